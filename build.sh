@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Vorn set-up on Debian 12: installs what is missing, builds, then
+#   bash build.sh run    starts the program (under xvfb-run without a display)
+#   bash build.sh test   runs every test (sanitizer builds) and ends with ctest's summary
+set -euo pipefail
+mode=${1:-run}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+packages=(build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev libgl1-mesa-dev libglu1-mesa-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+export CCACHE_BASEDIR="$here"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+jobs=$(nproc)
+
+configure() { # dir, cmake options...
+  local dir=$1; shift
+  cmake -S "$here" -B "$here/build/$dir" -G Ninja "$@" > "$here/build/$dir.configure.log" 2>&1 \
+    || { cat "$here/build/$dir.configure.log"; exit 1; }
+}
+mkdir -p "$here/build"
+
+# The optimised program, its plug-ins and the benchmarks.
+configure release -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON
+cmake --build "$here/build/release" -j "$jobs"
+
+case "$mode" in
+run)
+  shift || true
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    exec xvfb-run -a "$here/build/release/bin/vorn" "$@"
+  fi
+  exec "$here/build/release/bin/vorn" "$@"
+  ;;
+test)
+  # Threading tests under ThreadSanitizer.
+  configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TSAN=ON
+  cmake --build "$here/build/tsan" -j "$jobs"
+  (cd "$here/build/tsan" && ctest --output-on-failure -j "$jobs")
+  # Every test under AddressSanitizer and UndefinedBehaviorSanitizer; last,
+  # so that the run ends with its summary line.
+  configure test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVORN_SANITIZE=ON
+  cmake --build "$here/build/test" -j "$jobs"
+  cd "$here/build/test"
+  if command -v xvfb-run > /dev/null && [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a ctest --output-on-failure -j "$jobs"
+  fi
+  exec ctest --output-on-failure -j "$jobs"
+  ;;
+*)
+  echo "usage: bash build.sh run|test" >&2; exit 2 ;;
+esac

@@ -1,0 +1,56 @@
+#include "core/Report.h"
+
+#include <atomic>
+#include <cstdarg>
+
+#include "core/StrFormat.h"
+
+namespace vorn {
+
+namespace {
+std::atomic<CReportSink*> g_sink{nullptr};
+}
+
+void SetReportSink(CReportSink* sink) { g_sink.store(sink); }
+CReportSink* GetReportSink() { return g_sink.load(); }
+
+void WriteLogStr(const char* text) {
+  if (auto* s = g_sink.load()) s->WriteLogStr(text);
+}
+
+void ReportError(const char* text) {
+  if (auto* s = g_sink.load()) s->ReportError(text);
+}
+
+void ShowNotification(const char* text, unsigned style) {
+  if (auto* s = g_sink.load()) s->Notify(text, style);
+}
+
+int QueryUser(const char* text, unsigned style, int defaultAnswer) {
+  if (auto* s = g_sink.load()) return s->Query(text, style, defaultAnswer);
+  return defaultAnswer;
+}
+
+int QuerySaveChanges() { return QueryUser("Save changes?", MB_YESNOCANCEL | MB_ICONQUESTION, IDYES); }
+
+void WriteFileToLog(const char* path) {
+  if (auto* s = g_sink.load()) s->WriteFileToLog(path);
+}
+
+void WriteLogStrF(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = StrFormatV(fmt, args);
+  va_end(args);
+  WriteLogStr(text.c_str());
+}
+
+void ReportErrorF(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = StrFormatV(fmt, args);
+  va_end(args);
+  ReportError(text.c_str());
+}
+
+}  // namespace vorn

@@ -1,0 +1,13 @@
+#pragma once
+// printf-style formatting into std::string. Message texts of the system are
+// printf formats ("CMosaicMap::SaveTile error:\r\n - ... '%s'"), so callers
+// keep them as they stand.
+#include <cstdarg>
+#include <string>
+
+namespace vorn {
+
+std::string StrFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string StrFormatV(const char* fmt, va_list args);
+
+}  // namespace vorn

@@ -1,0 +1,53 @@
+// Entry point of every test program: sanitizer defaults, a headless Qt
+// platform and an isolated HOME and XDG folders, so that no test touches the
+// user's real settings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <string>
+#include <unistd.h>
+
+extern "C" {
+const char* __asan_default_options() { return "detect_leaks=1:detect_stack_use_after_return=1"; }
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_stack=1"; }
+// Leaks inside system libraries the tests load (Qt's platform plug-ins,
+// fontconfig, D-Bus, Mesa, the dynamic loader). Never list Vorn's own code.
+const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n"
+         "leak:libQt6\n"
+         "leak:libdbus\n"
+         "leak:libGLX\n"
+         "leak:libGL.so\n"
+         "leak:libEGL\n"
+         "leak:swrast_dri\n"
+         "leak:libglib\n"
+         "leak:libxcb\n"
+         "leak:libX11\n";
+}
+}
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // A private home for this process: settings, logs and temporary folders of
+  // the program under test land there.
+  std::string base = std::string("/tmp/vorn-test-") + std::to_string(getpid());
+  if (!getenv("VORN_TEST_KEEP_HOME")) {
+    setenv("HOME", base.c_str(), 1);
+    setenv("XDG_DATA_HOME", (base + "/.local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (base + "/.cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (base + "/.config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (base + "/run").c_str(), 1);
+    std::filesystem::create_directories(base + "/run");
+    chmod((base + "/run").c_str(), 0700);
+  }
+  testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  if (!getenv("VORN_TEST_KEEP_HOME")) {
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+  }
+  return rc;
+}
