@@ -1,11 +1,6 @@
 #include "extensions/QevFunc.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -15,6 +10,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarFactory.h"
+#include "platform/Thread.h"
 
 namespace vorn {
 
@@ -106,16 +102,6 @@ unsigned QevfuncThreadProc(ThreadedCall* rec) {
 }
 
 }  // namespace
-
-void ApplyThreadPriority(int priority) {
-  if (priority >= 0) return;
-  int increment = priority <= -15 ? 19 : priority <= -2 ? 10 : 5;
-  pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-  errno = 0;
-  int current = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-  if (current == -1 && errno != 0) current = 0;
-  setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::min(19, current + increment));
-}
 
 CQevFunc::CQevFunc() = default;
 CQevFunc::~CQevFunc() = default;
@@ -217,7 +203,7 @@ bool CQevFunc::CallFunctionThreaded(CVar* hArgs, CVar* hRval, bool deleteArgs, i
     JoinFinishedLocked(done);
     try {
       g_threads.emplace_back([rec, priority] {
-        ApplyThreadPriority(priority);
+        SetCurrentThreadPriority(priority);
         QevfuncThreadProc(rec);
         std::lock_guard inner(g_poolLock);
         g_finished.push_back(std::this_thread::get_id());

@@ -90,9 +90,4 @@ int WaitForThreadedCalls();
 // Number of threaded calls still running.
 int GetRunningThreadedCalls();
 
-// Lowers the calling thread's scheduling priority for a classic thread
-// priority below 0 (-1 below normal, -2 lowest, -15 idle); 0 and above are
-// left as they are.
-void ApplyThreadPriority(int priority);
-
 }  // namespace vorn

@@ -1,0 +1,232 @@
+#pragma once
+// CMapGroup: the project. One per application, the value of the settings
+// tree item "Map group" (type 50), fetched through GetMapGroup. It holds the
+// project settings, the group state list (project path, argument stacks,
+// calculation stages, progress grid map), the climates the project uses, the
+// heightfield scale and design-map tile size, the wrap flag, and the state
+// of the one calculation thread. The map layers live in the settings tree
+// under "Fennmark.mem.shared.project.maps" (maps/MapList.h).
+//
+// Threads and locks:
+// - Job code, abort flag, progress counters, throttle delay and period and
+//   the tile-order flag are atomics shared by the worker and the UI.
+// - m_groupLock (re-entrant) guards the group state list, the calculation
+//   title and the settings list while the accessors here use them. Nothing
+//   calls out of the project (window, callbacks, reports aside) while
+//   holding it.
+// - m_threadLock guards the worker's thread object and its bookkeeping.
+// - Lock order: progress-window lock, then m_threadLock, then m_groupLock,
+//   then the application's settings-tree lock.
+// Settings read and written by a step on the calculation thread are kept
+// apart from the UI by the busy test, as everywhere in the program.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/Var.h"
+#include "core/VarList.h"
+#include "project/ProgressModel.h"
+#include "project/Throttle.h"
+
+namespace vorn {
+
+class CMapWrap;
+
+class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
+ public:
+  CMapGroup();
+  ~CMapGroup() override;
+  CMapGroup(const CMapGroup&) = delete;
+  CMapGroup& operator=(const CMapGroup&) = delete;
+
+  // ---- Project object ----
+  // Creates the twelve project maps (uninitialised, with their nominal types).
+  bool InitMapList();
+  bool InitGroup();
+  // Frees the maps' pixels and the project's state; with abortIfBusy a
+  // running job is aborted and waited for first.
+  bool FreeGroup(bool abortIfBusy);
+  bool IsProjectInit() const { return m_initialised.load(); }
+
+  int32_t GetCurTileSizeDM() const { return m_tileSizeDM.load(); }
+  bool SetCurTileSizeDM(int32_t size);
+  float GetCurHorizScaleHF() const { return m_horizScaleHF.load(); }
+  bool SetCurHorizScaleHF(float scale);
+  bool GetViewResetPending() const { return m_viewResetPending.load(); }
+  void SetViewResetPending(bool on) { m_viewResetPending.store(on); }
+  bool GetWrapFlag() const { return m_wrapFlag.load(); }
+  void SetWrapFlag(bool on) { m_wrapFlag.store(on); }
+
+  // ---- Project settings (dotted names, any type) ----
+  bool SetGroupSetting(const char* name, VarTypeID type, const void* value);
+  bool GetGroupSetting(const char* name, VarTypeID type, void* out) const;
+  // Null deletes every setting.
+  void DelGroupSetting(const char* name);
+  bool GroupSettingExists(const char* name) const;
+  VarTypeID GetSettingType(const char* name) const;
+  template <class T>
+  bool SetSetting(const char* name, const T& value) {
+    return SetGroupSetting(name, VarTypeOf<T>::value, &value);
+  }
+  template <class T>
+  bool GetSetting(const char* name, T& out) const {
+    return GetGroupSetting(name, VarTypeOf<T>::value, &out);
+  }
+  // The settings list itself ("Settings"): for the project files and for
+  // steps that read a branch live. Use it only while the project is yours
+  // (a running step, or the UI while idle).
+  CVar* GetSettingsVar() { return &m_settingsVar; }
+  CVarList* GetSettingsList() { return m_settings; }
+  // The group state list (not saved): argument stacks, "Temp", "Calc
+  // stages", "ProgressGridMap", "ProjectPath".
+  CVarList* GetGroupVarList() { return &m_groupList; }
+  std::recursive_mutex& GetGroupLock() const { return m_groupLock; }
+
+  // ---- Climates (references to the application's climates, type 340) ----
+  CVarList* GetClimateList() { return &m_climates; }
+  int GetClimateCount() const;
+  void ClearClimates();
+
+  // ---- Consistency passes and change test ----
+  void FixMapScales();
+  void FixWrapFlags();
+  void FixGeorefExtents();
+  bool IsModified();
+
+  // ---- Project path, document and recent files ----
+  std::string GetProjectPath() const;
+  bool HasProjectPath() const { return !GetProjectPath().empty(); }
+  std::string GetProjectPathNoExt() const;
+  // Null: untitled.
+  bool SetProjectPath(const char* path);
+  bool UpdateDocName();
+  bool AddProjectToMRU();
+  void SetUntitled();
+
+  // ---- Calculation thread ----
+  // Starts a job; false (after the notice) when the project is busy or the
+  // previous worker has not ended yet.
+  bool RunThreadCalc(int32_t calcId);
+  bool IsBusy() const override { return m_calcId.load() != 0; }
+  int32_t GetCalcID() const { return m_calcId.load(); }
+  // Runs the step of a job code on the calling thread.
+  bool RunCalc(int32_t calcId);
+  void NotifyCalcFinished();
+  void AbortCalc() override;
+  // A worker thread exists (it may outlive an abort until its next report).
+  bool IsWorkerAlive() const { return m_workerAlive.load(); }
+  // Waits for the worker to end, running the wait pump meanwhile; timeoutMs
+  // < 0 waits as long as it takes. True when no worker is alive. Called on
+  // the worker itself it returns false at once.
+  bool WaitForWorker(int timeoutMs = -1);
+
+  // ---- Progress, stages, abort ----
+  // False while the abort flag is set (the counters stay as they are).
+  bool SetCalcProgress(int64_t count, int64_t maximum);
+  bool StartCalcProgress(const std::string& title, bool showProgBar, bool estimateTime);
+  bool StartCalcProgressGrid(const std::string& title, int paletteMode, bool showProgBar,
+                             bool estimateTime);
+  void SetCalcTitle(const std::string& title);
+  std::string GetCalcTitle() const;
+  bool ResetCalcProgress();
+  void HideCalcProgress();
+  bool AddCalcStage(const char* name);
+  bool AdvanceCalcStage();
+  void ClearCalcStages();
+  bool ProgMapInit(int nx, int ny, int mapType, bool wrapFlag, CVar** ppVar);
+  bool ProgMapInit2(int nx, int ny, int mapType, bool wrapFlag, CMapWrap** ppMap);
+  void ProgMapFree();
+
+  // The progress window: the headless model until the GUI installs its
+  // window (null puts the model back). Not owned.
+  void SetProgressWnd(ICalcProgressWnd* wnd);
+  ICalcProgressWnd* GetProgressWnd() const { return m_progressWnd.load(); }
+  CCalcProgressModel& GetProgressModel() { return m_progressModel; }
+
+  // ICalcProgressSource
+  bool IsAbortSet() const override { return m_abort.load(); }
+  int64_t GetProgressCount() const override { return m_progCount.load(); }
+  int64_t GetProgressMax() const override { return m_progMax.load(); }
+  std::vector<std::pair<std::string, bool>> GetCalcStages() const override;
+  bool HasProgressGridMap() const override;
+
+  // ---- CPU throttle ----
+  void SetThrottle(int32_t delay, int32_t period) override;
+  int32_t GetThrottleDelay() const { return m_throttleDelay.load(); }
+  int32_t GetThrottlePeriod() const { return m_throttlePeriod.load(); }
+  // The loop rule with this project's delay and period.
+  bool ThrottleWork(int32_t blockSize, int32_t* counter) const;
+  // Tiled passes alternate their direction: the current order, then flipped.
+  bool TakeTileOrderFlag() { return m_tileOrder.fetch_xor(true); }
+
+  // ---- Operation flags ("Ops.%s" project settings) ----
+  bool GetOpFlag(const char* name) const;
+  bool SetOpFlag(const char* name, bool state);
+  bool DelOpFlag(const char* name);
+  bool DelOpsFollowing(const char* name);
+
+ private:
+  friend int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId);
+  void RunCallbacks(const char* listName, int32_t calcId, bool abort);
+  void CompleteJob(int32_t calcId);
+  void WorkerMain(int32_t calcId);
+  void FinishWithoutStep(int32_t calcId);
+  void MarkWorkerEnded();
+  bool ProgMapInitLocked(int nx, int ny, int mapType, bool wrapFlag, CVar** ppVar, int depth);
+  bool FreeGroupMaps();
+
+  // Calculation state (atomics: see the header comment).
+  std::atomic<bool> m_initialised{false};
+  std::atomic<int32_t> m_calcId{0};
+  std::atomic<bool> m_abort{false};
+  std::atomic<int64_t> m_progCount{0};
+  std::atomic<int64_t> m_progMax{0};
+  std::atomic<int32_t> m_throttleDelay{0};
+  std::atomic<int32_t> m_throttlePeriod{1};
+  std::atomic<bool> m_tileOrder{false};
+  std::atomic<int32_t> m_tileSizeDM{-1};
+  std::atomic<float> m_horizScaleHF{10.0f};
+  std::atomic<bool> m_viewResetPending{true};
+  std::atomic<bool> m_wrapFlag{false};
+
+  // Worker thread.
+  mutable std::mutex m_threadLock;
+  std::condition_variable m_workerEnded;
+  std::thread m_worker;
+  std::atomic<bool> m_workerAlive{false};
+  int32_t m_workerCalcId = 0;
+
+  // Group state, settings, climates.
+  mutable std::recursive_mutex m_groupLock;
+  std::string m_calcTitle;
+  CVarList m_groupList;
+  CVarList m_climates;
+  CVar m_settingsVar;
+  CVarList* m_settings = nullptr;
+
+  CCalcProgressModel m_progressModel;
+  std::atomic<ICalcProgressWnd*> m_progressWnd{nullptr};
+};
+
+VORN_VARTYPEOF(CMapGroup, VarID_MapGroup);
+
+// The thread procedure: runs the job, completion, and shows the job's map.
+// 0, or -1 when there is no view (the job then ends without running).
+int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId);
+
+// Registers the factory hooks of type 50 (idempotent).
+void RegisterMapGroupType();
+
+// The application's project; false (and null) when there is none.
+bool GetMapGroup(CMapGroup** ppGroup);
+CMapGroup* GetMapGroup();
+// CMapGroup::SetGroupSetting on the application's project.
+bool SetGroupSetting(const char* name, VarTypeID type, const void* value);
+
+}  // namespace vorn
