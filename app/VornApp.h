@@ -22,6 +22,7 @@
 // ---- resources includes (dev f) ----
 // ---- end resources includes ----
 // ---- project includes (dev e) ----
+#include "project/MapGroupFwd.h"
 // ---- end project includes ----
 
 namespace vorn {
@@ -133,6 +134,20 @@ class CVornApp : public CReportSink {
 
  public:
   // ---- project and registry (dev e) ----
+  // Start-up: registers the project's variable types (50, 510, 520), creates
+  // the tree item "Map group" holding the project, its map list and the
+  // project's registered functions. Call after the settings tree exists.
+  bool InitProjectObject();
+  // Shutdown: aborts a running job and waits for the worker, then deletes the
+  // project. Call before the settings tree goes. Safe to call twice.
+  void FreeProjectObject();
+  // The project, null before InitProjectObject and after FreeProjectObject.
+  CMapGroup* GetMapGroupObject() const { return m_mapGroup.load(); }
+
+ private:
+  std::atomic<CMapGroup*> m_mapGroup{nullptr};
+
+ public:
   // ---- end project ----
 };
 

@@ -1,5 +1,6 @@
 #include "extensions/Registry.h"
 
+#include <mutex>
 #include <shared_mutex>
 
 #include "core/Report.h"

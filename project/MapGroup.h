@@ -163,7 +163,12 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   // The loop rule with this project's delay and period.
   bool ThrottleWork(int32_t blockSize, int32_t* counter) const;
   // Tiled passes alternate their direction: the current order, then flipped.
-  bool TakeTileOrderFlag() { return m_tileOrder.fetch_xor(true); }
+  bool TakeTileOrderFlag() {
+    bool cur = m_tileOrder.load();
+    while (!m_tileOrder.compare_exchange_weak(cur, !cur)) {
+    }
+    return cur;
+  }
 
   // ---- Operation flags ("Ops.%s" project settings) ----
   bool GetOpFlag(const char* name) const;
@@ -180,6 +185,7 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   void MarkWorkerEnded();
   bool ProgMapInitLocked(int nx, int ny, int mapType, bool wrapFlag, CVar** ppVar, int depth);
   bool FreeGroupMaps();
+  void ClearProgressGridMap();
 
   // Calculation state (atomics: see the header comment).
   std::atomic<bool> m_initialised{false};
@@ -205,7 +211,7 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   // Group state, settings, climates.
   mutable std::recursive_mutex m_groupLock;
   std::string m_calcTitle;
-  CVarList m_groupList;
+  mutable CVarList m_groupList;
   CVarList m_climates;
   CVar m_settingsVar;
   CVarList* m_settings = nullptr;

@@ -1,0 +1,18 @@
+#pragma once
+// The calculation manager's side of the registry: its registered functions
+// and the completion and abort callback lists.
+#include "core/Var.h"
+
+namespace vorn {
+
+// Registers "threadman.RunTiles" (the host API table registers the rest of
+// the calcman and project families). Idempotent per registry.
+bool RegisterProjectFunctions();
+
+// Appends an hvar item referring to a type-510 variable to the list
+// "Fennmark.mem.temp.calcman.callbacks.<name>" (created when needed); the
+// callbacks stay registered for every later job. name is "OnComplete" or
+// "OnAbort" (others are kept but never run).
+bool AddCalcCallback(const char* name, CVar* funcVar);
+
+}  // namespace vorn
