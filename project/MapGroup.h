@@ -142,6 +142,10 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   bool ProgMapInit(int nx, int ny, int mapType, bool wrapFlag, CVar** ppVar);
   bool ProgMapInit2(int nx, int ny, int mapType, bool wrapFlag, CMapWrap** ppMap);
   void ProgMapFree();
+  // For the window's drawing: takes the grid map's busy flag (false when the
+  // map is missing, uninitialised or busy); release it when done.
+  bool TakeProgressGridMap(CMapWrap** ppMap);
+  static void ReleaseProgressGridMap(CMapWrap* map);
 
   // The progress window: the headless model until the GUI installs its
   // window (null puts the model back). Not owned.
@@ -183,7 +187,6 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   void WorkerMain(int32_t calcId);
   void FinishWithoutStep(int32_t calcId);
   void MarkWorkerEnded();
-  bool ProgMapInitLocked(int nx, int ny, int mapType, bool wrapFlag, CVar** ppVar, int depth);
   bool FreeGroupMaps();
   void ClearProgressGridMap();
 
