@@ -41,8 +41,8 @@ int TruncToInt(double v) {
 }
 }  // namespace
 
-CStdFont::CStdFont(const SStdFontDesc& desc) : m_Desc(desc) {
-  if (g_DisplayHooks.CreateFont) m_Native = g_DisplayHooks.CreateFont(desc);
+CStdFont::CStdFont(const SStdFontDesc& desc, bool makeNative) : m_Desc(desc) {
+  if (makeNative && g_DisplayHooks.CreateFont) m_Native = g_DisplayHooks.CreateFont(desc);
 }
 
 CStdFont::~CStdFont() {

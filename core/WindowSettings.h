@@ -5,6 +5,8 @@
 // plain descriptions and text metrics come from a fixed 8 x 16 cell.
 #include <string>
 
+#include "core/TypeIds.h"
+
 namespace vorn {
 
 // The six settings of a standard font ("Display.Windows.Common.Fonts.%s").
@@ -21,7 +23,8 @@ struct SStdFontDesc {
 // by the application and lives until it is destroyed.
 class CStdFont {
  public:
-  explicit CStdFont(const SStdFontDesc& desc);
+  // makeNative: ask the GUI hook for its font object.
+  explicit CStdFont(const SStdFontDesc& desc, bool makeNative = true);
   ~CStdFont();
   CStdFont(const CStdFont&) = delete;
   CStdFont& operator=(const CStdFont&) = delete;
@@ -33,6 +36,9 @@ class CStdFont {
   SStdFontDesc m_Desc;
   void* m_Native = nullptr;
 };
+
+// Type 305 ("font") holds a CStdFont.
+VORN_VARTYPEOF(CStdFont, VarID_font);
 
 // Filled once by the GUI before any other thread starts; every pointer may be
 // null. Windows are opaque pointers to the GUI's own widgets.
