@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/VornApp.h"
+#include "core/FileUtils.h"
 #include "core/StrFormat.h"
+#include "core/Utils.h"
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/Xml.h"
@@ -30,20 +32,6 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 constexpr const char* kResourcesDefault = "Resources (default)";
 constexpr const char* kSettingsDefault = "Settings (default)";
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  if (path.empty() || !fs::is_regular_file(path, ec)) return false;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
-bool IsDirectory(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && fs::is_directory(path, ec);
-}
-
 bool SameFolder(const std::string& a, const std::string& b) {
   std::error_code ec1, ec2;
   fs::path pa = fs::weakly_canonical(a, ec1), pb = fs::weakly_canonical(b, ec2);
@@ -54,26 +42,6 @@ bool SameFolder(const std::string& a, const std::string& b) {
 std::string Join(const std::string& dir, const char* name) {
   if (dir.empty()) return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-std::string ToLower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The path relative to the folder when it lies inside it (letter case
-// ignored), else the path unchanged.
-std::string StripFolder(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.size() < folder.size()) return path;
-  if (ToLower(path.substr(0, folder.size())) != ToLower(folder)) return path;
-  if (path.size() == folder.size()) return "";
-  return path.substr(folder.size() + 1);
-}
-
-std::string VersionStr4() {
-  int rev = VORN_VERSION_REVISION;
-  if (rev >= 'a' && rev <= 'z') rev = rev - 'a' + 1;
-  return StrFormat("%d.%d.%d.%d", VORN_VERSION_MAJOR, VORN_VERSION_MINOR, rev, VORN_VERSION_BUILD);
 }
 
 // A copy of the branch at the path, taken under the lock so that it can be
@@ -199,7 +167,7 @@ bool CVornApp::LoadPathsIni() {
     if (!home || !*home) {
       vorn::ReportError("CVornApp::LoadPathsIni error:\r\n - Could not retrieve 'HOME' environmental variable from OS");
     } else {
-      res.Path = StrFormat("%s/Vorn/Resources/%s", home, VersionStr4().c_str());
+      res.Path = StrFormat("%s/Vorn/Resources/%s", home, GetVersionStr4().c_str());
     }
     SetAppValue("Paths.Vorn.Resources", VarID_dirsel, &res);
     if (!res.Path.empty() && !IsDirectory(Join(res.Path, "Climates"))) {
@@ -689,7 +657,7 @@ bool CVornApp::LoadScriptsIni() {
     }
     std::string file = *s;
     std::replace(file.begin(), file.end(), '\\', '/');
-    if (file.empty() || file[0] != '/') file = Join(scriptsDir, file.c_str());
+    if (!IsAbsolutePath(file)) file = Join(scriptsDir, file.c_str());
     *s = file;
     if (!FileExists(file)) {
       WriteLogStrF("CVornApp::LoadScriptsIni error:\r\n - script '%s' not found; removing from list", file.c_str());
@@ -730,7 +698,7 @@ bool CVornApp::SaveScriptsIni() {
   for (CVar* v : *files->As<CVarList>()) {
     std::string* s = v->As<std::string>();
     if (!s) return false;
-    *s = StripFolder(*s, scriptsDir);
+    *s = StripDefaultPath(*s, scriptsDir);
   }
   std::string dir;
   if (!GetIniDir(dir, "CVornApp::SaveScriptsIni")) return false;
