@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "support/AppFixture.h"
-#include "support/ReportCapture.h"
+#include "support/ReportRecorder.h"
 
 namespace vorn {
 namespace {
@@ -76,7 +76,7 @@ TEST(CpuThrottle, ClosingSwitchesTheThrottleOff) {
 
 TEST(CpuThrottle, MissingMonitorReportedOnceNotEveryTick) {
   CAppFixture fx;
-  CReportCapture cap;
+  CReportRecorder cap;
   CFakeTarget target;
   CCpuThrottle throttle(&target);  // the performance plug-in is not there
   throttle.Open();
