@@ -112,6 +112,7 @@ bool CQevFunc::Create(QevFuncProc entry, const char* funcName, VarTypeID returnT
   if (!entry) {
     ReportErrorF("CQevFunc::Create error:\r\n - Invalid function pointer for '%s'", name);
     m_entry = nullptr;
+    m_funcName = name;  // so that a later call can say which function is missing
     return false;
   }
   if (m_rval.IsCreated()) m_rval.Reset();

@@ -6,24 +6,11 @@
 
 namespace vorn {
 
-// Interim store until the application's settings tree is in: one tree per
-// application object.
-namespace {
-std::recursive_mutex g_treeLock;
-CVarList* g_tree = nullptr;
-const CVornApp* g_treeApp = nullptr;
-}  // namespace
-
 bool WithAppTree(const std::function<void(CVarList& tree)>& fn) {
   CVornApp* app = GetVornApp();
   if (!app) return false;
-  std::lock_guard lock(g_treeLock);
-  if (g_treeApp != app) {
-    delete g_tree;
-    g_tree = new CVarList();
-    g_treeApp = app;
-  }
-  fn(*g_tree);
+  std::lock_guard lock(app->GetSettingsLock());
+  fn(app->AppVarList);
   return true;
 }
 

@@ -4,7 +4,7 @@
 // (the application of a CAppFixture, say). Questions take queued answers,
 // else their default. Thread-safe: workers report through it too.
 //
-//   CAppFixture fx;  CReportRecorder rec;  ...  EXPECT_TRUE(cap.HasError("Invalid command ID (5000)"));
+//   CAppFixture fx;  CReportRecorder rec;  ...  EXPECT_TRUE(rec.HasError("Invalid command ID (5000)"));
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -14,6 +14,8 @@
 #include "core/Report.h"
 
 namespace vorn {
+
+using Msgs = std::vector<std::string>;
 
 class CReportRecorder : public CReportSink {
  public:
