@@ -12,6 +12,7 @@
 #include "core/BatchDef.h"
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
+#include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
@@ -581,7 +582,10 @@ bool VARFAC_FormatDataStr(const CVar* var, std::string& out, bool decorated) {
     }
     case VarID_buffer: {
       const auto* b = static_cast<const CBufferWrap*>(d);
-      if (b->GetByteSize() > 0) out = vt::BinToHex(b->GetPtr(), size_t(b->GetByteSize()));
+      if (b->GetByteSize() > 0 && !BinToHex(b->GetPtr(), size_t(b->GetByteSize()), out)) {
+        ReportError("VARFAC_FormatDataStr error:\r\n - call to BinToHex failed for VarID_buffer variable");
+        return false;
+      }
       return true;
     }
     case VarID_VarTypeID: {
@@ -593,7 +597,12 @@ bool VARFAC_FormatDataStr(const CVar* var, std::string& out, bool decorated) {
       }
       return true;
     }
-    case VarID_hvar: out = vt::BinToHex(d, sizeof(void*)); return true;
+    case VarID_hvar:
+      if (!BinToHex(d, sizeof(void*), out)) {
+        ReportError("VARFAC_FormatDataStr error:\r\n - call to BinToHex failed for VarID_hvar variable");
+        return false;
+      }
+      return true;
     case VarID_mapid: {
       std::string name;
       if (GetMapTypeName(as(int32_t()), name)) out = name;

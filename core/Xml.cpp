@@ -14,6 +14,7 @@
 
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
+#include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
@@ -178,8 +179,9 @@ bool MembersOf(const CVar* var, CVarList& m, bool& raw) {
       const auto* b = static_cast<const CBufferWrap*>(d);
       m.AddValueT<int32_t>("nItems", b->GetItemCount());
       m.AddValueT<int32_t>("ItemSize", b->GetItemSize());
-      if (b->GetByteSize() > 0)
-        m.AddValueT<std::string>("HexData", vartext::BinToHex(b->GetPtr(), size_t(b->GetByteSize())));
+      std::string hex;
+      if (b->GetByteSize() > 0 && BinToHex(b->GetPtr(), size_t(b->GetByteSize()), hex))
+        m.AddValueT("HexData", hex);
       return true;
     }
     case VarID_filesel: {
@@ -432,7 +434,7 @@ bool FillFromMembers(CVar* var, CVarList& m) {
         return false;
       }
       std::vector<uint8_t> bytes;
-      if (!vartext::HexToBin(hex, bytes)) {
+      if (!HexToBin(hex, bytes)) {
         ReportError("Vornxml_ReadData_Class error:\r\n - HexToBin failed");
         b->Free();
         return false;
