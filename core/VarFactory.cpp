@@ -316,7 +316,7 @@ const VarTypeHooks* VARFAC_GetHooks(VarTypeID type) {
   return &it->second->hooks;
 }
 
-bool VARFAC_HasXmlForm(VarTypeID type) {
+bool VARFAC_IsXmlValueType(VarTypeID type) {
   switch (type) {
     case VarID_void:
     case VarID_bool:
@@ -330,9 +330,7 @@ bool VARFAC_HasXmlForm(VarTypeID type) {
     case VarID_string:
     case VarID_colour:
     case VarID_vector3f:
-    case VarID_buffer:
     case VarID_VarTypeID:
-    case VarID_varlist:
     case VarID_mapid:
     case VarID_vector3c:
     case VarID_vector3i:
@@ -340,11 +338,22 @@ bool VARFAC_HasXmlForm(VarTypeID type) {
     case VarID_sbyte:
     case VarID_ushort:
     case VarID_uint:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool VARFAC_HasXmlForm(VarTypeID type) {
+  switch (type) {
+    case VarID_varlist:
+    case VarID_buffer:
     case VarID_filesel:
     case VarID_dirsel:
     case VarID_combosel:
       return true;
     default: {
+      if (VARFAC_IsXmlValueType(type)) return true;
       VarTypeHooks h;
       return GetRegistered(type, h) && h.toXmlMembers && h.fromXmlMembers;
     }

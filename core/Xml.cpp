@@ -34,38 +34,9 @@ constexpr int kMaxDepth = 512;
 enum class Form { Value, List, Members, None };
 
 Form FormOf(VarTypeID type) {
-  switch (type) {
-    case VarID_void:
-    case VarID_bool:
-    case VarID_char:
-    case VarID_byte:
-    case VarID_short:
-    case VarID_int:
-    case VarID_int64:
-    case VarID_float:
-    case VarID_double:
-    case VarID_string:
-    case VarID_colour:
-    case VarID_vector3f:
-    case VarID_VarTypeID:
-    case VarID_mapid:
-    case VarID_vector3c:
-    case VarID_vector3i:
-    case VarID_vector3d:
-    case VarID_sbyte:
-    case VarID_ushort:
-    case VarID_uint:
-      return Form::Value;
-    case VarID_varlist:
-      return Form::List;
-    case VarID_buffer:
-    case VarID_filesel:
-    case VarID_dirsel:
-    case VarID_combosel:
-      return Form::Members;
-    default:
-      return VARFAC_HasXmlForm(type) ? Form::Members : Form::None;
-  }
+  if (VARFAC_IsXmlValueType(type)) return Form::Value;
+  if (type == VarID_varlist) return Form::List;
+  return VARFAC_HasXmlForm(type) ? Form::Members : Form::None;
 }
 
 // Older files hold these characters raw; we write them as entities so that
