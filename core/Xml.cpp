@@ -550,9 +550,14 @@ bool ReadVarImpl(const std::string& text, size_t& pos, CVarList* list, int depth
 bool Prepare(const std::string& in, std::string& out) {
   out.clear();
   out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') continue;
-    out += in[i];
+  for (size_t p = 0;;) {
+    size_t cr = in.find("\r\n", p);
+    if (cr == std::string::npos) {
+      out.append(in, p, std::string::npos);
+      break;
+    }
+    out.append(in, p, cr - p);
+    p = cr + 1;  // the LF is kept
   }
   // Repeated until none is left: a cut can join two halves into a new one.
   while (out.find("<!--") != std::string::npos) {
