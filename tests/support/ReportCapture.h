@@ -1,9 +1,11 @@
 #pragma once
-// Records every report made while it lives (errors, log lines, notices), so
-// tests can check the exact message chain. Installs itself as the report
-// sink and puts the previous sink back when destroyed; with forward set it
-// also passes everything on to that sink (an application's log).
-#include <mutex>
+// Records what the code under test reports, for tests that check the exact
+// messages. Installs itself as the report sink for its lifetime and puts back
+// the sink that was there before.
+//
+//   CReportCapture rep;
+//   EXPECT_FALSE(list.FindItemA(""));
+//   EXPECT_EQ(rep.Errors(), Msgs({"CVarList::FindItemA error\r\n - Zero length item name"}));
 #include <string>
 #include <vector>
 
@@ -11,20 +13,24 @@
 
 namespace vorn {
 
+using Msgs = std::vector<std::string>;
+
 class CReportCapture : public CReportSink {
  public:
-  explicit CReportCapture(bool forward = false);
+  CReportCapture();
   ~CReportCapture() override;
   CReportCapture(const CReportCapture&) = delete;
   CReportCapture& operator=(const CReportCapture&) = delete;
 
-  std::vector<std::string> Errors() const;
-  std::vector<std::string> LogLines() const;
-  std::vector<std::string> Notices() const;
-  // Whether any error (or log line) contains the text.
-  bool HasError(const std::string& part) const;
-  bool HasLog(const std::string& part) const;
+  const Msgs& Errors() const { return m_errors; }
+  const Msgs& Logs() const { return m_logs; }
+  const Msgs& Notes() const { return m_notes; }
+  const Msgs& Queries() const { return m_queries; }
+  // Every error joined, for "contains" checks.
+  std::string AllErrors() const;
   void Clear();
+  // Answer given to QueryUser; -1 (default) answers with the caller's default.
+  void SetAnswer(int answer) { m_answer = answer; }
 
   void WriteLogStr(const char* text) override;
   void ReportError(const char* text) override;
@@ -34,9 +40,8 @@ class CReportCapture : public CReportSink {
 
  private:
   CReportSink* m_previous;
-  bool m_forward;
-  mutable std::mutex m_lock;
-  std::vector<std::string> m_errors, m_log, m_notices;
+  Msgs m_errors, m_logs, m_notes, m_queries;
+  int m_answer = -1;
 };
 
 }  // namespace vorn
