@@ -216,7 +216,6 @@ class CMapWrap {
       case 1: *static_cast<uint8_t*>(dst) = *static_cast<const uint8_t*>(src); break;
       case 2: std::memcpy(dst, src, 2); break;
       case 4: std::memcpy(dst, src, 4); break;
-      case 8: std::memcpy(dst, src, 8); break;
       default: std::memcpy(dst, src, size_t(m_pixelSize)); break;
     }
   }

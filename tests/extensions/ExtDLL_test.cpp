@@ -15,6 +15,7 @@
 #include "maps/MapWrap.h"
 #include "maps/SettingsTree.h"
 #include "support/AppFixture.h"
+#include "support/MsgsContain.h"
 #include "support/ReportCapture.h"
 #include "support/TestFormatProvider.h"
 
@@ -126,7 +127,7 @@ TEST_F(ExtDLLTest, FailedLoadKeepsThePreviousPixels) {
 
   m_provider.FailCall(EExtFileEntry::LoadMapFile2, 1);
   EXPECT_FALSE(m_format->LoadMapFile(m_mapVar, good.c_str(), MAPTYPE_HF, m_formatVar, true, false));
-  EXPECT_TRUE(m_reports.HasLog("CExtDLL::LoadMapFile error\r\n - call to DLL function 'LoadMapFile2' failed"));
+  EXPECT_TRUE(MsgsContain(m_reports.Logs(), "CExtDLL::LoadMapFile error\r\n - call to DLL function 'LoadMapFile2' failed"));
   EXPECT_TRUE(m_reports.Errors().empty()) << "a failed load is only logged";
 
   // A file the provider cannot read fails the same way.
@@ -319,7 +320,7 @@ TEST_F(ExtDLLTest, BoundExportsAreCalledThroughTheProcTable) {
   EXPECT_EQ(g_boundLast, "bound.tfm");
   EXPECT_TRUE(g_boundSetFile);
   EXPECT_FALSE(dll.LoadMapFile(m_mapVar, "bound.tfm", 0, m_formatVar, true, false));
-  EXPECT_TRUE(m_reports.HasError("CExtDLL::LoadMapFile error\r\n - NULL handle to DLL procedure"));
+  EXPECT_TRUE(MsgsContain(m_reports.Errors(), "CExtDLL::LoadMapFile error\r\n - NULL handle to DLL procedure"));
   EXPECT_STREQ(GetExtFileEntryName(EExtFileEntry::SaveTileFile), "ExtSaveTileFile");
 }
 

@@ -10,6 +10,7 @@
 #include "maps/MapWrap.h"
 #include "maps/SettingsTree.h"
 #include "support/AppFixture.h"
+#include "support/MsgsContain.h"
 #include "support/ReportCapture.h"
 #include "support/TestFormatProvider.h"
 
@@ -74,7 +75,7 @@ TEST_F(FileConfigTest, TypeZeroIsTakenFromTheName) {
 TEST_F(FileConfigTest, ListLookupFailures) {
   CVar* var = nullptr;
   EXPECT_FALSE(GetFormatListVar("VM", 0, &var));
-  EXPECT_TRUE(m_reports.HasLog(
+  EXPECT_TRUE(MsgsContain(m_reports.Logs(), 
       "GetFormatListVar warning:\r\n - cannot get map type for ID 0 (lpMapName = 'VM')"));
   EXPECT_TRUE(m_reports.Errors().empty()) << "an unknown type is only logged";
   EXPECT_FALSE(GetFormatListVar(nullptr, MAPTYPE_TN, &var));
@@ -121,7 +122,7 @@ TEST_F(FileConfigTest, DefaultAndActiveFailures) {
                 "GetActiveFormat error\r\n - formats list for '' (type 20) was empty"}));
   m_reports.Clear();
   EXPECT_EQ(GetDefaultFormat("DM", 0), nullptr);
-  EXPECT_TRUE(m_reports.HasError(
+  EXPECT_TRUE(MsgsContain(m_reports.Errors(), 
       "GetDefaultFormat error\r\n - cannot retrieve formats list for 'DM' (type 0)"));
   m_reports.Clear();
   // An item that holds no descriptor.
@@ -149,8 +150,8 @@ class ActiveFormatTest : public FileConfigTest {
 TEST_F(ActiveFormatTest, ChangingTheActiveFormatClearsIsSaved) {
   ASSERT_TRUE(SetActiveFormatFor("HF", 0, "TFM"));
   EXPECT_TRUE(m_tfm->Active);
-  EXPECT_TRUE(m_reports.HasLog("Setting active format for 'HF'/0 to 'TFM'"));
-  EXPECT_TRUE(m_reports.HasLog(">> Active format set to 'TFM' (ext = 'tfm') OK"));
+  EXPECT_TRUE(MsgsContain(m_reports.Logs(), "Setting active format for 'HF'/0 to 'TFM'"));
+  EXPECT_TRUE(MsgsContain(m_reports.Logs(), ">> Active format set to 'TFM' (ext = 'tfm') OK"));
   EXPECT_EQ(GetActiveFormat("HF", 0)->GetName(), "TFM");
 
   m_map->SetMapFlag(MAPFLAG_IsSaved, true);
@@ -160,7 +161,7 @@ TEST_F(ActiveFormatTest, ChangingTheActiveFormatClearsIsSaved) {
   ASSERT_TRUE(SetActiveFormatFor("HF", 0, "png"));
   EXPECT_FALSE(m_tfm->Active);
   EXPECT_TRUE(m_png->Active);
-  EXPECT_TRUE(m_reports.HasLog(">> Format 'tfm' is no longer active"));
+  EXPECT_TRUE(MsgsContain(m_reports.Logs(), ">> Format 'tfm' is no longer active"));
   EXPECT_FALSE(m_map->GetMapFlag(MAPFLAG_IsSaved));
   EXPECT_TRUE(m_reports.Errors().empty());
 }
@@ -191,7 +192,7 @@ TEST_F(FileConfigTest, FormatByExtension) {
   EXPECT_EQ(v->GetName(), "TFM");
   ASSERT_NE(GetFormatByExt(nullptr, MAPTYPE_HF, "Cli.Xml"), nullptr);
   EXPECT_EQ(GetFormatByExt(nullptr, MAPTYPE_HF, "png"), nullptr);
-  EXPECT_TRUE(m_reports.HasLog("GetFormatByExt warning\r\n - Format 'png' not found for map type ''"));
+  EXPECT_TRUE(MsgsContain(m_reports.Logs(), "GetFormatByExt warning\r\n - Format 'png' not found for map type ''"));
   EXPECT_TRUE(m_reports.Errors().empty()) << "a miss is only logged";
   CSettingsTreeAccess tree;
   tree->SetValueA<int32_t>("Formats.Generic maps.HF.ODD", 5);

@@ -8,6 +8,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MipMaps.h"
 #include "maps/PixelRecords.h"
+#include "support/MsgsContain.h"
 #include "support/ReportCapture.h"
 
 namespace vorn {
@@ -126,7 +127,7 @@ TEST(MapWrapInit, HugeFlatMapIsRefusedWhileTheMosaicCheckPasses) {
   EXPECT_EQ(reports.Errors(),
             std::vector<std::string>{"CMapWrap::CheckMapSize error:\r\n - map size of 50000x50000 "
                                      "exceeds 32-bit limit for non-mosaic maps"});
-  EXPECT_TRUE(reports.HasLog("CMapWrap::InitMap error\r\n - invalid map size"));
+  EXPECT_TRUE(MsgsContain(reports.Logs(), "CMapWrap::InitMap error\r\n - invalid map size"));
   EXPECT_FALSE(map.IsInit());
   reports.Clear();
   // The same size passes the mosaic form of the check, which allocates nothing.
