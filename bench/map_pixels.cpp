@@ -14,8 +14,10 @@ namespace {
 
 constexpr int kSide = 4096;
 
-// The baseline: the same visit order and per-pixel work, no layer.
-void PlainPass(std::vector<float>& a) {
+// The baseline: the same visit order and per-pixel work, no layer. Kept
+// scalar, as the layer's accessors move one pixel per call by design; the
+// vectorised form is measured beside it for reference.
+__attribute__((optimize("no-tree-vectorize"))) void PlainPass(std::vector<float>& a) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       float v = a[size_t(y) * kSide + x];
@@ -28,11 +30,16 @@ void PlainPass(std::vector<float>& a) {
 void MapPass(vorn::CMapWrap& map) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
-      float v;
+      float v = 0.0f;
       map.GetPixel(x, y, &v);
       v += 1.0f;
       map.SetPixel(x, y, &v);
     }
+  benchmark::ClobberMemory();
+}
+
+void VectorisedPass(std::vector<float>& a) {
+  for (float& v : a) v += 1.0f;
   benchmark::ClobberMemory();
 }
 
@@ -46,6 +53,12 @@ void BM_PlainFloatArray(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
 }
 
+void BM_PlainFloatArrayVectorised(benchmark::State& state) {
+  std::vector<float> a(size_t(kSide) * kSide, 0.0f);
+  for (auto _ : state) VectorisedPass(a);
+  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+}
+
 void BM_MapWrapFlatHF(benchmark::State& state) {
   vorn::CMapWrap map;
   if (!map.InitMap(kSide, kSide, vorn::MAPTYPE_HF, 1.0f, false)) {
@@ -53,6 +66,8 @@ void BM_MapWrapFlatHF(benchmark::State& state) {
     return;
   }
   std::vector<float> a(size_t(kSide) * kSide, 0.0f);
+  // One untimed pass first: both arrays then have their pages in memory.
+  MapPass(map);
   double plain = 0.0, layer = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -69,6 +84,7 @@ void BM_MapWrapFlatHF(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlainFloatArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFloatArrayVectorised)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWrapFlatHF)->Unit(benchmark::kMillisecond);
 
 }  // namespace
