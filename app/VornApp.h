@@ -15,6 +15,7 @@
 
 #include "app/EventLog.h"
 #include "core/Report.h"
+#include "platform/Thread.h"
 
 // ---- settings includes (dev c) ----
 // ---- end settings includes ----
@@ -71,8 +72,8 @@ class CVornApp : public CReportSink {
   // Local.File.DeleteTempDirOnExit; default true.
   void SetDeleteTempDirOnExit(bool on) { m_deleteTempOnExit = on; }
 
-  // 1: message boxes may be shown. A headless object starts at 0; the GUI
-  // sets 1 once it can show boxes.
+  // 1: message boxes may be shown. A headless object starts at 0 (tests,
+  // scripts); the program sets 1 once its GUI can show boxes.
   int GetInteractive() const { return m_interactive.load(); }
   void SetInteractive(int value) { m_interactive.store(value); }
 
@@ -83,6 +84,8 @@ class CVornApp : public CReportSink {
   void Notify(const char* text, unsigned style) override;
   int Query(const char* text, unsigned style, int defaultAnswer) override;
   void WriteFileToLog(const char* path) override;
+  void WriteLogStr(const std::string& text) { WriteLogStr(text.c_str()); }
+  void ReportError(const std::string& text) { ReportError(text.c_str()); }
 
   // Session id: allocated on first call under an advisory lock on sid.dat.
   int GetSID();
@@ -97,7 +100,8 @@ class CVornApp : public CReportSink {
   void SetMapView(CVornView* view) { m_mapView.store(view); }
 
  private:
-  void WriteLogLine(const std::string& line);
+  // Appends one line under the log lock, retrying 50 times 100 ms apart.
+  bool WriteLogLine(const std::string& line);
 
   std::string m_programDir;
   std::string m_userDir;
@@ -110,10 +114,12 @@ class CVornApp : public CReportSink {
   bool m_initialised = false;
   bool m_deleteTempOnExit = true;
   std::atomic<CVornView*> m_mapView{nullptr};
+  std::atomic<bool> m_logReady{false};  // log.txt created by InitLogFile
   // Lock order: m_sidLock before m_logLock (GetSID logs while holding it).
-  // The event-log sink has its own lock and is never used under m_logLock.
-  std::recursive_mutex m_logLock;
-  std::recursive_mutex m_sidLock;
+  // The event-log sink has its own lock and is never taken under m_logLock;
+  // no message box is shown under m_logLock.
+  CCritSec m_logLock;
+  CCritSec m_sidLock;
   int m_sid = -1;
   CEventLogSink m_eventLog;
 

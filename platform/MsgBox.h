@@ -2,6 +2,11 @@
 // Message boxes. The style word keeps the original layout: buttons in bits
 // 0-3, icon in bits 4-7, default button in bits 8-11. Answers are the
 // classic IDOK..IDNO numbers, which files and scripts rely on.
+//
+// ShowMessageBox may be called from any thread. The GUI installs a hook that
+// shows the box on the GUI thread (a worker's call is carried there and
+// waits for the answer). Without a hook (tests, headless runs) the text is
+// logged and the default button's answer comes back at once.
 #include <cstdint>
 
 namespace vorn {
@@ -18,4 +23,28 @@ enum : uint32_t {
 
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
+// Shows the box and returns the answer. Must not block forever: the hook is
+// called on the caller's thread and does the crossing itself.
+using MessageBoxHook = int (*)(const char* text, const char* caption, uint32_t style);
+
+// Installed by the GUI once it can show boxes; null removes it.
+void SetMessageBoxHook(MessageBoxHook hook);
+MessageBoxHook GetMessageBoxHook();
+
+// The buttons of a style word, in order (up to three), and the answer of its
+// default button (the first button when the default bits point past the end).
+int GetMessageBoxButtons(uint32_t style, int buttons[3]);
+int GetDefaultAnswer(uint32_t style);
+
+// The box through the hook; without one, logs "MessageBox: '%s'" and gives
+// the default answer.
+int ShowMessageBox(const char* text, const char* caption, uint32_t style);
+inline int ShowMessageBox(const char* text, uint32_t style) { return ShowMessageBox(text, "Vorn", style); }
+// The same, for the log's own failure: without a hook the text goes to
+// standard error, never back into the log.
+int ShowMessageBoxNoLog(const char* text, const char* caption, uint32_t style);
+
 }  // namespace vorn
+
+// The one message-box symbol the program exports for plug-ins.
+extern "C" int VornMessageBox(const char* text, const char* caption, uint32_t style);
