@@ -24,3 +24,19 @@ CMaterial* ResCreateMaterial();
 bool ResDeleteMaterial(const CMaterial* material);
 
 }  // namespace vorn
+
+namespace vorn {
+
+// Reads a mask definition file into a mask generator value (type 344), the
+// mask generator's LoadFile. Until the derived maps set one, the mask scan
+// finds the files and loads none.
+using MaskFileLoader = bool (*)(void* maskGen, const std::string& path);
+void SetMaskFileLoader(MaskFileLoader loader);
+MaskFileLoader GetMaskFileLoader();
+
+// Registers the resource types and fills the settings sequence's hooks
+// (indexes, schemes, masks, resource names). Call once at start-up before
+// CVornApp::LoadSettings.
+bool InitResources();
+
+}  // namespace vorn
