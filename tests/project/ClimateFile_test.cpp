@@ -11,7 +11,7 @@
 #include "project/Material.h"
 #include "project/ResourceTypes.h"
 #include "project/ResourceUtil.h"
-#include "support/ReportCapture.h"
+#include "support/ResCapture.h"
 #include "support/ResourceFixture.h"
 
 namespace vorn {
@@ -150,7 +150,7 @@ TEST_F(ClimateFileTest, NoFreeNameFailsTheWrite) {
     lt->m_Name = "T";
   }
   c.AddLandType("T_254")->m_Name = "T_254";
-  CReportCapture cap;
+  CResCapture cap;
   EXPECT_FALSE(SaveCLI_XML(Path("full.cli.xml"), &c));
   EXPECT_TRUE(cap.HasError("SaveCLI_XML error:\r\n - invalid name (fix failed)"));
   EXPECT_FALSE(FileExists(Path("full.cli.xml")));
@@ -213,7 +213,7 @@ TEST_F(ClimateFileTest, MissingAltitudeFlagsAreDerived) {
 }
 
 TEST_F(ClimateFileTest, ReaderRefusals) {
-  CReportCapture cap;
+  CResCapture cap;
   CClimate c;
   EXPECT_FALSE(LoadCLI_XML("", &c, false));
   EXPECT_TRUE(cap.HasError("LoadCLI_XML error:\r\n - invalid file name"));
@@ -228,7 +228,7 @@ TEST_F(ClimateFileTest, ReaderRefusals) {
   WriteTree(Path("v3.cli.xml"), v3);
   cap.Clear();
   EXPECT_FALSE(LoadCLI_XML(Path("v3.cli.xml"), &c, false));
-  EXPECT_TRUE(cap.errors.empty());
+  EXPECT_TRUE(cap.Errors().empty());
   EXPECT_TRUE(cap.HasLog("LoadCLI_XML error:\r\n - this version of Vorn does not support v3.0 climate files"));
 
   // No land types.
@@ -333,7 +333,7 @@ TEST(ClimateFileMaterials, DependenciesAreFoundOrListedAsMissing) {
   const std::string path = fx.Climates() + "/dunes.cli.xml";
   ASSERT_TRUE(Vornxml_WriteFile(path, &root));
 
-  CReportCapture cap;
+  CResCapture cap;
   CClimate c;
   ASSERT_TRUE(LoadCLI_XML(path, &c, true));
   CMaterial* m = nullptr;

@@ -5,7 +5,7 @@
 #include "project/LandType.h"
 #include "project/Material.h"
 #include "project/ResourceTypes.h"
-#include "support/ReportCapture.h"
+#include "support/ResCapture.h"
 #include "support/ResourceFixture.h"
 
 namespace vorn {
@@ -88,7 +88,7 @@ TEST_F(ClimateTest, DeepCopyThroughTheFactory) {
 TEST_F(ClimateTest, CopyToNullIsReported) {
   CClimate c;
   CLandType lt;
-  CReportCapture cap;
+  CResCapture cap;
   EXPECT_FALSE(c.CopyTo(nullptr));
   EXPECT_FALSE(lt.CopyTo(nullptr));
   EXPECT_TRUE(cap.HasError("CClimate::CopyTo error:\r\n - invalid handle"));
@@ -98,18 +98,18 @@ TEST_F(ClimateTest, CopyToNullIsReported) {
 TEST_F(ClimateTest, ShowInfoTexts) {
   CClimate c;
   {
-    CReportCapture cap;
+    CResCapture cap;
     c.ShowInfo();
     EXPECT_TRUE(cap.HasNotice("No information is available about this climate."));
   }
   c.m_AuthorsNotes = "Cold.";
   {
-    CReportCapture cap;
+    CResCapture cap;
     c.ShowInfo();
     EXPECT_TRUE(cap.HasNotice("Cold."));
   }
   c.m_AuthorName = "Ann";
-  CReportCapture cap;
+  CResCapture cap;
   c.ShowInfo();
   EXPECT_TRUE(cap.HasNotice("Ann sez:\r\n\r\nCold."));
 }

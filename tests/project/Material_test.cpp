@@ -9,7 +9,7 @@
 #include "project/ResourceTypes.h"
 #include "project/ResourceUtil.h"
 #include "project/ResourceTestImages.h"
-#include "support/ReportCapture.h"
+#include "support/ResCapture.h"
 
 namespace vorn {
 namespace {
@@ -92,7 +92,7 @@ TEST(MaterialTexCol, OnlyModulatingLayersFail) {
   CMaterial m;
   m.m_Name = "Mud";
   AddTexLayer(m, "a.img", 1.0f, TEXBLEND_MOD);
-  CReportCapture cap;
+  CResCapture cap;
   bool ok = true;
   TexCol(m, 0, 0, 1, &ok);
   EXPECT_FALSE(ok);
@@ -141,7 +141,7 @@ TEST(MaterialTexCol, LayerFinerThanTheRequestIsSkipped) {
   CMaterial m;
   m.m_Name = "Rock";
   AddTexLayer(m, "ramp.img", 1.0f, TEXBLEND_ADD, 2);
-  CReportCapture cap;
+  CResCapture cap;
   bool ok = true;
   TexCol(m, 1, 1, 1, &ok);
   EXPECT_FALSE(ok);
@@ -165,7 +165,7 @@ TEST(MaterialTexCol, ResolutionWindow) {
     CTexLayer* l = AddTexLayer(m, "a.img", 1.0f, TEXBLEND_ADD, 1);
     l->m_MinRes = c.minRes;
     l->m_MaxRes = c.maxRes;
-    CReportCapture cap;
+    CResCapture cap;
     bool ok = false;
     TexCol(m, 0, 0, c.res, &ok);
     EXPECT_EQ(ok, c.applies) << c.minRes << " " << c.maxRes << " " << c.res;
@@ -179,7 +179,7 @@ TEST(MaterialTexCol, UseTexResCases) {
   CTexLayer* l = AddTexLayer(m, "ramp.img", 1.0f, TEXBLEND_ADD, 2);
   l->m_UseTexRes = true;
   ExpectRGB(TexCol(m, 3, 4, 2), 30, 40, 7);  // R >= L: the pixel itself
-  CReportCapture cap;
+  CResCapture cap;
   bool ok = true;
   TexCol(m, 3, 4, 1, &ok);  // R < L: skipped
   EXPECT_FALSE(ok);
@@ -192,7 +192,7 @@ TEST(MaterialTexCol, ZeroLayerResolutionIsAnError) {
   images.AddSolid("a.img", 1, 2, 3);
   CMaterial m;
   AddTexLayer(m, "a.img", 1.0f, TEXBLEND_ADD, 0);
-  CReportCapture cap;
+  CResCapture cap;
   bool ok = true;
   TexCol(m, 0, 0, 1, &ok);
   EXPECT_FALSE(ok);
@@ -205,7 +205,7 @@ TEST(MaterialTexCol, MissingTextureDisablesItsLayerOnceAndOthersCarryOn) {
   CMaterial m;
   CTexLayer* missing = AddTexLayer(m, "missing.img", 1.0f);
   AddTexLayer(m, "good.img", 1.0f);
-  CReportCapture cap;
+  CResCapture cap;
   ExpectRGB(TexCol(m, 0, 0, 1), 90, 80, 70);
   EXPECT_FALSE(missing->m_TexEnabled.load());
   EXPECT_TRUE(cap.HasError("CTexLayer::LoadTextures warning:\r\n - texture file not found"));
@@ -214,13 +214,13 @@ TEST(MaterialTexCol, MissingTextureDisablesItsLayerOnceAndOthersCarryOn) {
   cap.Clear();
   ExpectRGB(TexCol(m, 1, 1, 1), 90, 80, 70);
   EXPECT_EQ(images.LoadCount(), loads);  // each image loads once, failures stay off
-  EXPECT_TRUE(cap.errors.empty());
+  EXPECT_TRUE(cap.Errors().empty());
 }
 
 TEST(MaterialTexCol, WithoutLoaderTheTextureIsDisabled) {
   CMaterial m;
   AddTexLayer(m, "a.img", 1.0f);
-  CReportCapture cap;
+  CResCapture cap;
   bool ok = true;
   TexCol(m, 0, 0, 1, &ok);
   EXPECT_FALSE(ok);
@@ -233,7 +233,7 @@ TEST(MaterialTexCol, LayerWithoutParentIsRefused) {
   CTexLayer layer;
   layer.m_TexFileName = "a.img";
   layer.m_TexEnabled = true;
-  CReportCapture cap;
+  CResCapture cap;
   EXPECT_FALSE(layer.LoadTextures());
   EXPECT_TRUE(cap.HasError("CTexLayer::LoadTextures error:\r\n - invalid handle to parent material"));
   EXPECT_FALSE(layer.IsTextureLoaded());
@@ -306,7 +306,7 @@ TEST_F(MaterialBump, MissingBumpFileIsDisabled) {
   CTexLayer* l = m.AddLayer();
   l->m_BumpFileName = (m_dir / "none.img").string();
   l->m_BumpEnabled = true;
-  CReportCapture cap;
+  CResCapture cap;
   Vector3c v{};
   EXPECT_FALSE(m.GetBumpCol(0, 0, 1, &v));
   EXPECT_FALSE(l->m_BumpEnabled.load());
@@ -343,7 +343,7 @@ TEST(MaterialStrata, MissingStrataImageTurnsStrataOff) {
   m.m_Name = "Cliff";
   m.m_StrataEnabled = true;
   m.m_StrataFileName = "gone.img";
-  CReportCapture cap;
+  CResCapture cap;
   EXPECT_TRUE(m.LoadTextures());
   EXPECT_FALSE(m.m_StrataEnabled.load());
   EXPECT_TRUE(cap.HasError(
@@ -382,7 +382,7 @@ TEST(MaterialCopy, CopiesSettingsAndLayersNotImages) {
   EXPECT_EQ(target.m_SpecStrength, 0.7f);
   EXPECT_EQ(target.m_ColModI, 0.25f);
 
-  CReportCapture cap;
+  CResCapture cap;
   EXPECT_FALSE(m.CopyTo(nullptr));
   EXPECT_TRUE(cap.HasError("CMaterial::CopyTo error:\r\n - invalid handle"));
 }

@@ -4,7 +4,7 @@
 #include "project/ResourceTypes.h"
 #include "project/Scheme.h"
 #include "project/SchemeFile.h"
-#include "support/ReportCapture.h"
+#include "support/ResCapture.h"
 
 namespace vorn {
 namespace {
@@ -165,9 +165,9 @@ TEST_F(SchemeTest, FileTextByteExactAndReadBack) {
   std::string crlf;
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   CVarList read;
-  CReportCapture cap;
+  CResCapture cap;
   ParseSchemesIni(crlf, read);
-  EXPECT_TRUE(cap.errors.empty());
+  EXPECT_TRUE(cap.Errors().empty());
   ASSERT_EQ(read.GetCount(), 2);
   const CSchemeDM* mine = read.FindData<CSchemeDM>("Mine");
   ASSERT_NE(mine, nullptr);
@@ -205,7 +205,7 @@ TEST_F(SchemeTest, DuplicateNameIsRefusedAndItsValuesGoNowhere) {
   CVarList display;
   ASSERT_TRUE(MakeDefaultSchemes(display));
   CVarList* dm = display.FindData<CVarList>("Schemes.DM");
-  CReportCapture cap;
+  CResCapture cap;
   // Under AddressSanitizer this would catch values read into a freed scheme.
   ParseSchemesIni(
       "Scheme type:\tDM\nScheme name:\tDefault Scheme\nLayer name:\tAlt\nLayer scheme ID:\t77\n"
@@ -225,7 +225,7 @@ TEST_F(SchemeTest, DuplicateNameIsRefusedAndItsValuesGoNowhere) {
 
 TEST_F(SchemeTest, ValuesWithoutLayerAndUnknownKeysAreReported) {
   CVarList read;
-  CReportCapture cap;
+  CResCapture cap;
   ParseSchemesIni("Scheme type:\tDM\nScheme name:\tX\nr:\t5\nLayer name:\tNoSuch\ng:\t6\nBogus:\t1\n",
                   read);
   EXPECT_TRUE(cap.HasError("CVornApp::LoadSchemesIni error:\r\n - unrecognised string '\t5'"));
@@ -237,10 +237,10 @@ TEST_F(SchemeTest, ValuesWithoutLayerAndUnknownKeysAreReported) {
 
 TEST_F(SchemeTest, LinesBeforeDesignMapModeAreIgnored) {
   CVarList read;
-  CReportCapture cap;
+  CResCapture cap;
   ParseSchemesIni("Scheme name:\tEarly\nr:\t5\nScheme type:\tHF\nScheme name:\tStill\n", read);
   EXPECT_EQ(read.GetCount(), 0);
-  EXPECT_TRUE(cap.errors.empty());
+  EXPECT_TRUE(cap.Errors().empty());
 }
 
 TEST_F(SchemeTest, HeightfieldSchemeCopyAppendsLines) {

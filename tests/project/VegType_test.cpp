@@ -6,7 +6,7 @@
 #include "core/Xml.h"
 #include "project/ResourceTypes.h"
 #include "project/VegType.h"
-#include "support/ReportCapture.h"
+#include "support/ResCapture.h"
 #include "support/ResourceFixture.h"
 
 namespace vorn {
@@ -59,7 +59,7 @@ class VegTypeTest : public ::testing::Test {
 TEST_F(VegTypeTest, ExtensionIsCheckedWithoutRegardToCase) {
   CVegType v;
   EXPECT_TRUE(v.LoadVegetationFile(Write("PINE.VEG.XML", "1.0", false)));
-  CReportCapture cap;
+  CResCapture cap;
   CVegType w;
   EXPECT_FALSE(w.LoadVegetationFile(Write("pine.xml", "1.0", false)));
   EXPECT_TRUE(cap.HasError("CVegType::LoadVegetationFile error:\r\n - invalid file extension"));
@@ -68,7 +68,7 @@ TEST_F(VegTypeTest, ExtensionIsCheckedWithoutRegardToCase) {
 }
 
 TEST_F(VegTypeTest, VersionMustBeOnePointZero) {
-  CReportCapture cap;
+  CResCapture cap;
   CVegType v;
   EXPECT_FALSE(v.LoadVegetationFile(Write("a.veg.xml", "1.1", false)));
   EXPECT_TRUE(cap.HasError(
@@ -109,7 +109,7 @@ TEST_F(VegTypeTest, RangeAndParametersAreRead) {
 }
 
 TEST_F(VegTypeTest, MissingRangeKeyFailsAfterTheKeysBeforeIt) {
-  CReportCapture cap;
+  CResCapture cap;
   CVegType v;
   EXPECT_FALSE(v.LoadVegetationFile(Write("a.veg.xml", "1.0", true, true)));
   EXPECT_TRUE(cap.HasError("CVegType::LoadVegetationFile error:\r\n - cannot load alt range"));

@@ -1,7 +1,11 @@
 #pragma once
-// Collects what the code under test reports, for exact message checks.
-// Installs itself as the report sink for its lifetime and puts the previous
-// sink back afterwards (an application fixture may be underneath).
+// Records what the code under test reports, for tests that check the exact
+// messages. Installs itself as the report sink for its lifetime and puts back
+// the sink that was there before.
+//
+//   CReportCapture rep;
+//   EXPECT_FALSE(list.FindItemA(""));
+//   EXPECT_EQ(rep.Errors(), Msgs({"CVarList::FindItemA error\r\n - Zero length item name"}));
 #include <string>
 #include <vector>
 
@@ -9,52 +13,35 @@
 
 namespace vorn {
 
+using Msgs = std::vector<std::string>;
+
 class CReportCapture : public CReportSink {
  public:
-  CReportCapture() : m_previous(GetReportSink()) { SetReportSink(this); }
-  ~CReportCapture() override { SetReportSink(m_previous); }
+  CReportCapture();
+  ~CReportCapture() override;
   CReportCapture(const CReportCapture&) = delete;
   CReportCapture& operator=(const CReportCapture&) = delete;
 
-  void WriteLogStr(const char* text) override { logs.emplace_back(text ? text : ""); }
-  void ReportError(const char* text) override { errors.emplace_back(text ? text : ""); }
-  void Notify(const char* text, unsigned style) override {
-    notices.emplace_back(text ? text : "");
-    noticeStyles.push_back(style);
-  }
-  int Query(const char* text, unsigned, int defaultAnswer) override {
-    notices.emplace_back(text ? text : "");
-    return defaultAnswer;
-  }
-  void WriteFileToLog(const char* path) override { filesLogged.emplace_back(path ? path : ""); }
+  const Msgs& Errors() const { return m_errors; }
+  const Msgs& Logs() const { return m_logs; }
+  const Msgs& Notes() const { return m_notes; }
+  const Msgs& Queries() const { return m_queries; }
+  // Every error joined, for "contains" checks.
+  std::string AllErrors() const;
+  void Clear();
+  // Answer given to QueryUser; -1 (default) answers with the caller's default.
+  void SetAnswer(int answer) { m_answer = answer; }
 
-  bool HasError(const std::string& text) const { return Has(errors, text); }
-  bool HasLog(const std::string& text) const { return Has(logs, text); }
-  bool HasNotice(const std::string& text) const { return Has(notices, text); }
-  // Any error that contains the fragment.
-  bool ErrorContains(const std::string& fragment) const {
-    for (const auto& e : errors)
-      if (e.find(fragment) != std::string::npos) return true;
-    return false;
-  }
-  void Clear() {
-    logs.clear();
-    errors.clear();
-    notices.clear();
-    noticeStyles.clear();
-    filesLogged.clear();
-  }
-
-  std::vector<std::string> logs, errors, notices, filesLogged;
-  std::vector<unsigned> noticeStyles;
+  void WriteLogStr(const char* text) override;
+  void ReportError(const char* text) override;
+  void Notify(const char* text, unsigned style) override;
+  int Query(const char* text, unsigned style, int defaultAnswer) override;
+  void WriteFileToLog(const char* path) override;
 
  private:
-  static bool Has(const std::vector<std::string>& v, const std::string& text) {
-    for (const auto& e : v)
-      if (e == text) return true;
-    return false;
-  }
   CReportSink* m_previous;
+  Msgs m_errors, m_logs, m_notes, m_queries;
+  int m_answer = -1;
 };
 
 }  // namespace vorn
