@@ -287,17 +287,17 @@ bool CVornApp::SaveMaterialIni() {
 }
 
 bool CVornApp::LoadMasks() {
-  WriteLogStr("Loading mask resources");
+  vorn::WriteLogStr("Loading mask resources");
   std::string resources;
   if (!GetPathSetting("Vorn.Resources", resources)) {
-    ReportError("CVornApp::LoadMasks error:\r\n - cannot retrieve resources path from AppVarList");
+    vorn::ReportError("CVornApp::LoadMasks error:\r\n - cannot retrieve resources path from AppVarList");
     return false;
   }
   {
     Guard guard(GetSettingsLock());
     CVarList* masks = nullptr;
     if (!AppVarList.GetOrCreateData(VarID_varlist, "Masks", &masks) || !masks) {
-      ReportError("CVornApp::LoadMasks error:\r\n - cannot create mask list in app");
+      vorn::ReportError("CVornApp::LoadMasks error:\r\n - cannot create mask list in app");
       return false;
     }
     masks->DeleteAll();
@@ -323,23 +323,23 @@ bool CVornApp::LoadMasks() {
       }
     }
   }
-  if (read == 0) WriteLogStr("\r\nNo masks were loaded!\r\n");
+  if (read == 0) vorn::WriteLogStr("\r\nNo masks were loaded!\r\n");
   return read > 0;
 }
 
 bool CVornApp::InitDefaultSchemes() {
-  WriteLogStr("Initialising default schemes");
+  vorn::WriteLogStr("Initialising default schemes");
   Guard guard(GetSettingsLock());
   CVarList* display = nullptr;
   if (!AppVarList.GetOrCreateData(VarID_varlist, "Display", &display) || !display) {
-    ReportError("CVornApp::InitDefaultSchemes error:\r\n - cannot get 'Display' list from app");
+    vorn::ReportError("CVornApp::InitDefaultSchemes error:\r\n - cannot get 'Display' list from app");
     return false;
   }
   return MakeDefaultSchemes(*display);
 }
 
 bool CVornApp::LoadSchemesIni() {
-  WriteLogStr("Loading schemes list");
+  vorn::WriteLogStr("Loading schemes list");
   InitDefaultSchemes();
   std::string iniDir;
   if (!GetIniDir(iniDir, "CVornApp::LoadSchemesIni")) return false;
@@ -356,7 +356,7 @@ bool CVornApp::LoadSchemesIni() {
   Guard guard(GetSettingsLock());
   CVarList* dm = AppVarList.FindData<CVarList>("Display.Schemes.DM");
   if (!dm) {
-    ReportError("CVornApp::LoadSchemesIni error\r\n - Cannot retrieve DM schemes from app var list");
+    vorn::ReportError("CVornApp::LoadSchemesIni error\r\n - Cannot retrieve DM schemes from app var list");
     return false;
   }
   ParseSchemesIni(text, *dm);
@@ -364,13 +364,13 @@ bool CVornApp::LoadSchemesIni() {
 }
 
 bool CVornApp::SaveSchemesIni() {
-  WriteLogStr("Saving schemes list");
+  vorn::WriteLogStr("Saving schemes list");
   std::string text;
   {
     Guard guard(GetSettingsLock());
     const CVarList* dm = AppVarList.FindData<CVarList>("Display.Schemes.DM");
     if (!dm) {
-      ReportError("CVornApp::SaveSchemesIni error\r\n - Cannot retrieve app schemes list");
+      vorn::ReportError("CVornApp::SaveSchemesIni error\r\n - Cannot retrieve app schemes list");
       return false;
     }
     text = FormatSchemesIni(*dm);
@@ -384,7 +384,7 @@ bool CVornApp::SaveSchemesIni() {
     crlf += c;
   }
   if (!ResWriteFileAtomic(ResJoin(SaveFolder(*this, iniDir), "schemes.ini"), crlf)) {
-    ReportError("CVornApp::SaveSchemesIni error:\r\n - cannot open file for writing");
+    vorn::ReportError("CVornApp::SaveSchemesIni error:\r\n - cannot open file for writing");
     return false;
   }
   return true;
