@@ -7,6 +7,7 @@
 #include "core/VarList.h"
 #include "core/Xml.h"
 #include "project/Climate.h"
+#include "project/LandType.h"
 #include "project/ClimateFile.h"
 #include "project/Material.h"
 #include "project/ResourceUtil.h"
@@ -238,6 +239,50 @@ TEST_F(ResourceIndexTest, SchemesFileRoundTripThroughTheApplication) {
   EXPECT_EQ(back->m_Layers[4].schemeId, 3);
   EXPECT_NE(App().AppVarList.FindData<CSchemeDM>("Display.Schemes.DM.Classic Scheme"), nullptr);
   EXPECT_NE(App().AppVarList.FindData<CSchemeHF>("Display.Schemes.HF.Default Scheme"), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A first run: the shipped "Resources (default)" is copied into the user's
+// resources folder and the shipped indexes name every file in it.
+TEST(DefaultResourcesLoad, ShippedResourcesLoadWithoutErrorOrWarning) {
+  CAppFixture fx;
+  InitResources();
+  fx.App().LoadPathsIni();
+  CResCapture cap;
+  fx.App().LoadSettings();
+  for (const std::string& e : cap.Errors()) {
+    for (const char* mine : {"Climate", "Material", "Vegetation", "VegType", "Schemes", "LoadCLI",
+                             "climate", "material", "scheme", "Mask"})
+      EXPECT_EQ(e.find(mine), std::string::npos) << e;
+  }
+  EXPECT_TRUE(cap.Notes().empty()) << cap.Notes().front();
+  for (const std::string& l : cap.Logs()) {
+    EXPECT_EQ(l.find("Found new"), std::string::npos) << l;  // the indexes list every file
+    EXPECT_EQ(l.find("warning"), std::string::npos) << l;
+  }
+  EXPECT_EQ(fx.App().GetClimateCount(), 4);
+  EXPECT_EQ(fx.App().GetMaterialCount(), 12);
+  EXPECT_EQ(fx.App().GetVegTypeCount(), 2);
+  CClimate* temperate = nullptr;
+  ASSERT_TRUE(fx.App().GetClimateByName("Temperate", &temperate));
+  EXPECT_EQ(temperate->GetLandTypeCount(), 6);
+  // Every land type names a material the application holds.
+  for (int i = 0; i < fx.App().GetClimateCount(); ++i) {
+    CClimate* c = nullptr;
+    ASSERT_TRUE(fx.App().GetClimate(i, &c));
+    for (int j = 1; j < c->GetLandTypeCount(); ++j) {
+      CLandType* lt = nullptr;
+      ASSERT_TRUE(c->GetLandType(j, &lt));
+      CMaterial* m = nullptr;
+      EXPECT_TRUE(fx.App().GetMaterialByName(lt->m_MaterialName.c_str(), &m)) << lt->m_Name;
+    }
+  }
+  EXPECT_NE(fx.App().AppVarList.FindData<CSchemeDM>("Display.Schemes.DM.Default Scheme"), nullptr);
 }
 
 }  // namespace
