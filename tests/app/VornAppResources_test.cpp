@@ -14,6 +14,7 @@
 #include "project/Scheme.h"
 #include "project/VegType.h"
 #include "support/ResCapture.h"
+#include "support/AppFixture.h"
 #include "support/ResourceFixture.h"
 
 namespace vorn {
@@ -47,7 +48,7 @@ std::vector<std::string> ClimateNames(CVornApp& app) {
 class ResourceIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_fx = std::make_unique<CResourceFixture>();
+    m_fx = std::make_unique<CResourceFixture>(true);
     m_fx->LoadLists();  // the lists exist; what the sequence found is cleared below
     while (App().GetClimateCount() > 0) App().DeleteClimate(0);
     while (App().GetMaterialCount() > 0) App().DeleteMaterial(0);
@@ -112,7 +113,7 @@ TEST_F(ResourceIndexTest, EmptyIndexShowsTheNoticeAndLoadsNothing) {
 }
 
 TEST_F(ResourceIndexTest, OutsideEntriesStayWholeAndInsideOnesRelative) {
-  const std::string outside = m_fx->Fixture().Root() + "/elsewhere/far.cli.xml";
+  const std::string outside = m_fx->Root() + "/elsewhere/far.cli.xml";
   WriteClimate(outside, "Far");
   WriteClimate(Cli("deep/near.cli.xml"), "Near");
   WriteIndex(m_fx->Ini() + "/climates.ini.xml", "ClimateList", {outside, "deep\\near.cli.xml"});
@@ -133,13 +134,14 @@ TEST_F(ResourceIndexTest, OutsideEntriesStayWholeAndInsideOnesRelative) {
 
 TEST_F(ResourceIndexTest, MissingClimateIndexIsSerious) {
   // No index anywhere: the settings folder, the user's folder and the
-  // defaults folder named by a fixture program folder without one.
+  // defaults folder of a program folder without one.
   CResCapture cap;
-  App().SetAppValueT<std::string>("Paths.Vorn.IniDir", m_fx->Ini());
-  fs::remove(m_fx->Ini() + "/climates.ini.xml");
-  if (FileExists(App().GetDefaultSettingsDir() + "/climates.ini.xml")) GTEST_SKIP();
   EXPECT_FALSE(App().LoadClimateIni());
-  EXPECT_TRUE(cap.ErrorContains("CVornApp::LoadClimatesIni error:\r\n - file not found at '"));
+  EXPECT_TRUE(cap.HasError("CVornApp::LoadClimatesIni error:\r\n - file not found at '" +
+                           App().GetDefaultSettingsDir() +
+                           "/climates.ini.xml'\r\n\r\nPlease correct your 'Vorn->Resources' path entry in "
+                           "the 'Settings->File paths...'\r\nmenu option, and then re-start Vorn. (This is "
+                           "serious - you can't ignore it.)"));
 }
 
 TEST_F(ResourceIndexTest, MaterialsLoadByIndexAndScanSkipsThemByName) {
@@ -178,14 +180,11 @@ TEST_F(ResourceIndexTest, MissingVegetationIndexStillScansTheFolder) {
   root.As<CVarList>()->AddValueT<std::string>("TypeName", "Heather");
   root.As<CVarList>()->AddValueT<std::string>("Species", "Calluna");
   ASSERT_TRUE(Vornxml_WriteFile(m_fx->Res() + "/Vegetation/heather.veg.xml", &root));
-  if (FileExists(App().GetDefaultSettingsDir() + "/vegetation.ini.xml")) {
-    // The shipped index is found instead; name one of our own that is empty
-    // of entries so the scan alone is tested through a missing index below.
-    GTEST_SKIP();
-  }
   CResCapture cap;
   EXPECT_TRUE(App().LoadVegetationIni());
   EXPECT_TRUE(cap.Errors().empty()) << cap.AllErrors();
+  EXPECT_TRUE(cap.HasLog("CVornApp::LoadVegetationIni error:\r\n - file not found at '" +
+                         App().GetDefaultSettingsDir() + "/vegetation.ini.xml'."));
   EXPECT_EQ(App().GetVegTypeCount(), 1);
 }
 

@@ -287,7 +287,7 @@ TEST(ClimateFileMaterials, OlderFileWritesItsMaterialInsideTheClimatesFolder) {
   EXPECT_EQ(m->m_FileName, "Old_.._.._evil.mat.xml");
   EXPECT_TRUE(FileExists(fx.Climates() + "/Old_.._.._evil.mat.xml"));
   EXPECT_FALSE(FileExists(fx.Res() + "/evil.mat.xml"));
-  EXPECT_FALSE(FileExists(fx.Fixture().Root() + "/evil.mat.xml"));
+  EXPECT_FALSE(FileExists(fx.Root() + "/evil.mat.xml"));
   ASSERT_EQ(m->GetLayerCount(), 1);
   EXPECT_EQ(m->m_Layers[0]->m_TexFileName, "tex/sand.img");
   EXPECT_TRUE(m->m_Layers[0]->m_TexEnabled.load());
