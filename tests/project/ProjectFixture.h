@@ -47,7 +47,7 @@ class CViewStub : public IMapViewHook {
 class ProjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fx.App().InitProjectObject();  // false while the map list cannot be had
+    ASSERT_TRUE(fx.App().InitProjectObject());
     group = GetMapGroup();
     ASSERT_NE(group, nullptr);
     SetViewHook(&view);
