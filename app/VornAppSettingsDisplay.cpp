@@ -54,14 +54,23 @@ bool CVornApp::GetLanguage(std::string& language) {
   return !err;
 }
 
-bool CVornApp::GetString(const char* id, std::string& text, bool create) {
-  if (!id) return false;
+namespace {
+// "Strings.<language>.<id>" in the current language; false with the
+// caller's message when there is no language.
+bool StringPath(CVornApp& app, const char* caller, const char* id, std::string& path) {
   std::string language;
-  if (!GetLanguage(language)) {
-    vorn::ReportError("CVornApp::GetString error:\r\n - local language not defined");
+  if (!app.GetLanguage(language)) {
+    ReportErrorF("%s error:\r\n - local language not defined", caller);
     return false;
   }
-  std::string path = StrFormat("Strings.%s.%s", language.c_str(), id);
+  path = StrFormat("Strings.%s.%s", language.c_str(), id);
+  return true;
+}
+}  // namespace
+
+bool CVornApp::GetString(const char* id, std::string& text, bool create) {
+  std::string path;
+  if (!id || !StringPath(*this, "CVornApp::GetString", id, path)) return false;
   bool failed = false;
   {
     Guard guard(m_settingsLock);
@@ -79,13 +88,8 @@ bool CVornApp::GetString(const char* id, std::string& text, bool create) {
 }
 
 bool CVornApp::SetString(const char* id, const char* text) {
-  if (!id) return false;
-  std::string language;
-  if (!GetLanguage(language)) {
-    vorn::ReportError("CVornApp::SetString error:\r\n - local language not defined");
-    return false;
-  }
-  std::string path = StrFormat("Strings.%s.%s", language.c_str(), id);
+  std::string path;
+  if (!id || !StringPath(*this, "CVornApp::SetString", id, path)) return false;
   if (!text) {
     DeleteAppVar(path.c_str());  // a missing item is no error
     return true;
