@@ -249,8 +249,8 @@ namespace {
 // A first run: the shipped "Resources (default)" is copied into the user's
 // resources folder and the shipped indexes name every file in it.
 TEST(DefaultResourcesLoad, ShippedResourcesLoadWithoutErrorOrWarning) {
+  CResourceHooksGuard hooks;
   CAppFixture fx;
-  InitResources();
   fx.App().LoadPathsIni();
   CResCapture cap;
   fx.App().LoadSettings();
