@@ -113,7 +113,7 @@ int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId) {
     // Without a view nothing can show the result; the job ends here, and the
     // project must not stay busy.
     WriteLogStrF("GroupThreadCtrlFn: no map view, job %d not run", calcId);
-    group->FinishWithoutStep(calcId);
+    group->EndJob(calcId);
     return -1;
   }
   std::string mapName;
@@ -159,21 +159,15 @@ void CMapGroup::NotifyCalcFinished() { CompleteJob(m_calcId.load()); }
 void CMapGroup::CompleteJob(int32_t calcId) {
   WriteLogStr("Calculation complete");
   RunCallbacks("OnComplete", calcId, false);
+  EndJob(calcId);
+  ProgMapFree();
+}
+
+void CMapGroup::EndJob(int32_t calcId) {
   m_abort.store(false);
   m_progCount.store(0);
   m_progMax.store(0);
   // Only this job's code is cleared; an abort may have cleared it already.
-  int32_t expected = calcId;
-  m_calcId.compare_exchange_strong(expected, 0);
-  HideCalcProgress();
-  ClearCalcStages();
-  ProgMapFree();
-}
-
-void CMapGroup::FinishWithoutStep(int32_t calcId) {
-  m_abort.store(false);
-  m_progCount.store(0);
-  m_progMax.store(0);
   int32_t expected = calcId;
   m_calcId.compare_exchange_strong(expected, 0);
   HideCalcProgress();

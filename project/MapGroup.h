@@ -185,7 +185,9 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   void RunCallbacks(const char* listName, int32_t calcId, bool abort);
   void CompleteJob(int32_t calcId);
   void WorkerMain(int32_t calcId);
-  void FinishWithoutStep(int32_t calcId);
+  // Resets the job state after a job (abort flag, counters, this job's code,
+  // window, stages).
+  void EndJob(int32_t calcId);
   void MarkWorkerEnded();
   bool FreeGroupMaps();
   void ClearProgressGridMap();
