@@ -131,3 +131,22 @@ TEST_F(LandTypeScriptTest, TexturePixelIsDeprecated) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(LandTypeFunctionTable, NamesTypesAndPrototypes) {
+  const auto& t = LandTypeFunctionTable();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_STREQ(t[0].fullName, "classes.landtype.GetTypeNameByID");
+  EXPECT_EQ(t[0].returnType, VarID_string);
+  EXPECT_STREQ(t[1].fullName, "classes.landtype.GetBaseTextureNameByID");
+  EXPECT_STREQ(t[2].fullName, "classes.landtype.GetTexturePixelByID");
+  EXPECT_EQ(t[2].returnType, VarID_colour);
+  ASSERT_EQ(t[2].args.size(), 4u);
+  EXPECT_EQ(t[2].args[0].first, VarID_ushort);
+  EXPECT_STREQ(t[2].args[3].second, "ResRatio");
+}
+
+}  // namespace
+}  // namespace vorn
