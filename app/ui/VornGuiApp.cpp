@@ -27,6 +27,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   {
     CMainFrame frame;
     frame.show();
+    if (options.onShown) options.onShown(frame);
     if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, &frame, [&frame]() { frame.close(); });
     rc = qapp.exec();
   }
