@@ -1,0 +1,312 @@
+#pragma once
+// CMapWrap: one map layer (design map, heightfield, water map, mask, mip-map
+// level, a calculation's temporary map). The value of a variable of type 60.
+// Pixels live either in one flat CSubMap or in the tiles of a mosaic; callers
+// read and write them through the same operations whatever the storage, by
+// x (column) and y (row) from the top-left corner.
+//
+// Threads: a layer is shared between the UI thread and the calculation
+// thread by the busy-flag convention alone (SetBusyFlag(true) fails while
+// another operation holds it; CMapBusyFlag takes and releases it). The
+// busy flag and the min/max valid flag are atomic; everything else belongs
+// to whoever holds the busy flag.
+//
+// The mosaic paths go through the private Mosaic* members, implemented in
+// maps/MapWrapMosaic.cpp beside the tiled storage.
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/BufferWrap.h"
+#include "core/TypeIds.h"
+#include "core/Var.h"
+#include "maps/SubMap.h"
+
+namespace vorn {
+
+class CVarList;
+class CMosaicMap;
+
+// Map flag ids (stored as the items "Flags.<name>" of the "Settings" list).
+enum : int {
+  MAPFLAG_IsReady = 1,
+  MAPFLAG_IsSaved = 2,
+  MAPFLAG_IsMosaic = 3,
+  MAPFLAG_IsInvalid = 4,
+  MAPFLAG_IsModified = 5,
+  MAPFLAG_SeamFixFlag = 6,
+};
+// "IsReady" ... "SeamFixFlag" for ids 1..6, null for others.
+const char* GetMapFlagName(int flagId);
+
+class CMapWrap {
+ public:
+  CMapWrap();
+  virtual ~CMapWrap();
+  CMapWrap(const CMapWrap&) = delete;
+  CMapWrap& operator=(const CMapWrap&) = delete;
+
+  // ---- Construction, initialisation, freeing ----
+  // Flat layers must hold at most 2^31-1 pixels; mosaics have no limit here.
+  static bool CheckMapSize(int nx, int ny, int mapType, bool mosaic, float horizScale);
+  bool InitMap(int nx, int ny, int mapType, float horizScale, bool wrap);
+  // configVar: a FileConfig variable (type 100) or null for the default
+  // format of the map name and type.
+  bool InitMosaic(int nx, int ny, int tileSize, int mapType, const char* mapName,
+                  const char* masterFile, CVar* configVar, float horizScale, bool wrap,
+                  bool saveMaster);
+  bool LoadMosaic(const char* masterFile);
+  bool FreeMap(bool clearSettings);
+  void Reset(bool keepSettings);
+  bool SaveMosaic(bool free);
+  bool SaveMosaicAs(const char* masterFile);
+  // Takes the pixels of src (an initialised layer, flat or mosaic) with its
+  // type, size, scale and wrap flag; frees this layer's pixels first. src is
+  // left empty with its settings. Used to swap in a completed load.
+  bool AdoptPixels(CMapWrap& src);
+
+  // ---- Attributes ----
+  int GetMapType() const { return m_mapType; }
+  bool IsMapType(int mapType) const { return m_mapType == mapType; }
+  int GetPixelSize() const { return m_pixelSize; }
+  bool GetWrapFlag() const { return m_wrap; }
+  void SetWrapFlag(bool wrap) { m_wrap = wrap; }
+  bool GetMosaicFlag() const { return m_mosaic; }
+  bool IsInit() const { return m_init && GetPixelCount() > 0; }
+  bool IsInitAs(int mapType) const { return IsInit() && m_mapType == mapType; }
+  int GetWidth() const { return m_mosaic ? MosaicWidth() : m_flat->GetWidth(); }
+  int GetHeight() const { return m_mosaic ? MosaicHeight() : m_flat->GetHeight(); }
+  int64_t GetPixelCount() const { return int64_t(GetWidth()) * GetHeight(); }
+  float GetHorizScale();
+  bool SetHorizScale(float scale);
+  int GetMosaicTileSize() const { return m_mosaic ? MosaicTileSize() : -1; }
+  int GetMosaicTilesX() const { return m_mosaic ? MosaicTilesX() : 0; }
+  int GetMosaicTilesY() const { return m_mosaic ? MosaicTilesY() : 0; }
+  int GetMosaicCacheSize() const { return m_mosaic ? MosaicCacheSize() : -1; }
+  bool SetMosaicCacheSize(int tiles);
+  bool GetMosaicMap(CMosaicMap** ppMosaic);
+  bool DiscardMosaicTiles();
+  // The flat array when initialised; else reports and gives null.
+  CSubMap* GetSubMap();
+  void* GetDataPtr() const { return (m_init && !m_mosaic) ? m_flat->GetDataPtr() : nullptr; }
+
+  // Nominal type: what the project expects the layer to hold; kept by
+  // Reset and FreeMap.
+  int GetNominalMapType() const { return m_nominalType; }
+  void SetNominalMapType(int mapType) { m_nominalType = mapType; }
+  const std::string& GetMapName() const { return m_mapName; }
+  void SetMapName(const std::string& name) { m_mapName = name; }
+  const std::string& GetFileName() const { return m_fileName; }
+  void SetFileName(const std::string& name) { m_fileName = name; }
+
+  // The "Settings" list (flags, "FileFormat", water bodies, mip-maps ...).
+  CVar* GetSettingsVar() { return &m_settings; }
+  CVarList* GetSettings() const { return m_settings.As<CVarList>(); }
+
+  // First item of "FileFormat" when it is a FileConfig variable; else null.
+  CVar* GetFormat() const;
+  // Stores a copy of the format variable (a mosaic converts its tiles first).
+  bool SetFormat(const CVar* formatVar);
+
+  // Busy flag: setting fails (no message) while it is set; clearing always
+  // succeeds. Atomic test-and-set, so two takers never both win.
+  bool GetBusyFlag() const { return m_busy.load(std::memory_order_acquire); }
+  bool SetBusyFlag(bool busy) {
+    if (!busy) {
+      m_busy.store(false, std::memory_order_release);
+      return true;
+    }
+    bool expected = false;
+    return m_busy.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+  }
+
+  bool SetMapFlag(int flagId, bool value);
+  bool GetMapFlag(int flagId) const;
+
+  // ---- Coordinates and pixels ----
+  // Not initialised: false. No wrap: inside the map. Wrap: brought into
+  // 0..n-1 and true.
+  bool CheckCoords(int& x, int& y) const {
+    if (!m_init) return false;
+    const int nx = GetWidth(), ny = GetHeight();
+    if (nx <= 0 || ny <= 0) return false;
+    if (!m_wrap) return x >= 0 && x < nx && y >= 0 && y < ny;
+    x = WrapCoord(x, nx);
+    y = WrapCoord(y, ny);
+    return true;
+  }
+  bool IsValidCoord(int x, int y) const { return CheckCoords(x, y); }
+  int64_t GetPixelIndex(int x, int y) const {
+    if (!CheckCoords(x, y)) return -1;
+    return int64_t(y) * GetWidth() + x;
+  }
+  int IndexToX(int64_t index) const {
+    return (index >= 0 && index < GetPixelCount()) ? int(index % GetWidth()) : -1;
+  }
+  int IndexToY(int64_t index) const {
+    return (index >= 0 && index < GetPixelCount()) ? int(index / GetWidth()) : -1;
+  }
+
+  bool GetPixel(int x, int y, void* out) {
+    if (!CheckCoords(x, y)) return false;
+    if (m_mosaic) return MosaicGetPixel(x, y, out);
+    CopyPixel(out, FlatPixel(int64_t(y) * m_flat->GetWidth() + x));
+    return true;
+  }
+  // Mosaic: no coordinate check of its own; flat: the element at
+  // GetPixelIndex.
+  bool GetPixelFast(int x, int y, void* out) {
+    if (m_mosaic) return MosaicGetPixel(x, y, out);
+    const int64_t i = GetPixelIndex(x, y);
+    if (i < 0) return false;
+    CopyPixel(out, FlatPixel(i));
+    return true;
+  }
+  bool GetPixelByIndex(int64_t index, void* out);
+  bool SetPixel(int x, int y, const void* in) {
+    if (!CheckCoords(x, y)) return SetPixelFailed(x, y, false);
+    if (!SetPixelFast(x, y, in)) return SetPixelFailed(x, y, true);
+    if (m_mipMaps) UpdateMipMaps(x, y, in);
+    return true;
+  }
+  // Marks the range stale; a flat layer checks only the element index.
+  bool SetPixelFast(int x, int y, const void* in) {
+    InvalidateRange();
+    if (m_mosaic) return MosaicSetPixel(x, y, in);
+    const int64_t i = int64_t(y) * m_flat->GetWidth() + x;
+    if (i < 0 || i >= m_flat->GetPixelCount()) return false;
+    CopyPixel(FlatPixel(i), in);
+    return true;
+  }
+  bool SetPixelByIndex(int64_t index, const void* in) {
+    return SetPixel(IndexToX(index), IndexToY(index), in);
+  }
+  bool ClearPixels();
+  bool IsEmpty();
+  bool SetMosaicLockArea(int x1, int x2, int y1, int y2, bool lock);
+
+  // ---- Minimum and maximum ----
+  // int16_t for a design map, float for a heightfield or water map.
+  bool GetMinMaxAlt(void* pMin, void* pMax);
+  bool SetMinMaxAlt(const void* pMin, const void* pMax);
+  bool GetMinMaxAlt(float& mn, float& mx) { return GetMinMaxAlt(&mn, &mx); }
+  bool GetMinMaxAlt(int16_t& mn, int16_t& mx) { return GetMinMaxAlt(&mn, &mx); }
+  bool CalcMinMax();
+  bool InitMinMaxBuffer();
+  bool InvalidateMinMax();
+  bool IsMinMaxValid() const { return m_minMaxValid.load(std::memory_order_relaxed); }
+
+  // ---- Mip-map members (used by the mip-map helpers) ----
+  bool GetMipMapFlag() const { return m_mipMaps; }
+  void SetMipMapFlag(bool on) { m_mipMaps = on; }
+  int GetMipStep() const { return m_mipStep; }
+  void SetMipStep(int step) { m_mipStep = step; }
+  int GetMipMaxLevel() const { return m_mipMax; }
+  void SetMipMaxLevel(int level) { m_mipMax = level; }
+
+ private:
+  static int WrapCoord(int c, int n) {
+    int r = c % n;
+    return r < 0 ? r + n : r;
+  }
+  void CopyPixel(void* dst, const void* src) const {
+    switch (m_pixelSize) {
+      case 1: *static_cast<uint8_t*>(dst) = *static_cast<const uint8_t*>(src); break;
+      case 2: std::memcpy(dst, src, 2); break;
+      case 4: std::memcpy(dst, src, 4); break;
+      case 8: std::memcpy(dst, src, 8); break;
+      default: std::memcpy(dst, src, size_t(m_pixelSize)); break;
+    }
+  }
+  uint8_t* FlatPixel(int64_t index) const {
+    return static_cast<uint8_t*>(m_flat->GetDataPtr()) + index * m_pixelSize;
+  }
+  void InvalidateRange() {
+    // Read first: a pass over many pixels then leaves the flag's cache line
+    // shared instead of writing it once per pixel.
+    if (m_minMaxValid.load(std::memory_order_relaxed))
+      m_minMaxValid.store(false, std::memory_order_relaxed);
+  }
+  bool SetPixelFailed(int x, int y, bool fastFailed);
+  void UpdateMipMaps(int x, int y, const void* in);
+
+  // ---- Mosaic seam (maps/MapWrapMosaic.cpp) ----
+  int MosaicWidth() const;
+  int MosaicHeight() const;
+  int MosaicTileSize() const;
+  int MosaicTilesX() const;
+  int MosaicTilesY() const;
+  int MosaicCacheSize() const;
+  bool MosaicSetCacheSize(int tiles);
+  float MosaicHorizScale() const;
+  bool MosaicSetHorizScale(float scale);
+  bool MosaicGetPixel(int x, int y, void* out);
+  bool MosaicSetPixel(int x, int y, const void* in);
+  bool MosaicInit(int nx, int ny, int tileSize, int mapType, const char* mapName, float scale,
+                  const char* masterFile, bool saveMaster);
+  bool MosaicLoad(const char* masterFile);
+  bool MosaicFree(bool save, bool release);
+  bool MosaicSave();
+  bool MosaicSaveAs(const char* masterFile);
+  bool MosaicIsEmpty();
+  bool MosaicChangeFormat(const CVar* formatVar);
+  bool MosaicSetTileLock(int tx, int ty, bool lock);
+  bool MosaicHasUnifiedScale() const;
+  void MosaicClearUnifiedScale();
+  bool MosaicGetGlobalMinMax(void* pMin, void* pMax);
+  bool MosaicSetGlobalMinMax(const void* pMin, const void* pMax);
+  bool MosaicUnifyScale(void* pMin, void* pMax);
+  // Moves the tiled storage of src into this layer (AdoptPixels).
+  bool MosaicAdopt(CMapWrap& src);
+  void MosaicDestroy();
+
+  std::unique_ptr<CSubMap> m_flat = std::make_unique<CSubMap>();  // never null
+  CMosaicMap* m_pMosaic = nullptr;  // owned; made by MosaicInit / MosaicLoad
+  int m_mapType = 0;
+  bool m_wrap = false;
+  bool m_mosaic = false;
+  bool m_init = false;
+  std::atomic<bool> m_busy{false};
+  int m_pixelSize = 0;
+  float m_horizScale = 1.0f;
+  int m_nominalType = 0;
+  CVar m_settings;
+  std::string m_fileName;
+  std::string m_mapName;
+  bool m_mipMaps = false;
+  int m_mipStep = 4;
+  int m_mipMax = 0;
+  std::atomic<bool> m_minMaxValid{false};
+  CBufferWrap m_minMax;
+};
+
+template <>
+struct VarTypeOf<CMapWrap> {
+  static constexpr VarTypeID value = VarID_map;
+};
+
+// Takes a layer's busy flag for one scope; IsTaken() false when another
+// operation holds it (nothing to release then).
+class CMapBusyFlag {
+ public:
+  explicit CMapBusyFlag(CMapWrap* map) : m_map(map), m_taken(map && map->SetBusyFlag(true)) {}
+  ~CMapBusyFlag() {
+    if (m_taken) m_map->SetBusyFlag(false);
+  }
+  CMapBusyFlag(const CMapBusyFlag&) = delete;
+  CMapBusyFlag& operator=(const CMapBusyFlag&) = delete;
+  bool IsTaken() const { return m_taken; }
+
+ private:
+  CMapWrap* m_map;
+  bool m_taken;
+};
+
+// Registers the variable types 60 (map) and 100 (FileConfig) with the
+// variable factory. Idempotent and thread-safe; the application calls it at
+// start-up, and the map and format code calls it before first use.
+bool RegisterMapVarTypes();
+
+}  // namespace vorn
