@@ -18,6 +18,12 @@
 #include "platform/Thread.h"
 
 // ---- settings includes (dev c) ----
+#include <map>
+
+#include "app/VornAppSettings.h"
+#include "core/TypeIds.h"
+#include "core/VarList.h"
+#include "core/WindowSettings.h"
 // ---- end settings includes ----
 // ---- resources includes (dev f) ----
 // ---- end resources includes ----
@@ -125,6 +131,137 @@ class CVornApp : public CReportSink {
 
  public:
   // ---- settings tree and settings files (dev c) ----
+  // The settings tree, addressed by dotted paths (app/VornAppSettings*.cpp).
+  //
+  // Locking: m_settingsLock guards AppVarList. Every accessor below takes it;
+  // code that keeps a CVar* or list pointer out of the tree holds a
+  // CSettingsLock (or GetSettingsLock()) for as long as it uses the pointer.
+  // The accessors never hold it while they report, show a box or call a
+  // hook. Lock order: m_settingsLock before m_sidLock, m_logLock and the
+  // event-log lock; nothing that holds one of those takes m_settingsLock.
+  CVarList AppVarList;
+  std::recursive_mutex& GetSettingsLock() { return m_settingsLock; }
+
+  // Typed get and set by dotted path ("Local.File.MaxMRU"). SetAppValue gets
+  // or creates the item (with missing lists) and copies the value in; an
+  // existing item of another type is refused. GetAppValue is silent for a
+  // missing item and leaves the value untouched on failure.
+  bool SetAppValue(const char* path, VarTypeID type, const void* value);
+  bool GetAppValue(const char* path, VarTypeID type, void* value);
+  template <class T>
+  bool SetAppValueT(const char* path, const T& value) {
+    return SetAppValue(path, VarTypeOf<T>::value, &value);
+  }
+  template <class T>
+  bool GetAppValueT(const char* path, T& value) {
+    return GetAppValue(path, VarTypeOf<T>::value, &value);
+  }
+  // The value, or def when the item is missing (silent) or of another type.
+  template <class T>
+  T GetAppValueOr(const char* path, T def) {
+    GetAppValueT(path, def);
+    return def;
+  }
+  // The live item: hold the settings lock while using it. False, silently,
+  // when absent.
+  bool GetAppVar(const char* path, CVar** var);
+  bool AppVarExists(const char* path);
+  // Deletes the item at the path; false, silently, when absent.
+  bool DeleteAppVar(const char* path);
+  bool DeleteBatchList();
+  // Next value of the counter "UIDs.<name>" (0 first); GetNextUID for a null
+  // or empty name.
+  int GetNamedUID(const char* name);
+  // "Paths.<name>" as a string, file selector or folder selector; '\' of
+  // older files comes back as '/'. type (may be null) gets the item's type.
+  bool GetPathSetting(const char* name, std::string& path, VarTypeID* type = nullptr);
+
+  // Resource lists "Climates", "Materials", "Vegetation" (created by
+  // LoadSettings; before that every accessor gives 0, -1 or false). The
+  // out-pointers point into the tree: hold the settings lock while using them.
+  int GetClimateCount();
+  int GetMaterialCount();
+  int GetVegTypeCount();
+  bool CreateClimate(CClimate** climate);
+  bool CreateMaterial(CMaterial** material);
+  bool DeleteClimate(int index);
+  bool DeleteMaterial(int index);
+  bool GetClimate(int index, CClimate** climate);
+  bool GetMaterial(int index, CMaterial** material);
+  bool GetVegType(int index, CVegType** vegType);
+  bool GetClimateList(CVarList** list);
+  bool GetMaterialList(CVarList** list);
+  int FindClimate(const char* name);
+  int FindMaterial(const char* name);
+  int FindVegType(const char* name);
+  bool GetClimateByName(const char* name, CClimate** climate);
+  bool GetMaterialByName(const char* name, CMaterial** material);
+  bool GetVegTypeByName(const char* name, CVegType** vegType);
+
+  // Folders of the settings files ('/' separated).
+  std::string GetUserSettingsDir() const;     // <user folder>/Settings
+  std::string GetSharedSettingsDir() const;   // <user folder>/../All versions/Settings
+  std::string GetDefaultSettingsDir() const;  // <program folder>/Settings (default)
+  // "Paths.Vorn.IniDir", or the user's Settings folder when it is empty;
+  // reports "<caller> error:\r\n - cannot get IniDir" when it cannot be read.
+  bool GetIniDir(std::string& dir, const char* caller);
+  // Three-folder lookup: the settings folder, the user's Settings folder,
+  // the defaults folder. False when none holds the file; path then names the
+  // defaults folder's file (the last one tried).
+  bool FindSettingsFile(const std::string& iniDir, const char* fileName, std::string& path);
+
+  // Settings files. Start-up: LoadPathsIni, then LoadSettings; shutdown:
+  // SaveSettings. A file in the user's folders that exists but cannot be
+  // read is set aside as "<file>.bad" before anything could overwrite it,
+  // and the next folder's file (at last the shipped default) is read.
+  bool LoadPathsIni();
+  bool LoadSettings();
+  bool SaveSettings();
+  bool SavePathsIni();
+  bool LoadLocalIni();
+  bool SaveLocalIni();
+  bool LoadExtensionsIni();
+  bool SaveExtensionsIni(bool deleteWhenEmpty);
+  bool LoadFormatsIni();
+  bool SaveFormatsIni();
+  bool LoadWindowsIni();
+  bool SaveWindowsIni();
+  bool LoadStringsIni();
+  bool SaveStringsIni();
+  bool LoadMruIni();
+  bool SaveMruIni();
+  bool LoadPresetsIni();
+  bool SavePresetsIni();
+  bool LoadScriptsIni();
+  bool SaveScriptsIni();
+  bool LoadOverlaysIni();
+  bool SaveOverlaysIni();
+  // Puts the string item "MRU.<key>" holding path at the front of the
+  // recent-file list (an item of that key moves there).
+  bool AddMruEntry(const std::string& key, const std::string& path);
+
+  // Localised strings "Strings.<language>.<id>", language from the combo
+  // selector "Local.Language" (default "en-au").
+  bool GetLanguage(std::string& language);
+  bool GetString(const char* id, std::string& text, bool create);
+  bool SetString(const char* id, const char* text);
+
+  // Window settings under "Display.Windows" (class 0 common, 1 wizards,
+  // 2 dialogs; DPI -1 dialog units, 0 none, else per DPI). With create a
+  // missing setting takes the caller's value; with interpolate it is scaled
+  // once from its 96-DPI value.
+  bool GetWndSetting(int wndClass, int dpi, const char* name, VarTypeID type, void* value,
+                     bool create, bool interpolate);
+  bool SetWndSetting(int wndClass, int dpi, const char* name, VarTypeID type, const void* value);
+  // The standard font of that name ("StdFont" for null), made once per name
+  // and process; null when the system font is to be used or on failure.
+  const CStdFont* GetStdFont(const char* name = nullptr);
+
+ private:
+  std::recursive_mutex m_settingsLock;
+  std::atomic<bool> m_resourceListsCreated{false};
+  CVarList* ResourceListLocked(const char* root);
+  int FindResourceLocked(const char* root, VarTypeID type, const char* name);
   // ---- end settings ----
 
  public:

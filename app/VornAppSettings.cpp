@@ -1,0 +1,318 @@
+// The settings tree accessors of CVornApp: typed get and set by dotted path,
+// counters, path settings and the resource lists. All of them take the
+// settings lock and give it up before they report.
+#include <algorithm>
+#include <mutex>
+
+#include "app/VornApp.h"
+#include "core/StrFormat.h"
+#include "core/Var.h"
+#include "core/VarFactory.h"
+#include "maps/FileSelector.h"
+
+namespace vorn {
+
+SSettingsHooks& GetSettingsHooks() {
+  static SSettingsHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+std::string NormalisePath(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+}  // namespace
+
+CVar* GetOrCreateTreeItem(CVarList& tree, const char* path, VarTypeID type, bool* typeMismatch) {
+  if (typeMismatch) *typeMismatch = false;
+  if (!path || !*path) return nullptr;
+  const std::string p(path);
+  if (p.front() == '.' || p.back() == '.' || p.find("..") != std::string::npos) return nullptr;
+  // Walk as far as the path exists; every name before the last must be a list.
+  const CVarList* list = &tree;
+  size_t start = 0;
+  while (true) {
+    size_t dot = p.find('.', start);
+    std::string name = p.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    int index = list->FindItemA(name.c_str());
+    if (index < 0) break;
+    CVar* var = list->At(index);
+    if (dot == std::string::npos) {
+      if (var && var->GetType() == type) return var;
+      if (typeMismatch) *typeMismatch = true;
+      return nullptr;
+    }
+    list = var ? var->As<CVarList>() : nullptr;
+    if (!list) return nullptr;
+    start = dot + 1;
+  }
+  CVar* var = nullptr;
+  return tree.GetOrCreateEx(type, path, &var) ? var : nullptr;
+}
+
+bool CVornApp::SetAppValue(const char* path, VarTypeID type, const void* value) {
+  if (!path) {
+    vorn::ReportError("CVornApp::SetAppValue error:\r\n - NULL name argument");
+    return false;
+  }
+  if (!*path) {
+    vorn::ReportError("CVornApp::SetAppValue error:\r\n - zero-length name argument");
+    return false;
+  }
+  const char* err = nullptr;
+  {
+    Guard guard(m_settingsLock);
+    CVar* var = GetOrCreateTreeItem(AppVarList, path, type);
+    if (!var)
+      err = "CVornApp::SetAppValue error:\r\n - can neither get nor create setting variable";
+    else if (!value || !var->SetValue(value))
+      err = "CVornApp::SetAppValue error:\r\n - data type cannot be copied";
+  }
+  if (err) vorn::ReportError(err);
+  return !err;
+}
+
+bool CVornApp::GetAppValue(const char* path, VarTypeID type, void* value) {
+  std::string err;
+  {
+    Guard guard(m_settingsLock);
+    CVar* var = AppVarList.Find(path);
+    if (!var) return false;
+    if (var->GetType() != type)
+      err = StrFormat("CVornApp::GetAppValue error:\r\n - incorrect data type ('%s' instead of '%s')",
+                      VARFAC_TypeName(type).c_str(), VARFAC_TypeName(var->GetType()).c_str());
+    else if (!var->GetDataPtr() && type != VarID_void)
+      err = "CVornApp::GetAppValue error:\r\n - data access error";
+    else if (!value || !var->GetValue(value))
+      err = "CVornApp::GetAppValue error:\r\n - cannot get value";
+  }
+  if (!err.empty()) vorn::ReportError(err);
+  return err.empty();
+}
+
+bool CVornApp::GetAppVar(const char* path, CVar** var) {
+  Guard guard(m_settingsLock);
+  CVar* found = AppVarList.Find(path);
+  if (var) *var = found;
+  return found != nullptr;
+}
+
+bool CVornApp::AppVarExists(const char* path) {
+  Guard guard(m_settingsLock);
+  return AppVarList.Find(path) != nullptr;
+}
+
+bool CVornApp::DeleteAppVar(const char* path) {
+  Guard guard(m_settingsLock);
+  if (!AppVarList.Find(path)) return false;
+  return AppVarList.DeleteItemA(path);
+}
+
+bool CVornApp::DeleteBatchList() { return DeleteAppVar("BatchList"); }
+
+int CVornApp::GetNamedUID(const char* name) {
+  if (!name || !*name) return GetNextUID();
+  std::string path = StrFormat("UIDs.%s", name);
+  int32_t value = 0;
+  bool stored = false;
+  {
+    Guard guard(m_settingsLock);
+    if (CVar* var = AppVarList.Find(path)) {
+      if (const int32_t* p = var->As<int32_t>()) value = *p;
+    }
+    if (CVar* var = GetOrCreateTreeItem(AppVarList, path.c_str(), VarID_int)) {
+      int32_t next = value + 1;
+      stored = var->SetValue(&next);
+    }
+  }
+  if (!stored) vorn::ReportError("CVornApp::SetAppValue error:\r\n - can neither get nor create setting variable");
+  return value;
+}
+
+bool CVornApp::GetPathSetting(const char* name, std::string& path, VarTypeID* type) {
+  if (!name || !*name) {
+    vorn::ReportError("CVornApp::GetPathSetting error:\r\n - PathName argument is null");
+    return false;
+  }
+  std::string itemPath = StrFormat("Paths.%s", name);
+  std::string err;
+  std::string text;
+  bool missing = false;
+  {
+    Guard guard(m_settingsLock);
+    CVar* var = AppVarList.Find(itemPath);
+    if (!var) {
+      missing = true;
+    } else if (!var->GetDataPtr()) {
+      err = StrFormat("CVornApp::GetPathSetting error:\r\n - GetData failed for path '%s'", name);
+    } else {
+      if (type) *type = var->GetType();
+      if (const std::string* s = var->As<std::string>())
+        text = *s;
+      else if (const CFileSelector* fs = var->As<CFileSelector>())
+        text = fs->FileName;
+      else if (const CDirSelector* ds = var->As<CDirSelector>())
+        text = ds->Path;
+      else
+        err = StrFormat("CVornApp::GetPathSetting error:\r\n - Path '%s' is incorrect type (ID = %d)", name,
+                        var->GetType());
+    }
+  }
+  if (missing) {
+    vorn::WriteLogStrF("CVornApp::GetPathSetting warning:\r\n - Path '%s' not found in AppVarList", name);
+    return false;
+  }
+  if (!err.empty()) {
+    vorn::ReportError(err);
+    return false;
+  }
+  path = NormalisePath(text);
+  return true;
+}
+
+// ---- Resource lists ----
+
+CVarList* CVornApp::ResourceListLocked(const char* root) {
+  if (!m_resourceListsCreated.load()) return nullptr;
+  return AppVarList.FindData<CVarList>(root);
+}
+
+int CVornApp::FindResourceLocked(const char* root, VarTypeID type, const char* name) {
+  if (!name || !*name) return -1;
+  CVarList* list = ResourceListLocked(root);
+  auto getName = GetSettingsHooks().GetResourceName;
+  if (!list || !getName) return -1;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    void* data = nullptr;
+    if (!list->GetDataI(i, type, &data)) continue;
+    std::string itemName;
+    if (getName(type, data, itemName) && itemName == name) return i;
+  }
+  return -1;
+}
+
+namespace {
+// The three resource lists by their root names and value types.
+constexpr const char* kClimates = "Climates";
+constexpr const char* kMaterials = "Materials";
+constexpr const char* kVegetation = "Vegetation";
+}  // namespace
+
+int CVornApp::GetClimateCount() {
+  Guard guard(m_settingsLock);
+  CVarList* list = ResourceListLocked(kClimates);
+  return list ? list->GetCount() : 0;
+}
+int CVornApp::GetMaterialCount() {
+  Guard guard(m_settingsLock);
+  CVarList* list = ResourceListLocked(kMaterials);
+  return list ? list->GetCount() : 0;
+}
+int CVornApp::GetVegTypeCount() {
+  Guard guard(m_settingsLock);
+  CVarList* list = ResourceListLocked(kVegetation);
+  return list ? list->GetCount() : 0;
+}
+
+bool CVornApp::CreateClimate(CClimate** climate) {
+  Guard guard(m_settingsLock);
+  CVarList* list = ResourceListLocked(kClimates);
+  void* data = nullptr;
+  if (!list || !VARFAC_IsKnownType(VarID_Climate) || !list->CreateData(VarID_Climate, nullptr, &data)) return false;
+  if (climate) *climate = static_cast<CClimate*>(data);
+  return true;
+}
+bool CVornApp::CreateMaterial(CMaterial** material) {
+  Guard guard(m_settingsLock);
+  CVarList* list = ResourceListLocked(kMaterials);
+  void* data = nullptr;
+  if (!list || !VARFAC_IsKnownType(VarID_Material) || !list->CreateData(VarID_Material, nullptr, &data))
+    return false;
+  if (material) *material = static_cast<CMaterial*>(data);
+  return true;
+}
+
+bool CVornApp::DeleteClimate(int index) {
+  Guard guard(m_settingsLock);
+  CVarList* list = ResourceListLocked(kClimates);
+  return list && list->DeleteItemI(index);
+}
+bool CVornApp::DeleteMaterial(int index) {
+  Guard guard(m_settingsLock);
+  CVarList* list = ResourceListLocked(kMaterials);
+  return list && list->DeleteItemI(index);
+}
+
+bool CVornApp::GetClimate(int index, CClimate** climate) {
+  Guard guard(m_settingsLock);
+  CVarList* list = ResourceListLocked(kClimates);
+  void* data = nullptr;
+  if (!list || !list->GetDataI(index, VarID_Climate, &data)) return false;
+  if (climate) *climate = static_cast<CClimate*>(data);
+  return true;
+}
+bool CVornApp::GetMaterial(int index, CMaterial** material) {
+  Guard guard(m_settingsLock);
+  CVarList* list = ResourceListLocked(kMaterials);
+  void* data = nullptr;
+  if (!list || !list->GetDataI(index, VarID_Material, &data)) return false;
+  if (material) *material = static_cast<CMaterial*>(data);
+  return true;
+}
+bool CVornApp::GetVegType(int index, CVegType** vegType) {
+  Guard guard(m_settingsLock);
+  CVarList* list = ResourceListLocked(kVegetation);
+  void* data = nullptr;
+  if (!list || !list->GetDataI(index, VarID_VegType, &data)) return false;
+  if (vegType) *vegType = static_cast<CVegType*>(data);
+  return true;
+}
+
+bool CVornApp::GetClimateList(CVarList** list) {
+  Guard guard(m_settingsLock);
+  CVarList* found = ResourceListLocked(kClimates);
+  if (list) *list = found;
+  return found != nullptr;
+}
+bool CVornApp::GetMaterialList(CVarList** list) {
+  Guard guard(m_settingsLock);
+  CVarList* found = ResourceListLocked(kMaterials);
+  if (list) *list = found;
+  return found != nullptr;
+}
+
+int CVornApp::FindClimate(const char* name) {
+  Guard guard(m_settingsLock);
+  return FindResourceLocked(kClimates, VarID_Climate, name);
+}
+int CVornApp::FindMaterial(const char* name) {
+  Guard guard(m_settingsLock);
+  return FindResourceLocked(kMaterials, VarID_Material, name);
+}
+int CVornApp::FindVegType(const char* name) {
+  Guard guard(m_settingsLock);
+  return FindResourceLocked(kVegetation, VarID_VegType, name);
+}
+
+bool CVornApp::GetClimateByName(const char* name, CClimate** climate) {
+  Guard guard(m_settingsLock);
+  int index = FindResourceLocked(kClimates, VarID_Climate, name);
+  return index >= 0 && GetClimate(index, climate);
+}
+bool CVornApp::GetMaterialByName(const char* name, CMaterial** material) {
+  Guard guard(m_settingsLock);
+  int index = FindResourceLocked(kMaterials, VarID_Material, name);
+  return index >= 0 && GetMaterial(index, material);
+}
+bool CVornApp::GetVegTypeByName(const char* name, CVegType** vegType) {
+  Guard guard(m_settingsLock);
+  int index = FindResourceLocked(kVegetation, VarID_VegType, name);
+  return index >= 0 && GetVegType(index, vegType);
+}
+
+}  // namespace vorn

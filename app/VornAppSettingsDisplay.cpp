@@ -1,0 +1,237 @@
+// Localised strings, window settings per DPI and the standard fonts of
+// CVornApp. Everything here works on the settings tree under its lock and
+// reports after giving the lock up.
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/VornApp.h"
+#include "core/ComboSelector.h"
+#include "core/StrFormat.h"
+#include "core/Var.h"
+#include "core/VarFactory.h"
+
+namespace vorn {
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+CVar* GetOrCreateChecked(CVarList& tree, const std::string& path, VarTypeID type) {
+  return GetOrCreateTreeItem(tree, path.c_str(), type);
+}
+
+}  // namespace
+
+// ---- Localised strings ----
+
+bool CVornApp::GetLanguage(std::string& language) {
+  const char* err = nullptr;
+  {
+    Guard guard(m_settingsLock);
+    CVar* var = GetOrCreateChecked(AppVarList, "Local.Language", VarID_combosel);
+    CComboSelector* sel = var ? var->As<CComboSelector>() : nullptr;
+    if (!var) {
+      err = "CVornApp::GetString error:\r\n - can neither get nor create local language setting";
+    } else if (!sel) {
+      err = "CVornApp::GetString error:\r\n - can not retrieve local language data";
+    } else {
+      if (sel->Selection.empty()) sel->Selection = "en-au";
+      std::string options = sel->Selection;
+      if (CVarList* strings = AppVarList.FindData<CVarList>("Strings"))
+        for (CVar* lang : *strings)
+          if (!EqualNoCase(lang->GetName(), sel->Selection)) options += "|" + lang->GetName();
+      sel->Options = options;
+      language = sel->Selection;
+    }
+  }
+  if (err) vorn::ReportError(err);
+  return !err;
+}
+
+bool CVornApp::GetString(const char* id, std::string& text, bool create) {
+  if (!id) return false;
+  std::string language;
+  if (!GetLanguage(language)) {
+    vorn::ReportError("CVornApp::GetString error:\r\n - local language not defined");
+    return false;
+  }
+  std::string path = StrFormat("Strings.%s.%s", language.c_str(), id);
+  bool failed = false;
+  {
+    Guard guard(m_settingsLock);
+    CVar* var = AppVarList.Find(path);
+    if (const std::string* s = var ? var->As<std::string>() : nullptr) {
+      text = *s;
+      return true;
+    }
+    if (!create) return false;
+    CVar* item = GetOrCreateChecked(AppVarList, path, VarID_string);
+    failed = !item || !item->SetValue(&text);
+  }
+  if (failed) vorn::ReportError("CVornApp::GetString error:\r\n - can neither get nor create string");
+  return !failed;
+}
+
+bool CVornApp::SetString(const char* id, const char* text) {
+  if (!id) return false;
+  std::string language;
+  if (!GetLanguage(language)) {
+    vorn::ReportError("CVornApp::SetString error:\r\n - local language not defined");
+    return false;
+  }
+  std::string path = StrFormat("Strings.%s.%s", language.c_str(), id);
+  bool failed = false;
+  {
+    Guard guard(m_settingsLock);
+    if (!text) {
+      if (AppVarList.Find(path)) AppVarList.DeleteItemA(path);
+      return true;
+    }
+    std::string value(text);
+    CVar* item = GetOrCreateChecked(AppVarList, path, VarID_string);
+    failed = !item || !item->SetValue(&value);
+  }
+  if (failed) vorn::ReportError("CVornApp::SetString error:\r\n - cannot set string");
+  return !failed;
+}
+
+// ---- Window settings ----
+
+bool CVornApp::GetWndSetting(int wndClass, int dpi, const char* name, VarTypeID type, void* value, bool create,
+                             bool interpolate) {
+  std::string path;
+  if (!MakeWndSettingPath(wndClass, dpi, name, path)) {
+    vorn::ReportError("CVornApp::GetWndSetting error:\r\n - invalid window class");
+    return false;
+  }
+  std::vector<const char*> errs;
+  {
+    Guard guard(m_settingsLock);
+    CVar* var = AppVarList.Find(path);
+    if (!var) {
+      if (!create) return false;
+      var = GetOrCreateChecked(AppVarList, path, type);
+      if (!var || !value || !var->SetValue(value)) {
+        errs.push_back("CVornApp::GetWndSetting error:\r\n - can neither get nor create var");
+      } else if (interpolate && dpi > 0 && dpi != 96) {
+        // Scaled once from the 96-DPI setting. On failure the new item keeps
+        // the caller's default, unscaled, and so does the caller's value.
+        std::string path96;
+        MakeWndSettingPath(wndClass, 96, name, path96);
+        CVar* var96 = AppVarList.Find(path96);
+        if (var96 && var96->GetType() != type) errs.push_back("CVornApp::GetWndSetting error:\r\n - incorrect type");
+        if (!var96 || var96->GetType() != type || !var96->GetDataPtr()) {
+          errs.push_back("CVornApp::GetWndSetting error:\r\n - cannot interpolate from 96DPI (4)");
+        } else if (!VARFAC_CopyValues(type, var96->GetDataPtr(), var->GetDataPtr()) ||
+                   !ScaleWndSettingForDPI(type, var->GetDataPtr(), dpi)) {
+          var->SetValue(value);
+          errs.push_back("CVornApp::GetWndSetting error:\r\n - cannot interpolate from 96DPI (5)");
+        }
+      }
+    }
+    if (errs.empty()) {
+      if (var->GetType() != type)
+        errs.push_back("CVornApp::GetWndSetting error:\r\n - incorrect type");
+      else if (!value || !var->GetValue(value))
+        errs.push_back("CVornApp::GetWndSetting error:\r\n - cannot get value");
+    }
+  }
+  for (const char* e : errs) vorn::ReportError(e);
+  return errs.empty();
+}
+
+bool CVornApp::SetWndSetting(int wndClass, int dpi, const char* name, VarTypeID type, const void* value) {
+  std::string path;
+  if (!MakeWndSettingPath(wndClass, dpi, name, path)) {
+    vorn::ReportError("CVornApp::SetWndSetting error:\r\n - invalid window class");
+    return false;
+  }
+  const char* err = nullptr;
+  {
+    Guard guard(m_settingsLock);
+    CVar* var = GetOrCreateChecked(AppVarList, path, type);
+    if (!var)
+      err = "CVornApp::SetWndSetting error:\r\n - can neither get nor create var";
+    else if (!value || !var->SetValue(value))
+      err = "CVornApp::SetWndSetting error:\r\n - error setting value";
+  }
+  if (err) vorn::ReportError(err);
+  return !err;
+}
+
+// ---- Standard fonts ----
+
+namespace {
+// Type 305 holds a CStdFont owned by the tree ("Display.FontHandles.%s").
+void RegisterFontType() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    VarTypeHooks hooks;
+    hooks.create = []() -> void* { return new CStdFont(SStdFontDesc{}, false); };
+    hooks.destroy = [](void* p) { delete static_cast<CStdFont*>(p); };
+    VARFAC_RegisterType(VarID_font, "font", hooks);
+  });
+}
+
+}  // namespace
+
+const CStdFont* CVornApp::GetStdFont(const char* name) {
+  RegisterFontType();
+  std::string fontName = name && *name ? name : "StdFont";
+  std::string listPath = StrFormat("Display.Windows.Common.Fonts.%s", fontName.c_str());
+  std::string handlePath = StrFormat("Display.FontHandles.%s", fontName.c_str());
+  SStdFontDesc desc;
+  bool useSystem = true;
+  bool haveList = false;
+  {
+    Guard guard(m_settingsLock);
+    CVar* listVar = GetOrCreateChecked(AppVarList, listPath, VarID_varlist);
+    if (CVarList* list = listVar ? listVar->As<CVarList>() : nullptr) {
+      haveList = true;
+      // Each setting is read, or created holding its default when missing.
+      auto setting = [list](const char* item, VarTypeID type, void* v) {
+        bool missing = !list->Find(item);
+        if (CVar* var = GetOrCreateChecked(*list, item, type)) missing ? var->SetValue(v) : var->GetValue(v);
+      };
+      int32_t height = desc.height, width = desc.width, weight = desc.weight;
+      setting("UseSystemFont", VarID_bool, &useSystem);
+      setting("FontFamily", VarID_string, &desc.family);
+      setting("Height", VarID_int, &height);
+      setting("Width", VarID_int, &width);
+      setting("Italic", VarID_bool, &desc.italic);
+      setting("Weight", VarID_int, &weight);
+      desc.height = height;
+      desc.width = width;
+      desc.weight = weight;
+      if (useSystem) return nullptr;
+      if (CVar* handle = AppVarList.Find(handlePath)) return handle->As<CStdFont>();
+    }
+  }
+  if (!haveList) {
+    vorn::ReportError("CVornApp::GetStdFont error:\r\n - can neither get nor create font settings");
+    return nullptr;
+  }
+  // The native font is made outside the lock (the GUI hook may need its own
+  // thread); a font made meanwhile by another thread wins.
+  auto font = std::make_unique<CStdFont>(desc);
+  const CStdFont* result = nullptr;
+  {
+    Guard guard(m_settingsLock);
+    if (CVar* handle = AppVarList.Find(handlePath)) return handle->As<CStdFont>();
+    CVar* var = GetOrCreateChecked(AppVarList, handlePath, VarID_font);
+    if (var && var->SetDataPtr(font.get(), true, true)) result = font.release();
+  }
+  if (!result) vorn::ReportError("CVornApp::GetStdFont error:\r\n - can neither get nor create font instance");
+  return result;
+}
+
+}  // namespace vorn

@@ -1,0 +1,401 @@
+// The settings files: three-folder lookup, first run from a fixture defaults
+// folder, loading and saving again, unreadable files set aside, MRU, presets,
+// extensions, formats and scripts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/SettingsTestUtil.h"
+#include "app/VornApp.h"
+#include "core/VarList.h"
+#include "maps/FileSelector.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  return s;
+}
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+
+class SettingsFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_VAR_CORE();
+    static int count = 0;
+    home = std::getenv("HOME");
+    root = home + "/settings" + std::to_string(++count);
+    fs::remove_all(root);
+    fs::remove_all(home + "/Vorn");
+    folders.programDir = root + "/program";
+    folders.userDir = root + "/data/Quillworks/Vorn/2.9.2.10";
+    folders.logDir = folders.userDir + "/logs";
+    folders.tempRoot = root + "/temp";
+    fs::create_directories(folders.programDir);
+    fs::copy(std::string(VORN_TEST_DATA) + "/settings/defaults", folders.programDir, fs::copy_options::recursive);
+    Start();
+  }
+  void TearDown() override {
+    app.reset();
+    fs::remove_all(root);
+    fs::remove_all(home + "/Vorn");
+  }
+  void Start() {
+    app.reset();
+    app = std::make_unique<CVornApp>(folders);
+    ASSERT_TRUE(app->InitInstance());
+  }
+  std::string Reported() { return app->GetEventLog().GetPending(); }
+  std::string Log() { return ReadFile(folders.logDir + "/log.txt"); }
+  std::string UserSettings() { return folders.userDir + "/Settings"; }
+  std::string Defaults() { return folders.programDir + "/Settings (default)"; }
+  std::string Shared() { return root + "/data/Quillworks/Vorn/All versions/Settings"; }
+  std::string Resources() { return home + "/Vorn/Resources/2.9.2.10"; }
+  std::string Expected(const std::string& name) {
+    std::string text = ReadFile(std::string(VORN_TEST_DATA) + "/settings/expected/" + name);
+    text = ReplaceAll(text, "@HOME@", home);
+    text = ReplaceAll(text, "@USER@", folders.userDir);
+    text = ReplaceAll(text, "@PROGRAM@", folders.programDir);
+    return ReplaceAll(text, "@TEMP@", folders.tempRoot);
+  }
+  template <class T>
+  T Value(const char* path, T def) {
+    return app->GetAppValueOr<T>(path, def);
+  }
+
+  std::string home, root;
+  SVornAppFolders folders;
+  std::unique_ptr<CVornApp> app;
+};
+
+TEST_F(SettingsFilesTest, FirstRunLoadsTheDefaultsAndSavesTheExpectedFiles) {
+  ASSERT_TRUE(app->LoadPathsIni());
+  ASSERT_TRUE(app->LoadSettings());
+  EXPECT_EQ(Reported(), "");
+  // The shipped resources arrived.
+  EXPECT_TRUE(fs::exists(Resources() + "/Climates/readme.txt"));
+  EXPECT_TRUE(fs::exists(Resources() + "/Scripts/hello.qta"));
+  EXPECT_NE(Log().find("CVornApp::LoadPathsIni notification:\n - Copying resources from '" + folders.programDir +
+                       "/Resources (default)/*' to '" + Resources() + "'"),
+            std::string::npos);
+  // What the loaders put into the tree.
+  EXPECT_TRUE(app->AppVarExists("Extensions.DllInfo.Quenta"));
+  EXPECT_TRUE(app->AppVarExists("Formats.Project maps.Heightfield"));
+  EXPECT_EQ(Value<int32_t>("Display.Windows.Dialogs.96DPI.MapSel.cx", 0), 400);
+  EXPECT_EQ(Value<std::string>("Strings.de.Hello", ""), "Hallo");
+  EXPECT_TRUE(app->AppVarExists("Presets.Wizards.Fractal"));  // the older presets form
+  EXPECT_EQ(Value<int32_t>("Local.File.MaxMRU", 0), 10);
+  EXPECT_FALSE(app->AppVarExists("MRU.gone"));
+  {
+    std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+    const CVarList* files = app->AppVarList.FindData<CVarList>("Fennmark.mem.shared.scripts.files");
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->GetCount(), 1);
+    EXPECT_EQ(*files->At(0)->As<std::string>(), Resources() + "/Scripts/hello.qta");
+  }
+  EXPECT_NE(Log().find("script '" + Resources() + "/Scripts/missing.qta' not found; removing from list"),
+            std::string::npos);
+  std::string temp;
+  EXPECT_TRUE(app->GetPathSetting("Vorn.TempDir", temp));
+  EXPECT_EQ(temp, folders.tempRoot);
+
+  ASSERT_TRUE(app->SaveSettings());
+  EXPECT_EQ(Reported(), "");
+  for (const char* name : {"paths.ini.xml", "MRU.ini.xml", "presets.ini.xml", "windows.ini.xml", "strings.ini.xml",
+                           "overlays.ini.xml"})
+    EXPECT_EQ(ReadFile(UserSettings() + "/" + name), Expected(std::string("Settings/") + name)) << name;
+  EXPECT_EQ(ReadFile(Shared() + "/local.ini.xml"), Expected("Shared/local.ini.xml"));
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(UserSettings())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 6);  // formats are saved when they change, not at shutdown
+  // The shipped defaults are untouched.
+  EXPECT_EQ(ReadFile(Defaults() + "/strings.ini.xml"),
+            ReadFile(std::string(VORN_TEST_DATA) + "/settings/defaults/Settings (default)/strings.ini.xml"));
+
+  // A second run reads the user's files and copies no resources.
+  fs::remove(Resources() + "/Scripts/hello.qta");
+  Start();
+  ASSERT_TRUE(app->LoadPathsIni());
+  ASSERT_TRUE(app->LoadSettings());
+  EXPECT_FALSE(fs::exists(Resources() + "/Scripts/hello.qta"));
+  EXPECT_EQ(Log().find("Copying resources"), std::string::npos);
+  EXPECT_TRUE(app->AppVarExists("Presets.Wizards.Fractal"));
+  EXPECT_FALSE(app->AppVarExists("Presets.Wizards.Wizards"));
+}
+
+// Unreadable user files: reported, kept beside as ".bad", and the next
+// folder's file (here the shipped default) is read instead.
+TEST_F(SettingsFilesTest, UnreadableUserFileIsSetAsideAndTheDefaultsServe) {
+  struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"not XML", "this is no settings file\r\n"},
+      {"truncated", kDecl + "<varlist name=\"Strings\">\r\n\t<varlist name=\"en-au\">\r\n\t\t<string name=\"Hel"},
+      {"no declaration", "<varlist name=\"Strings\"></varlist>\r\n"},
+  };
+  ASSERT_TRUE(app->LoadPathsIni());
+  for (const auto& c : cases) {
+    app->DeleteAppVar("Strings");
+    app->GetEventLog().Clear();
+    const std::string user = UserSettings() + "/strings.ini.xml";
+    WriteFile(user, c.text);
+    EXPECT_TRUE(app->LoadStringsIni()) << c.what;
+    EXPECT_NE(Reported().find("CVornApp::LoadStringsIni error:\r\n - could not load strings.ini.xml"),
+              std::string::npos)
+        << c.what;
+    EXPECT_FALSE(fs::exists(user)) << c.what;
+    EXPECT_EQ(ReadFile(user + ".bad"), c.text) << c.what;
+    EXPECT_NE(Log().find("unreadable settings file '" + user + "' kept as '" + user + ".bad'"), std::string::npos);
+    EXPECT_EQ(Value<std::string>("Strings.en-au.Hello", ""), "Hello") << c.what;
+    // Saving writes a new file and leaves the bad one alone.
+    EXPECT_TRUE(app->SaveStringsIni());
+    EXPECT_TRUE(fs::exists(user));
+    EXPECT_EQ(ReadFile(user + ".bad"), c.text);
+  }
+}
+
+TEST_F(SettingsFilesTest, UnreadableDefaultIsReportedAndNeverTouched) {
+  ASSERT_TRUE(app->LoadPathsIni());
+  const std::string def = Defaults() + "/overlays.ini.xml";
+  WriteFile(def, "garbage");
+  app->GetEventLog().Clear();
+  EXPECT_FALSE(app->LoadOverlaysIni());
+  EXPECT_EQ(Reported(), "CVornApp::LoadOverlaysIni error:\r\n - could not load overlays.ini.xml\r\n\r\n");
+  EXPECT_EQ(ReadFile(def), "garbage");
+  EXPECT_FALSE(fs::exists(def + ".bad"));
+  EXPECT_FALSE(app->AppVarExists("Overlays"));
+}
+
+TEST_F(SettingsFilesTest, BadLocalFileIsSetAside) {
+  WriteFile(Shared() + "/local.ini.xml", kDecl + "<varlist name=\"Local\">\r\n");
+  ASSERT_TRUE(app->LoadPathsIni());
+  app->GetEventLog().Clear();
+  EXPECT_FALSE(app->LoadLocalIni());
+  EXPECT_EQ(CountOf(Reported(), "CVornApp::LoadLocalIni error:\r\n - could not load local.ini.xml"), 1u);
+  EXPECT_TRUE(fs::exists(Shared() + "/local.ini.xml.bad"));
+  int32_t max = 4;
+  app->SetAppValue("Local.File.MaxMRU", VarID_int, &max);
+  EXPECT_TRUE(app->SaveLocalIni());
+  Start();
+  app->LoadPathsIni();
+  EXPECT_TRUE(app->LoadLocalIni());
+  EXPECT_EQ(Value<int32_t>("Local.File.MaxMRU", 0), 4);
+}
+
+TEST_F(SettingsFilesTest, MissingFilesReportTheDefaultsPath) {
+  ASSERT_TRUE(app->LoadPathsIni());
+  for (const char* f : {"windows.ini.xml", "extensions.ini.xml", "MRU.ini.xml", "presets.ini.xml", "scripts.ini.xml"})
+    fs::remove(Defaults() + "/" + f);
+  app->GetEventLog().Clear();
+  EXPECT_FALSE(app->LoadWindowsIni());
+  EXPECT_FALSE(app->LoadExtensionsIni());
+  EXPECT_TRUE(app->LoadMruIni());      // nothing to do
+  EXPECT_TRUE(app->LoadPresetsIni());  // nothing to do
+  EXPECT_TRUE(app->LoadScriptsIni());  // nothing to do
+  EXPECT_EQ(Reported(),
+            "CVornApp::LoadWindowsIni error:\r\n - file not found at '" + Defaults() + "/windows.ini.xml'\r\n\r\n" +
+                "CVornApp::LoadExtensionsIni error:\r\n - file not found at '" + Defaults() +
+                "/extensions.ini.xml'\r\n\r\n");
+}
+
+TEST_F(SettingsFilesTest, ThreeFolderLookupOrder) {
+  const std::string iniDir = root + "/ini";
+  CDirSelector ds;
+  ds.Path = iniDir;
+  ASSERT_TRUE(app->SetAppValue("Paths.Vorn.IniDir", VarID_dirsel, &ds));
+  std::string path;
+  EXPECT_TRUE(app->FindSettingsFile(iniDir, "strings.ini.xml", path));
+  EXPECT_EQ(path, Defaults() + "/strings.ini.xml");
+  WriteFile(UserSettings() + "/strings.ini.xml", "x");
+  EXPECT_TRUE(app->FindSettingsFile(iniDir, "strings.ini.xml", path));
+  EXPECT_EQ(path, UserSettings() + "/strings.ini.xml");
+  WriteFile(iniDir + "/strings.ini.xml", "x");
+  EXPECT_TRUE(app->FindSettingsFile(iniDir, "strings.ini.xml", path));
+  EXPECT_EQ(path, iniDir + "/strings.ini.xml");
+  EXPECT_FALSE(app->FindSettingsFile(iniDir, "nothing.ini.xml", path));
+  EXPECT_EQ(path, Defaults() + "/nothing.ini.xml");
+  // Saving goes into the settings folder...
+  app->LoadPathsIni();
+  std::string s = "v";
+  app->SetAppValue("Overlays.A", VarID_string, &s);
+  EXPECT_TRUE(app->SaveOverlaysIni());
+  EXPECT_TRUE(fs::exists(iniDir + "/overlays.ini.xml"));
+  // ...but never into the shipped defaults.
+  ds.Path = Defaults();
+  app->SetAppValue("Paths.Vorn.IniDir", VarID_dirsel, &ds);
+  const std::string before = ReadFile(Defaults() + "/overlays.ini.xml");
+  EXPECT_TRUE(app->SaveOverlaysIni());
+  EXPECT_EQ(ReadFile(Defaults() + "/overlays.ini.xml"), before);
+  EXPECT_TRUE(fs::exists(UserSettings() + "/overlays.ini.xml"));
+}
+
+TEST_F(SettingsFilesTest, RecentFileListPruneAndMaximum) {
+  ASSERT_TRUE(app->LoadPathsIni());
+  std::string mru = kDecl + "<varlist name=\"MRU\">\r\n";
+  std::vector<std::string> names = {"a", "gone", "b", "c", "d", "e"};
+  for (const auto& n : names) {
+    std::string path = root + "/projects/" + n + ".proj";
+    if (n != "gone") WriteFile(path, "p");
+    mru += "\t<string name=\"" + n + "\">" + path + "</string>\r\n";
+  }
+  mru += "</varlist>\r\n";
+  WriteFile(UserSettings() + "/MRU.ini.xml", mru);
+  struct {
+    int max;
+    std::vector<std::string> kept;
+  } cases[] = {{3, {"a", "b", "c"}}, {0, {"a", "b", "c", "d", "e"}}, {-1, {"a", "b", "c", "d", "e"}}};
+  for (const auto& c : cases) {
+    app->DeleteAppVar("MRU");
+    int32_t max = c.max;
+    app->SetAppValue("Local.File.MaxMRU", VarID_int, &max);
+    EXPECT_TRUE(app->LoadMruIni());
+    std::vector<std::string> kept;
+    {
+      std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+      for (CVar* v : *app->AppVarList.FindData<CVarList>("MRU")) kept.push_back(v->GetName());
+    }
+    EXPECT_EQ(kept, c.kept) << "MaxMRU " << c.max;
+  }
+  // Missing setting: created with 10.
+  app->DeleteAppVar("Local.File.MaxMRU");
+  app->LoadMruIni();
+  EXPECT_EQ(Value<int32_t>("Local.File.MaxMRU", 0), 10);
+  // New entries go to the front; an existing key moves there.
+  EXPECT_TRUE(app->AddMruEntry("c", "/x/c.proj"));
+  EXPECT_TRUE(app->AddMruEntry("z", "/x/z.proj"));
+  std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+  const CVarList* list = app->AppVarList.FindData<CVarList>("MRU");
+  ASSERT_GE(list->GetCount(), 2);
+  EXPECT_EQ(list->At(0)->GetName(), "z");
+  EXPECT_EQ(list->At(1)->GetName(), "c");
+  EXPECT_EQ(*list->At(1)->As<std::string>(), "/x/c.proj");
+}
+
+TEST_F(SettingsFilesTest, PresetsCurrentForm) {
+  ASSERT_TRUE(app->LoadPathsIni());
+  WriteFile(UserSettings() + "/presets.ini.xml",
+            kDecl + "<varlist name=\"Presets\">\r\n\t<varlist name=\"Wizards\">\r\n\t\t<varlist name=\"Perlin\">"
+                    "\t\t</varlist>\r\n\t</varlist>\r\n\t<int name=\"Version\">2</int>\r\n</varlist>\r\n");
+  std::string stale = "old";
+  app->SetAppValue("Presets.Stale", VarID_string, &stale);
+  EXPECT_TRUE(app->LoadPresetsIni());
+  EXPECT_TRUE(app->AppVarExists("Presets.Wizards.Perlin"));
+  EXPECT_EQ(Value<int32_t>("Presets.Version", 0), 2);
+  EXPECT_FALSE(app->AppVarExists("Presets.Stale"));  // replaced, not merged
+}
+
+TEST_F(SettingsFilesTest, ExtensionsSaveAndDeleteWhenEmpty) {
+  ASSERT_TRUE(app->LoadPathsIni());
+  ASSERT_TRUE(app->LoadExtensionsIni());
+  std::string scalar = "dropped";
+  app->SetAppValue("Extensions.DllInfo.Note", VarID_string, &scalar);
+  ASSERT_TRUE(app->SaveExtensionsIni(false));
+  const std::string file = UserSettings() + "/extensions.ini.xml";
+  std::string text = ReadFile(file);
+  EXPECT_NE(text.find("<varlist name=\"Quenta\">"), std::string::npos);
+  EXPECT_EQ(text.find("Note"), std::string::npos);  // only lists are kept
+  app->DeleteAppVar("Extensions.DllInfo.Quenta");
+  EXPECT_TRUE(app->SaveExtensionsIni(false));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_TRUE(app->SaveExtensionsIni(true));
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(SettingsFilesTest, FormatsSkeletonWhenNoFile) {
+  fs::remove(Defaults() + "/formats.ini.xml");
+  ASSERT_TRUE(app->LoadPathsIni());
+  app->GetEventLog().Clear();
+  app->LoadFormatsIni();
+  EXPECT_EQ(Reported(), "");
+  for (const char* m : {"Design map", "Heightfield", "Water map", "Salinity map", "Attributes map", "Terrain normals",
+                        "Light map", "Texture map"})
+    EXPECT_TRUE(app->AppVarExists((std::string("Formats.Project maps.") + m).c_str())) << m;
+  EXPECT_TRUE(fs::exists(UserSettings() + "/formats.ini.xml"));
+  app->DeleteAppVar("Formats");
+  EXPECT_FALSE(app->SaveFormatsIni());
+  EXPECT_EQ(Reported(), "CVornApp::SaveFormatsIni error\n - Could not get 'Formats' var from app\r\n\r\n");
+}
+
+TEST_F(SettingsFilesTest, ScriptListSavedRelativeWithoutTheMissingOne) {
+  ASSERT_TRUE(app->LoadPathsIni());
+  ASSERT_TRUE(app->LoadScriptsIni());
+  ASSERT_TRUE(app->SaveScriptsIni());
+  std::string text = ReadFile(UserSettings() + "/scripts.ini.xml");
+  EXPECT_EQ(text, kDecl + "<varlist name=\"files\">\r\n\t<string>hello.qta</string>\r\n</varlist>\r\n");
+}
+
+TEST_F(SettingsFilesTest, TempDirSettingSetsTheTemporaryRoot) {
+  const std::string temp = root + "/elsewhere";
+  WriteFile(UserSettings() + "/paths.ini.xml",
+            kDecl + "<varlist name=\"Paths\">\r\n\t<varlist name=\"Vorn\">\r\n\t\t<dirsel name=\"TempDir\">\r\n"
+                    "\t\t\t<string name=\"Path\">" + temp + "</string>\r\n\t\t</dirsel>\r\n\t</varlist>\r\n</varlist>\r\n");
+  ASSERT_TRUE(app->LoadPathsIni());
+  EXPECT_EQ(app->GetTempRoot(), temp);
+}
+
+TEST_F(SettingsFilesTest, MissingHomeIsReported) {
+  std::string saved = home;
+  unsetenv("HOME");
+  app->LoadPathsIni();
+  setenv("HOME", saved.c_str(), 1);
+  EXPECT_EQ(CountOf(Reported(),
+                    "CVornApp::LoadPathsIni error:\r\n - Could not retrieve 'HOME' environmental variable from OS"),
+            1u);
+  std::string res = "x";
+  EXPECT_TRUE(app->GetPathSetting("Vorn.Resources", res));
+  EXPECT_EQ(res, "");
+}
+
+TEST_F(SettingsFilesTest, HooksRunInTheirPlaces) {
+  static std::vector<std::string>* order = nullptr;
+  std::vector<std::string> seen;
+  order = &seen;
+  SSettingsHooks saved = GetSettingsHooks();
+  GetSettingsHooks().LoadMaterialIni = [](CVornApp&) { order->push_back("materials"); };
+  GetSettingsHooks().LoadClimateIni = [](CVornApp&) { order->push_back("climates"); };
+  GetSettingsHooks().LoadVegetationIni = [](CVornApp&) { order->push_back("vegetation"); };
+  GetSettingsHooks().LoadSchemesIni = [](CVornApp& a) {
+    order->push_back(a.AppVarExists("Strings") ? "schemes after strings" : "schemes");
+  };
+  GetSettingsHooks().LoadMasks = [](CVornApp& a) {
+    order->push_back(a.AppVarExists("Overlays") ? "masks last" : "masks");
+  };
+  GetSettingsHooks().SaveSchemesIni = [](CVornApp&) { order->push_back("save schemes"); };
+  GetSettingsHooks().ScanScriptFolder = [](CVornApp&, const std::string& folder, CVarList& files) {
+    std::string extra = folder + "/hello.qta";
+    files.AddValue(VarID_string, nullptr, &extra);
+  };
+  ASSERT_TRUE(app->LoadPathsIni());
+  ASSERT_TRUE(app->LoadSettings());
+  ASSERT_TRUE(app->SaveSettings());
+  GetSettingsHooks() = saved;
+  EXPECT_EQ(seen, (std::vector<std::string>{"materials", "climates", "vegetation", "schemes after strings",
+                                            "masks last", "save schemes"}));
+  std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+  EXPECT_EQ(app->AppVarList.FindData<CVarList>("Fennmark.mem.shared.scripts.files")->GetCount(), 2);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,135 @@
+#include "maps/PatchFile.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+TEST(PatchLineTest, Fields) {
+  struct {
+    const char* line;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"", {}},
+      {"// only a comment", {}},
+      {"set Local.A int 5", {"set", "Local.A", "int", "5"}},
+      {"  set\tLocal.A  int\t5  ", {"set", "Local.A", "int", "5"}},
+      {"set Local.S string \"two words\"", {"set", "Local.S", "string", "two words"}},
+      {"set Local.S string \"a//b\"", {"set", "Local.S", "string", "a"}},
+      {"set Local.S string \"open", {"set", "Local.S", "string", "open"}},
+      {"set \"Local.X\"int", {"set", "Local.X", "int"}},
+      {"del Local.A // gone", {"del", "Local.A"}},
+      {"set \"\" Local.A int", {"set", "Local.A", "int"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> fields;
+    int bad = 0;
+    EXPECT_TRUE(SplitPatchLine(c.line, fields, bad)) << c.line;
+    EXPECT_EQ(fields, c.fields) << c.line;
+  }
+}
+
+TEST(PatchLineTest, FifthFieldIsRefused) {
+  std::vector<std::string> fields;
+  int bad = 0;
+  EXPECT_FALSE(SplitPatchLine("set Local.A int 5 6", fields, bad));
+  EXPECT_EQ(bad, 4);
+}
+
+}  // namespace
+}  // namespace vorn
+
+// ---- Applying patch files to the settings tree ----
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/SettingsTestUtil.h"
+#include "support/AppFixture.h"
+
+namespace vorn {
+namespace {
+
+class PatchFileTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    REQUIRE_VAR_CORE();
+    App().GetEventLog().Clear();
+  }
+  std::string Patch(const std::string& text) {
+    std::string path = Fixture().Root() + "/test.patch.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string Reported() { return App().GetEventLog().GetPending(); }
+};
+
+TEST_F(PatchFileTest, ThirdLineFailsAfterTwoApplied) {
+  std::string path = Patch(
+      "set Local.A int 5\r\n"
+      "SET \"Local.Long Name\" string \"two words\"\n"
+      "set Local.B nosuchtype 1\n"
+      "set Local.C int 7\n");
+  EXPECT_FALSE(Vornio_LoadPatchFile(path.c_str()));
+  EXPECT_EQ(App().GetAppValueOr<int32_t>("Local.A", 0), 5);
+  EXPECT_EQ(App().GetAppValueOr<std::string>("Local.Long Name", ""), "two words");
+  EXPECT_FALSE(App().AppVarExists("Local.B"));
+  EXPECT_FALSE(App().AppVarExists("Local.C"));
+  EXPECT_EQ(Reported(), "Vornio_LoadPatchFile error:\r\n - unrecognised var type\r\n\r\n");
+  std::string log = Fixture().ReadLog();
+  EXPECT_NE(log.find("Loading patch file '" + path + "'"), std::string::npos);
+  EXPECT_NE(log.find("1| set Local.A int 5"), std::string::npos);
+  EXPECT_NE(log.find("3| set Local.B nosuchtype 1"), std::string::npos);
+  EXPECT_EQ(log.find("4| "), std::string::npos);
+}
+
+TEST_F(PatchFileTest, CommentsSetWithoutValueAndDelete) {
+  int32_t keep = 9;
+  App().SetAppValue("Local.Keep", VarID_int, &keep);
+  std::string path = Patch(
+      "// only a comment\n"
+      "\n"
+      "set Local.New float\n"
+      "set Local.Keep int\n"
+      "set Local.Cut string \"a//b\"\n"
+      "del Local.Keep\n"
+      "del Local.Nothing\n");
+  EXPECT_TRUE(Vornio_LoadPatchFile(path.c_str()));
+  EXPECT_EQ(App().GetAppValueOr<float>("Local.New", -1.0f), 0.0f);
+  EXPECT_FALSE(App().AppVarExists("Local.Keep"));
+  EXPECT_EQ(App().GetAppValueOr<std::string>("Local.Cut", ""), "a");
+  EXPECT_EQ(Reported(), "");  // a missing item on deletion is only logged
+  EXPECT_NE(Fixture().ReadLog().find("Vornio_LoadPatchFile error:\n - variable not found"), std::string::npos);
+  EXPECT_TRUE(Vornio_LoadPatchFile(Patch("// nothing but comments\n// more\n").c_str()));
+}
+
+TEST_F(PatchFileTest, Failures) {
+  struct {
+    const char* text;
+    const char* reported;  // null: logged only
+    const char* logged;
+  } cases[] = {
+      {"set Local.A int 1 2\n", "Vornio_LoadPatchFile error:\r\n - invalid arg count on line 1 in patch file '", nullptr},
+      {"set Local.A int notanumber\n", "Vornio_LoadPatchFile error:\r\n - cannot interpret data string", nullptr},
+      {"set Local.Int.Below int 1\n", "Vornio_LoadPatchFile error:\r\n - can niether get nor create variable", nullptr},
+      {"move Local.A Local.B\n", nullptr, "Vornio_LoadPatchFile error:\n - unrecognised patch operation"},
+  };
+  int32_t i = 1;
+  App().SetAppValue("Local.Int", VarID_int, &i);
+  for (const auto& c : cases) {
+    App().GetEventLog().Clear();
+    EXPECT_FALSE(Vornio_LoadPatchFile(Patch(c.text).c_str())) << c.text;
+    if (c.reported) EXPECT_NE(Reported().find(c.reported), std::string::npos) << c.text;
+    if (c.logged) {
+      EXPECT_EQ(Reported(), "") << c.text;
+      EXPECT_NE(Fixture().ReadLog().find(c.logged), std::string::npos) << c.text;
+    }
+  }
+  EXPECT_FALSE(Vornio_LoadPatchFile((Fixture().Root() + "/missing.patch.txt").c_str()));
+  EXPECT_NE(Fixture().ReadLog().find("Vornio_LoadPatchFile error:\n - cannot find patch file at '"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorn
