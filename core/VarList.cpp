@@ -646,6 +646,15 @@ bool CVarList::CopyListEx(const CVarList* src) {
       ReportError("CVarList::CopyListEx error:\r\n - Cannot retrieve list member");
       return false;
     }
+    // An unnamed item has no name to merge by: it is appended as a copy
+    // instead of failing the whole merge.
+    if (from->GetName().empty()) {
+      if (!AddCopy(from)) {
+        ReportError("CVarList::CopyListEx error:\r\n - GetOrCreate error");
+        return false;
+      }
+      continue;
+    }
     CVar* to = nullptr;
     if (!GetOrCreate(from->GetType(), from->GetName().c_str(), &to)) {
       ReportError("CVarList::CopyListEx error:\r\n - GetOrCreate error");
