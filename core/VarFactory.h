@@ -72,8 +72,10 @@ bool VARFAC_UnregisterType(VarTypeID type);
 bool VARFAC_IsRegistered(VarTypeID type);
 // The registered hooks or null (silent).
 const VarTypeHooks* VARFAC_GetHooks(VarTypeID type);
-// Whether the XML form can hold the type.
+// Whether the XML form can hold the type, and whether as a one-line value
+// element (void, numbers, string, colour, vectors, varid, mapid).
 bool VARFAC_HasXmlForm(VarTypeID type);
+bool VARFAC_IsXmlValueType(VarTypeID type);
 
 // Hooks for a C++ class T with a default constructor, a CopyTo(T*) member
 // returning bool or plain assignment (as chosen by the caller):

@@ -22,6 +22,47 @@ int FindName(const std::vector<CVar*>& items, std::string_view name) {
   return -1;
 }
 
+// The value step shared by the merge and the update: sub-lists recurse
+// through `recurse`, other values are copied; each failure has its message.
+struct ItemCopyMsgs {
+  const char* noSrcData;
+  const char* noDstData;
+  const char* recursion;
+  const char* copy;
+};
+const ItemCopyMsgs kMergeMsgs = {"CVarList::CopyListEx error:\r\n - Cannot get var1 data",
+                                 "CVarList::CopyListEx error:\r\n - Cannot get var2 data",
+                                 "CVarList::CopyListEx error:\r\n - Recursive call for sub-list failed",
+                                 "CVarList::CopyList error:\r\n - call to VARFAC_CopyValue failed"};
+const ItemCopyMsgs kUpdateMsgs = {"CVarList::UpdateList error:\r\n - Cannot get src data",
+                                  "CVarList::UpdateList error:\r\n - Cannot get dest data",
+                                  "CVarList::UpdateList error:\r\n - Recursive call for sub-list failed",
+                                  "CVarList::UpdateList error:\r\n - call to VARFAC_CopyValue failed"};
+
+bool CopyItemValue(const CVar* from, CVar* to, bool (CVarList::*recurse)(const CVarList*),
+                   const ItemCopyMsgs& msgs) {
+  if (from->IsType(VarID_void)) return true;
+  void *fd = nullptr, *td = nullptr;
+  if (!from->GetData(&fd)) {
+    ReportError(msgs.noSrcData);
+    return false;
+  }
+  if (!to->GetData(&td)) {
+    ReportError(msgs.noDstData);
+    return false;
+  }
+  if (from->IsType(VarID_varlist)) {
+    if (!(static_cast<CVarList*>(td)->*recurse)(static_cast<const CVarList*>(fd))) {
+      ReportError(msgs.recursion);
+      return false;
+    }
+  } else if (!VARFAC_CopyValues(from->GetType(), fd, td)) {
+    ReportError(msgs.copy);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CVarList::CVarList() = default;
@@ -660,25 +701,7 @@ bool CVarList::CopyListEx(const CVarList* src) {
       ReportError("CVarList::CopyListEx error:\r\n - GetOrCreate error");
       return false;
     }
-    if (from->IsType(VarID_void)) continue;
-    void *fd = nullptr, *td = nullptr;
-    if (!from->GetData(&fd)) {
-      ReportError("CVarList::CopyListEx error:\r\n - Cannot get var1 data");
-      return false;
-    }
-    if (!to->GetData(&td)) {
-      ReportError("CVarList::CopyListEx error:\r\n - Cannot get var2 data");
-      return false;
-    }
-    if (from->IsType(VarID_varlist)) {
-      if (!static_cast<CVarList*>(td)->CopyListEx(static_cast<const CVarList*>(fd))) {
-        ReportError("CVarList::CopyListEx error:\r\n - Recursive call for sub-list failed");
-        return false;
-      }
-    } else if (!VARFAC_CopyValues(from->GetType(), fd, td)) {
-      ReportError("CVarList::CopyList error:\r\n - call to VARFAC_CopyValue failed");
-      return false;
-    }
+    if (!CopyItemValue(from, to, &CVarList::CopyListEx, kMergeMsgs)) return false;
   }
   return true;
 }
@@ -708,25 +731,7 @@ bool CVarList::UpdateList(const CVarList* src) {
       ReportError("CVarList::UpdateList error:\r\n - Cannot reinit var");
       return false;
     }
-    if (from->IsType(VarID_void)) continue;
-    void *fd = nullptr, *td = nullptr;
-    if (!from->GetData(&fd)) {
-      ReportError("CVarList::UpdateList error:\r\n - Cannot get src data");
-      return false;
-    }
-    if (!to->GetData(&td)) {
-      ReportError("CVarList::UpdateList error:\r\n - Cannot get dest data");
-      return false;
-    }
-    if (from->IsType(VarID_varlist)) {
-      if (!static_cast<CVarList*>(td)->UpdateList(static_cast<const CVarList*>(fd))) {
-        ReportError("CVarList::UpdateList error:\r\n - Recursive call for sub-list failed");
-        return false;
-      }
-    } else if (!VARFAC_CopyValues(from->GetType(), fd, td)) {
-      ReportError("CVarList::UpdateList error:\r\n - call to VARFAC_CopyValue failed");
-      return false;
-    }
+    if (!CopyItemValue(from, to, &CVarList::UpdateList, kUpdateMsgs)) return false;
   }
   return true;
 }

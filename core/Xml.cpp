@@ -14,6 +14,7 @@
 
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
+#include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
@@ -33,38 +34,9 @@ constexpr int kMaxDepth = 512;
 enum class Form { Value, List, Members, None };
 
 Form FormOf(VarTypeID type) {
-  switch (type) {
-    case VarID_void:
-    case VarID_bool:
-    case VarID_char:
-    case VarID_byte:
-    case VarID_short:
-    case VarID_int:
-    case VarID_int64:
-    case VarID_float:
-    case VarID_double:
-    case VarID_string:
-    case VarID_colour:
-    case VarID_vector3f:
-    case VarID_VarTypeID:
-    case VarID_mapid:
-    case VarID_vector3c:
-    case VarID_vector3i:
-    case VarID_vector3d:
-    case VarID_sbyte:
-    case VarID_ushort:
-    case VarID_uint:
-      return Form::Value;
-    case VarID_varlist:
-      return Form::List;
-    case VarID_buffer:
-    case VarID_filesel:
-    case VarID_dirsel:
-    case VarID_combosel:
-      return Form::Members;
-    default:
-      return VARFAC_HasXmlForm(type) ? Form::Members : Form::None;
-  }
+  if (VARFAC_IsXmlValueType(type)) return Form::Value;
+  if (type == VarID_varlist) return Form::List;
+  return VARFAC_HasXmlForm(type) ? Form::Members : Form::None;
 }
 
 // Older files hold these characters raw; we write them as entities so that
@@ -178,8 +150,9 @@ bool MembersOf(const CVar* var, CVarList& m, bool& raw) {
       const auto* b = static_cast<const CBufferWrap*>(d);
       m.AddValueT<int32_t>("nItems", b->GetItemCount());
       m.AddValueT<int32_t>("ItemSize", b->GetItemSize());
-      if (b->GetByteSize() > 0)
-        m.AddValueT<std::string>("HexData", vartext::BinToHex(b->GetPtr(), size_t(b->GetByteSize())));
+      std::string hex;
+      if (b->GetByteSize() > 0 && BinToHex(b->GetPtr(), size_t(b->GetByteSize()), hex))
+        m.AddValueT("HexData", hex);
       return true;
     }
     case VarID_filesel: {
@@ -432,7 +405,7 @@ bool FillFromMembers(CVar* var, CVarList& m) {
         return false;
       }
       std::vector<uint8_t> bytes;
-      if (!vartext::HexToBin(hex, bytes)) {
+      if (!HexToBin(hex, bytes)) {
         ReportError("Vornxml_ReadData_Class error:\r\n - HexToBin failed");
         b->Free();
         return false;
