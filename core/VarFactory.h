@@ -59,6 +59,8 @@ struct VarTypeHooks {
   bool (*fromXmlMembers)(const CVarList& members, void* data) = nullptr;
   // Member strings written as held (no CR removal, no "<br/>" for LF).
   bool xmlRawStrings = false;
+  // Float members written with "%f" (six decimals) instead of "%g".
+  bool xmlFloatsFixed = false;
 };
 
 // Registers (or replaces) the hooks of an object type. A type of the fixed

@@ -1,5 +1,6 @@
 #include "core/VarList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 namespace vorn {
 
 namespace {
+
+constexpr int kMaxPathDepth = 512;
 
 // The list held by an item of type 31, or null.
 CVarList* SubList(const CVar* var) {
@@ -366,6 +369,13 @@ bool CVarList::GetOrCreateEx(VarTypeID type, const char* path, CVar** ppVar) {
   }
   if (!ppVar) {
     ReportError("CVarList::GetOrCreateEx error:\r\n - ppVar argument is NULL");
+    return false;
+  }
+  // Each name of a path may become one more level of lists; trees are
+  // walked recursively, so an absurd depth from a script is refused.
+  if (std::strlen(path) > size_t(kMaxPathDepth) &&
+      std::count(path, path + std::strlen(path), '.') >= kMaxPathDepth) {
+    ReportErrorF("CVarList::GetOrCreateEx error:\r\n - path nested deeper than %d levels", kMaxPathDepth);
     return false;
   }
   CVar* var = nullptr;
