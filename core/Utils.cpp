@@ -51,12 +51,12 @@ float ExpSigmoid(float x, float b) {
 
 // ---- records ----------------------------------------------------------------
 
-int ColourDot(const ColourRGB& a, const ColourRGB& b) {
+int ColourDot(const SColour& a, const SColour& b) {
   return static_cast<int8_t>(a.r) * static_cast<int8_t>(b.r) + static_cast<int8_t>(a.g) * static_cast<int8_t>(b.g) +
          static_cast<int8_t>(a.b) * static_cast<int8_t>(b.b);
 }
 
-float ColourCosine(const ColourRGB& a, const ColourRGB& b) {
+float ColourCosine(const SColour& a, const SColour& b) {
   const float lenA = std::sqrt(static_cast<float>(ColourDot(a, a)));
   const float lenB = std::sqrt(static_cast<float>(ColourDot(b, b)));
   // A zero vector has no direction; 0 rather than a NaN that would spread
@@ -65,21 +65,21 @@ float ColourCosine(const ColourRGB& a, const ColourRGB& b) {
   return static_cast<float>(ColourDot(a, b)) / (lenA * lenB);
 }
 
-ColourRGB InitColour(uint8_t r, uint8_t g, uint8_t b) { return ColourRGB{r, g, b}; }
+SColour InitColour(uint8_t r, uint8_t g, uint8_t b) { return SColour{r, g, b}; }
 
-ColourRGB ColourFromRGB(uint32_t rgb) {
-  return ColourRGB{static_cast<uint8_t>(rgb & 0xFF), static_cast<uint8_t>((rgb >> 8) & 0xFF),
+SColour ColourFromRGB(uint32_t rgb) {
+  return SColour{static_cast<uint8_t>(rgb & 0xFF), static_cast<uint8_t>((rgb >> 8) & 0xFF),
                  static_cast<uint8_t>((rgb >> 16) & 0xFF)};
 }
 
-uint32_t ColourToRGB(const ColourRGB& c) {
+uint32_t ColourToRGB(const SColour& c) {
   return static_cast<uint32_t>(c.r) | (static_cast<uint32_t>(c.g) << 8) | (static_cast<uint32_t>(c.b) << 16);
 }
 
-Vector3f InitVector3f(float x, float y, float z) { return Vector3f{x, y, z}; }
+SVector3f InitVector3f(float x, float y, float z) { return SVector3f{x, y, z}; }
 
-Rect32 InitRect32(int32_t left, int32_t right, int32_t top, int32_t bottom) {
-  return Rect32{left, top, right, bottom};
+SRect32 InitRect32(int32_t left, int32_t right, int32_t top, int32_t bottom) {
+  return SRect32{left, top, right, bottom};
 }
 
 // ---- paths and folders ------------------------------------------------------

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/TypeIds.h"
-
 namespace vorn {
 
 // ---- random source --------------------------------------------------------
@@ -25,16 +23,32 @@ float ExpSigmoid(float x, float b);  // 0.5 at 0; 0.25 / 0.75 at -b / +b
 inline float MinF(float a, float b) { return a < b ? a : b; }
 inline float MaxF(float a, float b) { return a > b ? a : b; }
 
-// ---- records of the variable types rect32, colour and vector3f (core/TypeIds.h)
+// ---- records of the variable types rect32 (12), colour (13), vector3f (14) --
+// core/TypeIds.h names them ColourRGB, Vector3f and Rect32 as well.
+#pragma pack(push, 1)
+struct SColour {
+  uint8_t r, g, b;
+};
+struct SVector3f {
+  float x, y, z;
+};
+struct SRect32 {
+  int32_t left, top, right, bottom;
+};
+#pragma pack(pop)
+static_assert(sizeof(SColour) == 3);
+static_assert(sizeof(SVector3f) == 12);
+static_assert(sizeof(SRect32) == 16);
+
 // Components read as signed bytes: these records also carry normals.
-int ColourDot(const ColourRGB& a, const ColourRGB& b);
-float ColourCosine(const ColourRGB& a, const ColourRGB& b);
-ColourRGB InitColour(uint8_t r, uint8_t g, uint8_t b);
-ColourRGB ColourFromRGB(uint32_t rgb);  // 0x00BBGGRR, red in the low byte
-uint32_t ColourToRGB(const ColourRGB& c);
-Vector3f InitVector3f(float x, float y, float z);
+int ColourDot(const SColour& a, const SColour& b);
+float ColourCosine(const SColour& a, const SColour& b);
+SColour InitColour(uint8_t r, uint8_t g, uint8_t b);
+SColour ColourFromRGB(uint32_t rgb);  // 0x00BBGGRR, red in the low byte
+uint32_t ColourToRGB(const SColour& c);
+SVector3f InitVector3f(float x, float y, float z);
 // Arguments in the order left, right, top, bottom.
-Rect32 InitRect32(int32_t left, int32_t right, int32_t top, int32_t bottom);
+SRect32 InitRect32(int32_t left, int32_t right, int32_t top, int32_t bottom);
 
 // ---- paths and folders ------------------------------------------------------
 // True for a path starting with '/'; there are no drive letters here.

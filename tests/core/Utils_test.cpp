@@ -48,20 +48,20 @@ TEST(Curves, SpecialPoints) {
 }
 
 TEST(Records, ColoursVectorsRects) {
-  ColourRGB c = InitColour(200, 0, 0);
+  SColour c = InitColour(200, 0, 0);
   EXPECT_EQ(ColourDot(c, c), 3136);  // 200 reads as -56
   EXPECT_FLOAT_EQ(ColourCosine(InitColour(10, 0, 0), InitColour(20, 0, 0)), 1.0f);
   EXPECT_FLOAT_EQ(ColourCosine(InitColour(10, 0, 0), InitColour(0, 20, 0)), 0.0f);
   // A zero vector gives 0, not NaN.
   EXPECT_EQ(ColourCosine(InitColour(0, 0, 0), InitColour(0, 20, 0)), 0.0f);
-  ColourRGB d = ColourFromRGB(0x00332211);
+  SColour d = ColourFromRGB(0x00332211);
   EXPECT_EQ(d.r, 0x11);
   EXPECT_EQ(d.g, 0x22);
   EXPECT_EQ(d.b, 0x33);
   EXPECT_EQ(ColourToRGB(d), 0x00332211u);
-  Vector3f v = InitVector3f(1, 2, 3);
+  SVector3f v = InitVector3f(1, 2, 3);
   EXPECT_EQ(v.z, 3.0f);
-  Rect32 r = InitRect32(1, 2, 3, 4);
+  SRect32 r = InitRect32(1, 2, 3, 4);
   EXPECT_EQ(r.left, 1);
   EXPECT_EQ(r.top, 3);
   EXPECT_EQ(r.right, 2);
