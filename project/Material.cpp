@@ -75,6 +75,7 @@ bool SampleBilinear(CMapWrap* map, double x, double y, uint8_t out[3], const cha
 // The sampling cases shared by the texture and bump lookups.
 enum class Sample { Skip, Exact1x, Stretch, Exact, Compress, HiResStretch, HiRes };
 struct SSampleMessages {
+  const char* invalidScale;
   const char* exact1x;
   const char* stretch;
   const char* exact;
@@ -83,6 +84,7 @@ struct SSampleMessages {
   const char* hiRes;
 };
 const SSampleMessages kTexMessages = {
+    "CMaterial::GetTexCol error:\r\n - invalid scale",
     "CMaterial::GetTexCol error:\r\n - cannot get texture colour (exact case, 1x res)",
     "CMaterial::GetTexCol error:\r\n - error lin-interpolating pixel (stretch case)",
     "CMaterial::GetTexCol error:\r\n - cannot get texture colour (exact case)",
@@ -90,6 +92,7 @@ const SSampleMessages kTexMessages = {
     "CMaterial::GetTexCol error:\r\n - error lin-interpolating pixel (hi-res stretch case)",
     "CMaterial::GetTexCol error:\r\n - cannot get texture colour (hi-res case)"};
 const SSampleMessages kBumpMessages = {
+    "CMaterial::GetBumpCol error:\r\n - invalid scale",
     "CMaterial::GetBumpCol error:\r\n - cannot get bump vector (exact case, 1x res)",
     "CMaterial::GetBumpCol error:\r\n - error lin-interpolating pixel (stretch case)",
     "CMaterial::GetBumpCol error:\r\n - cannot get bump vector (exact case)",
@@ -155,6 +158,21 @@ bool ReadSample(CMapWrap* image, Sample s, double div, int x, int y, uint8_t v[3
   }
   if (!ok) ReportError(failure);
   return ok;
+}
+
+// One layer's value at (x, y) asked at resolution res: 1 sampled into v,
+// 0 the layer does not apply there, -1 failed (reported).
+int SampleLayer(const CTexLayer& layer, CMapWrap* image, int x, int y, int res, uint8_t v[3],
+                const SSampleMessages& msg) {
+  if (layer.m_LayerRes == 0) {
+    ReportError(msg.invalidScale);
+    return -1;
+  }
+  if (!InResWindow(layer, res)) return 0;
+  double div = 1.0;
+  const Sample s = ChooseSample(layer, res, div);
+  if (s == Sample::Skip) return 0;
+  return ReadSample(image, s, div, x, y, v, msg) ? 1 : -1;
 }
 
 }  // namespace
@@ -435,16 +453,10 @@ bool CMaterial::GetTexCol(int x, int y, int res, ColourRGB* out) {
       layer->m_TexEnabled.store(false);
       continue;
     }
-    if (layer->m_LayerRes == 0) {
-      ReportError("CMaterial::GetTexCol error:\r\n - invalid scale");
-      return false;
-    }
-    if (!InResWindow(*layer, res)) continue;
-    double div = 1.0;
-    const Sample s = ChooseSample(*layer, res, div);
-    if (s == Sample::Skip) continue;
     uint8_t v[3];
-    if (!ReadSample(layer->Texture(), s, div, x, y, v, kTexMessages)) return false;
+    const int sampled = SampleLayer(*layer, layer->Texture(), x, y, res, v, kTexMessages);
+    if (sampled < 0) return false;
+    if (sampled == 0) continue;
     ++used;
     const float w = layer->m_TexWeight;
     const float mod[3] = {layer->m_ColModR * layer->m_ColModI, layer->m_ColModG * layer->m_ColModI,
@@ -507,16 +519,10 @@ bool CMaterial::GetBumpCol(int x, int y, int res, Vector3c* out) {
       ReportError("CMaterial::GetBumpCol error:\r\n - error loading bump-maps");
       return false;
     }
-    if (layer->m_LayerRes == 0) {
-      ReportError("CMaterial::GetBumpCol error:\r\n - invalid scale");
-      return false;
-    }
-    if (!InResWindow(*layer, res)) continue;
-    double div = 1.0;
-    const Sample s = ChooseSample(*layer, res, div);
-    if (s == Sample::Skip) continue;
     uint8_t v[3];
-    if (!ReadSample(layer->Bump(), s, div, x, y, v, kBumpMessages)) return false;
+    const int sampled = SampleLayer(*layer, layer->Bump(), x, y, res, v, kBumpMessages);
+    if (sampled < 0) return false;
+    if (sampled == 0) continue;
     ++used;
     for (int c = 0; c < 3; ++c)
       sum[c] += static_cast<float>(static_cast<int8_t>(v[c])) * layer->m_BumpWeight;

@@ -36,6 +36,15 @@ void WriteIndex(const std::string& path, const char* listName, std::vector<std::
   ASSERT_TRUE(Vornxml_WriteFile(path, &index));
 }
 
+void WriteHeather(const std::string& path) {
+  CVar root;
+  root.Create(VarID_varlist, "VegInfo");
+  root.As<CVarList>()->AddValueT<std::string>("FileVer", "1.0");
+  root.As<CVarList>()->AddValueT<std::string>("TypeName", "Heather");
+  root.As<CVarList>()->AddValueT<std::string>("Species", "Calluna");
+  ASSERT_TRUE(Vornxml_WriteFile(path, &root));
+}
+
 std::vector<std::string> ClimateNames(CVornApp& app) {
   std::vector<std::string> names;
   for (int i = 0; i < app.GetClimateCount(); ++i) {
@@ -174,12 +183,7 @@ TEST_F(ResourceIndexTest, MaterialsLoadByIndexAndScanSkipsThemByName) {
 }
 
 TEST_F(ResourceIndexTest, MissingVegetationIndexStillScansTheFolder) {
-  CVar root;
-  root.Create(VarID_varlist, "VegInfo");
-  root.As<CVarList>()->AddValueT<std::string>("FileVer", "1.0");
-  root.As<CVarList>()->AddValueT<std::string>("TypeName", "Heather");
-  root.As<CVarList>()->AddValueT<std::string>("Species", "Calluna");
-  ASSERT_TRUE(Vornxml_WriteFile(m_fx->Res() + "/Vegetation/heather.veg.xml", &root));
+  WriteHeather(m_fx->Res() + "/Vegetation/heather.veg.xml");
   CResCapture cap;
   EXPECT_TRUE(App().LoadVegetationIni());
   EXPECT_TRUE(cap.Errors().empty()) << cap.AllErrors();
@@ -189,12 +193,7 @@ TEST_F(ResourceIndexTest, MissingVegetationIndexStillScansTheFolder) {
 }
 
 TEST_F(ResourceIndexTest, VegetationFoundByTheScan) {
-  CVar root;
-  root.Create(VarID_varlist, "VegInfo");
-  root.As<CVarList>()->AddValueT<std::string>("FileVer", "1.0");
-  root.As<CVarList>()->AddValueT<std::string>("TypeName", "Heather");
-  root.As<CVarList>()->AddValueT<std::string>("Species", "Calluna");
-  ASSERT_TRUE(Vornxml_WriteFile(m_fx->Res() + "/Vegetation/heather.veg.xml", &root));
+  WriteHeather(m_fx->Res() + "/Vegetation/heather.veg.xml");
   WriteIndex(m_fx->Ini() + "/vegetation.ini.xml", "VegetationList", {"nothere.veg.xml"});
   CResCapture cap;
   App().LoadVegetationIni();
@@ -249,8 +248,8 @@ namespace {
 // A first run: the shipped "Resources (default)" is copied into the user's
 // resources folder and the shipped indexes name every file in it.
 TEST(DefaultResourcesLoad, ShippedResourcesLoadWithoutErrorOrWarning) {
+  CResourceHooksGuard hooks;
   CAppFixture fx;
-  InitResources();
   fx.App().LoadPathsIni();
   CResCapture cap;
   fx.App().LoadSettings();

@@ -15,9 +15,24 @@
 #include <string>
 
 #include "app/VornApp.h"
+#include "app/VornAppSettings.h"
 #include "project/ResourceApp.h"
 
 namespace vorn {
+
+// Installs the resource hooks of the settings sequence for its lifetime and
+// puts the earlier hooks back, so that other tests of the same program see
+// the sequence as they expect it.
+class CResourceHooksGuard {
+ public:
+  CResourceHooksGuard() : m_saved(GetSettingsHooks()) { InitResources(); }
+  ~CResourceHooksGuard() { GetSettingsHooks() = m_saved; }
+  CResourceHooksGuard(const CResourceHooksGuard&) = delete;
+  CResourceHooksGuard& operator=(const CResourceHooksGuard&) = delete;
+
+ private:
+  SSettingsHooks m_saved;
+};
 
 class CResourceFixture {
  public:
@@ -34,7 +49,6 @@ class CResourceFixture {
     folders.logDir = m_root + "/user/logs";
     folders.tempRoot = m_root + "/temp";
     fs::create_directories(m_root + "/program");
-    InitResources();
     m_app = std::make_unique<CVornApp>(folders);
     EXPECT_TRUE(m_app->InitInstance());
     m_res = m_root + "/res";
@@ -61,6 +75,7 @@ class CResourceFixture {
   void LoadLists() { App().LoadSettings(); }
 
  private:
+  CResourceHooksGuard m_hooks;
   std::string m_root, m_res, m_ini;
   std::unique_ptr<CVornApp> m_app;
 };
