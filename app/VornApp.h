@@ -135,12 +135,20 @@ class CVornApp : public CReportSink {
   //
   // Locking: m_settingsLock guards AppVarList. Every accessor below takes it;
   // code that keeps a CVar* or list pointer out of the tree holds a
-  // CSettingsLock (or GetSettingsLock()) for as long as it uses the pointer.
+  // CSettingsLock for as long as it uses the pointer:
+  //   CVornApp::CSettingsLock lock(app);  CVar* v = app.AppVarList.Find(...);
   // The accessors never hold it while they report, show a box or call a
   // hook. Lock order: m_settingsLock before m_sidLock, m_logLock and the
   // event-log lock; nothing that holds one of those takes m_settingsLock.
   CVarList AppVarList;
   std::recursive_mutex& GetSettingsLock() { return m_settingsLock; }
+  class CSettingsLock {
+   public:
+    explicit CSettingsLock(CVornApp& app) : m_guard(app.m_settingsLock) {}
+
+   private:
+    std::lock_guard<std::recursive_mutex> m_guard;
+  };
 
   // Typed get and set by dotted path ("Local.File.MaxMRU"). SetAppValue gets
   // or creates the item (with missing lists) and copies the value in; an
@@ -262,10 +270,34 @@ class CVornApp : public CReportSink {
   std::atomic<bool> m_resourceListsCreated{false};
   CVarList* ResourceListLocked(const char* root);
   int FindResourceLocked(const char* root, VarTypeID type, const char* name);
+  int ResourceCount(const char* root);
+  bool CreateResource(const char* root, VarTypeID type, void** value);
+  bool DeleteResource(const char* root, int index);
+  bool GetResource(const char* root, VarTypeID type, int index, void** value);
+  bool GetResourceList(const char* root, CVarList** list);
+  bool GetResourceByName(const char* root, VarTypeID type, const char* name, void** value);
+  // Gets or creates the item and copies the value in; reports errCreate or
+  // errSet after releasing the lock.
+  bool SetValueAt(const char* path, VarTypeID type, const void* value, const char* errCreate, const char* errSet);
   // ---- end settings ----
 
  public:
   // ---- resources (dev f) ----
+  // Resource indexes (climates.ini.xml, materials.ini.xml,
+  // vegetation.ini.xml) and the scan of the resource folders that adds the
+  // files no index lists; masks; display schemes and schemes.ini
+  // (app/VornAppResources.cpp). UI thread; they take the settings lock only
+  // while they touch the tree. Reached from the settings sequence through
+  // the hooks that InitResources (project/ResourceApp.h) fills.
+  bool LoadClimateIni();
+  bool LoadMaterialIni();
+  bool LoadVegetationIni();
+  bool SaveClimateIni();
+  bool SaveMaterialIni();
+  bool LoadMasks();
+  bool InitDefaultSchemes();
+  bool LoadSchemesIni();
+  bool SaveSchemesIni();
   // ---- end resources ----
 
  public:

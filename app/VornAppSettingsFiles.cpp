@@ -45,13 +45,32 @@ std::string Join(const std::string& dir, const char* name) {
 }
 
 // A copy of the branch at the path, taken under the lock so that it can be
-// written without holding it. Null when the branch is missing.
+// written without holding it. Null when the branch is missing or cannot be
+// copied.
 std::unique_ptr<CVar> SnapshotLocked(CVarList& tree, const char* path) {
   CVar* var = tree.Find(path);
   if (!var) return nullptr;
   auto copy = std::make_unique<CVar>();
   if (!var->CopyTo(copy.get())) return nullptr;
   return copy;
+}
+
+enum class EWrite { Missing, Failed, Written };
+
+// Writes the branch at the path of the tree to a file: a copy is written
+// outside the lock; a branch that cannot be copied (it holds an object
+// without copy) is written as it stands, under the lock, and the writer
+// names what it cannot store.
+EWrite WriteBranch(CVornApp& app, const char* branch, const std::string& file) {
+  std::unique_ptr<CVar> copy;
+  {
+    std::lock_guard<std::recursive_mutex> guard(app.GetSettingsLock());
+    CVar* live = app.AppVarList.Find(branch);
+    if (!live) return EWrite::Missing;
+    copy = std::make_unique<CVar>();
+    if (!live->CopyTo(copy.get())) return Vornxml_WriteFile(file, live) ? EWrite::Written : EWrite::Failed;
+  }
+  return Vornxml_WriteFile(file, copy.get()) ? EWrite::Written : EWrite::Failed;
 }
 
 // The first item of a list just read from a file, when it is a list of that
@@ -141,6 +160,16 @@ ERead ReadFirstOf(CVornApp& app, const char* caller, const std::vector<std::stri
   return failed ? ERead::Failed : ERead::NotFound;
 }
 
+// The three-folder lookup and read of a settings file; a settings folder
+// that cannot be had is reported under the caller's name.
+ERead ReadSettingsFile(CVornApp& app, const char* caller, const char* fileName, const char* msgName, bool logContents,
+                       CVarList& read, std::string& lastPath) {
+  std::string dir;
+  if (!app.GetIniDir(dir, caller)) return ERead::Failed;
+  return ReadFirstOf(app, caller, {dir, app.GetUserSettingsDir(), app.GetDefaultSettingsDir()}, fileName, msgName,
+                     logContents, read, lastPath);
+}
+
 }  // namespace
 
 // ---- Paths ----
@@ -172,11 +201,10 @@ bool CVornApp::LoadPathsIni() {
     SetAppValue("Paths.Vorn.Resources", VarID_dirsel, &res);
     if (!res.Path.empty() && !IsDirectory(Join(res.Path, "Climates"))) {
       std::string source = Join(GetProgramDir(), kResourcesDefault);
-      std::error_code ec;
-      fs::create_directories(res.Path, ec);
+      CreateDir(res.Path);
       WriteLogStrF("CVornApp::LoadPathsIni notification:\r\n - Copying resources from '%s' to '%s'",
                    (source + "/*").c_str(), res.Path.c_str());
-      ec.clear();
+      std::error_code ec;
       if (!IsDirectory(source))
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
       else
@@ -225,16 +253,9 @@ bool CVornApp::LoadPathsIni() {
 
 bool CVornApp::SavePathsIni() {
   vorn::WriteLogStr("Saving path list");
-  std::unique_ptr<CVar> paths;
-  {
-    Guard guard(m_settingsLock);
-    paths = SnapshotLocked(AppVarList, "Paths");
-  }
-  if (!paths) {
-    vorn::ReportError("CVornApp::SavePathsIni error:\r\n - cannot get 'paths' from AppVarList");
-    return false;
-  }
-  return Vornxml_WriteFile(Join(GetUserSettingsDir(), "paths.ini.xml"), paths.get());
+  EWrite w = WriteBranch(*this, "Paths", Join(GetUserSettingsDir(), "paths.ini.xml"));
+  if (w == EWrite::Missing) vorn::ReportError("CVornApp::SavePathsIni error:\r\n - cannot get 'paths' from AppVarList");
+  return w == EWrite::Written;
 }
 
 // ---- The whole sequence ----
@@ -346,28 +367,18 @@ struct SBranchFile {
 // Writes one branch into the settings folder; a missing branch is no error.
 static bool SaveBranch(CVornApp& app, const SBranchFile& spec, bool reportWriteFailure) {
   vorn::WriteLogStr(spec.log);
-  std::unique_ptr<CVar> branch;
-  {
-    std::lock_guard<std::recursive_mutex> guard(app.GetSettingsLock());
-    branch = SnapshotLocked(app.AppVarList, spec.branch);
-  }
-  if (!branch) return true;
+  if (!app.AppVarExists(spec.branch)) return true;
   std::string dir;
   if (!app.GetIniDir(dir, spec.caller)) return false;
-  bool ok = Vornxml_WriteFile(Join(SaveDir(app, dir), spec.file), branch.get());
-  if (!ok && reportWriteFailure) ReportErrorF("%s error\r\n - Call to Vornxml_WriteFile failed", spec.caller);
-  return ok;
+  EWrite w = WriteBranch(app, spec.branch, Join(SaveDir(app, dir), spec.file));
+  if (w == EWrite::Failed && reportWriteFailure)
+    ReportErrorF("%s error\r\n - Call to Vornxml_WriteFile failed", spec.caller);
+  return w != EWrite::Failed;
 }
 
 bool CVornApp::SaveLocalIni() {
   vorn::WriteLogStr("Saving local settings");
-  std::unique_ptr<CVar> local;
-  {
-    Guard guard(m_settingsLock);
-    local = SnapshotLocked(AppVarList, "Local");
-  }
-  if (!local) return true;
-  return Vornxml_WriteFile(Join(GetSharedSettingsDir(), "local.ini.xml"), local.get());
+  return WriteBranch(*this, "Local", Join(GetSharedSettingsDir(), "local.ini.xml")) != EWrite::Failed;
 }
 
 bool CVornApp::SaveStringsIni() {
@@ -415,11 +426,8 @@ struct SMergeFile {
 // caller what happened; the messages are given here.
 static ERead LoadAndMerge(CVornApp& app, const SMergeFile& spec, CVarList& read) {
   vorn::WriteLogStr(spec.log);
-  std::string dir;
-  if (!app.GetIniDir(dir, spec.caller)) return ERead::Failed;
   std::string path;
-  ERead r = ReadFirstOf(app, spec.caller, {dir, app.GetUserSettingsDir(), app.GetDefaultSettingsDir()}, spec.file,
-                        spec.msgName, spec.logContents, read, path);
+  ERead r = ReadSettingsFile(app, spec.caller, spec.file, spec.msgName, spec.logContents, read, path);
   if (r == ERead::NotFound && spec.reportNotFound)
     ReportErrorF("%s error:\r\n - file not found at '%s'", spec.caller, path.c_str());
   if (r != ERead::Loaded) return r;
@@ -549,12 +557,9 @@ bool CVornApp::AddMruEntry(const std::string& key, const std::string& path) {
 
 bool CVornApp::LoadPresetsIni() {
   vorn::WriteLogStr("Loading presets list");
-  std::string dir;
-  if (!GetIniDir(dir, "CVornApp::LoadPresetsIni")) return false;
   CVarList read;
   std::string path;
-  ERead r = ReadFirstOf(*this, "CVornApp::LoadPresetsIni", {dir, GetUserSettingsDir(), GetDefaultSettingsDir()},
-                        "presets.ini.xml", "presets.ini.xml", true, read, path);
+  ERead r = ReadSettingsFile(*this, "CVornApp::LoadPresetsIni", "presets.ini.xml", "presets.ini.xml", true, read, path);
   if (r != ERead::Loaded) return r == ERead::NotFound;
   const char* err = nullptr;
   {
@@ -580,12 +585,10 @@ bool CVornApp::LoadPresetsIni() {
 
 bool CVornApp::LoadExtensionsIni() {
   vorn::WriteLogStr("Loading extensions settings");
-  std::string dir;
-  if (!GetIniDir(dir, "CVornApp::LoadExtensionsIni")) return false;
   CVarList read;
   std::string path;
-  ERead r = ReadFirstOf(*this, "CVornApp::LoadExtensionsIni", {dir, GetUserSettingsDir(), GetDefaultSettingsDir()},
-                        "extensions.ini.xml", "extensions.ini.xml", true, read, path);
+  ERead r = ReadSettingsFile(*this, "CVornApp::LoadExtensionsIni", "extensions.ini.xml", "extensions.ini.xml", true,
+                             read, path);
   if (r == ERead::NotFound)
     ReportErrorF("CVornApp::LoadExtensionsIni error:\r\n - file not found at '%s'", path.c_str());
   if (r != ERead::Loaded) return false;
@@ -633,12 +636,9 @@ bool CVornApp::SaveExtensionsIni(bool deleteWhenEmpty) {
 
 bool CVornApp::LoadScriptsIni() {
   vorn::WriteLogStr("Loading script list");
-  std::string dir;
-  if (!GetIniDir(dir, "CVornApp::LoadScriptsIni")) return false;
   CVarList read;
   std::string path;
-  ERead r = ReadFirstOf(*this, "CVornApp::LoadScriptsIni", {dir, GetUserSettingsDir(), GetDefaultSettingsDir()},
-                        "scripts.ini.xml", "scripts.ini.xml", false, read, path);
+  ERead r = ReadSettingsFile(*this, "CVornApp::LoadScriptsIni", "scripts.ini.xml", "scripts.ini.xml", false, read, path);
   if (r != ERead::Loaded) return r == ERead::NotFound;
   std::string resDir;
   if (!GetPathSetting("Vorn.Resources", resDir)) {

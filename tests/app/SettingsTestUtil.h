@@ -4,18 +4,20 @@
 
 #include <string>
 
-#include "core/Var.h"
+#include "support/AppFixture.h"
+
 
 namespace vorn {
 
-// The settings code needs a working variable core; until the stubs are
-// replaced these tests are skipped.
-inline bool VarCoreReady() {
-  CVar v;
-  return v.Create(VarID_int, "probe");
-}
-#define REQUIRE_VAR_CORE() \
-  if (!::vorn::VarCoreReady()) GTEST_SKIP() << "variable core not built yet"
+// A headless application whose event log starts empty.
+class SettingsAppTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    App().GetEventLog().Clear();
+  }
+  std::string Reported() { return App().GetEventLog().GetPending(); }
+};
 
 inline size_t CountOf(const std::string& text, const std::string& what) {
   size_t n = 0;
