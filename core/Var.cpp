@@ -1,56 +1,260 @@
 #include "core/Var.h"
 
+#include "core/Report.h"
+#include "core/StrFormat.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 
 namespace vorn {
 
 CVar::CVar() = default;
+
 CVar::~CVar() { Reset(); }
-bool CVar::Create(VarTypeID, const char*, void*) { return false; }
-bool CVar::CreateAndGetData(VarTypeID, const char*, void**) { return false; }
-bool CVar::ReInit(VarTypeID) { return false; }
-void CVar::Reset() {}
+
+bool CVar::Create(VarTypeID type, const char* name, void* data) {
+  if (type == 0) {
+    ReportError("CVar::Create error:\r\n VTID is invalid");
+    return false;
+  }
+  if (m_type != 0 || m_data) {
+    ReportErrorF("CVar::Create error\r\nvariable already created (as %s : %s)", VARFAC_TypeName(type).c_str(),
+                 m_name.c_str());
+    return false;
+  }
+  m_name = name ? name : "";
+  for (char c : m_name)
+    if (c == '.')
+      ReportErrorF("CVar::Create error\r\n - Variable name '%s' contains illegal character '%c'", m_name.c_str(), c);
+  m_owns = (data == nullptr);
+  if (!data && !VARFAC_CreateData(type, &data)) {
+    ReportErrorF("CVar::Create error:\r\n - invalid VarID: %d", type);
+    Reset();
+    return false;
+  }
+  m_type = type;
+  m_data = data;
+  if (type == VarID_varlist) {
+    if (m_data) static_cast<CVarList*>(m_data)->AssignParent(this);
+  } else {
+    m_parent = nullptr;
+  }
+  return true;
+}
+
+bool CVar::CreateAndGetData(VarTypeID type, const char* name, void** ppData) {
+  if (!Create(type, name, nullptr)) {
+    ReportError("CVar::CreateAndGetData error:\r\n - creation failed");
+    return false;
+  }
+  if (!GetData(ppData)) {
+    ReportError("CVar::CreateAndGetData error:\r\n - cannot retieve data");
+    return false;
+  }
+  return true;
+}
+
+bool CVar::ReInit(VarTypeID type) {
+  std::string name = m_name;
+  FreeData();
+  m_type = 0;
+  if (!Create(type, name.c_str(), nullptr)) {
+    m_type = 0;
+    m_data = nullptr;
+    m_owns = false;
+    return false;
+  }
+  return true;
+}
+
+void CVar::Reset() {
+  FreeData();
+  m_name.clear();
+  m_type = 0;
+  m_owns = false;
+  m_parent = nullptr;
+}
+
 bool CVar::Rename(const char* name) {
   m_name = name ? name : "";
   return true;
 }
-bool CVar::GetData(void** pp) const {
-  if (!pp) return false;
-  *pp = m_data;
+
+bool CVar::GetData(void** ppData) const {
+  if (!ppData) return false;
+  *ppData = m_data;
   return m_data != nullptr;
 }
-bool CVar::GetTypedData(VarTypeID type, void** pp) const { return m_type == type && GetData(pp); }
-bool CVar::GetParent(CVar** pp) const {
-  if (pp) *pp = m_parent;
+
+bool CVar::GetTypedData(VarTypeID type, void** ppData) const {
+  if (m_type != type) return false;
+  return GetData(ppData);
+}
+
+bool CVar::GetParent(CVar** ppParent) const {
+  if (ppParent) *ppParent = m_parent;
   return m_parent != nullptr;
 }
-int CVar::GetIndex() const { return -1; }
-const std::string& CVar::GetFullName(std::string& out) const { return out = m_name; }
-std::string CVar::GetFullName() const { return m_name; }
-bool CVar::SetDataPtr(void* data, bool, bool owns) {
+
+int CVar::GetIndex() const {
+  if (!m_parent || !m_parent->IsType(VarID_varlist)) return -1;
+  const auto* list = static_cast<const CVarList*>(m_parent->m_data);
+  return list ? list->FindVar(this) : -1;
+}
+
+const std::string& CVar::GetFullName(std::string& out) const {
+  out = m_name;
+  // Bounded walk: a parent chain never legitimately loops, but a wrong
+  // SetParent must not hang the program.
+  int guard = 0;
+  for (const CVar* p = m_parent; p && guard < 100000; p = p->m_parent, ++guard) out = p->m_name + "." + out;
+  return out;
+}
+
+std::string CVar::GetFullName() const {
+  std::string s;
+  GetFullName(s);
+  return s;
+}
+
+bool CVar::SetDataPtr(void* data, bool freeOld, bool owns) {
+  if (data != m_data) {
+    if (freeOld)
+      FreeData();
+    else
+      Unbind();
+  }
   m_data = data;
   m_owns = owns;
   return true;
 }
+
+void CVar::Unbind() {
+  // A list attached from outside outlives this variable: it must not keep
+  // pointing at it, nor its items.
+  if (m_type != VarID_varlist || !m_data) return;
+  auto* list = static_cast<CVarList*>(m_data);
+  if (list->GetOwner() != this) return;
+  list->AssignParent(nullptr);
+  for (CVar* item : *list)
+    if (item->m_parent == this) item->m_parent = nullptr;
+}
+
 void CVar::DetachData() {
+  Unbind();
   m_data = nullptr;
   m_owns = false;
 }
-void CVar::FreeData() {}
-bool CVar::GetValue(void*) const { return false; }
-bool CVar::SetValue(const void*) { return false; }
-bool CVar::GetValue2(VarTypeID, void*) const { return false; }
-bool CVar::SetValue2(VarTypeID, const void*) { return false; }
-bool CVar::IsSameAs(const CVar*) const { return false; }
-bool CVar::CopyTo(CVar*) const { return false; }
-bool CVar::CopyTo(CVar**) const { return false; }
+
+void CVar::FreeData() {
+  if (!m_owns) Unbind();
+  if (m_data && m_owns) VARFAC_DeleteData(m_type, m_data);
+  m_data = nullptr;
+}
+
+bool CVar::GetValue(void* out) const {
+  if (!out) {
+    ReportError("CVar::GetValue error:\r\n - NULL data handle");
+    return false;
+  }
+  if (m_type == VarID_void) return true;
+  if (!VARFAC_CopyValues(m_type, m_data, out)) {
+    ReportError("CVar::GetValue error:\r\n - cannot copy data");
+    return false;
+  }
+  return true;
+}
+
+bool CVar::SetValue(const void* in) {
+  if (!in) {
+    ReportError("CVar::SetValue error:\r\n - NULL data handle");
+    return false;
+  }
+  if (m_type == VarID_void) return true;
+  if (!VARFAC_CopyValues(m_type, in, m_data)) {
+    ReportError("CVar::SetValue error:\r\n - cannot copy data");
+    return false;
+  }
+  return true;
+}
+
+bool CVar::GetValue2(VarTypeID type, void* out) const {
+  if (m_type != type) {
+    ReportError("CVar::GetValue2 error:\r\n - incorrect data type");
+    return false;
+  }
+  return GetValue(out);
+}
+
+bool CVar::SetValue2(VarTypeID type, const void* in) {
+  if (m_type != type) {
+    ReportError("CVar::SetValue2 error:\r\n - incorrect data type");
+    return false;
+  }
+  return SetValue(in);
+}
+
+bool CVar::IsSameAs(const CVar* other) const {
+  if (!other || other->m_type != m_type) return false;
+  if (other->m_name != m_name) return false;
+  if (m_type == VarID_void) return true;
+  if (!other->m_data) {
+    ReportError("CVar::IsSameAs error:\r\n - cannot get data");
+    return false;
+  }
+  return VARFAC_CompareData(m_type, m_data, other->m_data);
+}
+
+bool CVar::CopyTo(CVar* target) const {
+  if (!target) {
+    ReportError("CVar::CopyTo error\r\n - null var handle");
+    return false;
+  }
+  // Copying onto itself would free the very data it copies from.
+  if (target == this) return true;
+  target->FreeData();
+  target->m_name.clear();
+  target->m_type = 0;
+  target->m_owns = false;
+  if (!target->Create(m_type, m_name.c_str(), nullptr)) {
+    ReportError("CVar::CopyTo error\r\n - cannot create new var");
+    return false;
+  }
+  if (m_type == VarID_void) return true;
+  if (!target->m_data) {
+    ReportError("CVar::CopyTo error\r\n - cannot access data of new var");
+    return false;
+  }
+  if (!VARFAC_CopyValues(m_type, m_data, target->m_data)) {
+    ReportError("CVar::CopyTo error\r\n - cannot copy data");
+    return false;
+  }
+  return true;
+}
+
+bool CVar::CopyTo(CVar** ppTarget) const {
+  if (!ppTarget) {
+    ReportError("CVar::CopyTo error\r\n - null var handle");
+    return false;
+  }
+  CVar* made = nullptr;
+  if (!*ppTarget) made = new CVar();
+  if (!CopyTo(*ppTarget ? *ppTarget : made)) {
+    ReportError("CVar::CopyTo error\r\n - CopyTo failed");
+    delete made;
+    return false;
+  }
+  if (made) *ppTarget = made;
+  return true;
+}
+
 bool CVar::ToText(std::string& out, bool decorated) const { return VARFAC_FormatDataStr(this, out, decorated); }
+
 std::string CVar::ToText(bool decorated) const {
   std::string s;
   ToText(s, decorated);
   return s;
 }
+
 bool CVar::FromText(const char* text) { return VARFAC_StrToData(this, text); }
 
 }  // namespace vorn

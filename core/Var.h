@@ -101,6 +101,8 @@ class CVar {
   bool FromText(const std::string& text) { return FromText(text.c_str()); }
 
  private:
+  void Unbind();
+
   std::string m_name;
   VarTypeID m_type = 0;
   void* m_data = nullptr;

@@ -74,6 +74,9 @@ class CVarList {
   bool SortTo(const char* name, int toIndex);
   bool AssignParent(CVar* owner);
   CVar* GetOwner() const { return m_owner; }
+  // Moves every item of src to the end of this list (no name checks; src
+  // ends empty). Used where a finished temporary list becomes the content.
+  void MoveItemsFrom(CVarList* src);
 
   // ---- Copying between lists ----
   bool CopyList(const CVarList* src);    // replace by deep copies

@@ -34,6 +34,8 @@ class CSubMap {
   bool SetPixelXY(int x, int y, const void* in);
   void* GetPixelPtr(int index) const;
   void* GetDataPtr() const { return m_data; }
+  // Exchanges the contents of two arrays (MAP_RAM is unchanged).
+  void Swap(CSubMap& other);
 
   // Tests replace the zero-filling allocation to probe the size checks
   // without touching real memory; null restores calloc.
