@@ -42,6 +42,11 @@ struct SSettingsHooks {
   bool (*GetResourceName)(VarTypeID type, const void* value, std::string& name) = nullptr;
 };
 
+// Writes the settings files the program ships in "Settings (default)"
+// (extensions, formats, windows, strings, overlays, presets, scripts) into
+// dir. The resource indexes and schemes.ini are their owners' to add.
+bool WriteDefaultSettingsFolder(const std::string& dir);
+
 // The process's one hook table.
 SSettingsHooks& GetSettingsHooks();
 

@@ -663,7 +663,15 @@ bool VARFAC_StrToData(CVar* var, const char* text) {
     case VarID_short: put(int16_t(uint32_t(i32) & 0xFFFF)); return true;
     case VarID_ushort: put(uint16_t(uint32_t(i32) & 0xFFFF)); return true;
     case VarID_int: put(i32); return true;
-    case VarID_uint: put(uint32_t(i32)); return true;
+    case VarID_uint: {
+      // Its own range, so that every value it writes reads back; a negative
+      // text wraps as the 32-bit conversion always did.
+      int64_t v = isHex ? int64_t(hex) : vt::AtoI64(text);
+      if (v > int64_t(UINT32_MAX)) v = UINT32_MAX;
+      if (v < INT32_MIN) v = INT32_MIN;
+      put(uint32_t(v));
+      return true;
+    }
     case VarID_int64: put(isHex ? int64_t(hex) : vt::AtoI64(text)); return true;
     case VarID_float: put(float(vt::AtoF(text))); return true;
     case VarID_double: put(vt::AtoF(text)); return true;

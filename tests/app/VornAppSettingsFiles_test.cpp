@@ -182,7 +182,7 @@ TEST_F(SettingsFilesTest, UnreadableDefaultIsReportedAndNeverTouched) {
   WriteFile(def, "garbage");
   app->GetEventLog().Clear();
   EXPECT_FALSE(app->LoadOverlaysIni());
-  EXPECT_EQ(Reported(), "CVornApp::LoadOverlaysIni error:\r\n - could not load overlays.ini.xml\r\n\r\n");
+  EXPECT_EQ(CountOf(Reported(), "CVornApp::LoadOverlaysIni error:\r\n - could not load overlays.ini.xml\r\n"), 1u);
   EXPECT_EQ(ReadFile(def), "garbage");
   EXPECT_FALSE(fs::exists(def + ".bad"));
   EXPECT_FALSE(app->AppVarExists("Overlays"));

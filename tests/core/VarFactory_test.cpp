@@ -39,6 +39,8 @@ const ParseCase kParseCases[] = {
     {VarID_int, "-99999999999", true, "-2147483648", nullptr, ""},
     {VarID_uint, "0xFFFFFFFF", true, "4294967295", nullptr, ""},
     {VarID_uint, "-1", true, "4294967295", nullptr, ""},
+    {VarID_uint, "4000000000", true, "4000000000", nullptr, ""},
+    {VarID_uint, "99999999999", true, "4294967295", nullptr, ""},
     {VarID_int64, "0xFFFFFFFF", true, "4294967295", nullptr, ""},
     {VarID_int64, "-5", true, "-5", nullptr, ""},
     {VarID_int64, "9223372036854775807", true, "9223372036854775807", nullptr, ""},

@@ -111,7 +111,8 @@ TEST_F(PatchFileTest, Failures) {
     const char* logged;
   } cases[] = {
       {"set Local.A int 1 2\n", "Vornio_LoadPatchFile error:\r\n - invalid arg count on line 1 in patch file '", nullptr},
-      {"set Local.A int notanumber\n", "Vornio_LoadPatchFile error:\r\n - cannot interpret data string", nullptr},
+      {"set Local.A bool maybe\n", "Vornio_LoadPatchFile error:\r\n - cannot interpret data string", nullptr},
+      {"set Local.C colour \"1, 2\"\n", "Vornio_LoadPatchFile error:\r\n - cannot interpret data string", nullptr},
       {"set Local.Int.Below int 1\n", "Vornio_LoadPatchFile error:\r\n - can niether get nor create variable", nullptr},
       {"move Local.A Local.B\n", nullptr, "Vornio_LoadPatchFile error:\n - unrecognised patch operation"},
   };
