@@ -47,10 +47,53 @@ bool MakeTempMapVar(CVar& var, CMapWrap* owner) {
 
 }  // namespace
 
+// ---- Hazard slots of pixel accesses ----------------------------------------------------
+
+thread_local constinit SPixelHazard* t_pixelHazard = nullptr;
+
+namespace {
+std::atomic<SPixelHazard*> g_hazards{nullptr};  // push-only list
+
+// Gives the thread's record back when the thread ends.
+struct SHazardRelease {
+  SPixelHazard* record = nullptr;
+  ~SHazardRelease() {
+    if (!record) return;
+    record->tile.store(nullptr, std::memory_order_release);
+    record->inUse.store(false, std::memory_order_release);
+    t_pixelHazard = nullptr;
+  }
+};
+}  // namespace
+
+SPixelHazard* RegisterPixelHazard() {
+  static thread_local SHazardRelease release;
+  for (SPixelHazard* h = g_hazards.load(std::memory_order_acquire); h; h = h->next) {
+    bool expected = false;
+    if (!h->inUse.load(std::memory_order_relaxed) &&
+        h->inUse.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
+      release.record = t_pixelHazard = h;
+      return h;
+    }
+  }
+  auto* h = new SPixelHazard;
+  h->inUse.store(true, std::memory_order_relaxed);
+  h->next = g_hazards.load(std::memory_order_relaxed);
+  while (!g_hazards.compare_exchange_weak(h->next, h, std::memory_order_acq_rel)) {
+  }
+  release.record = t_pixelHazard = h;
+  return h;
+}
+
+void WaitForPixelAccess(const MosaicTile& t) {
+  // An access lasts one pixel copy and never blocks, so the wait is short.
+  for (SPixelHazard* h = g_hazards.load(std::memory_order_acquire); h; h = h->next)
+    while (h->tile.load(std::memory_order_seq_cst) == &t) std::this_thread::yield();
+}
+
 CTileClaim::CTileClaim(MosaicTile& t) : m_tile(t) {
   t.closing.fetch_add(1, std::memory_order_seq_cst);
-  // A pin lasts one pixel copy and never blocks, so this wait is short.
-  while (t.pins.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  WaitForPixelAccess(t);
 }
 
 CMosaicMap::CMosaicMap() = default;

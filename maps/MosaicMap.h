@@ -21,11 +21,12 @@
 // state lock instead of calling SetTileLock, so no path takes them in
 // another order.
 //
-// Pixel reads and writes of a LOADED tile take no lock: they pin the tile
-// (an atomic count) for the length of the access. Every operation that
-// frees or parks a tile buffer first marks the tile closing and waits for
-// its pins to drain, so a buffer is never freed under a reader or writer.
-// Two threads writing the same pixel is still the callers' business.
+// Pixel reads and writes of a LOADED tile take no lock: the accessing
+// thread publishes the tile in its own hazard slot for the length of the
+// access. Every operation that frees or parks a tile buffer first marks the
+// tile closing and waits until no hazard slot names it, so a buffer is
+// never freed under a reader or writer. Two threads writing the same pixel
+// is still the callers' business.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -60,8 +61,7 @@ struct MosaicTile {
   std::atomic<bool> modified{false};
   bool onDisk = false;
   int32_t lockCount = 0;  // under the state lock
-  // Pixel accesses in flight, and closers waiting for them to drain.
-  std::atomic<int32_t> pins{0};
+  // Closers at work on the tile: pixel accesses keep off while above 0.
   std::atomic<int32_t> closing{0};
   // Where the tile sits in the eviction set (state lock).
   bool evictable = false;
@@ -70,6 +70,19 @@ struct MosaicTile {
   bool IsModified() const { return modified.load(std::memory_order_acquire); }
   int32_t GetState() const { return state.load(std::memory_order_acquire); }
 };
+
+// One per thread that has touched mosaic pixels: the tile it is accessing
+// right now, or null. Records are never freed; a finished thread's record is
+// reused by the next one.
+struct SPixelHazard {
+  std::atomic<const MosaicTile*> tile{nullptr};
+  std::atomic<bool> inUse{false};
+  SPixelHazard* next = nullptr;
+};
+extern thread_local constinit SPixelHazard* t_pixelHazard;
+SPixelHazard* RegisterPixelHazard();
+// Waits until no thread's hazard slot names the tile.
+void WaitForPixelAccess(const MosaicTile& t);
 
 class CMosaicMap {
  public:
@@ -115,19 +128,21 @@ class CMosaicMap {
   // ---- Pixels ----
   bool GetPixel(int x, int y, void* out) {
     uint8_t* p;
-    MosaicTile* t = PinPixel(x, y, &p);
+    SPixelHazard* h;
+    MosaicTile* t = PinPixel(x, y, &p, &h);
     if (!t) return GetPixelSlow(x, y, out);
-    std::memcpy(out, p, size_t(m_pixelSize));
-    t->pins.fetch_sub(1, std::memory_order_release);
+    CopyPixel(out, p);
+    h->tile.store(nullptr, std::memory_order_release);
     return true;
   }
   bool SetPixel(int x, int y, const void* in) {
     uint8_t* p;
-    MosaicTile* t = PinPixel(x, y, &p);
+    SPixelHazard* h;
+    MosaicTile* t = PinPixel(x, y, &p, &h);
     if (!t) return SetPixelSlow(x, y, in);
     MarkWritten(*t);
-    std::memcpy(p, in, size_t(m_pixelSize));
-    t->pins.fetch_sub(1, std::memory_order_release);
+    CopyPixel(p, in);
+    h->tile.store(nullptr, std::memory_order_release);
     return true;
   }
   bool GetPixelByIndex(int64_t index, void* out);
@@ -183,24 +198,37 @@ class CMosaicMap {
  private:
   friend class CTileClaim;
 
-  // The pinned tile and its pixel, or null when the slow path must run.
-  MosaicTile* PinPixel(int x, int y, uint8_t** pp) {
+  // The tile, published in this thread's hazard slot, and its pixel; null
+  // (slot cleared) when the slow path must run.
+  MosaicTile* PinPixel(int x, int y, uint8_t** pp, SPixelHazard** ph) {
     if (x < 0 || y < 0 || m_tileSize <= 0) return nullptr;
     const int tx = x / m_tileSize, ty = y / m_tileSize;
     if (tx >= m_tilesX || ty >= m_tilesY) return nullptr;
     MosaicTile* t = &m_tiles[size_t(tx) + size_t(ty) * size_t(m_tilesX)];
-    t->pins.fetch_add(1, std::memory_order_seq_cst);
+    SPixelHazard* h = t_pixelHazard;
+    if (!h) h = RegisterPixelHazard();
+    h->tile.store(t, std::memory_order_seq_cst);
     if (t->closing.load(std::memory_order_seq_cst) == 0 &&
         t->state.load(std::memory_order_acquire) == MOSAIC_TILE_LOADED) {
       uint8_t* base = m_pool.SlotData(t->slot.load(std::memory_order_relaxed));
       if (base) {
         const int lx = x - tx * m_tileSize, ly = y - ty * m_tileSize;
         *pp = base + (size_t(ly) * size_t(m_tileSize) + size_t(lx)) * size_t(m_pixelSize);
+        *ph = h;
         return t;
       }
     }
-    t->pins.fetch_sub(1, std::memory_order_release);
+    h->tile.store(nullptr, std::memory_order_release);
     return nullptr;
+  }
+  void CopyPixel(void* dst, const void* src) const {
+    switch (m_pixelSize) {
+      case 1: *static_cast<uint8_t*>(dst) = *static_cast<const uint8_t*>(src); break;
+      case 2: std::memcpy(dst, src, 2); break;
+      case 4: std::memcpy(dst, src, 4); break;
+      case 8: std::memcpy(dst, src, 8); break;
+      default: std::memcpy(dst, src, size_t(m_pixelSize)); break;
+    }
   }
   void MarkWritten(MosaicTile& t) {
     if (!t.modified.load(std::memory_order_relaxed))
