@@ -30,7 +30,7 @@ TEST(MosaicMapMtTest, TwoThreadsOnDifferentTilesUnderSmallCache) {
     for (int round = 0; round < kRounds; ++round) {
       for (int ty = 0; ty < kTilesY; ++ty)
         for (int tx = firstTileX; tx < firstTileX + kTilesX / 2; ++tx)
-          for (int y = ty * kTile; y < (ty + 1) * kTile; y += 3)
+          for (int y = (ty * kTile + 2) / 3 * 3; y < (ty + 1) * kTile; y += 3)
             for (int x = tx * kTile; x < (tx + 1) * kTile; ++x) {
               const uint8_t v = Value(x, y, round);
               if (!m.SetPixel(x, y, &v)) ++failures;

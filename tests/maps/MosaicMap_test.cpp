@@ -111,7 +111,7 @@ TEST_F(MosaicMapTest, EvictsLeastRecentlyPreparedAndTiesToLowerIndex) {
   CMapWrap m;
   ASSERT_TRUE(Init(m, 4 * 16, 16, 16, MAPTYPE_BYTE));
   CMosaicMap* mos = Mosaic(m);
-  ASSERT_TRUE(m.SetMosaicCacheSize(3));
+  ASSERT_TRUE(m.SetMosaicCacheSize(2));
   // Two tiles given slots directly share an age: the lower index goes.
   ASSERT_TRUE(mos->AllocTile(2, true));
   ASSERT_TRUE(mos->AllocTile(1, true));
@@ -213,10 +213,11 @@ TEST_F(MosaicMapTest, FailedTileSaveFailsFreeAndKeepsTiles) {
     const uint8_t v = uint8_t(x + 1);
     ASSERT_TRUE(m.SetPixel(x, 0, &v));
   }
+  fx.Provider().ResetSwitches();
   fx.Provider().FailCall(EExtFileEntry::SaveTileFile, 3);
   CReportCapture rep;
-  EXPECT_FALSE(m.SaveMosaic(true));
-  EXPECT_FALSE(m.FreeMap(false) && false);
+  EXPECT_FALSE(m.FreeMap(false));
+  EXPECT_TRUE(m.IsInit());
   CMosaicMap* mos = Mosaic(m);
   ASSERT_NE(mos, nullptr);
   // The third tile's pixels are still there, modified, and nothing was lost.
@@ -227,6 +228,13 @@ TEST_F(MosaicMapTest, FailedTileSaveFailsFreeAndKeepsTiles) {
     ASSERT_TRUE(m.GetPixel(x, 0, &v));
     EXPECT_EQ(v, x + 1);
   }
+  // The same through a save that frees the tiles.
+  fx.Provider().ResetSwitches();
+  fx.Provider().FailCall(EExtFileEntry::SaveTileFile, 1);
+  EXPECT_FALSE(m.SaveMosaic(true));
+  EXPECT_FALSE(m.GetMapFlag(MAPFLAG_IsSaved));
+  fx.Provider().ResetSwitches();
+  EXPECT_TRUE(m.FreeMap(false));
 }
 
 TEST_F(MosaicMapTest, EvictionWithFailingSaveIsReportedAndEnds) {
