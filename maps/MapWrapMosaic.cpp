@@ -10,6 +10,19 @@ namespace vorn {
 
 namespace {
 bool Active(const CMosaicMap* m) { return m && m->GetTileCount() > 0; }
+
+// The layer's range items are 16-bit for a design map, float otherwise;
+// the mosaic keeps floats.
+void ToRangeItems(int mapType, float mn, float mx, void* pMin, void* pMax) {
+  if (mapType == MAPTYPE_DM) {
+    const int16_t a = int16_t(mn), b = int16_t(mx);
+    std::memcpy(pMin, &a, 2);
+    std::memcpy(pMax, &b, 2);
+  } else {
+    std::memcpy(pMin, &mn, 4);
+    std::memcpy(pMax, &mx, 4);
+  }
+}
 }  // namespace
 
 int CMapWrap::MosaicWidth() const { return m_pMosaic ? m_pMosaic->GetWidth() : 0; }
@@ -70,19 +83,10 @@ void CMapWrap::MosaicClearUnifiedScale() {
   if (m_pMosaic) m_pMosaic->ClearUnifiedScale();
 }
 
-// The layer's range items are 16-bit for a design map, float otherwise;
-// the mosaic keeps floats.
 bool CMapWrap::MosaicGetGlobalMinMax(void* pMin, void* pMax) {
   float mn, mx;
   if (!m_pMosaic || !m_pMosaic->GetGlobalMinMax(&mn, &mx)) return false;
-  if (m_mapType == MAPTYPE_DM) {
-    const int16_t a = int16_t(mn), b = int16_t(mx);
-    std::memcpy(pMin, &a, 2);
-    std::memcpy(pMax, &b, 2);
-  } else {
-    std::memcpy(pMin, &mn, 4);
-    std::memcpy(pMax, &mx, 4);
-  }
+  ToRangeItems(m_mapType, mn, mx, pMin, pMax);
   return true;
 }
 
@@ -106,14 +110,7 @@ bool CMapWrap::MosaicSetGlobalMinMax(const void* pMin, const void* pMax) {
 bool CMapWrap::MosaicUnifyScale(void* pMin, void* pMax) {
   float mn, mx;
   if (!Active(m_pMosaic) || !m_pMosaic->UnifyMosaicScale_HF(&mn, &mx)) return false;
-  if (m_mapType == MAPTYPE_DM) {
-    const int16_t a = int16_t(mn), b = int16_t(mx);
-    std::memcpy(pMin, &a, 2);
-    std::memcpy(pMax, &b, 2);
-  } else {
-    std::memcpy(pMin, &mn, 4);
-    std::memcpy(pMax, &mx, 4);
-  }
+  ToRangeItems(m_mapType, mn, mx, pMin, pMax);
   return true;
 }
 

@@ -898,8 +898,7 @@ bool CMosaicMap::GetTileMinMaxAlt(int tx, int ty, float* pMin, float* pMax, bool
         "CMosaicMap::GetTileMinMaxAlt error error\n - cannot get SubMap handle from MemTable");
     return false;
   }
-  // Only the part of the tile inside the map counts for edge tiles? The
-  // whole buffer is scanned, as the stored tile holds it.
+  // The whole buffer: a format stores the whole tile on this range.
   const uint8_t* p = static_cast<const uint8_t*>(buffer->GetDataPtr());
   const int64_t n = int64_t(m_tileSize) * m_tileSize;
   for (int64_t i = 0; i < n; ++i, p += m_pixelSize) {

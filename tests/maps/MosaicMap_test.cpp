@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core/FileUtils.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -275,6 +277,38 @@ TEST_F(MosaicMapTest, RangeOfHeightfieldMosaicScansTheTiles) {
   const float v = 1000.0f;
   ASSERT_TRUE(m.SetPixel(0, 0, &v));
   EXPECT_FALSE(mos->HasUnifiedScale());
+}
+
+TEST_F(MosaicMapTest, RangeScanFailsWhenATileCannotBeRead) {
+  CMapWrap m;
+  ASSERT_TRUE(Init(m, 64, 64, 32));
+  const float v = 2.0f;
+  ASSERT_TRUE(m.SetPixel(40, 40, &v));
+  ASSERT_TRUE(m.SaveMosaic(true));
+  fx.Provider().FailAlways(EExtFileEntry::LoadTileFile, true);
+  CReportCapture rep;
+  float mn = 0, mx = 0;
+  EXPECT_FALSE(m.GetMinMaxAlt(mn, mx));
+  EXPECT_FALSE(m.IsMinMaxValid());
+  fx.Provider().FailAlways(EExtFileEntry::LoadTileFile, false);
+  ASSERT_TRUE(m.GetMinMaxAlt(mn, mx));
+  EXPECT_EQ(mn, 0.0f);
+  EXPECT_EQ(mx, 2.0f);
+}
+
+TEST_F(MosaicMapTest, SaveFailsWhenTheMasterFileCannotBeWritten) {
+  CMapWrap m;
+  ASSERT_TRUE(Init(m, 64, 64, 32, MAPTYPE_BYTE, "Blocked"));
+  // A folder where the master file should go: the rename over it fails.
+  ASSERT_EQ(std::remove((Master("Blocked") + ".mmf").c_str()), 0);
+  ASSERT_TRUE(CreateDir(Master("Blocked") + ".mmf"));
+  const uint8_t v = 1;
+  ASSERT_TRUE(m.SetPixel(0, 0, &v));
+  CReportCapture rep;
+  EXPECT_FALSE(m.SaveMosaic(false));
+  EXPECT_NE(rep.AllErrors().find("CMosaicMap::SaveMosaicMasterEx error\r\n - cannot open file for writing"),
+            std::string::npos);
+  EXPECT_FALSE(m.GetMapFlag(MAPFLAG_IsSaved));
 }
 
 TEST_F(MosaicMapTest, TileRangeOfFreeTileLeavesOutputs) {
