@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/FileUtils.h"
+#include "core/VarList.h"
+#include "maps/FileConfig.h"
 #include "maps/MapTypes.h"
 #include "maps/MosaicMap.h"
 #include "maps/PixelRecords.h"
@@ -182,6 +184,27 @@ TEST_F(MapCopyTest, ExportAtAnotherTileSizeRetiles) {
       ASSERT_TRUE(back.GetPixel(x, y, &v));
       ASSERT_EQ(v, float(x - y));
     }
+}
+
+TEST_F(MapCopyTest, ExportNeedingTheFullMapGoesThroughATemporaryMosaic) {
+  CVar* fmt = fx.Format(MAPTYPE_BYTE, "full");
+  CVarList* options = nullptr;
+  ASSERT_TRUE(fmt->As<CFileConfig>()->GetOptionList(&options));
+  CVar* opt = nullptr;
+  ASSERT_TRUE(options->GetOrCreateEx(VarID_bool, "MosaicExportNeedsFullMap", &opt));
+  ASSERT_TRUE(opt->Set(true));
+  fx.Format(MAPTYPE_BYTE);  // the default format of the temporary mosaic
+  CMapWrap flat;
+  ASSERT_TRUE(flat.InitMap(40, 20, MAPTYPE_BYTE, 1.0f, false));
+  const uint8_t v = 77;
+  ASSERT_TRUE(flat.SetPixel(39, 19, &v));
+  ASSERT_TRUE(ExportMosaic(flat, (dir + "/Full").c_str(), fmt, "Full", 16));
+  EXPECT_TRUE(FileExists(dir + "/Full_x2y1.full"));
+  CMapWrap back;
+  ASSERT_TRUE(back.LoadMosaic((dir + "/Full.mmf").c_str()));
+  uint8_t out = 0;
+  ASSERT_TRUE(back.GetPixel(39, 19, &out));
+  EXPECT_EQ(out, 77);
 }
 
 TEST_F(MapCopyTest, ExportFailsWhenATileCannotBeWritten) {

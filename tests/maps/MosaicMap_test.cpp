@@ -7,6 +7,7 @@
 #include "core/FileUtils.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/PixelRecords.h"
 #include "support/MosaicTestUtil.h"
 #include "support/ReportCapture.h"
 
@@ -328,6 +329,47 @@ TEST_F(MosaicMapTest, WaterMapUnifyWithRangeInForceTouchesNothing) {
   const int saves = fx.Provider().CallCount(EExtFileEntry::SaveTileFile);
   EXPECT_TRUE(mos->WM_UnifyMosaicScale(1.0f, 2.0f));
   EXPECT_EQ(fx.Provider().CallCount(EExtFileEntry::SaveTileFile), saves);
+}
+
+TEST_F(MosaicMapTest, HorizScaleRewritesStoredTilesOnlyForScaledFormats) {
+  struct Case {
+    const char* ext;
+    int rewrites;
+  } cases[] = {{"hf2", 2}, {"tfm", 0}};
+  for (const Case& c : cases) {
+    CMapWrap m;
+    const std::string name = std::string("Scale_") + c.ext;
+    ASSERT_TRUE(m.InitMosaic(96, 32, 32, MAPTYPE_HF, name.c_str(), Master(name.c_str()).c_str(),
+                             fx.Format(MAPTYPE_HF, c.ext), 1.0f, false, false));
+    const float v = 1.0f;
+    ASSERT_TRUE(m.SetPixel(0, 0, &v));
+    ASSERT_TRUE(m.SetPixel(40, 0, &v));
+    ASSERT_TRUE(m.SaveMosaic(true));  // tiles 0 and 1 stored, tile 2 never written
+    const int saves = fx.Provider().CallCount(EExtFileEntry::SaveTileFile);
+    ASSERT_TRUE(m.SetHorizScale(2.0f));
+    EXPECT_EQ(fx.Provider().CallCount(EExtFileEntry::SaveTileFile) - saves, c.rewrites) << c.ext;
+    EXPECT_FLOAT_EQ(m.GetHorizScale(), 2.0f);
+    float out = 0;
+    ASSERT_TRUE(m.GetPixel(40, 0, &out));
+    EXPECT_EQ(out, 1.0f);
+  }
+}
+
+TEST_F(MosaicMapTest, WaterMapUnifyRewritesStoredTiles) {
+  CMapWrap m;
+  ASSERT_TRUE(Init(m, 64, 32, 32, MAPTYPE_WM, "Water2"));
+  WMpxl p{};
+  p.Type = 1;
+  p.Level = 4.0f;
+  ASSERT_TRUE(m.SetPixel(0, 0, &p));
+  ASSERT_TRUE(m.SaveMosaic(true));
+  const int saves = fx.Provider().CallCount(EExtFileEntry::SaveTileFile);
+  CMosaicMap* mos = Mosaic(m);
+  EXPECT_TRUE(mos->WM_UnifyMosaicScale(0.0f, 10.0f));
+  EXPECT_EQ(fx.Provider().CallCount(EExtFileEntry::SaveTileFile) - saves, 1);
+  float a, b;
+  ASSERT_TRUE(mos->GetGlobalMinMax(&a, &b));
+  EXPECT_EQ(b, 10.0f);
 }
 
 TEST_F(MosaicMapTest, ClearAndIsEmpty) {
