@@ -50,7 +50,10 @@ class CRawTiles : public CExtDLL {
   bool ExtSaveTileFile(CVar*, MosaicTile* t, const char* name, CVar*) override {
     CSubMap* buf = nullptr;
     if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
-    FILE* f = std::fopen(name, "wb");
+    // Overwrite in place: a truncating rewrite makes the file system flush
+    // on close, which would time the disk rather than the mosaic.
+    FILE* f = std::fopen(name, "r+b");
+    if (!f) f = std::fopen(name, "wb");
     if (!f) return false;
     const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
     const bool ok = std::fwrite(buf->GetDataPtr(), 1, n, f) == n;

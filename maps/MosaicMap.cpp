@@ -560,8 +560,8 @@ bool CMosaicMap::CloseTileLocked(MosaicTile& t, bool force) {
 }
 
 bool CMosaicMap::SetTileLock(int tx, int ty, bool lock) {
-  Lock lockLock(m_tileLockLock);
   Lock state(m_stateLock);
+  Lock lockLock(m_tileLockLock);
   MosaicTile* t = (tx >= 0 && ty >= 0 && tx < m_tilesX && ty < m_tilesY)
                       ? &m_tiles[size_t(tx + ty * m_tilesX)]
                       : nullptr;
@@ -1032,34 +1032,6 @@ bool CMosaicMap::SetHorizScale(float scale) {
   m_scale = scale;
   if (!SaveMosaicMaster()) ok = false;
   return ok;
-}
-
-void CMosaicMap::TakeOver(CMosaicMap& src) {
-  Lock state(m_stateLock);
-  if (m_tileCount > 0) FreeMosaic(false, true);
-  m_path = std::move(src.m_path);
-  m_tiles = std::move(src.m_tiles);
-  m_tileCount = src.m_tileCount;
-  m_pool.Swap(src.m_pool);
-  m_cacheSize = src.m_cacheSize;
-  m_width = src.m_width;
-  m_height = src.m_height;
-  m_tilesX = src.m_tilesX;
-  m_tilesY = src.m_tilesY;
-  m_tileSize = src.m_tileSize;
-  m_mapType = src.m_mapType;
-  m_pixelSize = src.m_pixelSize;
-  m_tileBytes = src.m_tileBytes;
-  m_scale = src.m_scale;
-  m_unified = src.m_unified.load();
-  m_globalMin = src.m_globalMin;
-  m_globalMax = src.m_globalMax;
-  m_prepCounter = src.m_prepCounter;
-  m_evictable = std::move(src.m_evictable);
-  for (int i = 0; i < m_tileCount; ++i) m_tiles[size_t(i)].mosaic = this;
-  src.m_tileCount = 0;
-  src.m_tilesX = src.m_tilesY = src.m_width = src.m_height = src.m_tileSize = src.m_mapType = 0;
-  src.m_evictable.clear();
 }
 
 }  // namespace vorn

@@ -11,16 +11,17 @@
 // stamp) and the evictable tiles in an ordered set, so that a preparation
 // and an eviction cost O(log n) whatever the number of tiles.
 //
-// Locks, in this order (a thread holding one may take only later ones):
-//   1. m_tileLockLock  - SetTileLock
-//   2. m_stateLock     - tile states, slots, lock counts, ages, the pool
-//                        (PrepareTile, AllocTile, CloseTile, FreeMosaic ...)
+// Locks (all re-entrant):
+//   1. m_stateLock     - tile states, slots, lock counts, ages, the pool;
+//                        taken first by every operation that changes them
+//   2. m_tileLockLock  - SetTileLock
 //   3. m_ioLock        - tile file input and output (LoadTile, SaveTile)
 //   then the settings tree's lock and the format plug-in's own.
-// All three are re-entrant. Saving raises the tile's lock count under the
-// state lock instead of calling SetTileLock, so no path takes them in
-// another order.
-//
+// The tile-lock and input/output locks are only ever taken with the state
+// lock held, so the state lock serialises them: a plug-in may lock tiles
+// from inside a tile load or save without a deadlock. Saving raises the
+// tile's lock count directly instead of calling SetTileLock. Never call
+// into a mosaic while holding the settings tree's lock.
 // Pixel reads and writes of a LOADED tile take no lock: the accessing
 // thread publishes the tile in its own hazard slot for the length of the
 // access. Every operation that frees or parks a tile buffer first marks the
@@ -191,9 +192,6 @@ class CMosaicMap {
   const std::string& GetPath() const { return m_path; }
   void SetPath(const std::string& path) { m_path = path; }
   int64_t GetTileBytes() const { return m_tileBytes; }
-
-  // Moves the whole storage of src here (the layer's AdoptPixels).
-  void TakeOver(CMosaicMap& src);
 
  private:
   friend class CTileClaim;

@@ -165,13 +165,4 @@ void CMosaicMemTable::FreeTable() {
   m_pixelSize = 0;
 }
 
-void CMosaicMemTable::Swap(CMosaicMemTable& other) {
-  std::swap(m_slots, other.m_slots);
-  std::swap(m_tileSize, other.m_tileSize);
-  std::swap(m_pixelSize, other.m_pixelSize);
-  std::swap(m_usedCount, other.m_usedCount);
-  std::swap(m_freeBelow, other.m_freeBelow);
-  std::swap(m_highWater, other.m_highWater);
-}
-
 }  // namespace vorn

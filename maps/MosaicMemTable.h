@@ -35,7 +35,6 @@ class CMosaicMemTable {
   bool FreeTile(int slot);
   void FreeAllTiles();
   void FreeTable();
-  void Swap(CMosaicMemTable& other);
 
   // The first pixel of an in-use slot, null otherwise (the pixel hot path).
   uint8_t* SlotData(int slot) const {

@@ -372,6 +372,23 @@ TEST_F(MosaicMapTest, WaterMapUnifyRewritesStoredTiles) {
   EXPECT_EQ(b, 10.0f);
 }
 
+TEST_F(MosaicMapTest, AdoptedMosaicKeepsItsTilesAndOwner) {
+  CMapWrap src, dst;
+  ASSERT_TRUE(Init(src, 64, 32, 32, MAPTYPE_BYTE, "Adopt"));
+  const uint8_t v = 12;
+  ASSERT_TRUE(src.SetPixel(50, 5, &v));
+  ASSERT_TRUE(dst.AdoptPixels(src));
+  EXPECT_FALSE(src.IsInit());
+  ASSERT_TRUE(dst.GetMosaicFlag());
+  CMosaicMap* mos = Mosaic(dst);
+  ASSERT_NE(mos, nullptr);
+  EXPECT_EQ(mos->GetOwner(), &dst);
+  ASSERT_TRUE(mos->SaveTile(1));
+  uint8_t out = 0;
+  ASSERT_TRUE(dst.GetPixel(50, 5, &out));
+  EXPECT_EQ(out, 12);
+}
+
 TEST_F(MosaicMapTest, ClearAndIsEmpty) {
   CMapWrap m;
   ASSERT_TRUE(Init(m, 64, 64, 32, MAPTYPE_BYTE));
