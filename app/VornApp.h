@@ -135,12 +135,20 @@ class CVornApp : public CReportSink {
   //
   // Locking: m_settingsLock guards AppVarList. Every accessor below takes it;
   // code that keeps a CVar* or list pointer out of the tree holds a
-  // CSettingsLock (or GetSettingsLock()) for as long as it uses the pointer.
+  // CSettingsLock for as long as it uses the pointer:
+  //   CVornApp::CSettingsLock lock(app);  CVar* v = app.AppVarList.Find(...);
   // The accessors never hold it while they report, show a box or call a
   // hook. Lock order: m_settingsLock before m_sidLock, m_logLock and the
   // event-log lock; nothing that holds one of those takes m_settingsLock.
   CVarList AppVarList;
   std::recursive_mutex& GetSettingsLock() { return m_settingsLock; }
+  class CSettingsLock {
+   public:
+    explicit CSettingsLock(CVornApp& app) : m_guard(app.m_settingsLock) {}
+
+   private:
+    std::lock_guard<std::recursive_mutex> m_guard;
+  };
 
   // Typed get and set by dotted path ("Local.File.MaxMRU"). SetAppValue gets
   // or creates the item (with missing lists) and copies the value in; an

@@ -45,13 +45,32 @@ std::string Join(const std::string& dir, const char* name) {
 }
 
 // A copy of the branch at the path, taken under the lock so that it can be
-// written without holding it. Null when the branch is missing.
+// written without holding it. Null when the branch is missing or cannot be
+// copied.
 std::unique_ptr<CVar> SnapshotLocked(CVarList& tree, const char* path) {
   CVar* var = tree.Find(path);
   if (!var) return nullptr;
   auto copy = std::make_unique<CVar>();
   if (!var->CopyTo(copy.get())) return nullptr;
   return copy;
+}
+
+enum class EWrite { Missing, Failed, Written };
+
+// Writes the branch at the path of the tree to a file: a copy is written
+// outside the lock; a branch that cannot be copied (it holds an object
+// without copy) is written as it stands, under the lock, and the writer
+// names what it cannot store.
+EWrite WriteBranch(CVornApp& app, const char* branch, const std::string& file) {
+  std::unique_ptr<CVar> copy;
+  {
+    std::lock_guard<std::recursive_mutex> guard(app.GetSettingsLock());
+    CVar* live = app.AppVarList.Find(branch);
+    if (!live) return EWrite::Missing;
+    copy = std::make_unique<CVar>();
+    if (!live->CopyTo(copy.get())) return Vornxml_WriteFile(file, live) ? EWrite::Written : EWrite::Failed;
+  }
+  return Vornxml_WriteFile(file, copy.get()) ? EWrite::Written : EWrite::Failed;
 }
 
 // The first item of a list just read from a file, when it is a list of that
@@ -172,11 +191,10 @@ bool CVornApp::LoadPathsIni() {
     SetAppValue("Paths.Vorn.Resources", VarID_dirsel, &res);
     if (!res.Path.empty() && !IsDirectory(Join(res.Path, "Climates"))) {
       std::string source = Join(GetProgramDir(), kResourcesDefault);
-      std::error_code ec;
-      fs::create_directories(res.Path, ec);
+      CreateDir(res.Path);
       WriteLogStrF("CVornApp::LoadPathsIni notification:\r\n - Copying resources from '%s' to '%s'",
                    (source + "/*").c_str(), res.Path.c_str());
-      ec.clear();
+      std::error_code ec;
       if (!IsDirectory(source))
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
       else
@@ -225,16 +243,9 @@ bool CVornApp::LoadPathsIni() {
 
 bool CVornApp::SavePathsIni() {
   vorn::WriteLogStr("Saving path list");
-  std::unique_ptr<CVar> paths;
-  {
-    Guard guard(m_settingsLock);
-    paths = SnapshotLocked(AppVarList, "Paths");
-  }
-  if (!paths) {
-    vorn::ReportError("CVornApp::SavePathsIni error:\r\n - cannot get 'paths' from AppVarList");
-    return false;
-  }
-  return Vornxml_WriteFile(Join(GetUserSettingsDir(), "paths.ini.xml"), paths.get());
+  EWrite w = WriteBranch(*this, "Paths", Join(GetUserSettingsDir(), "paths.ini.xml"));
+  if (w == EWrite::Missing) vorn::ReportError("CVornApp::SavePathsIni error:\r\n - cannot get 'paths' from AppVarList");
+  return w == EWrite::Written;
 }
 
 // ---- The whole sequence ----
@@ -346,28 +357,18 @@ struct SBranchFile {
 // Writes one branch into the settings folder; a missing branch is no error.
 static bool SaveBranch(CVornApp& app, const SBranchFile& spec, bool reportWriteFailure) {
   vorn::WriteLogStr(spec.log);
-  std::unique_ptr<CVar> branch;
-  {
-    std::lock_guard<std::recursive_mutex> guard(app.GetSettingsLock());
-    branch = SnapshotLocked(app.AppVarList, spec.branch);
-  }
-  if (!branch) return true;
+  if (!app.AppVarExists(spec.branch)) return true;
   std::string dir;
   if (!app.GetIniDir(dir, spec.caller)) return false;
-  bool ok = Vornxml_WriteFile(Join(SaveDir(app, dir), spec.file), branch.get());
-  if (!ok && reportWriteFailure) ReportErrorF("%s error\r\n - Call to Vornxml_WriteFile failed", spec.caller);
-  return ok;
+  EWrite w = WriteBranch(app, spec.branch, Join(SaveDir(app, dir), spec.file));
+  if (w == EWrite::Failed && reportWriteFailure)
+    ReportErrorF("%s error\r\n - Call to Vornxml_WriteFile failed", spec.caller);
+  return w != EWrite::Failed;
 }
 
 bool CVornApp::SaveLocalIni() {
   vorn::WriteLogStr("Saving local settings");
-  std::unique_ptr<CVar> local;
-  {
-    Guard guard(m_settingsLock);
-    local = SnapshotLocked(AppVarList, "Local");
-  }
-  if (!local) return true;
-  return Vornxml_WriteFile(Join(GetSharedSettingsDir(), "local.ini.xml"), local.get());
+  return WriteBranch(*this, "Local", Join(GetSharedSettingsDir(), "local.ini.xml")) != EWrite::Failed;
 }
 
 bool CVornApp::SaveStringsIni() {

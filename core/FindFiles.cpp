@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/VarList.h"
 #include "core/VarText.h"
@@ -13,12 +14,6 @@
 namespace vorn {
 
 namespace {
-
-// The text after the first '.' of the file name.
-std::string ExtOf(const std::string& fileName) {
-  size_t dot = fileName.find('.');
-  return dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
-}
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
@@ -45,7 +40,7 @@ int RecursiveFindByExt(const char* folder, const char* ext, CVarList* list) {
       count += RecursiveFindByExt(path.c_str(), ext, list);
       continue;
     }
-    if (!vartext::EqualNoCase(ExtOf(name), ext)) continue;
+    if (!vartext::EqualNoCase(GetExt(name), ext)) continue;
     CVar* var = nullptr;
     if (!list->Create(VarID_string, nullptr, &var)) {
       ReportError("RecursiveFindByExt error:\r\n - cannot create string value");

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Utils.h"
+
 namespace vorn {
 
 using VarTypeID = int32_t;
@@ -110,24 +112,18 @@ enum : VarTypeID {
 };
 
 // Value records of the fixed-layout types (layouts as stored and as handed
-// to plug-ins).
-struct ColourRGB {
-  uint8_t r, g, b;
-};
+// to plug-ins). Colour, vector3f and rect32 are the records of core/Utils.h.
+using ColourRGB = SColour;
+using Vector3f = SVector3f;
+using Rect32 = SRect32;
 struct Vector3c {
   int8_t x, y, z;
 };
 struct Vector3i {
   int32_t x, y, z;
 };
-struct Vector3f {
-  float x, y, z;
-};
 struct Vector3d {
   double x, y, z;
-};
-struct Rect32 {
-  int32_t left, top, right, bottom;
 };
 class CVar;
 // Type 21: the address of some data and the type id of that data.

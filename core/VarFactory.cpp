@@ -12,6 +12,7 @@
 #include "core/BatchDef.h"
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
+#include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
@@ -315,7 +316,7 @@ const VarTypeHooks* VARFAC_GetHooks(VarTypeID type) {
   return &it->second->hooks;
 }
 
-bool VARFAC_HasXmlForm(VarTypeID type) {
+bool VARFAC_IsXmlValueType(VarTypeID type) {
   switch (type) {
     case VarID_void:
     case VarID_bool:
@@ -329,9 +330,7 @@ bool VARFAC_HasXmlForm(VarTypeID type) {
     case VarID_string:
     case VarID_colour:
     case VarID_vector3f:
-    case VarID_buffer:
     case VarID_VarTypeID:
-    case VarID_varlist:
     case VarID_mapid:
     case VarID_vector3c:
     case VarID_vector3i:
@@ -339,11 +338,22 @@ bool VARFAC_HasXmlForm(VarTypeID type) {
     case VarID_sbyte:
     case VarID_ushort:
     case VarID_uint:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool VARFAC_HasXmlForm(VarTypeID type) {
+  switch (type) {
+    case VarID_varlist:
+    case VarID_buffer:
     case VarID_filesel:
     case VarID_dirsel:
     case VarID_combosel:
       return true;
     default: {
+      if (VARFAC_IsXmlValueType(type)) return true;
       VarTypeHooks h;
       return GetRegistered(type, h) && h.toXmlMembers && h.fromXmlMembers;
     }
@@ -581,7 +591,10 @@ bool VARFAC_FormatDataStr(const CVar* var, std::string& out, bool decorated) {
     }
     case VarID_buffer: {
       const auto* b = static_cast<const CBufferWrap*>(d);
-      if (b->GetByteSize() > 0) out = vt::BinToHex(b->GetPtr(), size_t(b->GetByteSize()));
+      if (b->GetByteSize() > 0 && !BinToHex(b->GetPtr(), size_t(b->GetByteSize()), out)) {
+        ReportError("VARFAC_FormatDataStr error:\r\n - call to BinToHex failed for VarID_buffer variable");
+        return false;
+      }
       return true;
     }
     case VarID_VarTypeID: {
@@ -593,7 +606,12 @@ bool VARFAC_FormatDataStr(const CVar* var, std::string& out, bool decorated) {
       }
       return true;
     }
-    case VarID_hvar: out = vt::BinToHex(d, sizeof(void*)); return true;
+    case VarID_hvar:
+      if (!BinToHex(d, sizeof(void*), out)) {
+        ReportError("VARFAC_FormatDataStr error:\r\n - call to BinToHex failed for VarID_hvar variable");
+        return false;
+      }
+      return true;
     case VarID_mapid: {
       std::string name;
       if (GetMapTypeName(as(int32_t()), name)) out = name;

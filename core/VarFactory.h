@@ -59,6 +59,8 @@ struct VarTypeHooks {
   bool (*fromXmlMembers)(const CVarList& members, void* data) = nullptr;
   // Member strings written as held (no CR removal, no "<br/>" for LF).
   bool xmlRawStrings = false;
+  // Float members written with "%f" (six decimals) instead of "%g".
+  bool xmlFloatsFixed = false;
 };
 
 // Registers (or replaces) the hooks of an object type. A type of the fixed
@@ -72,8 +74,10 @@ bool VARFAC_UnregisterType(VarTypeID type);
 bool VARFAC_IsRegistered(VarTypeID type);
 // The registered hooks or null (silent).
 const VarTypeHooks* VARFAC_GetHooks(VarTypeID type);
-// Whether the XML form can hold the type.
+// Whether the XML form can hold the type, and whether as a one-line value
+// element (void, numbers, string, colour, vectors, varid, mapid).
 bool VARFAC_HasXmlForm(VarTypeID type);
+bool VARFAC_IsXmlValueType(VarTypeID type);
 
 // Hooks for a C++ class T with a default constructor, a CopyTo(T*) member
 // returning bool or plain assignment (as chosen by the caller):

@@ -1,5 +1,6 @@
 #include "core/VarList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +12,8 @@ namespace vorn {
 
 namespace {
 
+constexpr int kMaxPathDepth = 512;
+
 // The list held by an item of type 31, or null.
 CVarList* SubList(const CVar* var) {
   return var && var->IsType(VarID_varlist) ? static_cast<CVarList*>(var->GetDataPtr()) : nullptr;
@@ -20,6 +23,47 @@ int FindName(const std::vector<CVar*>& items, std::string_view name) {
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i]->GetName() == name) return static_cast<int>(i);
   return -1;
+}
+
+// The value step shared by the merge and the update: sub-lists recurse
+// through `recurse`, other values are copied; each failure has its message.
+struct ItemCopyMsgs {
+  const char* noSrcData;
+  const char* noDstData;
+  const char* recursion;
+  const char* copy;
+};
+const ItemCopyMsgs kMergeMsgs = {"CVarList::CopyListEx error:\r\n - Cannot get var1 data",
+                                 "CVarList::CopyListEx error:\r\n - Cannot get var2 data",
+                                 "CVarList::CopyListEx error:\r\n - Recursive call for sub-list failed",
+                                 "CVarList::CopyList error:\r\n - call to VARFAC_CopyValue failed"};
+const ItemCopyMsgs kUpdateMsgs = {"CVarList::UpdateList error:\r\n - Cannot get src data",
+                                  "CVarList::UpdateList error:\r\n - Cannot get dest data",
+                                  "CVarList::UpdateList error:\r\n - Recursive call for sub-list failed",
+                                  "CVarList::UpdateList error:\r\n - call to VARFAC_CopyValue failed"};
+
+bool CopyItemValue(const CVar* from, CVar* to, bool (CVarList::*recurse)(const CVarList*),
+                   const ItemCopyMsgs& msgs) {
+  if (from->IsType(VarID_void)) return true;
+  void *fd = nullptr, *td = nullptr;
+  if (!from->GetData(&fd)) {
+    ReportError(msgs.noSrcData);
+    return false;
+  }
+  if (!to->GetData(&td)) {
+    ReportError(msgs.noDstData);
+    return false;
+  }
+  if (from->IsType(VarID_varlist)) {
+    if (!(static_cast<CVarList*>(td)->*recurse)(static_cast<const CVarList*>(fd))) {
+      ReportError(msgs.recursion);
+      return false;
+    }
+  } else if (!VARFAC_CopyValues(from->GetType(), fd, td)) {
+    ReportError(msgs.copy);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -325,6 +369,13 @@ bool CVarList::GetOrCreateEx(VarTypeID type, const char* path, CVar** ppVar) {
   }
   if (!ppVar) {
     ReportError("CVarList::GetOrCreateEx error:\r\n - ppVar argument is NULL");
+    return false;
+  }
+  // Each name of a path may become one more level of lists; trees are
+  // walked recursively, so an absurd depth from a script is refused.
+  if (std::strlen(path) > size_t(kMaxPathDepth) &&
+      std::count(path, path + std::strlen(path), '.') >= kMaxPathDepth) {
+    ReportErrorF("CVarList::GetOrCreateEx error:\r\n - path nested deeper than %d levels", kMaxPathDepth);
     return false;
   }
   CVar* var = nullptr;
@@ -660,25 +711,7 @@ bool CVarList::CopyListEx(const CVarList* src) {
       ReportError("CVarList::CopyListEx error:\r\n - GetOrCreate error");
       return false;
     }
-    if (from->IsType(VarID_void)) continue;
-    void *fd = nullptr, *td = nullptr;
-    if (!from->GetData(&fd)) {
-      ReportError("CVarList::CopyListEx error:\r\n - Cannot get var1 data");
-      return false;
-    }
-    if (!to->GetData(&td)) {
-      ReportError("CVarList::CopyListEx error:\r\n - Cannot get var2 data");
-      return false;
-    }
-    if (from->IsType(VarID_varlist)) {
-      if (!static_cast<CVarList*>(td)->CopyListEx(static_cast<const CVarList*>(fd))) {
-        ReportError("CVarList::CopyListEx error:\r\n - Recursive call for sub-list failed");
-        return false;
-      }
-    } else if (!VARFAC_CopyValues(from->GetType(), fd, td)) {
-      ReportError("CVarList::CopyList error:\r\n - call to VARFAC_CopyValue failed");
-      return false;
-    }
+    if (!CopyItemValue(from, to, &CVarList::CopyListEx, kMergeMsgs)) return false;
   }
   return true;
 }
@@ -708,25 +741,7 @@ bool CVarList::UpdateList(const CVarList* src) {
       ReportError("CVarList::UpdateList error:\r\n - Cannot reinit var");
       return false;
     }
-    if (from->IsType(VarID_void)) continue;
-    void *fd = nullptr, *td = nullptr;
-    if (!from->GetData(&fd)) {
-      ReportError("CVarList::UpdateList error:\r\n - Cannot get src data");
-      return false;
-    }
-    if (!to->GetData(&td)) {
-      ReportError("CVarList::UpdateList error:\r\n - Cannot get dest data");
-      return false;
-    }
-    if (from->IsType(VarID_varlist)) {
-      if (!static_cast<CVarList*>(td)->UpdateList(static_cast<const CVarList*>(fd))) {
-        ReportError("CVarList::UpdateList error:\r\n - Recursive call for sub-list failed");
-        return false;
-      }
-    } else if (!VARFAC_CopyValues(from->GetType(), fd, td)) {
-      ReportError("CVarList::UpdateList error:\r\n - call to VARFAC_CopyValue failed");
-      return false;
-    }
+    if (!CopyItemValue(from, to, &CVarList::UpdateList, kUpdateMsgs)) return false;
   }
   return true;
 }

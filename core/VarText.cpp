@@ -134,45 +134,6 @@ std::string ToChars(double v, std::chars_format fmt) {
 std::string FormatG(double v) { return ToChars(v, std::chars_format::general); }
 std::string FormatF(double v) { return ToChars(v, std::chars_format::fixed); }
 
-std::string BinToHex(const void* data, size_t count) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  s.resize(count * 2);
-  const auto* b = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < count; ++i) {
-    s[2 * i] = kDigits[b[i] >> 4];
-    s[2 * i + 1] = kDigits[b[i] & 15];
-  }
-  return s;
-}
-
-bool HexToBin(const std::string& text, std::vector<uint8_t>& out) {
-  std::string digits;
-  digits.reserve(text.size());
-  for (char c : text)
-    if (std::isalnum(static_cast<unsigned char>(c))) digits.push_back(c);
-  if (digits.empty() || digits.size() % 2) return false;
-  std::vector<uint8_t> bytes(digits.size() / 2);
-  auto nibble = [](char c, int& d) {
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
-    return true;
-  };
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    int hi, lo;
-    if (!nibble(digits[2 * i], hi) || !nibble(digits[2 * i + 1], lo)) return false;
-    bytes[i] = uint8_t(hi << 4 | lo);
-  }
-  out.swap(bytes);
-  return true;
-}
-
 bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

@@ -5,7 +5,6 @@
 // and locale pitfalls.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace vorn::vartext {
 
@@ -26,12 +25,6 @@ void SkipBlanks(const char*& p);
 // printf "%g" and "%f" of a double, always with '.'.
 std::string FormatG(double v);
 std::string FormatF(double v);
-
-// Upper-case hex, two digits a byte, high nibble first.
-std::string BinToHex(const void* data, size_t count);
-// Drops every character that is not a letter or digit; an empty or odd
-// count, or a letter beyond f, fails.
-bool HexToBin(const std::string& text, std::vector<uint8_t>& out);
 
 // Case-insensitive equality (ASCII letters).
 bool EqualNoCase(const std::string& a, const std::string& b);

@@ -14,6 +14,7 @@
 
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
+#include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
@@ -33,38 +34,9 @@ constexpr int kMaxDepth = 512;
 enum class Form { Value, List, Members, None };
 
 Form FormOf(VarTypeID type) {
-  switch (type) {
-    case VarID_void:
-    case VarID_bool:
-    case VarID_char:
-    case VarID_byte:
-    case VarID_short:
-    case VarID_int:
-    case VarID_int64:
-    case VarID_float:
-    case VarID_double:
-    case VarID_string:
-    case VarID_colour:
-    case VarID_vector3f:
-    case VarID_VarTypeID:
-    case VarID_mapid:
-    case VarID_vector3c:
-    case VarID_vector3i:
-    case VarID_vector3d:
-    case VarID_sbyte:
-    case VarID_ushort:
-    case VarID_uint:
-      return Form::Value;
-    case VarID_varlist:
-      return Form::List;
-    case VarID_buffer:
-    case VarID_filesel:
-    case VarID_dirsel:
-    case VarID_combosel:
-      return Form::Members;
-    default:
-      return VARFAC_HasXmlForm(type) ? Form::Members : Form::None;
-  }
+  if (VARFAC_IsXmlValueType(type)) return Form::Value;
+  if (type == VarID_varlist) return Form::List;
+  return VARFAC_HasXmlForm(type) ? Form::Members : Form::None;
 }
 
 // Older files hold these characters raw; we write them as entities so that
@@ -121,12 +93,21 @@ void CloseTag(std::string& out, const std::string& typeName) {
   out += ">\r\n";
 }
 
-bool WriteVarImpl(std::string* out, const CVar* var, int depth, bool rawStrings);
+// How member values are written: strings as held, floats with "%f".
+struct MemberStyle {
+  bool rawStrings = false;
+  bool floatsFixed = false;
+};
 
-bool WriteStdType(std::string& out, const CVar* var, bool rawStrings) {
+bool WriteVarImpl(std::string* out, const CVar* var, int depth, MemberStyle style);
+
+bool WriteStdType(std::string& out, const CVar* var, MemberStyle style) {
   std::string text;
-  if (!VARFAC_FormatDataStr(var, text, false)) return false;
-  if (var->IsType(VarID_string) && !rawStrings) {
+  if (style.floatsFixed && var->IsType(VarID_float))
+    text = vartext::FormatF(*var->As<float>());
+  else if (!VARFAC_FormatDataStr(var, text, false))
+    return false;
+  if (var->IsType(VarID_string) && !style.rawStrings) {
     // A string element is always one line: CR dropped, LF as <br/>.
     std::string escaped;
     AppendEscaped(escaped, text);
@@ -156,7 +137,7 @@ bool WriteList(std::string& out, const CVar* var, int depth) {
       ReportError("Vornxml_WriteData_VarList error:\r\n - cannot get var list member");
       return false;
     }
-    if (!WriteVarImpl(&out, item, depth + 1, false)) {
+    if (!WriteVarImpl(&out, item, depth + 1, MemberStyle())) {
       ReportError("Vornxml_WriteData_VarList error:\r\n - call to Vornxml_WriteVar failed");
       return false;
     }
@@ -166,25 +147,26 @@ bool WriteList(std::string& out, const CVar* var, int depth) {
 }
 
 // The members of a member element, in writing order.
-bool MembersOf(const CVar* var, CVarList& m, bool& raw) {
+bool MembersOf(const CVar* var, CVarList& m, MemberStyle& style) {
   const void* d = var->GetDataPtr();
   if (!d) {
     ReportError("Vornxml_WriteData_Class error:\r\n - cannot get var data");
     return false;
   }
-  raw = false;
+  style = MemberStyle();
   switch (var->GetType()) {
     case VarID_buffer: {
       const auto* b = static_cast<const CBufferWrap*>(d);
       m.AddValueT<int32_t>("nItems", b->GetItemCount());
       m.AddValueT<int32_t>("ItemSize", b->GetItemSize());
-      if (b->GetByteSize() > 0)
-        m.AddValueT<std::string>("HexData", vartext::BinToHex(b->GetPtr(), size_t(b->GetByteSize())));
+      std::string hex;
+      if (b->GetByteSize() > 0 && BinToHex(b->GetPtr(), size_t(b->GetByteSize()), hex))
+        m.AddValueT("HexData", hex);
       return true;
     }
     case VarID_filesel: {
       const auto* f = static_cast<const CFileSelector*>(d);
-      raw = true;
+      style.rawStrings = true;
       m.AddValueT("FileName", f->FileName);
       m.AddValueT("FilterStr", f->FilterStr);
       m.AddValueT("DefaultExt", f->DefaultExt);
@@ -193,12 +175,12 @@ bool MembersOf(const CVar* var, CVarList& m, bool& raw) {
       return true;
     }
     case VarID_dirsel:
-      raw = true;
+      style.rawStrings = true;
       m.AddValueT("Path", static_cast<const CDirSelector*>(d)->Path);
       return true;
     case VarID_combosel: {
       const auto* c = static_cast<const CComboSelector*>(d);
-      raw = true;
+      style.rawStrings = true;
       m.AddValueT("Options", c->Options);
       m.AddValueT("Selection", c->Selection);
       return true;
@@ -209,7 +191,8 @@ bool MembersOf(const CVar* var, CVarList& m, bool& raw) {
         ReportError("Vornxml_WriteData_Class error:\r\n - unsupported data type");
         return false;
       }
-      raw = h->xmlRawStrings;
+      style.rawStrings = h->xmlRawStrings;
+      style.floatsFixed = h->xmlFloatsFixed;
       if (!h->toXmlMembers(d, m)) {
         ReportErrorF("Vornxml_WriteData_Class error:\r\n - cannot write members of type '%s'",
                      VARFAC_TypeName(var->GetType()).c_str());
@@ -222,16 +205,16 @@ bool MembersOf(const CVar* var, CVarList& m, bool& raw) {
 
 bool WriteMembers(std::string& out, const CVar* var, int depth) {
   CVarList members;
-  bool raw = false;
-  if (!MembersOf(var, members, raw)) return false;
+  MemberStyle style;
+  if (!MembersOf(var, members, style)) return false;
   out += "\r\n";
   for (CVar* m : members)
-    if (!WriteVarImpl(&out, m, depth + 1, raw)) return false;
+    if (!WriteVarImpl(&out, m, depth + 1, style)) return false;
   Indent(out, depth);
   return true;
 }
 
-bool WriteVarImpl(std::string* out, const CVar* var, int depth, bool rawStrings) {
+bool WriteVarImpl(std::string* out, const CVar* var, int depth, MemberStyle style) {
   if (!var) {
     ReportError("Vornxml_WriteVar error:\r\n - invalid handle to vvar");
     return false;
@@ -264,7 +247,7 @@ bool WriteVarImpl(std::string* out, const CVar* var, int depth, bool rawStrings)
   *out += '>';
   switch (FormOf(var->GetType())) {
     case Form::Value:
-      if (!WriteStdType(*out, var, rawStrings)) {
+      if (!WriteStdType(*out, var, style)) {
         ReportError("Vornxml_WriteVar error:\r\n - call to Vornxml_WriteData_StdType failed");
         return false;
       }
@@ -432,7 +415,7 @@ bool FillFromMembers(CVar* var, CVarList& m) {
         return false;
       }
       std::vector<uint8_t> bytes;
-      if (!vartext::HexToBin(hex, bytes)) {
+      if (!HexToBin(hex, bytes)) {
         ReportError("Vornxml_ReadData_Class error:\r\n - HexToBin failed");
         b->Free();
         return false;
@@ -567,9 +550,14 @@ bool ReadVarImpl(const std::string& text, size_t& pos, CVarList* list, int depth
 bool Prepare(const std::string& in, std::string& out) {
   out.clear();
   out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') continue;
-    out += in[i];
+  for (size_t p = 0;;) {
+    size_t cr = in.find("\r\n", p);
+    if (cr == std::string::npos) {
+      out.append(in, p, std::string::npos);
+      break;
+    }
+    out.append(in, p, cr - p);
+    p = cr + 1;  // the LF is kept
   }
   // Repeated until none is left: a cut can join two halves into a new one.
   while (out.find("<!--") != std::string::npos) {
@@ -658,7 +646,9 @@ bool WriteReplacing(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-bool Vornxml_WriteVar(std::string* out, const CVar* var, int depth) { return WriteVarImpl(out, var, depth, false); }
+bool Vornxml_WriteVar(std::string* out, const CVar* var, int depth) {
+  return WriteVarImpl(out, var, depth, MemberStyle());
+}
 
 bool Vornxml_ReadVar(const std::string& text, size_t& pos, CVarList* list) {
   if (!list) {

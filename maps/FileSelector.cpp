@@ -3,7 +3,9 @@
 #include <atomic>
 #include <filesystem>
 
+#include "core/FileUtils.h"
 #include "core/Report.h"
+#include "core/Utils.h"
 
 namespace vorn {
 
@@ -12,21 +14,9 @@ namespace {
 std::atomic<FileDialogFn> g_fileDialog{nullptr};
 std::atomic<DirDialogFn> g_dirDialog{nullptr};
 
-bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
-
 std::string WithoutTrailingSlash(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
-}
-
-// The chosen path relative to the folder; false when either is not absolute.
-bool RelativeTo(const std::string& path, const std::string& dir, std::string& out) {
-  if (!IsAbsolute(path) || !IsAbsolute(dir)) return false;
-  std::filesystem::path rel =
-      std::filesystem::path(path).lexically_normal().lexically_relative(std::filesystem::path(dir).lexically_normal());
-  if (rel.empty()) return false;
-  out = rel.generic_string();
-  return true;
 }
 
 }  // namespace
@@ -49,12 +39,12 @@ bool CFileSelector::CopyTo(CFileSelector* target) const {
 std::string CFileSelector::GetInitialPath() const {
   if (DefaultDir.empty()) return FileName;
   const std::string dir = WithoutTrailingSlash(DefaultDir);
-  if (!FileName.empty()) return IsAbsolute(FileName) ? FileName : dir + "/" + FileName;
+  if (!FileName.empty()) return IsAbsolutePath(FileName) ? FileName : dir + "/" + FileName;
   return DefaultExt.empty() ? dir + "/*" : dir + "/*." + DefaultExt;
 }
 
 std::string CFileSelector::GetFullPath() const {
-  if (DefaultDir.empty() || FileName.empty() || IsAbsolute(FileName)) return FileName;
+  if (DefaultDir.empty() || FileName.empty() || IsAbsolutePath(FileName)) return FileName;
   return WithoutTrailingSlash(DefaultDir) + "/" + FileName;
 }
 
@@ -70,7 +60,7 @@ bool CFileSelector::Browse(const char* title) {
   }
   if (!DefaultDir.empty()) {
     std::string rel;
-    FileName = RelativeTo(chosen, WithoutTrailingSlash(DefaultDir), rel)
+    FileName = GetRelativePath(chosen, DefaultDir, rel)
                    ? rel
                    : std::filesystem::path(chosen).filename().string();
   } else {

@@ -69,4 +69,11 @@ bool RegisterMapVarTypes() {
   return result;
 }
 
+namespace {
+// Registered as soon as the map code is part of the program, so that a
+// settings file holding formats can be read before any map exists. (The
+// factory's registry is a function-local static, safe to use this early.)
+const bool g_mapTypesRegistered = RegisterMapVarTypes();
+}  // namespace
+
 }  // namespace vorn

@@ -106,6 +106,7 @@ bool CMapWrap::InitMap(int nx, int ny, int mapType, float horizScale, bool wrap)
   m_wrap = wrap;
   m_init = true;
   mxMip_FreeMipMaps(this);
+  RefreshAccess();
   return true;
 }
 
@@ -146,6 +147,7 @@ bool CMapWrap::InitMosaic(int nx, int ny, int tileSize, int mapType, const char*
   m_wrap = wrap;
   m_mosaic = true;
   m_init = true;
+  RefreshAccess();
   m_fileName = StripExt(masterFile ? masterFile : "") + ".mmf";
   SetMapFlag(MAPFLAG_IsMosaic, true);
   if (!SetFormat(&configCopy)) {
@@ -209,6 +211,7 @@ void CMapWrap::Reset(bool keepSettings) {
   m_pixelSize = 0;
   m_minMaxValid = false;
   mxMip_FreeMipMaps(this);
+  RefreshAccess();
 }
 
 bool CMapWrap::SaveMosaic(bool free) {
@@ -247,6 +250,7 @@ bool CMapWrap::AdoptPixels(CMapWrap& src) {
   m_mosaic = src.m_mosaic;
   m_init = true;
   m_minMaxValid = false;
+  RefreshAccess();
   // Items the loader attached (a water-body list, a format ...) come along;
   // the flags are the caller's to set.
   CVarList* from = src.GetSettings();
@@ -378,15 +382,20 @@ bool CMapWrap::GetPixelByIndex(int64_t index, void* out) {
   return m_flat->GetPixel(int(index), out);
 }
 
-bool CMapWrap::SetPixelFailed(int x, int y, bool fastFailed) {
-  if (fastFailed)
-    ReportError("CMapWrap::SetPixel error:\r\n - call to SetPixelFast failed");
-  else
+bool CMapWrap::SetPixelChecked(int x, int y, const void* in) {
+  if (!CheckCoords(x, y)) {
     ReportErrorF(
         "CMapWrap::SetPixel error:\r\n - invalid coordinates (%d, %d) in %dx%d map, type %d, "
         "name '%s'",
         x, y, GetWidth(), GetHeight(), m_mapType, m_mapName.c_str());
-  return false;
+    return false;
+  }
+  if (!SetPixelFast(x, y, in)) {
+    ReportError("CMapWrap::SetPixel error:\r\n - call to SetPixelFast failed");
+    return false;
+  }
+  if (m_mipMaps) UpdateMipMaps(x, y, in);
+  return true;
 }
 
 void CMapWrap::UpdateMipMaps(int x, int y, const void* in) {

@@ -72,7 +72,10 @@ class CMapWrap {
   bool IsMapType(int mapType) const { return m_mapType == mapType; }
   int GetPixelSize() const { return m_pixelSize; }
   bool GetWrapFlag() const { return m_wrap; }
-  void SetWrapFlag(bool wrap) { m_wrap = wrap; }
+  void SetWrapFlag(bool wrap) {
+    m_wrap = wrap;
+    RefreshAccess();
+  }
   bool GetMosaicFlag() const { return m_mosaic; }
   bool IsInit() const { return m_init && GetPixelCount() > 0; }
   bool IsInitAs(int mapType) const { return IsInit() && m_mapType == mapType; }
@@ -150,10 +153,17 @@ class CMapWrap {
   }
 
   bool GetPixel(int x, int y, void* out) {
+    if (m_plainRead) {
+      // Inline path of a flat layer that does not wrap: CheckCoords is the
+      // range test. Fields go to locals before the copy, which may alias.
+      const CSubMap& f = *m_flat;
+      const int nx = f.GetWidth(), ny = f.GetHeight(), ps = m_pixelSize;
+      if (unsigned(x) >= unsigned(nx) || unsigned(y) >= unsigned(ny)) return false;
+      CopyPixel(out, static_cast<const uint8_t*>(f.GetDataPtr()) + (size_t(y) * nx + x) * ps, ps);
+      return true;
+    }
     if (!CheckCoords(x, y)) return false;
-    if (m_mosaic) return MosaicGetPixel(x, y, out);
-    CopyPixel(out, FlatPixel(int64_t(y) * m_flat->GetWidth() + x));
-    return true;
+    return GetPixelFast(x, y, out);
   }
   // Mosaic: no coordinate check of its own; flat: the element at
   // GetPixelIndex.
@@ -161,15 +171,21 @@ class CMapWrap {
     if (m_mosaic) return MosaicGetPixel(x, y, out);
     const int64_t i = GetPixelIndex(x, y);
     if (i < 0) return false;
-    CopyPixel(out, FlatPixel(i));
+    CopyPixel(out, FlatPixel(i), m_pixelSize);
     return true;
   }
   bool GetPixelByIndex(int64_t index, void* out);
   bool SetPixel(int x, int y, const void* in) {
-    if (!CheckCoords(x, y)) return SetPixelFailed(x, y, false);
-    if (!SetPixelFast(x, y, in)) return SetPixelFailed(x, y, true);
-    if (m_mipMaps) UpdateMipMaps(x, y, in);
-    return true;
+    if (m_plainWrite) {
+      const CSubMap& f = *m_flat;
+      const int nx = f.GetWidth(), ny = f.GetHeight(), ps = m_pixelSize;
+      if (unsigned(x) < unsigned(nx) && unsigned(y) < unsigned(ny)) {
+        InvalidateRange();
+        CopyPixel(static_cast<uint8_t*>(f.GetDataPtr()) + (size_t(y) * nx + x) * ps, in, ps);
+        return true;
+      }
+    }
+    return SetPixelChecked(x, y, in);
   }
   // Marks the range stale; a flat layer checks only the element index.
   bool SetPixelFast(int x, int y, const void* in) {
@@ -177,7 +193,7 @@ class CMapWrap {
     if (m_mosaic) return MosaicSetPixel(x, y, in);
     const int64_t i = int64_t(y) * m_flat->GetWidth() + x;
     if (i < 0 || i >= m_flat->GetPixelCount()) return false;
-    CopyPixel(FlatPixel(i), in);
+    CopyPixel(FlatPixel(i), in, m_pixelSize);
     return true;
   }
   bool SetPixelByIndex(int64_t index, const void* in) {
@@ -200,7 +216,10 @@ class CMapWrap {
 
   // ---- Mip-map members (used by the mip-map helpers) ----
   bool GetMipMapFlag() const { return m_mipMaps; }
-  void SetMipMapFlag(bool on) { m_mipMaps = on; }
+  void SetMipMapFlag(bool on) {
+    m_mipMaps = on;
+    RefreshAccess();
+  }
   int GetMipStep() const { return m_mipStep; }
   void SetMipStep(int step) { m_mipStep = step; }
   int GetMipMaxLevel() const { return m_mipMax; }
@@ -211,13 +230,19 @@ class CMapWrap {
     int r = c % n;
     return r < 0 ? r + n : r;
   }
-  void CopyPixel(void* dst, const void* src) const {
-    switch (m_pixelSize) {
+  // The inline pixel paths serve an initialised flat layer that does not
+  // wrap (and, for writes, keeps no mip-maps). Called after every change of
+  // those members.
+  void RefreshAccess() {
+    m_plainRead = m_init && !m_mosaic && !m_wrap && m_pixelSize > 0;
+    m_plainWrite = m_plainRead && !m_mipMaps;
+  }
+  static void CopyPixel(void* dst, const void* src, int size) {
+    switch (size) {
+      case 4: std::memcpy(dst, src, 4); break;
       case 1: *static_cast<uint8_t*>(dst) = *static_cast<const uint8_t*>(src); break;
       case 2: std::memcpy(dst, src, 2); break;
-      case 4: std::memcpy(dst, src, 4); break;
-      case 8: std::memcpy(dst, src, 8); break;
-      default: std::memcpy(dst, src, size_t(m_pixelSize)); break;
+      default: std::memcpy(dst, src, size_t(size)); break;
     }
   }
   uint8_t* FlatPixel(int64_t index) const {
@@ -229,7 +254,8 @@ class CMapWrap {
     if (m_minMaxValid.load(std::memory_order_relaxed))
       m_minMaxValid.store(false, std::memory_order_relaxed);
   }
-  bool SetPixelFailed(int x, int y, bool fastFailed);
+  // SetPixel for every layer: coordinate check, write, mip-maps.
+  bool SetPixelChecked(int x, int y, const void* in);
   void UpdateMipMaps(int x, int y, const void* in);
 
   // ---- Mosaic seam (maps/MapWrapMosaic.cpp) ----
@@ -279,6 +305,8 @@ class CMapWrap {
   int m_mipStep = 4;
   int m_mipMax = 0;
   std::atomic<bool> m_minMaxValid{false};
+  bool m_plainRead = false;   // RefreshAccess
+  bool m_plainWrite = false;
   CBufferWrap m_minMax;
 };
 

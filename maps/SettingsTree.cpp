@@ -4,7 +4,11 @@
 
 namespace vorn {
 
-CSettingsTreeAccess::CSettingsTreeAccess() {}
-CSettingsTreeAccess::~CSettingsTreeAccess() {}
+CSettingsTreeAccess::CSettingsTreeAccess() {
+  if (CVornApp* app = GetVornApp()) {
+    m_lock = std::unique_lock<std::recursive_mutex>(app->GetSettingsLock());
+    m_root = &app->AppVarList;
+  }
+}
 
 }  // namespace vorn

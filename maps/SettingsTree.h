@@ -1,7 +1,11 @@
 #pragma once
 // Access to the application's settings tree for the map and format code:
-// holds the tree's lock for its scope and gives the root list, or null
-// when there is no application object.
+// holds the tree's lock (CVornApp::GetSettingsLock) for its scope and gives
+// the root list, or null when there is no application object. Keep the
+// scope short and report only after it ended: the lock is not to be held
+// while a message may wait for the UI thread.
+#include <mutex>
+
 #include "core/VarList.h"
 
 namespace vorn {
@@ -9,7 +13,7 @@ namespace vorn {
 class CSettingsTreeAccess {
  public:
   CSettingsTreeAccess();
-  ~CSettingsTreeAccess();
+  ~CSettingsTreeAccess() = default;
   CSettingsTreeAccess(const CSettingsTreeAccess&) = delete;
   CSettingsTreeAccess& operator=(const CSettingsTreeAccess&) = delete;
 
@@ -18,6 +22,7 @@ class CSettingsTreeAccess {
   CVarList* Get() const { return m_root; }
 
  private:
+  std::unique_lock<std::recursive_mutex> m_lock;
   CVarList* m_root = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
+#include "core/Utils.h"
 #include "platform/MsgBox.h"
 
 namespace vorn {
@@ -21,19 +22,6 @@ std::atomic<CSubMap::AllocFn> g_alloc{nullptr};
 void* AllocZeroed(size_t count, size_t size) {
   CSubMap::AllocFn fn = g_alloc.load();
   return fn ? fn(count, size) : std::calloc(count, size);
-}
-
-// "1.50 GB"-style text of a byte count for the low-memory message.
-std::string ByteSizeText(int64_t bytes) {
-  const char* units[] = {"bytes", "KB", "MB", "GB", "TB"};
-  double v = double(bytes);
-  int u = 0;
-  while ((v >= 1024.0 || v <= -1024.0) && u < 4) {
-    v /= 1024.0;
-    ++u;
-  }
-  if (u == 0) return StrFormat("%lld bytes", static_cast<long long>(bytes));
-  return StrFormat("%.2f %s", v, units[u]);
 }
 
 }  // namespace
@@ -64,10 +52,17 @@ bool CSubMap::InitMap(int width, int height, int elemSize) {
     std::string msg = StrFormat(
         "CSubMap::InitMap error - insufficient memory\r\n\r\nThe operating system could not allocate %s of "
         "contiguous RAM.",
-        ByteSizeText(bytes).c_str());
-    msg += "\r\n\r\nSystem memory state: indeterminate (Kestrow error).";
+        FormatByteSize(bytes).c_str());
+    msg += "\r\n\r\nSystem memory state: ";
+    std::string state;
+    if (GetMemStateStr(state) && !state.empty()) {
+      for (size_t p = 0; (p = state.find(", ", p)) != std::string::npos;) state.replace(p, 2, "\r\n");
+      msg += "\r\n" + state;
+    } else {
+      msg += "indeterminate (Kestrow error).";
+    }
     msg += StrFormat("\r\n\r\nVorn memory state:\r\nMAP_RAM = %s\r\nMAP_PAGED = %s",
-                     ByteSizeText(MAP_RAM.load()).c_str(), ByteSizeText(MAP_PAGED.load()).c_str());
+                     FormatByteSize(MAP_RAM.load()).c_str(), FormatByteSize(MAP_PAGED.load()).c_str());
     ShowNotification(msg.c_str(), MB_OK | MB_ICONERROR);
     ReportError(msg.c_str());
     return false;

@@ -29,7 +29,6 @@ std::string ReadFile(const std::string& path) {
 std::string ShippedDir() { return std::string(VORN_SOURCE_DIR) + "/data/Settings (default)"; }
 
 TEST(DefaultSettingsFolderTest, ShippedFilesAreTheGeneratorsOutput) {
-  REQUIRE_VAR_CORE();
   if (std::getenv("VORN_WRITE_DEFAULT_SETTINGS")) {
     ASSERT_TRUE(WriteDefaultSettingsFolder(ShippedDir()));
   }
@@ -45,7 +44,6 @@ TEST(DefaultSettingsFolderTest, ShippedFilesAreTheGeneratorsOutput) {
 }
 
 TEST(DefaultSettingsFolderTest, FirstRunOnTheShippedFolderReportsNothing) {
-  REQUIRE_VAR_CORE();
   const std::string home = std::getenv("HOME");
   const std::string root = home + "/shipped-run";
   fs::remove_all(root);

@@ -14,7 +14,6 @@ class DisplaySettingsTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    REQUIRE_VAR_CORE();
     App().GetEventLog().Clear();
   }
   std::string Reported() { return App().GetEventLog().GetPending(); }

@@ -42,7 +42,6 @@ const std::string kDecl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
 class SettingsFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    REQUIRE_VAR_CORE();
     static int count = 0;
     home = std::getenv("HOME");
     root = home + "/settings" + std::to_string(++count);
@@ -202,6 +201,36 @@ TEST_F(SettingsFilesTest, BadLocalFileIsSetAside) {
   app->LoadPathsIni();
   EXPECT_TRUE(app->LoadLocalIni());
   EXPECT_EQ(Value<int32_t>("Local.File.MaxMRU", 0), 4);
+}
+
+// A save that fails part-way keeps the old file whole and leaves no
+// temporary file behind.
+TEST_F(SettingsFilesTest, FailedSaveKeepsTheOldFile) {
+  ASSERT_TRUE(app->LoadPathsIni());
+  ASSERT_TRUE(app->LoadOverlaysIni());
+  ASSERT_TRUE(app->SaveOverlaysIni());
+  const std::string file = UserSettings() + "/overlays.ini.xml";
+  const std::string before = ReadFile(file);
+  ASSERT_FALSE(before.empty());
+  // A standard font has no XML form: the writer stops at it.
+  bool off = false;
+  app->SetAppValue("Display.Windows.Common.Fonts.StdFont.UseSystemFont", VarID_bool, &off);
+  ASSERT_NE(app->GetStdFont(), nullptr);
+  {
+    CVornApp::CSettingsLock lock(*app);
+    CVar* font = app->AppVarList.Find("Display.FontHandles.StdFont");
+    ASSERT_NE(font, nullptr);
+    CVarList* overlays = app->AppVarList.FindData<CVarList>("Overlays");
+    ASSERT_NE(overlays, nullptr);
+    ASSERT_TRUE(overlays->AddData(VarID_font, "Broken", font->GetDataPtr()));
+  }
+  app->GetEventLog().Clear();
+  EXPECT_FALSE(app->SaveOverlaysIni());
+  EXPECT_NE(Reported().find("Vornxml_WriteVar error"), std::string::npos);
+  EXPECT_EQ(ReadFile(file), before);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(UserSettings())) files += e.path().filename().string().find("overlays") == 0;
+  EXPECT_EQ(files, 1);
 }
 
 TEST_F(SettingsFilesTest, MissingFilesReportTheDefaultsPath) {

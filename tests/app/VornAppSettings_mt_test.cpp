@@ -18,7 +18,6 @@ namespace vorn {
 namespace {
 
 TEST(SettingsTreeMtTest, FourThreadsKeepTheTreeConsistent) {
-  REQUIRE_VAR_CORE();
   CAppFixture fx;
   CVornApp& app = fx.App();
   constexpr int kThreads = 4;

@@ -16,7 +16,6 @@ class SettingsTreeTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    REQUIRE_VAR_CORE();
     App().GetEventLog().Clear();
   }
   std::string Reported() { return App().GetEventLog().GetPending(); }

@@ -104,6 +104,20 @@ TEST(VarList, EmptyNamesInPaths) {
   }
 }
 
+TEST(VarList, AbsurdPathDepthIsRefused) {
+  CReportCapture rep;
+  CVarList l;
+  std::string path = "a";
+  for (int i = 0; i < 100000; ++i) path += ".a";
+  CVar* v = nullptr;
+  EXPECT_FALSE(l.GetOrCreateEx(VarID_int, path.c_str(), &v));
+  EXPECT_EQ(l.GetCount(), 0);
+  EXPECT_EQ(rep.Errors(), Msgs({"CVarList::GetOrCreateEx error:\r\n - path nested deeper than 512 levels"}));
+  std::string ok = "a";
+  for (int i = 0; i < 200; ++i) ok += ".a";
+  EXPECT_TRUE(l.GetOrCreateEx(VarID_int, ok.c_str(), &v));
+}
+
 TEST(VarList, GetOrCreateWithDottedName) {
   CReportCapture rep;
   CVarList l;

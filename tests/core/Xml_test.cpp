@@ -395,6 +395,7 @@ TEST(Xml, FileArguments) {
 struct Body {
   int32_t id = 0;
   std::string name;
+  float level = 2.5f;
 };
 
 TEST(Xml, RegisteredMemberForm) {
@@ -403,14 +404,17 @@ TEST(Xml, RegisteredMemberForm) {
     const auto* b = static_cast<const Body*>(d);
     m.AddValueT("WaterID", b->id);
     if (!b->name.empty()) m.AddValueT("Name", b->name);
+    m.AddValueT("WaterLevel", b->level);
     return true;
   };
   h.fromXmlMembers = [](const CVarList& m, void* d) {
     auto* b = static_cast<Body*>(d);
     m.GetValueA("WaterID", b->id);
     m.GetValueA("Name", b->name);
+    m.GetValueA("WaterLevel", b->level);
     return true;
   };
+  h.xmlFloatsFixed = true;
   ASSERT_TRUE(VARFAC_RegisterType(VarID_WaterBody, nullptr, h));
   {
     CReportCapture rep;
@@ -418,11 +422,13 @@ TEST(Xml, RegisteredMemberForm) {
     ASSERT_TRUE(v.Create(VarID_WaterBody, "lake"));
     static_cast<Body*>(v.GetDataPtr())->id = 12;
     const std::string text = Written(v);
-    EXPECT_EQ(text, std::string(kDecl) + "<WaterBody name=\"lake\">\r\n\t<int name=\"WaterID\">12</int>\r\n</WaterBody>\r\n");
+    EXPECT_EQ(text, std::string(kDecl) + "<WaterBody name=\"lake\">\r\n\t<int name=\"WaterID\">12</int>\r\n"
+                                   "\t<float name=\"WaterLevel\">2.500000</float>\r\n</WaterBody>\r\n");
     CVarList read;
     ASSERT_TRUE(Vornxml_ReadString(text, &read));
     EXPECT_EQ(static_cast<Body*>(read.At(0)->GetDataPtr())->id, 12);
     EXPECT_EQ(static_cast<Body*>(read.At(0)->GetDataPtr())->name, "");
+    EXPECT_EQ(static_cast<Body*>(read.At(0)->GetDataPtr())->level, 2.5f);
     EXPECT_TRUE(rep.Errors().empty()) << rep.AllErrors();
   }
   VARFAC_UnregisterType(VarID_WaterBody);

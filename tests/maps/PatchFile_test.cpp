@@ -54,7 +54,6 @@ class PatchFileTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    REQUIRE_VAR_CORE();
     App().GetEventLog().Clear();
   }
   std::string Patch(const std::string& text) {
