@@ -274,6 +274,21 @@ class CVornApp : public CReportSink {
 
  public:
   // ---- resources (dev f) ----
+  // Resource indexes (climates.ini.xml, materials.ini.xml,
+  // vegetation.ini.xml) and the scan of the resource folders that adds the
+  // files no index lists; masks; display schemes and schemes.ini
+  // (app/VornAppResources.cpp). UI thread; they take the settings lock only
+  // while they touch the tree. Reached from the settings sequence through
+  // the hooks that InitResources (project/ResourceApp.h) fills.
+  bool LoadClimateIni();
+  bool LoadMaterialIni();
+  bool LoadVegetationIni();
+  bool SaveClimateIni();
+  bool SaveMaterialIni();
+  bool LoadMasks();
+  bool InitDefaultSchemes();
+  bool LoadSchemesIni();
+  bool SaveSchemesIni();
   // ---- end resources ----
 
  public:

@@ -1,0 +1,73 @@
+#include "project/ClimateList.h"
+
+#include "app/VornApp.h"
+#include "core/Report.h"
+#include "core/VarList.h"
+#include "project/Climate.h"
+#include "project/ResourceUtil.h"
+
+namespace vorn {
+
+bool ClimateList_Get(const CVarList& list, int index, CClimate** ppClimate) {
+  if (!ppClimate) return false;
+  CClimate* climate = nullptr;
+  if (!list.GetDataI(index, VarID_Climate, &climate) || !climate) return false;
+  *ppClimate = climate;
+  return true;
+}
+
+int ClimateList_IndexOf(const CVarList& list, const char* name) {
+  if (!name || !*name) return -1;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    CClimate* climate = nullptr;
+    if (ClimateList_Get(list, i, &climate) && climate->m_Name == name) return i;
+  }
+  return -1;
+}
+
+bool ClimateList_GetByName(const CVarList& list, const char* name, CClimate** ppClimate) {
+  int index = ClimateList_IndexOf(list, name);
+  return index >= 0 && ClimateList_Get(list, index, ppClimate);
+}
+
+bool ClimateList_Add(CVarList& list, int appIndex) {
+  CVornApp* app = GetVornApp();
+  const int count = app ? app->GetClimateCount() : 0;
+  if (appIndex < 0 || appIndex >= count) {
+    ReportErrorF("CMapGroup::AddClimate error:\r\n - Climate index out of range (%d/%d)", appIndex,
+                 count);
+    return false;
+  }
+  CClimate* climate = nullptr;
+  if (!app->GetClimate(appIndex, &climate) || !climate) {
+    ReportErrorF("CMapGroup::AddClimate error:\r\n - Cannot retrieve all climate %d of %d", appIndex,
+                 count);
+    return false;
+  }
+  for (int i = 0; i < list.GetCount(); ++i) {
+    CClimate* listed = nullptr;
+    if (ClimateList_Get(list, i, &listed) && listed == climate) return true;
+  }
+  if (!climate->m_Name.empty() && list.FindItemA(climate->m_Name) >= 0) return true;
+  if (!list.AddData(VarID_Climate, climate->m_Name.c_str(), climate)) {
+    ReportErrorF("CMapGroup::AddClimate error:\r\n - Cannot create local reference to climate '%s'",
+                 climate->m_Name.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ClimateList_AddByName(CVarList& list, const char* name) {
+  CVornApp* app = GetVornApp();
+  const std::string wanted = name ? name : "";
+  const int count = app ? app->GetClimateCount() : 0;
+  for (int i = 0; i < count; ++i) {
+    CClimate* climate = nullptr;
+    if (app->GetClimate(i, &climate) && climate && ResEqualNoCase(climate->m_Name, wanted))
+      return ClimateList_Add(list, i);
+  }
+  ReportErrorF("CMapGroup::AddClimate error:\r\n - climate '%s' not found", wanted.c_str());
+  return false;
+}
+
+}  // namespace vorn

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/VornApp.h"
+#include "core/FileUtils.h"
+#include "core/VarList.h"
+#include "core/Xml.h"
+#include "project/Climate.h"
+#include "project/LandType.h"
+#include "project/ClimateFile.h"
+#include "project/Material.h"
+#include "project/ResourceUtil.h"
+#include "project/Scheme.h"
+#include "project/VegType.h"
+#include "support/ResCapture.h"
+#include "support/AppFixture.h"
+#include "support/ResourceFixture.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteClimate(const std::string& path, const std::string& name) {
+  CClimate c;
+  c.m_Name = name;
+  c.AddLandType("Ground");
+  ASSERT_TRUE(SaveCLI_XML(path, &c));
+}
+
+void WriteIndex(const std::string& path, const char* listName, std::vector<std::string> entries) {
+  CVar index;
+  ASSERT_TRUE(index.Create(VarID_varlist, listName));
+  for (const auto& e : entries) index.As<CVarList>()->AddValueT<std::string>(nullptr, e);
+  ASSERT_TRUE(Vornxml_WriteFile(path, &index));
+}
+
+void WriteHeather(const std::string& path) {
+  CVar root;
+  root.Create(VarID_varlist, "VegInfo");
+  root.As<CVarList>()->AddValueT<std::string>("FileVer", "1.0");
+  root.As<CVarList>()->AddValueT<std::string>("TypeName", "Heather");
+  root.As<CVarList>()->AddValueT<std::string>("Species", "Calluna");
+  ASSERT_TRUE(Vornxml_WriteFile(path, &root));
+}
+
+std::vector<std::string> ClimateNames(CVornApp& app) {
+  std::vector<std::string> names;
+  for (int i = 0; i < app.GetClimateCount(); ++i) {
+    CClimate* c = nullptr;
+    if (app.GetClimate(i, &c)) names.push_back(c->m_Name);
+  }
+  return names;
+}
+
+class ResourceIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_fx = std::make_unique<CResourceFixture>(true);
+    m_fx->LoadLists();  // the lists exist; what the sequence found is cleared below
+    while (App().GetClimateCount() > 0) App().DeleteClimate(0);
+    while (App().GetMaterialCount() > 0) App().DeleteMaterial(0);
+  }
+  CVornApp& App() { return m_fx->App(); }
+  std::string Cli(const std::string& rel) const { return m_fx->Climates() + "/" + rel; }
+  std::unique_ptr<CResourceFixture> m_fx;
+};
+
+TEST_F(ResourceIndexTest, IndexThenScanLoadsListedAndNewFilesAndSkipsDuplicateNames) {
+  WriteClimate(Cli("a.cli.xml"), "Alpha");
+  WriteClimate(Cli("b.cli.xml"), "Beta");
+  WriteClimate(Cli("sub/c.cli.xml"), "Gamma");
+  WriteClimate(Cli("sub/dup.cli.xml"), "ALPHA");
+  WriteIndex(m_fx->Ini() + "/climates.ini.xml", "ClimateList", {"a.cli.xml", "b.cli.xml"});
+  CResCapture cap;
+  EXPECT_TRUE(App().LoadClimateIni());
+  EXPECT_TRUE(cap.Errors().empty()) << cap.AllErrors();
+  EXPECT_TRUE(cap.HasLog("Loading climate list"));
+  EXPECT_TRUE(cap.HasLog("CVornApp::LoadClimateIni report:\r\n - Found new climate at '" +
+                         Cli("sub/c.cli.xml") + "'; loading"));
+  for (const auto& l : cap.Logs()) EXPECT_EQ(l.find("dup.cli.xml"), std::string::npos) << l;
+  auto names = ClimateNames(App());
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "Alpha");
+  EXPECT_EQ(names[1], "Beta");
+  EXPECT_EQ(names[2], "Gamma");
+  CClimate* a = nullptr;
+  ASSERT_TRUE(App().GetClimate(0, &a));
+  EXPECT_EQ(a->m_FileName, Cli("a.cli.xml"));
+}
+
+TEST_F(ResourceIndexTest, WithoutAutoScanOnlyTheIndexIsLoaded) {
+  WriteClimate(Cli("a.cli.xml"), "Alpha");
+  WriteClimate(Cli("c.cli.xml"), "Gamma");
+  WriteIndex(m_fx->Ini() + "/climates.ini.xml", "ClimateList", {"a.cli.xml"});
+  App().SetAppValueT("Local.File.AutoScanForResources", false);
+  EXPECT_TRUE(App().LoadClimateIni());
+  EXPECT_EQ(ClimateNames(App()), std::vector<std::string>{"Alpha"});
+}
+
+TEST_F(ResourceIndexTest, OldStyleAndMissingEntriesAreReported) {
+  WriteIndex(m_fx->Ini() + "/climates.ini.xml", "ClimateList", {"old.cli", "missing.cli.xml"});
+  App().SetAppValueT("Local.File.AutoScanForResources", false);
+  CResCapture cap;
+  EXPECT_FALSE(App().LoadClimateIni());
+  EXPECT_TRUE(cap.HasError(
+      "CVornApp::LoadClimateIni error:\r\n - Canot load climate '" + Cli("old.cli") +
+      "' because old-style '.cli' climates are no longer supported."));
+  EXPECT_TRUE(cap.HasError("CVornApp::LoadClimateIni error:\r\n - Climate file not found at '" +
+                           Cli("missing.cli.xml") + "'"));
+  EXPECT_TRUE(cap.HasError("CVornApp::LoadClimateIni error:\r\n - No climates were loaded!"));
+}
+
+TEST_F(ResourceIndexTest, EmptyIndexShowsTheNoticeAndLoadsNothing) {
+  WriteClimate(Cli("a.cli.xml"), "Alpha");
+  WriteIndex(m_fx->Ini() + "/climates.ini.xml", "ClimateList", {});
+  CResCapture cap;
+  EXPECT_FALSE(App().LoadClimateIni());
+  EXPECT_TRUE(cap.HasNotice("No climates were found in climates.ini.xml!"));
+  EXPECT_EQ(App().GetClimateCount(), 0);
+}
+
+TEST_F(ResourceIndexTest, OutsideEntriesStayWholeAndInsideOnesRelative) {
+  const std::string outside = m_fx->Root() + "/elsewhere/far.cli.xml";
+  WriteClimate(outside, "Far");
+  WriteClimate(Cli("deep/near.cli.xml"), "Near");
+  WriteIndex(m_fx->Ini() + "/climates.ini.xml", "ClimateList", {outside, "deep\\near.cli.xml"});
+  EXPECT_TRUE(App().LoadClimateIni());
+  EXPECT_EQ(ClimateNames(App()), (std::vector<std::string>{"Far", "Near"}));
+  fs::remove(m_fx->Ini() + "/climates.ini.xml");
+  CResCapture cap;
+  EXPECT_TRUE(App().SaveClimateIni());
+  EXPECT_TRUE(cap.HasLog("Saving climate list"));
+  CVarList file;
+  ASSERT_TRUE(Vornxml_ReadFile(m_fx->Ini() + "/climates.ini.xml", &file));
+  const CVarList* list = file.FindData<CVarList>("ClimateList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(*list->At(0)->As<std::string>(), outside);
+  EXPECT_EQ(*list->At(1)->As<std::string>(), "deep/near.cli.xml");
+}
+
+TEST_F(ResourceIndexTest, MissingClimateIndexIsSerious) {
+  // No index anywhere: the settings folder, the user's folder and the
+  // defaults folder of a program folder without one.
+  CResCapture cap;
+  EXPECT_FALSE(App().LoadClimateIni());
+  EXPECT_TRUE(cap.HasError("CVornApp::LoadClimatesIni error:\r\n - file not found at '" +
+                           App().GetDefaultSettingsDir() +
+                           "/climates.ini.xml'\r\n\r\nPlease correct your 'Vorn->Resources' path entry in "
+                           "the 'Settings->File paths...'\r\nmenu option, and then re-start Vorn. (This is "
+                           "serious - you can't ignore it.)"));
+}
+
+TEST_F(ResourceIndexTest, MaterialsLoadByIndexAndScanSkipsThemByName) {
+  CMaterial m;
+  m.m_Name = "Grass";
+  m.m_FileName = "grass.mat.xml";
+  ASSERT_TRUE(m.SaveMaterialFile());
+  CMaterial n;
+  n.m_Name = "Sand";
+  n.m_FileName = "more/sand.mat.xml";
+  ASSERT_TRUE(n.SaveMaterialFile());
+  WriteIndex(m_fx->Ini() + "/materials.ini.xml", "MaterialList", {"grass.mat.xml"});
+  CResCapture cap;
+  EXPECT_TRUE(App().LoadMaterialIni());
+  EXPECT_TRUE(cap.Errors().empty()) << cap.AllErrors();
+  EXPECT_EQ(App().GetMaterialCount(), 2);
+  CMaterial* g = nullptr;
+  ASSERT_TRUE(App().GetMaterialByName("Grass", &g));
+  EXPECT_EQ(g->m_FileName, "grass.mat.xml");
+  EXPECT_TRUE(cap.HasLog("CVornApp::LoadMaterialIni report:\r\n - Found new material at '" +
+                         Cli("more/sand.mat.xml") + "'; loading"));
+  fs::remove(m_fx->Ini() + "/materials.ini.xml");
+  EXPECT_TRUE(App().SaveMaterialIni());
+  CVarList file;
+  ASSERT_TRUE(Vornxml_ReadFile(m_fx->Ini() + "/materials.ini.xml", &file));
+  const CVarList* list = file.FindData<CVarList>("MaterialList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(*list->At(1)->As<std::string>(), "more/sand.mat.xml");
+}
+
+TEST_F(ResourceIndexTest, MissingVegetationIndexStillScansTheFolder) {
+  WriteHeather(m_fx->Res() + "/Vegetation/heather.veg.xml");
+  CResCapture cap;
+  EXPECT_TRUE(App().LoadVegetationIni());
+  EXPECT_TRUE(cap.Errors().empty()) << cap.AllErrors();
+  EXPECT_TRUE(cap.HasLog("CVornApp::LoadVegetationIni error:\r\n - file not found at '" +
+                         App().GetDefaultSettingsDir() + "/vegetation.ini.xml'."));
+  EXPECT_EQ(App().GetVegTypeCount(), 1);
+}
+
+TEST_F(ResourceIndexTest, VegetationFoundByTheScan) {
+  WriteHeather(m_fx->Res() + "/Vegetation/heather.veg.xml");
+  WriteIndex(m_fx->Ini() + "/vegetation.ini.xml", "VegetationList", {"nothere.veg.xml"});
+  CResCapture cap;
+  App().LoadVegetationIni();
+  EXPECT_TRUE(cap.HasError("CVornApp::LoadVegetationIni error:\r\n - Vegetation file not found at '" +
+                           m_fx->Res() + "/Vegetation/nothere.veg.xml'"));
+  EXPECT_TRUE(cap.HasLog("CVornApp::LoadVegetationIni report:\r\n - Found new VegType at '" +
+                         m_fx->Res() + "/Vegetation/heather.veg.xml'; loading"));
+  CVegType* v = nullptr;
+  ASSERT_TRUE(App().GetVegTypeByName("Heather", &v));
+  EXPECT_EQ(v->m_Species, "Calluna");
+}
+
+TEST_F(ResourceIndexTest, EmptyMasksFolderLeavesMasksEmpty) {
+  CResCapture cap;
+  EXPECT_FALSE(App().LoadMasks());
+  EXPECT_TRUE(cap.HasLog("Loading mask resources"));
+  EXPECT_TRUE(cap.HasLog("\r\nNo masks were loaded!\r\n"));
+  CVarList* masks = nullptr;
+  ASSERT_TRUE(App().AppVarList.GetDataA("Masks", VarID_varlist, &masks));
+  EXPECT_EQ(masks->GetCount(), 0);
+}
+
+TEST_F(ResourceIndexTest, SchemesFileRoundTripThroughTheApplication) {
+  ASSERT_TRUE(App().InitDefaultSchemes());
+  EXPECT_TRUE(App().SaveSchemesIni());
+  std::string text;
+  ASSERT_TRUE(ResReadFile(m_fx->Ini() + "/schemes.ini", text));
+  EXPECT_EQ(text, "Vorn Display Scheme Index\r\nVersion:\tRelease 2.3\r\n");
+
+  CSchemeDM* mine = nullptr;
+  ASSERT_TRUE(App().AppVarList.CreateDataEx(VarID_SchemeDM, "Display.Schemes.DM.Mine", &mine));
+  mine->m_Name = "Mine";
+  mine->m_Layers[4].schemeId = 3;
+  ASSERT_TRUE(App().SaveSchemesIni());
+  App().AppVarList.DeleteItemA("Display.Schemes");
+  CResCapture cap;
+  ASSERT_TRUE(App().LoadSchemesIni());
+  EXPECT_TRUE(cap.Errors().empty()) << cap.AllErrors();
+  CSchemeDM* back = App().AppVarList.FindData<CSchemeDM>("Display.Schemes.DM.Mine");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->m_Layers[4].schemeId, 3);
+  EXPECT_NE(App().AppVarList.FindData<CSchemeDM>("Display.Schemes.DM.Classic Scheme"), nullptr);
+  EXPECT_NE(App().AppVarList.FindData<CSchemeHF>("Display.Schemes.HF.Default Scheme"), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A first run: the shipped "Resources (default)" is copied into the user's
+// resources folder and the shipped indexes name every file in it.
+TEST(DefaultResourcesLoad, ShippedResourcesLoadWithoutErrorOrWarning) {
+  CResourceHooksGuard hooks;
+  CAppFixture fx;
+  fx.App().LoadPathsIni();
+  CResCapture cap;
+  fx.App().LoadSettings();
+  for (const std::string& e : cap.Errors()) {
+    for (const char* mine : {"Climate", "Material", "Vegetation", "VegType", "Schemes", "LoadCLI",
+                             "climate", "material", "scheme", "Mask"})
+      EXPECT_EQ(e.find(mine), std::string::npos) << e;
+  }
+  EXPECT_TRUE(cap.Notes().empty()) << cap.Notes().front();
+  for (const std::string& l : cap.Logs()) {
+    EXPECT_EQ(l.find("Found new"), std::string::npos) << l;  // the indexes list every file
+    EXPECT_EQ(l.find("warning"), std::string::npos) << l;
+  }
+  EXPECT_EQ(fx.App().GetClimateCount(), 4);
+  EXPECT_EQ(fx.App().GetMaterialCount(), 12);
+  EXPECT_EQ(fx.App().GetVegTypeCount(), 2);
+  CClimate* temperate = nullptr;
+  ASSERT_TRUE(fx.App().GetClimateByName("Temperate", &temperate));
+  EXPECT_EQ(temperate->GetLandTypeCount(), 6);
+  // Every land type names a material the application holds.
+  for (int i = 0; i < fx.App().GetClimateCount(); ++i) {
+    CClimate* c = nullptr;
+    ASSERT_TRUE(fx.App().GetClimate(i, &c));
+    for (int j = 1; j < c->GetLandTypeCount(); ++j) {
+      CLandType* lt = nullptr;
+      ASSERT_TRUE(c->GetLandType(j, &lt));
+      CMaterial* m = nullptr;
+      EXPECT_TRUE(fx.App().GetMaterialByName(lt->m_MaterialName.c_str(), &m)) << lt->m_Name;
+    }
+  }
+  EXPECT_NE(fx.App().AppVarList.FindData<CSchemeDM>("Display.Schemes.DM.Default Scheme"), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
