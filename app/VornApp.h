@@ -270,6 +270,15 @@ class CVornApp : public CReportSink {
   std::atomic<bool> m_resourceListsCreated{false};
   CVarList* ResourceListLocked(const char* root);
   int FindResourceLocked(const char* root, VarTypeID type, const char* name);
+  int ResourceCount(const char* root);
+  bool CreateResource(const char* root, VarTypeID type, void** value);
+  bool DeleteResource(const char* root, int index);
+  bool GetResource(const char* root, VarTypeID type, int index, void** value);
+  bool GetResourceList(const char* root, CVarList** list);
+  bool GetResourceByName(const char* root, VarTypeID type, const char* name, void** value);
+  // Gets or creates the item and copies the value in; reports errCreate or
+  // errSet after releasing the lock.
+  bool SetValueAt(const char* path, VarTypeID type, const void* value, const char* errCreate, const char* errSet);
   // ---- end settings ----
 
  public:

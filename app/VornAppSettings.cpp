@@ -64,14 +64,20 @@ bool CVornApp::SetAppValue(const char* path, VarTypeID type, const void* value) 
     vorn::ReportError("CVornApp::SetAppValue error:\r\n - zero-length name argument");
     return false;
   }
+  return SetValueAt(path, type, value, "CVornApp::SetAppValue error:\r\n - can neither get nor create setting variable",
+                    "CVornApp::SetAppValue error:\r\n - data type cannot be copied");
+}
+
+bool CVornApp::SetValueAt(const char* path, VarTypeID type, const void* value, const char* errCreate,
+                          const char* errSet) {
   const char* err = nullptr;
   {
     Guard guard(m_settingsLock);
     CVar* var = GetOrCreateTreeItem(AppVarList, path, type);
     if (!var)
-      err = "CVornApp::SetAppValue error:\r\n - can neither get nor create setting variable";
+      err = errCreate;
     else if (!value || !var->SetValue(value))
-      err = "CVornApp::SetAppValue error:\r\n - data type cannot be copied";
+      err = errSet;
   }
   if (err) vorn::ReportError(err);
   return !err;
@@ -197,95 +203,76 @@ int CVornApp::FindResourceLocked(const char* root, VarTypeID type, const char* n
 }
 
 namespace {
-// The three resource lists by their root names and value types.
+// The three resource lists by their root names.
 constexpr const char* kClimates = "Climates";
 constexpr const char* kMaterials = "Materials";
 constexpr const char* kVegetation = "Vegetation";
 }  // namespace
 
-int CVornApp::GetClimateCount() {
+int CVornApp::ResourceCount(const char* root) {
   Guard guard(m_settingsLock);
-  CVarList* list = ResourceListLocked(kClimates);
-  return list ? list->GetCount() : 0;
-}
-int CVornApp::GetMaterialCount() {
-  Guard guard(m_settingsLock);
-  CVarList* list = ResourceListLocked(kMaterials);
-  return list ? list->GetCount() : 0;
-}
-int CVornApp::GetVegTypeCount() {
-  Guard guard(m_settingsLock);
-  CVarList* list = ResourceListLocked(kVegetation);
+  CVarList* list = ResourceListLocked(root);
   return list ? list->GetCount() : 0;
 }
 
-bool CVornApp::CreateClimate(CClimate** climate) {
+bool CVornApp::CreateResource(const char* root, VarTypeID type, void** value) {
   Guard guard(m_settingsLock);
-  CVarList* list = ResourceListLocked(kClimates);
+  CVarList* list = ResourceListLocked(root);
   void* data = nullptr;
-  if (!list || !VARFAC_IsKnownType(VarID_Climate) || !list->CreateData(VarID_Climate, nullptr, &data)) return false;
-  if (climate) *climate = static_cast<CClimate*>(data);
-  return true;
-}
-bool CVornApp::CreateMaterial(CMaterial** material) {
-  Guard guard(m_settingsLock);
-  CVarList* list = ResourceListLocked(kMaterials);
-  void* data = nullptr;
-  if (!list || !VARFAC_IsKnownType(VarID_Material) || !list->CreateData(VarID_Material, nullptr, &data))
-    return false;
-  if (material) *material = static_cast<CMaterial*>(data);
+  // An unregistered type is refused here, before the list would report it.
+  if (!list || !VARFAC_IsKnownType(type) || !list->CreateData(type, nullptr, &data)) return false;
+  if (value) *value = data;
   return true;
 }
 
-bool CVornApp::DeleteClimate(int index) {
+bool CVornApp::DeleteResource(const char* root, int index) {
   Guard guard(m_settingsLock);
-  CVarList* list = ResourceListLocked(kClimates);
-  return list && list->DeleteItemI(index);
-}
-bool CVornApp::DeleteMaterial(int index) {
-  Guard guard(m_settingsLock);
-  CVarList* list = ResourceListLocked(kMaterials);
+  CVarList* list = ResourceListLocked(root);
   return list && list->DeleteItemI(index);
 }
 
-bool CVornApp::GetClimate(int index, CClimate** climate) {
+bool CVornApp::GetResource(const char* root, VarTypeID type, int index, void** value) {
   Guard guard(m_settingsLock);
-  CVarList* list = ResourceListLocked(kClimates);
+  CVarList* list = ResourceListLocked(root);
   void* data = nullptr;
-  if (!list || !list->GetDataI(index, VarID_Climate, &data)) return false;
-  if (climate) *climate = static_cast<CClimate*>(data);
-  return true;
-}
-bool CVornApp::GetMaterial(int index, CMaterial** material) {
-  Guard guard(m_settingsLock);
-  CVarList* list = ResourceListLocked(kMaterials);
-  void* data = nullptr;
-  if (!list || !list->GetDataI(index, VarID_Material, &data)) return false;
-  if (material) *material = static_cast<CMaterial*>(data);
-  return true;
-}
-bool CVornApp::GetVegType(int index, CVegType** vegType) {
-  Guard guard(m_settingsLock);
-  CVarList* list = ResourceListLocked(kVegetation);
-  void* data = nullptr;
-  if (!list || !list->GetDataI(index, VarID_VegType, &data)) return false;
-  if (vegType) *vegType = static_cast<CVegType*>(data);
+  if (!list || !list->GetDataI(index, type, &data)) return false;
+  if (value) *value = data;
   return true;
 }
 
-bool CVornApp::GetClimateList(CVarList** list) {
+bool CVornApp::GetResourceList(const char* root, CVarList** list) {
   Guard guard(m_settingsLock);
-  CVarList* found = ResourceListLocked(kClimates);
-  if (list) *list = found;
-  return found != nullptr;
-}
-bool CVornApp::GetMaterialList(CVarList** list) {
-  Guard guard(m_settingsLock);
-  CVarList* found = ResourceListLocked(kMaterials);
+  CVarList* found = ResourceListLocked(root);
   if (list) *list = found;
   return found != nullptr;
 }
 
+bool CVornApp::GetResourceByName(const char* root, VarTypeID type, const char* name, void** value) {
+  Guard guard(m_settingsLock);
+  int index = FindResourceLocked(root, type, name);
+  return index >= 0 && GetResource(root, type, index, value);
+}
+
+int CVornApp::GetClimateCount() { return ResourceCount(kClimates); }
+int CVornApp::GetMaterialCount() { return ResourceCount(kMaterials); }
+int CVornApp::GetVegTypeCount() { return ResourceCount(kVegetation); }
+bool CVornApp::CreateClimate(CClimate** c) { return CreateResource(kClimates, VarID_Climate, reinterpret_cast<void**>(c)); }
+bool CVornApp::CreateMaterial(CMaterial** m) {
+  return CreateResource(kMaterials, VarID_Material, reinterpret_cast<void**>(m));
+}
+bool CVornApp::DeleteClimate(int index) { return DeleteResource(kClimates, index); }
+bool CVornApp::DeleteMaterial(int index) { return DeleteResource(kMaterials, index); }
+bool CVornApp::GetClimate(int index, CClimate** c) {
+  return GetResource(kClimates, VarID_Climate, index, reinterpret_cast<void**>(c));
+}
+bool CVornApp::GetMaterial(int index, CMaterial** m) {
+  return GetResource(kMaterials, VarID_Material, index, reinterpret_cast<void**>(m));
+}
+bool CVornApp::GetVegType(int index, CVegType** v) {
+  return GetResource(kVegetation, VarID_VegType, index, reinterpret_cast<void**>(v));
+}
+bool CVornApp::GetClimateList(CVarList** list) { return GetResourceList(kClimates, list); }
+bool CVornApp::GetMaterialList(CVarList** list) { return GetResourceList(kMaterials, list); }
 int CVornApp::FindClimate(const char* name) {
   Guard guard(m_settingsLock);
   return FindResourceLocked(kClimates, VarID_Climate, name);
@@ -298,21 +285,14 @@ int CVornApp::FindVegType(const char* name) {
   Guard guard(m_settingsLock);
   return FindResourceLocked(kVegetation, VarID_VegType, name);
 }
-
-bool CVornApp::GetClimateByName(const char* name, CClimate** climate) {
-  Guard guard(m_settingsLock);
-  int index = FindResourceLocked(kClimates, VarID_Climate, name);
-  return index >= 0 && GetClimate(index, climate);
+bool CVornApp::GetClimateByName(const char* name, CClimate** c) {
+  return GetResourceByName(kClimates, VarID_Climate, name, reinterpret_cast<void**>(c));
 }
-bool CVornApp::GetMaterialByName(const char* name, CMaterial** material) {
-  Guard guard(m_settingsLock);
-  int index = FindResourceLocked(kMaterials, VarID_Material, name);
-  return index >= 0 && GetMaterial(index, material);
+bool CVornApp::GetMaterialByName(const char* name, CMaterial** m) {
+  return GetResourceByName(kMaterials, VarID_Material, name, reinterpret_cast<void**>(m));
 }
-bool CVornApp::GetVegTypeByName(const char* name, CVegType** vegType) {
-  Guard guard(m_settingsLock);
-  int index = FindResourceLocked(kVegetation, VarID_VegType, name);
-  return index >= 0 && GetVegType(index, vegType);
+bool CVornApp::GetVegTypeByName(const char* name, CVegType** v) {
+  return GetResourceByName(kVegetation, VarID_VegType, name, reinterpret_cast<void**>(v));
 }
 
 }  // namespace vorn

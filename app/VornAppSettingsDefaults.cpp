@@ -2,6 +2,7 @@
 // settings loaders expect on a first run, built here and written with the
 // program's own XML writer (data/Settings (default) is its committed output).
 #include <string>
+#include <vector>
 
 #include "app/VornApp.h"
 #include "core/Var.h"
@@ -12,70 +13,52 @@ namespace vorn {
 
 namespace {
 
-// The list at the path below list, created with its parents; null on failure.
-CVarList* AddList(CVarList& list, const char* path) {
-  CVarList* sub = nullptr;
-  return list.GetOrCreateDataEx(VarID_varlist, path, &sub) ? sub : nullptr;
-}
+// One shipped file: its root list and the (empty) lists below it.
+struct SDefaultFile {
+  const char* file;
+  const char* root;
+  std::vector<const char*> lists;
+};
 
-bool WriteRoot(const std::string& dir, const char* file, CVar& root) {
-  return Vornxml_WriteFile(dir + "/" + file, &root);
+// The standard font's six settings with their defaults.
+bool AddStdFont(CVarList& windows) {
+  CVarList* font = nullptr;
+  if (!windows.GetOrCreateDataEx(VarID_varlist, "Common.Fonts.StdFont", &font)) return false;
+  const SStdFontDesc desc;
+  const bool useSystem = true;
+  const int32_t height = desc.height, width = desc.width, weight = desc.weight;
+  return font->SetValueA("UseSystemFont", useSystem) && font->SetValueA("FontFamily", desc.family) &&
+         font->SetValueA("Height", height) && font->SetValueA("Width", width) &&
+         font->SetValueA("Italic", desc.italic) && font->SetValueA("Weight", weight);
 }
 
 }  // namespace
 
 bool WriteDefaultSettingsFolder(const std::string& dir) {
+  const SDefaultFile files[] = {
+      {"extensions.ini.xml", "DllInfo", {}},
+      {"formats.ini.xml",
+       "Formats",
+       {"Project maps.Design map", "Project maps.Heightfield", "Project maps.Water map", "Project maps.Salinity map",
+        "Project maps.Attributes map", "Project maps.Terrain normals", "Project maps.Light map",
+        "Project maps.Texture map"}},
+      {"windows.ini.xml", "Windows", {"Wizards", "Dialogs"}},
+      {"strings.ini.xml", "Strings", {"en-au"}},
+      {"overlays.ini.xml", "Overlays", {}},
+      {"presets.ini.xml", "Presets", {"Wizards"}},
+      {"scripts.ini.xml", "files", {}},
+  };
   bool ok = true;
-  {
+  for (const SDefaultFile& f : files) {
     CVar root;
-    ok &= root.Create(VarID_varlist, "DllInfo") && WriteRoot(dir, "extensions.ini.xml", root);
-  }
-  {
-    CVar root;
-    ok &= root.Create(VarID_varlist, "Formats");
-    CVarList* list = root.As<CVarList>();
-    for (const char* map : {"Design map", "Heightfield", "Water map", "Salinity map", "Attributes map",
-                            "Terrain normals", "Light map", "Texture map"})
-      ok &= list && AddList(*list, (std::string("Project maps.") + map).c_str()) != nullptr;
-    ok &= WriteRoot(dir, "formats.ini.xml", root);
-  }
-  {
-    CVar root;
-    ok &= root.Create(VarID_varlist, "Windows");
-    CVarList* list = root.As<CVarList>();
-    CVarList* font = list ? AddList(*list, "Common.Fonts.StdFont") : nullptr;
-    if (font) {
-      const SStdFontDesc desc;
-      const bool useSystem = true;
-      const int32_t height = desc.height, width = desc.width, weight = desc.weight;
-      ok &= font->SetValueA("UseSystemFont", useSystem) && font->SetValueA("FontFamily", desc.family) &&
-            font->SetValueA("Height", height) && font->SetValueA("Width", width) &&
-            font->SetValueA("Italic", desc.italic) && font->SetValueA("Weight", weight);
-    } else {
-      ok = false;
+    CVarList* list = nullptr;
+    bool fileOk = root.Create(VarID_varlist, f.root) && (list = root.As<CVarList>()) != nullptr;
+    if (fileOk && std::string(f.root) == "Windows") fileOk = AddStdFont(*list);
+    for (const char* sub : f.lists) {
+      CVarList* l = nullptr;
+      fileOk = fileOk && list->GetOrCreateDataEx(VarID_varlist, sub, &l);
     }
-    ok &= list && AddList(*list, "Wizards") && AddList(*list, "Dialogs");
-    ok &= WriteRoot(dir, "windows.ini.xml", root);
-  }
-  {
-    CVar root;
-    ok &= root.Create(VarID_varlist, "Strings");
-    ok &= root.As<CVarList>() && AddList(*root.As<CVarList>(), "en-au");
-    ok &= WriteRoot(dir, "strings.ini.xml", root);
-  }
-  {
-    CVar root;
-    ok &= root.Create(VarID_varlist, "Overlays") && WriteRoot(dir, "overlays.ini.xml", root);
-  }
-  {
-    CVar root;
-    ok &= root.Create(VarID_varlist, "Presets");
-    ok &= root.As<CVarList>() && AddList(*root.As<CVarList>(), "Wizards");
-    ok &= WriteRoot(dir, "presets.ini.xml", root);
-  }
-  {
-    CVar root;
-    ok &= root.Create(VarID_varlist, "files") && WriteRoot(dir, "scripts.ini.xml", root);
+    ok &= fileOk && Vornxml_WriteFile(dir + "/" + f.file, &root);
   }
   return ok;
 }

@@ -25,9 +25,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-CVar* GetOrCreateChecked(CVarList& tree, const std::string& path, VarTypeID type) {
-  return GetOrCreateTreeItem(tree, path.c_str(), type);
-}
 
 }  // namespace
 
@@ -37,7 +34,7 @@ bool CVornApp::GetLanguage(std::string& language) {
   const char* err = nullptr;
   {
     Guard guard(m_settingsLock);
-    CVar* var = GetOrCreateChecked(AppVarList, "Local.Language", VarID_combosel);
+    CVar* var = GetOrCreateTreeItem(AppVarList, "Local.Language", VarID_combosel);
     CComboSelector* sel = var ? var->As<CComboSelector>() : nullptr;
     if (!var) {
       err = "CVornApp::GetString error:\r\n - can neither get nor create local language setting";
@@ -57,14 +54,23 @@ bool CVornApp::GetLanguage(std::string& language) {
   return !err;
 }
 
-bool CVornApp::GetString(const char* id, std::string& text, bool create) {
-  if (!id) return false;
+namespace {
+// "Strings.<language>.<id>" in the current language; false with the
+// caller's message when there is no language.
+bool StringPath(CVornApp& app, const char* caller, const char* id, std::string& path) {
   std::string language;
-  if (!GetLanguage(language)) {
-    vorn::ReportError("CVornApp::GetString error:\r\n - local language not defined");
+  if (!app.GetLanguage(language)) {
+    ReportErrorF("%s error:\r\n - local language not defined", caller);
     return false;
   }
-  std::string path = StrFormat("Strings.%s.%s", language.c_str(), id);
+  path = StrFormat("Strings.%s.%s", language.c_str(), id);
+  return true;
+}
+}  // namespace
+
+bool CVornApp::GetString(const char* id, std::string& text, bool create) {
+  std::string path;
+  if (!id || !StringPath(*this, "CVornApp::GetString", id, path)) return false;
   bool failed = false;
   {
     Guard guard(m_settingsLock);
@@ -74,7 +80,7 @@ bool CVornApp::GetString(const char* id, std::string& text, bool create) {
       return true;
     }
     if (!create) return false;
-    CVar* item = GetOrCreateChecked(AppVarList, path, VarID_string);
+    CVar* item = GetOrCreateTreeItem(AppVarList, path.c_str(), VarID_string);
     failed = !item || !item->SetValue(&text);
   }
   if (failed) vorn::ReportError("CVornApp::GetString error:\r\n - can neither get nor create string");
@@ -82,26 +88,15 @@ bool CVornApp::GetString(const char* id, std::string& text, bool create) {
 }
 
 bool CVornApp::SetString(const char* id, const char* text) {
-  if (!id) return false;
-  std::string language;
-  if (!GetLanguage(language)) {
-    vorn::ReportError("CVornApp::SetString error:\r\n - local language not defined");
-    return false;
+  std::string path;
+  if (!id || !StringPath(*this, "CVornApp::SetString", id, path)) return false;
+  if (!text) {
+    DeleteAppVar(path.c_str());  // a missing item is no error
+    return true;
   }
-  std::string path = StrFormat("Strings.%s.%s", language.c_str(), id);
-  bool failed = false;
-  {
-    Guard guard(m_settingsLock);
-    if (!text) {
-      if (AppVarList.Find(path)) AppVarList.DeleteItemA(path);
-      return true;
-    }
-    std::string value(text);
-    CVar* item = GetOrCreateChecked(AppVarList, path, VarID_string);
-    failed = !item || !item->SetValue(&value);
-  }
-  if (failed) vorn::ReportError("CVornApp::SetString error:\r\n - cannot set string");
-  return !failed;
+  const std::string value(text);
+  const char* err = "CVornApp::SetString error:\r\n - cannot set string";
+  return SetValueAt(path.c_str(), VarID_string, &value, err, err);
 }
 
 // ---- Window settings ----
@@ -119,7 +114,7 @@ bool CVornApp::GetWndSetting(int wndClass, int dpi, const char* name, VarTypeID 
     CVar* var = AppVarList.Find(path);
     if (!var) {
       if (!create) return false;
-      var = GetOrCreateChecked(AppVarList, path, type);
+      var = GetOrCreateTreeItem(AppVarList, path.c_str(), type);
       if (!var || !value || !var->SetValue(value)) {
         errs.push_back("CVornApp::GetWndSetting error:\r\n - can neither get nor create var");
       } else if (interpolate && dpi > 0 && dpi != 96) {
@@ -155,17 +150,8 @@ bool CVornApp::SetWndSetting(int wndClass, int dpi, const char* name, VarTypeID 
     vorn::ReportError("CVornApp::SetWndSetting error:\r\n - invalid window class");
     return false;
   }
-  const char* err = nullptr;
-  {
-    Guard guard(m_settingsLock);
-    CVar* var = GetOrCreateChecked(AppVarList, path, type);
-    if (!var)
-      err = "CVornApp::SetWndSetting error:\r\n - can neither get nor create var";
-    else if (!value || !var->SetValue(value))
-      err = "CVornApp::SetWndSetting error:\r\n - error setting value";
-  }
-  if (err) vorn::ReportError(err);
-  return !err;
+  return SetValueAt(path.c_str(), type, value, "CVornApp::SetWndSetting error:\r\n - can neither get nor create var",
+                    "CVornApp::SetWndSetting error:\r\n - error setting value");
 }
 
 // ---- Standard fonts ----
@@ -194,13 +180,13 @@ const CStdFont* CVornApp::GetStdFont(const char* name) {
   bool haveList = false;
   {
     Guard guard(m_settingsLock);
-    CVar* listVar = GetOrCreateChecked(AppVarList, listPath, VarID_varlist);
+    CVar* listVar = GetOrCreateTreeItem(AppVarList, listPath.c_str(), VarID_varlist);
     if (CVarList* list = listVar ? listVar->As<CVarList>() : nullptr) {
       haveList = true;
       // Each setting is read, or created holding its default when missing.
       auto setting = [list](const char* item, VarTypeID type, void* v) {
         bool missing = !list->Find(item);
-        if (CVar* var = GetOrCreateChecked(*list, item, type)) missing ? var->SetValue(v) : var->GetValue(v);
+        if (CVar* var = GetOrCreateTreeItem(*list, item, type)) missing ? var->SetValue(v) : var->GetValue(v);
       };
       int32_t height = desc.height, width = desc.width, weight = desc.weight;
       setting("UseSystemFont", VarID_bool, &useSystem);
@@ -227,7 +213,7 @@ const CStdFont* CVornApp::GetStdFont(const char* name) {
   {
     Guard guard(m_settingsLock);
     if (CVar* handle = AppVarList.Find(handlePath)) return handle->As<CStdFont>();
-    CVar* var = GetOrCreateChecked(AppVarList, handlePath, VarID_font);
+    CVar* var = GetOrCreateTreeItem(AppVarList, handlePath.c_str(), VarID_font);
     if (var && var->SetDataPtr(font.get(), true, true)) result = font.release();
   }
   if (!result) vorn::ReportError("CVornApp::GetStdFont error:\r\n - can neither get nor create font instance");

@@ -160,6 +160,16 @@ ERead ReadFirstOf(CVornApp& app, const char* caller, const std::vector<std::stri
   return failed ? ERead::Failed : ERead::NotFound;
 }
 
+// The three-folder lookup and read of a settings file; a settings folder
+// that cannot be had is reported under the caller's name.
+ERead ReadSettingsFile(CVornApp& app, const char* caller, const char* fileName, const char* msgName, bool logContents,
+                       CVarList& read, std::string& lastPath) {
+  std::string dir;
+  if (!app.GetIniDir(dir, caller)) return ERead::Failed;
+  return ReadFirstOf(app, caller, {dir, app.GetUserSettingsDir(), app.GetDefaultSettingsDir()}, fileName, msgName,
+                     logContents, read, lastPath);
+}
+
 }  // namespace
 
 // ---- Paths ----
@@ -416,11 +426,8 @@ struct SMergeFile {
 // caller what happened; the messages are given here.
 static ERead LoadAndMerge(CVornApp& app, const SMergeFile& spec, CVarList& read) {
   vorn::WriteLogStr(spec.log);
-  std::string dir;
-  if (!app.GetIniDir(dir, spec.caller)) return ERead::Failed;
   std::string path;
-  ERead r = ReadFirstOf(app, spec.caller, {dir, app.GetUserSettingsDir(), app.GetDefaultSettingsDir()}, spec.file,
-                        spec.msgName, spec.logContents, read, path);
+  ERead r = ReadSettingsFile(app, spec.caller, spec.file, spec.msgName, spec.logContents, read, path);
   if (r == ERead::NotFound && spec.reportNotFound)
     ReportErrorF("%s error:\r\n - file not found at '%s'", spec.caller, path.c_str());
   if (r != ERead::Loaded) return r;
@@ -550,12 +557,9 @@ bool CVornApp::AddMruEntry(const std::string& key, const std::string& path) {
 
 bool CVornApp::LoadPresetsIni() {
   vorn::WriteLogStr("Loading presets list");
-  std::string dir;
-  if (!GetIniDir(dir, "CVornApp::LoadPresetsIni")) return false;
   CVarList read;
   std::string path;
-  ERead r = ReadFirstOf(*this, "CVornApp::LoadPresetsIni", {dir, GetUserSettingsDir(), GetDefaultSettingsDir()},
-                        "presets.ini.xml", "presets.ini.xml", true, read, path);
+  ERead r = ReadSettingsFile(*this, "CVornApp::LoadPresetsIni", "presets.ini.xml", "presets.ini.xml", true, read, path);
   if (r != ERead::Loaded) return r == ERead::NotFound;
   const char* err = nullptr;
   {
@@ -581,12 +585,10 @@ bool CVornApp::LoadPresetsIni() {
 
 bool CVornApp::LoadExtensionsIni() {
   vorn::WriteLogStr("Loading extensions settings");
-  std::string dir;
-  if (!GetIniDir(dir, "CVornApp::LoadExtensionsIni")) return false;
   CVarList read;
   std::string path;
-  ERead r = ReadFirstOf(*this, "CVornApp::LoadExtensionsIni", {dir, GetUserSettingsDir(), GetDefaultSettingsDir()},
-                        "extensions.ini.xml", "extensions.ini.xml", true, read, path);
+  ERead r = ReadSettingsFile(*this, "CVornApp::LoadExtensionsIni", "extensions.ini.xml", "extensions.ini.xml", true,
+                             read, path);
   if (r == ERead::NotFound)
     ReportErrorF("CVornApp::LoadExtensionsIni error:\r\n - file not found at '%s'", path.c_str());
   if (r != ERead::Loaded) return false;
@@ -634,12 +636,9 @@ bool CVornApp::SaveExtensionsIni(bool deleteWhenEmpty) {
 
 bool CVornApp::LoadScriptsIni() {
   vorn::WriteLogStr("Loading script list");
-  std::string dir;
-  if (!GetIniDir(dir, "CVornApp::LoadScriptsIni")) return false;
   CVarList read;
   std::string path;
-  ERead r = ReadFirstOf(*this, "CVornApp::LoadScriptsIni", {dir, GetUserSettingsDir(), GetDefaultSettingsDir()},
-                        "scripts.ini.xml", "scripts.ini.xml", false, read, path);
+  ERead r = ReadSettingsFile(*this, "CVornApp::LoadScriptsIni", "scripts.ini.xml", "scripts.ini.xml", false, read, path);
   if (r != ERead::Loaded) return r == ERead::NotFound;
   std::string resDir;
   if (!GetPathSetting("Vorn.Resources", resDir)) {

@@ -24,3 +24,14 @@ bool ClimateList_Add(CVarList& list, int appIndex);
 bool ClimateList_AddByName(CVarList& list, const char* name);
 
 }  // namespace vorn
+
+namespace vorn {
+
+// Where the attributes-map lookups find the project's climate list: the
+// project object sets a source that gives its list (null while there is no
+// project).
+using ProjectClimateListSource = CVarList* (*)();
+void SetProjectClimateListSource(ProjectClimateListSource source);
+CVarList* GetProjectClimateList();
+
+}  // namespace vorn

@@ -71,4 +71,15 @@ bool qevfunc_landtype_GetTexturePixelByID(CVar*, CVar*) {
   return false;
 }
 
+const std::vector<SLandTypeFuncDef>& LandTypeFunctionTable() {
+  static const std::vector<SLandTypeFuncDef> table = {
+      {"classes.landtype.GetTypeNameByID", &qevfunc_landtype_GetTypeNameByID, VarID_string,
+       {{VarID_ushort, "InputCode"}}},
+      {"classes.landtype.GetBaseTextureNameByID", &qevfunc_landtype_GetBaseTextureNameByID,
+       VarID_string, {{VarID_ushort, "InputCode"}}},
+      {"classes.landtype.GetTexturePixelByID", &qevfunc_landtype_GetTexturePixelByID, VarID_colour,
+       {{VarID_ushort, "InputCode"}, {VarID_int, "x"}, {VarID_int, "y"}, {VarID_int, "ResRatio"}}}};
+  return table;
+}
+
 }  // namespace vorn

@@ -1,6 +1,11 @@
 #pragma once
 // The script-callable land-type functions ("classes.landtype.*"), each in
 // the registry's calling form: result variable, argument list variable.
+#include <utility>
+#include <vector>
+
+#include "core/TypeIds.h"
+
 namespace vorn {
 
 class CVar;
@@ -14,7 +19,15 @@ bool qevfunc_landtype_GetBaseTextureNameByID(CVar* hRval, CVar* hArgs);
 // deprecated, always refused.
 bool qevfunc_landtype_GetTexturePixelByID(CVar* hRval, CVar* hArgs);
 
-// Registers the three under "classes.landtype.*" with their prototypes.
-bool RegisterLandTypeFunctions();
+// The three as registry rows: dotted name, entry, return type and the
+// argument prototype (type, name) in call order. The registry registers
+// them under these names at start-up.
+struct SLandTypeFuncDef {
+  const char* fullName;
+  bool (*entry)(CVar* hRval, CVar* hArgs);
+  VarTypeID returnType;
+  std::vector<std::pair<VarTypeID, const char*>> args;
+};
+const std::vector<SLandTypeFuncDef>& LandTypeFunctionTable();
 
 }  // namespace vorn

@@ -4,8 +4,20 @@
 
 #include <string>
 
+#include "support/AppFixture.h"
+
 
 namespace vorn {
+
+// A headless application whose event log starts empty.
+class SettingsAppTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    App().GetEventLog().Clear();
+  }
+  std::string Reported() { return App().GetEventLog().GetPending(); }
+};
 
 inline size_t CountOf(const std::string& text, const std::string& what) {
   size_t n = 0;

@@ -10,14 +10,7 @@
 namespace vorn {
 namespace {
 
-class DisplaySettingsTest : public AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    App().GetEventLog().Clear();
-  }
-  std::string Reported() { return App().GetEventLog().GetPending(); }
-};
+using DisplaySettingsTest = SettingsAppTest;
 
 TEST_F(DisplaySettingsTest, IntScaledOnceFrom96DPI) {
   int32_t v96 = 400;

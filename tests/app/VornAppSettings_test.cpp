@@ -12,14 +12,7 @@
 namespace vorn {
 namespace {
 
-class SettingsTreeTest : public AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    App().GetEventLog().Clear();
-  }
-  std::string Reported() { return App().GetEventLog().GetPending(); }
-};
+using SettingsTreeTest = SettingsAppTest;
 
 TEST_F(SettingsTreeTest, SetCreatesListsOnTheWay) {
   int32_t five = 5;

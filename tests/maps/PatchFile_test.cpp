@@ -50,18 +50,13 @@ TEST(PatchLineTest, FifthFieldIsRefused) {
 namespace vorn {
 namespace {
 
-class PatchFileTest : public AppTest {
+class PatchFileTest : public SettingsAppTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    App().GetEventLog().Clear();
-  }
   std::string Patch(const std::string& text) {
     std::string path = Fixture().Root() + "/test.patch.txt";
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::string Reported() { return App().GetEventLog().GetPending(); }
 };
 
 TEST_F(PatchFileTest, ThirdLineFailsAfterTwoApplied) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/VarList.h"
+#include "core/Xml.h"
 #include "project/Material.h"
 #include "project/ResourceTypes.h"
 #include "project/ResourceUtil.h"
@@ -394,6 +395,84 @@ TEST(MaterialLayers, GetLayerBounds) {
   EXPECT_TRUE(m.GetLayer(0, &l));
   EXPECT_FALSE(m.GetLayer(1, &l));
   EXPECT_FALSE(m.GetLayer(-1, &l));
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+class MaterialFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = (std::filesystem::temp_directory_path() / ("vorn-mat-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(m_dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  std::string m_dir;
+};
+
+TEST_F(MaterialFile, RoundTripIsByteIdentical) {
+  CMaterial m;
+  m.m_Name = "Granite";
+  m.m_FileName = m_dir + "/granite.mat.xml";
+  m.m_BumpEnabled = true;
+  m.m_BumpStrength = 0.75f;
+  m.m_StrataEnabled = true;
+  m.m_StrataFileName = "strata/red.img";
+  m.m_StrataVertScale = 2.5f;
+  m.m_ColModEnabled = true;
+  m.m_ColModG = 0.5f;
+  CTexLayer* a = AddTexLayer(m, "granite.img", 2.0f, TEXBLEND_ADD, -4);
+  a->m_MinRes = 2;
+  a->m_MaxRes = 8;
+  a->m_UseTexRes = true;
+  a->m_BumpFileName = "granite_n.img";
+  CTexLayer* b = AddTexLayer(m, "noise.img", 0.5f, TEXBLEND_MOD, 1);
+  b->m_ColModEnabled = true;
+  b->m_ColModB = 0.25f;
+  ASSERT_TRUE(m.SaveMaterialFile());
+  std::string first;
+  ASSERT_TRUE(ResReadFile(m.m_FileName, first));
+
+  CMaterial back;
+  ASSERT_TRUE(back.LoadMaterialFile(m.m_FileName));
+  EXPECT_EQ(back.m_Name, "Granite");
+  ASSERT_EQ(back.GetLayerCount(), 2);
+  EXPECT_EQ(back.m_Layers[0]->m_LayerRes, -4);
+  EXPECT_TRUE(back.m_Layers[0]->m_UseTexRes);
+  EXPECT_TRUE(back.m_Layers[0]->m_BumpEnabled.load());
+  EXPECT_FALSE(back.m_Layers[1]->m_BumpEnabled.load());
+  EXPECT_EQ(back.m_Layers[1]->m_BlendMode, TEXBLEND_MOD);
+  EXPECT_EQ(back.m_Layers[0]->m_Parent, &back);
+  back.m_FileName = m_dir + "/again.mat.xml";
+  ASSERT_TRUE(back.SaveMaterialFile());
+  std::string second;
+  ASSERT_TRUE(ResReadFile(back.m_FileName, second));
+  EXPECT_EQ(second, first);
+
+  // Loading into the same material again appends the layers once more.
+  ASSERT_TRUE(back.LoadMaterialFile(m.m_FileName));
+  EXPECT_EQ(back.GetLayerCount(), 4);
+}
+
+TEST_F(MaterialFile, Refusals) {
+  CResCapture cap;
+  CMaterial m;
+  EXPECT_FALSE(m.LoadMaterialFile(""));
+  EXPECT_TRUE(cap.HasError("CMaterial::LoadMaterialFile error:\r\n - invalid file name"));
+  EXPECT_FALSE(m.LoadMaterialFile(m_dir + "/x.xml"));
+  EXPECT_TRUE(cap.HasError("CMaterial::LoadMaterialFile error:\r\n - invalid file extension"));
+  EXPECT_FALSE(m.LoadMaterialFile(m_dir + "/none.MAT.XML"));
+  EXPECT_TRUE(cap.HasError("CMaterial::LoadMaterialFile error:\r\n - error loading file"));
+  CVar root;
+  root.Create(VarID_varlist, "MaterialInfo");
+  root.As<CVarList>()->AddValueT<std::string>("FileVer", "2.0");
+  ASSERT_TRUE(Vornxml_WriteFile(m_dir + "/v2.mat.xml", &root));
+  EXPECT_FALSE(m.LoadMaterialFile(m_dir + "/v2.mat.xml"));
+  EXPECT_TRUE(cap.HasError(
+      "CMaterial::LoadMaterialFile error:\r\n - this version of Vorn does not support v2.0 material files"));
 }
 
 }  // namespace
