@@ -29,7 +29,20 @@ std::unique_ptr<CVar> MakeProgressVar(bool progress) {
   return var;
 }
 
-// Checks shared by the map operations; reports with the operation's name.
+// The format variable of every transfer; reports with the operation's name.
+bool CheckFormatArg(const char* op, CVar* formatVar) {
+  if (!formatVar) {
+    ReportErrorF("CExtDLL::%s error\r\n - invalid format var wrapper", op);
+    return false;
+  }
+  if (!formatVar->IsType(VarID_FileConfig)) {
+    ReportErrorF("CExtDLL::%s error\r\n - format var wrapper is wrong type", op);
+    return false;
+  }
+  return true;
+}
+
+// Checks shared by the map operations.
 bool CheckMapTransferArgs(const char* op, CVar* mapVar, CVar* formatVar, CMapWrap** ppMap) {
   if (!mapVar) {
     ReportErrorF("CExtDLL::%s error\r\n - invalid map var wrapper", op);
@@ -40,15 +53,7 @@ bool CheckMapTransferArgs(const char* op, CVar* mapVar, CVar* formatVar, CMapWra
     ReportErrorF("CExtDLL::%s error\r\n - cannot get map handle", op);
     return false;
   }
-  if (!formatVar) {
-    ReportErrorF("CExtDLL::%s error\r\n - invalid format var wrapper", op);
-    return false;
-  }
-  if (!formatVar->IsType(VarID_FileConfig)) {
-    ReportErrorF("CExtDLL::%s error\r\n - format var wrapper is wrong type", op);
-    return false;
-  }
-  return true;
+  return CheckFormatArg(op, formatVar);
 }
 
 // Raises a mosaic's tile cache to one row of tiles for a whole-map save and
@@ -230,14 +235,7 @@ bool CExtDLL::TileTransfer(bool save, CVar* mapVar, MosaicTile* tile, const char
       ReportErrorF("CExtDLL::%s error\r\n - invalid tile handle", op);
       return false;
     }
-    if (!formatVar) {
-      ReportErrorF("CExtDLL::%s error\r\n - invalid format var wrapper", op);
-      return false;
-    }
-    if (!formatVar->IsType(VarID_FileConfig)) {
-      ReportErrorF("CExtDLL::%s error\r\n - format var wrapper is wrong type", op);
-      return false;
-    }
+    if (!CheckFormatArg(op, formatVar)) return false;
     const bool ok = save ? ExtSaveTileFile(mapVar, tile, fileName, formatVar)
                          : ExtLoadTileFile(mapVar, tile, fileName, formatVar);
     if (!ok) {

@@ -56,6 +56,23 @@ void AppendOptions(const CVarList& list, int level, std::string& out) {
   }
 }
 
+// The format list of a map for the default and active lookups, reported
+// as the caller when it is missing or empty.
+bool GetNonEmptyFormatList(const char* caller, const char* mapName, int mapType,
+                           CVarList** ppList) {
+  if (!GetFormatList(mapName, mapType, ppList)) {
+    ReportErrorF("%s error\r\n - cannot retrieve formats list for '%s' (type %d)", caller,
+                 Nz(mapName), mapType);
+    return false;
+  }
+  if ((*ppList)->IsEmpty()) {
+    ReportErrorF("%s error\r\n - formats list for '%s' (type %d) was empty", caller,
+                 Nz(mapName), mapType);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CFileConfig::CFileConfig() { Options.Create(VarID_varlist, "Options"); }
@@ -241,16 +258,7 @@ bool GetFormatList(const char* mapName, int mapType, CVarList** ppList) {
 
 CVar* GetDefaultFormat(const char* mapName, int mapType) {
   CVarList* list = nullptr;
-  if (!GetFormatList(mapName, mapType, &list)) {
-    ReportErrorF("GetDefaultFormat error\r\n - cannot retrieve formats list for '%s' (type %d)",
-                 Nz(mapName), mapType);
-    return nullptr;
-  }
-  if (list->IsEmpty()) {
-    ReportErrorF("GetDefaultFormat error\r\n - formats list for '%s' (type %d) was empty",
-                 Nz(mapName), mapType);
-    return nullptr;
-  }
+  if (!GetNonEmptyFormatList("GetDefaultFormat", mapName, mapType, &list)) return nullptr;
   CVar* firstNative = nullptr;
   for (CVar* item : *list) {
     CFileConfig* fc = ConfigOf(item);
@@ -269,16 +277,7 @@ CVar* GetDefaultFormat(const char* mapName, int mapType) {
 
 CVar* GetActiveFormat(const char* mapName, int mapType) {
   CVarList* list = nullptr;
-  if (!GetFormatList(mapName, mapType, &list)) {
-    ReportErrorF("GetActiveFormat error\r\n - cannot retrieve formats list for '%s' (type %d)",
-                 Nz(mapName), mapType);
-    return nullptr;
-  }
-  if (list->IsEmpty()) {
-    ReportErrorF("GetActiveFormat error\r\n - formats list for '%s' (type %d) was empty",
-                 Nz(mapName), mapType);
-    return nullptr;
-  }
+  if (!GetNonEmptyFormatList("GetActiveFormat", mapName, mapType, &list)) return nullptr;
   for (CVar* item : *list) {
     CFileConfig* fc = ConfigOf(item);
     if (!fc) {

@@ -237,6 +237,11 @@ class CMapWrap {
     m_plainRead = m_init && !m_mosaic && !m_wrap && m_pixelSize > 0;
     m_plainWrite = m_plainRead && !m_mipMaps;
   }
+  // The size is the layer's, so the caller's buffer always holds it; the
+  // compiler cannot know and warns about the cases it does not take.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   static void CopyPixel(void* dst, const void* src, int size) {
     switch (size) {
       case 4: std::memcpy(dst, src, 4); break;
@@ -245,6 +250,7 @@ class CMapWrap {
       default: std::memcpy(dst, src, size_t(size)); break;
     }
   }
+#pragma GCC diagnostic pop
   uint8_t* FlatPixel(int64_t index) const {
     return static_cast<uint8_t*>(m_flat->GetDataPtr()) + index * m_pixelSize;
   }

@@ -35,6 +35,8 @@ static_assert(offsetof(STestMapHeader, horizScale) == 24);
 
 constexpr char kMagic[4] = {'V', 'T', 'M', 'F'};
 
+const char* Nz(const char* s) { return s ? s : ""; }
+
 bool WriteWhole(const std::string& path, const STestMapHeader& h, const void* pixels,
                 size_t bytes) {
   const std::string tmp = path + ".tmp";
@@ -219,70 +221,51 @@ bool CTestFormatProvider::ExportsEntry(EExtFileEntry entry) const {
   return e >= 0 && e < kEntries && m_exported[e];
 }
 
-bool CTestFormatProvider::ExtLoadMapFile(CVar* hMap, const char* fileName, int mapType,
-                                         CVar* hFormat, CVar* hProgress) {
+bool CTestFormatProvider::Run(SCall call, const std::function<bool()>& work) {
   size_t index;
-  const bool go = Enter({EExtFileEntry::LoadMapFile, fileName ? fileName : "", mapType, false,
-                         hProgress != nullptr, hMap, hFormat, nullptr},
-                        index);
-  const bool ok = go && LoadMap(hMap, fileName, mapType);
+  const bool ok = Enter(std::move(call), index) && work();
   Leave(index, ok);
   return ok;
+}
+
+bool CTestFormatProvider::ExtLoadMapFile(CVar* hMap, const char* fileName, int mapType,
+                                         CVar* hFormat, CVar* hProgress) {
+  return Run({EExtFileEntry::LoadMapFile, Nz(fileName), mapType, false, hProgress != nullptr,
+              hMap, hFormat, nullptr},
+             [&] { return LoadMap(hMap, fileName, mapType); });
 }
 
 bool CTestFormatProvider::ExtLoadMapFile2(CVar* hMap, const char* fileName, int mapType,
                                           CVar* hFormat, bool setFile, CVar* hProgress) {
-  size_t index;
-  const bool go = Enter({EExtFileEntry::LoadMapFile2, fileName ? fileName : "", mapType,
-                         setFile, hProgress != nullptr, hMap, hFormat, nullptr},
-                        index);
-  const bool ok = go && LoadMap(hMap, fileName, mapType);
-  Leave(index, ok);
-  return ok;
+  return Run({EExtFileEntry::LoadMapFile2, Nz(fileName), mapType, setFile, hProgress != nullptr,
+              hMap, hFormat, nullptr},
+             [&] { return LoadMap(hMap, fileName, mapType); });
 }
 
 bool CTestFormatProvider::ExtSaveMapFile(CVar* hMap, const char* fileName, CVar* hFormat,
                                          CVar* hProgress) {
-  size_t index;
-  const bool go = Enter({EExtFileEntry::SaveMapFile, fileName ? fileName : "", 0, false,
-                         hProgress != nullptr, hMap, hFormat, nullptr},
-                        index);
-  const bool ok = go && SaveMap(hMap, fileName);
-  Leave(index, ok);
-  return ok;
+  return Run({EExtFileEntry::SaveMapFile, Nz(fileName), 0, false, hProgress != nullptr, hMap,
+              hFormat, nullptr},
+             [&] { return SaveMap(hMap, fileName); });
 }
 
 bool CTestFormatProvider::ExtSaveMapFile2(CVar* hMap, const char* fileName, CVar* hFormat,
                                           bool setFile, CVar* hProgress) {
-  size_t index;
-  const bool go = Enter({EExtFileEntry::SaveMapFile2, fileName ? fileName : "", 0, setFile,
-                         hProgress != nullptr, hMap, hFormat, nullptr},
-                        index);
-  const bool ok = go && SaveMap(hMap, fileName);
-  Leave(index, ok);
-  return ok;
+  return Run({EExtFileEntry::SaveMapFile2, Nz(fileName), 0, setFile, hProgress != nullptr, hMap,
+              hFormat, nullptr},
+             [&] { return SaveMap(hMap, fileName); });
 }
 
 bool CTestFormatProvider::ExtLoadTileFile(CVar* hMap, MosaicTile* hTile, const char* fileName,
                                           CVar* hFormat) {
-  size_t index;
-  const bool go = Enter({EExtFileEntry::LoadTileFile, fileName ? fileName : "", 0, false, false,
-                         hMap, hFormat, hTile},
-                        index);
-  const bool ok = go && LoadTile(hMap, hTile, fileName);
-  Leave(index, ok);
-  return ok;
+  return Run({EExtFileEntry::LoadTileFile, Nz(fileName), 0, false, false, hMap, hFormat, hTile},
+             [&] { return LoadTile(hMap, hTile, fileName); });
 }
 
 bool CTestFormatProvider::ExtSaveTileFile(CVar* hMap, MosaicTile* hTile, const char* fileName,
                                           CVar* hFormat) {
-  size_t index;
-  const bool go = Enter({EExtFileEntry::SaveTileFile, fileName ? fileName : "", 0, false, false,
-                         hMap, hFormat, hTile},
-                        index);
-  const bool ok = go && SaveTile(hMap, hTile, fileName);
-  Leave(index, ok);
-  return ok;
+  return Run({EExtFileEntry::SaveTileFile, Nz(fileName), 0, false, false, hMap, hFormat, hTile},
+             [&] { return SaveTile(hMap, hTile, fileName); });
 }
 
 // ---- File work ---------------------------------------------------------------------

@@ -107,6 +107,8 @@ class CTestFormatProvider : public CExtDLL {
   // Counts and records the call; throws or gives false as the switches say.
   bool Enter(SCall call, size_t& index);
   void Leave(size_t index, bool result);
+  // Enter, the work when the switches allow it, Leave.
+  bool Run(SCall call, const std::function<bool()>& work);
   bool LoadMap(CVar* hMap, const char* fileName, int mapType);
   bool SaveMap(CVar* hMap, const char* fileName);
   bool LoadTile(CVar* hMap, MosaicTile* tile, const char* fileName);
