@@ -24,6 +24,7 @@ inline float MinF(float a, float b) { return a < b ? a : b; }
 inline float MaxF(float a, float b) { return a > b ? a : b; }
 
 // ---- records of the variable types rect32 (12), colour (13), vector3f (14) --
+// core/TypeIds.h names them ColourRGB, Vector3f and Rect32 as well.
 #pragma pack(push, 1)
 struct SColour {
   uint8_t r, g, b;

@@ -1,0 +1,51 @@
+#include "app/ui/VornGuiApp.h"
+
+#include <QMenuBar>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/ui/MainFrame.h"
+#include "platform/MsgBox.h"
+
+namespace vorn {
+
+TEST(VornGuiApp, StartsShowsTheMainWindowAndQuitsCleanly) {
+  const std::string root = std::string(std::getenv("HOME")) + "/gui-run";
+  SVornRunOptions options;
+  options.folders.userDir = root + "/user";
+  options.folders.logDir = root + "/user/logs";
+  options.folders.tempRoot = root + "/temp";
+  options.quitAfterMs = 50;
+  bool checked = false;
+  options.onShown = [&](CMainFrame& frame) {
+    EXPECT_EQ(frame.windowTitle(), QString("Untitled - Vorn"));
+    EXPECT_NE(frame.menuBar(), nullptr);
+    EXPECT_NE(frame.statusBar(), nullptr);
+    ASSERT_NE(GetVornApp(), nullptr);
+    EXPECT_EQ(GetVornApp()->GetInteractive(), 1);
+    EXPECT_NE(GetMessageBoxHook(), nullptr);
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    checked = true;
+  };
+  int argc = 1;
+  char arg0[] = "vorn";
+  char* argv[] = {arg0, nullptr};
+  EXPECT_EQ(RunVornGui(argc, argv, options), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(GetVornApp(), nullptr);
+  EXPECT_EQ(GetMessageBoxHook(), nullptr);
+  std::ifstream in(options.folders.logDir + "/log.txt");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("Main window closed"), std::string::npos);
+  EXPECT_NE(log.str().find("Session ID 1 released"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(options.folders.tempRoot + "/1"));
+}
+
+}  // namespace vorn
