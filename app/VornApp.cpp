@@ -1,5 +1,8 @@
 #include "app/VornApp.h"
 
+#include "maps/MapWrap.h"
+#include "project/ResourceApp.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/utsname.h>
@@ -190,7 +193,7 @@ CVornApp::~CVornApp() {
   g_app.compare_exchange_strong(self, nullptr);
 }
 
-bool CVornApp::InitInstance() {
+bool CVornApp::InitInstance(bool withSettings) {
   m_startTick = GetTickCount();
   m_shuttingDown.store(false);
   if (!CreateDir(m_userDir)) {
@@ -209,12 +212,20 @@ bool CVornApp::InitInstance() {
   WriteLogStr(StrFormat("Execution dir is '%s'", m_programDir.c_str()));
   WriteLogStr(StrFormat("Userland dir is '%s'", m_userDir.c_str()));
   LogHardwareReport();
+  // The paths file may move the temporary root, so it comes first.
+  if (withSettings) LoadPathsIni();
   // A folder that cannot be made shows up when it is first used.
   CreateDir(m_tempRoot);
   WriteLogStr(StrFormat("Temporary dir is '%s'", m_tempRoot.c_str()));
   GetSID();
   WriteLogStr("Seeding random number generator");
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
+  if (withSettings) {
+    RegisterMapVarTypes();
+    InitResources();
+    LoadSettings();
+    m_settingsLoaded = true;
+  }
   m_initialised = true;
   return true;
 }
@@ -223,6 +234,10 @@ void CVornApp::ExitInstance() {
   m_shuttingDown.store(true);
   if (!m_initialised) return;
   m_initialised = false;
+  if (m_settingsLoaded) {
+    SaveSettings();
+    m_settingsLoaded = false;
+  }
   int sid;
   {
     CCritLock guard(m_sidLock);

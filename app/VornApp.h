@@ -54,7 +54,9 @@ class CVornApp : public CReportSink {
 
   // Headless start-up: folders, log file, version lines, temporary folder,
   // session id, random seed. False when start-up must end (it has reported).
-  bool InitInstance();
+  // withSettings: also read the settings files at start and write them at
+  // shutdown (the program); tests that need no settings leave it off.
+  bool InitInstance(bool withSettings = false);
   // Shutdown: temporary folder of the session, session id. Safe to call
   // twice; the destructor calls it when InitInstance succeeded.
   void ExitInstance();
@@ -118,6 +120,7 @@ class CVornApp : public CReportSink {
   std::atomic<int> m_nextUID{0};
   std::atomic<bool> m_shuttingDown{false};
   bool m_initialised = false;
+  bool m_settingsLoaded = false;
   bool m_deleteTempOnExit = true;
   std::atomic<CVornView*> m_mapView{nullptr};
   std::atomic<bool> m_logReady{false};  // log.txt created by InitLogFile

@@ -19,7 +19,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   QApplication::setOrganizationName(QStringLiteral("Quillworks"));
   InstallGuiMessageBoxHook();
   app.SetInteractive(1);
-  if (!app.InitInstance()) {
+  if (!app.InitInstance(true)) {
     RemoveGuiMessageBoxHook();
     return 1;
   }
