@@ -104,22 +104,28 @@ bool Curv(const SAxis& a, CMapWrap* map, int x, int y, float* out) {
   return true;
 }
 
-// Cell corner and fraction of a point; one cell further down for negative
-// coordinates.
-void Cell(double v, int& v0, double& f) {
-  v0 = int(v);
-  if (v < 0) v0 -= 1;
-  f = v - v0;
+// Cell corner and fractions of a point between pixels; one cell further
+// down for negative coordinates. Also the common start of the interpolated
+// slopes and curvatures: output 0, and false unless the map is a heightfield.
+struct SCell {
+  int x0 = 0, y0 = 0;
+  double fx = 0, fy = 0;
+};
+bool CellOf(CMapWrap* map, double x, double y, float* out, SCell& c) {
+  if (out) *out = 0.0f;
+  if (!map || !map->IsInitAs(MAPTYPE_HF)) return false;
+  c.x0 = int(x) - (x < 0 ? 1 : 0);
+  c.y0 = int(y) - (y < 0 ? 1 : 0);
+  c.fx = x - c.x0;
+  c.fy = y - c.y0;
+  return true;
 }
 
 bool DiffEx(const SAxis& a, CMapWrap* map, double x, double y, float* out) {
-  if (out) *out = 0.0f;
-  if (!map || !map->IsInitAs(MAPTYPE_HF)) return false;
-  int x0, y0;
-  double fx, fy;
-  Cell(x, x0, fx);
-  Cell(y, y0, fy);
-  const int x1 = x0 + 1;
+  SCell cell;
+  if (!CellOf(map, x, y, out, cell)) return false;
+  const int x0 = cell.x0, y0 = cell.y0, x1 = x0 + 1;
+  const double fx = cell.fx, fy = cell.fy;
   // Interpolated slope along one row; false when neither end is readable.
   auto row = [&](int r, double& v) {
     float d0 = 0, d1 = 0;
@@ -143,12 +149,10 @@ bool DiffEx(const SAxis& a, CMapWrap* map, double x, double y, float* out) {
 }
 
 bool CurvInterp(const SAxis& a, CMapWrap* map, double x, double y, float* out) {
-  if (out) *out = 0.0f;
-  if (!map || !map->IsInitAs(MAPTYPE_HF)) return false;
-  int x0, y0;
-  double fx, fy;
-  Cell(x, x0, fx);
-  Cell(y, y0, fy);
+  SCell cell;
+  if (!CellOf(map, x, y, out, cell)) return false;
+  const int x0 = cell.x0, y0 = cell.y0;
+  const double fx = cell.fx, fy = cell.fy;
   float c[4] = {0, 0, 0, 0};  // a failed one counts 0
   for (int i = 0; i < 4; ++i) Curv(a, map, x0 + (i & 1), y0 + (i >> 1), &c[i]);
   if (out)
