@@ -1,0 +1,299 @@
+#pragma once
+// CMosaicMap: the tiled storage of a mosaic map layer. The pixels live in
+// square tiles, stored as separate tile files beside a text master file
+// ("<path>.mmf", tiles "<path>_x<col>y<row>.<ext>") and held in memory only
+// while needed, within a cache budget. Embedded (by pointer) in its owning
+// CMapWrap, which gives the map name, the file format and the flags.
+//
+// Tile cache: eviction takes the unlocked LOADED tile that was prepared
+// least recently (greatest age, ties to the lower index), saving it first
+// when modified. Ages are kept as preparation stamps (age = counter -
+// stamp) and the evictable tiles in an ordered set, so that a preparation
+// and an eviction cost O(log n) whatever the number of tiles.
+//
+// Locks (all re-entrant):
+//   1. m_stateLock     - tile states, slots, lock counts, ages, the pool;
+//                        taken first by every operation that changes them
+//   2. m_tileLockLock  - SetTileLock
+//   3. m_ioLock        - tile file input and output (LoadTile, SaveTile)
+//   then the settings tree's lock and the format plug-in's own.
+// The tile-lock and input/output locks are only ever taken with the state
+// lock held, so the state lock serialises them: a plug-in may lock tiles
+// from inside a tile load or save without a deadlock. Saving raises the
+// tile's lock count directly instead of calling SetTileLock. Never call
+// into a mosaic while holding the settings tree's lock.
+// Pixel reads and writes of a LOADED tile take no lock: the accessing
+// thread publishes the tile in its own hazard slot for the length of the
+// access. Every operation that frees or parks a tile buffer first marks the
+// tile closing and waits until no hazard slot names it, so a buffer is
+// never freed under a reader or writer. Two threads writing the same pixel
+// is still the callers' business.
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "maps/MosaicMemTable.h"
+
+namespace vorn {
+
+class CMapWrap;
+class CMosaicMap;
+class CVar;
+class CFileConfig;
+
+enum : int32_t {
+  MOSAIC_TILE_FREE = 0,    // nothing in memory, nothing worth storing
+  MOSAIC_TILE_LOADED = 1,  // pixels in a pool slot
+  MOSAIC_TILE_SAVED = 2,   // pixels only in the tile file
+};
+
+// One record per tile; the tile handle handed to format plug-ins.
+struct MosaicTile {
+  CMosaicMap* mosaic = nullptr;
+  int32_t x = 0, y = 0;
+  std::atomic<int32_t> slot{-1};
+  std::atomic<int32_t> state{MOSAIC_TILE_FREE};
+  int64_t stamp = -1;  // preparation stamp; -1 after closing (age -1)
+  std::atomic<bool> modified{false};
+  bool onDisk = false;
+  int32_t lockCount = 0;  // under the state lock
+  // Closers at work on the tile: pixel accesses keep off while above 0.
+  std::atomic<int32_t> closing{0};
+  // Where the tile sits in the eviction set (state lock).
+  bool evictable = false;
+  int64_t evictStamp = -1;
+
+  bool IsModified() const { return modified.load(std::memory_order_acquire); }
+  int32_t GetState() const { return state.load(std::memory_order_acquire); }
+};
+
+// One per thread that has touched mosaic pixels: the tile it is accessing
+// right now, or null. Records are never freed; a finished thread's record is
+// reused by the next one.
+struct SPixelHazard {
+  std::atomic<const MosaicTile*> tile{nullptr};
+  std::atomic<bool> inUse{false};
+  SPixelHazard* next = nullptr;
+};
+extern thread_local constinit SPixelHazard* t_pixelHazard;
+SPixelHazard* RegisterPixelHazard();
+// Waits until no thread's hazard slot names the tile.
+void WaitForPixelAccess(const MosaicTile& t);
+
+class CMosaicMap {
+ public:
+  static constexpr int64_t kMaxTiles = 65545216;  // 8096 x 8096
+
+  CMosaicMap();
+  virtual ~CMosaicMap();
+  CMosaicMap(const CMosaicMap&) = delete;
+  CMosaicMap& operator=(const CMosaicMap&) = delete;
+
+  void SetOwner(CMapWrap* owner) { m_owner = owner; }
+  CMapWrap* GetOwner() const { return m_owner; }
+
+  // ---- Life ----
+  bool InitMosaic(int width, int height, int tileSize, int mapType, const char* mapName,
+                  float horizScale, const char* masterFile, bool saveMaster);
+  // save: write modified tiles and the master file first (a failed save
+  // fails the call and keeps every tile); release: drop the grid too.
+  bool FreeMosaic(bool save, bool release);
+  bool SetCacheSize(int tiles);
+
+  // ---- Tiles ----
+  bool PrepareTile(int index);
+  bool PrepareTile(int tx, int ty);
+  bool AllocTile(int tx, int ty, bool erase);
+  bool AllocTile(int index, bool erase);
+  bool LoadTile(int tx, int ty);
+  bool LoadTile(int index);
+  bool SaveTile(int tx, int ty);
+  bool SaveTile(int index);
+  bool CloseTile(int index);
+  bool CloseTile(int tx, int ty);
+  bool SetTileLock(int tx, int ty, bool lock);
+  MosaicTile* GetTilePtr(int index);
+  MosaicTile* GetTilePtrXY(int tx, int ty);
+  int GetTileState(int index) const;
+  bool SetTileState(int index, int state);
+  // Age as the cache sees it: preparations since the last one; -1 closed.
+  int64_t GetTileAge(int index) const;
+  bool GetTileHandleXY(int tx, int ty, CSubMap** ppBuffer);
+  int GetUsedSlotCount() const;
+
+  // ---- Pixels ----
+  bool GetPixel(int x, int y, void* out) {
+    uint8_t* p;
+    SPixelHazard* h;
+    MosaicTile* t = PinPixel(x, y, &p, &h);
+    if (!t) return GetPixelSlow(x, y, out);
+    CopyPixel(out, p);
+    h->tile.store(nullptr, std::memory_order_release);
+    return true;
+  }
+  bool SetPixel(int x, int y, const void* in) {
+    uint8_t* p;
+    SPixelHazard* h;
+    MosaicTile* t = PinPixel(x, y, &p, &h);
+    if (!t) return SetPixelSlow(x, y, in);
+    MarkWritten(*t);
+    CopyPixel(p, in);
+    h->tile.store(nullptr, std::memory_order_release);
+    return true;
+  }
+  bool GetPixelByIndex(int64_t index, void* out);
+  bool IsEmpty();
+
+  // ---- Ranges and scale ----
+  bool GetTileMinMaxAlt(int tx, int ty, float* pMin, float* pMax, bool useGlobal);
+  bool GetGlobalMinMax(float* pMin, float* pMax) const;
+  void SetGlobalMinMax(float mn, float mx);
+  bool HasUnifiedScale() const { return m_unified.load(std::memory_order_acquire); }
+  void ClearUnifiedScale() { m_unified.store(false, std::memory_order_release); }
+  bool UnifyMosaicScale_HF(float* pMin, float* pMax);
+  bool WM_UnifyMosaicScale(float mn, float mx);
+  bool SetHorizScale(float scale);
+
+  // ---- Files (maps/MosaicFile.cpp) ----
+  bool GetTileNameEx(int tx, int ty, std::string& out, const char* ext, const char* path) const;
+  bool GetTileName(int tx, int ty, std::string& out);
+  bool SaveMosaicMasterEx(const char* fileName, const char* mapName, CVar* formatVar);
+  bool SaveMosaicMaster();
+  bool LoadMosaic(const char* masterFile) { return LoadMosaicMaster(masterFile); }
+  bool LoadMosaicMaster(const char* masterFile);
+  bool SaveMosaic();
+  bool SaveMosaicAs(const char* masterFile);
+  bool ChangeMosaicFormat(const CVar* formatVar);
+  bool ExportMosaic(const char* fileName, const char* mapName, CVar* formatVar);
+  bool ExportTile(int tx, int ty, CVar* formatVar, const char* path);
+  bool ExportTile(int index, CVar* formatVar, const char* path);
+
+  // ---- Owner's attributes ----
+  const char* GetMapFileExt();
+  CVar* GetFormat() const;
+  const char* GetMapName() const;
+
+  // ---- Members ----
+  int GetWidth() const { return m_width; }
+  int GetHeight() const { return m_height; }
+  int GetTilesX() const { return m_tilesX; }
+  int GetTilesY() const { return m_tilesY; }
+  int GetTileCount() const { return m_tileCount; }
+  int GetTileSize() const { return m_tileSize; }
+  int GetMapType() const { return m_mapType; }
+  float GetHorizScale() const { return m_scale; }
+  int GetCacheSize() const { return m_cacheSize; }
+  int64_t GetPixelCount() const { return int64_t(m_width) * m_height; }
+  const std::string& GetPath() const { return m_path; }
+  void SetPath(const std::string& path) { m_path = path; }
+  int64_t GetTileBytes() const { return m_tileBytes; }
+
+ private:
+  friend class CTileClaim;
+
+  // The tile, published in this thread's hazard slot, and its pixel; null
+  // (slot cleared) when the slow path must run.
+  MosaicTile* PinPixel(int x, int y, uint8_t** pp, SPixelHazard** ph) {
+    if (x < 0 || y < 0 || m_tileSize <= 0) return nullptr;
+    const int tx = x / m_tileSize, ty = y / m_tileSize;
+    if (tx >= m_tilesX || ty >= m_tilesY) return nullptr;
+    MosaicTile* t = &m_tiles[size_t(tx) + size_t(ty) * size_t(m_tilesX)];
+    SPixelHazard* h = t_pixelHazard;
+    if (!h) h = RegisterPixelHazard();
+    h->tile.store(t, std::memory_order_seq_cst);
+    if (t->closing.load(std::memory_order_seq_cst) == 0 &&
+        t->state.load(std::memory_order_acquire) == MOSAIC_TILE_LOADED) {
+      uint8_t* base = m_pool.SlotData(t->slot.load(std::memory_order_relaxed));
+      if (base) {
+        const int lx = x - tx * m_tileSize, ly = y - ty * m_tileSize;
+        *pp = base + (size_t(ly) * size_t(m_tileSize) + size_t(lx)) * size_t(m_pixelSize);
+        *ph = h;
+        return t;
+      }
+    }
+    h->tile.store(nullptr, std::memory_order_release);
+    return nullptr;
+  }
+  void CopyPixel(void* dst, const void* src) const {
+    switch (m_pixelSize) {
+      case 1: *static_cast<uint8_t*>(dst) = *static_cast<const uint8_t*>(src); break;
+      case 2: std::memcpy(dst, src, 2); break;
+      case 4: std::memcpy(dst, src, 4); break;
+      case 8: std::memcpy(dst, src, 8); break;
+      default: std::memcpy(dst, src, size_t(m_pixelSize)); break;
+    }
+  }
+  void MarkWritten(MosaicTile& t) {
+    if (!t.modified.load(std::memory_order_relaxed))
+      t.modified.store(true, std::memory_order_relaxed);
+    if ((m_mapType == 20 || m_mapType == 50) && m_unified.load(std::memory_order_relaxed))
+      m_unified.store(false, std::memory_order_relaxed);
+  }
+  bool GetPixelSlow(int x, int y, void* out);
+  bool SetPixelSlow(int x, int y, const void* in);
+  bool PixelSlow(bool write, int x, int y, void* buf);
+
+  // State-lock helpers.
+  void AgeAll() { ++m_prepCounter; }
+  void Touch(MosaicTile& t) { t.stamp = m_prepCounter; SyncEvictable(t); }
+  void SyncEvictable(MosaicTile& t);
+  void AddLockCount(MosaicTile& t, int delta);
+  // -1 when no tile can be evicted; skips `except` and `skip` indexes.
+  int FindVictim(int except, const std::set<int>* skip) const;
+  void SetState(MosaicTile& t, int32_t state) {
+    t.state.store(state, std::memory_order_release);
+    SyncEvictable(t);
+  }
+  bool CloseTileLocked(MosaicTile& t, bool force = false);
+  bool SaveTileLocked(MosaicTile& t);
+  bool LoadTileLocked(MosaicTile& t);
+  bool AllocTileLocked(MosaicTile& t, bool erase);
+  int TileIndex(const MosaicTile& t) const { return t.x + t.y * m_tilesX; }
+  CFileConfig* GetFormatConfig() const;
+  int FileRow(int ty, const CFileConfig* cfg) const;
+  void ReleaseGrid();
+  bool ReadCacheBudget(const char* mapName);
+
+  std::string m_path;
+  std::unique_ptr<MosaicTile[]> m_tiles;
+  int m_tileCount = 0;
+  CMosaicMemTable m_pool;
+  std::recursive_mutex m_tileLockLock;
+  std::recursive_mutex m_stateLock;
+  std::recursive_mutex m_ioLock;
+  int m_cacheSize = 0;
+  int m_width = 0, m_height = 0;
+  int m_tilesX = 0, m_tilesY = 0;
+  int m_tileSize = 0;
+  int m_mapType = 0;
+  int m_pixelSize = 0;
+  int64_t m_tileBytes = 0;
+  float m_scale = 1.0f;
+  std::atomic<bool> m_unified{false};
+  float m_globalMin = 0.0f, m_globalMax = 0.0f;
+  CMapWrap* m_owner = nullptr;
+  int64_t m_prepCounter = 0;
+  // Evictable tiles (LOADED, lock count 0) by (stamp, index): the first is
+  // the eviction choice.
+  std::set<std::pair<int64_t, int>> m_evictable;
+};
+
+// Claims a tile for closing: marks it closing and waits until no pixel
+// access holds it. Taken under the state lock; nests.
+class CTileClaim {
+ public:
+  explicit CTileClaim(MosaicTile& t);
+  ~CTileClaim() { m_tile.closing.fetch_sub(1, std::memory_order_seq_cst); }
+  CTileClaim(const CTileClaim&) = delete;
+  CTileClaim& operator=(const CTileClaim&) = delete;
+
+ private:
+  MosaicTile& m_tile;
+};
+
+}  // namespace vorn

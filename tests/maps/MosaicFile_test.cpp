@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "core/FileUtils.h"
+#include "core/VarList.h"
+#include "maps/FileConfig.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/MosaicMap.h"
+#include "maps/PixelRecords.h"
+#include "support/MosaicTestUtil.h"
+#include "support/ReportCapture.h"
+
+namespace vorn {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+class MosaicFileTest : public ::testing::Test {
+ protected:
+  CMosaicFixture fx;
+  std::string dir = fx.Dir("files");
+  CMosaicMap* Mosaic(CMapWrap& m) {
+    CMosaicMap* p = nullptr;
+    m.GetMosaicMap(&p);
+    return p;
+  }
+};
+
+TEST_F(MosaicFileTest, TileNames) {
+  CMosaicMap m;
+  std::string out;
+  ASSERT_TRUE(m.GetTileNameEx(3, 0, out, "hf2", "/maps/Big/HF.mmf"));
+  EXPECT_EQ(out, "/maps/Big/HF_x3y0.hf2");
+  ASSERT_TRUE(m.GetTileNameEx(10, 12, out, "tfm", "/maps/Big/HF"));
+  EXPECT_EQ(out, "/maps/Big/HF_x10y12.tfm");
+  CReportCapture rep;
+  EXPECT_FALSE(m.GetTileNameEx(0, 0, out, "x", ""));
+  EXPECT_FALSE(m.GetTileNameEx(0, 0, out, "", "p"));
+  EXPECT_FALSE(m.GetTileNameEx(0, 0, out, nullptr, "p"));
+  EXPECT_EQ(rep.Errors(), Msgs({"CMosaicMap::GetTileNameEx error:\r\n - zero-length path name",
+                                "CMosaicMap::GetTileNameEx error:\r\n - zero-length file ext",
+                                "CMosaicMap::GetTileNameEx error:\r\n - NULL file extension"}));
+}
+
+TEST_F(MosaicFileTest, MasterWriterMatchesFixtureByteForByte) {
+  CMapWrap m;
+  const std::string master = dir + "/HF Big";
+  ASSERT_TRUE(m.InitMosaic(50, 40, 32, MAPTYPE_HF, "HF Big", master.c_str(),
+                           fx.Format(MAPTYPE_HF), 2.5f, true, true));
+  m.SetMapFlag(MAPFLAG_SeamFixFlag, true);
+  const float v = 4.0f;
+  ASSERT_TRUE(m.SetPixel(1, 1, &v));
+  CMosaicMap* mos = Mosaic(m);
+  ASSERT_TRUE(mos->SaveTile(0));
+  mos->SetGlobalMinMax(1.5f, 99.25f);
+  ASSERT_TRUE(mos->SaveMosaicMaster());
+  EXPECT_EQ(ReadAll(master + ".mmf"), ReadAll(std::string(VORN_TEST_DATA) + "/mosaic/HF Big.mmf"));
+}
+
+TEST_F(MosaicFileTest, DesignMapMasterHasNoUnifiedScaleLine) {
+  CMapWrap m;
+  const std::string master = dir + "/Design";
+  ASSERT_TRUE(m.InitMosaic(64, 32, 32, MAPTYPE_DM, "Design", master.c_str(),
+                           fx.Format(MAPTYPE_DM), 1.0f, false, false));
+  DMpxl p{};
+  p.Alt = 12;
+  ASSERT_TRUE(m.SetPixel(40, 3, &p));
+  ASSERT_TRUE(m.SaveMosaic(false));
+  EXPECT_EQ(ReadAll(master + ".mmf"), ReadAll(std::string(VORN_TEST_DATA) + "/mosaic/Design.mmf"));
+}
+
+TEST_F(MosaicFileTest, NameWithBlankReadsBackWhole) {
+  fx.Format(MAPTYPE_HF);
+  const std::string master = dir + "/HF Big.mmf";
+  WriteAll(master, ReadAll(std::string(VORN_TEST_DATA) + "/mosaic/HF Big.mmf"));
+  CMapWrap m;
+  ASSERT_TRUE(m.LoadMosaic(master.c_str()));
+  EXPECT_EQ(m.GetMapName(), "HF Big");
+  EXPECT_EQ(m.GetWidth(), 50);
+  EXPECT_TRUE(m.GetWrapFlag());
+  EXPECT_TRUE(m.GetMapFlag(MAPFLAG_SeamFixFlag));
+  EXPECT_FLOAT_EQ(m.GetHorizScale(), 2.5f);
+  float mn = 0, mx = 0;
+  ASSERT_TRUE(m.GetMinMaxAlt(mn, mx));
+  EXPECT_EQ(mn, 1.5f);
+  EXPECT_EQ(mx, 99.25f);
+  CMosaicMap* mos = Mosaic(m);
+  EXPECT_EQ(mos->GetTileState(1), MOSAIC_TILE_FREE);
+}
+
+std::string Master(const std::string& body) {
+  return "Vorn Mosaic master file\r\n#MosaicName:\tM\r\n#FileExt:\ttfm\r\n" + body + "\r\n#EOF";
+}
+
+TEST_F(MosaicFileTest, ReaderCases) {
+  fx.Format(MAPTYPE_HF);
+  fx.Format(MAPTYPE_BYTE);
+  const std::string grid =
+      "#nPxlsX:\t64\n#nPxlsY:\t64\n#nMapsX:\t2\n#nMapsY:\t2\n#SubMapSize:\t32\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+    const char* error;  // contained in the errors, or null
+  } cases[] = {
+      {"no_states.mmf", Master("#MosaicType:\tHF\n" + grid), true, nullptr},
+      {"early.mmf", Master("#MosaicType:\tHF\n#TileState:\t0\tOK\n" + grid), false,
+       "CMosaicMap::LoadMosaicMaster error\r\n - Cannot allocate boolean array (mosaic size "
+       "invalid or unknown)"},
+      {"map.old.mmf", Master("#MosaicType:\tHF\n" + grid), false,
+       "CMosaicMap::LoadMosaicMaster error\r\n - unknown file extension 'old.mmf'"},
+      {"aux.mmf", Master("#MosaicType:\tauxwm\n" + grid), false,
+       "CMosaicMap::LoadMosaicMaster error\r\n - unknown mosaic type '52'"},
+      {"user.mmf", Master("#MosaicType:\tUSER\n" + grid), false,
+       "CMosaicMap::LoadMosaicMaster error\r\n - unknown mosaic type '5'"},
+      {"lower.mmf", Master("#MosaicType:\thf\n" + grid), true, nullptr},
+      {"beyond.mmf", Master("#MosaicType:\tHF\n" + grid + "#TileState:\t4\tOK\n"), true,
+       "CMosaicMap::LoadMosaicMaster warning\r\n - TileState index exceeds map size"},
+      {"huge.mmf",
+       Master("#MosaicType:\tHF\n#nPxlsX:\t64\n#nPxlsY:\t64\n#nMapsX:\t4294967298\n#nMapsY:\t"
+              "4294967298\n#SubMapSize:\t32\n#TileState:\t0\tOK\n"),
+       false, "Cannot allocate boolean array"},
+      {"zero.mmf", Master("#MosaicType:\tHF\n#nPxlsX:\t64\n#SubMapSize:\t32\n"), false,
+       "holds invalid data"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    WriteAll(path, c.text);
+    CReportCapture rep;
+    CMapWrap m;
+    EXPECT_EQ(m.LoadMosaic(path.c_str()), c.ok) << c.name << "\n" << rep.AllErrors();
+    if (c.error) {
+      EXPECT_NE(rep.AllErrors().find(c.error), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST_F(MosaicFileTest, ReaderDefaultsAndStates) {
+  fx.Format(MAPTYPE_HF);
+  const std::string path = dir + "/states.mmf";
+  WriteAll(path, Master("#MosaicType:\tHF\n#nPxlsX:\t64\n#nPxlsY:\t64\n#nMapsX:\t2\n#nMapsY:\t2\n"
+                        "#SubMapSize:\t32\n#WrapFlag:\tyes\n#TileState:\t3\tok\n"));
+  CMapWrap m;
+  ASSERT_TRUE(m.LoadMosaic(path.c_str()));
+  EXPECT_FLOAT_EQ(m.GetHorizScale(), 10.0f);
+  EXPECT_FALSE(m.GetWrapFlag());
+  CMosaicMap* mos = Mosaic(m);
+  EXPECT_EQ(mos->GetTileState(0), MOSAIC_TILE_FREE);
+  // The probe loads tile 3 (its file is missing) and closes it back.
+  EXPECT_FALSE(mos->GetTilePtr(3)->onDisk);
+  const std::string path2 = dir + "/all.mmf";
+  WriteAll(path2, Master("#MosaicType:\tHF\n#nPxlsX:\t64\n#nPxlsY:\t64\n#nMapsX:\t2\n#nMapsY:\t2\n"
+                         "#SubMapSize:\t32\n"));
+  CMapWrap all;
+  ASSERT_TRUE(all.LoadMosaic(path2.c_str()));
+  EXPECT_EQ(Mosaic(all)->GetTileState(1), MOSAIC_TILE_SAVED);
+}
+
+TEST_F(MosaicFileTest, InvertYNamesTileFilesFromTheBottomAndLoadsThemBack) {
+  CVar* fmt = fx.Format(MAPTYPE_BYTE);
+  CVarList* options = nullptr;
+  ASSERT_TRUE(fmt->As<CFileConfig>()->GetOptionList(&options));
+  CVar* inv = nullptr;
+  ASSERT_TRUE(options->GetOrCreateEx(VarID_bool, "InvertY", &inv));
+  ASSERT_TRUE(inv->Set(true));
+  const std::string master = dir + "/Inv";
+  {
+    CMapWrap m;
+    ASSERT_TRUE(m.InitMosaic(64, 64, 16, MAPTYPE_BYTE, "Inv", master.c_str(), fmt, 1.0f, false,
+                             false));
+    const uint8_t v = 42;
+    ASSERT_TRUE(m.SetPixel(2 * 16 + 1, 1, &v));
+    ASSERT_TRUE(m.FreeMap(false));
+  }
+  EXPECT_TRUE(FileExists(master + "_x2y3.tfm"));
+  EXPECT_FALSE(FileExists(master + "_x2y0.tfm"));
+  CMapWrap back;
+  ASSERT_TRUE(back.LoadMosaic((master + ".mmf").c_str()));
+  uint8_t v = 0;
+  ASSERT_TRUE(back.GetPixel(2 * 16 + 1, 1, &v));
+  EXPECT_EQ(v, 42);
+}
+
+TEST_F(MosaicFileTest, SaveAsCopiesTilesToTheNewName) {
+  CMapWrap m;
+  ASSERT_TRUE(m.InitMosaic(64, 32, 32, MAPTYPE_BYTE, "S", (dir + "/S").c_str(),
+                           fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
+  const uint8_t v = 7;
+  ASSERT_TRUE(m.SetPixel(0, 0, &v));
+  ASSERT_TRUE(m.SaveMosaicAs((dir + "/sub/T").c_str()));
+  EXPECT_EQ(m.GetFileName(), dir + "/sub/T.mmf");
+  EXPECT_TRUE(FileExists(dir + "/sub/T_x0y0.tfm"));
+  EXPECT_FALSE(FileExists(dir + "/sub/T_x1y0.tfm"));
+  EXPECT_TRUE(FileExists(dir + "/sub/T.mmf"));
+  EXPECT_TRUE(FileExists(dir + "/S_x0y0.tfm"));
+  ASSERT_TRUE(m.FreeMap(false));
+  CMapWrap back;
+  ASSERT_TRUE(back.LoadMosaic((dir + "/sub/T.mmf").c_str()));
+  uint8_t out = 0;
+  ASSERT_TRUE(back.GetPixel(0, 0, &out));
+  EXPECT_EQ(out, 7);
+}
+
+TEST_F(MosaicFileTest, FormatChangeRewritesStoredTiles) {
+  CMapWrap m;
+  ASSERT_TRUE(m.InitMosaic(64, 32, 32, MAPTYPE_BYTE, "F", (dir + "/F").c_str(),
+                           fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
+  const uint8_t v = 3;
+  ASSERT_TRUE(m.SetPixel(33, 0, &v));
+  CVar* other = fx.Format(MAPTYPE_BYTE, "tf2");
+  ASSERT_TRUE(m.SetFormat(other));
+  EXPECT_TRUE(FileExists(dir + "/F_x1y0.tf2"));
+  EXPECT_TRUE(FileExists(dir + "/F_x1y0.tfm"));
+  CMosaicMap* mos = Mosaic(m);
+  EXPECT_STREQ(mos->GetMapFileExt(), "tf2");
+  ASSERT_TRUE(m.FreeMap(false));
+  CMapWrap back;
+  ASSERT_TRUE(back.LoadMosaic((dir + "/F.mmf").c_str()));
+  uint8_t out = 0;
+  ASSERT_TRUE(back.GetPixel(33, 0, &out));
+  EXPECT_EQ(out, 3);
+}
+
+TEST_F(MosaicFileTest, NonMosaicFormatRefused) {
+  CVar* flatOnly = fx.Provider().AddFormat(nullptr, MAPTYPE_WORD, "flt", FFF_ALL & ~FFF_MOSAIC);
+  ASSERT_NE(flatOnly, nullptr);
+  CMapWrap m;
+  CReportCapture rep;
+  EXPECT_FALSE(m.InitMosaic(64, 32, 32, MAPTYPE_WORD, "N", (dir + "/N").c_str(), flatOnly, 1.0f,
+                            false, false));
+  EXPECT_NE(rep.AllErrors().find("File format 'flt' is not mosaic-friendly"), std::string::npos);
+  EXPECT_FALSE(m.IsInit());
+}
+
+}  // namespace
+}  // namespace vorn
