@@ -174,6 +174,39 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
     return cur;
   }
 
+  // ---- project files, map files, open and save (dev i) ----
+  // Defined in project/ProjectFile.cpp, project/ProjectMapFiles.cpp,
+  // project/ProjectOpenSave.cpp and project/MosaicScales.cpp.
+  bool SaveProjectFile();
+  bool SavePROJ(const char* path);
+  bool LoadProjectFile(const char* path);
+  bool LoadPROJ(const char* path);
+  bool LoadPROJ_Aux0(const char* path, CVarList* data);
+  bool LoadPROJ_Aux1(const char* path, CVarList* data);
+  std::string GetDefaultFilenameFor(const char* mapName);
+  std::string GetFilenameFor(const char* mapName, bool relative);
+  bool SaveMapFile3(CMapWrap* map, const char* path, CVar* format, bool setAsMapFile, bool progress);
+  bool SaveMapFile(const char* path, const char* mapName, const char* ext, bool setAsMapFile);
+  bool SaveMapFile2(CMapWrap* map, const char* fileName);
+  bool SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar* format);
+  bool LoadRAW(const char* path, CMapWrap* map, int mapType, CVar* format);
+  bool LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar* format, bool setAsMapFile,
+                    bool progress);
+  bool LoadMapFile(const char* path, const char* mapName);
+  bool LoadMosaic(const char* masterFile);
+  bool AutoLoadMap(const char* mapName);
+  bool AutoSaveMap(const char* mapName);
+  bool ExportMap(CMapWrap* map, const char* path, CVar* format, int width, int height);
+  bool OpenGroup(const char* path);
+  bool LoadAll();
+  bool SaveAll(bool force);
+  bool SaveGroupAs(const char* path);
+  bool CheckGroupFormats();
+  bool UnifyMosaicScaleHF();
+  bool UnifyMosaicScaleWM();
+  bool UnifyMosaicScales();
+  // ---- end project files (dev i) ----
+
   // ---- Operation flags ("Ops.%s" project settings) ----
   bool GetOpFlag(const char* name) const;
   bool SetOpFlag(const char* name, bool state);

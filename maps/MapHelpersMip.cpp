@@ -1,0 +1,146 @@
+// Generation of the mip-maps of a layer: one point-sampled flat map per
+// skip size step, step², ... kept in the layer's settings ("MipMaps.<skip>",
+// maps/MipMaps.h); CMapWrap::SetPixel keeps them current afterwards.
+#include <algorithm>
+#include <string>
+
+#include "app/VornApp.h"
+#include "core/FileUtils.h"
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/VarList.h"
+#include "maps/MapHelpers.h"
+#include "maps/MapOps.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/MipMaps.h"
+#include "project/MapGroup.h"
+
+namespace vorn {
+
+bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
+  CMapGroup* group = GetMapGroup();
+  if (!group || !map) return false;
+  const int step = map->GetMipStep(), maxLevel = map->GetMipMaxLevel();
+  // A step of 1 would never leave the level loop.
+  if (step <= 1) {
+    ReportErrorF("mxMip_GenMipsForTile error:\r\n - invalid mipmap incr (%d)", step);
+    return false;
+  }
+  if (maxLevel < step) {
+    ReportErrorF("mxMip_GenMipsForTile error:\r\n - invalid mipmap max (%d)", maxLevel);
+    return false;
+  }
+  if (!map->IsInit()) {
+    ReportError("mxMip_GenMipsForTile error:\r\n - map is not initialised");
+    return false;
+  }
+  const int type = map->GetMapType();
+  float mn = 0, mx = 0;
+  const bool haveRange =
+      (type == MAPTYPE_HF || type == MAPTYPE_WM) && map->GetMinMaxAlt(mn, mx);
+  const int64_t x0 = int64_t(bx) * c, y0 = int64_t(by) * c;
+  const int64_t x1 = std::min<int64_t>(x0 + c, map->GetWidth());
+  const int64_t y1 = std::min<int64_t>(y0 + c, map->GetHeight());
+  uint8_t px[16];
+  if (map->GetPixelSize() > int(sizeof px)) return false;
+  int32_t throttle = 0;
+  for (int64_t skip = step; skip <= c && skip <= maxLevel; skip *= step) {
+    CMapWrap* mip = nullptr;
+    if (!mxMip_GetMipMap(map, int(skip), &mip) || !mip) {
+      ReportError("mxMip_GenMipsForTile error:\r\n - cannot get mipmap");
+      continue;
+    }
+    for (int64_t y = std::max<int64_t>(y0, 0); y < y1; y += skip)
+      for (int64_t x = std::max<int64_t>(x0, 0); x < x1; x += skip) {
+        int mx0 = int(x / skip), my0 = int(y / skip);
+        if (!mip->CheckCoords(mx0, my0)) continue;
+        if (!map->GetPixel(int(x), int(y), px)) {
+          ReportError("mxMip_GenMipsForTile error:\r\n - cannot get pixel");
+          return false;
+        }
+        if (!mip->SetPixel(mx0, my0, px)) {
+          ReportError("mxMip_GenMipsForTile error:\r\n - cannot set tile value");
+          return false;
+        }
+        group->ThrottleWork(4096, &throttle);
+      }
+    mip->SetMapFlag(MAPFLAG_IsReady, true);
+    if (haveRange) mip->SetMinMaxAlt(&mn, &mx);
+  }
+  return true;
+}
+
+bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int c, bool progress) {
+  CMapGroup* group = GetMapGroup();
+  if (!group || !map) return false;
+  if (maxLevel <= 1) maxLevel = 64;
+  if (step <= 0) step = 2;
+  if (c < 64) c = 64;
+  const int64_t nbx = (int64_t(map->GetWidth()) + c - 1) / c;
+  const int64_t nby = (int64_t(map->GetHeight()) + c - 1) / c;
+  bool ok = true;
+  {
+    CMapBusyFlag busy(map);
+    if (!busy.IsTaken()) {
+      ReportError("mxMip_GenMipMaps error:\r\n - map is busy");
+      return false;
+    }
+    if (progress) {
+      group->StartCalcProgress("Calculating mip-maps", true, true);
+      group->AddCalcStage("Calculate mip-maps");
+    }
+    map->SetMipMapFlag(true);
+    map->SetMipStep(step);
+    map->SetMipMaxLevel(maxLevel);
+    const int64_t total = nbx * nby;
+    for (int64_t by = 0; ok && by < nby; ++by)
+      for (int64_t bx = 0; ok && bx < nbx; ++bx) {
+        if (!group->SetCalcProgress(by * nbx + bx, total)) {
+          ok = false;
+        } else if (!mxMip_GenMipsForTile(map, int(bx), int(by), c)) {
+          ReportError("CMapWrap::GenMipMaps error:\r\n - call to GetMipsForTile failed");
+          ok = false;
+        }
+      }
+  }
+  if (progress) {
+    group->AdvanceCalcStage();
+    group->SetCalcTitle("Saving mip-maps");
+    group->ResetCalcProgress();
+  }
+  if (!ok) {
+    mxMip_FreeMipMaps(map);
+    return false;
+  }
+  for (int64_t skip = step; skip <= maxLevel; skip *= step) {
+    CVar* var = nullptr;
+    CMapWrap* mip = nullptr;
+    if (mxMip_GetMipMapVar(map, int(skip), &var, false) && (mip = var->As<CMapWrap>()) &&
+        mip->GetMosaicFlag())
+      mip->SaveMosaic(false);
+  }
+  return true;
+}
+
+bool mxMip_GetMipFileName(CMapWrap* map, int skipSize, std::string& levelName,
+                          std::string& fileName) {
+  CMapGroup* group = GetMapGroup();
+  if (!group || !map) return false;
+  CVornApp* app = GetVornApp();
+  std::string folder;
+  if (group->HasProjectPath())
+    folder = GetDir(group->GetProjectPath());
+  else if (app)
+    folder = app->GetTempDir(true);
+  // The name becomes two path components: file-name-safe characters only.
+  const std::string name = MakeFileSafeName(
+      !map->GetMapName().empty() ? map->GetMapName()
+                                 : std::to_string(app ? app->GetNextUID() : 0));
+  levelName = StrFormat("Mip%d", skipSize);
+  fileName = StrFormat("%s/MipMaps/%s/%s/%s_%s.mmf", folder.c_str(), name.c_str(),
+                       levelName.c_str(), name.c_str(), levelName.c_str());
+  return true;
+}
+
+}  // namespace vorn

@@ -1,0 +1,50 @@
+#include "project/ProjectFileUtil.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/FileUtils.h"
+#include "maps/MapWrap.h"
+
+namespace vorn {
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  return b && strcasecmp(a.c_str(), b) == 0;
+}
+
+int EffectiveMapType(const CMapWrap* map) {
+  if (!map) return 0;
+  return map->GetMapType() != 0 ? map->GetMapType() : map->GetNominalMapType();
+}
+
+bool WriteFileReplacing(const std::string& path, const void* bytes, size_t count) {
+  if (path.empty()) return false;
+  std::string temp = path + ".tmp~" + std::to_string(::getpid());
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = count == 0 || std::fwrite(bytes, 1, count, f) == count;
+  ok = (std::fflush(f) == 0) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+std::string ToSlashPath(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+bool IsInsideFolder(const std::string& file, const std::string& folder) {
+  if (folder.empty()) return false;
+  std::string f = StripEllipses(ToSlashPath(file));
+  std::string d = StripEllipses(ToSlashPath(folder));
+  if (d.back() != '/') d += '/';
+  return f.size() > d.size() && f.compare(0, d.size(), d) == 0 &&
+         f.find("/../") == std::string::npos;
+}
+
+}  // namespace vorn

@@ -1,0 +1,29 @@
+#pragma once
+// Small helpers shared by the project's file code: case-blind comparison,
+// whole-file replacement through a temporary file, and the test whether a
+// map file lies inside the project folder.
+#include <cstddef>
+#include <string>
+
+namespace vorn {
+
+class CMapWrap;
+class CMapGroup;
+
+bool EqualsNoCase(const std::string& a, const char* b);
+// A map's current type, else its nominal type.
+int EffectiveMapType(const CMapWrap* map);
+// Writes bytes to a temporary file beside path and renames it over path: a
+// failed write leaves the old file whole. False (errno kept) on failure.
+bool WriteFileReplacing(const std::string& path, const void* bytes, size_t count);
+// Path separators of older files ('\') become '/'.
+std::string ToSlashPath(std::string path);
+// True when file, with its ".." steps resolved, lies below folder.
+bool IsInsideFolder(const std::string& file, const std::string& folder);
+
+// The master file of a map's mip-map level:
+// "<project folder>/MipMaps/<map>/Mip<level>/<map>_Mip<level>.mmf"; "" without
+// a project path or map name.
+std::string MipLevelFileName(CMapGroup& group, CMapWrap* map, int level);
+
+}  // namespace vorn

@@ -1,0 +1,303 @@
+// Opening, reloading, saving and saving-as of the whole project.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "core/FileUtils.h"
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/VarList.h"
+#include "maps/FileConfig.h"
+#include "maps/MapHelpers.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/MipMaps.h"
+#include "platform/MsgBox.h"
+#include "project/CalcBridges.h"
+#include "project/MapGroup.h"
+#include "project/MapGroupHooks.h"
+#include "project/ProjectFileUtil.h"
+
+namespace vorn {
+
+namespace {
+
+// Names of the project maps in list order (the list may change while maps
+// load, so names are taken first).
+std::vector<std::string> ProjectMapNames() {
+  std::vector<std::string> names;
+  CVarList* maps = nullptr;
+  if (!GetMapList(&maps) || !maps) return names;
+  for (int i = 0; i < maps->GetCount(); ++i)
+    if (CVar* var = maps->At(i); var && var->As<CMapWrap>()) names.push_back(var->GetName());
+  return names;
+}
+
+}  // namespace
+
+bool CMapGroup::OpenGroup(const char* path) {
+  WriteLogStrF("Loading project '%s'", path ? path : "");
+  if (!path) {
+    ReportError("CMapGroup::OpenGroup error:\r\n - NULL filename");
+    return false;
+  }
+  if (!HasViewHook()) {
+    ReportError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve view");
+    return false;
+  }
+  if (!HasDocumentHook()) {
+    ReportError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve document");
+    return false;
+  }
+  if (!LoadProjectFile(path)) {
+    ReportError("CMapGroup::OpenGroup error:\r\n - Error loading project file");
+    return false;
+  }
+  WithView([](IMapViewHook& view) {
+    view.DrawScrText("loading map files, please wait...");
+    view.SetLoadingFlag(true);
+  });
+  CVarList* maps = nullptr;
+  if (!GetMapList(&maps) || !maps) {
+    WithView([](IMapViewHook& view) { view.SetLoadingFlag(false); });
+    ReportError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve map list");
+    return false;
+  }
+  std::vector<std::string> names = ProjectMapNames();
+  std::string shown;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (!GetMapFlag(it->c_str(), MAPFLAG_IsSaved)) continue;
+    if (AutoLoadMap(it->c_str())) shown = *it;
+  }
+  FixMapScales();
+  FixWrapFlags();
+  WithView([&](IMapViewHook& view) {
+    view.SetLoadingFlag(false);
+    if (!shown.empty()) view.ShowMap(shown, true, false);
+  });
+  CheckGroupFormats();
+  return true;
+}
+
+bool CMapGroup::LoadAll() {
+  WriteLogStr("Loading all project maps");
+  const std::string path = GetProjectPath();
+  CVarList* maps = nullptr;
+  if (!LoadProjectFile(path.c_str()) || !GetMapList(&maps) || !maps) return false;
+  for (const std::string& name : ProjectMapNames())
+    if (GetMapFlag(name.c_str(), MAPFLAG_IsSaved)) AutoLoadMap(name.c_str());
+  SetViewResetPending(true);
+  return true;
+}
+
+bool CMapGroup::SaveAll(bool force) {
+  WriteLogStr("Saving all project maps");
+  if (!HasProjectPath()) {
+    ReportError("CMapGroup::SaveAll error:\r\n - no group name specified");
+    return false;
+  }
+  if (!UpdateDocName()) {
+    ReportError("CMapGroup::SaveAll error:\r\n - UpdateDocName failed");
+    return false;
+  }
+  // Every save is tried; the result says whether all of them succeeded.
+  bool allSaved = true;
+  for (const std::string& name : ProjectMapNames()) {
+    CMapWrap* map = nullptr;
+    if (!GetMap(name, &map) || !map || !map->IsInit()) continue;
+    if (force || map->GetMapFlag(MAPFLAG_IsModified) || !map->GetMapFlag(MAPFLAG_IsSaved))
+      allSaved = AutoSaveMap(name.c_str()) && allSaved;
+  }
+  allSaved = SaveProjectFile() && allSaved;
+  Vornundo_ClearRecords();
+  return allSaved;
+}
+
+bool CMapGroup::SaveGroupAs(const char* newPath) {
+  WriteLogStrF("Saving project as '%s'", newPath ? newPath : "");
+  if (!CheckGroupFormats()) return false;
+  if (!newPath) {
+    ReportError("CMapGroup::SaveGroupAs error\r\n - invalid name string");
+    return false;
+  }
+  if (!*newPath) {
+    ReportError("CMapGroup::SaveGroupAs error\r\n - new name string is empty");
+    return false;
+  }
+  const std::string oldPath = GetProjectPath();
+  std::string path = newPath;
+  if (!EqualsNoCase(GetExt(path), "PROJ")) {
+    if (QueryUser("You have chosen to save the project in an old format that is not supported.\r\n"
+                  "Update to .proj format?",
+                  MB_OKCANCEL, IDOK) != IDOK)
+      return false;
+    path = StripExt(path) + ".proj";
+  }
+  if (!SetProjectPath(path.c_str())) {
+    ReportError("CMapGroup::SaveGroupAs error\r\n - SetGroupName failed");
+    return false;
+  }
+  if (!UpdateDocName()) {
+    ReportError("CMapGroup::SaveGroupAs error\r\n - UpdateDocName failed");
+    return false;
+  }
+  const std::string folder = GetDir(path);
+  if (!folder.empty() && !IsDirectory(folder) && !CreateDir(folder)) {
+    ReportError("CMapGroup::SaveGroupAs error\r\n - Cannot create directory");
+    return false;
+  }
+  const std::string projectName = StripExt(StripDir(path));
+  for (const std::string& name : ProjectMapNames()) {
+    CMapWrap* map = nullptr;
+    if (name.empty() || !GetMap(name, &map) || !map) continue;
+    if (!map->GetMapFlag(MAPFLAG_IsSaved) && !map->IsInit()) continue;
+    if (map->GetMapFlag(MAPFLAG_IsSaved) && !map->IsInit() && !oldPath.empty()) {
+      SetProjectPath(oldPath.c_str());
+      AutoLoadMap(name.c_str());
+      SetProjectPath(path.c_str());
+    }
+    if (!map->IsInit()) continue;
+    if (map->GetMapFlag(MAPFLAG_IsMosaic)) {
+      const std::string mapFolder = folder + "/" + name;
+      CreateDir(mapFolder);
+      const std::string master = mapFolder + "/" + projectName + "_" + name;
+      if (map->SaveMosaicAs(master.c_str())) {
+        map->SetMapFlag(MAPFLAG_IsSaved, true);
+        map->SetMapFlag(MAPFLAG_IsModified, false);
+      }
+    } else {
+      map->SetMapFlag(MAPFLAG_IsSaved, false);
+      AutoSaveMap(name.c_str());
+    }
+    // Levels go step, step², ...: a step below 2 never passes the top.
+    if (map->GetMipMapFlag() && map->GetMipStep() >= 2) {
+      for (long f = map->GetMipStep(); f <= map->GetMipMaxLevel(); f *= map->GetMipStep()) {
+        CVar* mipVar = nullptr;
+        CMapWrap* mip = nullptr;
+        std::string levelFile;
+        if (!mxMip_GetMipMapVar(map, int(f), &mipVar, false) || !mipVar ||
+            !(mip = mipVar->As<CMapWrap>()))
+          continue;
+        levelFile = MipLevelFileName(*this, map, int(f));
+        if (EqualsNoCase(levelFile, mip->GetFileName().c_str())) continue;
+        if (!mip->SaveMosaicAs(StripExt(levelFile).c_str()))
+          ReportError("CMapGroup::SaveGroupAs error\r\n - cannot save mipmap");
+      }
+    }
+  }
+  if (!SaveProjectFile()) {
+    ReportError("CMapGroup::SaveGroupAs error\r\n - SaveProjectFile failed");
+    return false;
+  }
+  UnifyMosaicScales();
+  Vornundo_ClearRecords();
+  return true;
+}
+
+bool CMapGroup::CheckGroupFormats() {
+  WriteLogStr("Checking project formats");
+  CVarList* maps = nullptr;
+  if (!GetMapList(&maps) || !maps) return true;
+  std::string lines;
+  int count = 0;
+  for (int i = 0; i < maps->GetCount(); ++i) {
+    CVar* var = maps->At(i);
+    CMapWrap* map = var ? var->As<CMapWrap>() : nullptr;
+    if (!map) {
+      ReportError("CMapGroup::CheckGroupFormats error:\r\n - cannot get map");
+      continue;
+    }
+    if (!map->GetMapFlag(MAPFLAG_IsSaved) && !map->GetMapFlag(MAPFLAG_IsReady)) continue;
+    const std::string& name = var->GetName();
+    CVar* formatVar = GetActiveFormat(name.c_str(), EffectiveMapType(map));
+    if (!formatVar) {
+      ReportError("CMapGroup::CheckGroupFormats error:\r\n - cannot get format");
+      return false;
+    }
+    CFileConfig* format = formatVar->As<CFileConfig>();
+    if (!format) {
+      ReportError("CMapGroup::CheckGroupFormats error:\r\n - cannot get format data");
+      return false;
+    }
+    if (format->HasFlag(FFF_NATIVE) && format->HasFlag(FFF_MAPSAVE)) continue;
+    std::string longName;
+    if (!GetMapLongName(name, longName) || longName.empty()) longName = name;
+    std::transform(longName.begin(), longName.end(), longName.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    lines += StrFormat("\r\n'.%s', used for %s", format->FileExt.c_str(), longName.c_str());
+    ++count;
+  }
+  if (count == 0) return true;
+  ShowNotification(
+      "This project contains files in formats that are not fully supported by Vorn:\r\n" + lines +
+          (count == 1 ? "\r\n\r\nIf you wish to modify or save this project, please select a "
+                        "'native' file format from the file preferences dialog."
+                      : "\r\n\r\nIf you wish to modify or save this project, please select "
+                        "'native' formats for these maps in the file preferences dialog."),
+      MB_ICONINFORMATION);
+  return false;
+}
+
+// ---- Unified mosaic scales ----
+
+namespace {
+
+// Gives every tile of a heightfield or water mosaic one altitude range: the
+// given one, else the mosaic's own.
+bool UnifyScaleOf(CMapWrap* map, const float* pMin = nullptr, const float* pMax = nullptr) {
+  float mn = 0, mx = 0;
+  if (pMin && pMax) {
+    mn = *pMin;
+    mx = *pMax;
+  } else if (!map->GetMinMaxAlt(mn, mx)) {
+    return false;
+  }
+  return map->SetMinMaxAlt(&mn, &mx);
+}
+
+}  // namespace
+
+bool CMapGroup::UnifyMosaicScaleHF() {
+  WriteLogStr("Unifying mosaic scales (HF)");
+  CMapWrap* hf = nullptr;
+  if (!GetMap("HF", &hf) || !hf) return false;
+  if (!hf->IsInit() || !hf->GetMosaicFlag()) return true;
+  if (!UnifyScaleOf(hf)) {
+    ReportError("CMapGroup::UnifyMosaicScales error\r\n - HF.UnifyMosaicScale returned false");
+    return false;
+  }
+  return true;
+}
+
+bool CMapGroup::UnifyMosaicScaleWM() {
+  WriteLogStr("Unifying mosaic scales (WM)");
+  CMapWrap* hf = nullptr;
+  CMapWrap* wm = nullptr;
+  if (!GetMap("WM", &wm) || !wm) return false;
+  if (!wm->IsInit() || !wm->GetMosaicFlag()) return true;
+  float mn = 0, mx = 0;
+  if (!GetMap("HF", &hf) || !hf || !hf->GetMinMaxAlt(mn, mx)) {
+    ReportError("CMapGroup::UnifyMosaicScaleWM error\r\n - Cannot get heightfield scaling");
+    return false;
+  }
+  if (!UnifyScaleOf(wm, &mn, &mx)) {
+    ReportError("CMapGroup::UnifyMosaicScaleWM error\r\n - WM_UnifyMosaicScale returned false");
+    return false;
+  }
+  return true;
+}
+
+bool CMapGroup::UnifyMosaicScales() {
+  if (!UnifyMosaicScaleHF()) {
+    ReportError("CMapGroup::UnifyMosaicScales error\r\n - UnifyMosaicScaleHF returned false");
+    return false;
+  }
+  if (!UnifyMosaicScaleWM()) {
+    ReportError("CMapGroup::UnifyMosaicScales error\r\n - UnifyMosaicScaleWM returned false");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vorn

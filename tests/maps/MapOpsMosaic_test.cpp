@@ -1,0 +1,136 @@
+// The map operations on mosaics give what they give on flat maps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "maps/MapHelpers.h"
+#include "maps/MapOps.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+#include "support/MosaicTestUtil.h"
+#include "support/ReportCapture.h"
+
+namespace vorn {
+namespace {
+
+class MapOpsMosaicTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(RegisterMapVarTypes());
+    mfx.AppFx().App().InitProjectObject();
+    ASSERT_NE(GetMapGroup(), nullptr);
+  }
+  void TearDown() override { mfx.AppFx().App().FreeProjectObject(); }
+
+  // The same pixels in a flat map and in a mosaic of 16-pixel tiles.
+  void MakePair(CMapWrap& flat, CMapWrap& mosaic, int nx, int ny, int type, const char* name,
+                const std::function<float(int, int)>& f) {
+    ASSERT_TRUE(flat.InitMap(nx, ny, type, 10.0f, false));
+    const std::string master = mfx.Dir(name) + "/" + name + ".mmf";
+    ASSERT_TRUE(mosaic.InitMosaic(nx, ny, 16, type, name, master.c_str(), mfx.Format(type), 10.0f,
+                                  false, false));
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x) {
+        const float v = f(x, y);
+        const uint8_t b = uint8_t(v);
+        const void* p = type == MAPTYPE_HF ? static_cast<const void*>(&v) : &b;
+        ASSERT_TRUE(flat.SetPixel(x, y, p));
+        ASSERT_TRUE(mosaic.SetPixel(x, y, p));
+      }
+  }
+  static void ExpectSame(CMapWrap& a, CMapWrap& b) {
+    ASSERT_EQ(a.GetWidth(), b.GetWidth());
+    ASSERT_EQ(a.GetHeight(), b.GetHeight());
+    ASSERT_EQ(a.GetMapType(), b.GetMapType());
+    EXPECT_FLOAT_EQ(a.GetHorizScale(), b.GetHorizScale());
+    uint8_t pa[16] = {}, pb[16] = {};
+    int diffs = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+      for (int x = 0; x < a.GetWidth(); ++x) {
+        ASSERT_TRUE(a.GetPixel(x, y, pa));
+        ASSERT_TRUE(b.GetPixel(x, y, pb));
+        if (std::memcmp(pa, pb, size_t(a.GetPixelSize())) != 0 && ++diffs < 5)
+          ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    EXPECT_EQ(diffs, 0);
+  }
+
+  CMosaicFixture mfx;
+};
+
+float Ramp(int x, int y) { return float(3 * x + 7 * y) + 0.25f; }
+
+TEST_F(MapOpsMosaicTest, ResizeInPlaceEqualsFlat) {
+  CMapWrap flat, mosaic;
+  MakePair(flat, mosaic, 40, 36, MAPTYPE_HF, "rs", Ramp);
+  ASSERT_TRUE(calc_map_Resize(&flat, nullptr, 20, 50, 0));
+  ASSERT_TRUE(calc_map_Resize(&mosaic, nullptr, 20, 50, MAPOP_OWN_PROGRESS));
+  EXPECT_TRUE(mosaic.GetMosaicFlag());
+  EXPECT_EQ(mosaic.GetMosaicTileSize(), 16);
+  EXPECT_EQ(mosaic.GetMapName(), "rs");
+  ExpectSame(flat, mosaic);
+}
+
+TEST_F(MapOpsMosaicTest, ResizeIntoAnotherMapEqualsFlat) {
+  CMapWrap flat, mosaic, outFlat, outMosaic;
+  MakePair(flat, mosaic, 33, 17, MAPTYPE_HF, "rd", Ramp);
+  ASSERT_TRUE(calc_map_Resize(&flat, &outFlat, 64, 40, 0));
+  ASSERT_TRUE(calc_map_Resize(&mosaic, &outMosaic, 64, 40, 0));
+  ExpectSame(outFlat, outMosaic);
+}
+
+TEST_F(MapOpsMosaicTest, CropEqualsFlat) {
+  CMapWrap flat, mosaic;
+  MakePair(flat, mosaic, 40, 40, MAPTYPE_BYTE, "cr", Ramp);
+  ASSERT_TRUE(calc_map_CopyArea(&flat, 5, 9, 21, 18, &flat, 0, 0, 0));
+  ASSERT_TRUE(calc_map_CopyArea(&mosaic, 5, 9, 21, 18, &mosaic, 0, 0, 0));
+  EXPECT_TRUE(mosaic.GetMosaicFlag());
+  ExpectSame(flat, mosaic);
+}
+
+TEST_F(MapOpsMosaicTest, HeightfieldToByteEqualsFlat) {
+  CMapWrap flat, mosaic, outFlat, outMosaic;
+  MakePair(flat, mosaic, 35, 20, MAPTYPE_HF, "cb", Ramp);
+  mfx.Format(MAPTYPE_BYTE, "png");
+  ASSERT_TRUE(calc_HF_ConvToByte(&flat, &outFlat, false));
+  CReportCapture rep;
+  ASSERT_TRUE(calc_HF_ConvToByte(&mosaic, &outMosaic, false)) << rep.AllErrors();
+  EXPECT_TRUE(outMosaic.GetMosaicFlag());
+  ExpectSame(outFlat, outMosaic);
+  uint8_t top = 0;
+  ASSERT_TRUE(outMosaic.GetPixel(34, 19, &top));
+  EXPECT_EQ(top, 255);
+}
+
+TEST_F(MapOpsMosaicTest, UnifiedScaleOfAHeightfieldMosaic) {
+  CMapWrap flat, mosaic;
+  MakePair(flat, mosaic, 40, 20, MAPTYPE_HF, "us", Ramp);
+  CReportCapture rep;
+  ASSERT_TRUE(mxHF_UnifyMosaicScale(&mosaic)) << rep.AllErrors();
+  float mn = 0, mx = 0;
+  ASSERT_TRUE(mosaic.GetMinMaxAlt(mn, mx));
+  EXPECT_FLOAT_EQ(mn, 0.25f);
+  EXPECT_FLOAT_EQ(mx, Ramp(39, 19));
+  EXPECT_FALSE(mxHF_UnifyMosaicScale(&flat));
+  EXPECT_FALSE(mxWM_UnifyMosaicScale(&mosaic, 0, 1));
+  EXPECT_EQ(rep.Errors(), Msgs({"mxHF_UnifyMosaicScale error\r\n - heightfield isn't a mosaic",
+                                "mxWM_UnifyMosaicScale error\r\n - map is not initialised as a water map"}));
+}
+
+TEST_F(MapOpsMosaicTest, AreaCopyMasterPathUsesFileSafeNames) {
+  CMapWrap flat, mosaic;
+  MakePair(flat, mosaic, 32, 32, MAPTYPE_BYTE, "mp", Ramp);
+  const std::string dir = mfx.Dir("proj");
+  ASSERT_TRUE(GetMapGroup()->SetProjectPath((dir + "/my world.proj").c_str()));
+  CMapWrap dest;
+  dest.SetMapName("../../evil name");
+  ASSERT_TRUE(calc_map_CopyArea(&mosaic, 0, 0, 20, 20, &dest, 0, 0, 0));
+  ASSERT_TRUE(dest.GetMosaicFlag());
+  EXPECT_EQ(dest.GetFileName(),
+            dir + "/my_world_______evil_name/my_world_______evil_name.mmf");
+}
+
+}  // namespace
+}  // namespace vorn

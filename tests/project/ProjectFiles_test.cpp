@@ -1,0 +1,656 @@
+// Project files, project map files, open, save all and save as, through the
+// in-process test format provider.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/VornAppSettings.h"
+#include "core/FileUtils.h"
+#include "core/VarFactory.h"
+#include "core/VarList.h"
+#include "core/Xml.h"
+#include "maps/FileConfig.h"
+#include "maps/MapFileHelpers.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "platform/MsgBox.h"
+#include "project/MapGroupTree.h"
+#include "project/Climate.h"
+#include "project/ProjectClimates.h"
+#include "project/ProjectFileUtil.h"
+#include "support/ResourceFixture.h"
+#include "support/TestFormatProvider.h"
+#include "project/ProjectFixture.h"
+
+namespace vorn {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Variable trees written by hand get the XML declaration the reader needs.
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  if (text.rfind("<varlist", 0) == 0) out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  out << text;
+}
+
+class CDocStub : public IDocumentHook {
+ public:
+  void SetPathName(const std::string& p, bool) override { path = p; }
+  void SetTitle(const std::string& t) override { title = t; }
+  void ResetToNew() override { path.clear(); }
+  std::string path, title;
+};
+
+class ProjectFilesTest : public ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    m_resHooks = std::make_unique<CResourceHooksGuard>();
+    fx.App().LoadSettings();  // the resource lists, for the climates
+    SetDocumentHook(&doc);
+    ASSERT_TRUE(fmt.Install());
+    for (auto [name, type] : {std::pair{"DM", int(MAPTYPE_DM)}, {"HF", int(MAPTYPE_HF)},
+                              {"WM", int(MAPTYPE_WM)}, {"TX", int(MAPTYPE_RGB)}}) {
+      CVar* f = fmt.AddFormat(name, type, "tfm");
+      ASSERT_NE(f, nullptr);
+      f->As<CFileConfig>()->Default = true;
+    }
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_DM, "tfm"), nullptr);  // loose files
+    AddRawFormat("DM", MAPTYPE_DM);
+    AddRawFormat("HF", MAPTYPE_HF);
+    root = fx.Root() + "/projects";
+    CreateDir(root);
+  }
+  void TearDown() override {
+    SetDocumentHook(nullptr);
+    ProjectTest::TearDown();
+    fmt.Uninstall();
+    m_resHooks.reset();
+  }
+
+  // A native raw descriptor of the program's own (no plug-in).
+  void AddRawFormat(const char* mapName, int mapType) {
+    std::string longName;
+    ASSERT_TRUE(GetMapLongName(mapName, longName));
+    WithAppTree([&](CVarList& tree) {
+      CVar* var = nullptr;
+      ASSERT_TRUE(tree.GetOrCreateEx(VarID_FileConfig, "Formats.Project maps." + longName + ".RAW", &var));
+      CFileConfig* fc = var->As<CFileConfig>();
+      fc->FileExt = "raw";
+      fc->Flags = FFF_NATIVE | FFF_MAPLOAD | FFF_MAPSAVE;
+      fc->IsPluginFormat = false;
+      m_raw[mapName] = var;
+    });
+  }
+  CVar* Raw(const char* mapName) { return m_raw[mapName]; }
+
+  bool AddAppClimate(const std::string& name) {
+    CClimate* climate = nullptr;
+    if (!fx.App().CreateClimate(&climate) || !climate) return false;
+    climate->m_Name = name;
+    climate->m_FileName = name + ".cli.xml";
+    return true;
+  }
+
+  // A flat project map filled with a pattern.
+  CMapWrap* FillMap(const char* name, int type, int nx, int ny, int seed, float scale = 25.0f) {
+    CMapWrap* map = nullptr;
+    EXPECT_TRUE(GetMap(name, &map));
+    if (!map) return nullptr;
+    if (map->IsInit()) map->FreeMap(false);
+    EXPECT_TRUE(map->InitMap(nx, ny, type, scale, false));
+    std::vector<uint8_t> px(map->GetPixelSize());
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x) {
+        for (size_t b = 0; b < px.size(); ++b) px[b] = uint8_t(seed + x * 3 + y * 7 + b);
+        if (type == MAPTYPE_HF) {
+          float v = float(seed + x + y * nx);
+          std::memcpy(px.data(), &v, 4);
+        }
+        map->SetPixel(x, y, px.data());
+      }
+    map->SetMapFlag(MAPFLAG_IsReady, true);
+    map->SetMapFlag(MAPFLAG_IsModified, true);
+    return map;
+  }
+  static std::vector<uint8_t> Pixels(CMapWrap* map) {
+    std::vector<uint8_t> out;
+    if (!map || !map->IsInit()) return out;
+    std::vector<uint8_t> px(map->GetPixelSize());
+    for (int y = 0; y < map->GetHeight(); ++y)
+      for (int x = 0; x < map->GetWidth(); ++x) {
+        map->GetPixel(x, y, px.data());
+        out.insert(out.end(), px.begin(), px.end());
+      }
+    return out;
+  }
+  CMapWrap* Map(const char* name) {
+    CMapWrap* map = nullptr;
+    GetMap(name, &map);
+    return map;
+  }
+
+  // A saved project with DM, HF and WM in its own folder.
+  std::string MakeSavedProject(const std::string& folder) {
+    EXPECT_TRUE(AddAppClimate("Alpine"));
+    group->InitGroup();
+    FillMap("DM", MAPTYPE_DM, 8, 6, 1);
+    FillMap("HF", MAPTYPE_HF, 16, 12, 2);
+    FillMap("WM", MAPTYPE_WM, 16, 12, 3);
+    EXPECT_TRUE(AddProjectClimateByName(*group->GetClimateList(), "Alpine"));
+    std::string path = root + "/" + folder + "/alps.proj";
+    EXPECT_TRUE(group->SaveGroupAs(path.c_str()));
+    return path;
+  }
+
+  std::unique_ptr<CResourceHooksGuard> m_resHooks;
+  CDocStub doc;
+  CTestFormatProvider fmt;
+  std::string root;
+  std::map<std::string, CVar*> m_raw;
+};
+
+TEST_F(ProjectFilesTest, SaveAsFreeReopenKeepsEverything) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  group->InitGroup();
+  auto dm = Pixels(FillMap("DM", MAPTYPE_DM, 8, 6, 1));
+  auto hf = Pixels(FillMap("HF", MAPTYPE_HF, 16, 12, 2));
+  auto wm = Pixels(FillMap("WM", MAPTYPE_WM, 16, 12, 3));
+  group->SetSetting<int32_t>("DM.SeaLand", 77);
+  group->SetSetting<std::string>("HF.Algorithm", "Perlin");
+  group->SetSetting<int32_t>("Temp.Scratch", 5);
+  group->SetOpFlag("Erosion", true);
+  group->SetCurHorizScaleHF(25.0f);
+  group->SetWrapFlag(true);
+  ASSERT_TRUE(AddProjectClimateByName(*group->GetClimateList(), "alpine"));
+  const std::string path = root + "/new/alps.proj";
+  ASSERT_TRUE(group->SaveGroupAs(path.c_str()));
+  EXPECT_TRUE(FileExists(root + "/new/alps.def.xml"));
+  EXPECT_TRUE(FileExists(root + "/new/alps_DM.tfm"));
+  EXPECT_TRUE(FileExists(root + "/new/alps_HF.tfm"));
+  EXPECT_EQ(doc.path, path);
+  EXPECT_EQ(doc.title, "alps.proj");
+  // A raw export of the design map beside the project.
+  CVar* raw = Raw("DM");
+  const bool on = true;
+  raw->As<CFileConfig>()->SetOptionValue("Export.AppendSizeToFilename", VarID_bool, &on);
+  ASSERT_TRUE(group->ExportMap(Map("DM"), (root + "/new/dm.raw").c_str(), raw, 8, 6));
+  EXPECT_EQ(ReadAll(root + "/new/dm_8x6.raw"), std::string(dm.begin(), dm.end()));
+  EXPECT_EQ(Map("DM")->GetFileName(), root + "/new/alps_DM.tfm");  // export keeps the map's file
+
+  group->FreeGroup(true);
+  group->InitGroup();
+  EXPECT_FALSE(Map("HF")->IsInit());
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  EXPECT_EQ(Pixels(Map("DM")), dm);
+  EXPECT_EQ(Pixels(Map("HF")), hf);
+  EXPECT_EQ(Pixels(Map("WM")), wm);
+  int32_t seaLand = 0;
+  EXPECT_TRUE(group->GetSetting("DM.SeaLand", seaLand));
+  EXPECT_EQ(seaLand, 77);
+  std::string algorithm;
+  EXPECT_TRUE(group->GetSetting("HF.Algorithm", algorithm));
+  EXPECT_EQ(algorithm, "Perlin");
+  EXPECT_FALSE(group->GroupSettingExists("Temp"));
+  EXPECT_FALSE(group->GroupSettingExists("SettingsVersion"));
+  EXPECT_TRUE(group->GetOpFlag("Erosion"));
+  EXPECT_FLOAT_EQ(group->GetCurHorizScaleHF(), 25.0f);
+  EXPECT_TRUE(group->GetWrapFlag());
+  EXPECT_EQ(group->GetClimateCount(), 1);
+  EXPECT_FALSE(view.Shown().empty());
+  EXPECT_EQ(view.Shown().back(), "DM");
+  // The settings file carries the current settings version.
+  CVarList file;
+  ASSERT_TRUE(Vornxml_ReadFile(root + "/new/alps.def.xml", &file));
+  int32_t version = 0;
+  EXPECT_TRUE(file.GetItemValueA("Settings.SettingsVersion", VarID_int, &version));
+  EXPECT_EQ(version, 2540);
+  EXPECT_FALSE(file.ItemExistsA("Settings.Temp"));
+  // The recent-file list has the project.
+  std::string mru;
+  EXPECT_TRUE(fx.App().GetAppValueT("MRU.alps", mru));
+  EXPECT_EQ(mru, path);
+}
+
+// A version-1 project file with the given map entries (XML of the variable
+// tree) and an optional settings file.
+std::string ProjFile(const std::string& maps, const std::string& extra = "") {
+  return "<varlist name=\"ProjectData\">\n"
+         "<int name=\"FileVersion\">1</int>\n"
+         "<varlist name=\"MapInfo\"><varlist name=\"Terrain\">"
+         "<float name=\"HorizScale\">12.5</float></varlist>"
+         "<bool name=\"WrapFlag\">false</bool></varlist>\n"
+         "<varlist name=\"Maps\">" + maps + "</varlist>\n" + extra +
+         "</varlist>\n";
+}
+std::string MapEntry(const std::string& name, const std::string& file, const std::string& type,
+                     const std::string& extra = "") {
+  return "<varlist name=\"" + name + "\"><string name=\"Filename\">" + file +
+         "</string><string name=\"MapType\">" + type + "</string>" + extra + "</varlist>";
+}
+
+TEST_F(ProjectFilesTest, WrittenTreeReadsBackThroughTheXmlForm) {
+  // The generated file is what the readers below are fed by hand.
+  MakeSavedProject("tree");
+  CVarList file;
+  ASSERT_TRUE(Vornxml_ReadFile(root + "/tree/alps.proj", &file));
+  std::string name, type;
+  EXPECT_TRUE(file.GetItemValueA("ProjectData.Maps.HF.Filename", VarID_string, &name));
+  EXPECT_TRUE(file.GetItemValueA("ProjectData.Maps.HF.MapType", VarID_string, &type));
+  EXPECT_EQ(name, "alps_HF.tfm");  // relative below the project folder
+  std::string expectType;
+  GetMapTypeName(MAPTYPE_HF, expectType);
+  EXPECT_EQ(type, expectType);
+  int32_t v = 0;
+  EXPECT_TRUE(file.GetItemValueA("ProjectData.FileVersion", VarID_int, &v));
+  EXPECT_EQ(v, 1);
+  EXPECT_TRUE(file.GetItemValueA("ProjectData.MapInfo.Terrain.nx", VarID_int, &v));
+  EXPECT_EQ(v, 16);
+  EXPECT_TRUE(file.ItemExistsA("ProjectData.Climates.Alpine.Filename"));
+  EXPECT_FALSE(file.ItemExistsA("ProjectData.Maps.AM"));  // never saved
+}
+
+TEST_F(ProjectFilesTest, VersionZeroProjectLoads) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  ASSERT_TRUE(AddAppClimate("Desert"));
+  CreateDir(root + "/v0");
+  const std::string path = root + "/v0/old.proj";
+  WriteText(path,
+            "<varlist name=\"ProjectData\">"
+            "<varlist name=\"MapInfo\"><varlist name=\"Terrain\"><float name=\"HorizScale\">30</float>"
+            "</varlist><bool name=\"WrapFlag\">true</bool></varlist>"
+            "<varlist name=\"Files\"><varlist name=\"Maps\">"
+            "<string name=\"HF\">old_HF.tfm</string>"
+            "<string name=\"DM\">sub\\old_DM.tfm</string></varlist>"
+            "<varlist name=\"Climates\"><string name=\"desert\">desert.cli.xml</string>"
+            "<string name=\"Nowhere\">x.cli.xml</string></varlist></varlist>"
+            "</varlist>");
+  ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
+  EXPECT_FLOAT_EQ(group->GetCurHorizScaleHF(), 30.0f);
+  EXPECT_TRUE(group->GetWrapFlag());
+  EXPECT_TRUE(Map("HF")->GetMapFlag(MAPFLAG_IsSaved));
+  EXPECT_EQ(Map("HF")->GetFileName(), root + "/v0/old_HF.tfm");
+  EXPECT_EQ(Map("DM")->GetFileName(), root + "/v0/sub/old_DM.tfm");
+  EXPECT_EQ(group->GetClimateCount(), 1);
+  EXPECT_TRUE(rec.HasNote("Climate #1 ('Nowhere') in the project file was not found in the application climate list"));
+  EXPECT_TRUE(rec.HasError("CMapGroup::LoadProjectFile warning\r\n - no map definition file was found"));
+}
+
+struct SUpgradeCase {
+  const char* settings;  // items inside "Settings"
+  const char* check;     // setting to read as int
+  int expect;            // -1: must be absent
+};
+
+class ProjectUpgradeTest : public ProjectFilesTest,
+                           public ::testing::WithParamInterface<SUpgradeCase> {};
+
+TEST_P(ProjectUpgradeTest, SettingsUpgradeOfOlderVersions) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  CreateDir(root + "/up");
+  const std::string path = root + "/up/u.proj";
+  WriteText(path, ProjFile(MapEntry("HF", "u_HF.tfm", "HF")));
+  WriteText(root + "/up/u.def.xml",
+            std::string("<varlist name=\"Settings\">") + GetParam().settings + "</varlist>");
+  ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
+  int32_t value = 0;
+  if (GetParam().expect < 0) {
+    EXPECT_FALSE(group->GroupSettingExists(GetParam().check));
+  } else {
+    EXPECT_TRUE(group->GetGroupSetting(GetParam().check, VarID_int, &value));
+    EXPECT_EQ(value, GetParam().expect);
+  }
+  EXPECT_FALSE(group->GroupSettingExists("SettingsVersion"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectUpgradeTest,
+    ::testing::Values(
+        SUpgradeCase{"<varlist name=\"HF\"><string name=\"Algorithm\">inflatedm64</string></varlist>"
+                     "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
+                     "DM.HF_in_DM", 64},
+        SUpgradeCase{"<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>", "HF.nx", 1024},
+        SUpgradeCase{"<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>", "DM.nx", 16},
+        SUpgradeCase{"<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>"
+                     "<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>",
+                     "HF.nx", 512},
+        SUpgradeCase{"<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>", "Perlin.nx", -1},
+        SUpgradeCase{"<varlist name=\"DM\"><byte name=\"Lakes\">9</byte></varlist>", "DM.Lakes", 9},
+        SUpgradeCase{"<varlist name=\"DM\"><int name=\"Lakes\">300</int></varlist>", "DM.Lakes", 300},
+        // 2535 is neither upgraded nor warned about.
+        SUpgradeCase{"<int name=\"SettingsVersion\">2535</int>"
+                     "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
+                     "HF.nx", -1}));
+
+TEST_F(ProjectFilesTest, ByteSettingBecomesInt) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  CreateDir(root + "/b");
+  const std::string path = root + "/b/b.proj";
+  WriteText(path, ProjFile(MapEntry("HF", "b_HF.tfm", "HF")));
+  WriteText(root + "/b/b.def.xml",
+            "<varlist name=\"Settings\"><varlist name=\"DM\"><byte name=\"Cliffs\">7</byte></varlist></varlist>");
+  ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
+  EXPECT_EQ(group->GetSettingType("DM.Cliffs"), VarTypeID(VarID_int));
+  EXPECT_TRUE(rec.HasLog(" - updated 'DM.Cliffs' from byte to int"));
+}
+
+TEST_F(ProjectFilesTest, NewerSettingsVersionWarnsAndKeepsSettings) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  CreateDir(root + "/n");
+  const std::string path = root + "/n/n.proj";
+  WriteText(path, ProjFile(MapEntry("HF", "n_HF.tfm", "HF")));
+  WriteText(root + "/n/n.def.xml",
+            "<varlist name=\"Settings\"><int name=\"SettingsVersion\">2541</int>"
+            "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist></varlist>");
+  ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
+  EXPECT_TRUE(rec.HasNote("detected settings version 2541, which is not supported"));
+  EXPECT_FALSE(group->GroupSettingExists("HF.nx"));
+  EXPECT_TRUE(group->GroupSettingExists("DM.nx"));
+}
+
+TEST_F(ProjectFilesTest, UnreadableProjectFileLeavesOpenProjectUntouched) {
+  const std::string path = MakeSavedProject("keep");
+  group->SetSetting<int32_t>("Marker", 42);
+  auto hf = Pixels(Map("HF"));
+  const std::string whole = ReadAll(path);
+  const std::string bad = root + "/keep/bad.proj";
+  struct SCase {
+    std::string text;
+    const char* error;
+  };
+  const SCase cases[] = {
+      {whole.substr(0, whole.size() / 2), "CMapGroup::LoadPROJ error\r\n - file load failed"},
+      {"<varlist name=\"Other\"></varlist>", "CMapGroup::LoadPROJ error\r\n - cannot find project data"},
+      {"<varlist name=\"ProjectData\"><int name=\"FileVersion\">2</int></varlist>",
+       "CMapGroup::LoadPROJ error\r\n - unsupported file version (2)"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.error);
+    WriteText(bad, c.text);
+    EXPECT_FALSE(group->LoadProjectFile(bad.c_str()));
+    EXPECT_TRUE(rec.HasError(c.error));
+    EXPECT_TRUE(rec.HasError("CMapGroup::LoadProjectFile error:\r\n - load failed"));
+    EXPECT_EQ(group->GetProjectPath(), path);
+    EXPECT_EQ(Pixels(Map("HF")), hf);
+    EXPECT_TRUE(group->GroupSettingExists("Marker"));
+  }
+  // Refused before anything else: missing file, wrong and old extensions.
+  EXPECT_FALSE(group->LoadProjectFile((root + "/keep/none.proj").c_str()));
+  EXPECT_TRUE(rec.HasError("CMapGroup::LoadProjectFile error:\r\n - file not found"));
+  WriteText(root + "/keep/x.txt", "x");
+  EXPECT_FALSE(group->LoadProjectFile((root + "/keep/x.txt").c_str()));
+  EXPECT_TRUE(rec.HasError("CMapGroup::LoadProjectFile error:\r\n - invalid file extension 'txt'"));
+  WriteText(root + "/keep/x.MGF", "x");
+  EXPECT_FALSE(group->LoadProjectFile((root + "/keep/x.MGF").c_str()));
+  EXPECT_TRUE(rec.HasError("CMapGroup::LoadProjectFile error:\r\n - unhandled file type"));
+  EXPECT_EQ(group->GetProjectPath(), path);
+  EXPECT_EQ(Pixels(Map("HF")), hf);
+}
+
+TEST_F(ProjectFilesTest, MissingMapFileOpensWithThatMapEmpty) {
+  const std::string path = MakeSavedProject("miss");
+  auto hf = Pixels(Map("HF"));
+  ASSERT_EQ(std::remove((root + "/miss/alps_WM.tfm").c_str()), 0);
+  group->FreeGroup(true);
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  EXPECT_FALSE(Map("WM")->IsInit());
+  EXPECT_FALSE(Map("WM")->GetMapFlag(MAPFLAG_IsSaved));
+  EXPECT_TRUE(rec.HasError("CMapGroup::AutoLoadMap error:\r\n - cannot load '" + root + "/miss/alps_WM.tfm'"));
+  EXPECT_EQ(Pixels(Map("HF")), hf);
+}
+
+TEST_F(ProjectFilesTest, SaveAllWithOneRefusedSaveFailsAndKeepsTheOldFile) {
+  MakeSavedProject("all");
+  const std::string hfFile = root + "/all/alps_HF.tfm";
+  const std::string before = ReadAll(hfFile);
+  ASSERT_FALSE(before.empty());
+  FillMap("HF", MAPTYPE_HF, 16, 12, 50);
+  FillMap("DM", MAPTYPE_DM, 8, 6, 60);
+  auto dm = Pixels(Map("DM"));
+  fmt.ResetSwitches();
+  fmt.FailAlways(EExtFileEntry::SaveMapFile2, true);
+  fmt.FailAlways(EExtFileEntry::SaveMapFile, true);
+  // Only the heightfield is refused: the design map goes by raw.
+  Map("DM")->SetMapFlag(MAPFLAG_IsSaved, false);
+  SetActiveFormatFor("DM", MAPTYPE_DM, "raw");
+  const bool off = false;
+  Raw("DM")->As<CFileConfig>()->SetOptionValue("Export.AppendSizeToFilename", VarID_bool, &off);
+  EXPECT_FALSE(group->SaveAll(false));
+  EXPECT_EQ(ReadAll(hfFile), before);
+  EXPECT_TRUE(rec.HasError("CMapGroup::SaveMapFile3 error:\r\n - save failed"));
+  EXPECT_EQ(ReadAll(root + "/all/alps_DM.raw"), std::string(dm.begin(), dm.end()));
+  EXPECT_TRUE(Map("HF")->GetMapFlag(MAPFLAG_IsModified));
+  fmt.ResetSwitches();
+  EXPECT_TRUE(group->SaveAll(false));
+  EXPECT_NE(ReadAll(hfFile), before);
+}
+
+TEST_F(ProjectFilesTest, SaveAllForceRewritesUnchangedMaps) {
+  MakeSavedProject("force");
+  fmt.ResetSwitches();
+  EXPECT_TRUE(group->SaveAll(false));
+  EXPECT_EQ(fmt.CallCount(EExtFileEntry::SaveMapFile2) + fmt.CallCount(EExtFileEntry::SaveMapFile), 0);
+  EXPECT_TRUE(group->SaveAll(true));
+  EXPECT_EQ(fmt.CallCount(EExtFileEntry::SaveMapFile2) + fmt.CallCount(EExtFileEntry::SaveMapFile), 3);
+}
+
+TEST_F(ProjectFilesTest, MapFilesOutsideTheFolderAreNamedAndConfirmed) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  CreateDir(root + "/out/p");
+  CreateDir(root + "/elsewhere");
+  FillMap("HF", MAPTYPE_HF, 4, 4, 1);
+  ASSERT_TRUE(CTestFormatProvider::WriteMapFile(root + "/elsewhere/hf.tfm", *Map("HF")));
+  ASSERT_TRUE(CTestFormatProvider::WriteMapFile(root + "/out/dm.tfm", *Map("HF")));
+  const std::string path = root + "/out/p/p.proj";
+  WriteText(path, ProjFile(MapEntry("HF", root + "/elsewhere/hf.tfm", "HF") +
+                           MapEntry("WM", "../dm.tfm", "WM") + MapEntry("DM", "p_DM.tfm", "DM")));
+  ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
+  ASSERT_EQ(rec.CountNotes("outside its folder"), 1);
+  std::string note;
+  for (const std::string& n : rec.Notes())
+    if (n.find("outside its folder") != std::string::npos) note = n;
+  EXPECT_NE(note.find(root + "/elsewhere/hf.tfm"), std::string::npos);
+  EXPECT_NE(note.find("WM"), std::string::npos);
+  EXPECT_EQ(note.find("p_DM"), std::string::npos);
+
+  ASSERT_TRUE(group->AutoLoadMap("HF"));
+  rec.QueueAnswer(IDCANCEL);
+  EXPECT_FALSE(group->AutoSaveMap("HF"));
+  EXPECT_EQ(rec.Queries().size(), 1u);
+  rec.QueueAnswer(IDOK);
+  EXPECT_TRUE(group->AutoSaveMap("HF"));
+  EXPECT_TRUE(group->AutoSaveMap("HF"));  // asked once per project
+  EXPECT_EQ(rec.Queries().size(), 2u);
+  EXPECT_TRUE(rec.HasLog(root + "/elsewhere/hf.tfm' outside the project folder"));
+}
+
+TEST_F(ProjectFilesTest, MipMapStepBelowTwoIsRefused) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  CreateDir(root + "/mip");
+  const std::string path = root + "/mip/m.proj";
+  WriteText(path, ProjFile(MapEntry("HF", "m_HF.tfm", "HF",
+                                    "<varlist name=\"MipMaps\"><int name=\"Step\">1</int>"
+                                    "<int name=\"Max\">8</int></varlist>") +
+                           MapEntry("WM", "m_WM.tfm", "WM",
+                                    "<varlist name=\"MipMaps\"><int name=\"Step\">2</int>"
+                                    "<int name=\"Max\">8</int></varlist>")));
+  ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
+  EXPECT_FALSE(Map("HF")->GetMipMapFlag());
+  EXPECT_TRUE(rec.HasError("invalid mip-map step 1 for map 'HF'"));
+  EXPECT_TRUE(Map("WM")->GetMipMapFlag());
+  EXPECT_EQ(Map("WM")->GetMipStep(), 2);
+  EXPECT_EQ(Map("WM")->GetMipMaxLevel(), 8);
+}
+
+TEST_F(ProjectFilesTest, UnwritableSettingsFileFailsTheSave) {
+  const std::string path = MakeSavedProject("ro");
+  // A folder in the way of the settings file's rename.
+  ASSERT_EQ(std::remove((root + "/ro/alps.def.xml").c_str()), 0);
+  ASSERT_TRUE(CreateDir(root + "/ro/alps.def.xml"));
+  EXPECT_FALSE(group->SaveProjectFile());
+  EXPECT_TRUE(rec.HasError("cannot write settings file"));
+  EXPECT_FALSE(group->SaveAll(false));
+}
+
+TEST_F(ProjectFilesTest, ProjectFileMessagesOfTheReaders) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  CreateDir(root + "/msg");
+  const std::string path = root + "/msg/m.proj";
+  struct SCase {
+    std::string text;
+    const char* error;
+  };
+  const SCase cases[] = {
+      {ProjFile(""), "CMapGroup::LoadPROJ error\r\n - no maps in project"},
+      {ProjFile(MapEntry("HF", "a.tfm", "NoSuchType")),
+       "CMapGroup::LoadPROJ_Aux1 error\r\n - unrecognised map type string 'NoSuchType'"},
+      {"<varlist name=\"ProjectData\"><int name=\"FileVersion\">1</int></varlist>",
+       "CMapGroup::LoadPROJ_Aux1 error\r\n - cannot retrieve horiz scale"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.error);
+    WriteText(path, c.text);
+    // A reader's own failure leaves a partly read project open.
+    EXPECT_TRUE(group->LoadProjectFile(path.c_str()));
+    EXPECT_TRUE(rec.HasError(c.error));
+  }
+}
+
+TEST_F(ProjectFilesTest, FileNamesOfTheProject) {
+  group->InitGroup();
+  ASSERT_TRUE(group->SetProjectPath((root + "/T/alps.proj").c_str()));
+  EXPECT_EQ(group->GetDefaultFilenameFor("HF"), root + "/T/alps_HF.tfm");
+  Map("HF")->SetMapFlag(MAPFLAG_IsMosaic, true);
+  EXPECT_EQ(group->GetDefaultFilenameFor("HF"), root + "/T/HF/alps_HF.mmf");
+  EXPECT_EQ(group->GetFilenameFor("HF", true), "HF/alps_HF.mmf");
+  EXPECT_EQ(group->GetFilenameFor("WBL", false), root + "/T/alps_WBL.txt");
+  Map("DM")->SetMapFlag(MAPFLAG_IsSaved, true);
+  Map("DM")->SetFileName(root + "/Tx/a.tfm");
+  EXPECT_EQ(group->GetFilenameFor("DM", true), root + "/Tx/a.tfm");
+  Map("DM")->SetFileName(root + "/t/a.tfm");  // differs only in case
+  EXPECT_EQ(group->GetFilenameFor("DM", true), root + "/t/a.tfm");
+  Map("DM")->SetFileName(root + "/T/a.tfm");
+  EXPECT_EQ(group->GetFilenameFor("DM", true), "a.tfm");
+  EXPECT_EQ(group->GetFilenameFor("Nope", false), "");
+  EXPECT_TRUE(rec.HasError("CMapGroup::GetFilenameFor error\r\n - Cannot get map 'Nope'"));
+}
+
+TEST_F(ProjectFilesTest, RawFormat) {
+  group->InitGroup();
+  CMapWrap* dm = FillMap("DM", MAPTYPE_DM, 4, 3, 5);
+  auto px = Pixels(dm);
+  const std::string file = root + "/r.raw";
+  // The heightfield is refused and an old file stays as it was.
+  WriteText(file, "old");
+  FillMap("HF", MAPTYPE_HF, 4, 3, 1);
+  EXPECT_FALSE(group->SaveMapFile3(Map("HF"), file.c_str(), Raw("HF"), true, false));
+  EXPECT_TRUE(rec.HasError("CMapGroup::SaveMapFile3 error:\r\n - save failed"));
+  EXPECT_EQ(ReadAll(file), "old");
+  ASSERT_TRUE(group->SaveMapFile3(dm, file.c_str(), Raw("DM"), true, false));
+  EXPECT_EQ(ReadAll(file), std::string(px.begin(), px.end()));
+  EXPECT_TRUE(dm->GetMapFlag(MAPFLAG_IsSaved));
+  EXPECT_EQ(dm->GetFileName(), file);
+
+  // Reading needs a size; a header is skipped.
+  CFileConfig* raw = Raw("DM")->As<CFileConfig>();
+  EXPECT_FALSE(group->LoadRAW(file.c_str(), Map("WM"), MAPTYPE_DM, Raw("DM")));
+  EXPECT_TRUE(rec.HasError("CMapGroup::LoadRAW error:\r\n - invalid size"));
+  const int32_t w = 4, h = 3, header = 16;
+  raw->SetOptionValue("Import.Width", VarID_int, &w);
+  raw->SetOptionValue("Import.Height", VarID_int, &h);
+  raw->SetOptionValue("Import.HeaderSize", VarID_int, &header);
+  WriteText(root + "/h.raw", std::string(16, 'x') + std::string(px.begin(), px.end()));
+  CMapWrap loose;
+  ASSERT_TRUE(group->LoadRAW((root + "/h.raw").c_str(), &loose, MAPTYPE_DM, Raw("DM")));
+  EXPECT_EQ(Pixels(&loose), px);
+  // A file too short for the size leaves the map as it was.
+  WriteText(root + "/short.raw", "abc");
+  EXPECT_FALSE(group->LoadRAW((root + "/short.raw").c_str(), &loose, MAPTYPE_DM, Raw("DM")));
+  EXPECT_EQ(Pixels(&loose), px);
+}
+
+TEST_F(ProjectFilesTest, LooseMapFilesAndSummary) {
+  group->InitGroup();
+  CMapWrap* dm = FillMap("DM", MAPTYPE_DM, 4, 3, 5);
+  const std::string file = root + "/loose.tfm";
+  ASSERT_TRUE(SaveMapToFile(file.c_str(), dm, false));
+  EXPECT_FALSE(dm->GetMapFlag(MAPFLAG_IsSaved));
+  CMapWrap loose;
+  loose.SetMapName("DM");
+  ASSERT_TRUE(LoadMapFromFile(file.c_str(), &loose, MAPTYPE_DM, 7.5f, true, false));
+  EXPECT_EQ(Pixels(&loose), Pixels(dm));
+  EXPECT_FLOAT_EQ(loose.GetHorizScale(), 7.5f);
+  EXPECT_TRUE(loose.GetWrapFlag());
+  EXPECT_TRUE(loose.GetFileName().empty());
+
+  EXPECT_FALSE(Vornio_SaveProjectSummary());
+  EXPECT_TRUE(rec.HasError("Vornio_SaveProjectSummary error:\r\n - map project name is invalid"));
+  ASSERT_TRUE(group->SetProjectPath((root + "/s.proj").c_str()));
+  EXPECT_FALSE(Vornio_SaveProjectSummary());
+  EXPECT_TRUE(rec.HasLog("Vornio_SaveProjectSummary warning:\r\n - function 'Pellimore.ExportSummary' was not found"));
+}
+
+TEST_F(ProjectFilesTest, SaveAsToOldExtensionAsksFirst) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  group->InitGroup();
+  FillMap("HF", MAPTYPE_HF, 4, 4, 1);
+  CreateDir(root + "/m");
+  rec.QueueAnswer(IDCANCEL);
+  EXPECT_FALSE(group->SaveGroupAs((root + "/m/a.mgf").c_str()));
+  EXPECT_FALSE(FileExists(root + "/m/a.proj"));
+  rec.QueueAnswer(IDOK);
+  EXPECT_TRUE(group->SaveGroupAs((root + "/m/a.mgf").c_str()));
+  EXPECT_TRUE(FileExists(root + "/m/a.proj"));
+  EXPECT_EQ(group->GetProjectPath(), root + "/m/a.proj");
+}
+
+TEST_F(ProjectFilesTest, FormatCheckNamesMapsWithoutASavableFormat) {
+  group->InitGroup();
+  FillMap("HF", MAPTYPE_HF, 4, 4, 1);
+  CVar* ro = fmt.AddFormat("HF", MAPTYPE_HF, "ro", FFF_NATIVE | FFF_MAPLOAD);
+  ASSERT_NE(ro, nullptr);
+  ASSERT_TRUE(SetActiveFormatFor("HF", MAPTYPE_HF, "ro"));
+  EXPECT_FALSE(group->CheckGroupFormats());
+  EXPECT_TRUE(rec.HasNote("\r\n'.ro', used for "));
+  EXPECT_TRUE(rec.HasNote("please select a 'native' file format"));
+  EXPECT_FALSE(group->SaveGroupAs((root + "/f.proj").c_str()));
+  EXPECT_FALSE(FileExists(root + "/f.proj"));
+}
+
+TEST_F(ProjectFilesTest, OpenNeedsViewAndDocument) {
+  SetDocumentHook(nullptr);
+  EXPECT_FALSE(group->OpenGroup((root + "/x.proj").c_str()));
+  EXPECT_TRUE(rec.HasError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve document"));
+  SetViewHook(nullptr);
+  EXPECT_FALSE(group->OpenGroup((root + "/x.proj").c_str()));
+  EXPECT_TRUE(rec.HasError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve view"));
+  EXPECT_FALSE(group->OpenGroup(nullptr));
+}
+
+TEST(ProjectFileUtil, InsideFolder) {
+  struct SCase {
+    const char* file;
+    const char* folder;
+    bool inside;
+  } cases[] = {{"/p/a.tfm", "/p", true},     {"/p/HF/a.mmf", "/p/", true},
+               {"/p/../a.tfm", "/p", false}, {"/px/a.tfm", "/p", false},
+               {"/q/a.tfm", "/p", false},    {"/p", "/p", false},
+               {"\\p\\a.tfm", "/p", true}};
+  for (const SCase& c : cases) EXPECT_EQ(IsInsideFolder(c.file, c.folder), c.inside) << c.file;
+}
+
+}  // namespace
+}  // namespace vorn
