@@ -1,6 +1,7 @@
 #include "app/VornApp.h"
 
 #include "maps/MapWrap.h"
+#include "project/MapGroup.h"
 #include "project/ResourceApp.h"
 
 #include <fcntl.h>
@@ -222,6 +223,7 @@ bool CVornApp::InitInstance(bool withSettings) {
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
   if (withSettings) {
     RegisterMapVarTypes();
+    if (!InitProjectObject()) return false;
     InitResources();
     LoadSettings();
     m_settingsLoaded = true;
@@ -234,9 +236,17 @@ void CVornApp::ExitInstance() {
   m_shuttingDown.store(true);
   if (!m_initialised) return;
   m_initialised = false;
+  if (CMapGroup* group = m_mapGroup.load()) {
+    WriteLogStr("CVornApp::ExitInstance - releasing project");
+    group->FreeGroup(true);
+  }
   if (m_settingsLoaded) {
     SaveSettings();
     m_settingsLoaded = false;
+  }
+  if (m_mapGroup.load()) {
+    WriteLogStr("CVornApp::ExitInstance - deleting map group");
+    FreeProjectObject();
   }
   int sid;
   {

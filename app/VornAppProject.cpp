@@ -6,7 +6,12 @@
 #include "core/Report.h"
 #include "core/Var.h"
 #include "extensions/QevFunc.h"
+#include "maps/MapFileHelpers.h"
+#include "maps/MapOps.h"
+#include "maps/WaterBody.h"
 #include "project/CalcFunctions.h"
+#include "project/LandTypeScript.h"
+#include "project/Material.h"
 #include "project/MapGroup.h"
 #include "project/MapGroupTree.h"
 
@@ -14,7 +19,22 @@ namespace vorn {
 
 namespace {
 constexpr const char* kMapGroupItem = "Map group";
+
+bool LoadMaterialImage(const std::string& path, CMapWrap* map, int mapType, float horizScale, bool wrap,
+                       bool progress) {
+  return LoadMapFromFile(path.c_str(), map, mapType, horizScale, wrap, progress);
 }
+
+// The host's own callable functions and the types and seams they need.
+bool RegisterHostFunctions() {
+  bool ok = RegisterWaterBodyType();
+  ok = RegisterProjectFunctions() && ok;
+  ok = RegisterMapOpFunctions() && ok;
+  ok = RegisterLandTypeFunctions() && ok;
+  SetMaterialImageLoader(&LoadMaterialImage);
+  return ok;
+}
+}  // namespace
 
 bool CVornApp::InitProjectObject() {
   if (m_mapGroup.load()) return true;
@@ -32,8 +52,7 @@ bool CVornApp::InitProjectObject() {
   }
   m_mapGroup.store(group);
   bool ok = group->InitMapList();
-  RegisterProjectFunctions();
-  return ok;
+  return RegisterHostFunctions() && ok;
 }
 
 void CVornApp::FreeProjectObject() {

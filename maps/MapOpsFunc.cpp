@@ -191,6 +191,7 @@ bool qevfunc_calc_DM_SetLayer(CVar* r, CVar* a) { return RunOp(kSetLayer, r, a);
 bool qevfunc_calc_DM_GetLayer(CVar* r, CVar* a) { return RunOp(kGetLayer, r, a); }
 
 bool RegisterMapOpFunctions() {
+  if (CQevRegistry::QevFuncExists(Ops()[0].fullName)) return true;
   static constexpr QevFuncProc kEntries[kOpCount] = {
       qevfunc_calc_map_Resize,   qevfunc_calc_map_CopyArea, qevfunc_calc_HF_ConvToRGB,
       qevfunc_calc_HF_ConvToByte, qevfunc_calc_BYTE_ConvToHF, qevfunc_calc_DM_SetLayer,

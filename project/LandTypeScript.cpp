@@ -7,6 +7,7 @@
 #include "core/StrFormat.h"
 #include "core/Utils.h"
 #include "core/VarList.h"
+#include "extensions/Registry.h"
 #include "project/LandType.h"
 #include "project/Material.h"
 #include "project/ResourceApp.h"
@@ -80,6 +81,20 @@ const std::vector<SLandTypeFuncDef>& LandTypeFunctionTable() {
       {"classes.landtype.GetTexturePixelByID", &qevfunc_landtype_GetTexturePixelByID, VarID_colour,
        {{VarID_ushort, "InputCode"}, {VarID_int, "x"}, {VarID_int, "y"}, {VarID_int, "ResRatio"}}}};
   return table;
+}
+
+bool RegisterLandTypeFunctions() {
+  bool all = true;
+  for (const SLandTypeFuncDef& def : LandTypeFunctionTable()) {
+    if (CQevRegistry::QevFuncExists(def.fullName)) continue;
+    CVar proto;
+    CVarList* list = nullptr;
+    bool ok = proto.CreateAndGetData(VarID_varlist, "ArgList", reinterpret_cast<void**>(&list)) && list;
+    for (const auto& [type, name] : def.args) ok = ok && list->Create(type, name);
+    ok = ok && CQevRegistry::LoadQevFuncLocal(def.entry, def.fullName, def.returnType, &proto);
+    all = all && ok;
+  }
+  return all;
 }
 
 }  // namespace vorn

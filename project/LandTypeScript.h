@@ -29,5 +29,8 @@ struct SLandTypeFuncDef {
   std::vector<std::pair<VarTypeID, const char*>> args;
 };
 const std::vector<SLandTypeFuncDef>& LandTypeFunctionTable();
+// Registers the table with the function registry; true when they all are
+// (or already were) registered.
+bool RegisterLandTypeFunctions();
 
 }  // namespace vorn

@@ -8,6 +8,8 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/ProjectFixture.h"
+#include "support/MosaicTestUtil.h"
+#include "support/ReportRecorder.h"
 
 namespace vorn {
 namespace {
@@ -279,6 +281,49 @@ TEST_F(MapPassesTest, ChangeTestAndFree) {
   EXPECT_FALSE(hf->GetMapFlag(MAPFLAG_IsSaved));
   EXPECT_EQ(hf->GetNominalMapType(), MAPTYPE_HF);
   EXPECT_TRUE(group->GroupSettingExists("HF.nx"));
+}
+
+// Saved mosaics take the new scale but are never marked changed: their
+// tiles carry the scale themselves.
+class MapPassesMosaicTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mfx.AppFx().App().InitProjectObject());
+    group = GetMapGroup();
+    ASSERT_NE(group, nullptr);
+  }
+  void TearDown() override { mfx.AppFx().App().FreeProjectObject(); }
+  CMapWrap* Mosaic(const char* name, int n, int type, float scale) {
+    CMapWrap* map = nullptr;
+    EXPECT_TRUE(GetMap(name, &map));
+    const std::string master = mfx.Dir(name) + "/" + name + ".mmf";
+    EXPECT_TRUE(map->InitMosaic(n, n, 16, type, name, master.c_str(), mfx.Format(type), scale, false, false));
+    map->SetMapFlag(MAPFLAG_IsSaved, true);
+    map->SetMapFlag(MAPFLAG_IsModified, false);
+    return map;
+  }
+  CMosaicFixture mfx;
+  CReportRecorder rec;
+  CMapGroup* group = nullptr;
+};
+
+TEST_F(MapPassesMosaicTest, SavedMosaicsTakeTheScaleWithoutBeingMarkedChanged) {
+  group->SetSetting<float>("HF.HorizScale", 20.0f);
+  CMapWrap* hf = Mosaic("HF", 64, MAPTYPE_HF, 10.0f);
+  CMapWrap* am = Mosaic("AM", 32, MAPTYPE_AM, 12.0f);
+  CMapWrap* flat = nullptr;
+  ASSERT_TRUE(GetMap("TN", &flat));
+  ASSERT_TRUE(flat->InitMap(64, 64, MAPTYPE_TN, 5.0f, false));
+  flat->SetMapFlag(MAPFLAG_IsSaved, true);
+  flat->SetMapFlag(MAPFLAG_IsModified, false);
+  group->FixMapScales();
+  EXPECT_FLOAT_EQ(hf->GetHorizScale(), 20.0f);
+  EXPECT_FALSE(hf->GetMapFlag(MAPFLAG_IsModified));
+  EXPECT_FLOAT_EQ(am->GetHorizScale(), 40.0f);
+  EXPECT_FALSE(am->GetMapFlag(MAPFLAG_IsModified));
+  EXPECT_TRUE(rec.HasLog("Setting horiz scale of 'AM' to 40.000000m (was 12.000000)"));
+  EXPECT_FLOAT_EQ(flat->GetHorizScale(), 20.0f);
+  EXPECT_TRUE(flat->GetMapFlag(MAPFLAG_IsModified));
 }
 
 TEST_F(MapGroupTest, ApplicationAccessors) {

@@ -290,6 +290,7 @@ TEST_F(ProjectFilesTest, VersionZeroProjectLoads) {
 }
 
 struct SUpgradeCase {
+  const char* name;
   const char* settings;  // items inside "Settings"
   const char* check;     // setting to read as int
   int expect;            // -1: must be absent
@@ -319,21 +320,22 @@ TEST_P(ProjectUpgradeTest, SettingsUpgradeOfOlderVersions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProjectUpgradeTest,
     ::testing::Values(
-        SUpgradeCase{"<varlist name=\"HF\"><string name=\"Algorithm\">inflatedm64</string></varlist>"
+        SUpgradeCase{"AlgorithmGivesTheTileSize", "<varlist name=\"HF\"><string name=\"Algorithm\">inflatedm64</string></varlist>"
                      "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
                      "DM.HF_in_DM", 64},
-        SUpgradeCase{"<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>", "HF.nx", 1024},
-        SUpgradeCase{"<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>", "DM.nx", 16},
-        SUpgradeCase{"<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>"
+        SUpgradeCase{"DesignMapSizeGivesTheHeightfieldSize", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>", "HF.nx", 1024},
+        SUpgradeCase{"DesignMapSizeStays", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>", "DM.nx", 16},
+        SUpgradeCase{"PerlinSizeWins", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>"
                      "<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>",
                      "HF.nx", 512},
-        SUpgradeCase{"<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>", "Perlin.nx", -1},
-        SUpgradeCase{"<varlist name=\"DM\"><byte name=\"Lakes\">9</byte></varlist>", "DM.Lakes", 9},
-        SUpgradeCase{"<varlist name=\"DM\"><int name=\"Lakes\">300</int></varlist>", "DM.Lakes", 300},
+        SUpgradeCase{"PerlinSettingsAreDropped", "<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>", "Perlin.nx", -1},
+        SUpgradeCase{"ByteLakesBecomeInt", "<varlist name=\"DM\"><byte name=\"Lakes\">9</byte></varlist>", "DM.Lakes", 9},
+        SUpgradeCase{"IntLakesStay", "<varlist name=\"DM\"><int name=\"Lakes\">300</int></varlist>", "DM.Lakes", 300},
         // 2535 is neither upgraded nor warned about.
-        SUpgradeCase{"<int name=\"SettingsVersion\">2535</int>"
+        SUpgradeCase{"UnknownVersionIsLeftAlone", "<int name=\"SettingsVersion\">2535</int>"
                      "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
-                     "HF.nx", -1}));
+                     "HF.nx", -1}),
+    [](const ::testing::TestParamInfo<SUpgradeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectFilesTest, ByteSettingBecomesInt) {
   ASSERT_TRUE(AddAppClimate("Alpine"));
