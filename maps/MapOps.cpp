@@ -96,14 +96,6 @@ std::string TempMosaicMaster() {
   return StrFormat("%s/calc_map_CopyArea/Temp%d/Temp%d", TempDirOfProgram().c_str(), n, n);
 }
 
-// Makes an empty layer like tmpl's storage: a mosaic (tile size, format,
-// master file) when mosaic is set, else flat.
-bool InitLike(CMapWrap& m, bool mosaic, int nx, int ny, int type, float scale, bool wrap,
-              int tileSize, const char* name, const std::string& master, CVar* format) {
-  if (!mosaic) return m.InitMap(nx, ny, type, scale, wrap);
-  return m.InitMosaic(nx, ny, tileSize, type, name, master.c_str(), format, scale, wrap, false);
-}
-
 // Replaces the source's pixels with the finished working map. A mosaic keeps
 // its master file: the new tiles are written there once they are complete.
 bool SwapIn(CMapWrap* src, CMapWrap& work, const std::string& master, const char* func) {
@@ -297,7 +289,7 @@ bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWr
       if (sny < 1) return fail("invalid destination coordinates / copy height");
     }
   }
-  const int ex = sx0 + snx - 1, ey = sy0 + sny - 1;  // after narrowing
+  const int64_t ex = int64_t(sx0) + snx - 1, ey = int64_t(sy0) + sny - 1;  // after narrowing
   if (dest->GetMapType() != type) return fail("map type mis-match");
   std::vector<uint8_t> px(size_t(src->GetPixelSize()));
 
