@@ -109,6 +109,12 @@ bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int c, bool progres
     group->SetCalcTitle("Saving mip-maps");
     group->ResetCalcProgress();
   }
+  // A step of 1 is refused by every block; a map without blocks must refuse
+  // it too, or the level loop below would never end.
+  if (ok && step < 2) {
+    ReportErrorF("mxMip_GenMipsForTile error:\r\n - invalid mipmap incr (%d)", step);
+    ok = false;
+  }
   if (!ok) {
     mxMip_FreeMipMaps(map);
     return false;

@@ -3,6 +3,7 @@
 #include "maps/MapOps.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -93,14 +94,6 @@ std::string TempMosaicMaster() {
   CVornApp* app = GetVornApp();
   const int n = app ? app->GetNamedUID("calc_map_CopyArea") : 0;
   return StrFormat("%s/calc_map_CopyArea/Temp%d/Temp%d", TempDirOfProgram().c_str(), n, n);
-}
-
-// Makes an empty layer like tmpl's storage: a mosaic (tile size, format,
-// master file) when mosaic is set, else flat.
-bool InitLike(CMapWrap& m, bool mosaic, int nx, int ny, int type, float scale, bool wrap,
-              int tileSize, const char* name, const std::string& master, CVar* format) {
-  if (!mosaic) return m.InitMap(nx, ny, type, scale, wrap);
-  return m.InitMosaic(nx, ny, tileSize, type, name, master.c_str(), format, scale, wrap, false);
 }
 
 // Replaces the source's pixels with the finished working map. A mosaic keeps
@@ -251,10 +244,15 @@ bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWr
   if (crop) dest = &work;
   if (!src->IsInit()) return fail("source map is not initialised");
   if (snx < 1 || sny < 1) return fail("invalid copy size");
-  const int sx1 = sx0 + snx - 1, sy1 = sy0 + sny - 1;
-  if (!src->GetWrapFlag() &&
-      (sx0 < 0 || sy0 < 0 || sx1 >= src->GetWidth() || sy1 >= src->GetHeight()))
+  // In 64 bits: script arguments near the int limits must not wrap round
+  // into a rectangle that passes the checks.
+  const int64_t sx1 = int64_t(sx0) + snx - 1, sy1 = int64_t(sy0) + sny - 1;
+  if (sx1 > INT_MAX || sy1 > INT_MAX ||
+      (!src->GetWrapFlag() &&
+       (sx0 < 0 || sy0 < 0 || sx1 >= src->GetWidth() || sy1 >= src->GetHeight())))
     return fail("invalid source coordinates");
+  if (int64_t(dx0) + snx - 1 > INT_MAX || int64_t(dy0) + sny - 1 > INT_MAX)
+    return fail("invalid destination coordinates");
 
   const int type = src->GetMapType();
   const int v = src->GetMosaicFlag() ? src->GetMosaicTileSize() : 512;
@@ -282,16 +280,16 @@ bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWr
   }
   if (dest->GetWrapFlag()) {
     if (dx0 < 0 || dy0 < 0) return fail("invalid destination coordinates");
-    if (dx0 + snx > dest->GetWidth()) {
+    if (int64_t(dx0) + snx > dest->GetWidth()) {
       snx = dest->GetWidth() - dx0;
       if (snx < 1) return fail("invalid destination coordinates / copy width");
     }
-    if (dy0 + sny > dest->GetHeight()) {
+    if (int64_t(dy0) + sny > dest->GetHeight()) {
       sny = dest->GetHeight() - dy0;
       if (sny < 1) return fail("invalid destination coordinates / copy height");
     }
   }
-  const int ex = sx0 + snx - 1, ey = sy0 + sny - 1;  // after narrowing
+  const int64_t ex = int64_t(sx0) + snx - 1, ey = int64_t(sy0) + sny - 1;  // after narrowing
   if (dest->GetMapType() != type) return fail("map type mis-match");
   std::vector<uint8_t> px(size_t(src->GetPixelSize()));
 
@@ -304,14 +302,14 @@ bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWr
     COpProgress prog(flags, "Copying map area", "Copy map area", int64_t(snx) * sny);
     // Blocks of the source, rows outer; floor division also for negative
     // (wrapped) coordinates.
-    auto fdiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-    for (int by = fdiv(sy0, v); ok && by <= fdiv(ey, v); ++by)
-      for (int bx = fdiv(sx0, v); ok && bx <= fdiv(ex, v); ++bx)
-        for (int y = std::max(sy0, by * v); ok && y <= std::min(ey, by * v + v - 1); ++y)
-          for (int x = std::max(sx0, bx * v); ok && x <= std::min(ex, bx * v + v - 1); ++x) {
-            if (!src->GetPixel(x, y, px.data()))
+    auto fdiv = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    for (int64_t by = fdiv(sy0, v); ok && by <= fdiv(ey, v); ++by)
+      for (int64_t bx = fdiv(sx0, v); ok && bx <= fdiv(ex, v); ++bx)
+        for (int64_t y = std::max<int64_t>(sy0, by * v); ok && y <= std::min<int64_t>(ey, by * v + v - 1); ++y)
+          for (int64_t x = std::max<int64_t>(sx0, bx * v); ok && x <= std::min<int64_t>(ex, bx * v + v - 1); ++x) {
+            if (!src->GetPixel(int(x), int(y), px.data()))
               ok = fail("call to GetPixel failed for source map");
-            else if (!dest->SetPixel(dx0 + x - sx0, dy0 + y - sy0, px.data()))
+            else if (!dest->SetPixel(int(dx0 + x - sx0), int(dy0 + y - sy0), px.data()))
               ok = fail("call to SetPixel failed for destination map");
             else
               ok = prog.Pixel();

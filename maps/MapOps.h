@@ -53,8 +53,8 @@ bool qevfunc_calc_BYTE_ConvToHF(CVar* hRval, CVar* hArgs);
 bool qevfunc_calc_DM_SetLayer(CVar* hRval, CVar* hArgs);
 bool qevfunc_calc_DM_GetLayer(CVar* hRval, CVar* hArgs);
 
-// Registers the seven wrappers with the function registry (idempotent in
-// effect: a second call replaces the entries).
+// Registers the seven wrappers with the function registry; a second call
+// finds them registered and keeps them.
 bool RegisterMapOpFunctions();
 
 // A name reduced to characters that are safe in a file name: letters,

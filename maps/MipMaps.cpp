@@ -62,9 +62,17 @@ bool mxMip_GetMipMap(CMapWrap* map, int skipSize, CMapWrap** ppMip) {
     return false;
   }
   if (!mip->IsInit()) {
-    if (!mip->InitMap(map->GetWidth() / skipSize, map->GetHeight() / skipSize,
-                      map->GetMapType(), float(skipSize) * map->GetHorizScale(),
-                      map->GetWrapFlag())) {
+    bool made = false;
+    try {
+      made = mip->InitMap(map->GetWidth() / skipSize, map->GetHeight() / skipSize,
+                          map->GetMapType(), float(skipSize) * map->GetHorizScale(),
+                          map->GetWrapFlag());
+    } catch (...) {
+      // Called from SetPixel on any thread: nothing may escape from here.
+      ShowNotification("mxMip_GetMipMap exception!", MB_ICONERROR);
+      return false;
+    }
+    if (!made) {
       ReportError("mxMip_GetMipMap error:\r\n - cannot initialise mipmap (non-mosaic)");
       return false;
     }

@@ -38,13 +38,16 @@ void ReadIntMember(const CVarList& members, const char* name, T& out) {
   }
 }
 
+// The members in the order the list files have always had them; an empty
+// name is left out.
 bool WaterBodyToXml(const void* data, CVarList& m) {
   const auto* wb = static_cast<const CWaterBody*>(data);
-  return m.AddValueT<std::string>("Name", wb->Name) && m.AddValueT<int32_t>("WaterID", wb->WaterID) &&
-         m.AddValueT<int32_t>("xCoord", wb->xCoord) && m.AddValueT<int32_t>("yCoord", wb->yCoord) &&
+  return m.AddValueT<int32_t>("WaterID", wb->WaterID) &&
+         (wb->Name.empty() || m.AddValueT<std::string>("Name", wb->Name)) &&
          m.AddValueT<int32_t>("Type", int32_t(wb->Type)) &&
          m.AddValueT<float>("WaterLevel", wb->WaterLevel) &&
-         m.AddValueT<int64_t>("nPixels", wb->nPixels);
+         m.AddValueT<int64_t>("nPixels", wb->nPixels) &&
+         m.AddValueT<int32_t>("xCoord", wb->xCoord) && m.AddValueT<int32_t>("yCoord", wb->yCoord);
 }
 
 bool WaterBodyFromXml(const CVarList& m, void* data) {
@@ -77,6 +80,7 @@ bool RegisterNow() {
   };
   h.toXmlMembers = WaterBodyToXml;
   h.fromXmlMembers = WaterBodyFromXml;
+  h.xmlFloatsFixed = true;  // the level as "%f"
   return VARFAC_RegisterType(VarID_WaterBody, "WaterBody", h);
 }
 

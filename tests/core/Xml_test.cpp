@@ -17,6 +17,7 @@
 #include "core/VarList.h"
 #include "core/Xml.h"
 #include "maps/FileSelector.h"
+#include "maps/WaterBody.h"
 #include "support/ReportCapture.h"
 
 namespace vorn {
@@ -115,6 +116,22 @@ const std::pair<const char*, Maker> kXmlTypes[] = {
        l.CreateData(VarID_combosel, "cs", &c);
        c->Options = "a|b|c";
        c->Selection = "b";
+     }},
+    {"WaterBody", [](CVarList& l) {
+       RegisterWaterBodyType();
+       CWaterBody* named = nullptr;
+       l.CreateData(VarID_WaterBody, "lake", &named);
+       named->Name = "Mere <of> \"Reeds\" & co";
+       named->WaterID = 65535;
+       named->xCoord = -12;
+       named->yCoord = 300000;
+       named->Type = 31;
+       named->WaterLevel = -2.125f;
+       named->nPixels = int64_t(3) << 40;
+       CWaterBody* unnamed = nullptr;
+       l.CreateData(VarID_WaterBody, "sea", &unnamed);
+       unnamed->WaterID = 1;
+       unnamed->Type = 10;
      }},
     {"varlist", [](CVarList& l) {
        l.SetValueA("nested.deeper.x", int32_t(1));

@@ -132,5 +132,19 @@ TEST_F(MapOpsMosaicTest, AreaCopyMasterPathUsesFileSafeNames) {
             dir + "/my_world_______evil_name/my_world_______evil_name.mmf");
 }
 
+TEST_F(MapOpsMosaicTest, ConversionMasterPathUsesFileSafeNames) {
+  CMapWrap flat, mosaic;
+  MakePair(flat, mosaic, 20, 20, MAPTYPE_HF, "cn", Ramp);
+  mfx.Format(MAPTYPE_BYTE, "png");
+  CMapWrap out;
+  out.SetMapName("../up x");
+  CReportCapture rep;
+  ASSERT_TRUE(calc_HF_ConvToByte(&mosaic, &out, false)) << rep.AllErrors();
+  ASSERT_TRUE(out.GetMosaicFlag());
+  EXPECT_EQ(out.GetMapName(), "../up x");  // the map keeps its name
+  const std::string tmp = mfx.AppFx().App().GetTempDir(true);
+  EXPECT_EQ(out.GetFileName(), tmp + "/___up_x/___up_x.mmf");
+}
+
 }  // namespace
 }  // namespace vorn

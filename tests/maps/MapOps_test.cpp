@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -202,6 +203,41 @@ TEST_F(MapOpsTest, CopyRefusals) {
   EXPECT_EQ(rep.Errors(), Msgs({p + "invalid source map", p + "invalid destination map",
                                 p + "invalid copy size", p + "invalid source coordinates",
                                 p + "map type mis-match"}));
+}
+
+// Script arguments near the int limits: refused before anything is made, or
+// copied without the coordinates wrapping round.
+TEST_F(MapOpsTest, CopyRectanglesAtTheIntLimits) {
+  struct Case {
+    bool wrap;
+    int sx0, sy0, snx, sny, dx0, dy0;
+    const char* msg;
+  };
+  const Case refused[] = {
+      {false, 1, 0, INT_MAX, 1, 0, 0, "invalid source coordinates"},
+      {true, INT_MAX - 1, 0, 4, 1, 0, 0, "invalid source coordinates"},
+      {true, 0, INT_MAX, 1, 2, 0, 0, "invalid source coordinates"},
+      {false, 0, 0, 2, 2, INT_MAX, 0, "invalid destination coordinates"},
+      {false, 0, 0, 2, 2, 0, INT_MAX, "invalid destination coordinates"},
+  };
+  for (const Case& c : refused) {
+    CMapWrap src, dest;
+    Fill(src, 4, 4, MAPTYPE_BYTE, 1.0f, c.wrap, [](int x, int y) { return float(x + 10 * y); });
+    CReportCapture rep;
+    EXPECT_FALSE(calc_map_CopyArea(&src, c.sx0, c.sy0, c.snx, c.sny, &dest, c.dx0, c.dy0, 0))
+        << c.sx0 << "," << c.sy0;
+    EXPECT_EQ(rep.Errors(), Msgs({std::string("calc_map_CopyArea error:\r\n - ") + c.msg}));
+    EXPECT_FALSE(dest.IsInit());
+  }
+  // The last column of the int range, read from a wrapping source.
+  CMapWrap src, dest;
+  Fill(src, 4, 4, MAPTYPE_BYTE, 1.0f, true, [](int x, int y) { return float(x + 10 * y); });
+  ASSERT_TRUE(calc_map_CopyArea(&src, INT_MAX - 3, INT_MAX - 1, 4, 2, &dest, 0, 0, 0));
+  // INT_MAX - 3 is a multiple of 4 and INT_MAX - 1 leaves 2 in a height of 4.
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(Byte(dest, x, 0), x + 20);
+    EXPECT_EQ(Byte(dest, x, 1), x + 30);
+  }
 }
 
 // ---- Conversions ----

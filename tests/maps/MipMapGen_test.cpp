@@ -82,6 +82,18 @@ TEST_F(MipMapTest, StepOneIsRefusedAndNothingIsKept) {
   EXPECT_FALSE(m.GetBusyFlag());
 }
 
+TEST_F(MipMapTest, StepOneOnAMapWithoutBlocksEnds) {
+  CMapWrap m;  // not initialised: no block is there to refuse the step
+  CReportCapture rep;
+  auto done = std::async(std::launch::async, [&] { return mxMip_GenMipMaps(&m, 1, 64, 64, false); });
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(done.get());
+  EXPECT_EQ(rep.Errors(), Msgs({"mxMip_GenMipsForTile error:\r\n - invalid mipmap incr (1)"}));
+  EXPECT_FALSE(m.GetMipMapFlag());
+  EXPECT_EQ(m.GetMipStep(), 0);
+  EXPECT_FALSE(m.GetBusyFlag());
+}
+
 TEST_F(MipMapTest, SetPixelWithAStepOfOneEnds) {
   CMapWrap m;
   MakeMap(m, 16, 16);

@@ -129,9 +129,13 @@ TEST(WaterBody, XmlMemberFormRoundTrips) {
   wb->nPixels = int64_t(5) << 33;
   std::string text;
   ASSERT_TRUE(Vornxml_WriteString(&v, text));
-  EXPECT_NE(text.find("<string name=\"Name\">North Sea</string>"), std::string::npos) << text;
-  EXPECT_NE(text.find("<int name=\"Type\">30</int>"), std::string::npos) << text;
-  EXPECT_NE(text.find("<int64 name=\"nPixels\">42949672960</int64>"), std::string::npos) << text;
+  // Byte-exact: member order, the level with six decimals.
+  EXPECT_EQ(text,
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<WaterBody name=\"wb\">\r\n"
+            "\t<int name=\"WaterID\">12</int>\r\n\t<string name=\"Name\">North Sea</string>\r\n"
+            "\t<int name=\"Type\">30</int>\r\n\t<float name=\"WaterLevel\">12.500000</float>\r\n"
+            "\t<int64 name=\"nPixels\">42949672960</int64>\r\n\t<int name=\"xCoord\">-3</int>\r\n"
+            "\t<int name=\"yCoord\">40</int>\r\n</WaterBody>\r\n");
   CVarList read;
   ASSERT_TRUE(Vornxml_ReadString(text, &read)) << rep.AllErrors();
   ASSERT_EQ(read.GetCount(), 1);
@@ -139,6 +143,15 @@ TEST(WaterBody, XmlMemberFormRoundTrips) {
   std::string again;
   ASSERT_TRUE(Vornxml_WriteString(read.At(0), again));
   EXPECT_EQ(again, text);
+
+  // An empty name is not written at all, and reads back empty.
+  wb->Name.clear();
+  ASSERT_TRUE(Vornxml_WriteString(&v, text));
+  EXPECT_EQ(text.find("Name"), std::string::npos) << text;
+  CVarList unnamed;
+  ASSERT_TRUE(Vornxml_ReadString(text, &unnamed));
+  ASSERT_EQ(unnamed.GetCount(), 1);
+  EXPECT_TRUE(unnamed.At(0)->IsSameAs(&v));
   EXPECT_TRUE(rep.Errors().empty()) << rep.AllErrors();
 }
 
