@@ -1,8 +1,13 @@
-#include "project/ClimateList.h"
-#include "project/Climate.h"
-#include "project/LandType.h"
-
+// The project's side of the climates: the climate operations of CMapGroup
+// over its climate list, and where the attributes-map code lookups find
+// that list.
 #include <atomic>
+#include <mutex>
+
+#include "project/Climate.h"
+#include "project/ClimateList.h"
+#include "project/LandType.h"
+#include "project/MapGroup.h"
 
 namespace vorn {
 
@@ -12,14 +17,44 @@ std::atomic<ProjectClimateListSource> g_source{nullptr};
 
 void SetProjectClimateListSource(ProjectClimateListSource source) { g_source.store(source); }
 
+// Without a source of its own the lookups use the application's project,
+// so that codes resolve as soon as start-up has made it.
 CVarList* GetProjectClimateList() {
-  ProjectClimateListSource source = g_source.load();
-  return source ? source() : nullptr;
+  if (ProjectClimateListSource source = g_source.load()) return source();
+  CMapGroup* group = GetMapGroup();
+  return group ? group->GetClimateList() : nullptr;
 }
 
 bool calc_AM_GetClimate(uint16_t code, CClimate** ppClimate) {
   CVarList* list = GetProjectClimateList();
   return list && ClimateList_Get(*list, code & 0xFF, ppClimate);
+}
+
+// ---- CMapGroup ----
+
+bool CMapGroup::GetClimate(int index, CClimate** ppClimate) const {
+  std::lock_guard lock(m_groupLock);
+  return ClimateList_Get(m_climates, index, ppClimate);
+}
+
+int CMapGroup::GetClimateIndex(const char* name) const {
+  std::lock_guard lock(m_groupLock);
+  return ClimateList_IndexOf(m_climates, name);
+}
+
+bool CMapGroup::GetClimateByName(const char* name, CClimate** ppClimate) const {
+  std::lock_guard lock(m_groupLock);
+  return ClimateList_GetByName(m_climates, name, ppClimate);
+}
+
+bool CMapGroup::AddClimate(int appIndex) {
+  std::lock_guard lock(m_groupLock);
+  return ClimateList_Add(m_climates, appIndex);
+}
+
+bool CMapGroup::AddClimate(const char* name) {
+  std::lock_guard lock(m_groupLock);
+  return ClimateList_AddByName(m_climates, name);
 }
 
 }  // namespace vorn

@@ -36,6 +36,7 @@
 
 namespace vorn {
 
+class CClimate;
 class CMapWrap;
 
 class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
@@ -92,6 +93,16 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   CVarList* GetClimateList() { return &m_climates; }
   int GetClimateCount() const;
   void ClearClimates();
+  // Defined with the climate list (project/ClimateProject.cpp). GetClimate
+  // is false for a null receiver, a bad index or an item not of type 340;
+  // GetClimateIndex is case-sensitive (-1 for a null or empty name or no
+  // match); AddClimate by name takes the first application climate whose
+  // name matches ignoring case.
+  bool GetClimate(int index, CClimate** ppClimate) const;
+  int GetClimateIndex(const char* name) const;
+  bool GetClimateByName(const char* name, CClimate** ppClimate) const;
+  bool AddClimate(int appIndex);
+  bool AddClimate(const char* name);
 
   // ---- Consistency passes and change test ----
   void FixMapScales();

@@ -18,6 +18,7 @@ namespace vorn {
 namespace {
 
 std::atomic<MapFileLoader> g_imageLoader{nullptr};
+std::atomic<MaterialEditorFn> g_editor{nullptr};
 
 // Bilinear sample of an RGB (3) or normal (30) image, the rule of the map
 // layer's interpolation: without wrap the point is scaled by n / (n + 1);
@@ -179,6 +180,13 @@ int SampleLayer(const CTexLayer& layer, CMapWrap* image, int x, int y, int res, 
 
 void SetMaterialImageLoader(MapFileLoader loader) { g_imageLoader.store(loader); }
 MapFileLoader GetMaterialImageLoader() { return g_imageLoader.load(); }
+
+void SetMaterialEditor(MaterialEditorFn editor) { g_editor.store(editor); }
+
+bool CMaterial::EditUI() {
+  MaterialEditorFn editor = g_editor.load();
+  return editor && editor(this);
+}
 
 CMaterial::CMaterial() = default;
 CMaterial::~CMaterial() { FreeLayers(); }

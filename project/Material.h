@@ -29,6 +29,11 @@ using MapFileLoader = bool (*)(const std::string& path, CMapWrap* map, int mapTy
 void SetMaterialImageLoader(MapFileLoader loader);
 MapFileLoader GetMaterialImageLoader();
 
+// The material editor (GUI), opened on a material; true when it ended with
+// OK. Until one is installed EditUI answers false.
+using MaterialEditorFn = bool (*)(CMaterial* material);
+void SetMaterialEditor(MaterialEditorFn editor);
+
 class CMaterial {
  public:
   CMaterial();
@@ -54,6 +59,8 @@ class CMaterial {
   bool GetTexCol(int x, int y, int res, ColourRGB* out);
   bool GetBumpCol(int x, int y, int res, Vector3c* out);
   bool GetStrataCol(float altitude, ColourRGB* out);
+  // Opens the material editor on this material.
+  bool EditUI();
   // The climates folder, where relative image names lie.
   static bool GetTexturePath(std::string& out);
   // An image name as a full path (relative names: the climates folder).

@@ -216,6 +216,23 @@ TEST_F(ResourceIndexTest, EmptyMasksFolderLeavesMasksEmpty) {
   EXPECT_EQ(masks->GetCount(), 0);
 }
 
+// Mask files are found, but reading one needs the mask generator type,
+// which is not registered yet: the list is rebuilt empty and nothing fails.
+TEST_F(ResourceIndexTest, MaskFilesAreFoundButNoneIsReadYet) {
+  fs::create_directories(m_fx->Res() + "/Masks/Rivers");
+  ASSERT_TRUE(ResWriteFileAtomic(m_fx->Res() + "/Masks/Rivers/banks.mask.xml",
+                                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<varlist name=\"Mask\">\r\n</varlist>\r\n"));
+  CVarList* masks = nullptr;
+  ASSERT_TRUE(App().AppVarList.GetOrCreateData(VarID_varlist, "Masks", &masks));
+  masks->AddValueT<std::string>("Stale", "from an earlier load");
+  CResCapture cap;
+  EXPECT_FALSE(App().LoadMasks());
+  EXPECT_TRUE(cap.Errors().empty()) << cap.AllErrors();
+  EXPECT_TRUE(cap.HasLog("\r\nNo masks were loaded!\r\n"));
+  ASSERT_TRUE(App().AppVarList.GetDataA("Masks", VarID_varlist, &masks));
+  EXPECT_EQ(masks->GetCount(), 0);
+}
+
 TEST_F(ResourceIndexTest, SchemesFileRoundTripThroughTheApplication) {
   ASSERT_TRUE(App().InitDefaultSchemes());
   EXPECT_TRUE(App().SaveSchemesIni());

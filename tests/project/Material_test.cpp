@@ -397,6 +397,28 @@ TEST(MaterialLayers, GetLayerBounds) {
   EXPECT_FALSE(m.GetLayer(-1, &l));
 }
 
+// The editor is the GUI's: it is opened on the material itself and its
+// answer is the result; without one there is nothing to edit with.
+CMaterial* g_edited = nullptr;
+bool g_editorAnswer = false;
+
+TEST(MaterialEditUI, OpensTheInstalledEditorOnTheMaterial) {
+  CMaterial m;
+  EXPECT_FALSE(m.EditUI());
+  SetMaterialEditor([](CMaterial* edited) {
+    g_edited = edited;
+    return g_editorAnswer;
+  });
+  for (bool answer : {true, false}) {
+    g_edited = nullptr;
+    g_editorAnswer = answer;
+    EXPECT_EQ(m.EditUI(), answer);
+    EXPECT_EQ(g_edited, &m);
+  }
+  SetMaterialEditor(nullptr);
+  EXPECT_FALSE(m.EditUI());
+}
+
 }  // namespace
 }  // namespace vorn
 

@@ -1,0 +1,172 @@
+// The project's climates after start-up: CMapGroup's climate operations and
+// the land-type functions called by name through the function registry,
+// which resolve attributes-map codes against the application's project.
+#include <gtest/gtest.h>
+
+#include "core/VarList.h"
+#include "extensions/Registry.h"
+#include "project/Climate.h"
+#include "project/LandType.h"
+#include "project/MapGroup.h"
+#include "project/Material.h"
+#include "project/ResourceUtil.h"
+#include "core/FileUtils.h"
+#include "support/AppFixture.h"
+#include "support/ResCapture.h"
+#include "support/ResourceFixture.h"
+
+namespace vorn {
+namespace {
+
+// Application climates Temperate (Grass on "Turf", Rock) and Desert (Sand),
+// material "Turf"; the project is the one start-up made.
+class ClimateProjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_fx = std::make_unique<CResourceFixture>(true);
+    m_fx->LoadLists();
+    while (App().GetClimateCount() > 0) App().DeleteClimate(0);
+    AddAppClimate("Temperate", {{"Grass", "Turf"}, {"Rock", ""}});
+    AddAppClimate("Desert", {{"Sand", ""}});
+    CMaterial* turf = nullptr;
+    ASSERT_TRUE(App().CreateMaterial(&turf));
+    turf->m_Name = "Turf";
+    turf->AddLayer()->m_TexFileName = "Textures\\turf.tfm";
+    ASSERT_TRUE(App().InitProjectObject());
+    group = GetMapGroup();
+    ASSERT_NE(group, nullptr);
+  }
+  CVornApp& App() { return m_fx->App(); }
+  void AddAppClimate(const char* name, std::vector<std::pair<const char*, const char*>> types) {
+    CClimate* c = nullptr;
+    ASSERT_TRUE(App().CreateClimate(&c));
+    c->m_Name = name;
+    for (auto [lt, mat] : types) c->AddLandType(lt)->m_MaterialName = mat;
+  }
+  // Calls a registered land-type function by name with the code as its
+  // "InputCode"; the result is a string variable.
+  static bool CallByCode(const char* fn, uint16_t code, std::string& result) {
+    CVar args, rval;
+    args.Create(VarID_varlist, "Args");
+    args.As<CVarList>()->AddValue(VarID_ushort, "InputCode", &code);
+    rval.Create(VarID_string, "rval");
+    const bool called = CQevRegistry::CallByName(fn, &args, &rval);
+    const std::string* s = rval.As<std::string>();
+    result = s ? *s : "<not a string>";
+    return called;
+  }
+  std::unique_ptr<CResourceFixture> m_fx;
+  CMapGroup* group = nullptr;
+};
+
+TEST_F(ClimateProjectTest, AddingByIndexAndNameKeepsReferencesToTheApplicationClimates) {
+  ASSERT_TRUE(group->AddClimate("DESERT"));  // by name, case ignored
+  ASSERT_TRUE(group->AddClimate(0));
+  ASSERT_TRUE(group->AddClimate(0));  // the same object again: no change
+  ASSERT_TRUE(group->AddClimate("temperate"));
+  EXPECT_EQ(group->GetClimateCount(), 2);
+  CClimate* app = nullptr;
+  CClimate* project = nullptr;
+  ASSERT_TRUE(App().GetClimate(1, &app));
+  ASSERT_TRUE(group->GetClimate(0, &project));
+  EXPECT_EQ(project, app);
+  EXPECT_EQ(group->GetClimateIndex("Temperate"), 1);
+  EXPECT_EQ(group->GetClimateIndex("temperate"), -1);  // exact name
+  EXPECT_EQ(group->GetClimateIndex(""), -1);
+  EXPECT_EQ(group->GetClimateIndex(nullptr), -1);
+  ASSERT_TRUE(group->GetClimateByName("Temperate", &project));
+  ASSERT_TRUE(App().GetClimate(0, &app));
+  EXPECT_EQ(project, app);
+  EXPECT_FALSE(group->GetClimate(2, &project));
+  EXPECT_FALSE(group->GetClimate(0, nullptr));
+
+  // Freeing the project drops the references, not the climates.
+  group->FreeGroup(false);
+  EXPECT_EQ(group->GetClimateCount(), 0);
+  EXPECT_EQ(App().GetClimateCount(), 2);
+  EXPECT_EQ(app->m_Name, "Temperate");
+}
+
+TEST_F(ClimateProjectTest, AddClimateRefusals) {
+  CResCapture cap;
+  EXPECT_FALSE(group->AddClimate(2));
+  EXPECT_TRUE(cap.HasError("CMapGroup::AddClimate error:\r\n - Climate index out of range (2/2)"));
+  EXPECT_FALSE(group->AddClimate("Polar"));
+  EXPECT_TRUE(cap.HasError("CMapGroup::AddClimate error:\r\n - climate 'Polar' not found"));
+  EXPECT_EQ(group->GetClimateCount(), 0);
+}
+
+TEST_F(ClimateProjectTest, LandTypeFunctionsAreCallableByNameAfterStartUp) {
+  ASSERT_TRUE(group->AddClimate("Desert"));
+  ASSERT_TRUE(group->AddClimate("Temperate"));
+  const struct {
+    uint16_t code;  // project climate in the low byte, land type in the high byte
+    bool found;
+    const char* name;
+  } cases[] = {{0 | 1 << 8, true, "Sand"},
+               {1 | 1 << 8, true, "Grass"},
+               {1 | 2 << 8, true, "Rock"},
+               {0, true, "[invalid land type]"},
+               {0 | 2 << 8, false, ""},  // land-type index out of range
+               {2 | 1 << 8, false, ""}};  // climate index out of range
+  for (const auto& c : cases) {
+    CResCapture cap;
+    std::string name;
+    EXPECT_EQ(CallByCode("classes.landtype.GetTypeNameByID", c.code, name), c.found) << c.code;
+    EXPECT_EQ(name, c.name) << c.code;
+    EXPECT_EQ(cap.HasError("qevfunc_landtype_GetTypeNameByID error:\r\n - cannot retrieve land type"),
+              !c.found)
+        << c.code;
+  }
+}
+
+TEST_F(ClimateProjectTest, BaseTextureNameByNameGivesTheFullPath) {
+  ASSERT_TRUE(group->AddClimate("Temperate"));
+  std::string path;
+  ASSERT_TRUE(CallByCode("classes.landtype.GetBaseTextureNameByID", 0 | 1 << 8, path));
+  EXPECT_EQ(path, m_fx->Climates() + "/Textures/turf.tfm");
+  // A land type without a material gives the empty name.
+  ASSERT_TRUE(CallByCode("classes.landtype.GetBaseTextureNameByID", 0 | 2 << 8, path));
+  EXPECT_EQ(path, "");
+}
+
+TEST_F(ClimateProjectTest, TexturePixelByNameIsRefused) {
+  ASSERT_TRUE(group->AddClimate("Temperate"));
+  CVar args, rval;
+  args.Create(VarID_varlist, "Args");
+  const uint16_t code = 0 | 1 << 8;
+  args.As<CVarList>()->AddValue(VarID_ushort, "InputCode", &code);
+  for (const char* n : {"x", "y", "ResRatio"}) args.As<CVarList>()->AddValueT<int32_t>(n, 0);
+  rval.Create(VarID_colour, "rval");
+  CResCapture cap;
+  EXPECT_FALSE(CQevRegistry::CallByName("classes.landtype.GetTexturePixelByID", &args, &rval));
+  EXPECT_TRUE(cap.HasError("qevfunc_landtype_GetTexturePixelByID error:\r\n - function is deprecated"));
+}
+
+// The real start-up: the shipped resources are installed and loaded, the
+// project is made and the functions registered; a project climate's land
+// types are then reached by code through the registry.
+TEST(ClimateProjectStartUp, ShippedClimateLandTypesResolveByCodeThroughTheRegistry) {
+  CResourceHooksGuard hooks;
+  CAppFixture fx(false);
+  ASSERT_TRUE(fx.App().InitInstance(true));
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->AddClimate("Alpine"));
+  ASSERT_TRUE(group->AddClimate("Temperate"));
+  CVar args, rval;
+  args.Create(VarID_varlist, "Args");
+  const uint16_t beach = 1 | 1 << 8;
+  args.As<CVarList>()->AddValue(VarID_ushort, "InputCode", &beach);
+  rval.Create(VarID_string, "rval");
+  ASSERT_TRUE(CQevRegistry::CallByName("classes.landtype.GetTypeNameByID", &args, &rval));
+  EXPECT_EQ(*rval.As<std::string>(), "Beach");
+  ASSERT_TRUE(CQevRegistry::CallByName("classes.landtype.GetBaseTextureNameByID", &args, &rval));
+  std::string resources;
+  ASSERT_TRUE(fx.App().GetPathSetting("Vorn.Resources", resources));
+  EXPECT_EQ(*rval.As<std::string>(), ResJoin(resources, "Climates/Textures/Sand.bmp"));
+  EXPECT_TRUE(FileExists(*rval.As<std::string>()));
+}
+
+}  // namespace
+}  // namespace vorn
