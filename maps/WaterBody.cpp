@@ -126,10 +126,17 @@ bool LoadTextForm(CMapWrap* map, const char* path) {
     key.erase(0, lead);
     Vornio_fread_str(file.get(), value);
     if (KeyIs(key, "ID")) {
+      const int64_t id = TextToInt(value);
+      if (id < 1 || id > kMaxWaterID) {
+        // No record can take it: its values belong to no record either.
+        ReportErrorF("mxWBL_AddWB_ID error:\r\n - invalid water ID (%lld)", (long long)id);
+        cur = nullptr;
+        continue;
+      }
       // An id already in the list adds nothing; its values go to the
       // current record.
       CWaterBody* added = nullptr;
-      if (mxWBL_AddWB_ID(map, int32_t(TextToInt(value)), &added)) cur = added;
+      if (mxWBL_AddWB_ID(map, int32_t(id), &added)) cur = added;
       continue;
     }
     if (!cur) continue;

@@ -8,6 +8,7 @@
 #include "maps/MapOps.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/MosaicMap.h"
 #include "project/MapGroup.h"
 #include "support/MosaicTestUtil.h"
 #include "support/ReportCapture.h"
@@ -113,10 +114,46 @@ TEST_F(MapOpsMosaicTest, UnifiedScaleOfAHeightfieldMosaic) {
   ASSERT_TRUE(mosaic.GetMinMaxAlt(mn, mx));
   EXPECT_FLOAT_EQ(mn, 0.25f);
   EXPECT_FLOAT_EQ(mx, Ramp(39, 19));
+  EXPECT_FALSE(mosaic.GetBusyFlag());
   EXPECT_FALSE(mxHF_UnifyMosaicScale(&flat));
   EXPECT_FALSE(mxWM_UnifyMosaicScale(&mosaic, 0, 1));
   EXPECT_EQ(rep.Errors(), Msgs({"mxHF_UnifyMosaicScale error\r\n - heightfield isn't a mosaic",
                                 "mxWM_UnifyMosaicScale error\r\n - map is not initialised as a water map"}));
+}
+
+TEST_F(MapOpsMosaicTest, UnifiedScaleOfAWaterMapMosaic) {
+  CMapWrap wm;
+  const std::string master = mfx.Dir("wm") + "/wm.mmf";
+  ASSERT_TRUE(wm.InitMosaic(32, 32, 16, MAPTYPE_WM, "wm", master.c_str(), mfx.Format(MAPTYPE_WM),
+                            10.0f, false, false));
+  CReportCapture rep;
+  ASSERT_TRUE(mxWM_UnifyMosaicScale(&wm, -5.0f, 20.0f)) << rep.AllErrors();
+  CMosaicMap* mosaic = nullptr;
+  ASSERT_TRUE(wm.GetMosaicMap(&mosaic));
+  float mn = 0, mx = 0;
+  ASSERT_TRUE(mosaic->GetGlobalMinMax(&mn, &mx));
+  EXPECT_EQ(mn, -5.0f);
+  EXPECT_EQ(mx, 20.0f);
+  EXPECT_FALSE(wm.GetBusyFlag());
+}
+
+// A map another operation holds is left to it: refused, and its busy flag
+// stays with its holder.
+TEST_F(MapOpsMosaicTest, UnifiedScaleOfABusyMosaicIsRefused) {
+  CMapWrap flat, hf, wm;
+  MakePair(flat, hf, 32, 16, MAPTYPE_HF, "bh", Ramp);
+  const std::string master = mfx.Dir("bw") + "/bw.mmf";
+  ASSERT_TRUE(wm.InitMosaic(32, 16, 16, MAPTYPE_WM, "bw", master.c_str(), mfx.Format(MAPTYPE_WM),
+                            10.0f, false, false));
+  ASSERT_TRUE(hf.SetBusyFlag(true));
+  ASSERT_TRUE(wm.SetBusyFlag(true));
+  CReportCapture rep;
+  EXPECT_FALSE(mxHF_UnifyMosaicScale(&hf));
+  EXPECT_FALSE(mxWM_UnifyMosaicScale(&wm, 0.0f, 1.0f));
+  EXPECT_EQ(rep.Errors(), Msgs({"mxHF_UnifyMosaicScale error\r\n - map is busy",
+                                "mxWM_UnifyMosaicScale error\r\n - map is busy"}));
+  EXPECT_TRUE(hf.GetBusyFlag());
+  EXPECT_TRUE(wm.GetBusyFlag());
 }
 
 TEST_F(MapOpsMosaicTest, AreaCopyMasterPathUsesFileSafeNames) {

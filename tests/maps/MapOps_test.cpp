@@ -476,6 +476,98 @@ TEST_F(MapOpsFuncTest, FailedOperationIsATrueCallWithAFalseResult) {
   EXPECT_EQ(rep.Errors(), Msgs({"calc_DM_SetLayer error:\r\n - unsupported layer ID"}));
 }
 
+// Every argument of every wrapper, each fault at its position with the rest
+// valid: the wrapper's own message for that argument, the operation not run.
+TEST_F(MapOpsFuncTest, EveryArgumentMessageOfEveryWrapper) {
+  // Kinds: 'M' map, 'O' map or empty, 'P' palette or empty, else a value of
+  // type 'i' int, 'u' uint, 'f' float, 'b' bool.
+  struct SArg {
+    char kind;
+    std::vector<std::string> msgs;  // wrong item; then null / not the right variable
+  };
+  auto map = [](const std::string& n) {
+    return SArg{'M', {"cannot retrieve " + n + " input", "invalid " + n + " argument",
+                      "cannot retrieve " + n + " data"}};
+  };
+  auto val = [](char k, const std::string& m) { return SArg{k, {m}}; };
+  struct SWrapper {
+    const char* name;
+    bool (*fn)(CVar*, CVar*);
+    std::vector<SArg> args;
+  };
+  const SArg bMsg = val('b', "cannot retrieve ShowProgress input");
+  const SWrapper wrappers[] = {
+      {"qevfunc_calc_map_Resize", qevfunc_calc_map_Resize,
+       {map("hMapSrc"), {'O', {"cannot retrieve hMapDest input", "cannot retrieve hMapDest data"}},
+        val('i', "cannot retrieve nx value"), val('i', "cannot retrieve ny value"),
+        val('u', "cannot retrieve Flags value")}},
+      {"qevfunc_calc_map_CopyArea", qevfunc_calc_map_CopyArea,
+       {map("hMapSrc"), val('i', "cannot retrieve sx0 value"), val('i', "cannot retrieve sy0 value"),
+        val('i', "cannot retrieve snx value"), val('i', "cannot retrieve sny value"),
+        map("hMapDest"), val('i', "cannot retrieve dx0 value"), val('i', "cannot retrieve dy0 value"),
+        val('u', "cannot retrieve Flags value")}},
+      {"qevfunc_calc_HF_ConvToRGB", qevfunc_calc_HF_ConvToRGB,
+       {map("hMap"), map("hMap2"),
+        {'P', {"cannot retrieve palette input", "cannot retrieve palette buffer"}}, bMsg}},
+      {"qevfunc_calc_HF_ConvToByte", qevfunc_calc_HF_ConvToByte, {map("hMap"), map("hMap2"), bMsg}},
+      {"qevfunc_calc_BYTE_ConvToHF", qevfunc_calc_BYTE_ConvToHF,
+       {map("hMap"), map("hMap2"), val('f', "cannot retrieve MinAlt input"),
+        val('f', "cannot retrieve MaxAlt input"), bMsg}},
+      {"qevfunc_calc_DM_SetLayer", qevfunc_calc_DM_SetLayer,
+       {map("hDM"), map("hLayer"), val('i', "cannot get layer ID")}},
+      {"qevfunc_calc_DM_GetLayer", qevfunc_calc_DM_GetLayer,
+       {map("hDM"), map("hLayer"), val('i', "cannot get layer ID")}},
+  };
+  CMapWrap* target = NewMap("target");
+  ASSERT_TRUE(target->InitMap(4, 4, MAPTYPE_BYTE, 1.0f, false));
+  CVar palette, notAMap;
+  ASSERT_TRUE(palette.Create(VarID_buffer, "palette"));
+  ASSERT_TRUE(notAMap.Create(VarID_int, "n"));
+
+  // fault: 0 none, 1 an item of the wrong type, 2 a null hvar, 3 an hvar to
+  // a variable of the wrong type.
+  auto build = [&](const SWrapper& w, size_t at, int fault) {
+    Args().DeleteAll();
+    for (size_t i = 0; i < w.args.size(); ++i) {
+      const SArg& a = w.args[i];
+      const int f = i == at ? fault : 0;
+      const std::string name = "a" + std::to_string(i);
+      if (f == 1) {
+        AddValue(VarID_string, name.c_str(), std::string("?"));
+      } else if (a.kind == 'M' || a.kind == 'O' || a.kind == 'P') {
+        CVar* ref = f == 2 ? nullptr : f == 3 ? &notAMap : a.kind == 'P' ? &palette : MapVar("target");
+        AddHvar(name.c_str(), ref);
+      } else if (a.kind == 'i') {
+        AddValue(VarID_int, name.c_str(), int32_t(1));
+      } else if (a.kind == 'u') {
+        AddValue(VarID_uint, name.c_str(), uint32_t(0));
+      } else if (a.kind == 'f') {
+        AddValue(VarID_float, name.c_str(), 1.0f);
+      } else {
+        AddValue(VarID_bool, name.c_str(), false);
+      }
+    }
+  };
+  for (const SWrapper& w : wrappers)
+    for (size_t at = 0; at < w.args.size(); ++at) {
+      const SArg& a = w.args[at];
+      // Which faults the argument knows, and the message index of each.
+      std::vector<std::pair<int, size_t>> faults = {{1, 0}};
+      if (a.kind == 'M') faults.insert(faults.end(), {{2, 1}, {3, 2}});
+      if (a.kind == 'O' || a.kind == 'P') faults.push_back({3, 1});
+      for (const auto& [fault, msg] : faults) {
+        build(w, at, fault);
+        CReportCapture rep;
+        EXPECT_FALSE(w.fn(&rval, &args)) << w.name << " arg " << at << " fault " << fault;
+        EXPECT_EQ(rep.Errors(), Msgs({std::string(w.name) + " error:\r\n - " + a.msgs[msg]}))
+            << w.name << " arg " << at << " fault " << fault;
+        EXPECT_FALSE(Result());
+      }
+    }
+  EXPECT_EQ(target->GetWidth(), 4);  // no operation ran
+  EXPECT_EQ(target->GetMapType(), MAPTYPE_BYTE);
+}
+
 TEST(MapOpsNames, FileSafeNames) {
   EXPECT_EQ(MakeFileSafeName("HF"), "HF");
   EXPECT_EQ(MakeFileSafeName("../etc/passwd"), "___etc_passwd");

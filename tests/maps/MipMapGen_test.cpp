@@ -69,6 +69,27 @@ TEST_F(MipMapTest, LevelsFourSixteenSixtyFour) {
   EXPECT_FALSE(m.GetMipMapFlag());
 }
 
+// A heightfield's levels carry the whole map's altitude range, not the
+// range of the pixels they happen to sample.
+TEST_F(MipMapTest, HeightfieldLevelsTakeTheMapsRange) {
+  CMapWrap m;
+  ASSERT_TRUE(m.InitMap(128, 128, MAPTYPE_HF, 1.0f, false));
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const float h = float(x + y);
+      ASSERT_TRUE(m.SetPixel(x, y, &h));
+    }
+  ASSERT_TRUE(mxMip_GenMipMaps(&m, 4, 16, 64, false));
+  for (int skip : {4, 16}) {
+    CMapWrap* mip = Level(m, skip);
+    ASSERT_NE(mip, nullptr);
+    float mn = -1, mx = -1;
+    ASSERT_TRUE(mip->GetMinMaxAlt(mn, mx));
+    EXPECT_EQ(mn, 0.0f) << skip;
+    EXPECT_EQ(mx, 254.0f) << skip;  // its own samples reach only 256 - 2 * skip
+  }
+}
+
 TEST_F(MipMapTest, StepOneIsRefusedAndNothingIsKept) {
   CMapWrap m;
   MakeMap(m, 128, 128);

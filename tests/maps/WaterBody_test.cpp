@@ -240,5 +240,29 @@ TEST(WaterBody, TextFormDetails) {
   EXPECT_FALSE(mxWBL_LoadList(&map, (path + ".missing").c_str()));
 }
 
+// Ids no record can take (0, past 16 bits, past 32 bits) are reported, and
+// the values after them go nowhere rather than into the record before.
+TEST(WaterBody, TextFormRefusesIdsNoPixelCanHold) {
+  const std::string path = TempDir("wbl_text3") + "/bad.wbl";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "ID: 3\nName: kept\nID: 0\nName: lost\nID: 65536\nLevel: 9\n"
+           "ID: 4294967299\nx: 5\nID: -2\ny: 6\n";
+  }
+  CMapWrap map;
+  CReportCapture rep;
+  ASSERT_TRUE(mxWBL_LoadList(&map, path.c_str()));
+  ASSERT_EQ(mxWBL_GetCount(&map), 1);
+  CWaterBody* wb = nullptr;
+  ASSERT_TRUE(mxWBL_GetWB(&map, 0, &wb));
+  EXPECT_EQ(wb->WaterID, 3);
+  EXPECT_EQ(wb->Name, "kept");
+  EXPECT_EQ(wb->WaterLevel, 0.0f);
+  EXPECT_EQ(wb->xCoord, 0);
+  EXPECT_EQ(wb->yCoord, 0);
+  const std::string p = "mxWBL_AddWB_ID error:\r\n - invalid water ID ";
+  EXPECT_EQ(rep.Errors(), Msgs({p + "(0)", p + "(65536)", p + "(4294967299)", p + "(-2)"}));
+}
+
 }  // namespace
 }  // namespace vorn
