@@ -26,8 +26,14 @@ CVarList* GetProjectClimateList() {
 }
 
 bool calc_AM_GetClimate(uint16_t code, CClimate** ppClimate) {
-  CVarList* list = GetProjectClimateList();
-  return list && ClimateList_Get(*list, code & 0xFF, ppClimate);
+  if (ProjectClimateListSource source = g_source.load()) {
+    CVarList* list = source();
+    return list && ClimateList_Get(*list, code & 0xFF, ppClimate);
+  }
+  // The project's own accessor takes its lock: calculations read the list
+  // on their thread.
+  CMapGroup* group = GetMapGroup();
+  return group && group->GetClimate(code & 0xFF, ppClimate);
 }
 
 // ---- CMapGroup ----

@@ -62,7 +62,10 @@ bool qevfunc_landtype_GetBaseTextureNameByID(CVar* hRval, CVar* hArgs) {
     const std::string name = ResToSlashes(layer->m_TexFileName);
     std::string folder;
     CMaterial::GetTexturePath(folder);
-    return hRval->Set(IsAbsolutePath(name) ? name : ResJoin(folder, name));
+    // An absolute name, also one from an older file with a drive letter, is
+    // given as it stands.
+    const bool absolute = IsAbsolutePath(name) || name.find(':') != std::string::npos;
+    return hRval->Set(absolute ? layer->m_TexFileName : ResJoin(folder, name));
   }
   return true;
 }

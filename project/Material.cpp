@@ -9,6 +9,7 @@
 #include "core/Utils.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
+#include "maps/MapCopy.h"
 #include "maps/MapWrap.h"
 #include "project/ResourceApp.h"
 #include "project/ResourceUtil.h"
@@ -20,56 +21,12 @@ namespace {
 std::atomic<MapFileLoader> g_imageLoader{nullptr};
 std::atomic<MaterialEditorFn> g_editor{nullptr};
 
-// Bilinear sample of an RGB (3) or normal (30) image, the rule of the map
-// layer's interpolation: without wrap the point is scaled by n / (n + 1);
-// neighbours that cannot be read drop out without rescaling the weights;
-// one neighbour alone is the result.
-bool SampleBilinear(CMapWrap* map, double x, double y, uint8_t out[3], const char* ctx) {
-  if (!map || !map->IsInit()) {
-    ReportError("CMapWrap::LinInterp error:\r\n - map not initialised.");
-    return false;
-  }
-  const int type = map->GetMapType();
-  if (type != 3 && type != 30) {
-    ReportError("CMapWrap::LinInterp error:\r\n - unsupported map type.");
-    return false;
-  }
-  if (!map->GetWrapFlag()) {
-    x = x * map->GetWidth() / (map->GetWidth() + 1);
-    y = y * map->GetHeight() / (map->GetHeight() + 1);
-  }
-  double fx0 = std::trunc(x), fy0 = std::trunc(y);
-  if (x < 0) fx0 -= 1;
-  if (y < 0) fy0 -= 1;
-  const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
-  const double fx = x - fx0, fy = y - fy0;
-  double sum[3] = {0, 0, 0};
-  uint8_t last[3] = {0, 0, 0};
-  int read = 0;
-  for (int i = 0; i < 4; ++i) {
-    uint8_t px[4] = {0, 0, 0, 0};
-    if (!map->GetPixel(x0 + (i & 1), y0 + (i / 2), px)) continue;
-    ++read;
-    const double w = ((i & 1) ? fx : 1.0 - fx) * (i >= 2 ? fy : 1.0 - fy);
-    for (int c = 0; c < 3; ++c) {
-      sum[c] += w * (type == 30 ? static_cast<double>(static_cast<int8_t>(px[c])) : px[c]);
-      last[c] = px[c];
-    }
-  }
-  if (read == 0) {
-    ReportErrorF("CMapWrap::LinInterp error:\r\n - cannot get any pixels for point (%f, %f)", x, y);
-    return false;
-  }
-  if (read == 1) {
-    std::copy(last, last + 3, out);
-    ReportErrorF("CMapWrap::LinInterp error:\r\n - only one pixel found for point (%f, %f)", x, y);
-    return true;
-  }
-  for (int c = 0; c < 3; ++c) {
-    const int v = static_cast<int>(sum[c]);  // truncated toward zero
-    out[c] = type == 30 ? static_cast<uint8_t>(static_cast<int8_t>(v)) : static_cast<uint8_t>(v);
-  }
-  (void)ctx;
+// Bilinear sample of an image (RGB or normal) through the map layer's
+// interpolation; the first three bytes of the pixel.
+bool SampleBilinear(CMapWrap* map, double x, double y, uint8_t out[3]) {
+  uint8_t px[4] = {0, 0, 0, 0};
+  if (!map || !LinInterp(*map, x, y, px)) return false;
+  std::copy(px, px + 3, out);
   return true;
 }
 
@@ -149,7 +106,7 @@ bool ReadSample(CMapWrap* image, Sample s, double div, int x, int y, uint8_t v[3
     case Sample::Stretch:
     case Sample::Compress:
     case Sample::HiResStretch:
-      ok = SampleBilinear(image, x / div, y / div, v, nullptr);
+      ok = SampleBilinear(image, x / div, y / div, v);
       failure = s == Sample::Stretch    ? msg.stretch
                 : s == Sample::Compress ? msg.compress
                                         : msg.hiResStretch;
@@ -557,7 +514,7 @@ bool CMaterial::GetStrataCol(float altitude, ColourRGB* out) {
   }
   uint8_t v[3];
   CMapWrap* strata = m_StrataLoaded.load(std::memory_order_acquire) ? m_Strata.get() : nullptr;
-  if (!strata || !SampleBilinear(strata, 0.0, altitude / vscale, v, nullptr)) {
+  if (!strata || !SampleBilinear(strata, 0.0, altitude / vscale, v)) {
     ReportError("CMaterial::GetStrataCol error:\r\n - Cannot retrieve strata map pixel");
     m_StrataEnabled.store(false);
     return false;

@@ -22,7 +22,7 @@ class LandTypeScriptTest : public ::testing::Test {
     m_fx = std::make_unique<CResourceFixture>(true);
     m_fx->LoadLists();
     AddClimate("Temperate", {{"Grass", "Turf"}, {"Rock", "Granite"}});
-    AddClimate("Desert", {{"Sand", "Nowhere"}});
+    AddClimate("Desert", {{"Sand", "Nowhere"}, {"Dune", "Quartz"}});
     g_projectClimates = &m_project;
     SetProjectClimateListSource([] { return g_projectClimates; });
     CMaterial* turf = nullptr;
@@ -34,6 +34,10 @@ class LandTypeScriptTest : public ::testing::Test {
     ASSERT_TRUE(m_fx->App().CreateMaterial(&granite));
     granite->m_Name = "Granite";
     granite->AddLayer()->m_TexFileName = "/abs/granite.bmp";
+    CMaterial* quartz = nullptr;
+    ASSERT_TRUE(m_fx->App().CreateMaterial(&quartz));
+    quartz->m_Name = "Quartz";
+    quartz->AddLayer()->m_TexFileName = "C:\\Textures\\quartz.bmp";
   }
   void TearDown() override {
     SetProjectClimateListSource(nullptr);
@@ -64,7 +68,7 @@ TEST_F(LandTypeScriptTest, CodeLowByteIsTheClimateHighByteTheLandType) {
   ASSERT_TRUE(calc_AM_GetLandType(1, &lt));
   EXPECT_EQ(lt->m_Name, "[invalid land type]");
   EXPECT_FALSE(calc_AM_GetLandType(2, &lt));
-  EXPECT_FALSE(calc_AM_GetLandType(1 + 256 * 2, &lt));
+  EXPECT_FALSE(calc_AM_GetLandType(1 + 256 * 3, &lt));
 }
 
 TEST_F(LandTypeScriptTest, TypeNameByID) {
@@ -114,6 +118,10 @@ TEST_F(LandTypeScriptTest, BaseTextureName) {
   Args(args2, 0 + 256 * 2);  // Rock: Granite, absolute name unchanged
   ASSERT_TRUE(qevfunc_landtype_GetBaseTextureNameByID(&rval, &args2));
   EXPECT_EQ(*rval.As<std::string>(), "/abs/granite.bmp");
+  CVar argsDrive;
+  Args(argsDrive, 1 + 256 * 2);  // Dune: Quartz, a drive-letter name unchanged
+  ASSERT_TRUE(qevfunc_landtype_GetBaseTextureNameByID(&rval, &argsDrive));
+  EXPECT_EQ(*rval.As<std::string>(), "C:\\Textures\\quartz.bmp");
   CVar args3;
   Args(args3, 1 + 256 * 1);  // Sand: no such material, the empty result
   ASSERT_TRUE(qevfunc_landtype_GetBaseTextureNameByID(&rval, &args3));
