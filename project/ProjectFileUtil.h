@@ -8,7 +8,6 @@
 namespace vorn {
 
 class CMapWrap;
-class CMapGroup;
 
 bool EqualsNoCase(const std::string& a, const char* b);
 // A map's current type, else its nominal type.
@@ -20,10 +19,5 @@ bool WriteFileReplacing(const std::string& path, const void* bytes, size_t count
 std::string ToSlashPath(std::string path);
 // True when file, with its ".." steps resolved, lies below folder.
 bool IsInsideFolder(const std::string& file, const std::string& folder);
-
-// The master file of a map's mip-map level:
-// "<project folder>/MipMaps/<map>/Mip<level>/<map>_Mip<level>.mmf"; "" without
-// a project path or map name.
-std::string MipLevelFileName(CMapGroup& group, CMapWrap* map, int level);
 
 }  // namespace vorn

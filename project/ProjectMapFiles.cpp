@@ -52,14 +52,6 @@ constexpr const char* kOutsideSaveAgreed = "OutsideSaveAgreed";
 
 // ---- File names ----
 
-std::string MipLevelFileName(CMapGroup& group, CMapWrap* map, int level) {
-  if (!map || map->GetMapName().empty() || !group.HasProjectPath()) return {};
-  const std::string folder = GetDir(group.GetProjectPath());
-  const std::string& name = map->GetMapName();
-  return StrFormat("%s/MipMaps/%s/Mip%d/%s_Mip%d.mmf", folder.c_str(), name.c_str(), level,
-                   name.c_str(), level);
-}
-
 std::string CMapGroup::GetDefaultFilenameFor(const char* mapName) {
   CMapWrap* map = nullptr;
   if (!mapName || !GetMap(mapName, &map) || !map) {
@@ -505,7 +497,7 @@ namespace {
 
 // Loads the mip-map levels step, step², ... up to maxLevel of a mosaic; the
 // first level that cannot be had frees them all.
-void LoadMipLevels(CMapGroup& group, CMapWrap* map, int step, int maxLevel) {
+void LoadMipLevels(CMapWrap* map, int step, int maxLevel) {
   for (long f = step; f <= maxLevel; f *= step) {
     CVar* var = nullptr;
     if (!mxMip_GetMipMapVar(map, int(f), &var, true) || !var || !var->As<CMapWrap>()) {
@@ -515,8 +507,8 @@ void LoadMipLevels(CMapGroup& group, CMapWrap* map, int step, int maxLevel) {
     }
     CMapWrap* mip = var->As<CMapWrap>();
     mip->SetNominalMapType(EffectiveMapType(map));
-    const std::string fileName = MipLevelFileName(group, map, int(f));
-    if (fileName.empty()) {
+    std::string levelName, fileName;
+    if (!mxMip_GetMipFileName(map, int(f), levelName, fileName) || fileName.empty()) {
       WriteLogStr("mxMip_GetMipMap error:\r\n - cannot get mipmap filename");
       mxMip_FreeMipMaps(map);
       return;
@@ -585,7 +577,7 @@ bool CMapGroup::AutoLoadMap(const char* mapName) {
         map->SetMipMapFlag(true);
         map->SetMipStep(mipStep);
         map->SetMipMaxLevel(mipMax);
-        LoadMipLevels(*this, map, mipStep, mipMax);
+        LoadMipLevels(map, mipStep, mipMax);
       }
     } else {
       ok = LoadMapFile2(map, file.c_str(), mapType, nullptr, true, true);

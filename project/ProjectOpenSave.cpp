@@ -180,7 +180,8 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
         if (!mxMip_GetMipMapVar(map, int(f), &mipVar, false) || !mipVar ||
             !(mip = mipVar->As<CMapWrap>()))
           continue;
-        levelFile = MipLevelFileName(*this, map, int(f));
+        std::string levelName;
+        if (!mxMip_GetMipFileName(map, int(f), levelName, levelFile)) continue;
         if (EqualsNoCase(levelFile, mip->GetFileName().c_str())) continue;
         if (!mip->SaveMosaicAs(StripExt(levelFile).c_str()))
           ReportError("CMapGroup::SaveGroupAs error\r\n - cannot save mipmap");

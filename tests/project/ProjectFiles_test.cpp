@@ -24,7 +24,10 @@
 #include "maps/MapFileHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
+#include "maps/MapHelpers.h"
 #include "maps/MapWrap.h"
+#include "maps/MipMaps.h"
+#include "maps/MosaicMap.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
 #include "project/MapGroupTree.h"
@@ -986,6 +989,178 @@ TEST_F(ProjectFilesTest, SaveAsDialogFlow) {
   EXPECT_TRUE(group->RequireSavedProject(chooser(root + "/d6.proj", &calls)));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(group->GetProjectPath(), root + "/d6.proj");
+}
+
+TEST_F(ProjectFilesTest, MosaicMipMapLevelsLoadOrNotAtAll) {
+  MakeSavedProject("mipl");
+  InstallMosaicTileAccess(fmt);
+  CVar* tfm = GetFormatByExt("HF", MAPTYPE_HF, "tfm");
+  ASSERT_NE(tfm, nullptr);
+  CMapWrap* hf = Map("HF");
+  hf->FreeMap(false);
+  CreateDir(root + "/mipl/HF");
+  const std::string master = root + "/mipl/HF/alps_HF.mmf";
+  ASSERT_TRUE(hf->InitMosaic(32, 32, 16, MAPTYPE_HF, "HF", master.c_str(), tfm, 10.0f, false, true));
+  const float v = 5.0f;
+  ASSERT_TRUE(hf->SetPixel(3, 3, &v));
+  ASSERT_TRUE(hf->SaveMosaic(false));
+  std::map<int, std::string> files;
+  for (int level : {2, 4, 8}) {
+    std::string levelName;
+    ASSERT_TRUE(mxMip_GetMipFileName(hf, level, levelName, files[level]));
+    CreateDir(GetDir(files[level]));
+    CMapWrap mip;
+    ASSERT_TRUE(mip.InitMosaic(32 / level, 32 / level, 16, MAPTYPE_HF, "HF", files[level].c_str(),
+                               tfm, 10.0f * level, false, true));
+    ASSERT_TRUE(mip.SaveMosaic(false));
+  }
+  hf->SetMipMapFlag(true);
+  hf->SetMipStep(2);
+  hf->SetMipMaxLevel(8);
+  auto levelLoaded = [&](int level) {
+    CVar* var = nullptr;
+    return mxMip_GetMipMapVar(hf, level, &var, false) && var->As<CMapWrap>() &&
+           var->As<CMapWrap>()->IsInit();
+  };
+  ASSERT_TRUE(group->AutoLoadMap("HF"));
+  EXPECT_TRUE(hf->GetMosaicFlag());
+  EXPECT_TRUE(hf->GetMipMapFlag());
+  for (int level : {2, 4, 8}) EXPECT_TRUE(levelLoaded(level)) << level;
+  EXPECT_FALSE(levelLoaded(16));
+  // The project file records the mip-maps that exist.
+  ASSERT_TRUE(group->SaveProjectFile());
+  CVarList file;
+  ASSERT_TRUE(Vornxml_ReadFile(root + "/mipl/alps.proj", &file));
+  int32_t step = 0, max = 0;
+  EXPECT_TRUE(file.GetItemValueA("ProjectData.Maps.HF.MipMaps.Step", VarID_int, &step));
+  EXPECT_TRUE(file.GetItemValueA("ProjectData.Maps.HF.MipMaps.Max", VarID_int, &max));
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(max, 8);
+  EXPECT_EQ(file.GetItemTypeA("ProjectData.Maps.HF.Filename"), VarTypeID(VarID_string));
+  std::string stored;
+  file.GetItemValueA("ProjectData.Maps.HF.Filename", VarID_string, &stored);
+  EXPECT_EQ(stored, "HF/alps_HF.mmf");
+  // Without the middle level the map loads with no mip-maps at all (the
+  // levels in memory are let go first: freeing a mosaic writes it).
+  mxMip_FreeMipMaps(hf);
+  ASSERT_EQ(std::remove(files[4].c_str()), 0);
+  hf->SetMipMapFlag(true);
+  hf->SetMipStep(2);
+  hf->SetMipMaxLevel(8);
+  ASSERT_TRUE(group->AutoLoadMap("HF"));
+  EXPECT_TRUE(hf->IsInit());
+  EXPECT_FALSE(hf->GetMipMapFlag());
+  EXPECT_FALSE(levelLoaded(2));
+  EXPECT_TRUE(rec.HasLog("mxMip_GetMipMap error:\r\n - mipmap file not found"));
+}
+
+TEST_F(ProjectFilesTest, ReloadAndRefusedLoads) {
+  const std::string path = MakeSavedProject("reload");
+  auto dm = Pixels(Map("DM"));
+  // A map never saved is refused and keeps its pixels.
+  auto am = Pixels(FillMap("AM", MAPTYPE_AM, 3, 3, 4));
+  EXPECT_FALSE(group->AutoLoadMap("AM"));
+  EXPECT_TRUE(rec.HasError("CMapGroup::AutoLoadMap error:\r\n - cannot load map that not been saved"));
+  EXPECT_EQ(Pixels(Map("AM")), am);
+  // Reloading brings back what was saved, and asks the view to reset.
+  FillMap("DM", MAPTYPE_DM, 8, 6, 90);
+  group->SetViewResetPending(false);
+  ASSERT_TRUE(group->LoadAll());
+  EXPECT_EQ(Pixels(Map("DM")), dm);
+  EXPECT_TRUE(group->GetViewResetPending());
+  EXPECT_EQ(group->GetProjectPath(), path);
+  // Every map failing to load: the project still opens, with nothing shown.
+  for (const char* f : {"alps_DM.tfm", "alps_HF.tfm", "alps_WM.tfm"})
+    ASSERT_EQ(std::remove((root + "/reload/" + f).c_str()), 0);
+  const size_t shownBefore = view.Shown().size();
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  EXPECT_EQ(view.Shown().size(), shownBefore);
+  EXPECT_FALSE(Map("HF")->IsInit());
+}
+
+TEST_F(ProjectFilesTest, SettingsFileContents) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  CreateDir(root + "/set");
+  const std::string path = root + "/set/s.proj";
+  // No climates and no settings file: the first application climate and the
+  // palette settings of a new project.
+  WriteText(path, ProjFile(MapEntry("HF", "s_HF.tfm", "HF")));
+  ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
+  EXPECT_EQ(group->GetClimateCount(), 1);
+  EXPECT_TRUE(rec.HasLog("CMapGroup::LoadProjectFile warning:\r\n - No climates were listed in the "
+                         "project file (defaulting to '"));
+  group->SetSetting<int32_t>("temp-no-save.x", 1);
+  group->SetSetting<int32_t>("Temp.y", 2);
+  ASSERT_TRUE(group->SaveProjectFile());
+  CVarList file;
+  ASSERT_TRUE(Vornxml_ReadFile(root + "/set/s.def.xml", &file));
+  CVarList* settings = file.FindData<CVarList>("Settings");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->ItemExistsA("MapViewOptions.HF.IndexedPalette"));
+  EXPECT_FALSE(settings->ItemExistsA("temp-no-save"));
+  EXPECT_FALSE(settings->ItemExistsA("Temp"));
+  int32_t version = 0;
+  EXPECT_TRUE(settings->GetItemValueA("SettingsVersion", VarID_int, &version));
+  EXPECT_EQ(version, 2540);
+  // A version already among the settings is written as it is.
+  group->SetSetting<int32_t>("SettingsVersion", 2541);
+  ASSERT_TRUE(group->SaveProjectFile());
+  CVarList again;
+  ASSERT_TRUE(Vornxml_ReadFile(root + "/set/s.def.xml", &again));
+  EXPECT_TRUE(again.GetItemValueA("Settings.SettingsVersion", VarID_int, &version));
+  EXPECT_EQ(version, 2541);
+}
+
+TEST_F(ProjectFilesTest, SavingAnOldFormatProjectWritesTheNewFormatBesideIt) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  group->InitGroup();
+  CreateDir(root + "/old");
+  ASSERT_TRUE(group->SetProjectPath((root + "/old/alps.MGF").c_str()));
+  ASSERT_TRUE(group->SaveProjectFile());
+  EXPECT_TRUE(FileExists(root + "/old/alps.proj"));
+  EXPECT_EQ(group->GetProjectPath(), root + "/old/alps.MGF");
+}
+
+TEST_F(ProjectFilesTest, SavingMosaicsUnifiesTheirScales) {
+  MakeSavedProject("unify");
+  InstallMosaicTileAccess(fmt);
+  // Flat maps need nothing.
+  EXPECT_TRUE(group->UnifyMosaicScales());
+  CMapWrap* hf = Map("HF");
+  CMapWrap* wm = Map("WM");
+  hf->FreeMap(false);
+  wm->FreeMap(false);
+  CreateDir(root + "/unify/HF");
+  CreateDir(root + "/unify/WM");
+  ASSERT_TRUE(hf->InitMosaic(40, 40, 16, MAPTYPE_HF, "HF", (root + "/unify/HF/alps_HF").c_str(),
+                             GetFormatByExt("HF", MAPTYPE_HF, "tfm"), 10.0f, false, true));
+  ASSERT_TRUE(wm->InitMosaic(40, 40, 16, MAPTYPE_WM, "WM", (root + "/unify/WM/alps_WM").c_str(),
+                             GetFormatByExt("WM", MAPTYPE_WM, "tfm"), 10.0f, false, true));
+  for (int i = 0; i < 40 * 40; ++i) {
+    const float v = 1.0f;
+    ASSERT_TRUE(hf->SetPixel(i % 40, i / 40, &v));
+  }
+  const float high = 100.0f, low = -3.0f, higher = 500.0f;
+  ASSERT_TRUE(hf->SetPixel(1, 1, &high));
+  ASSERT_TRUE(hf->SetPixel(38, 38, &low));
+  ASSERT_TRUE(group->AutoSaveMap("HF"));
+  float mn = 0, mx = 0;
+  ASSERT_TRUE(hf->GetMinMaxAlt(mn, mx));
+  EXPECT_FLOAT_EQ(mn, -3.0f);
+  EXPECT_FLOAT_EQ(mx, 100.0f);
+  // A later change in another tile widens the range on the next save.
+  ASSERT_TRUE(hf->SetPixel(20, 30, &higher));
+  ASSERT_TRUE(group->AutoSaveMap("HF"));
+  ASSERT_TRUE(hf->GetMinMaxAlt(mn, mx));
+  EXPECT_FLOAT_EQ(mx, 500.0f);
+  // The water mosaic takes the heightfield's range.
+  ASSERT_TRUE(group->AutoSaveMap("WM"));
+  CMosaicMap* mosaic = nullptr;
+  ASSERT_TRUE(wm->GetMosaicMap(&mosaic));
+  ASSERT_TRUE(mosaic->GetGlobalMinMax(&mn, &mx));
+  EXPECT_FLOAT_EQ(mn, -3.0f);
+  EXPECT_FLOAT_EQ(mx, 500.0f);
+  EXPECT_TRUE(group->UnifyMosaicScales());
 }
 
 TEST(ProjectFileUtil, InsideFolder) {
