@@ -20,6 +20,7 @@
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
+#include "extensions/Registry.h"
 #include "maps/FileConfig.h"
 #include "maps/MapFileHelpers.h"
 #include "maps/MapList.h"
@@ -1161,6 +1162,26 @@ TEST_F(ProjectFilesTest, SavingMosaicsUnifiesTheirScales) {
   EXPECT_FLOAT_EQ(mn, -3.0f);
   EXPECT_FLOAT_EQ(mx, 500.0f);
   EXPECT_TRUE(group->UnifyMosaicScales());
+}
+
+bool g_summaryResult = false;
+bool SummaryStub(CVar* rval, CVar*) { return rval && rval->Set(g_summaryResult); }
+
+TEST_F(ProjectFilesTest, ProjectSummaryThroughItsPlugIn) {
+  group->InitGroup();
+  ASSERT_TRUE(group->SetProjectPath((root + "/sum.proj").c_str()));
+  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&SummaryStub, "Pellimore.ExportSummary", VarID_bool, nullptr),
+            nullptr);
+  for (bool result : {true, false}) {
+    rec.Clear();
+    g_summaryResult = result;
+    EXPECT_EQ(Vornio_SaveProjectSummary(), result);
+    EXPECT_EQ(rec.HasError("Vornio_SaveProjectSummary error:\r\n - call to 'Pellimore.ExportSummary'"),
+              !result);
+  }
+  // Saving the project does not depend on the summary.
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  EXPECT_TRUE(group->SaveProjectFile());
 }
 
 TEST(ProjectFileUtil, InsideFolder) {
