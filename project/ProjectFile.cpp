@@ -195,25 +195,34 @@ bool ParseProj0(const CVarList* data, SProjData& out) {
   return true;
 }
 
-// Reads a project file into SProjData; the messages of LoadPROJ and its
-// readers. The project is not touched.
-bool ParseProjectFile(const char* path, SProjData& out) {
-  CVarList file;
+// The "ProjectData" list of a project file of a version the readers know;
+// null (reported) otherwise. file keeps the tree alive.
+CVarList* ReadProjectData(const char* path, CVarList& file, int32_t& version) {
   if (!path || !Vornxml_ReadFile(path, &file)) {
     ReportError("CMapGroup::LoadPROJ error\r\n - file load failed");
-    return false;
+    return nullptr;
   }
   CVarList* data = file.FindData<CVarList>("ProjectData");
   if (!data) {
     ReportError("CMapGroup::LoadPROJ error\r\n - cannot find project data");
-    return false;
+    return nullptr;
   }
-  int32_t version = 0;
+  version = 0;
   data->GetItemValueA("FileVersion", VarID_int, &version);
-  if (version == 0) return ParseProj0(data, out);
-  if (version == 1) return ParseProj1(data, out);
-  ReportErrorF("CMapGroup::LoadPROJ error\r\n - unsupported file version (%d)", version);
-  return false;
+  if (version != 0 && version != 1) {
+    ReportErrorF("CMapGroup::LoadPROJ error\r\n - unsupported file version (%d)", version);
+    return nullptr;
+  }
+  return data;
+}
+
+// Reads a project file into SProjData, with the messages of LoadPROJ and
+// its readers. The project is not touched.
+bool ParseProjectFile(const char* path, SProjData& out) {
+  CVarList file;
+  int32_t version = 0;
+  CVarList* data = ReadProjectData(path, file, version);
+  return data && (version == 0 ? ParseProj0(data, out) : ParseProj1(data, out));
 }
 
 // A settings file beside the project file that exists and reads must hold
@@ -499,23 +508,11 @@ bool CMapGroup::LoadProjectFile(const char* path) {
 
 bool CMapGroup::LoadPROJ(const char* path) {
   CVarList file;
-  if (!path || !Vornxml_ReadFile(path, &file)) {
-    ReportError("CMapGroup::LoadPROJ error\r\n - file load failed");
-    return false;
-  }
-  CVarList* data = file.FindData<CVarList>("ProjectData");
-  if (!data) {
-    ReportError("CMapGroup::LoadPROJ error\r\n - cannot find project data");
-    return false;
-  }
   int32_t version = 0;
-  data->GetItemValueA("FileVersion", VarID_int, &version);
+  CVarList* data = ReadProjectData(path, file, version);
   // A reader that refuses the file fails the load: a project of which only
   // a part was read is not reported as opened.
-  if (version == 0) return LoadPROJ_Aux0(path, data);
-  if (version == 1) return LoadPROJ_Aux1(path, data);
-  ReportErrorF("CMapGroup::LoadPROJ error\r\n - unsupported file version (%d)", version);
-  return false;
+  return data && (version == 0 ? LoadPROJ_Aux0(path, data) : LoadPROJ_Aux1(path, data));
 }
 
 namespace {

@@ -663,32 +663,27 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
 
 // ---- Export ----
 
+namespace {
+
+// The refusals both exports share, in their order.
+bool CheckExportArgs(const char* fn, CMapWrap* map, const char* path, CVar* formatVar, int width,
+                     int height) {
+  const char* why = !map                          ? "invalid map handle"
+                    : !map->IsInit()              ? "map not initialsied"
+                    : width <= 0 || height <= 0   ? "invalid map size"
+                    : !path                       ? "null pointer to filename"
+                    : !*path                      ? "zero-length filename"
+                    : !formatVar                  ? "null pointer to config var"
+                                                  : nullptr;
+  if (why) ReportErrorF("CMapGroup::%s error:\r\n - %s", fn, why);
+  return !why;
+}
+
+}  // namespace
+
 bool CMapGroup::ExportMap(CMapWrap* map, const char* path, CVar* formatVar, int width, int height) {
   WriteLogStrF("Exporting map as '%s'", path ? path : "");
-  if (!map) {
-    ReportError("CMapGroup::ExportMap error:\r\n - invalid map handle");
-    return false;
-  }
-  if (!map->IsInit()) {
-    ReportError("CMapGroup::ExportMap error:\r\n - map not initialsied");
-    return false;
-  }
-  if (width <= 0 || height <= 0) {
-    ReportError("CMapGroup::ExportMap error:\r\n - invalid map size");
-    return false;
-  }
-  if (!path) {
-    ReportError("CMapGroup::ExportMap error:\r\n - null pointer to filename");
-    return false;
-  }
-  if (!*path) {
-    ReportError("CMapGroup::ExportMap error:\r\n - zero-length filename");
-    return false;
-  }
-  if (!formatVar) {
-    ReportError("CMapGroup::ExportMap error:\r\n - null pointer to config var");
-    return false;
-  }
+  if (!CheckExportArgs("ExportMap", map, path, formatVar, width, height)) return false;
   if (width == map->GetWidth() && height == map->GetHeight())
     return SaveMapFile3(map, path, formatVar, false, true);
   CMapWrap resized;
@@ -706,30 +701,7 @@ bool CMapGroup::ExportMap(CMapWrap* map, const char* path, CVar* formatVar, int 
 bool CMapGroup::ExportMosaic(CMapWrap* map, const char* masterFile, CVar* formatVar,
                              const char* mapName, int tileSize, int width, int height) {
   WriteLogStrF("Exporting mosaic as '%s'", masterFile ? masterFile : "");
-  if (!map) {
-    ReportError("CMapGroup::ExportMosaic error:\r\n - invalid map handle");
-    return false;
-  }
-  if (!map->IsInit()) {
-    ReportError("CMapGroup::ExportMosaic error:\r\n - map not initialsied");
-    return false;
-  }
-  if (width <= 0 || height <= 0) {
-    ReportError("CMapGroup::ExportMosaic error:\r\n - invalid map size");
-    return false;
-  }
-  if (!masterFile) {
-    ReportError("CMapGroup::ExportMosaic error:\r\n - null pointer to filename");
-    return false;
-  }
-  if (!*masterFile) {
-    ReportError("CMapGroup::ExportMosaic error:\r\n - zero-length filename");
-    return false;
-  }
-  if (!formatVar) {
-    ReportError("CMapGroup::ExportMosaic error:\r\n - null pointer to config var");
-    return false;
-  }
+  if (!CheckExportArgs("ExportMosaic", map, masterFile, formatVar, width, height)) return false;
   if (width == map->GetWidth() && height == map->GetHeight())
     return vorn::ExportMosaic(*map, masterFile, formatVar, mapName, tileSize);
   // The scale follows the new size, so the exported terrain keeps its extent.

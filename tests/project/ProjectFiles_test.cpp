@@ -172,6 +172,16 @@ class ProjectFilesTest : public ProjectTest {
     return path;
   }
 
+  // The design map saved as raw ("alps_DM.raw") and a texture list
+  // "codex.txt" in the project folder dir.
+  void SaveRawDesignMapAndCodex(const std::string& dir) {
+    SetActiveFormatFor("DM", MAPTYPE_DM, "raw");
+    Map("DM")->SetMapFlag(MAPFLAG_IsSaved, false);
+    ASSERT_TRUE(group->AutoSaveMap("DM"));
+    FillMap("AM", MAPTYPE_AM, 2, 2, 0);
+    ASSERT_TRUE(group->ExportTextureCodex((dir + "codex.txt").c_str()));
+  }
+
   std::unique_ptr<CResourceHooksGuard> m_resHooks;
   CDocStub doc;
   CTestFormatProvider fmt;
@@ -714,14 +724,10 @@ struct SOldLink {
 TEST_F(ProjectFilesTest, SavesWriteANewFileAndRenameIt) {
   const std::string path = MakeSavedProject("atomic");
   const std::string dir = root + "/atomic/";
-  SetActiveFormatFor("DM", MAPTYPE_DM, "raw");
-  Map("DM")->SetMapFlag(MAPFLAG_IsSaved, false);
-  ASSERT_TRUE(group->AutoSaveMap("DM"));
+  SaveRawDesignMapAndCodex(dir);
   CWaterBody* wb = nullptr;
   ASSERT_TRUE(mxWBL_AddWB_ID(Map("WM"), 7, &wb));
   ASSERT_TRUE(group->AutoSaveMap("WM"));
-  FillMap("AM", MAPTYPE_AM, 2, 2, 0);
-  ASSERT_TRUE(group->ExportTextureCodex((dir + "codex.txt").c_str()));
   struct SCase {
     const char* file;
     std::function<bool()> save;
@@ -785,11 +791,7 @@ class CFullDisk : public CReportSink {
 TEST_F(ProjectFilesTest, SavesOnAFullDiskFailAndKeepTheOldFiles) {
   MakeSavedProject("full");
   const std::string dir = root + "/full/";
-  SetActiveFormatFor("DM", MAPTYPE_DM, "raw");
-  Map("DM")->SetMapFlag(MAPFLAG_IsSaved, false);
-  ASSERT_TRUE(group->AutoSaveMap("DM"));
-  FillMap("AM", MAPTYPE_AM, 2, 2, 0);
-  ASSERT_TRUE(group->ExportTextureCodex((dir + "codex.txt").c_str()));
+  SaveRawDesignMapAndCodex(dir);
   struct SCase {
     const char* file;
     std::function<bool()> save;
