@@ -143,6 +143,25 @@ TEST_F(ResourceIndexTest, OutsideEntriesStayWholeAndInsideOnesRelative) {
   EXPECT_EQ(*list->At(1)->As<std::string>(), "deep/near.cli.xml");
 }
 
+TEST_F(ResourceIndexTest, IndexSaversRefuseAMissingList) {
+  const struct {
+    bool (CVornApp::*save)();
+    const char* list;
+    const char* message;
+  } cases[] = {{&CVornApp::SaveClimateIni, "Climates",
+                "CVornApp::SaveClimateIni error:\r\n - climate list is not initialised"},
+               {&CVornApp::SaveMaterialIni, "Materials",
+                "CVornApp::SaveMaterialIni error:\r\n - material list is not initialised"}};
+  for (const auto& c : cases) {
+    CResCapture cap;
+    ASSERT_TRUE(App().AppVarList.DeleteItemA(c.list));
+    EXPECT_FALSE((App().*c.save)());
+    EXPECT_TRUE(cap.HasError(c.message)) << cap.AllErrors();
+  }
+  EXPECT_FALSE(FileExists(m_fx->Ini() + "/climates.ini.xml"));
+  EXPECT_FALSE(FileExists(m_fx->Ini() + "/materials.ini.xml"));
+}
+
 TEST_F(ResourceIndexTest, MissingClimateIndexIsSerious) {
   // No index anywhere: the settings folder, the user's folder and the
   // defaults folder of a program folder without one.

@@ -144,7 +144,7 @@ TEST_F(SchemeTest, BuiltInsOnlyWriteTheHeaderAlone) {
 TEST_F(SchemeTest, FileTextByteExactAndReadBack) {
   CVarList list;
   CSchemeDM* s = AddScheme(list, "Mine");
-  s->m_Layers[0] = SSchemeLayer{3, 0, 5, 0, 1, 0, 0, 2};
+  s->m_Layers[0] = SSchemeLayer{3, 0, 5, -7, 1, 0, 0, 2};  // a negative blue is not written
   s->m_Layers[1].r = -4;  // id 0 and no text flag: not written
   s->m_Layers[7] = SSchemeLayer{0, 0, 0, 0, 0, 1, 4, 0};
   s->m_Layers[12] = SSchemeLayer{1, 10, 20, 30, 0, 1, 0, 1};
@@ -174,6 +174,7 @@ TEST_F(SchemeTest, FileTextByteExactAndReadBack) {
   EXPECT_EQ(mine->m_Layers[0].schemeId, 3);
   EXPECT_EQ(mine->m_Layers[0].r, 0);
   EXPECT_EQ(mine->m_Layers[0].g, 5);
+  EXPECT_EQ(mine->m_Layers[0].b, 0);
   EXPECT_EQ(mine->m_Layers[0].logPalette, 1);
   EXPECT_EQ(mine->m_Layers[0].overlayMode, 2);
   EXPECT_EQ(mine->m_Layers[1].r, 0);
