@@ -1,6 +1,7 @@
 #include "maps/MapHelpers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -51,6 +52,20 @@ bool SetHFAt(CMapWrap* map, int64_t index, float value, bool add) {
 
 // ---- Slopes and curvatures: one body per kind, the axis as a step ----
 
+// The pixel one step from (x, y); none past the int range (a wrapping map
+// could otherwise be asked for the neighbour of INT_MAX).
+bool Step(int x, int y, int dx, int dy, int& nx, int& ny) {
+  const int64_t sx = int64_t(x) + dx, sy = int64_t(y) + dy;
+  if (sx < INT_MIN || sx > INT_MAX || sy < INT_MIN || sy > INT_MAX) return false;
+  nx = int(sx);
+  ny = int(sy);
+  return true;
+}
+
+// Whether a point between pixels has its cell, and the cell after it, in
+// the int range (NaN has none).
+bool CellInRange(double v) { return v > -2147483648.0 && v < 2147483647.0; }
+
 struct SAxis {
   int dx, dy;
   const char* diff;         // function name of the slope
@@ -75,8 +90,8 @@ bool Diff(const SAxis& a, CMapWrap* map, int x, int y, float* out) {
   float s = 0.0f;
   int n = 0;
   for (int dir : {-1, 1}) {
-    const int nx = x + dir * a.dx, ny = y + dir * a.dy;
-    if (!map->IsValidCoord(nx, ny)) continue;
+    int nx = 0, ny = 0;
+    if (!Step(x, y, dir * a.dx, dir * a.dy, nx, ny) || !map->IsValidCoord(nx, ny)) continue;
     float hn = 0;
     if (!map->GetPixel(nx, ny, &hn)) {
       ReportErrorF("%s error:\r\n - cannot get neighbour pixel %d %d", a.diff, nx, ny);
@@ -97,8 +112,9 @@ bool Curv(const SAxis& a, CMapWrap* map, int x, int y, float* out) {
   if (out) *out = 0.0f;
   if (!map || !map->IsInitAs(MAPTYPE_HF)) return false;
   float hm = 0, h = 0, hp = 0;
-  if (!map->GetPixel(x - a.dx, y - a.dy, &hm) || !map->GetPixel(x, y, &h) ||
-      !map->GetPixel(x + a.dx, y + a.dy, &hp))
+  int xm = 0, ym = 0, xp = 0, yp = 0;
+  if (!Step(x, y, -a.dx, -a.dy, xm, ym) || !Step(x, y, a.dx, a.dy, xp, yp) ||
+      !map->GetPixel(xm, ym, &hm) || !map->GetPixel(x, y, &h) || !map->GetPixel(xp, yp, &hp))
     return false;
   if (out) *out = ((hp - h) - (h - hm)) / map->GetHorizScale();
   return true;
@@ -114,6 +130,7 @@ struct SCell {
 bool CellOf(CMapWrap* map, double x, double y, float* out, SCell& c) {
   if (out) *out = 0.0f;
   if (!map || !map->IsInitAs(MAPTYPE_HF)) return false;
+  if (!CellInRange(x) || !CellInRange(y)) return false;
   c.x0 = int(x) - (x < 0 ? 1 : 0);
   c.y0 = int(y) - (y < 0 ? 1 : 0);
   c.fx = x - c.x0;
@@ -181,9 +198,14 @@ int mxDM_GetR_at(CMapWrap* map, int c, int x, int y) {
     ReportError("mxDM_GetR_at error\r\n - cannot get DMpxl");
     return -1;
   }
-  const bool hasR = map->GetPixel(px + 1, py, &right);
-  const bool hasL = map->GetPixel(px, py + 1, &lower);
-  const bool hasLR = map->GetPixel(px + 1, py + 1, &lowerRight);
+  // Neighbours past the int range do not exist.
+  auto near = [&](int dx, int dy, DMpxl& p) {
+    int qx = 0, qy = 0;
+    return Step(px, py, dx, dy, qx, qy) && map->GetPixel(qx, qy, &p);
+  };
+  const bool hasR = near(1, 0, right);
+  const bool hasL = near(0, 1, lower);
+  const bool hasLR = near(1, 1, lowerRight);
   const int upper = hasR ? int((1 - fx) * root.Frac + fx * right.Frac) : root.Frac;
   if (!hasL) return upper;
   const int low = hasLR ? int((1 - fx) * lower.Frac + fx * lowerRight.Frac) : lower.Frac;
@@ -212,10 +234,13 @@ bool mxHF_yCurvInterp(CMapWrap* m, double x, double y, float* out) { return Curv
 
 bool mxByte_LinInterp_AsFloat(CMapWrap* map, double x, double y, float* out) {
   if (!map || !map->IsInitAs(MAPTYPE_BYTE) || !out) return false;
-  const int x0 = int(x), y0 = int(y);
+  // Truncated toward zero; the root and the pixel after it in the int range.
+  auto inRange = [](double v) { return v > -2147483649.0 && v < 2147483647.0; };
+  const bool valid = inRange(x) && inRange(y);
+  const int x0 = valid ? int(x) : 0, y0 = valid ? int(y) : 0;
   const double fx = x - x0, fy = y - y0;
   uint8_t root = 0, right = 0, lower = 0, lowerRight = 0;
-  if (!map->GetPixel(x0, y0, &root)) {
+  if (!valid || !map->GetPixel(x0, y0, &root)) {
     ReportError("mxByte_LinInterp_AsFloat error\r\n - cannot get root pixel");
     return false;
   }

@@ -64,6 +64,21 @@ std::string MasterName(const char* name) {
   return s;
 }
 
+// The format of a tile file: a file configuration with an extension, or
+// null after the caller's message.
+CFileConfig* FormatWithExt(CVar* formatVar, const char* noConfigMsg, const char* noExtMsg) {
+  CFileConfig* cfg = formatVar->As<CFileConfig>();
+  if (!cfg) {
+    ReportError(noConfigMsg);
+    return nullptr;
+  }
+  if (cfg->FileExt.empty()) {
+    ReportError(noExtMsg);
+    return nullptr;
+  }
+  return cfg;
+}
+
 }  // namespace
 
 // ---- Tile names -------------------------------------------------------------------------
@@ -110,15 +125,9 @@ bool CMosaicMap::SaveMosaicMasterEx(const char* fileName, const char* mapName, C
     ReportError("CMosaicMap::SaveMosaicMasterEx error\r\n -null handle to format var");
     return false;
   }
-  const CFileConfig* cfg = formatVar->As<CFileConfig>();
-  if (!cfg) {
-    ReportError("CMosaicMap::SaveMosaicMasterEx error\r\n - cannot get file config");
-    return false;
-  }
-  if (cfg->FileExt.empty()) {
-    ReportError("CMosaicMap::SaveMosaicMasterEx error\r\n - null file extension");
-    return false;
-  }
+  const CFileConfig* cfg = FormatWithExt(formatVar, "CMosaicMap::SaveMosaicMasterEx error\r\n - cannot get file config",
+                                          "CMosaicMap::SaveMosaicMasterEx error\r\n - null file extension");
+  if (!cfg) return false;
   std::string text = "Vorn Mosaic master file";
   text += StrFormat("\r\n#MosaicName:\t%s", MasterName(mapName).c_str());
   text += StrFormat("\r\n#MosaicType:\t%s", typeName.c_str());
@@ -523,15 +532,9 @@ bool CMosaicMap::ExportTile(int index, CVar* formatVar, const char* path) {
     ReportError("CMosaicMap::ExportTile error\r\n - sub map is not in LOADED state");
     return false;
   }
-  CFileConfig* cfg = formatVar->As<CFileConfig>();
-  if (!cfg) {
-    ReportError("MosaicMap::ExportTile error:\r\n - cannot get config data");
-    return false;
-  }
-  if (cfg->FileExt.empty()) {
-    ReportError("CMosaicMap::ExportTile error\r\n - file extension is null");
-    return false;
-  }
+  CFileConfig* cfg = FormatWithExt(formatVar, "MosaicMap::ExportTile error:\r\n - cannot get config data",
+                                    "CMosaicMap::ExportTile error\r\n - file extension is null");
+  if (!cfg) return false;
   CSubMap* buffer = nullptr;
   if (!m_pool.GetTileHandle(t.slot.load(std::memory_order_relaxed), &buffer)) {
     ReportError("CMosaicMap::ExportTile error\r\n - cannot get SubMap handle from MemTable");

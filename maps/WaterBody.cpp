@@ -1,11 +1,13 @@
 #include "maps/WaterBody.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <strings.h>
+#include <vector>
 
 #include "core/FileUtils.h"
 #include "core/Report.h"
@@ -216,18 +218,16 @@ bool mxWBL_AddWB(CMapWrap* map, CWaterBody** ppWB) {
   CVarList* list = ListOrReport(map, "mxWBL_AddWB");
   if (!list) return false;
   // Pixels keep the low 16 bits of an id, so ids are compared there.
-  std::vector<bool> used(size_t(kMaxWaterID) + 1, false);
   int32_t largest = 0;
   for (const CVar* v : *list)
-    if (const CWaterBody* wb = v->As<CWaterBody>()) {
-      const int32_t low = wb->WaterID & 0xFFFF;
-      used[size_t(low)] = true;
-      if (low > largest) largest = low;
-    }
+    if (const CWaterBody* wb = v->As<CWaterBody>()) largest = std::max(largest, wb->WaterID & 0xFFFF);
   // One above the largest as before; past 65535 it would wrap to 0 ("no
   // water"), so the lowest free id is taken instead.
   int32_t id = largest + 1;
   if (id > kMaxWaterID) {
+    std::vector<bool> used(size_t(kMaxWaterID) + 1, false);
+    for (const CVar* v : *list)
+      if (const CWaterBody* wb = v->As<CWaterBody>()) used[size_t(wb->WaterID & 0xFFFF)] = true;
     id = 0;
     for (int32_t i = 1; i <= kMaxWaterID && id == 0; ++i)
       if (!used[size_t(i)]) id = i;

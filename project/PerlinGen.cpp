@@ -1,6 +1,7 @@
 #include "project/PerlinGen.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace vorn {
 
@@ -21,15 +22,35 @@ float CPerlinGen::IntNoise(int x, int y, int seed) {
   return float(1.0 - double(t) / 1073741824.0);
 }
 
+namespace {
+
+// Lattice cell of a coordinate, truncated toward zero (also for negative
+// points: the lattice has always been addressed that way and terrain made
+// before depends on it), with its fraction. The cell is taken modulo 2^32
+// like every lattice sum, so a point past the int range and the cell after
+// INT_MAX are defined; inside the range it is the plain truncation.
+struct SLattice {
+  uint32_t cell = 0;
+  double frac = 0.0;
+};
+SLattice LatticeOf(double v) {
+  const double t = std::trunc(v);
+  if (!std::isfinite(t)) return {};
+  if (t >= double(INT32_MIN) && t <= double(INT32_MAX)) return {uint32_t(int32_t(t)), v - t};
+  return {uint32_t(int64_t(std::fmod(t, 4294967296.0))), v - t};
+}
+
+}  // namespace
+
 float CPerlinGen::InterpolatedNoise(double x, double y) const {
-  // Truncation toward zero, also for negative points (the lattice has always
-  // been addressed that way; terrain generated before depends on it).
-  const int ix = int(x), iy = int(y);
-  const double fx = x - ix, fy = y - iy;
-  const double wx = 0.5 + 0.5 * std::cos(3.14159 * fx);
-  const double wy = 0.5 + 0.5 * std::cos(3.14159 * fy);
-  const double r0 = wx * Noise(ix, iy) + (1.0 - wx) * Noise(ix + 1, iy);
-  const double r1 = wx * Noise(ix, iy + 1) + (1.0 - wx) * Noise(ix + 1, iy + 1);
+  const SLattice lx = LatticeOf(x), ly = LatticeOf(y);
+  // The next cell wraps in unsigned arithmetic; back to int modulo 2^32.
+  const int x0 = int(lx.cell), x1 = int(lx.cell + 1u);
+  const int y0 = int(ly.cell), y1 = int(ly.cell + 1u);
+  const double wx = 0.5 + 0.5 * std::cos(3.14159 * lx.frac);
+  const double wy = 0.5 + 0.5 * std::cos(3.14159 * ly.frac);
+  const double r0 = wx * Noise(x0, y0) + (1.0 - wx) * Noise(x1, y0);
+  const double r1 = wx * Noise(x0, y1) + (1.0 - wx) * Noise(x1, y1);
   return float(wy * r0 + (1.0 - wy) * r1);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <functional>
 
 #include "core/BufferWrap.h"
@@ -186,6 +188,56 @@ TEST(MapHelpers, SlopeAndCurvatureBetweenPixels) {
   ASSERT_TRUE(mxHF_xCurvInterp(&par, 0.5, 0.0, &c));  // curvature at x = 0 fails: 0
   EXPECT_FLOAT_EQ(c, 0.5f * 1.0f);
   EXPECT_FALSE(mxHF_yCurvInterp(nullptr, 0, 0, &c));
+}
+
+// Coordinates at the ends of the int range, as a plug-in may pass them to a
+// wrapping map: the neighbour past the range does not exist, and points
+// outside it are refused, never computed with an overflow.
+TEST(MapHelpers, CoordinatesAtTheIntLimits) {
+  CMapWrap hf;
+  // Row values 0, 1, 4, 9 (x²) and column values 0, 10, 20, 30, scale 1.
+  MakeHF(hf, 4, 4, 1.0f, true, [](int x, int y) { return float(x * x + 10 * y); });
+  float d = -1;
+  // INT_MAX wraps to x = 3, INT_MAX - 1 to x = 2: the left side only.
+  ASSERT_TRUE(mxHF_xDiff(&hf, INT_MAX, 0, &d));
+  EXPECT_FLOAT_EQ(d, 9.0f - 4.0f);
+  // INT_MIN wraps to y = 0: the lower side only (y = 1).
+  ASSERT_TRUE(mxHF_yDiff(&hf, 0, INT_MIN, &d));
+  EXPECT_FLOAT_EQ(d, 10.0f);
+  CReportCapture rep;
+  EXPECT_FALSE(mxHF_xCurv(&hf, INT_MAX, 0, &d));
+  EXPECT_FALSE(mxHF_yCurv(&hf, 0, INT_MIN, &d));
+  EXPECT_EQ(d, 0.0f);
+  struct Point {
+    double x, y;
+  };
+  const Point outside[] = {{2147483647.0, 0}, {0, -2147483648.0}, {1e10, 1}, {1, -1e10},
+                           {std::nan(""), 0}};
+  for (const Point& p : outside) {
+    d = -1;
+    EXPECT_FALSE(mxHF_xDiffEx(&hf, p.x, p.y, &d)) << p.x << "," << p.y;
+    EXPECT_EQ(d, 0.0f);
+    EXPECT_FALSE(mxHF_yCurvInterp(&hf, p.x, p.y, &d)) << p.x << "," << p.y;
+  }
+  // The last cells inside the range still work on a wrapping map.
+  EXPECT_TRUE(mxHF_xDiffEx(&hf, 2147483646.5, 0.5, &d));
+  EXPECT_TRUE(mxHF_xCurvInterp(&hf, -2147483647.5, 0.5, &d));
+  EXPECT_TRUE(rep.Errors().empty()) << rep.AllErrors();
+
+  CMapWrap b;
+  ASSERT_TRUE(b.InitMap(2, 2, MAPTYPE_BYTE, 1.0f, true));
+  EXPECT_TRUE(mxByte_LinInterp_AsFloat(&b, 2147483646.5, 0.0, &d));
+  EXPECT_FALSE(mxByte_LinInterp_AsFloat(&b, 2147483647.0, 0.0, &d));
+  EXPECT_FALSE(mxByte_LinInterp_AsFloat(&b, 0.0, std::nan(""), &d));
+  EXPECT_EQ(rep.Errors(), Msgs({"mxByte_LinInterp_AsFloat error\r\n - cannot get root pixel",
+                                "mxByte_LinInterp_AsFloat error\r\n - cannot get root pixel"}));
+
+  CMapWrap dm;
+  ASSERT_TRUE(dm.InitMap(2, 2, MAPTYPE_DM, 1.0f, true));
+  const uint8_t frac[4] = {10, 20, 30, 40};
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(mxDM_SetFrac(&dm, i, frac[i]));
+  // Cell size 1: the design-map pixel is (INT_MAX, INT_MAX), i.e. (1, 1).
+  EXPECT_EQ(mxDM_GetR_at(&dm, 1, INT_MAX, INT_MAX), 40);
 }
 
 TEST(MapHelpers, ByteInterpolation) {

@@ -86,9 +86,31 @@ TEST_F(MapOpsMosaicTest, CropEqualsFlat) {
   CMapWrap flat, mosaic;
   MakePair(flat, mosaic, 40, 40, MAPTYPE_BYTE, "cr", Ramp);
   ASSERT_TRUE(calc_map_CopyArea(&flat, 5, 9, 21, 18, &flat, 0, 0, 0));
+  const std::string master = mosaic.GetFileName();
   ASSERT_TRUE(calc_map_CopyArea(&mosaic, 5, 9, 21, 18, &mosaic, 0, 0, 0));
   EXPECT_TRUE(mosaic.GetMosaicFlag());
   ExpectSame(flat, mosaic);
+  // The cropped mosaic lives on under its own master file.
+  EXPECT_EQ(mosaic.GetFileName(), master);
+  EXPECT_EQ(mosaic.GetMapName(), "cr");
+  ASSERT_TRUE(mosaic.SaveMosaic(true));
+  CMapWrap reloaded;
+  CReportCapture rep;
+  ASSERT_TRUE(reloaded.LoadMosaic(master.c_str())) << rep.AllErrors();
+  ExpectSame(flat, reloaded);
+}
+
+TEST_F(MapOpsMosaicTest, ResizedInPlaceMosaicReloadsFromItsMaster) {
+  CMapWrap flat, mosaic;
+  MakePair(flat, mosaic, 40, 36, MAPTYPE_BYTE, "rl", Ramp);
+  const std::string master = mosaic.GetFileName();
+  ASSERT_TRUE(calc_map_Resize(&flat, nullptr, 25, 30, 0));
+  ASSERT_TRUE(calc_map_Resize(&mosaic, &mosaic, 25, 30, 0));
+  EXPECT_EQ(mosaic.GetFileName(), master);
+  CMapWrap reloaded;
+  CReportCapture rep;
+  ASSERT_TRUE(reloaded.LoadMosaic(master.c_str())) << rep.AllErrors();
+  ExpectSame(flat, reloaded);
 }
 
 TEST_F(MapOpsMosaicTest, HeightfieldToByteEqualsFlat) {

@@ -22,6 +22,14 @@ std::string TempDir(const char* sub) {
   return dir;
 }
 
+// A water-body text file in a folder of its own; its path.
+std::string WriteTextFile(const char* sub, const char* text) {
+  const std::string path = TempDir(sub) + "/old.wbl";
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return path;
+}
+
 // A list whose records carry the given ids.
 void FillIds(CMapWrap& map, std::initializer_list<int32_t> ids) {
   for (int32_t id : ids) {
@@ -220,12 +228,10 @@ TEST(WaterBody, OlderTextFormParses) {
 }
 
 TEST(WaterBody, TextFormDetails) {
-  const std::string path = TempDir("wbl_text2") + "/old.wbl";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "Name: ignored\nid: 2\nNAME: two\nnPxls: 9000000000\nType: 30\nx: 17\ny: -4\n"
-           "Colour: red\nID: 2\nLevel: 3.5\nID: 6\n";
-  }
+  const std::string path = WriteTextFile("wbl_text2",
+                                          "Name: ignored\nid: 2\nNAME: two\nnPxls: 9000000000\n"
+                                          "Type: 30\nx: 17\ny: -4\nColour: red\nID: 2\n"
+                                          "Level: 3.5\nID: 6\n");
   CMapWrap map;
   ASSERT_TRUE(mxWBL_LoadList(&map, path.c_str()));
   ASSERT_EQ(mxWBL_GetCount(&map), 2);
@@ -243,12 +249,9 @@ TEST(WaterBody, TextFormDetails) {
 // Ids no record can take (0, past 16 bits, past 32 bits) are reported, and
 // the values after them go nowhere rather than into the record before.
 TEST(WaterBody, TextFormRefusesIdsNoPixelCanHold) {
-  const std::string path = TempDir("wbl_text3") + "/bad.wbl";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "ID: 3\nName: kept\nID: 0\nName: lost\nID: 65536\nLevel: 9\n"
-           "ID: 4294967299\nx: 5\nID: -2\ny: 6\n";
-  }
+  const std::string path = WriteTextFile("wbl_text3",
+                                          "ID: 3\nName: kept\nID: 0\nName: lost\nID: 65536\n"
+                                          "Level: 9\nID: 4294967299\nx: 5\nID: -2\ny: 6\n");
   CMapWrap map;
   CReportCapture rep;
   ASSERT_TRUE(mxWBL_LoadList(&map, path.c_str()));

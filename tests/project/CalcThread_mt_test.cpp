@@ -72,6 +72,33 @@ TEST_F(CalcThreadTest, JobRunsAndShowsItsMap) {
   EXPECT_TRUE(rec.HasLog("Calculation complete"));
 }
 
+// The window reads the stage list and the title while the worker rewrites
+// them; under ThreadSanitizer this shows they are shared safely.
+TEST_F(CalcThreadTest, StagesAndTitleReadWhileTheWorkerWritesThem) {
+  std::atomic<bool> done{false}, reading{false};
+  Step(kJobGenHF, [&](CMapGroup& g) {
+    WaitFor([&] { return reading.load(); });
+    for (int round = 0; round < 200; ++round) {
+      g.ClearCalcStages();
+      g.SetCalcTitle(StrFormat("Round %d", round));
+      for (const char* name : {"one", "two", "three"}) g.AddCalcStage(name);
+      g.AdvanceCalcStage();
+      g.AdvanceCalcStage();
+    }
+    done = true;
+    return true;
+  });
+  ASSERT_TRUE(group->RunThreadCalc(kJobGenHF));
+  size_t seen = 0;
+  do {
+    for (const auto& [name, finished] : group->GetCalcStages()) seen += name.size() + (finished ? 1 : 0);
+    seen += group->GetCalcTitle().size();
+    reading = true;
+  } while (!done.load());
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(group->GetCalcStages().empty());
+}
+
 TEST_F(CalcThreadTest, SecondStartWhileBusyIsRefused) {
   std::atomic<bool> release{false};
   std::atomic<int> runs{0};

@@ -53,6 +53,29 @@ TEST(PerlinGen, NegativeCoordinatesTruncateTowardZero) {
   EXPECT_EQ(g.InterpolatedNoise(-0.5, 0.0), float(r0));
 }
 
+// The lattice wraps modulo 2^32 like its hash: the cell after INT_MAX is
+// INT_MIN, and points past the int range are defined.
+TEST(PerlinGen, LatticeWrapsAtTheIntRange) {
+  CPerlinGen g;
+  const double wx = 0.5 + 0.5 * std::cos(3.14159 * 0.5);
+  const double next = wx * g.Noise(INT_MAX, 0) + (1 - wx) * g.Noise(INT_MIN, 0);
+  EXPECT_EQ(g.InterpolatedNoise(2147483647.5, 0.0), float(next));
+  struct Case {
+    double x, y, sameX, sameY;
+  };
+  const Case cases[] = {
+      {4294967296.0 + 3.25, 5.5, 3.25, 5.5},
+      {-4294967296.0 - 7.0, 1.0, -7.0, 1.0},
+      {0.75, 3.0 * 4294967296.0 + 2.0, 0.75, 2.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(g.InterpolatedNoise(c.x, c.y), g.InterpolatedNoise(c.sameX, c.sameY)) << c.x << "," << c.y;
+  // Frequency 1 at the last pixel of the int range.
+  g.Init(1.0f, 0, 1.0f, 1.0f, 0);
+  const float v = g.GetValue(INT_MAX, INT_MIN);
+  EXPECT_TRUE(v > -1.0f && v <= 1.0f) << v;
+}
+
 TEST(PerlinGen, OctaveLoop) {
   CPerlinGen g;
   // Frequency 1: octave 1 would have f = 2 > 1, so only octave 0 counts.
