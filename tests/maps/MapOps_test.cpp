@@ -189,6 +189,27 @@ TEST_F(MapOpsTest, CopyPastTheDestinationEdge) {
   EXPECT_FALSE(flatDest.GetBusyFlag());
 }
 
+// The copy reports to the project every 1025th pixel, by 1024.
+TEST_F(MapOpsTest, CopyReportsProgressByBlocksOf1024Pixels) {
+  CMapWrap src;
+  Fill(src, 64, 64, MAPTYPE_BYTE, 1.0f, false, [](int x, int y) { return float(x ^ y); });
+  struct Case {
+    int w, h;
+    int64_t count;
+  };
+  const Case cases[] = {{32, 32, -1}, {32, 33, 1024}, {41, 50, 2048}, {64, 64, 3072}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(group->SetCalcProgress(-1, -1));
+    CMapWrap dest;
+    ASSERT_TRUE(calc_map_CopyArea(&src, 0, 0, c.w, c.h, &dest, 0, 0, MAPOP_PROJECT_PROGRESS));
+    EXPECT_EQ(group->GetProgressCount(), c.count) << c.w << "x" << c.h;
+    if (c.count >= 0) {
+      EXPECT_EQ(group->GetProgressMax(), int64_t(c.w) * c.h);
+    }
+    EXPECT_EQ(Byte(dest, c.w - 1, c.h - 1), (c.w - 1) ^ (c.h - 1));
+  }
+}
+
 TEST_F(MapOpsTest, CopyRefusals) {
   CReportCapture rep;
   CMapWrap src, dest, hf;
