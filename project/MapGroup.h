@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -185,9 +186,9 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
     return cur;
   }
 
-  // ---- project files, map files, open and save (dev i) ----
-  // Defined in project/ProjectFile.cpp, project/ProjectMapFiles.cpp,
-  // project/ProjectOpenSave.cpp and project/MosaicScales.cpp.
+  // ---- Project files, map files, open and save ----
+  // Defined in project/ProjectFile.cpp, project/ProjectMapFiles.cpp and
+  // project/ProjectOpenSave.cpp.
   bool SaveProjectFile();
   bool SavePROJ(const char* path);
   bool LoadProjectFile(const char* path);
@@ -208,15 +209,26 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   bool AutoLoadMap(const char* mapName);
   bool AutoSaveMap(const char* mapName);
   bool ExportMap(CMapWrap* map, const char* path, CVar* format, int width, int height);
+  bool ExportMosaic(CMapWrap* map, const char* masterFile, CVar* format, const char* mapName,
+                    int tileSize, int width, int height);
+  bool ExportTextureCodex(const char* path);
   bool OpenGroup(const char* path);
   bool LoadAll();
   bool SaveAll(bool force);
   bool SaveGroupAs(const char* path);
+  // The save-as dialog: the GUI's chooser shows the file-save dialog (title
+  // kSaveAsTitle, filter kSaveAsFilter, overwrite prompt) and gives the
+  // chosen path, or false when cancelled.
+  using SaveAsChooser = std::function<bool(std::string& chosen)>;
+  static constexpr const char* kSaveAsTitle = "Save project as...";
+  static constexpr const char* kSaveAsFilter = "Vorn project files (*.proj)|*.proj|";
+  bool SaveGroupAsDialog(const SaveAsChooser& choose);
+  bool RequireSavedProject(const SaveAsChooser& choose);
   bool CheckGroupFormats();
   bool UnifyMosaicScaleHF();
   bool UnifyMosaicScaleWM();
   bool UnifyMosaicScales();
-  // ---- end project files (dev i) ----
+  // ---- end of project files ----
 
   // ---- Operation flags ("Ops.%s" project settings) ----
   bool GetOpFlag(const char* name) const;

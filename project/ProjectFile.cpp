@@ -65,11 +65,141 @@ void AddClimateOrNotify(CMapGroup& group, int index, const std::string& name) {
                      MB_ICONINFORMATION);
 }
 
-// Reads and checks a project file without touching the project: it must parse
-// and hold "ProjectData" of a version this reader knows.
-bool PrecheckProjectFile(const char* path) {
+// What a project file says, read without touching the project: the readers
+// check the whole file first, so a file they refuse leaves the open project
+// as it was.
+struct SProjMap {
+  std::string name, file;
+  int type = 0;  // 0 in version 0 files
+  int32_t mipStep = 0, mipMax = 0;
+};
+struct SProjData {
+  float scale = 0;
+  bool wrap = false;
+  std::vector<SProjMap> maps;
+  std::vector<std::pair<int, std::string>> climates;  // index in the file, name
+};
+
+// The horizontal scale and wrap flag, common to both versions.
+bool ParseScaleAndWrap(const CVarList* data, const char* reader, SProjData& out) {
+  if (!data || !data->GetItemValueA("MapInfo.Terrain.HorizScale", VarID_float, &out.scale)) {
+    ReportErrorF("CMapGroup::%s error\r\n - cannot retrieve horiz scale", reader);
+    return false;
+  }
+  if (!data->GetItemValueA("MapInfo.WrapFlag", VarID_bool, &out.wrap)) {
+    ReportErrorF("CMapGroup::%s error\r\n - cannot retrieve wrap flag", reader);
+    return false;
+  }
+  return true;
+}
+
+bool ParseProj1(const CVarList* data, SProjData& out) {
+  if (!ParseScaleAndWrap(data, "LoadPROJ_Aux1", out)) return false;
+  CVarList* maps = data->FindData<CVarList>("Maps");
+  if (!maps) {
+    ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - cannot retrieve map list");
+    return false;
+  }
+  if (maps->GetCount() == 0) {
+    ReportError("CMapGroup::LoadPROJ error\r\n - no maps in project");
+    return false;
+  }
+  for (int i = 0; i < maps->GetCount(); ++i) {
+    CVar* item = maps->At(i);
+    if (!item) {
+      ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - error retrieving map var");
+      return false;
+    }
+    CVarList* entry = item->As<CVarList>();
+    if (!entry) {
+      ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - incorrect var type for map entry");
+      return false;
+    }
+    SProjMap map;
+    map.name = item->GetName();
+    std::string typeName;
+    if (!entry->GetItemValueA("Filename", VarID_string, &map.file)) {
+      ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - error retrieving map filename");
+      return false;
+    }
+    if (!entry->GetItemValueA("MapType", VarID_string, &typeName)) {
+      ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - error retrieving map type string");
+      return false;
+    }
+    map.type = GetMapTypeID(typeName);
+    if (map.type == 0) {
+      ReportErrorF("CMapGroup::LoadPROJ_Aux1 error\r\n - unrecognised map type string '%s'",
+                   typeName.c_str());
+      return false;
+    }
+    if (map.name.empty()) {
+      ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map");
+      return false;
+    }
+    entry->GetItemValueA("MipMaps.Step", VarID_int, &map.mipStep);
+    entry->GetItemValueA("MipMaps.Max", VarID_int, &map.mipMax);
+    out.maps.push_back(std::move(map));
+  }
+  if (CVarList* climates = data->FindData<CVarList>("Climates")) {
+    for (int j = 0; j < climates->GetCount(); ++j) {
+      CVar* item = climates->At(j);
+      CVarList* entry = item ? item->As<CVarList>() : nullptr;
+      if (entry && entry->GetItemTypeA("Filename") == VarID_string)
+        out.climates.emplace_back(j, item->GetName());
+    }
+  }
+  return true;
+}
+
+bool ParseProj0(const CVarList* data, SProjData& out) {
+  if (!ParseScaleAndWrap(data, "LoadPROJ_Aux0", out)) return false;
+  CVarList* maps = data->FindData<CVarList>("Files.Maps");
+  if (!maps) {
+    ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - cannot retrieve map list");
+    return false;
+  }
+  if (maps->GetCount() == 0) {
+    ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - no maps in project");
+    return false;
+  }
+  for (int i = 0; i < maps->GetCount(); ++i) {
+    CVar* item = maps->At(i);
+    if (!item) {
+      ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - error retrieving map var");
+      return false;
+    }
+    if (!item->IsType(VarID_string)) {
+      ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - incorrect var type for map filename");
+      return false;
+    }
+    SProjMap map;
+    map.name = item->GetName();
+    if (!item->Get(map.file) || map.file.empty()) {
+      ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - error retrieving map filename");
+      return false;
+    }
+    if (map.name.empty()) {
+      ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - invalid map name");
+      return false;
+    }
+    out.maps.push_back(std::move(map));
+  }
+  CVarList* climates = data->FindData<CVarList>("Files.Climates");
+  if (!climates) climates = data->FindData<CVarList>("Climates");
+  if (climates) {
+    for (int j = 0; j < climates->GetCount(); ++j) {
+      CVar* item = climates->At(j);
+      if (item && item->IsType(VarID_string)) out.climates.emplace_back(j, item->GetName());
+    }
+  }
+  return true;
+}
+
+// Reads a project file into SProjData; the messages of LoadPROJ and its
+// readers. The project is not touched.
+bool ParseProjectFile(const char* path, SProjData& out) {
   CVarList file;
-  if (!Vornxml_ReadFile(path, &file)) {
+  if (!path || !Vornxml_ReadFile(path, &file)) {
     ReportError("CMapGroup::LoadPROJ error\r\n - file load failed");
     return false;
   }
@@ -80,28 +210,20 @@ bool PrecheckProjectFile(const char* path) {
   }
   int32_t version = 0;
   data->GetItemValueA("FileVersion", VarID_int, &version);
-  if (version != 0 && version != 1) {
-    ReportErrorF("CMapGroup::LoadPROJ error\r\n - unsupported file version (%d)", version);
-    return false;
-  }
-  return true;
+  if (version == 0) return ParseProj0(data, out);
+  if (version == 1) return ParseProj1(data, out);
+  ReportErrorF("CMapGroup::LoadPROJ error\r\n - unsupported file version (%d)", version);
+  return false;
 }
 
-// The horizontal scale and wrap flag, common to both versions.
-bool ReadScaleAndWrap(CMapGroup& group, const CVarList* data, const char* reader) {
-  float scale = 0;
-  bool wrap = false;
-  if (!data || !data->GetItemValueA("MapInfo.Terrain.HorizScale", VarID_float, &scale)) {
-    ReportErrorF("CMapGroup::%s error\r\n - cannot retrieve horiz scale", reader);
-    return false;
-  }
-  group.SetCurHorizScaleHF(scale);
-  if (!data->GetItemValueA("MapInfo.WrapFlag", VarID_bool, &wrap)) {
-    ReportErrorF("CMapGroup::%s error\r\n - cannot retrieve wrap flag", reader);
-    return false;
-  }
-  group.SetWrapFlag(wrap);
-  return true;
+// A settings file beside the project file that exists and reads must hold
+// "Settings"; checked before the open project is emptied.
+bool PrecheckSettingsFile(const std::string& settingsFile) {
+  CVarList list;
+  if (!FileExists(settingsFile) || !Vornxml_ReadFile(settingsFile, &list)) return true;
+  if (list.FindData<CVarList>("Settings")) return true;
+  ReportError("CMapGroup::LoadProjectFile warning\r\n - error loading map definition xml file");
+  return false;
 }
 
 void UpgradeSettings2530(CMapGroup& group) {
@@ -298,8 +420,14 @@ bool CMapGroup::LoadProjectFile(const char* path) {
     ReportError("CMapGroup::LoadProjectFile error:\r\n - unhandled file type");
     return false;
   }
-  if (!PrecheckProjectFile(path)) {
+  SProjData parsed;
+  if (!ParseProjectFile(path, parsed)) {
     ReportError("CMapGroup::LoadProjectFile error:\r\n - load failed");
+    return false;
+  }
+  if (!PrecheckSettingsFile(StripExt(path) + ".def.xml")) return false;
+  if (!GetVornApp() || GetVornApp()->GetClimateCount() <= 0) {
+    ReportError("CMapGroup::LoadProjectFile error\r\n - application climate list is empty!");
     return false;
   }
 
@@ -316,8 +444,6 @@ bool CMapGroup::LoadProjectFile(const char* path) {
   WriteFileToLog(path);
   if (!LoadPROJ(path)) return fail("CMapGroup::LoadProjectFile error:\r\n - load failed");
 
-  if (!GetVornApp() || GetVornApp()->GetClimateCount() <= 0)
-    return fail("CMapGroup::LoadProjectFile error\r\n - application climate list is empty!");
   if (GetClimateCount() == 0) {
     const std::string name = AppClimateName(0);
     AddProjectClimateByName(*GetClimateList(), name);
@@ -384,131 +510,60 @@ bool CMapGroup::LoadPROJ(const char* path) {
   }
   int32_t version = 0;
   data->GetItemValueA("FileVersion", VarID_int, &version);
-  if (version == 0)
-    LoadPROJ_Aux0(path, data);
-  else if (version == 1)
-    LoadPROJ_Aux1(path, data);
-  else {
-    ReportErrorF("CMapGroup::LoadPROJ error\r\n - unsupported file version (%d)", version);
-    return false;
-  }
-  return true;
+  // A reader that refuses the file fails the load: a project of which only
+  // a part was read is not reported as opened.
+  if (version == 0) return LoadPROJ_Aux0(path, data);
+  if (version == 1) return LoadPROJ_Aux1(path, data);
+  ReportErrorF("CMapGroup::LoadPROJ error\r\n - unsupported file version (%d)", version);
+  return false;
 }
 
-bool CMapGroup::LoadPROJ_Aux1(const char* path, CVarList* data) {
-  if (!ReadScaleAndWrap(*this, data, "LoadPROJ_Aux1")) return false;
-  CVarList* maps = data->FindData<CVarList>("Maps");
-  if (!maps) {
-    ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - cannot retrieve map list");
-    return false;
-  }
-  if (maps->GetCount() == 0) {
-    ReportError("CMapGroup::LoadPROJ error\r\n - no maps in project");
-    return false;
-  }
-  for (int i = 0; i < maps->GetCount(); ++i) {
-    CVar* item = maps->At(i);
-    if (!item) {
-      ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - error retrieving map var");
-      return false;
-    }
-    CVarList* entry = item->As<CVarList>();
-    if (!entry) {
-      ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - incorrect var type for map entry");
-      return false;
-    }
-    std::string file, typeName;
-    if (!entry->GetItemValueA("Filename", VarID_string, &file)) {
-      ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - error retrieving map filename");
-      return false;
-    }
-    if (!entry->GetItemValueA("MapType", VarID_string, &typeName)) {
-      ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - error retrieving map type string");
-      return false;
-    }
-    const int type = GetMapTypeID(typeName);
-    if (type == 0) {
-      ReportErrorF("CMapGroup::LoadPROJ_Aux1 error\r\n - unrecognised map type string '%s'",
-                   typeName.c_str());
-      return false;
-    }
+namespace {
+
+// Puts what a reader found into the project.
+bool ApplyProjData(CMapGroup& group, const char* path, const SProjData& proj, const char* reader,
+                   const char* noMapMessage) {
+  group.SetCurHorizScaleHF(proj.scale);
+  group.SetWrapFlag(proj.wrap);
+  for (const SProjMap& entry : proj.maps) {
     CMapWrap* map = nullptr;
-    if (!GetOrCreateMap(item->GetName(), &map) || !map) {
-      ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map");
+    if (!GetOrCreateMap(entry.name, &map) || !map) {
+      ReportError(noMapMessage);
       return false;
     }
-    map->SetNominalMapType(type);
-    AssignMapFile(map, item->GetName(), type, path, file);
-    int32_t step = 0, max = 0;
-    entry->GetItemValueA("MipMaps.Step", VarID_int, &step);
-    entry->GetItemValueA("MipMaps.Max", VarID_int, &max);
-    if (step > 0 && max > 0) {
+    if (entry.type != 0) map->SetNominalMapType(entry.type);
+    AssignMapFile(map, entry.name, entry.type, path, entry.file);
+    if (entry.mipStep > 0 && entry.mipMax > 0) {
       // Levels go step, step², ...: a step below 2 would never pass the top.
-      if (step < 2) {
-        ReportErrorF("CMapGroup::LoadPROJ_Aux1 error\r\n - invalid mip-map step %d for map '%s' "
+      if (entry.mipStep < 2) {
+        ReportErrorF("CMapGroup::%s error\r\n - invalid mip-map step %d for map '%s' "
                      "(mip-maps disabled)",
-                     step, item->GetName().c_str());
+                     reader, entry.mipStep, entry.name.c_str());
       } else {
         map->SetMipMapFlag(true);
-        map->SetMipStep(step);
-        map->SetMipMaxLevel(max);
+        map->SetMipStep(entry.mipStep);
+        map->SetMipMaxLevel(entry.mipMax);
       }
     }
   }
-  if (CVarList* climates = data->FindData<CVarList>("Climates")) {
-    for (int j = 0; j < climates->GetCount(); ++j) {
-      CVar* item = climates->At(j);
-      CVarList* entry = item ? item->As<CVarList>() : nullptr;
-      if (!entry || entry->GetItemTypeA("Filename") != VarID_string) continue;
-      AddClimateOrNotify(*this, j, item->GetName());
-    }
-  }
+  for (const auto& [index, name] : proj.climates) AddClimateOrNotify(group, index, name);
   return true;
 }
 
+}  // namespace
+
+bool CMapGroup::LoadPROJ_Aux1(const char* path, CVarList* data) {
+  SProjData proj;
+  return ParseProj1(data, proj) &&
+         ApplyProjData(*this, path, proj, "LoadPROJ_Aux1",
+                       "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map");
+}
+
 bool CMapGroup::LoadPROJ_Aux0(const char* path, CVarList* data) {
-  if (!ReadScaleAndWrap(*this, data, "LoadPROJ_Aux0")) return false;
-  CVarList* maps = data->FindData<CVarList>("Files.Maps");
-  if (!maps) {
-    ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - cannot retrieve map list");
-    return false;
-  }
-  if (maps->GetCount() == 0) {
-    ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - no maps in project");
-    return false;
-  }
-  for (int i = 0; i < maps->GetCount(); ++i) {
-    CVar* item = maps->At(i);
-    if (!item) {
-      ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - error retrieving map var");
-      return false;
-    }
-    if (!item->IsType(VarID_string)) {
-      ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - incorrect var type for map filename");
-      return false;
-    }
-    std::string file;
-    if (!item->Get(file) || file.empty()) {
-      ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - error retrieving map filename");
-      return false;
-    }
-    CMapWrap* map = nullptr;
-    if (item->GetName().empty() || !GetOrCreateMap(item->GetName(), &map) || !map) {
-      ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - invalid map name");
-      return false;
-    }
-    AssignMapFile(map, item->GetName(), 0, path, file);
-  }
-  CVarList* climates = data->FindData<CVarList>("Files.Climates");
-  if (!climates) climates = data->FindData<CVarList>("Climates");
-  if (climates) {
-    for (int j = 0; j < climates->GetCount(); ++j) {
-      CVar* item = climates->At(j);
-      if (!item || !item->IsType(VarID_string)) continue;
-      AddClimateOrNotify(*this, j, item->GetName());
-    }
-  }
-  return true;
+  SProjData proj;
+  return ParseProj0(data, proj) &&
+         ApplyProjData(*this, path, proj, "LoadPROJ_Aux0",
+                       "CMapGroup::LoadPROJ_Aux0 error\r\n - invalid map name");
 }
 
 }  // namespace vorn

@@ -1,6 +1,8 @@
 // The project's map file layer: default and recorded file names, load and
 // save of one map by file or by name, the raw format, the automatic load and
-// save of project maps, and the map export.
+// save of project maps, the map and mosaic exports and the texture list.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,14 +17,22 @@
 #include "core/StrFormat.h"
 #include "core/VarList.h"
 #include "maps/FileConfig.h"
+#include "maps/MapCopy.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/MapOps.h"
 #include "maps/MipMaps.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
+#include "project/Climate.h"
+#include "project/ClimateList.h"
+#include "project/LandType.h"
 #include "project/MapGroup.h"
+#include "project/Material.h"
+#include "project/ResourceApp.h"
+#include "project/TexLayer.h"
 #include "project/ProjectFileUtil.h"
 
 namespace vorn {
@@ -651,7 +661,9 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
   if (EqualsNoCase(mapName, "HF")) {
     UnifyMosaicScaleHF();
   } else if (EqualsNoCase(mapName, "WM")) {
-    if (mxWBL_GetCount(map) > 0) mxWBL_SaveList(map, GetFilenameFor("WBL", false).c_str());
+    // Written even when empty: an old list would come back on the next load.
+    CVarList* bodies = nullptr;
+    if (mxWBL_GetList(map, &bodies)) mxWBL_SaveList(map, GetFilenameFor("WBL", false).c_str());
     UnifyMosaicScaleWM();
   }
   return true;
@@ -687,9 +699,123 @@ bool CMapGroup::ExportMap(CMapWrap* map, const char* path, CVar* formatVar, int 
   }
   if (width == map->GetWidth() && height == map->GetHeight())
     return SaveMapFile3(map, path, formatVar, false, true);
-  // Resampling to another size comes with the map operations.
-  ReportError("CMapGroup::ExportMap error:\r\n - resizing failed");
-  return false;
+  CMapWrap resized;
+  if (!resized.InitMap(width, height, map->GetMapType(), map->GetHorizScale(), map->GetWrapFlag())) {
+    ReportError("CMapGroup::ExportMap error:\r\n - call to InitMap failed");
+    return false;
+  }
+  if (!calc_map_Resize(map, &resized, width, height, MAPOP_OWN_PROGRESS)) {
+    ReportError("CMapGroup::ExportMap error:\r\n - resizing failed");
+    return false;
+  }
+  return SaveMapFile3(&resized, path, formatVar, false, true);
+}
+
+bool CMapGroup::ExportMosaic(CMapWrap* map, const char* masterFile, CVar* formatVar,
+                             const char* mapName, int tileSize, int width, int height) {
+  WriteLogStrF("Exporting mosaic as '%s'", masterFile ? masterFile : "");
+  if (!map) {
+    ReportError("CMapGroup::ExportMosaic error:\r\n - invalid map handle");
+    return false;
+  }
+  if (!map->IsInit()) {
+    ReportError("CMapGroup::ExportMosaic error:\r\n - map not initialsied");
+    return false;
+  }
+  if (width <= 0 || height <= 0) {
+    ReportError("CMapGroup::ExportMosaic error:\r\n - invalid map size");
+    return false;
+  }
+  if (!masterFile) {
+    ReportError("CMapGroup::ExportMosaic error:\r\n - null pointer to filename");
+    return false;
+  }
+  if (!*masterFile) {
+    ReportError("CMapGroup::ExportMosaic error:\r\n - zero-length filename");
+    return false;
+  }
+  if (!formatVar) {
+    ReportError("CMapGroup::ExportMosaic error:\r\n - null pointer to config var");
+    return false;
+  }
+  if (width == map->GetWidth() && height == map->GetHeight())
+    return vorn::ExportMosaic(*map, masterFile, formatVar, mapName, tileSize);
+  // The scale follows the new size, so the exported terrain keeps its extent.
+  const float scale = float(map->GetHorizScale() *
+                            std::sqrt(double(map->GetPixelCount()) / (double(width) * height)));
+  CMapWrap resized;
+  if (!resized.InitMosaic(width, height, tileSize, map->GetMapType(), mapName, masterFile,
+                          formatVar, scale, map->GetWrapFlag(), false)) {
+    ReportError("CMapGroup::ExportMosaic error:\r\n - cannot initialise export map");
+    return false;
+  }
+  return calc_map_Resize(map, &resized, width, height, MAPOP_OWN_PROGRESS) &&
+         resized.SaveMosaic(false);
+}
+
+// ---- Texture list ----
+
+bool CMapGroup::ExportTextureCodex(const char* path) {
+  WriteLogStr("Exporting texture codex");
+  CMapWrap* am = nullptr;
+  if (!GetMap("AM", &am) || !am) return false;
+  if (!am->IsInit()) {
+    ReportError("CMapGroup::ExportTextureCodex error:\r\n - attributes map not initialised");
+    return false;
+  }
+  if (!path || !*path) {
+    ReportError("CMapGroup::ExportTextureCodex error:\r\n - Cannot open file");
+    return false;
+  }
+  std::string text = "Vorn texture list\r\n\r\nID#\tLand type\tClimate\tnTextures\tTexNameList";
+  bool ok = true;
+  {
+    CMapBusyFlag busy(am);
+    if (!busy.IsTaken()) {
+      ReportError("CMapGroup::ExportTextureCodex error:\r\n - Attributes map is busy");
+      return false;
+    }
+    const int nx = am->GetWidth(), ny = am->GetHeight();
+    // Mosaics tile by tile, so that tiles load once; a flat map in one block.
+    const int block = am->GetMosaicFlag() ? am->GetMosaicTileSize() : std::max(nx, ny);
+    std::vector<bool> seen(0x10000, false);
+    for (int by = 0; ok && by < ny; by += block)
+      for (int bx = 0; ok && bx < nx; bx += block)
+        for (int y = by; ok && y < std::min(ny, by + block); ++y)
+          for (int x = bx; x < std::min(nx, bx + block); ++x) {
+            uint16_t code = 0;
+            if (!am->GetPixel(x, y, &code)) {
+              ReportError("CMapGroup::ExportTextureCodex error:\r\n - GetPixel returned false");
+              ok = false;
+              break;
+            }
+            if (seen[code]) continue;
+            seen[code] = true;
+            CClimate* climate = nullptr;
+            CLandType* landType = nullptr;
+            if (!ClimateList_Get(*GetClimateList(), code & 0xFF, &climate) || !climate ||
+                !climate->GetLandType(code >> 8, &landType) || !landType)
+              continue;
+            CMaterial* material = ResFindMaterial(landType->m_MaterialName);
+            const int layers = material ? material->GetLayerCount() : 0;
+            text += StrFormat("\r\n%d\t\"%s\"\t\"%s\"\t%d", int(code), landType->m_Name.c_str(),
+                              climate->m_Name.c_str(), layers);
+            for (int i = 0; i < layers; ++i) {
+              CTexLayer* layer = nullptr;
+              material->GetLayer(i, &layer);
+              text += StrFormat("\t\"%s\"", layer ? layer->m_TexFileName.c_str() : "");
+            }
+          }
+  }
+  if (!ok) {
+    ReportError("CMapGroup::ExportTextureCodex error:\r\n - caclulation aborted after errors");
+    return false;
+  }
+  if (!WriteFileReplacing(path, text.data(), text.size())) {
+    ReportError("CMapGroup::ExportTextureCodex error:\r\n - Cannot open file");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vorn

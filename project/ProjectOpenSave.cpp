@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -195,6 +196,45 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
   return true;
 }
 
+bool CMapGroup::SaveGroupAsDialog(const SaveAsChooser& choose) {
+  if (!CheckGroupFormats()) return false;
+  CVornApp* app = GetVornApp();
+  bool autoDir = false;
+  if (app && !app->GetAppValueT("Local.File.AutoMakeProjDir", autoDir))
+    app->SetAppValueT("Local.File.AutoMakeProjDir", autoDir);
+  std::string chosen;
+  if (!choose || !choose(chosen) || chosen.empty()) return false;
+  if (GetExt(chosen).empty()) {
+    if (autoDir) {
+      // The project gets a folder of its own, named like the project.
+      const std::string name = StripExt(StripDir(chosen));
+      if (name.empty()) {
+        ShowNotification("CMapGroup::SaveGroupAsDialog error: no name", MB_ICONERROR);
+        return false;
+      }
+      CreateDir(chosen);
+      chosen += "/" + name + ".proj";
+    } else {
+      chosen += ".proj";
+    }
+  }
+  if (!SaveGroupAs(chosen.c_str())) {
+    ShowNotification("Save failed", MB_ICONERROR);
+    return false;
+  }
+  bool ack = true;
+  if (app && !app->GetAppValueT("Local.File.ShowSaveAck", ack))
+    app->SetAppValueT("Local.File.ShowSaveAck", ack);
+  if (ack) ShowNotification(StrFormat("Project saved as '%s'", chosen.c_str()), MB_ICONINFORMATION);
+  return true;
+}
+
+bool CMapGroup::RequireSavedProject(const SaveAsChooser& choose) {
+  if (QueryUser("The project must be saved before proceeding.", MB_OKCANCEL, IDOK) != IDOK)
+    return false;
+  return SaveGroupAsDialog(choose);
+}
+
 bool CMapGroup::CheckGroupFormats() {
   WriteLogStr("Checking project formats");
   CVarList* maps = nullptr;
@@ -241,29 +281,12 @@ bool CMapGroup::CheckGroupFormats() {
 
 // ---- Unified mosaic scales ----
 
-namespace {
-
-// Gives every tile of a heightfield or water mosaic one altitude range: the
-// given one, else the mosaic's own.
-bool UnifyScaleOf(CMapWrap* map, const float* pMin = nullptr, const float* pMax = nullptr) {
-  float mn = 0, mx = 0;
-  if (pMin && pMax) {
-    mn = *pMin;
-    mx = *pMax;
-  } else if (!map->GetMinMaxAlt(mn, mx)) {
-    return false;
-  }
-  return map->SetMinMaxAlt(&mn, &mx);
-}
-
-}  // namespace
-
 bool CMapGroup::UnifyMosaicScaleHF() {
   WriteLogStr("Unifying mosaic scales (HF)");
   CMapWrap* hf = nullptr;
   if (!GetMap("HF", &hf) || !hf) return false;
   if (!hf->IsInit() || !hf->GetMosaicFlag()) return true;
-  if (!UnifyScaleOf(hf)) {
+  if (!mxHF_UnifyMosaicScale(hf)) {
     ReportError("CMapGroup::UnifyMosaicScales error\r\n - HF.UnifyMosaicScale returned false");
     return false;
   }
@@ -281,7 +304,7 @@ bool CMapGroup::UnifyMosaicScaleWM() {
     ReportError("CMapGroup::UnifyMosaicScaleWM error\r\n - Cannot get heightfield scaling");
     return false;
   }
-  if (!UnifyScaleOf(wm, &mn, &mx)) {
+  if (!mxWM_UnifyMosaicScale(wm, mn, mx)) {
     ReportError("CMapGroup::UnifyMosaicScaleWM error\r\n - WM_UnifyMosaicScale returned false");
     return false;
   }

@@ -2,8 +2,13 @@
 // in-process test format provider.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -20,11 +25,18 @@
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
 #include "project/MapGroupTree.h"
 #include "project/Climate.h"
+#include "project/ClimateList.h"
+#include "project/LandType.h"
+#include "project/Material.h"
+#include "project/TexLayer.h"
 #include "project/ProjectClimates.h"
 #include "project/ProjectFileUtil.h"
+#include "support/MosaicTestUtil.h"
+#include "support/MsgsContain.h"
 #include "support/ResourceFixture.h"
 #include "support/TestFormatProvider.h"
 #include "project/ProjectFixture.h"
@@ -508,9 +520,14 @@ TEST_F(ProjectFilesTest, UnwritableSettingsFileFailsTheSave) {
 }
 
 TEST_F(ProjectFilesTest, ProjectFileMessagesOfTheReaders) {
-  ASSERT_TRUE(AddAppClimate("Alpine"));
+  // A file the readers refuse fails the load and leaves the open project.
+  const std::string open = MakeSavedProject("msgopen");
+  auto hf = Pixels(Map("HF"));
   CreateDir(root + "/msg");
   const std::string path = root + "/msg/m.proj";
+  const std::string v0Head =
+      "<varlist name=\"ProjectData\"><varlist name=\"MapInfo\"><varlist name=\"Terrain\">"
+      "<float name=\"HorizScale\">3</float></varlist><bool name=\"WrapFlag\">true</bool></varlist>";
   struct SCase {
     std::string text;
     const char* error;
@@ -521,14 +538,48 @@ TEST_F(ProjectFilesTest, ProjectFileMessagesOfTheReaders) {
        "CMapGroup::LoadPROJ_Aux1 error\r\n - unrecognised map type string 'NoSuchType'"},
       {"<varlist name=\"ProjectData\"><int name=\"FileVersion\">1</int></varlist>",
        "CMapGroup::LoadPROJ_Aux1 error\r\n - cannot retrieve horiz scale"},
+      {"<varlist name=\"ProjectData\"><int name=\"FileVersion\">1</int><varlist name=\"MapInfo\">"
+       "<varlist name=\"Terrain\"><float name=\"HorizScale\">3</float></varlist></varlist></varlist>",
+       "CMapGroup::LoadPROJ_Aux1 error\r\n - cannot retrieve wrap flag"},
+      {ProjFile("<string name=\"HF\">a.tfm</string>"),
+       "CMapGroup::LoadPROJ_Aux1 error\r\n - incorrect var type for map entry"},
+      {ProjFile("<varlist name=\"HF\"><string name=\"MapType\">HF</string></varlist>"),
+       "CMapGroup::LoadPROJ_Aux1 error\r\n - error retrieving map filename"},
+      {ProjFile("<varlist name=\"HF\"><string name=\"Filename\">a.tfm</string></varlist>"),
+       "CMapGroup::LoadPROJ_Aux1 error\r\n - error retrieving map type string"},
+      // A later entry's fault refuses the whole file, not only that map.
+      {ProjFile(MapEntry("DM", "a.tfm", "DM") + MapEntry("HF", "b.tfm", "Nope")),
+       "CMapGroup::LoadPROJ_Aux1 error\r\n - unrecognised map type string 'Nope'"},
+      {v0Head + "</varlist>", "CMapGroup::LoadPROJ_Aux0 error\r\n - cannot retrieve map list"},
+      {v0Head + "<varlist name=\"Files\"><varlist name=\"Maps\"></varlist></varlist></varlist>",
+       "CMapGroup::LoadPROJ_Aux0 error\r\n - no maps in project"},
+      {v0Head + "<varlist name=\"Files\"><varlist name=\"Maps\"><int name=\"HF\">3</int>"
+                "</varlist></varlist></varlist>",
+       "CMapGroup::LoadPROJ_Aux0 error\r\n - incorrect var type for map filename"},
+      {v0Head + "<varlist name=\"Files\"><varlist name=\"Maps\"><string name=\"HF\"></string>"
+                "</varlist></varlist></varlist>",
+       "CMapGroup::LoadPROJ_Aux0 error\r\n - error retrieving map filename"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.error);
+    rec.Clear();
     WriteText(path, c.text);
-    // A reader's own failure leaves a partly read project open.
-    EXPECT_TRUE(group->LoadProjectFile(path.c_str()));
+    EXPECT_FALSE(group->LoadProjectFile(path.c_str()));
     EXPECT_TRUE(rec.HasError(c.error));
+    EXPECT_TRUE(rec.HasError("CMapGroup::LoadProjectFile error:\r\n - load failed"));
+    EXPECT_EQ(group->GetProjectPath(), open);
+    EXPECT_EQ(Pixels(Map("HF")), hf);
   }
+  // A settings file without its "Settings" list is refused before as well.
+  WriteText(path, ProjFile(MapEntry("HF", "a.tfm", "HF")));
+  WriteText(root + "/msg/m.def.xml", "<varlist name=\"Other\"></varlist>");
+  EXPECT_FALSE(group->LoadProjectFile(path.c_str()));
+  EXPECT_TRUE(rec.HasError("CMapGroup::LoadProjectFile warning\r\n - error loading map definition xml file"));
+  EXPECT_EQ(group->GetProjectPath(), open);
+  EXPECT_EQ(Pixels(Map("HF")), hf);
+  std::remove((root + "/msg/m.def.xml").c_str());
+  EXPECT_TRUE(group->LoadProjectFile(path.c_str()));
+  EXPECT_EQ(group->GetProjectPath(), path);
 }
 
 TEST_F(ProjectFilesTest, FileNamesOfTheProject) {
@@ -640,6 +691,301 @@ TEST_F(ProjectFilesTest, OpenNeedsViewAndDocument) {
   EXPECT_FALSE(group->OpenGroup((root + "/x.proj").c_str()));
   EXPECT_TRUE(rec.HasError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve view"));
   EXPECT_FALSE(group->OpenGroup(nullptr));
+}
+
+// Keeps a second name of a file's current contents: a save that writes in
+// place changes what the link shows, one that writes a new file and renames
+// it over the old one does not.
+struct SOldLink {
+  SOldLink(const std::string& file) : file(file), link(file + ".link") {
+    std::remove(link.c_str());
+    ok = ::link(file.c_str(), link.c_str()) == 0;
+    old = ReadAll(file);
+  }
+  ~SOldLink() { std::remove(link.c_str()); }
+  std::string file, link, old;
+  bool ok = false;
+};
+
+TEST_F(ProjectFilesTest, SavesWriteANewFileAndRenameIt) {
+  const std::string path = MakeSavedProject("atomic");
+  const std::string dir = root + "/atomic/";
+  SetActiveFormatFor("DM", MAPTYPE_DM, "raw");
+  Map("DM")->SetMapFlag(MAPFLAG_IsSaved, false);
+  ASSERT_TRUE(group->AutoSaveMap("DM"));
+  CWaterBody* wb = nullptr;
+  ASSERT_TRUE(mxWBL_AddWB_ID(Map("WM"), 7, &wb));
+  ASSERT_TRUE(group->AutoSaveMap("WM"));
+  FillMap("AM", MAPTYPE_AM, 2, 2, 0);
+  ASSERT_TRUE(group->ExportTextureCodex((dir + "codex.txt").c_str()));
+  struct SCase {
+    const char* file;
+    std::function<bool()> save;
+  };
+  const SCase cases[] = {
+      {"alps.proj", [&] { group->SetCurHorizScaleHF(33.0f); return group->SaveProjectFile(); }},
+      {"alps.def.xml",
+       [&] { return group->SetSetting<int32_t>("Marker", 3) && group->SaveProjectFile(); }},
+      {"alps_DM.raw", [&] { FillMap("DM", MAPTYPE_DM, 8, 6, 9); return group->AutoSaveMap("DM"); }},
+      {"alps_WBL.xml", [&] { return mxWBL_AddWB_ID(Map("WM"), 8, &wb) && group->AutoSaveMap("WM"); }},
+      {"codex.txt", [&] {
+         // Code 0x0100 of the pattern now names a land type.
+         CClimate* climate = nullptr;
+         return ClimateList_Get(*group->GetClimateList(), 0, &climate) &&
+                climate->AddLandType("Rock") &&
+                group->ExportTextureCodex((dir + "codex.txt").c_str());
+       }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    SOldLink old(dir + c.file);
+    ASSERT_TRUE(old.ok);
+    ASSERT_FALSE(old.old.empty());
+    ASSERT_TRUE(c.save());
+    EXPECT_EQ(ReadAll(old.link), old.old);
+    EXPECT_NE(ReadAll(dir + c.file), old.old);
+  }
+}
+
+// Writes past a few bytes fail, as on a full disk. Reports go nowhere
+// meanwhile: the log file could not be written either.
+class CFullDisk : public CReportSink {
+ public:
+  explicit CFullDisk(rlim_t bytes) : m_prevSink(GetReportSink()) {
+    SetReportSink(this);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit small = m_old;
+    small.rlim_cur = bytes;
+    m_ok = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~CFullDisk() override {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+    SetReportSink(m_prevSink);
+  }
+  bool Ok() const { return m_ok; }
+  void WriteLogStr(const char*) override {}
+  void ReportError(const char*) override {}
+  void Notify(const char*, unsigned) override {}
+  int Query(const char*, unsigned, int defaultAnswer) override { return defaultAnswer; }
+  void WriteFileToLog(const char*) override {}
+
+ private:
+  CReportSink* m_prevSink;
+  rlimit m_old{};
+  void (*m_oldHandler)(int) = nullptr;
+  bool m_ok = false;
+};
+
+TEST_F(ProjectFilesTest, SavesOnAFullDiskFailAndKeepTheOldFiles) {
+  MakeSavedProject("full");
+  const std::string dir = root + "/full/";
+  SetActiveFormatFor("DM", MAPTYPE_DM, "raw");
+  Map("DM")->SetMapFlag(MAPFLAG_IsSaved, false);
+  ASSERT_TRUE(group->AutoSaveMap("DM"));
+  FillMap("AM", MAPTYPE_AM, 2, 2, 0);
+  ASSERT_TRUE(group->ExportTextureCodex((dir + "codex.txt").c_str()));
+  struct SCase {
+    const char* file;
+    std::function<bool()> save;
+  };
+  const SCase cases[] = {
+      {"alps.proj", [&] { return group->SaveProjectFile(); }},
+      {"alps_DM.raw", [&] { return group->AutoSaveMap("DM"); }},
+      {"codex.txt", [&] { return group->ExportTextureCodex((dir + "codex.txt").c_str()); }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string before = ReadAll(dir + c.file);
+    ASSERT_GT(before.size(), 20u);
+    FillMap("DM", MAPTYPE_DM, 8, 6, 40);
+    bool saved = true;
+    {
+      CFullDisk full(16);
+      ASSERT_TRUE(full.Ok());
+      saved = c.save();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadAll(dir + c.file), before);
+  }
+}
+
+TEST_F(ProjectFilesTest, AMosaicThatCannotLoadFailsOnlyItsOwnLoad) {
+  const std::string path = MakeSavedProject("mos");
+  InstallMosaicTileAccess(fmt);
+  // A mosaic of the attributes map in a format that is not the program's
+  // own, with no default format to fall back on.
+  CVar* foreign = fmt.AddFormat("AM", MAPTYPE_AM, "fgn", FFF_ALL & ~FFF_NATIVE);
+  ASSERT_NE(foreign, nullptr);
+  const std::string master = root + "/mos/AM/alps_AM.mmf";
+  CreateDir(root + "/mos/AM");
+  {
+    CMapWrap mosaic;
+    ASSERT_TRUE(mosaic.InitMosaic(20, 20, 16, MAPTYPE_AM, "AM", master.c_str(), foreign, 1.0f,
+                                  false, true));
+    uint16_t code = 3;
+    ASSERT_TRUE(mosaic.SetPixel(5, 5, &code));
+    ASSERT_TRUE(mosaic.SaveMosaic(false));
+  }
+  // Unsaved work in the open project.
+  auto hf = Pixels(FillMap("HF", MAPTYPE_HF, 16, 12, 77));
+  EXPECT_FALSE(group->LoadMosaic(master.c_str()));
+  EXPECT_TRUE(rec.HasError("CMapGroup::LoadMosaic error:\r\n - cannot get default mosaic format"));
+  EXPECT_FALSE(Map("AM")->IsInit());
+  EXPECT_TRUE(group->IsProjectInit());
+  EXPECT_EQ(group->GetProjectPath(), path);
+  EXPECT_EQ(Pixels(Map("HF")), hf);
+  EXPECT_TRUE(Map("HF")->GetMapFlag(MAPFLAG_IsModified));
+  EXPECT_TRUE(Map("DM")->IsInit());
+}
+
+TEST_F(ProjectFilesTest, ExportsAtAnotherSize) {
+  group->InitGroup();
+  CMapWrap* dm = FillMap("DM", MAPTYPE_DM, 8, 6, 1, 20.0f);
+  CVar* raw = Raw("DM");
+  const bool off = false;
+  raw->As<CFileConfig>()->SetOptionValue("Export.AppendSizeToFilename", VarID_bool, &off);
+  ASSERT_TRUE(group->ExportMap(dm, (root + "/half.raw").c_str(), raw, 4, 3));
+  EXPECT_EQ(ReadAll(root + "/half.raw").size(), size_t(4 * 3 * dm->GetPixelSize()));
+  EXPECT_EQ(dm->GetWidth(), 8);  // the map itself keeps its size and file
+  EXPECT_FALSE(dm->GetMapFlag(MAPFLAG_IsSaved));
+
+  InstallMosaicTileAccess(fmt);
+  CMapWrap* hf = FillMap("HF", MAPTYPE_HF, 16, 12, 2, 20.0f);
+  CVar* tiles = fmt.AddFormat(nullptr, MAPTYPE_HF, "tfm");
+  if (!tiles) tiles = GetFormatByExt(nullptr, MAPTYPE_HF, "tfm");
+  ASSERT_NE(tiles, nullptr);
+  CreateDir(root + "/mx");
+  const std::string master = root + "/mx/big";
+  ASSERT_TRUE(group->ExportMosaic(hf, master.c_str(), tiles, "HF", 16, 32, 24));
+  CMapWrap back;
+  ASSERT_TRUE(back.LoadMosaic((master + ".mmf").c_str()));
+  EXPECT_EQ(back.GetWidth(), 32);
+  EXPECT_EQ(back.GetHeight(), 24);
+  EXPECT_FLOAT_EQ(back.GetHorizScale(), 10.0f);  // the scale follows the size
+  float corner = 0;
+  ASSERT_TRUE(back.GetPixel(0, 0, &corner));
+  EXPECT_FLOAT_EQ(corner, 2.0f);
+  EXPECT_FALSE(hf->GetMosaicFlag());
+
+  struct SCase {
+    std::function<bool()> call;
+    const char* error;
+  } cases[] = {
+      {[&] { return group->ExportMap(nullptr, "x.raw", raw, 4, 3); }, "ExportMap error:\r\n - invalid map handle"},
+      {[&] { return group->ExportMap(Map("WM"), "x.raw", raw, 4, 3); }, "ExportMap error:\r\n - map not initialsied"},
+      {[&] { return group->ExportMap(dm, "x.raw", raw, 0, 3); }, "ExportMap error:\r\n - invalid map size"},
+      {[&] { return group->ExportMap(dm, nullptr, raw, 4, 3); }, "ExportMap error:\r\n - null pointer to filename"},
+      {[&] { return group->ExportMap(dm, "", raw, 4, 3); }, "ExportMap error:\r\n - zero-length filename"},
+      {[&] { return group->ExportMap(dm, "x.raw", nullptr, 4, 3); }, "ExportMap error:\r\n - null pointer to config var"},
+      {[&] { return group->ExportMosaic(nullptr, "m", tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - invalid map handle"},
+      {[&] { return group->ExportMosaic(Map("WM"), "m", tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - map not initialsied"},
+      {[&] { return group->ExportMosaic(hf, "m", tiles, "HF", 16, 4, -1); }, "ExportMosaic error:\r\n - invalid map size"},
+      {[&] { return group->ExportMosaic(hf, nullptr, tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - null pointer to filename"},
+      {[&] { return group->ExportMosaic(hf, "", tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - zero-length filename"},
+      {[&] { return group->ExportMosaic(hf, "m", nullptr, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - null pointer to config var"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_FALSE(c.call());
+    EXPECT_TRUE(rec.HasError(std::string("CMapGroup::") + c.error));
+  }
+}
+
+TEST_F(ProjectFilesTest, TextureListNamesEachCodeOnceInScanOrder) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  group->InitGroup();
+  ASSERT_TRUE(AddProjectClimateByName(*group->GetClimateList(), "Alpine"));
+  CClimate* climate = nullptr;
+  ASSERT_TRUE(ClimateList_Get(*group->GetClimateList(), 0, &climate));
+  climate->AddLandType("Rock")->m_MaterialName = "RockMat";
+  climate->AddLandType("Snow")->m_MaterialName = "NoSuchMaterial";
+  CMaterial* rock = nullptr;
+  ASSERT_TRUE(fx.App().CreateMaterial(&rock));
+  rock->m_Name = "RockMat";
+  rock->AddLayer()->m_TexFileName = "rock1.bmp";
+  rock->AddLayer()->m_TexFileName = "rock2.bmp";
+  // Snow (land type 2) comes first in the scan, then rock; code 0x0907 has
+  // neither climate nor land type and gets no line.
+  CMapWrap* am = FillMap("AM", MAPTYPE_AM, 3, 2, 0);
+  const uint16_t codes[] = {0x0200, 0x0907, 0x0100, 0x0200, 0x0100, 0x0100};
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(am->SetPixel(i % 3, i / 3, &codes[i]));
+  const std::string file = root + "/codex.txt";
+  ASSERT_TRUE(group->ExportTextureCodex(file.c_str()));
+  EXPECT_EQ(ReadAll(file),
+            "Vorn texture list\r\n\r\nID#\tLand type\tClimate\tnTextures\tTexNameList"
+            "\r\n512\t\"Snow\"\t\"Alpine\"\t0"
+            "\r\n256\t\"Rock\"\t\"Alpine\"\t2\t\"rock1.bmp\"\t\"rock2.bmp\"");
+  EXPECT_FALSE(group->ExportTextureCodex(nullptr));
+  Map("AM")->FreeMap(false);
+  EXPECT_FALSE(group->ExportTextureCodex(file.c_str()));
+  EXPECT_TRUE(rec.HasError("CMapGroup::ExportTextureCodex error:\r\n - attributes map not initialised"));
+}
+
+TEST_F(ProjectFilesTest, AnEmptiedWaterBodyListStaysEmpty) {
+  const std::string path = MakeSavedProject("wbl");
+  CWaterBody* wb = nullptr;
+  ASSERT_TRUE(mxWBL_AddWB_ID(Map("WM"), 5, &wb));
+  ASSERT_TRUE(group->AutoSaveMap("WM"));
+  ASSERT_TRUE(group->AutoLoadMap("WM"));
+  EXPECT_EQ(mxWBL_GetCount(Map("WM")), 1);
+  mxWM_DelWB_by_ID(Map("WM"), 5);
+  ASSERT_TRUE(group->AutoSaveMap("WM"));
+  ASSERT_TRUE(group->AutoLoadMap("WM"));
+  EXPECT_EQ(mxWBL_GetCount(Map("WM")), 0);
+}
+
+TEST_F(ProjectFilesTest, SaveAsDialogFlow) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  group->InitGroup();
+  FillMap("HF", MAPTYPE_HF, 4, 4, 1);
+  auto chooser = [](std::string name, int* calls = nullptr) {
+    return [name, calls](std::string& chosen) {
+      if (calls) ++*calls;
+      chosen = name;
+      return !name.empty();
+    };
+  };
+  struct SCase {
+    const char* chosen;
+    bool autoDir;
+    const char* project;  // expected project file, below root
+  } cases[] = {
+      {"/d1/alps", true, "/d1/alps/alps.proj"},
+      {"/d2/alps", false, "/d2/alps.proj"},
+      {"/d3/given.proj", true, "/d3/given.proj"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    CreateDir(root + "/d1");
+    CreateDir(root + "/d2");
+    fx.App().SetAppValueT("Local.File.AutoMakeProjDir", c.autoDir);
+    ASSERT_TRUE(group->SaveGroupAsDialog(chooser(root + c.chosen)));
+    EXPECT_EQ(group->GetProjectPath(), root + c.project);
+    EXPECT_TRUE(FileExists(root + c.project));
+    EXPECT_TRUE(rec.HasNote("Project saved as '" + root + c.project + "'"));
+  }
+  // Cancelled: nothing saved; no acknowledgement when switched off.
+  EXPECT_FALSE(group->SaveGroupAsDialog(chooser("")));
+  fx.App().SetAppValueT("Local.File.ShowSaveAck", false);
+  rec.Clear();
+  ASSERT_TRUE(group->SaveGroupAsDialog(chooser(root + "/d4.proj")));
+  EXPECT_EQ(rec.CountNotes("Project saved as"), 0);
+  // A refused save (the old-format question answered Cancel) says so.
+  rec.QueueAnswer(IDCANCEL);
+  EXPECT_FALSE(group->SaveGroupAsDialog(chooser(root + "/d5/x.mgf")));
+  EXPECT_TRUE(rec.HasNote("Save failed"));
+  EXPECT_FALSE(FileExists(root + "/d5/x.proj"));
+  // RequireSavedProject asks first; Cancel never shows the dialog.
+  int calls = 0;
+  rec.QueueAnswer(IDCANCEL);
+  EXPECT_FALSE(group->RequireSavedProject(chooser(root + "/d6.proj", &calls)));
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(MsgsContain(rec.Queries(), "The project must be saved before proceeding."));
+  EXPECT_TRUE(group->RequireSavedProject(chooser(root + "/d6.proj", &calls)));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(group->GetProjectPath(), root + "/d6.proj");
 }
 
 TEST(ProjectFileUtil, InsideFolder) {
