@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "project/ResourceTypes.h"
 #include "project/Scheme.h"
@@ -244,7 +245,7 @@ TEST_F(SchemeTest, LinesBeforeDesignMapModeAreIgnored) {
   EXPECT_TRUE(cap.Errors().empty());
 }
 
-TEST_F(SchemeTest, HeightfieldSchemeCopyAppendsLines) {
+TEST_F(SchemeTest, HeightfieldSchemeCopyTakesTheLines) {
   CVar a, b;
   ASSERT_TRUE(a.Create(VarID_SchemeHF, "A"));
   CSchemeHF* s = a.As<CSchemeHF>();
@@ -258,6 +259,13 @@ TEST_F(SchemeTest, HeightfieldSchemeCopyAppendsLines) {
   ASSERT_EQ(c->m_ContourLines.GetCount(), 2);
   EXPECT_EQ(c->m_ContourLines.At(0)->As<CContourLine>()->m_Interval, 50.0f);
   EXPECT_EQ(c->m_ContourLines.At(1)->As<CContourLine>()->m_R, 3);
+
+  // Copied back over a scheme that has lines of its own: the source's lines
+  // replace them.
+  b.As<CSchemeHF>()->AddContourLine()->m_G = 7;
+  ASSERT_TRUE(VARFAC_CopyValues(VarID_SchemeHF, b.As<CSchemeHF>(), a.As<CSchemeHF>()));
+  ASSERT_EQ(s->m_ContourLines.GetCount(), 3);
+  EXPECT_EQ(s->m_ContourLines.At(2)->As<CContourLine>()->m_G, 7);
 }
 
 }  // namespace
