@@ -9,6 +9,7 @@
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "maps/FileSelector.h"
+#include "project/ClimateList.h"
 
 namespace vorn {
 
@@ -260,8 +261,18 @@ bool CVornApp::CreateClimate(CClimate** c) { return CreateResource(kClimates, Va
 bool CVornApp::CreateMaterial(CMaterial** m) {
   return CreateResource(kMaterials, VarID_Material, reinterpret_cast<void**>(m));
 }
-bool CVornApp::DeleteClimate(int index) { return DeleteResource(kClimates, index); }
-bool CVornApp::DeleteMaterial(int index) { return DeleteResource(kMaterials, index); }
+// The project's references and land-type bindings go first (the project's
+// lock comes before the settings lock).
+bool CVornApp::DeleteClimate(int index) {
+  CClimate* climate = nullptr;
+  if (GetClimate(index, &climate)) ReleaseAppClimate(climate);
+  return DeleteResource(kClimates, index);
+}
+bool CVornApp::DeleteMaterial(int index) {
+  CMaterial* material = nullptr;
+  if (GetMaterial(index, &material)) ReleaseAppMaterial(material);
+  return DeleteResource(kMaterials, index);
+}
 bool CVornApp::GetClimate(int index, CClimate** c) {
   return GetResource(kClimates, VarID_Climate, index, reinterpret_cast<void**>(c));
 }

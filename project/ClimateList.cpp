@@ -57,6 +57,15 @@ bool ClimateList_Add(CVarList& list, int appIndex) {
   return true;
 }
 
+int ClimateList_Remove(CVarList& list, const CClimate* climate) {
+  int removed = 0;
+  for (int i = list.GetCount() - 1; i >= 0; --i) {
+    CClimate* listed = nullptr;
+    if (ClimateList_Get(list, i, &listed) && listed == climate && list.DeleteItemI(i)) ++removed;
+  }
+  return removed;
+}
+
 bool ClimateList_AddByName(CVarList& list, const char* name) {
   CVornApp* app = GetVornApp();
   const std::string wanted = name ? name : "";

@@ -9,6 +9,7 @@
 namespace vorn {
 
 class CClimate;
+class CMaterial;
 class CVarList;
 
 // False for a null receiver, a bad index or an item that is not type 340.
@@ -22,6 +23,14 @@ bool ClimateList_GetByName(const CVarList& list, const char* name, CClimate** pp
 bool ClimateList_Add(CVarList& list, int appIndex);
 // The first application climate whose name equals name ignoring case.
 bool ClimateList_AddByName(CVarList& list, const char* name);
+// Removes every item that refers to climate; the number removed.
+int ClimateList_Remove(CVarList& list, const CClimate* climate);
+
+// Before the application deletes one of its climates or materials: the
+// project drops its references to the climate, and land types bound to the
+// material are unbound, so that nothing is left pointing at freed memory.
+void ReleaseAppClimate(const CClimate* climate);
+void ReleaseAppMaterial(const CMaterial* material);
 
 }  // namespace vorn
 

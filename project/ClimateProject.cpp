@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/VornApp.h"
 #include "project/Climate.h"
 #include "project/ClimateList.h"
 #include "project/LandType.h"
@@ -34,6 +35,26 @@ bool calc_AM_GetClimate(uint16_t code, CClimate** ppClimate) {
   // on their thread.
   CMapGroup* group = GetMapGroup();
   return group && group->GetClimate(code & 0xFF, ppClimate);
+}
+
+void ReleaseAppClimate(const CClimate* climate) {
+  CMapGroup* group = GetMapGroup();
+  if (!group || !climate) return;
+  std::lock_guard lock(group->GetGroupLock());
+  ClimateList_Remove(*group->GetClimateList(), climate);
+}
+
+void ReleaseAppMaterial(const CMaterial* material) {
+  CVornApp* app = GetVornApp();
+  if (!app || !material) return;
+  for (int i = 0; i < app->GetClimateCount(); ++i) {
+    CClimate* climate = nullptr;
+    if (!app->GetClimate(i, &climate) || !climate) continue;
+    for (int j = 0; j < climate->GetLandTypeCount(); ++j) {
+      CLandType* lt = nullptr;
+      if (climate->GetLandType(j, &lt) && lt->m_Material == material) lt->m_Material = nullptr;
+    }
+  }
 }
 
 // ---- CMapGroup ----

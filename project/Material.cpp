@@ -23,7 +23,12 @@ std::atomic<MaterialEditorFn> g_editor{nullptr};
 
 // Bilinear sample of an image (RGB or normal) through the map layer's
 // interpolation; the first three bytes of the pixel.
+// A point that is not a finite pixel coordinate (a zero resolution, an
+// altitude that is not a number) is refused before it reaches the
+// interpolation's integer arithmetic.
 bool SampleBilinear(CMapWrap* map, double x, double y, uint8_t out[3]) {
+  constexpr double kLimit = 2147483647.0;
+  if (!(std::fabs(x) < kLimit && std::fabs(y) < kLimit)) return false;
   uint8_t px[4] = {0, 0, 0, 0};
   if (!map || !LinInterp(*map, x, y, px)) return false;
   std::copy(px, px + 3, out);

@@ -29,6 +29,8 @@ bool CSchemeHF::CopyFrom(const CSchemeHF* other) {
   if (other == this) return true;
   m_ShowContours = other->m_ShowContours;
   m_GradientColouring = other->m_GradientColouring;
+  // A copy replaces the lines: copied back over an original, nothing doubles.
+  m_ContourLines.DeleteAll();
   bool ok = true;
   for (CVar* line : other->m_ContourLines) {
     CVar* copy = nullptr;

@@ -69,8 +69,7 @@ class CSchemeHF {
   CSchemeHF(const CSchemeHF&) = delete;
   CSchemeHF& operator=(const CSchemeHF&) = delete;
 
-  // Its flags, then copies of the source's lines appended (a name the list
-  // already holds is refused by the list and discarded).
+  // Its flags, and copies of the source's lines in place of its own.
   bool CopyFrom(const CSchemeHF* other);
   // Appends an unnamed contour line and gives it (null on failure).
   CContourLine* AddContourLine();

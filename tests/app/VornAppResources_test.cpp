@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/VornApp.h"
 #include "core/FileUtils.h"
+#include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
 #include "project/Climate.h"
@@ -141,6 +143,25 @@ TEST_F(ResourceIndexTest, OutsideEntriesStayWholeAndInsideOnesRelative) {
   EXPECT_EQ(*list->At(1)->As<std::string>(), "deep/near.cli.xml");
 }
 
+TEST_F(ResourceIndexTest, IndexSaversRefuseAMissingList) {
+  const struct {
+    bool (CVornApp::*save)();
+    const char* list;
+    const char* message;
+  } cases[] = {{&CVornApp::SaveClimateIni, "Climates",
+                "CVornApp::SaveClimateIni error:\r\n - climate list is not initialised"},
+               {&CVornApp::SaveMaterialIni, "Materials",
+                "CVornApp::SaveMaterialIni error:\r\n - material list is not initialised"}};
+  for (const auto& c : cases) {
+    CResCapture cap;
+    ASSERT_TRUE(App().AppVarList.DeleteItemA(c.list));
+    EXPECT_FALSE((App().*c.save)());
+    EXPECT_TRUE(cap.HasError(c.message)) << cap.AllErrors();
+  }
+  EXPECT_FALSE(FileExists(m_fx->Ini() + "/climates.ini.xml"));
+  EXPECT_FALSE(FileExists(m_fx->Ini() + "/materials.ini.xml"));
+}
+
 TEST_F(ResourceIndexTest, MissingClimateIndexIsSerious) {
   // No index anywhere: the settings folder, the user's folder and the
   // defaults folder of a program folder without one.
@@ -231,6 +252,42 @@ TEST_F(ResourceIndexTest, MaskFilesAreFoundButNoneIsReadYet) {
   EXPECT_TRUE(cap.HasLog("\r\nNo masks were loaded!\r\n"));
   ASSERT_TRUE(App().AppVarList.GetDataA("Masks", VarID_varlist, &masks));
   EXPECT_EQ(masks->GetCount(), 0);
+}
+
+// Once the mask generator type exists and its file reader is set, the scan
+// appends each mask it reads; files the reader refuses are left out.
+struct SStandInMask {
+  std::string file;
+};
+
+TEST_F(ResourceIndexTest, MaskHookAppendsEachMaskItsReaderReads) {
+  fs::create_directories(m_fx->Res() + "/Masks/Rivers");
+  for (const char* f : {"/Masks/a.mask.xml", "/Masks/Rivers/b.mask.xml", "/Masks/bad.mask.xml",
+                        "/Masks/notes.xml"})
+    ASSERT_TRUE(ResWriteFileAtomic(m_fx->Res() + f, "x"));
+  ASSERT_TRUE(VARFAC_RegisterType(VarID_MaskGen, nullptr, VarTypeHooksFor<SStandInMask>()));
+  SetMaskFileLoader([](void* mask, const std::string& path) {
+    if (path.find("bad") != std::string::npos) return false;
+    static_cast<SStandInMask*>(mask)->file = StripDir(path);
+    return true;
+  });
+  CResCapture cap;
+  const bool loaded = App().LoadMasks();
+  SetMaskFileLoader(nullptr);
+  std::vector<std::string> files;
+  CVarList* masks = nullptr;
+  ASSERT_TRUE(App().AppVarList.GetDataA("Masks", VarID_varlist, &masks));
+  for (CVar* item : *masks) {
+    SStandInMask* m = nullptr;
+    if (item->GetTypedData(VarID_MaskGen, reinterpret_cast<void**>(&m)) && m) files.push_back(m->file);
+  }
+  App().AppVarList.DeleteItemA("Masks");  // before the stand-in type goes
+  VARFAC_UnregisterType(VarID_MaskGen);
+  EXPECT_TRUE(loaded);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"a.mask.xml", "b.mask.xml"}));
+  EXPECT_TRUE(cap.Errors().empty()) << cap.AllErrors();
+  EXPECT_FALSE(cap.HasLog("\r\nNo masks were loaded!\r\n"));
 }
 
 TEST_F(ResourceIndexTest, SchemesFileRoundTripThroughTheApplication) {

@@ -96,6 +96,41 @@ TEST_F(ClimateProjectTest, AddClimateRefusals) {
   EXPECT_EQ(group->GetClimateCount(), 0);
 }
 
+// The project refers to application climates without owning them, and land
+// types to application materials: deleting either in the application must
+// leave nothing pointing at it (AddressSanitizer reports a stale pointer).
+TEST_F(ClimateProjectTest, DeletingAnApplicationClimateDropsTheProjectsReference) {
+  ASSERT_TRUE(group->AddClimate("Temperate"));
+  ASSERT_TRUE(group->AddClimate("Desert"));
+  ASSERT_TRUE(App().DeleteClimate(0));  // Temperate
+  ASSERT_EQ(group->GetClimateCount(), 1);
+  CClimate* c = nullptr;
+  ASSERT_TRUE(group->GetClimate(0, &c));
+  EXPECT_EQ(c->m_Name, "Desert");
+  CLandType* lt = nullptr;
+  ASSERT_TRUE(calc_AM_GetLandType(0 | 1 << 8, &lt));
+  EXPECT_EQ(lt->m_Name, "Sand");
+  EXPECT_FALSE(calc_AM_GetLandType(1 | 1 << 8, &lt));
+}
+
+TEST_F(ClimateProjectTest, DeletingAnApplicationMaterialUnbindsItsLandTypes) {
+  CClimate* temperate = nullptr;
+  ASSERT_TRUE(App().GetClimateByName("Temperate", &temperate));
+  CLandType* grass = nullptr;
+  ASSERT_TRUE(temperate->GetLandType(1, &grass));
+  CResCapture cap;  // the texture file does not exist: reported, still bound
+  ASSERT_TRUE(grass->LoadMaterial());
+  CMaterial* bound = nullptr;
+  ASSERT_TRUE(grass->GetMaterial(&bound));
+  const int turf = App().GetMaterialCount() - 1;
+  CMaterial* last = nullptr;
+  ASSERT_TRUE(App().GetMaterial(turf, &last));
+  ASSERT_EQ(last, bound);
+  ASSERT_TRUE(App().DeleteMaterial(turf));
+  EXPECT_FALSE(grass->GetMaterial(&bound));
+  EXPECT_TRUE(grass->UnloadMaterial());  // nothing left to unload
+}
+
 TEST_F(ClimateProjectTest, LandTypeFunctionsAreCallableByNameAfterStartUp) {
   ASSERT_TRUE(group->AddClimate("Desert"));
   ASSERT_TRUE(group->AddClimate("Temperate"));

@@ -353,6 +353,38 @@ TEST(MaterialStrata, MissingStrataImageTurnsStrataOff) {
   EXPECT_FALSE(m.GetStrataCol(1.0f, &c));
 }
 
+// An altitude that is no pixel coordinate (not a number, infinite, beyond
+// the integer range) fails the lookup with its message instead of reaching
+// the interpolation's integer arithmetic; strata then stay off.
+TEST(MaterialStrata, AltitudeThatIsNoCoordinateFailsTheLookup) {
+  CTestImages images;
+  images.AddSolid("strata.img", 9, 9, 9, 1, 8);
+  for (float altitude : {std::nanf(""), INFINITY, -INFINITY, 1e30f}) {
+    CMaterial m;
+    m.m_StrataEnabled = true;
+    m.m_StrataFileName = "strata.img";
+    ASSERT_TRUE(m.LoadTextures());
+    CResCapture cap;
+    ColourRGB c{};
+    EXPECT_FALSE(m.GetStrataCol(altitude, &c)) << altitude;
+    EXPECT_TRUE(cap.HasError("CMaterial::GetStrataCol error:\r\n - Cannot retrieve strata map pixel"));
+    EXPECT_FALSE(m.m_StrataEnabled.load());
+  }
+}
+
+// A stretching layer asked at resolution 0 would divide by zero.
+TEST(MaterialTexCol, StretchAtResolutionZeroFailsWithItsMessage) {
+  CTestImages images;
+  images.AddSolid("a.img", 1, 2, 3);
+  CMaterial m;
+  AddTexLayer(m, "a.img", 1.0f, TEXBLEND_ADD, -2);
+  CResCapture cap;
+  bool ok = true;
+  TexCol(m, -4, 4, 0, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(cap.HasError("CMaterial::GetTexCol error:\r\n - error lin-interpolating pixel (stretch case)"));
+}
+
 // ---- copies ------------------------------------------------------------------------
 
 TEST(MaterialCopy, CopiesSettingsAndLayersNotImages) {

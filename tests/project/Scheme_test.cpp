@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "project/ResourceTypes.h"
 #include "project/Scheme.h"
@@ -144,7 +145,7 @@ TEST_F(SchemeTest, BuiltInsOnlyWriteTheHeaderAlone) {
 TEST_F(SchemeTest, FileTextByteExactAndReadBack) {
   CVarList list;
   CSchemeDM* s = AddScheme(list, "Mine");
-  s->m_Layers[0] = SSchemeLayer{3, 0, 5, 0, 1, 0, 0, 2};
+  s->m_Layers[0] = SSchemeLayer{3, 0, 5, -7, 1, 0, 0, 2};  // a negative blue is not written
   s->m_Layers[1].r = -4;  // id 0 and no text flag: not written
   s->m_Layers[7] = SSchemeLayer{0, 0, 0, 0, 0, 1, 4, 0};
   s->m_Layers[12] = SSchemeLayer{1, 10, 20, 30, 0, 1, 0, 1};
@@ -174,6 +175,7 @@ TEST_F(SchemeTest, FileTextByteExactAndReadBack) {
   EXPECT_EQ(mine->m_Layers[0].schemeId, 3);
   EXPECT_EQ(mine->m_Layers[0].r, 0);
   EXPECT_EQ(mine->m_Layers[0].g, 5);
+  EXPECT_EQ(mine->m_Layers[0].b, 0);
   EXPECT_EQ(mine->m_Layers[0].logPalette, 1);
   EXPECT_EQ(mine->m_Layers[0].overlayMode, 2);
   EXPECT_EQ(mine->m_Layers[1].r, 0);
@@ -243,7 +245,7 @@ TEST_F(SchemeTest, LinesBeforeDesignMapModeAreIgnored) {
   EXPECT_TRUE(cap.Errors().empty());
 }
 
-TEST_F(SchemeTest, HeightfieldSchemeCopyAppendsLines) {
+TEST_F(SchemeTest, HeightfieldSchemeCopyTakesTheLines) {
   CVar a, b;
   ASSERT_TRUE(a.Create(VarID_SchemeHF, "A"));
   CSchemeHF* s = a.As<CSchemeHF>();
@@ -257,6 +259,13 @@ TEST_F(SchemeTest, HeightfieldSchemeCopyAppendsLines) {
   ASSERT_EQ(c->m_ContourLines.GetCount(), 2);
   EXPECT_EQ(c->m_ContourLines.At(0)->As<CContourLine>()->m_Interval, 50.0f);
   EXPECT_EQ(c->m_ContourLines.At(1)->As<CContourLine>()->m_R, 3);
+
+  // Copied back over a scheme that has lines of its own: the source's lines
+  // replace them.
+  b.As<CSchemeHF>()->AddContourLine()->m_G = 7;
+  ASSERT_TRUE(VARFAC_CopyValues(VarID_SchemeHF, b.As<CSchemeHF>(), a.As<CSchemeHF>()));
+  ASSERT_EQ(s->m_ContourLines.GetCount(), 3);
+  EXPECT_EQ(s->m_ContourLines.At(2)->As<CContourLine>()->m_G, 7);
 }
 
 }  // namespace
