@@ -218,11 +218,15 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   bool SaveGroupAs(const char* path);
   // The save-as dialog: the GUI's chooser shows the file-save dialog (title
   // kSaveAsTitle, filter kSaveAsFilter, overwrite prompt) and gives the
-  // chosen path, or false when cancelled.
+  // chosen path, or false when cancelled. The GUI installs its chooser at
+  // start-up (null removes it); without one the dialog counts as cancelled.
   using SaveAsChooser = std::function<bool(std::string& chosen)>;
   static constexpr const char* kSaveAsTitle = "Save project as...";
   static constexpr const char* kSaveAsFilter = "Vorn project files (*.proj)|*.proj|";
+  static void SetSaveAsChooser(SaveAsChooser choose);
+  bool SaveGroupAsDialog();
   bool SaveGroupAsDialog(const SaveAsChooser& choose);
+  bool RequireSavedProject();
   bool RequireSavedProject(const SaveAsChooser& choose);
   bool CheckGroupFormats();
   bool UnifyMosaicScaleHF();

@@ -1,7 +1,9 @@
 // Opening, reloading, saving and saving-as of the whole project.
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "app/VornApp.h"
 #include "core/FileUtils.h"
@@ -196,6 +198,27 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
   Vornundo_ClearRecords();
   return true;
 }
+
+namespace {
+
+std::mutex g_chooserLock;  // guards g_chooser
+CMapGroup::SaveAsChooser g_chooser;
+
+CMapGroup::SaveAsChooser InstalledChooser() {
+  std::lock_guard lock(g_chooserLock);
+  return g_chooser;
+}
+
+}  // namespace
+
+void CMapGroup::SetSaveAsChooser(SaveAsChooser choose) {
+  std::lock_guard lock(g_chooserLock);
+  g_chooser = std::move(choose);
+}
+
+bool CMapGroup::SaveGroupAsDialog() { return SaveGroupAsDialog(InstalledChooser()); }
+
+bool CMapGroup::RequireSavedProject() { return RequireSavedProject(InstalledChooser()); }
 
 bool CMapGroup::SaveGroupAsDialog(const SaveAsChooser& choose) {
   if (!CheckGroupFormats()) return false;

@@ -630,6 +630,13 @@ TEST_F(ProjectFilesTest, RawFormat) {
   EXPECT_EQ(ReadAll(file), std::string(px.begin(), px.end()));
   EXPECT_TRUE(dm->GetMapFlag(MAPFLAG_IsSaved));
   EXPECT_EQ(dm->GetFileName(), file);
+  // With the size appended, the name written is the one recorded.
+  const bool on = true;
+  Raw("DM")->As<CFileConfig>()->SetOptionValue("Export.AppendSizeToFilename", VarID_bool, &on);
+  ASSERT_TRUE(group->SaveMapFile3(dm, (root + "/x.raw").c_str(), Raw("DM"), true, false));
+  EXPECT_EQ(ReadAll(root + "/x_4x3.raw"), std::string(px.begin(), px.end()));
+  EXPECT_FALSE(FileExists(root + "/x.raw"));
+  EXPECT_EQ(dm->GetFileName(), root + "/x_4x3.raw");
 
   // Reading needs a size; a header is skipped.
   CFileConfig* raw = Raw("DM")->As<CFileConfig>();
@@ -992,6 +999,13 @@ TEST_F(ProjectFilesTest, SaveAsDialogFlow) {
   EXPECT_TRUE(group->RequireSavedProject(chooser(root + "/d6.proj", &calls)));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(group->GetProjectPath(), root + "/d6.proj");
+  // The forms without a chooser use the one the GUI installed.
+  EXPECT_FALSE(group->SaveGroupAsDialog());
+  CMapGroup::SetSaveAsChooser(chooser(root + "/d7.proj", &calls));
+  EXPECT_TRUE(group->RequireSavedProject());
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(group->GetProjectPath(), root + "/d7.proj");
+  CMapGroup::SetSaveAsChooser(nullptr);
 }
 
 TEST_F(ProjectFilesTest, MosaicMipMapLevelsLoadOrNotAtAll) {
