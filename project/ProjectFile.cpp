@@ -132,7 +132,7 @@ bool ParseProj1(const CVarList* data, SProjData& out) {
                    typeName.c_str());
       return false;
     }
-    if (map.name.empty()) {
+    if (!IsPlainMapName(map.name)) {
       ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map");
       return false;
     }
@@ -178,7 +178,7 @@ bool ParseProj0(const CVarList* data, SProjData& out) {
       ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - error retrieving map filename");
       return false;
     }
-    if (map.name.empty()) {
+    if (!IsPlainMapName(map.name)) {
       ReportError("CMapGroup::LoadPROJ_Aux0 error\r\n - invalid map name");
       return false;
     }

@@ -38,6 +38,11 @@ std::string ToSlashPath(std::string path) {
   return path;
 }
 
+bool IsPlainMapName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
+}
+
 bool IsInsideFolder(const std::string& file, const std::string& folder) {
   if (folder.empty()) return false;
   std::string f = StripEllipses(ToSlashPath(file));

@@ -17,6 +17,10 @@ int EffectiveMapType(const CMapWrap* map);
 bool WriteFileReplacing(const std::string& path, const void* bytes, size_t count);
 // Path separators of older files ('\') become '/'.
 std::string ToSlashPath(std::string path);
+// A map name that can stand in a file name: not empty, no path separator,
+// not "." or "..". The project file readers check their map names with it
+// before the open project is emptied: the names end up in file names.
+bool IsPlainMapName(const std::string& name);
 // True when file, with its ".." steps resolved, lies below folder.
 bool IsInsideFolder(const std::string& file, const std::string& folder);
 

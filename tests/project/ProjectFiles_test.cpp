@@ -564,6 +564,14 @@ TEST_F(ProjectFilesTest, ProjectFileMessagesOfTheReaders) {
       // A later entry's fault refuses the whole file, not only that map.
       {ProjFile(MapEntry("DM", "a.tfm", "DM") + MapEntry("HF", "b.tfm", "Nope")),
        "CMapGroup::LoadPROJ_Aux1 error\r\n - unrecognised map type string 'Nope'"},
+      // Map names end up in file names: no path in them.
+      {ProjFile(MapEntry("../up", "a.tfm", "HF")),
+       "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map"},
+      {ProjFile(MapEntry("..", "a.mmf", "HF")),
+       "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map"},
+      {v0Head + "<varlist name=\"Files\"><varlist name=\"Maps\"><string name=\"a\\b\">x.tfm</string>"
+                "</varlist></varlist></varlist>",
+       "CMapGroup::LoadPROJ_Aux0 error\r\n - invalid map name"},
       {v0Head + "</varlist>", "CMapGroup::LoadPROJ_Aux0 error\r\n - cannot retrieve map list"},
       {v0Head + "<varlist name=\"Files\"><varlist name=\"Maps\"></varlist></varlist></varlist>",
        "CMapGroup::LoadPROJ_Aux0 error\r\n - no maps in project"},
@@ -1210,6 +1218,13 @@ TEST(ProjectFileUtil, InsideFolder) {
                {"/q/a.tfm", "/p", false},    {"/p", "/p", false},
                {"\\p\\a.tfm", "/p", true}};
   for (const SCase& c : cases) EXPECT_EQ(IsInsideFolder(c.file, c.folder), c.inside) << c.file;
+}
+
+TEST(ProjectFileUtil, PlainMapNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"HF", true}, {"My map", true}, {"..x", true}, {"", false}, {".", false},
+      {"..", false}, {"a/b", false},  {"a\\b", false}, {"../HF", false}};
+  for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainMapName(name), plain) << name;
 }
 
 }  // namespace
