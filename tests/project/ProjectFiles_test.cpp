@@ -428,6 +428,17 @@ TEST_F(ProjectFilesTest, UnreadableProjectFileLeavesOpenProjectUntouched) {
   EXPECT_EQ(Pixels(Map("HF")), hf);
 }
 
+TEST_F(ProjectFilesTest, NoApplicationClimatesLeavesOpenProjectUntouched) {
+  const std::string path = MakeSavedProject("noclim");
+  auto hf = Pixels(Map("HF"));
+  group->ClearClimates();
+  while (fx.App().GetClimateCount() > 0) ASSERT_TRUE(fx.App().DeleteClimate(0));
+  EXPECT_FALSE(group->LoadProjectFile(path.c_str()));
+  EXPECT_TRUE(rec.HasError("CMapGroup::LoadProjectFile error\r\n - application climate list is empty!"));
+  EXPECT_EQ(group->GetProjectPath(), path);
+  EXPECT_EQ(Pixels(Map("HF")), hf);
+}
+
 TEST_F(ProjectFilesTest, MissingMapFileOpensWithThatMapEmpty) {
   const std::string path = MakeSavedProject("miss");
   auto hf = Pixels(Map("HF"));
