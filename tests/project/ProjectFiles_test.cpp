@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <fstream>
@@ -694,6 +695,26 @@ TEST_F(ProjectFilesTest, LooseMapFilesAndSummary) {
   ASSERT_TRUE(group->SetProjectPath((root + "/s.proj").c_str()));
   EXPECT_FALSE(Vornio_SaveProjectSummary());
   EXPECT_TRUE(rec.HasLog("Vornio_SaveProjectSummary warning:\r\n - function 'Pellimore.ExportSummary' was not found"));
+}
+
+TEST_F(ProjectFilesTest, SaveAsTakesAlongMapsNotInMemory) {
+  MakeSavedProject("from");
+  auto wm = Pixels(Map("WM"));
+  Map("WM")->FreeMap(false);
+  ASSERT_TRUE(Map("WM")->GetMapFlag(MAPFLAG_IsSaved));
+  const std::string path = root + "/to/alps.proj";
+  ASSERT_TRUE(group->SaveGroupAs(path.c_str()));
+  EXPECT_TRUE(FileExists(root + "/to/alps_WM.tfm"));
+  EXPECT_EQ(Map("WM")->GetFileName(), root + "/to/alps_WM.tfm");
+  // The new folder alone is the whole project.
+  std::error_code ec;
+  std::filesystem::remove_all(root + "/from", ec);
+  ASSERT_FALSE(IsDirectory(root + "/from"));
+  group->FreeGroup(true);
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  EXPECT_EQ(Pixels(Map("WM")), wm);
+  EXPECT_TRUE(Map("DM")->IsInit());
+  EXPECT_TRUE(Map("HF")->IsInit());
 }
 
 TEST_F(ProjectFilesTest, SaveAsToOldExtensionAsksFirst) {
