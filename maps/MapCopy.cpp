@@ -226,6 +226,12 @@ bool LinInterp(CMapWrap& self, double x, double y, void* out) {
     ReportError("CMapWrap::LinInterp error:\r\n - map not initialised.");
     return false;
   }
+  // Beyond this no cell can be named: refused before the integer casts.
+  constexpr double kMaxCoord = 4.0e18;
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kMaxCoord || std::fabs(y) > kMaxCoord) {
+    ReportError("CMapWrap::LinInterp error:\r\n - point is not a pixel coordinate.");
+    return false;
+  }
   const int w = self.GetWidth(), h = self.GetHeight();
   if (!self.GetWrapFlag()) {
     x = x * w / (w + 1);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "core/FileUtils.h"
 #include "core/VarList.h"
 #include "maps/FileConfig.h"
@@ -39,6 +43,21 @@ TEST(LinInterpTest, NeighboursOutsideALayerWithoutWrap) {
   EXPECT_EQ(out, 80);
   ASSERT_EQ(rep.Errors().size(), 1u);
   EXPECT_EQ(rep.Errors()[0].rfind("CMapWrap::LinInterp error:\r\n - only one pixel found for point (", 0), 0u);
+}
+
+TEST(LinInterpTest, PointsThatNameNoCellAreRefused) {
+  CMapWrap m;
+  ASSERT_TRUE(m.InitMap(2, 2, MAPTYPE_BYTE, 1.0f, true));
+  const double bad[][2] = {{std::nan(""), 0.5}, {0.5, INFINITY}, {-INFINITY, 0.0}, {1e300, 0.0}, {0.0, -1e19}};
+  for (const auto& p : bad) {
+    CReportCapture rep;
+    uint8_t out = 7;
+    EXPECT_FALSE(LinInterp(m, p[0], p[1], &out)) << p[0] << "," << p[1];
+    EXPECT_EQ(rep.Errors(), std::vector<std::string>{"CMapWrap::LinInterp error:\r\n - point is not a pixel coordinate."});
+    EXPECT_EQ(out, 7);
+  }
+  uint8_t out = 0;
+  EXPECT_TRUE(LinInterp(m, 1e9 + 0.5, -1e9, &out));  // far, but a wrapped cell
 }
 
 TEST(LinInterpTest, FarEdgeDividesByTheWeightsUsed) {
