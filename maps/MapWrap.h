@@ -242,6 +242,7 @@ class CMapWrap {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
   static void CopyPixel(void* dst, const void* src, int size) {
     switch (size) {
       case 4: std::memcpy(dst, src, 4); break;
