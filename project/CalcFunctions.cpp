@@ -4,12 +4,15 @@
 
 #include "core/Report.h"
 #include "extensions/Registry.h"
+#include "project/CalcJobs.h"
+#include "project/MapGroup.h"
 #include "project/MapGroupTree.h"
 #include "project/TileRunner.h"
 
 namespace vorn {
 
 bool RegisterProjectFunctions() {
+  RegisterCalcStep(kJobCalcScript, [](CMapGroup& group) { return group.RunCalcScriptThreadProc(); });
   if (CQevRegistry::QevFuncExists("threadman.RunTiles")) return true;
   return RegisterQevFuncTable({
       {"threadman.RunTiles", &threadman_RunTiles, VarID_bool, {{VarID_QevFunc, "hTileFn"}, {VarID_varlist, "TileList"}}},

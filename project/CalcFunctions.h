@@ -6,7 +6,8 @@
 namespace vorn {
 
 // Registers "threadman.RunTiles" (the host API table registers the rest of
-// the calcman and project families). Idempotent per registry.
+// the calcman and project families) and the project's own job steps.
+// Idempotent per registry.
 bool RegisterProjectFunctions();
 
 // Appends an hvar item referring to a type-510 variable to the list

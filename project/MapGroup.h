@@ -137,6 +137,10 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   // < 0 waits as long as it takes. True when no worker is alive. Called on
   // the worker itself it returns false at once.
   bool WaitForWorker(int timeoutMs = -1);
+  // Queues a script text on the settings-tree stack "CalcScripts" and starts
+  // job 2002, which runs it through the script plug-in's "Quenta.RunScript".
+  bool RunCalcScript(const char* script);
+  bool RunCalcScriptThreadProc();
 
   // ---- Progress, stages, abort ----
   // False while the abort flag is set (the counters stay as they are).
