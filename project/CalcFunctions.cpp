@@ -13,6 +13,8 @@ namespace vorn {
 
 bool RegisterProjectFunctions() {
   RegisterCalcStep(kJobCalcScript, [](CMapGroup& group) { return group.RunCalcScriptThreadProc(); });
+  RegisterCalcStep(kJobResample, [](CMapGroup& group) { return group.ResampleThreadProc(); });
+  RegisterCalcStep(kJobCrop, [](CMapGroup& group) { return group.CropThreadProc(); });
   if (CQevRegistry::QevFuncExists("threadman.RunTiles")) return true;
   return RegisterQevFuncTable({
       {"threadman.RunTiles", &threadman_RunTiles, VarID_bool, {{VarID_QevFunc, "hTileFn"}, {VarID_varlist, "TileList"}}},

@@ -3,9 +3,7 @@
 #include <string>
 
 #include "core/Report.h"
-#include "core/StrFormat.h"
 #include "extensions/Registry.h"
-#include "platform/MsgBox.h"
 #include "project/CalcJobs.h"
 #include "project/MapGroup.h"
 #include "project/MapGroupTree.h"
@@ -26,11 +24,9 @@ bool CMapGroup::RunCalcScript(const char* script) {
     ReportError("CMapGroup::RunCalcScript error:\r\n - zero-length script string");
     return false;
   }
-  if (IsBusy()) {
-    ShowNotification(StrFormat("Calculation aborted: Thread already in use (code = %d)", GetCalcID()),
-                     MB_ICONINFORMATION);
-    return false;
-  }
+  // Checked before queueing: a worker still alive could otherwise take this
+  // text as its own.
+  if (!ReadyForNewJob()) return false;
   bool queued = false;
   CVar* entry = nullptr;
   WithAppTree([&](CVarList& tree) {

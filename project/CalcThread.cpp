@@ -75,6 +75,19 @@ bool CMapGroup::RunThreadCalc(int32_t calcId) {
   return false;
 }
 
+bool CMapGroup::ReadyForNewJob() {
+  if (!IsBusy() && IsWorkerAlive()) WaitForWorker(kWorkerTailWaitMs);
+  int32_t busyCode = m_calcId.load();
+  if (busyCode == 0 && IsWorkerAlive()) {
+    std::lock_guard lock(m_threadLock);
+    busyCode = m_workerCalcId;
+  }
+  if (busyCode == 0 && !IsWorkerAlive()) return true;
+  ShowNotification(StrFormat("Calculation aborted: Thread already in use (code = %d)", busyCode),
+                   MB_ICONINFORMATION);
+  return false;
+}
+
 void CMapGroup::WorkerMain(int32_t calcId) {
   GroupThreadCtrlFn(this, calcId);
   MarkWorkerEnded();

@@ -141,6 +141,14 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   // job 2002, which runs it through the script plug-in's "Quenta.RunScript".
   bool RunCalcScript(const char* script);
   bool RunCalcScriptThreadProc();
+  // Map operations on the calculation thread: the starter pushes the
+  // arguments onto a stack of the group state list ("Resample", "Crop") and
+  // starts the job (1001, 1002); the step takes the last entry.
+  bool ResampleThreaded(CMapWrap* src, CMapWrap* dest, int32_t nxNew, int32_t nyNew, float horizScale,
+                        bool fixAllScales);
+  bool CropThreaded(CMapWrap* src, CMapWrap* dest, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
+  bool ResampleThreadProc();
+  bool CropThreadProc();
 
   // ---- Progress, stages, abort ----
   // False while the abort flag is set (the counters stay as they are).
@@ -253,6 +261,9 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   // window, stages).
   void EndJob(int32_t calcId);
   void MarkWorkerEnded();
+  // False, after the busy notice, while a job runs or its worker has not
+  // ended yet (a short tail is waited for, as by RunThreadCalc).
+  bool ReadyForNewJob();
   bool FreeGroupMaps();
   void ClearProgressGridMap();
 
