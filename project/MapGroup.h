@@ -246,6 +246,18 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   bool UnifyMosaicScales();
   // ---- end of project files ----
 
+  // ---- Derived maps made empty from their source before a calculation ----
+  // True when the map is ready to be written; a busy map is refused with a
+  // notice, an existing one is freed only after the user agrees.
+  bool AutoInitWM();
+  bool AutoInitWS();
+  bool AutoInitAM();
+  bool AutoInitTN();
+  bool AutoInitSH();
+  bool AutoInitLM();
+  bool AutoInitSpecLM();
+  bool AutoInitTX();
+
   // ---- Operation flags ("Ops.%s" project settings) ----
   bool GetOpFlag(const char* name) const;
   bool SetOpFlag(const char* name, bool state);

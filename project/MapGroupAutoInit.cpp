@@ -1,0 +1,173 @@
+// The derived maps made empty from the map they are computed from, with its
+// size, horizontal scale and wrap flag, before a calculation writes them.
+#include <cstdint>
+#include <string>
+
+#include "core/FileUtils.h"
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "maps/FileConfig.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "platform/MsgBox.h"
+#include "project/MapGroup.h"
+
+namespace vorn {
+
+namespace {
+
+struct SAutoInit {
+  const char* func;
+  const char* source;
+  const char* target;
+  int mapType;
+  const char* busyNotice;
+  const char* overwrite;  // null: an existing map is freed without asking
+  const char* sourceMissing;
+  bool checkTileSize;     // a mosaic source needs tiles of more than 1 pixel
+};
+
+constexpr SAutoInit kWM{"AutoInitWM", "HF", "WM", MAPTYPE_WM, "Water map is busy", "Overwrite existing water map?",
+                        "heightfield not initialised", false};
+constexpr SAutoInit kWS{"AutoInitWS", "WM", "WS", MAPTYPE_HF, "Salinity map is busy", "Overwrite existing salinity map?",
+                        "water map not initialised", false};
+constexpr SAutoInit kAM{"AutoInitAM", "HF", "AM", MAPTYPE_AM, "Attributes map is busy", "Overwrite existing attributes map?",
+                        "heightfield not initialised", true};
+constexpr SAutoInit kTN{"AutoInitTN", "HF", "TN", MAPTYPE_TN, "Normals map is busy", "Overwrite existing terrain normals?",
+                        "heightfield not initialised", false};
+constexpr SAutoInit kSH{"AutoInitSH", "HF", "SH", MAPTYPE_BYTE, "Shadow map is busy", "Overwrite existing shadow map?",
+                        "heightfield not initialised", true};
+constexpr SAutoInit kLM{"AutoInitLM", "HF", "LM", MAPTYPE_RGB, "Light map is busy", "Overwrite existing light map?",
+                        "heightfield not initialised", true};
+constexpr SAutoInit kSpecLM{"AutoInitSpecLM", "LM", "SpecLM", MAPTYPE_RGB, "Specular light map is busy", nullptr,
+                            "light map not initialised", true};
+
+// An initialised target is kept when busy or when the user declines;
+// otherwise it is freed. True when the target may be created.
+bool ClearTarget(CMapWrap* target, const char* busyNotice, const char* overwrite) {
+  if (!target->IsInit()) return true;
+  if (target->GetBusyFlag()) {
+    ShowNotification(busyNotice, MB_ICONINFORMATION);
+    return false;
+  }
+  if (overwrite && QueryUser(overwrite, MB_OKCANCEL, IDOK) != IDOK) return false;
+  // Taking the busy flag keeps a calculation from starting on the map while
+  // it is freed.
+  if (!target->SetBusyFlag(true)) {
+    ShowNotification(busyNotice, MB_ICONINFORMATION);
+    return false;
+  }
+  target->FreeMap(true);
+  target->SetBusyFlag(false);
+  return true;
+}
+
+bool AutoInitFrom(const SAutoInit& op) {
+  CMapWrap* source = nullptr;
+  CMapWrap* target = nullptr;
+  if (!GetMap(op.source, &source) || !GetMap(op.target, &target)) return false;
+  if (op.mapType == MAPTYPE_BYTE) {
+    // The shadow map is made beside the light map.
+    CMapWrap* lm = nullptr;
+    if (!GetMap("LM", &lm)) return false;
+  }
+  if (!source->IsInit()) {
+    ReportErrorF("CMapGroup::%s error\r\n - %s", op.func, op.sourceMissing);
+    return false;
+  }
+  if (op.checkTileSize && source->GetMosaicFlag() && source->GetMosaicTileSize() <= 1) {
+    ReportErrorF("CMapGroup::%s error\r\n - mosaic tile size is invalid", op.func);
+    return false;
+  }
+  if (!ClearTarget(target, op.busyNotice, op.overwrite)) return false;
+  return target->InitMap(source->GetWidth(), source->GetHeight(), op.mapType, source->GetHorizScale(),
+                         source->GetWrapFlag());
+}
+
+}  // namespace
+
+bool CMapGroup::AutoInitWM() { return AutoInitFrom(kWM); }
+bool CMapGroup::AutoInitWS() { return AutoInitFrom(kWS); }
+bool CMapGroup::AutoInitAM() { return AutoInitFrom(kAM); }
+bool CMapGroup::AutoInitTN() { return AutoInitFrom(kTN); }
+bool CMapGroup::AutoInitSH() { return AutoInitFrom(kSH); }
+bool CMapGroup::AutoInitLM() { return AutoInitFrom(kLM); }
+bool CMapGroup::AutoInitSpecLM() { return AutoInitFrom(kSpecLM); }
+
+bool CMapGroup::AutoInitTX() {
+  CMapWrap* hf = nullptr;
+  CMapWrap* tx = nullptr;
+  if (!GetMap("HF", &hf) || !GetMap("TX", &tx)) return false;
+  if (!hf->IsInit()) {
+    ReportError("CMapGroup::AutoInitTX error\r\n - heightfield not initialised");
+    return false;
+  }
+  bool mosaic = false;
+  int32_t tileSize = 0;
+  int32_t txInHF = 0;
+  if (!GetSetting("TX.MosaicFlag", mosaic)) {
+    ReportError("CMapGroup::AutoInitTX error:\r\n - cannot get MosaicFlag setting");
+    return false;
+  }
+  if (!GetSetting("TX.MosaicSize", tileSize)) {
+    ReportError("CMapGroup::AutoInitTX error:\r\n - cannot get MosaicSize setting");
+    return false;
+  }
+  if (!GetSetting("TX.TX_in_HF", txInHF)) {
+    ReportError("CMapGroup::AutoInitTX error:\r\n - cannot get TX_in_HF setting");
+    return false;
+  }
+  if (mosaic && tileSize <= 1) {
+    ReportError("CMapGroup::AutoInitTX error\r\n - mosaic tile size is invalid");
+    return false;
+  }
+  if (txInHF <= 0) {
+    // A factor of 0 or less makes no map and would divide the scale by it.
+    ReportErrorF("CMapGroup::AutoInitTX error\r\n - invalid TX_in_HF (%d)", txInHF);
+    return false;
+  }
+  int64_t nx = int64_t(hf->GetWidth()) * txInHF;
+  int64_t ny = int64_t(hf->GetHeight()) * txInHF;
+  if (nx > INT32_MAX || ny > INT32_MAX) {
+    ReportErrorF("CMapGroup::AutoInitTX error\r\n - invalid TX_in_HF (%d)", txInHF);
+    return false;
+  }
+  float scale = hf->GetHorizScale() / float(txInHF);
+  bool wrap = hf->GetWrapFlag();
+
+  std::string masterFile;
+  CVar* formatVar = nullptr;
+  if (mosaic) {
+    // Checked before the old map goes: a refused mosaic creates nothing.
+    if (!HasProjectPath()) {
+      ReportError("CMapGroup::AutoInitTX error\r\n - Group name is invalid");
+      return false;
+    }
+    formatVar = GetActiveFormat("TX", MAPTYPE_RGB);
+    if (!formatVar) {
+      ReportError("CMapGroup::AutoInitTX error\r\n - Cannot get active format");
+      return false;
+    }
+    CFileConfig* format = formatVar->As<CFileConfig>();
+    if (!format) {
+      ReportError("CMapGroup::AutoInitTX error\r\n - Cannot retrieve config variable");
+      return false;
+    }
+    if (!format->HasFlag(FFF_MOSAIC)) {
+      ShowNotification(StrFormat("The file format '%s' is not supported for mosaic maps.\r\n"
+                                 "Please select a different file format.",
+                                 format->FileExt.c_str()),
+                       MB_ICONINFORMATION);
+      return false;
+    }
+    std::string stem = GetProjectPathNoExt();
+    masterFile = GetDir(stem) + "/TX/" + StripDir(stem) + "_TX.mmf";
+  }
+  if (!ClearTarget(tx, "Texture map is busy", "Overwrite existing texture map?")) return false;
+  if (!mosaic) return tx->InitMap(int(nx), int(ny), MAPTYPE_RGB, scale, wrap);
+  return tx->InitMosaic(int(nx), int(ny), tileSize, MAPTYPE_RGB, "TX", masterFile.c_str(), formatVar, scale, wrap,
+                        true);
+}
+
+}  // namespace vorn

@@ -1,0 +1,182 @@
+// Derived maps made empty from their source map before a calculation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "platform/MsgBox.h"
+#include "project/ProjectFixture.h"
+
+namespace vorn {
+namespace {
+
+using AutoInitFn = bool (*)(CMapGroup&);
+
+struct SInitCase {
+  const char* target;
+  const char* source;
+  AutoInitFn fn;
+  int mapType;
+  const char* missing;     // message when the source is not initialised
+  const char* busy;        // notice for a busy target
+  const char* overwrite;   // question before replacing; null: none
+};
+
+const SInitCase kInits[] = {
+    {"WM", "HF", [](CMapGroup& g) { return g.AutoInitWM(); }, MAPTYPE_WM, "CMapGroup::AutoInitWM error\r\n - heightfield not initialised",
+     "Water map is busy", "Overwrite existing water map?"},
+    {"WS", "WM", [](CMapGroup& g) { return g.AutoInitWS(); }, MAPTYPE_HF, "CMapGroup::AutoInitWS error\r\n - water map not initialised",
+     "Salinity map is busy", "Overwrite existing salinity map?"},
+    {"AM", "HF", [](CMapGroup& g) { return g.AutoInitAM(); }, MAPTYPE_AM, "CMapGroup::AutoInitAM error\r\n - heightfield not initialised",
+     "Attributes map is busy", "Overwrite existing attributes map?"},
+    {"TN", "HF", [](CMapGroup& g) { return g.AutoInitTN(); }, MAPTYPE_TN, "CMapGroup::AutoInitTN error\r\n - heightfield not initialised",
+     "Normals map is busy", "Overwrite existing terrain normals?"},
+    {"SH", "HF", [](CMapGroup& g) { return g.AutoInitSH(); }, MAPTYPE_BYTE, "CMapGroup::AutoInitSH error\r\n - heightfield not initialised",
+     "Shadow map is busy", "Overwrite existing shadow map?"},
+    {"LM", "HF", [](CMapGroup& g) { return g.AutoInitLM(); }, MAPTYPE_RGB, "CMapGroup::AutoInitLM error\r\n - heightfield not initialised",
+     "Light map is busy", "Overwrite existing light map?"},
+    {"SpecLM", "LM", [](CMapGroup& g) { return g.AutoInitSpecLM(); }, MAPTYPE_RGB,
+     "CMapGroup::AutoInitSpecLM error\r\n - light map not initialised", "Specular light map is busy", nullptr},
+};
+
+class AutoInitTest : public ProjectTest {
+ protected:
+  CMapWrap* Map(const char* name) {
+    CMapWrap* map = nullptr;
+    EXPECT_TRUE(GetMap(name, &map)) << name;
+    return map;
+  }
+  CMapWrap* Init(const char* name, int nx, int ny, int type, float scale, bool wrap) {
+    CMapWrap* map = Map(name);
+    if (!map) return nullptr;
+    if (map->IsInit()) map->FreeMap(true);
+    EXPECT_TRUE(map->InitMap(nx, ny, type, scale, wrap)) << name;
+    return map;
+  }
+  void SetTX(bool mosaic, int32_t tileSize, int32_t txInHF) {
+    ASSERT_TRUE(group->SetSetting("TX.MosaicFlag", mosaic));
+    ASSERT_TRUE(group->SetSetting("TX.MosaicSize", tileSize));
+    ASSERT_TRUE(group->SetSetting("TX.TX_in_HF", txInHF));
+  }
+};
+
+TEST_F(AutoInitTest, MakesTheTargetFromItsSource) {
+  for (const SInitCase& c : kInits) {
+    SCOPED_TRACE(c.target);
+    Init(c.source, 12, 7, MAPTYPE_BYTE, 5.5f, true);
+    CMapWrap* target = Map(c.target);
+    ASSERT_TRUE(c.fn(*group));
+    ASSERT_TRUE(target->IsInit());
+    EXPECT_EQ(target->GetMapType(), c.mapType);
+    EXPECT_EQ(target->GetWidth(), 12);
+    EXPECT_EQ(target->GetHeight(), 7);
+    EXPECT_FLOAT_EQ(target->GetHorizScale(), 5.5f);
+    EXPECT_TRUE(target->GetWrapFlag());
+    EXPECT_FALSE(target->GetMosaicFlag());
+    EXPECT_FALSE(target->GetMapFlag(MAPFLAG_IsReady));
+  }
+  EXPECT_TRUE(rec.Errors().empty());
+  EXPECT_TRUE(rec.Queries().empty());  // none of the targets existed before
+}
+
+TEST_F(AutoInitTest, RefusesAnUninitialisedSource) {
+  for (const SInitCase& c : kInits) {
+    SCOPED_TRACE(c.target);
+    CMapWrap* source = Map(c.source);
+    if (source->IsInit()) source->FreeMap(true);
+    CReportRecorder local;
+    EXPECT_FALSE(c.fn(*group));
+    EXPECT_EQ(local.Errors(), Msgs{c.missing});
+    EXPECT_FALSE(Map(c.target)->IsInit());
+  }
+}
+
+// An existing target: busy is kept with a notice; otherwise the question
+// decides (the specular light map asks none).
+TEST_F(AutoInitTest, ExistingTargetIsReplacedOnlyWhenAllowed) {
+  for (const SInitCase& c : kInits) {
+    SCOPED_TRACE(c.target);
+    Init(c.source, 10, 10, MAPTYPE_BYTE, 1.0f, false);
+    CMapWrap* target = Init(c.target, 4, 4, MAPTYPE_BYTE, 1.0f, false);
+
+    {  // busy
+      CReportRecorder local;
+      ASSERT_TRUE(target->SetBusyFlag(true));
+      EXPECT_FALSE(c.fn(*group));
+      target->SetBusyFlag(false);
+      EXPECT_EQ(local.Notes(), Msgs{c.busy});
+      EXPECT_EQ(target->GetWidth(), 4);
+    }
+    if (c.overwrite) {  // declined
+      CReportRecorder local;
+      local.QueueAnswer(IDCANCEL);
+      EXPECT_FALSE(c.fn(*group));
+      EXPECT_EQ(local.Queries(), Msgs{c.overwrite});
+      EXPECT_EQ(local.QueryStyles(), std::vector<unsigned>{MB_OKCANCEL});
+      EXPECT_TRUE(local.Errors().empty());
+      EXPECT_EQ(target->GetWidth(), 4);
+    }
+    {  // agreed (the default answer), or no question at all
+      CReportRecorder local;
+      EXPECT_TRUE(c.fn(*group));
+      EXPECT_EQ(local.Queries().size(), c.overwrite ? 1u : 0u);
+      EXPECT_EQ(target->GetWidth(), 10);
+      EXPECT_EQ(target->GetMapType(), c.mapType);
+    }
+  }
+}
+
+TEST_F(AutoInitTest, TextureMapAtItsResolutionRatio) {
+  Init("HF", 1025, 513, MAPTYPE_HF, 8.0f, true);
+  SetTX(false, 0, 4);
+  ASSERT_TRUE(group->AutoInitTX());
+  CMapWrap* tx = Map("TX");
+  ASSERT_TRUE(tx->IsInit());
+  EXPECT_EQ(tx->GetMapType(), MAPTYPE_RGB);
+  EXPECT_EQ(tx->GetWidth(), 4100);
+  EXPECT_EQ(tx->GetHeight(), 2052);
+  EXPECT_FLOAT_EQ(tx->GetHorizScale(), 2.0f);
+  EXPECT_TRUE(tx->GetWrapFlag());
+  EXPECT_FALSE(tx->GetMosaicFlag());
+}
+
+TEST_F(AutoInitTest, TextureMapRefusals) {
+  Init("HF", 16, 16, MAPTYPE_HF, 1.0f, false);
+  CMapWrap* tx = Init("TX", 3, 3, MAPTYPE_RGB, 1.0f, false);
+  struct Case {
+    const char* name;
+    const char* unset;  // setting left out, or null
+    bool mosaic;
+    int32_t tileSize;
+    int32_t txInHF;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no mosaic flag", "TX.MosaicFlag", false, 0, 2, "CMapGroup::AutoInitTX error:\r\n - cannot get MosaicFlag setting"},
+      {"no tile size", "TX.MosaicSize", false, 0, 2, "CMapGroup::AutoInitTX error:\r\n - cannot get MosaicSize setting"},
+      {"no ratio", "TX.TX_in_HF", false, 0, 2, "CMapGroup::AutoInitTX error:\r\n - cannot get TX_in_HF setting"},
+      {"mosaic tiles too small", nullptr, true, 1, 2, "CMapGroup::AutoInitTX error\r\n - mosaic tile size is invalid"},
+      {"ratio of 0", nullptr, false, 0, 0, "CMapGroup::AutoInitTX error\r\n - invalid TX_in_HF (0)"},
+      {"mosaic of a project never saved", nullptr, true, 64, 2, "CMapGroup::AutoInitTX error\r\n - Group name is invalid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetTX(c.mosaic, c.tileSize, c.txInHF);
+    if (c.unset) group->DelGroupSetting(c.unset);
+    CReportRecorder local;
+    EXPECT_FALSE(group->AutoInitTX());
+    EXPECT_EQ(local.Errors(), Msgs{c.error});
+    EXPECT_TRUE(local.Queries().empty());
+    EXPECT_EQ(tx->GetWidth(), 3);  // the old map is kept
+  }
+  Map("HF")->FreeMap(true);
+  SetTX(false, 0, 2);
+  CReportRecorder local;
+  EXPECT_FALSE(group->AutoInitTX());
+  EXPECT_EQ(local.Errors(), Msgs{"CMapGroup::AutoInitTX error\r\n - heightfield not initialised"});
+}
+
+}  // namespace
+}  // namespace vorn
