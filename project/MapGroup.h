@@ -258,6 +258,11 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   bool AutoInitSpecLM();
   bool AutoInitTX();
 
+  // ---- Water bodies ----
+  // Removes a water body's pixels (shore included) from the water map and
+  // its record from the list (UI thread; holds the water map busy).
+  bool WM_DeleteWaterBody(int32_t waterId);
+
   // ---- Operation flags ("Ops.%s" project settings) ----
   bool GetOpFlag(const char* name) const;
   bool SetOpFlag(const char* name, bool state);
