@@ -54,12 +54,12 @@ bool ClearTarget(CMapWrap* target, const char* busyNotice, const char* overwrite
   if (overwrite && QueryUser(overwrite, MB_OKCANCEL, IDOK) != IDOK) return false;
   // Taking the busy flag keeps a calculation from starting on the map while
   // it is freed.
-  if (!target->SetBusyFlag(true)) {
+  CMapBusyFlag hold(target);
+  if (!hold.IsTaken()) {
     ShowNotification(busyNotice, MB_ICONINFORMATION);
     return false;
   }
   target->FreeMap(true);
-  target->SetBusyFlag(false);
   return true;
 }
 

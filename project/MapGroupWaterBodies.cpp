@@ -22,22 +22,6 @@ namespace {
 constexpr int kBlockSide = 64;
 constexpr float kDryLevel = -1.0e10f;
 
-// The water map's busy flag for the sweeps, released on every way out.
-class CBusyHold {
- public:
-  explicit CBusyHold(CMapWrap* map) : m_map(map), m_held(map->SetBusyFlag(true)) {}
-  ~CBusyHold() {
-    if (m_held) m_map->SetBusyFlag(false);
-  }
-  CBusyHold(const CBusyHold&) = delete;
-  CBusyHold& operator=(const CBusyHold&) = delete;
-  bool Held() const { return m_held; }
-
- private:
-  CMapWrap* m_map;
-  bool m_held;
-};
-
 // Marks of the blocks still to visit.
 class CBlockMask {
  public:
@@ -105,8 +89,8 @@ bool CMapGroup::WM_DeleteWaterBody(int32_t waterId) {
 
   bool failed = false;
   {
-    CBusyHold hold(wm);
-    if (!hold.Held()) {
+    CMapBusyFlag hold(wm);
+    if (!hold.IsTaken()) {
       ReportError("CMapGroup::WM_DeleteWaterBody error:\r\n - Water map is busy");
       return false;
     }

@@ -22,15 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 // Completion callbacks: one that throws, one that records the job id.
 std::atomic<int> g_secondCallbackId{-1};
 std::atomic<int> g_secondCallbackRuns{0};

@@ -20,15 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& pred, int ms = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 const char* const kProjectMaps[] = {"DM", "HF", "WM", "WS", "AuxWM", "AM", "VM", "TN", "SH", "LM", "SpecLM", "TX"};
 
 class ThreadedOpsTest : public ProjectTest {

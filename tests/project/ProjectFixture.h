@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +20,16 @@
 #include "support/ReportRecorder.h"
 
 namespace vorn {
+
+// Polls pred every millisecond until it holds; false after ms milliseconds.
+inline bool WaitFor(const std::function<bool()>& pred, int ms = 10000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 class CViewStub : public IMapViewHook {
  public:
