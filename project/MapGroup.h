@@ -257,6 +257,10 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   bool AutoInitLM();
   bool AutoInitSpecLM();
   bool AutoInitTX();
+  // The test water map "AuxWM": an empty mosaic in the session's temporary
+  // folder matching the water map. WM_ClearTests discards and remakes it.
+  bool AutoInitAuxWM();
+  bool WM_ClearTests();
 
   // ---- Water bodies ----
   // Removes a water body's pixels (shore included) from the water map and

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -168,6 +169,58 @@ bool CMapGroup::AutoInitTX() {
   if (!mosaic) return tx->InitMap(int(nx), int(ny), MAPTYPE_RGB, scale, wrap);
   return tx->InitMosaic(int(nx), int(ny), tileSize, MAPTYPE_RGB, "TX", masterFile.c_str(), formatVar, scale, wrap,
                         true);
+}
+
+bool CMapGroup::AutoInitAuxWM() {
+  CMapWrap* wm = nullptr;
+  CMapWrap* aux = nullptr;
+  if (!GetMap("WM", &wm) || !GetMap("AuxWM", &aux)) return false;
+  if (!wm->IsInit()) {
+    ReportError("CMapGroup::AutoInitAuxWM error\r\n - water map not initialised");
+    return false;
+  }
+  if (!ClearTarget(aux, "Test water map is busy", nullptr)) return false;
+  CVar* formatVar = GetDefaultFormat(nullptr, MAPTYPE_AuxWM);
+  if (!formatVar) {
+    ReportError("CMapGroup::AutoAuxWM error\r\n - Cannot get active format");
+    return false;
+  }
+  CFileConfig* format = formatVar->As<CFileConfig>();
+  if (!format) {
+    ReportError("CMapGroup::AutoInitAuxWM error\r\n - Cannot retrieve config variable");
+    return false;
+  }
+  if (!format->HasFlag(FFF_MOSAIC)) {
+    ShowNotification(StrFormat("The file format '%s' is not supported for mosaic maps.\r\n"
+                               "Please select a different file format.",
+                               format->FileExt.c_str()),
+                     MB_ICONINFORMATION);
+    return false;
+  }
+  CVornApp* app = GetVornApp();
+  if (!app) return false;
+  const std::string masterFile = app->GetTempDir(true) + "/AuxWM/AuxWM";
+  const int tileSize = wm->GetMosaicFlag() ? wm->GetMosaicTileSize() : 256;
+  return aux->InitMosaic(wm->GetWidth(), wm->GetHeight(), tileSize, MAPTYPE_AuxWM, "AuxWM", masterFile.c_str(),
+                         formatVar, wm->GetHorizScale(), wm->GetWrapFlag(), true);
+}
+
+bool CMapGroup::WM_ClearTests() {
+  CMapWrap* aux = nullptr;
+  if (GetMap("AuxWM", &aux) && aux->IsInit()) {
+    // A test map held by a flood stays; the remake below refuses it then.
+    CMapBusyFlag hold(aux);
+    if (hold.IsTaken()) {
+      // The test floods are thrown away, never written.
+      if (aux->GetMosaicFlag()) aux->DiscardMosaicTiles();
+      aux->FreeMap(true);
+    }
+  }
+  if (!AutoInitAuxWM()) {
+    ReportError("CMapGroup::WM_ClearTests error:\r\n - call to AutoInitAuxWM failed");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vorn

@@ -6,8 +6,10 @@
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/PixelRecords.h"
 #include "platform/MsgBox.h"
 #include "project/ProjectFixture.h"
+#include "support/TestFormatProvider.h"
 
 namespace vorn {
 namespace {
@@ -176,6 +178,70 @@ TEST_F(AutoInitTest, TextureMapRefusals) {
   CReportRecorder local;
   EXPECT_FALSE(group->AutoInitTX());
   EXPECT_EQ(local.Errors(), Msgs{"CMapGroup::AutoInitTX error\r\n - heightfield not initialised"});
+}
+
+// The test water map: a mosaic matching the water map, remade empty.
+TEST_F(AutoInitTest, TestWaterMapIsAMosaicBesideTheWaterMap) {
+  CTestFormatProvider fmt;
+  ASSERT_TRUE(fmt.Install());
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_AuxWM, "tfm"), nullptr);
+  Init("WM", 300, 200, MAPTYPE_WM, 2.0f, true);
+  ASSERT_TRUE(group->AutoInitAuxWM());
+  CMapWrap* aux = Map("AuxWM");
+  ASSERT_TRUE(aux->IsInit());
+  EXPECT_TRUE(aux->GetMosaicFlag());
+  EXPECT_EQ(aux->GetMapType(), MAPTYPE_AuxWM);
+  EXPECT_EQ(aux->GetWidth(), 300);
+  EXPECT_EQ(aux->GetHeight(), 200);
+  EXPECT_EQ(aux->GetMosaicTileSize(), 256);
+  EXPECT_FLOAT_EQ(aux->GetHorizScale(), 2.0f);
+  EXPECT_TRUE(aux->GetWrapFlag());
+
+  AuxWMpxl marked{1, 2, {0, 0}, 7.0f};
+  ASSERT_TRUE(aux->SetPixel(260, 150, &marked));
+  ASSERT_TRUE(group->WM_ClearTests());
+  AuxWMpxl px{};
+  ASSERT_TRUE(aux->GetPixel(260, 150, &px));
+  EXPECT_EQ(px.FloodState, 0);
+  EXPECT_EQ(px.Level, 0.0f);
+
+  // A test map held by a flood is neither freed nor remade.
+  ASSERT_TRUE(aux->SetPixel(260, 150, &marked));
+  ASSERT_TRUE(aux->SetBusyFlag(true));
+  CReportRecorder local;
+  EXPECT_FALSE(group->WM_ClearTests());
+  aux->SetBusyFlag(false);
+  EXPECT_EQ(local.Notes(), Msgs{"Test water map is busy"});
+  EXPECT_EQ(local.Errors(), Msgs{"CMapGroup::WM_ClearTests error:\r\n - call to AutoInitAuxWM failed"});
+  ASSERT_TRUE(aux->GetPixel(260, 150, &px));
+  EXPECT_EQ(px.FloodState, 2);
+  // Gone before its format's provider is.
+  aux->DiscardMosaicTiles();
+  aux->FreeMap(true);
+}
+
+TEST_F(AutoInitTest, TestWaterMapRefusals) {
+  CTestFormatProvider fmt;
+  ASSERT_TRUE(fmt.Install());
+  {
+    CReportRecorder local;
+    EXPECT_FALSE(group->AutoInitAuxWM());
+    EXPECT_EQ(local.Errors(), Msgs{"CMapGroup::AutoInitAuxWM error\r\n - water map not initialised"});
+  }
+  Init("WM", 40, 40, MAPTYPE_WM, 1.0f, false);
+  {
+    CReportRecorder local;
+    EXPECT_FALSE(group->AutoInitAuxWM());
+    EXPECT_TRUE(local.HasError("CMapGroup::AutoAuxWM error\r\n - Cannot get active format"));
+  }
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_AuxWM, "flat", FFF_ALL & ~FFF_MOSAIC), nullptr);
+  {
+    CReportRecorder local;
+    EXPECT_FALSE(group->AutoInitAuxWM());
+    EXPECT_EQ(local.Notes(), Msgs{"The file format 'flat' is not supported for mosaic maps.\r\n"
+                                  "Please select a different file format."});
+  }
+  EXPECT_FALSE(Map("AuxWM")->IsInit());
 }
 
 }  // namespace
