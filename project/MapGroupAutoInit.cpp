@@ -64,6 +64,28 @@ bool ClearTarget(CMapWrap* target, const char* busyNotice, const char* overwrite
   return true;
 }
 
+// A format a new mosaic can be written in; false (reported) when there is
+// none or it cannot hold tiles.
+bool CheckMosaicFormat(CVar* formatVar, const char* noFormat, const char* noConfig) {
+  if (!formatVar) {
+    ReportError(noFormat);
+    return false;
+  }
+  CFileConfig* format = formatVar->As<CFileConfig>();
+  if (!format) {
+    ReportError(noConfig);
+    return false;
+  }
+  if (!format->HasFlag(FFF_MOSAIC)) {
+    ShowNotification(StrFormat("The file format '%s' is not supported for mosaic maps.\r\n"
+                               "Please select a different file format.",
+                               format->FileExt.c_str()),
+                     MB_ICONINFORMATION);
+    return false;
+  }
+  return true;
+}
+
 bool AutoInitFrom(const SAutoInit& op) {
   CMapWrap* source = nullptr;
   CMapWrap* target = nullptr;
@@ -146,20 +168,8 @@ bool CMapGroup::AutoInitTX() {
       return false;
     }
     formatVar = GetActiveFormat("TX", MAPTYPE_RGB);
-    if (!formatVar) {
-      ReportError("CMapGroup::AutoInitTX error\r\n - Cannot get active format");
-      return false;
-    }
-    CFileConfig* format = formatVar->As<CFileConfig>();
-    if (!format) {
-      ReportError("CMapGroup::AutoInitTX error\r\n - Cannot retrieve config variable");
-      return false;
-    }
-    if (!format->HasFlag(FFF_MOSAIC)) {
-      ShowNotification(StrFormat("The file format '%s' is not supported for mosaic maps.\r\n"
-                                 "Please select a different file format.",
-                                 format->FileExt.c_str()),
-                       MB_ICONINFORMATION);
+    if (!CheckMosaicFormat(formatVar, "CMapGroup::AutoInitTX error\r\n - Cannot get active format",
+                           "CMapGroup::AutoInitTX error\r\n - Cannot retrieve config variable")) {
       return false;
     }
     std::string stem = GetProjectPathNoExt();
@@ -181,20 +191,8 @@ bool CMapGroup::AutoInitAuxWM() {
   }
   if (!ClearTarget(aux, "Test water map is busy", nullptr)) return false;
   CVar* formatVar = GetDefaultFormat(nullptr, MAPTYPE_AuxWM);
-  if (!formatVar) {
-    ReportError("CMapGroup::AutoAuxWM error\r\n - Cannot get active format");
-    return false;
-  }
-  CFileConfig* format = formatVar->As<CFileConfig>();
-  if (!format) {
-    ReportError("CMapGroup::AutoInitAuxWM error\r\n - Cannot retrieve config variable");
-    return false;
-  }
-  if (!format->HasFlag(FFF_MOSAIC)) {
-    ShowNotification(StrFormat("The file format '%s' is not supported for mosaic maps.\r\n"
-                               "Please select a different file format.",
-                               format->FileExt.c_str()),
-                     MB_ICONINFORMATION);
+  if (!CheckMosaicFormat(formatVar, "CMapGroup::AutoAuxWM error\r\n - Cannot get active format",
+                         "CMapGroup::AutoInitAuxWM error\r\n - Cannot retrieve config variable")) {
     return false;
   }
   CVornApp* app = GetVornApp();

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "maps/FileConfig.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -242,6 +243,30 @@ TEST_F(AutoInitTest, TestWaterMapRefusals) {
                                   "Please select a different file format."});
   }
   EXPECT_FALSE(Map("AuxWM")->IsInit());
+}
+
+// A texture mosaic goes into the folder "TX" beside the project file, in the
+// project's active texture format.
+TEST_F(AutoInitTest, TextureMosaicBesideTheProjectFile) {
+  CTestFormatProvider fmt;
+  ASSERT_TRUE(fmt.Install());
+  ASSERT_NE(fmt.AddFormat("TX", 0, "tfm"), nullptr);
+  ASSERT_TRUE(SetActiveFormatFor("TX", MAPTYPE_RGB, "tfm"));
+  const std::string project = fx.Root() + "/proj/Isle.proj";
+  ASSERT_TRUE(group->SetProjectPath(project.c_str()));
+  Init("HF", 100, 60, MAPTYPE_HF, 6.0f, false);
+  SetTX(true, 64, 2);
+  ASSERT_TRUE(group->AutoInitTX());
+  CMapWrap* tx = Map("TX");
+  ASSERT_TRUE(tx->IsInit());
+  EXPECT_TRUE(tx->GetMosaicFlag());
+  EXPECT_EQ(tx->GetWidth(), 200);
+  EXPECT_EQ(tx->GetHeight(), 120);
+  EXPECT_EQ(tx->GetMosaicTileSize(), 64);
+  EXPECT_FLOAT_EQ(tx->GetHorizScale(), 3.0f);
+  EXPECT_EQ(tx->GetFileName(), fx.Root() + "/proj/TX/Isle_TX.mmf");
+  tx->DiscardMosaicTiles();
+  tx->FreeMap(true);
 }
 
 }  // namespace
