@@ -128,7 +128,9 @@ TEST(VarFactory, ParsingAndFormattingByType) {
       EXPECT_TRUE(VARFAC_FormatDataStr(&v, plain, false));
       EXPECT_EQ(plain, c.plain);
       EXPECT_TRUE(VARFAC_FormatDataStr(&v, deco, true));
-      if (c.decorated) EXPECT_EQ(deco, c.decorated);
+      if (c.decorated) {
+        EXPECT_EQ(deco, c.decorated);
+      }
     } else {
       EXPECT_FALSE(VARFAC_FormatDataStr(&v, plain, false));
     }

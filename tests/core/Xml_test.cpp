@@ -302,8 +302,12 @@ TEST(Xml, MalformedFiles) {
     if (c.itemsLeft) {
       // The root is there with its default value; a list root is empty.
       CVarList* l = list.At(0)->As<CVarList>();
-      if (l) EXPECT_EQ(l->GetCount(), 0);
-      if (CBufferWrap* b = list.At(0)->As<CBufferWrap>()) EXPECT_EQ(b->GetByteSize(), 0);
+      if (l) {
+        EXPECT_EQ(l->GetCount(), 0);
+      }
+      if (CBufferWrap* b = list.At(0)->As<CBufferWrap>()) {
+        EXPECT_EQ(b->GetByteSize(), 0);
+      }
     }
   }
 }
@@ -361,7 +365,7 @@ TEST(Xml, FilesAreReplacedWhole) {
   EXPECT_EQ(rep.Errors().back(), "Vornxml_WriteFile error:\r\n - call to Vornxml_WriteVar failed");
   // Nothing is left beside it.
   int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) files += !!&e;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) ++files;
   EXPECT_EQ(files, 1);
   CVarList read;
   ASSERT_TRUE(Vornxml_ReadFile(path, &read));

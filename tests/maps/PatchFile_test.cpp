@@ -115,7 +115,9 @@ TEST_F(PatchFileTest, Failures) {
   for (const auto& c : cases) {
     App().GetEventLog().Clear();
     EXPECT_FALSE(Vornio_LoadPatchFile(Patch(c.text).c_str())) << c.text;
-    if (c.reported) EXPECT_NE(Reported().find(c.reported), std::string::npos) << c.text;
+    if (c.reported) {
+      EXPECT_NE(Reported().find(c.reported), std::string::npos) << c.text;
+    }
     if (c.logged) {
       EXPECT_EQ(Reported(), "") << c.text;
       EXPECT_NE(Fixture().ReadLog().find(c.logged), std::string::npos) << c.text;

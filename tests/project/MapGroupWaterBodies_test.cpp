@@ -122,7 +122,9 @@ TEST_F(DeleteWaterBodyTest, RefusalsChangeNothing) {
     AddRecord(wm, 7, 3, 3);
     AddRecord(wm, 6, 4, 4);  // its seed lies in body 7
     if (!c.initMap) wm->FreeMap(true);
-    if (c.busy) ASSERT_TRUE(wm->SetBusyFlag(true));
+    if (c.busy) {
+      ASSERT_TRUE(wm->SetBusyFlag(true));
+    }
     SetMapFlag("WM", MAPFLAG_IsModified, false);
     CReportRecorder local;
     EXPECT_FALSE(group->WM_DeleteWaterBody(c.id));
