@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/FileUtils.h"
@@ -199,6 +200,16 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
     std::fclose(f);
     return false;
   };
+  const std::pair<const char*, int64_t*> intKeys[] = {{"#nPxlsX:", &pxlsX},
+                                                      {"#nPxlsY:", &pxlsY},
+                                                      {"#nMapsX:", &mapsX},
+                                                      {"#nMapsY:", &mapsY},
+                                                      {"#SubMapSize:", &tileSize}};
+  auto IntKeyField = [&](const std::string& key) -> int64_t* {
+    for (const auto& [name, field] : intKeys)
+      if (SameText(key, name)) return field;
+    return nullptr;
+  };
   while (Vornio_fread_str(f, token) > 0) {
     if (token.empty()) continue;
     if (SameText(token, "#MosaicType:")) {
@@ -217,16 +228,8 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
       mapName = next();
     } else if (SameText(token, "#FileExt:")) {
       fileExt = next();
-    } else if (SameText(token, "#nPxlsX:")) {
-      pxlsX = LeadingInt(next());
-    } else if (SameText(token, "#nPxlsY:")) {
-      pxlsY = LeadingInt(next());
-    } else if (SameText(token, "#nMapsX:")) {
-      mapsX = LeadingInt(next());
-    } else if (SameText(token, "#nMapsY:")) {
-      mapsY = LeadingInt(next());
-    } else if (SameText(token, "#SubMapSize:")) {
-      tileSize = LeadingInt(next());
+    } else if (int64_t* field = IntKeyField(token)) {
+      *field = LeadingInt(next());
     } else if (SameText(token, "#HorizScale:")) {
       scale = LeadingFloat(next());
     } else if (SameText(token, "#SeamFix:")) {
