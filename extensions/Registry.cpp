@@ -135,7 +135,7 @@ bool CQevRegistry::CallByName(const char* fullName, CVar* hArgs, CVar* hRval) {
   return func->CallFunction(hArgs, hRval);
 }
 
-std::unique_ptr<CVar> MakeQevProto(std::initializer_list<std::pair<VarTypeID, const char*>> args) {
+std::unique_ptr<CVar> MakeQevProto(std::span<const QevArg> args) {
   auto proto = std::make_unique<CVar>();
   if (!proto->Create(VarID_varlist, "ArgList")) return nullptr;
   CVarList* list = proto->As<CVarList>();
@@ -145,13 +145,17 @@ std::unique_ptr<CVar> MakeQevProto(std::initializer_list<std::pair<VarTypeID, co
   return proto;
 }
 
+bool RegisterQevFunc(QevFuncProc entry, const char* fullName, VarTypeID returnType,
+                     std::span<const QevArg> args) {
+  auto proto = MakeQevProto(args);
+  return proto && CQevRegistry::LoadQevFuncLocal(entry, fullName, returnType, proto.get());
+}
+
 bool RegisterQevFuncTable(std::initializer_list<SQevFuncDef> table) {
   bool all = true;
   for (const SQevFuncDef& def : table) {
-    auto proto = MakeQevProto(def.args);
-    if (!proto || !CQevRegistry::LoadQevFuncLocal(def.entry, def.fullName, def.returnType, proto.get())) {
-      all = false;
-    }
+    const std::span<const QevArg> args(def.args.begin(), def.args.size());
+    if (!RegisterQevFunc(def.entry, def.fullName, def.returnType, args)) all = false;
   }
   return all;
 }

@@ -12,6 +12,7 @@
 // messages are the manager's.
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -40,16 +41,27 @@ class CQevRegistry {
   static bool CallByName(const char* fullName, CVar* hArgs, CVar* hRval = nullptr);
 };
 
+// One argument of a prototype: its type and name.
+using QevArg = std::pair<VarTypeID, const char*>;
+
 // A prototype variable (varlist) from (type, name) pairs:
 //   auto proto = MakeQevProto({{VarID_QevFunc, "hTileFn"}, {VarID_varlist, "TileList"}});
-std::unique_ptr<CVar> MakeQevProto(std::initializer_list<std::pair<VarTypeID, const char*>> args);
+std::unique_ptr<CVar> MakeQevProto(std::span<const QevArg> args);
+inline std::unique_ptr<CVar> MakeQevProto(std::initializer_list<QevArg> args) {
+  return MakeQevProto(std::span<const QevArg>(args.begin(), args.size()));
+}
+
+// Registers a host function with the prototype of (type, name) pairs;
+// false when it failed (reported).
+bool RegisterQevFunc(QevFuncProc entry, const char* fullName, VarTypeID returnType,
+                     std::span<const QevArg> args);
 
 // One row of a registration table.
 struct SQevFuncDef {
   const char* fullName;
   QevFuncProc entry;
   VarTypeID returnType;
-  std::initializer_list<std::pair<VarTypeID, const char*>> args;
+  std::initializer_list<QevArg> args;
 };
 // Registers every row; false when any failed (each failure is reported).
 bool RegisterQevFuncTable(std::initializer_list<SQevFuncDef> table);

@@ -199,12 +199,9 @@ bool RegisterMapOpFunctions() {
   bool all = true;
   for (int i = 0; i < kOpCount; ++i) {
     const SOpDef& op = Ops()[size_t(i)];
-    CVar proto;
-    CVarList* list = nullptr;
-    bool ok = proto.CreateAndGetData(VarID_varlist, "ArgList", reinterpret_cast<void**>(&list));
-    for (const SArgDef& a : op.args) ok = ok && list->Create(a.type, a.name);
-    ok = ok && CQevRegistry::LoadQevFuncLocal(kEntries[i], op.fullName, VarID_bool, &proto);
-    all = all && ok;
+    std::vector<QevArg> args;
+    for (const SArgDef& a : op.args) args.emplace_back(a.type, a.name);
+    if (!RegisterQevFunc(kEntries[i], op.fullName, VarID_bool, args)) all = false;
   }
   return all;
 }

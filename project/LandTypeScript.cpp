@@ -90,12 +90,7 @@ bool RegisterLandTypeFunctions() {
   bool all = true;
   for (const SLandTypeFuncDef& def : LandTypeFunctionTable()) {
     if (CQevRegistry::QevFuncExists(def.fullName)) continue;
-    CVar proto;
-    CVarList* list = nullptr;
-    bool ok = proto.CreateAndGetData(VarID_varlist, "ArgList", reinterpret_cast<void**>(&list)) && list;
-    for (const auto& [type, name] : def.args) ok = ok && list->Create(type, name);
-    ok = ok && CQevRegistry::LoadQevFuncLocal(def.entry, def.fullName, def.returnType, &proto);
-    all = all && ok;
+    if (!RegisterQevFunc(def.entry, def.fullName, def.returnType, def.args)) all = false;
   }
   return all;
 }

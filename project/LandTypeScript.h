@@ -26,7 +26,7 @@ struct SLandTypeFuncDef {
   const char* fullName;
   bool (*entry)(CVar* hRval, CVar* hArgs);
   VarTypeID returnType;
-  std::vector<std::pair<VarTypeID, const char*>> args;
+  std::vector<std::pair<VarTypeID, const char*>> args;  // (type, name)
 };
 const std::vector<SLandTypeFuncDef>& LandTypeFunctionTable();
 // Registers the table with the function registry; true when they all are
