@@ -1,0 +1,79 @@
+#pragma once
+/* The one header shared by the program and every plug-in: the handles that
+ * cross the boundary, the calling form of registered functions, the lookup
+ * callback through which a plug-in binds the host API by name, and the
+ * exports a plug-in may offer (Ext*).
+ *
+ * Plain C: no C++ object crosses the boundary. Handles are pointer-sized and
+ * opaque to plug-ins; on the host side a variable handle is the host's
+ * variable object and a tile handle the mosaic's tile record.
+ *
+ * A plug-in exports only extern "C" symbols: the Ext* entries below and the
+ * functions it registers by name. Every entry catches its own exceptions.
+ */
+#include <stdbool.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The host API version this program speaks. A plug-in built for a newer
+ * version is refused. */
+#define QEV_HOST_API_VERSION "2.9"
+
+/* A host variable (map, list, format, progress box, the plug-in's own id). */
+typedef void* QevHVar;
+/* One tile of a mosaic map. */
+typedef void* QevHTile;
+/* Any entry address handed across the boundary; cast to its prototype. */
+typedef void (*QevProc)(void);
+
+/* Every callable of the function registry: result variable, argument list
+ * (a varlist variable, or null). True when the arguments could be used. */
+typedef bool (*QevFuncProc)(QevHVar hRval, QevHVar hArgs);
+
+/* "app.GetFuncHandle": the host API entry of a dotted name, or null. hID is
+ * the calling plug-in's handle. */
+typedef QevProc (*QevLookupProc)(QevHVar hID, const char* name);
+
+/* Plug-in exports. */
+typedef bool (*ExtInitPluginProc)(QevLookupProc lookup, QevHVar hID);
+typedef const char* (*ExtGetApiVersionProc)(void);
+typedef void (*ExtShutdownProc)(void);
+
+/* Raster-format exports. hMap is a map variable (type 60), hFormat a format
+ * descriptor (type 100), hProgress a progress box (type 600) or null. */
+typedef bool (*ExtLoadMapFileProc)(QevHVar hMap, const char* fileName, int32_t mapType,
+                                   QevHVar hFormat, QevHVar hProgress);
+typedef bool (*ExtLoadMapFile2Proc)(QevHVar hMap, const char* fileName, int32_t mapType,
+                                    QevHVar hFormat, bool setFile, QevHVar hProgress);
+typedef bool (*ExtSaveMapFileProc)(QevHVar hMap, const char* fileName, QevHVar hFormat,
+                                   QevHVar hProgress);
+typedef bool (*ExtSaveMapFile2Proc)(QevHVar hMap, const char* fileName, QevHVar hFormat,
+                                    bool setFile, QevHVar hProgress);
+typedef bool (*ExtLoadTileFileProc)(QevHVar hMap, QevHTile hTile, const char* fileName,
+                                    QevHVar hFormat);
+typedef bool (*ExtSaveTileFileProc)(QevHVar hMap, QevHTile hTile, const char* fileName,
+                                    QevHVar hFormat);
+
+/* The export names. */
+#define QEV_EXPORT_INIT_PLUGIN "ExtInitPlugin"
+#define QEV_EXPORT_GET_API_VERSION "ExtGetApiVersion"
+#define QEV_EXPORT_SHUTDOWN "ExtShutdown"
+#define QEV_EXPORT_LOAD_MAP_FILE "ExtLoadMapFile"
+#define QEV_EXPORT_LOAD_MAP_FILE2 "ExtLoadMapFile2"
+#define QEV_EXPORT_SAVE_MAP_FILE "ExtSaveMapFile"
+#define QEV_EXPORT_SAVE_MAP_FILE2 "ExtSaveMapFile2"
+#define QEV_EXPORT_LOAD_TILE_FILE "ExtLoadTileFile"
+#define QEV_EXPORT_SAVE_TILE_FILE "ExtSaveTileFile"
+
+/* The program's message box, exported by the program itself (not a host API
+ * name): Windows style word in, IDOK 1 .. IDNO 7 out. Callable from any
+ * thread; a worker's box is carried to the GUI thread. */
+#define QEV_EXPORT_MESSAGE_BOX "VornMessageBox"
+typedef int (*VornMessageBoxProc)(const char* text, const char* caption, uint32_t style);
+
+#ifdef __cplusplus
+}
+#endif
