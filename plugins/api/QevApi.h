@@ -12,6 +12,7 @@
  * functions it registers by name. Every entry catches its own exceptions.
  */
 #include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -28,6 +29,40 @@ typedef void* QevHVar;
 typedef void* QevHTile;
 /* Any entry address handed across the boundary; cast to its prototype. */
 typedef void (*QevProc)(void);
+
+/* A rectangle in map pixels, laid out as the classic RECT (view selection). */
+typedef struct QevRect {
+  int32_t left, top, right, bottom;
+} QevRect;
+
+/* The type ids that plug-ins name when they create or test host variables.
+ * The host's type table holds these and all others; the numbers never
+ * change. */
+enum {
+  QEV_TYPE_BOOL = 3,
+  QEV_TYPE_INT = 7,
+  QEV_TYPE_INT64 = 8,
+  QEV_TYPE_FLOAT = 9,
+  QEV_TYPE_DOUBLE = 10,
+  QEV_TYPE_STRING = 11,
+  QEV_TYPE_COLOUR = 13,
+  QEV_TYPE_BUFFER = 15,
+  QEV_TYPE_HVAR = 25,
+  QEV_TYPE_VARLIST = 31,
+  QEV_TYPE_MAP = 60,
+  QEV_TYPE_FORMAT = 100,
+  QEV_TYPE_FILESEL = 300,
+  QEV_TYPE_DIRSEL = 301,
+  QEV_TYPE_COMBOSEL = 302,
+  QEV_TYPE_EXTDLL = 500,
+  QEV_TYPE_FUNC = 510,
+  QEV_TYPE_PROGBOX = 600
+};
+
+/* Marks a plug-in export (with extern "C"): plug-ins build with hidden
+ * visibility, and their version script keeps only the Ext* entries and the
+ * registered exports. */
+#define QEV_EXPORT __attribute__((visibility("default")))
 
 /* Every callable of the function registry: result variable, argument list
  * (a varlist variable, or null). True when the arguments could be used. */

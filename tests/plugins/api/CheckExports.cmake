@@ -1,0 +1,21 @@
+# cmake -DNM=<nm> -DPLUGIN=<file> -DALLOWED=<a,b,...> -P CheckExports.cmake
+# Fails unless the plug-in's dynamic symbol table defines exactly ALLOWED.
+execute_process(COMMAND ${NM} -D --defined-only ${PLUGIN}
+  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${PLUGIN}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(found)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^@ ]+)")
+    list(APPEND found ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT found)
+string(REPLACE "," ";" expected "${ALLOWED}")
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "${PLUGIN} exports [${found}], expected [${expected}]")
+endif()
+message(STATUS "${PLUGIN} exports only [${found}]")
