@@ -52,6 +52,10 @@ struct ThreadedCall {
   CVar* args = nullptr;
   CVar* rval = nullptr;
   bool deleteArgs = false;
+  // The result of a call made without a result variable is dropped: it goes
+  // here rather than into the function's own variable, which a caller on
+  // another thread may be reading.
+  CVar ownRval;
 };
 
 void DeleteArgList(CVar* args) {
@@ -83,7 +87,7 @@ unsigned QevfuncThreadProc(ThreadedCall* rec) {
     return static_cast<unsigned>(-1);
   }
   try {
-    rec->func->CallFunction(rec->args, rec->rval);
+    rec->func->CallFunction(rec->args, rec->rval ? rec->rval : &rec->ownRval);
     if (rec->deleteArgs && rec->args) DeleteArgList(rec->args);
   } catch (...) {
     std::string text = StrFormat(
@@ -194,7 +198,7 @@ bool CQevFunc::CallFunction(CVar* hArgs, CVar* hRval) {
 }
 
 bool CQevFunc::CallFunctionThreaded(CVar* hArgs, CVar* hRval, bool deleteArgs, int priority) {
-  auto* rec = new ThreadedCall{this, hArgs, hRval, deleteArgs};
+  auto* rec = new ThreadedCall{this, hArgs, hRval, deleteArgs, {}};
   std::vector<std::thread> done;
   bool started = false;
   {

@@ -45,6 +45,8 @@ class CQevFunc {
   bool CallFunction(CVar* hArgs, CVar* hRval = nullptr);
   // Starts the call on a worker thread at a thread priority in the classic
   // scale (-1 below normal ...; raising is ignored) and returns at once.
+  // hRval null: a result variable of the call's own, dropped afterwards (the
+  // function's own variable stays as the last direct call left it).
   // With deleteArgs the worker deletes the argument list after the call,
   // taking it out of its owning list when it has one.
   bool CallFunctionThreaded(CVar* hArgs, CVar* hRval, bool deleteArgs, int priority);

@@ -95,6 +95,21 @@ TEST_F(ThreadedCallTest, ManyCallsEachWithItsOwnResult) {
   EXPECT_EQ(GetRunningThreadedCalls(), 0);
 }
 
+// Without a result variable a worker writes one of its own: the function's
+// own variable, which a direct caller may be reading, stays untouched.
+TEST_F(ThreadedCallTest, WithoutAResultVariableTheOwnOneStaysUntouched) {
+  CVar* own = func->GetOwnRval();
+  ASSERT_TRUE(own->Set(false));
+  for (int i = 0; i < 4; ++i) func->CallFunctionThreaded(nullptr, nullptr, false, THREAD_PRIORITY_NORMAL);
+  bool value = true;
+  EXPECT_TRUE(own->Get(value));  // read while the workers may be running
+  EXPECT_FALSE(value);
+  WaitForThreadedCalls();
+  EXPECT_EQ(g_calls.load(), 4);
+  EXPECT_TRUE(own->Get(value));
+  EXPECT_FALSE(value);
+}
+
 bool Noop(CVar*, CVar*) { return true; }
 
 TEST(RegistryThreads, RegistrationsBesideLookupsAndCalls) {
