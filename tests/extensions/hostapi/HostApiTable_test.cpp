@@ -1,0 +1,49 @@
+#include "extensions/hostapi/HostApi.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace vorn {
+namespace {
+
+// The entries with handlers so far: the variable families whole, the two
+// report entries, and qevfunc but for the two that register a plug-in's
+// exports.
+bool HasHandlerNow(const std::string& name) {
+  static const std::set<std::string> families = {"var", "type", "str", "list", "buffer"};
+  static const std::set<std::string> single = {"app.ReportError",         "app.WriteToLog",
+                                               "qevfunc.GetFunc",         "qevfunc.GetReturnTypeID",
+                                               "qevfunc.GetArgListPrototype", "qevfunc.Execute",
+                                               "qevfunc.Execute2",        "qevfunc.ExecuteThreaded"};
+  return families.count(name.substr(0, name.find('.'))) || single.count(name);
+}
+
+TEST(HostApiTable, OneRowPerEntryInTheListsOrder) {
+  const auto table = HostApiTable();
+  ASSERT_EQ(table.size(), size_t(QEV_HOST_API_COUNT));
+  size_t row = 0;
+#define VORN_EXPECT_ROW(id, dotted, ...) EXPECT_STREQ(table[row++].name, dotted);
+  QEV_HOST_API(VORN_EXPECT_ROW)
+#undef VORN_EXPECT_ROW
+  int handlers = 0;
+  for (const SHostApiEntry& entry : table) {
+    EXPECT_EQ(entry.proc != nullptr, HasHandlerNow(entry.name)) << entry.name;
+    EXPECT_EQ(HostApiFind(entry.name), entry.proc) << entry.name;
+    handlers += entry.proc != nullptr;
+  }
+  EXPECT_EQ(handlers, 54);
+  EXPECT_EQ(HostApiHandlerCount(), 54);
+}
+
+TEST(HostApiTable, FindsExactNamesOnly) {
+  EXPECT_EQ(HostApiFind("var.Create"), reinterpret_cast<QevProc>(&ExtFunc_var_Create));
+  EXPECT_EQ(HostApiFind("qevfunc.Execute2"), reinterpret_cast<QevProc>(&ExtFunc_qevfunc_Execute2));
+  for (const char* name : {"VAR.CREATE", "var.Create ", "var", "var_Create", "", "app.GetFuncHandle"})
+    EXPECT_EQ(HostApiFind(name), nullptr) << name;
+  EXPECT_EQ(HostApiFind(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
