@@ -8,9 +8,8 @@
 // Registry.h); the tree lock before the log and event-log locks, so a
 // handler may report while it holds it. It is never held while a message
 // box, a hook into the GUI or a plug-in's function runs.
-#include <mutex>
-
 #include "core/VarList.h"
+#include "maps/SettingsTree.h"
 
 namespace vorn {
 
@@ -20,16 +19,10 @@ inline constexpr const char* kHostTempPath = "Fennmark.mem.temp";      // var.Cr
 
 class CHostTree {
  public:
-  CHostTree();
-  ~CHostTree() = default;
-  CHostTree(const CHostTree&) = delete;
-  CHostTree& operator=(const CHostTree&) = delete;
-
-  CVarList* Root() const { return m_root; }
+  CVarList* Root() const { return m_tree.Get(); }
 
  private:
-  std::unique_lock<std::recursive_mutex> m_lock;
-  CVarList* m_root = nullptr;
+  CSettingsTreeAccess m_tree;
 };
 
 }  // namespace vorn
