@@ -7,8 +7,14 @@
 // row in the table.
 //
 // The table is built once, on first use, and only read afterwards: any
-// thread may look names up. A plug-in binds names through the lookup
-// callback ("app.GetFuncHandle"), which answers from this table.
+// thread may look names up. The extension manager files its rows into the
+// settings tree's host API table, through which the lookup callback
+// ("app.GetFuncHandle") answers plug-ins; tests bind straight from here
+// (tests/support/InProcessPlugin.h).
+//
+// A group of handlers lists its ids in its header (VORN_HOSTAPI_VARS_HANDLERS
+// in HostApiVars.h ...) and HostApiTable.cpp names the lists; a new group
+// adds its list there and touches no other row.
 #include <span>
 
 #include "plugins/api/QevHostApi.h"
