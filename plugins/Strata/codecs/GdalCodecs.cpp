@@ -1,6 +1,7 @@
 #include "GdalCodecs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 
 #include "RasterFile.h"
@@ -58,6 +60,8 @@ struct SGdalFormat {
   const char* const* createOptions;
   bool georeferenced;  // writes the horizontal scale as a geotransform
 };
+
+std::atomic<unsigned> g_memSerial{0};
 
 const char* const kTifOptions[] = {"COMPRESS=DEFLATE", nullptr};
 const char* const kJpgOptions[] = {"QUALITY=90", nullptr};
@@ -301,14 +305,26 @@ bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, c
     double gt[6] = {0.0, double(desc.horizScale), 0.0, 0.0, 0.0, -double(desc.horizScale)};
     GDALSetGeoTransform(mem.get(), gt);
   }
-  CReplacingFile file(path);
+  // GDAL writes into memory and Strata writes the file: some drivers do not
+  // report a short write, and side files of a driver never reach the disk.
+  const std::string memDir = "/vsimem/strata-" + std::to_string(g_memSerial.fetch_add(1));
+  const char* slash = std::strrchr(path, '/');
+  const std::string memPath = memDir + "/" + (slash ? slash + 1 : path);
+  struct SMemCleanup {
+    const std::string& dir;
+    ~SMemCleanup() { VSIRmdirRecursive(dir.c_str()); }
+  } cleanup{memDir};
   {
-    CDataset outDs(GDALCreateCopy(drv, file.TempPath().c_str(), mem.get(), FALSE,
-                                  const_cast<char**>(options), nullptr, nullptr));
+    CDataset outDs(GDALCreateCopy(drv, memPath.c_str(), mem.get(), FALSE, const_cast<char**>(options),
+                                  nullptr, nullptr));
     if (!outDs) return Fail(err, "cannot write file" + errs.Detail(), path);
   }  // closed here: the last writes and their errors happen now
   if (errs.Failed()) return Fail(err, "cannot write file" + errs.Detail(), path);
-  return file.Commit(err);
+  vsi_l_offset size = 0;
+  const GByte* bytes = VSIGetMemFileBuffer(memPath.c_str(), &size, FALSE);
+  if (!bytes || size == 0) return Fail(err, "cannot write file", path);
+  CReplacingFile file(path);
+  return file.WriteAndCommit(bytes, size_t(size), err);
 }
 
 const SGdalFormat kTif{"GTiff", {1, 2, 3, 4, 20}, kTifOptions, true};

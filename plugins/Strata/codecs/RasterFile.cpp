@@ -26,13 +26,6 @@ bool WriteAllFd(int fd, const uint8_t* p, size_t left) {
   return true;
 }
 
-bool SyncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  return (::close(fd) == 0) && ok;
-}
-
 }  // namespace
 
 bool Fail(std::string& err, const std::string& reason, const char* path) {
@@ -112,14 +105,6 @@ bool CReplacingFile::WriteAndCommit(const void* data, size_t size, std::string& 
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok) return Fail(err, std::string("cannot write file (") + std::strerror(errno) + ")", m_target.c_str());
-  if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
-    return Fail(err, "cannot replace file", m_target.c_str());
-  m_committed = true;
-  return true;
-}
-
-bool CReplacingFile::Commit(std::string& err) {
-  if (!SyncFile(m_temp)) return Fail(err, "cannot write file", m_target.c_str());
   if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
     return Fail(err, "cannot replace file", m_target.c_str());
   m_committed = true;

@@ -38,9 +38,6 @@ class CReplacingFile {
   // Writes bytes to the temporary file, syncs it and renames it over the
   // target.
   bool WriteAndCommit(const void* data, size_t size, std::string& err);
-  // For files written by someone else (GDAL): syncs the temporary file and
-  // renames it over the target.
-  bool Commit(std::string& err);
 
  private:
   std::string m_target;

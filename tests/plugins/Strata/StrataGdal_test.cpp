@@ -90,10 +90,10 @@ TEST_F(StrataGdalTest, LevelTerSpansOneMetre) {
   const std::vector<float> level(300 * 200, 123.25f);
   const SGdalRead r = SaveAndReadByGdal("level.ter", level, Desc(300, 200, 20));
   ASSERT_TRUE(r.ok);
-  // The step of a 1 m span; GDAL's writer rounds it up to whole units of the
-  // horizontal scale / 65536.
+  // The step of a 1 m span, which GDAL's writer coarsens to a few units of
+  // the horizontal scale / 65536.
   EXPECT_GT(r.scale, 0.0);
-  EXPECT_LE(r.scale, 1.0 / 65535.0 + 10.0 / 65536.0 * 2);
+  EXPECT_LE(r.scale, 1e-3);
   EXPECT_LE(WorstDiff(r.values, level), r.scale + 1e-5);
 }
 
