@@ -59,6 +59,7 @@ struct SGdalFormat {
   int saveTypes[8];
   const char* const* createOptions;
   bool georeferenced;  // writes the horizontal scale as a geotransform
+  bool viaMemory;      // the driver does not report failed writes
 };
 
 std::atomic<unsigned> g_memSerial{0};
@@ -305,35 +306,42 @@ bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, c
     double gt[6] = {0.0, double(desc.horizScale), 0.0, 0.0, 0.0, -double(desc.horizScale)};
     GDALSetGeoTransform(mem.get(), gt);
   }
-  // GDAL writes into memory and Strata writes the file: some drivers do not
-  // report a short write, and side files of a driver never reach the disk.
-  const std::string memDir = "/vsimem/strata-" + std::to_string(g_memSerial.fetch_add(1));
-  const char* slash = std::strrchr(path, '/');
-  const std::string memPath = memDir + "/" + (slash ? slash + 1 : path);
+  CReplacingFile file(path);
+  // A driver that does not report failed writes writes into memory, and
+  // Strata writes the file.
+  std::string memDir;
   struct SMemCleanup {
     const std::string& dir;
-    ~SMemCleanup() { VSIRmdirRecursive(dir.c_str()); }
+    ~SMemCleanup() {
+      if (!dir.empty()) VSIRmdirRecursive(dir.c_str());
+    }
   } cleanup{memDir};
+  std::string target = file.TempPath();
+  if (f.viaMemory) {
+    memDir = "/vsimem/strata-" + std::to_string(g_memSerial.fetch_add(1));
+    const char* slash = std::strrchr(path, '/');
+    target = memDir + "/" + (slash ? slash + 1 : path);
+  }
   {
-    CDataset outDs(GDALCreateCopy(drv, memPath.c_str(), mem.get(), FALSE, const_cast<char**>(options),
-                                  nullptr, nullptr));
+    CDataset outDs(GDALCreateCopy(drv, target.c_str(), mem.get(), FALSE, const_cast<char**>(options), nullptr,
+                                  nullptr));
     if (!outDs) return Fail(err, "cannot write file" + errs.Detail(), path);
   }  // closed here: the last writes and their errors happen now
   if (errs.Failed()) return Fail(err, "cannot write file" + errs.Detail(), path);
+  if (!f.viaMemory) return file.Commit(err);
   vsi_l_offset size = 0;
-  const GByte* bytes = VSIGetMemFileBuffer(memPath.c_str(), &size, FALSE);
+  const GByte* bytes = VSIGetMemFileBuffer(target.c_str(), &size, FALSE);
   if (!bytes || size == 0) return Fail(err, "cannot write file", path);
-  CReplacingFile file(path);
   return file.WriteAndCommit(bytes, size_t(size), err);
 }
 
-const SGdalFormat kTif{"GTiff", {1, 2, 3, 4, 20}, kTifOptions, true};
-const SGdalFormat kBt{"BT", {20}, nullptr, true};
-const SGdalFormat kTer{"Terragen", {20}, nullptr, true};
-const SGdalFormat kPng{"PNG", {1, 2, 3, 4, 20, 30}, nullptr, false};
-const SGdalFormat kBmp{"BMP", {1, 3}, nullptr, false};
-const SGdalFormat kJpg{"JPEG", {1, 3}, kJpgOptions, false};
-const SGdalFormat kTga{"TGA", {0}, nullptr, false};
+const SGdalFormat kTif{"GTiff", {1, 2, 3, 4, 20}, kTifOptions, true, false};
+const SGdalFormat kBt{"BT", {20}, nullptr, true, false};
+const SGdalFormat kTer{"Terragen", {20}, nullptr, true, true};
+const SGdalFormat kPng{"PNG", {1, 2, 3, 4, 20, 30}, nullptr, false, false};
+const SGdalFormat kBmp{"BMP", {1, 3}, nullptr, false, false};
+const SGdalFormat kJpg{"JPEG", {1, 3}, kJpgOptions, false, false};
+const SGdalFormat kTga{"TGA", {0}, nullptr, false, false};
 
 // One load and one save function per format, for the codec table.
 template <const SGdalFormat& F>

@@ -5,6 +5,9 @@
 // their own messages. GDAL is registered once, with GDAL_PAM_ENABLED "NO"
 // so that no ".aux.xml" appears beside a user's file; the driver manager is
 // never destroyed, so that the plug-in can be unloaded and loaded again.
+// Saves write a temporary file beside the target and rename it; the
+// Terragen driver, which does not report failed writes, writes into GDAL's
+// memory files and Strata writes the file itself.
 #include "StrataCodecs.h"
 
 namespace strata {

@@ -26,6 +26,13 @@ bool WriteAllFd(int fd, const uint8_t* p, size_t left) {
   return true;
 }
 
+bool SyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return (::close(fd) == 0) && ok;
+}
+
 }  // namespace
 
 bool Fail(std::string& err, const std::string& reason, const char* path) {
@@ -87,7 +94,10 @@ CReplacingFile::CReplacingFile(const char* target) : m_target(target ? target : 
   const size_t slash = m_target.rfind('/');
   const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = m_target.find('.', nameAt);
-  const std::string tag = "~" + std::to_string(::getpid()) + "-" + std::to_string(g_tempSerial.fetch_add(1));
+  std::string tag = "~";
+  tag += std::to_string(::getpid());
+  tag += '-';
+  tag += std::to_string(g_tempSerial.fetch_add(1));
   if (dot == std::string::npos)
     m_temp = m_target + tag;
   else
@@ -107,6 +117,13 @@ bool CReplacingFile::WriteAndCommit(const void* data, size_t size, std::string& 
   if (!ok) return Fail(err, std::string("cannot write file (") + std::strerror(errno) + ")", m_target.c_str());
   if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
     return Fail(err, "cannot replace file", m_target.c_str());
+  m_committed = true;
+  return true;
+}
+
+bool CReplacingFile::Commit(std::string& err) {
+  if (!SyncFile(m_temp)) return Fail(err, "cannot write file", m_target.c_str());
+  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return Fail(err, "cannot replace file", m_target.c_str());
   m_committed = true;
   return true;
 }

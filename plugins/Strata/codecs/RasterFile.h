@@ -38,6 +38,9 @@ class CReplacingFile {
   // Writes bytes to the temporary file, syncs it and renames it over the
   // target.
   bool WriteAndCommit(const void* data, size_t size, std::string& err);
+  // For a temporary file written by someone else (GDAL): syncs it and
+  // renames it over the target.
+  bool Commit(std::string& err);
 
  private:
   std::string m_target;

@@ -272,7 +272,8 @@ TEST_P(FullDiskTest, FailedSaveLeavesTheOldFileWhole) {
 INSTANTIATE_TEST_SUITE_P(Formats, FullDiskTest,
                          ::testing::Values(SFullDisk{"smf", 10}, SFullDisk{"wmf", 50}, SFullDisk{"hf2", 20},
                                            SFullDisk{"hfz", 20}, SFullDisk{"tif", 20}, SFullDisk{"bt", 20},
-                                           SFullDisk{"ter", 20}, SFullDisk{"png", 3}, SFullDisk{"bmp", 3}),
+                                           SFullDisk{"ter", 20}, SFullDisk{"png", 3}, SFullDisk{"bmp", 3},
+                                           SFullDisk{"jpg", 3}),
                          [](const ::testing::TestParamInfo<SFullDisk>& i) {
                            return std::string(i.param.ext) + "_" + std::to_string(i.param.mapType);
                          });

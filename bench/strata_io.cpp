@@ -1,0 +1,181 @@
+// Saving and loading a 4096² heightfield through Strata's codecs beside
+// GDAL's own writer (GDALTranslate of the same in-memory dataset) and
+// reader, measured in the same iteration. Counters: MB/s per core of each
+// (pixel megabytes over process CPU seconds), and "vs_gdal", Strata's wall
+// time over GDAL's. Aims: TIF within 1.2x GDAL's time, HFZ at least GDAL's
+// rate.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+#include <gdal_utils.h>
+
+#include "GdalCodecs.h"
+#include "StrataCodecs.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+constexpr double kMegabytes = double(kSide) * kSide * 4 / 1e6;
+
+struct SClock {
+  double wall, cpu;
+};
+SClock Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+          double(ts.tv_sec) + ts.tv_nsec * 1e-9};
+}
+SClock Since(const SClock& t0) {
+  const SClock t = Now();
+  return {t.wall - t0.wall, t.cpu - t0.cpu};
+}
+
+struct SFixture {
+  std::string dir;
+  std::vector<float> heights;
+  GDALDatasetH mem = nullptr;
+  SFixture() {
+    dir = (std::filesystem::temp_directory_path() / ("strata-bench-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(dir);
+    heights.resize(size_t(kSide) * kSide);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x)
+        heights[size_t(y) * kSide + x] =
+            float(750.0 + 1250.0 * std::sin(x * 0.0021) * std::cos(y * 0.0017) + 3.0 * std::sin(x * 0.3 + y * 0.2));
+    strata::InitGdal();
+    mem = GDALCreate(GDALGetDriverByName("MEM"), "", kSide, kSide, 1, GDT_Float32, nullptr);
+    double gt[6] = {0, 10, 0, 0, 0, -10};
+    GDALSetGeoTransform(mem, gt);
+    if (GDALRasterIO(GDALGetRasterBand(mem, 1), GF_Write, 0, 0, kSide, kSide, heights.data(), kSide, kSide,
+                     GDT_Float32, 0, 0) != CE_None)
+      std::abort();
+  }
+  ~SFixture() {
+    GDALClose(mem);
+    std::filesystem::remove_all(dir);
+  }
+};
+SFixture& Fx() {
+  static SFixture fx;
+  return fx;
+}
+
+bool GdalSave(const std::string& path, const char* format, const char* option) {
+  const char* argv[] = {"-of", format, "-co", option, nullptr};
+  GDALTranslateOptions* o = GDALTranslateOptionsNew(const_cast<char**>(argv), nullptr);
+  int usageError = 0;
+  GDALDatasetH out = GDALTranslate(path.c_str(), Fx().mem, o, &usageError);
+  GDALTranslateOptionsFree(o);
+  if (!out) return false;
+  GDALClose(out);
+  return true;
+}
+
+// Into a new buffer, as a load into a new map: both loads pay for fresh pages.
+bool GdalLoad(const std::string& path) {
+  GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+  if (!ds) return false;
+  std::vector<float> px(size_t(kSide) * kSide);
+  const bool ok = GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, kSide, kSide, px.data(), kSide, kSide,
+                               GDT_Float32, 0, 0) == CE_None;
+  GDALClose(ds);
+  return ok;
+}
+
+strata::SRasterDesc Desc() {
+  strata::SRasterDesc d;
+  d.width = d.height = kSide;
+  d.mapType = 20;
+  d.pixelSize = 4;
+  d.horizScale = 10.0f;
+  return d;
+}
+
+struct SPeer {
+  const char* ext;
+  const char* gdalFormat;
+  const char* gdalOption;
+};
+const SPeer kTif{"tif", "GTiff", "COMPRESS=DEFLATE"};
+const SPeer kHfz{"hfz", "HF2", "COMPRESS=YES"};
+
+void Report(benchmark::State& state, const SClock& strata, const SClock& gdal) {
+  const double n = double(state.iterations());
+  state.counters["strata_MB/s/core"] = kMegabytes * n / strata.cpu;
+  state.counters["gdal_MB/s/core"] = kMegabytes * n / gdal.cpu;
+  state.counters["vs_gdal"] = strata.wall / gdal.wall;
+}
+
+void BM_Save(benchmark::State& state, const SPeer* peer) {
+  SFixture& fx = Fx();
+  const std::string ours = fx.dir + "/strata." + peer->ext, theirs = fx.dir + "/gdal." + peer->ext;
+  SClock s{0, 0}, g{0, 0};
+  for (auto _ : state) {
+    SClock t = Now();
+    std::string err;
+    if (!strata::SaveRaster(ours.c_str(), peer->ext, Desc(), fx.heights.data(), strata::SCodecOptions{}, err)) {
+      state.SkipWithError(err.c_str());
+      return;
+    }
+    const SClock a = Since(t);
+    t = Now();
+    if (!GdalSave(theirs, peer->gdalFormat, peer->gdalOption)) {
+      state.SkipWithError("GDALTranslate failed");
+      return;
+    }
+    const SClock b = Since(t);
+    s = {s.wall + a.wall, s.cpu + a.cpu};
+    g = {g.wall + b.wall, g.cpu + b.cpu};
+  }
+  Report(state, s, g);
+  state.counters["strata_file_MB"] = double(std::filesystem::file_size(ours)) / 1e6;
+  state.counters["gdal_file_MB"] = double(std::filesystem::file_size(theirs)) / 1e6;
+}
+
+void BM_Load(benchmark::State& state, const SPeer* peer) {
+  SFixture& fx = Fx();
+  const std::string ours = fx.dir + "/strata." + peer->ext, theirs = fx.dir + "/gdal." + peer->ext;
+  std::string err;
+  if (!strata::SaveRaster(ours.c_str(), peer->ext, Desc(), fx.heights.data(), strata::SCodecOptions{}, err) ||
+      !GdalSave(theirs, peer->gdalFormat, peer->gdalOption)) {
+    state.SkipWithError("cannot write the files to load");
+    return;
+  }
+  SClock s{0, 0}, g{0, 0};
+  for (auto _ : state) {
+    SClock t = Now();
+    strata::SRasterDesc desc;
+    std::vector<uint8_t> px;
+    if (!strata::LoadRaster(ours.c_str(), peer->ext, 20, strata::SCodecOptions{}, desc, px, err)) {
+      state.SkipWithError(err.c_str());
+      return;
+    }
+    const SClock a = Since(t);
+    t = Now();
+    if (!GdalLoad(theirs)) {
+      state.SkipWithError("GDAL cannot read its file");
+      return;
+    }
+    const SClock b = Since(t);
+    s = {s.wall + a.wall, s.cpu + a.cpu};
+    g = {g.wall + b.wall, g.cpu + b.cpu};
+  }
+  Report(state, s, g);
+}
+
+BENCHMARK_CAPTURE(BM_Save, tif, &kTif)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Load, tif, &kTif)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Save, hfz, &kHfz)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Load, hfz, &kHfz)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
