@@ -114,21 +114,22 @@ void Report(benchmark::State& state, const SClock& strata, const SClock& gdal) {
   state.counters["vs_gdal"] = strata.wall / gdal.wall;
 }
 
-void BM_Save(benchmark::State& state, const SPeer* peer) {
-  SFixture& fx = Fx();
-  const std::string ours = fx.dir + "/strata." + peer->ext, theirs = fx.dir + "/gdal." + peer->ext;
+// Runs Strata's and GDAL's step once per iteration, in that order, and
+// reports both; a failing step ends the benchmark with its message.
+template <class TStrata, class TGdal>
+void RunPair(benchmark::State& state, TStrata strataStep, TGdal gdalStep) {
   SClock s{0, 0}, g{0, 0};
   for (auto _ : state) {
-    SClock t = Now();
     std::string err;
-    if (!strata::SaveRaster(ours.c_str(), peer->ext, Desc(), fx.heights.data(), strata::SCodecOptions{}, err)) {
+    SClock t = Now();
+    if (!strataStep(err)) {
       state.SkipWithError(err.c_str());
       return;
     }
     const SClock a = Since(t);
     t = Now();
-    if (!GdalSave(theirs, peer->gdalFormat, peer->gdalOption)) {
-      state.SkipWithError("GDALTranslate failed");
+    if (!gdalStep()) {
+      state.SkipWithError("GDAL failed");
       return;
     }
     const SClock b = Since(t);
@@ -136,39 +137,38 @@ void BM_Save(benchmark::State& state, const SPeer* peer) {
     g = {g.wall + b.wall, g.cpu + b.cpu};
   }
   Report(state, s, g);
-  state.counters["strata_file_MB"] = double(std::filesystem::file_size(ours)) / 1e6;
-  state.counters["gdal_file_MB"] = double(std::filesystem::file_size(theirs)) / 1e6;
+}
+
+bool StrataSave(const std::string& path, const SPeer* peer, std::string& err) {
+  return strata::SaveRaster(path.c_str(), peer->ext, Desc(), Fx().heights.data(), strata::SCodecOptions{}, err);
+}
+
+void BM_Save(benchmark::State& state, const SPeer* peer) {
+  const std::string ours = Fx().dir + "/strata." + peer->ext, theirs = Fx().dir + "/gdal." + peer->ext;
+  RunPair(
+      state, [&](std::string& err) { return StrataSave(ours, peer, err); },
+      [&] { return GdalSave(theirs, peer->gdalFormat, peer->gdalOption); });
+  if (std::filesystem::exists(ours) && std::filesystem::exists(theirs)) {
+    state.counters["strata_file_MB"] = double(std::filesystem::file_size(ours)) / 1e6;
+    state.counters["gdal_file_MB"] = double(std::filesystem::file_size(theirs)) / 1e6;
+  }
 }
 
 void BM_Load(benchmark::State& state, const SPeer* peer) {
-  SFixture& fx = Fx();
-  const std::string ours = fx.dir + "/strata." + peer->ext, theirs = fx.dir + "/gdal." + peer->ext;
+  const std::string ours = Fx().dir + "/strata." + peer->ext, theirs = Fx().dir + "/gdal." + peer->ext;
   std::string err;
-  if (!strata::SaveRaster(ours.c_str(), peer->ext, Desc(), fx.heights.data(), strata::SCodecOptions{}, err) ||
-      !GdalSave(theirs, peer->gdalFormat, peer->gdalOption)) {
+  if (!StrataSave(ours, peer, err) || !GdalSave(theirs, peer->gdalFormat, peer->gdalOption)) {
     state.SkipWithError("cannot write the files to load");
     return;
   }
-  SClock s{0, 0}, g{0, 0};
-  for (auto _ : state) {
-    SClock t = Now();
-    strata::SRasterDesc desc;
-    std::vector<uint8_t> px;
-    if (!strata::LoadRaster(ours.c_str(), peer->ext, 20, strata::SCodecOptions{}, desc, px, err)) {
-      state.SkipWithError(err.c_str());
-      return;
-    }
-    const SClock a = Since(t);
-    t = Now();
-    if (!GdalLoad(theirs)) {
-      state.SkipWithError("GDAL cannot read its file");
-      return;
-    }
-    const SClock b = Since(t);
-    s = {s.wall + a.wall, s.cpu + a.cpu};
-    g = {g.wall + b.wall, g.cpu + b.cpu};
-  }
-  Report(state, s, g);
+  RunPair(
+      state,
+      [&](std::string& e) {
+        strata::SRasterDesc desc;
+        std::vector<uint8_t> px;
+        return strata::LoadRaster(ours.c_str(), peer->ext, 20, strata::SCodecOptions{}, desc, px, e);
+      },
+      [&] { return GdalLoad(theirs); });
 }
 
 BENCHMARK_CAPTURE(BM_Save, tif, &kTif)->Unit(benchmark::kMillisecond)->Iterations(3);

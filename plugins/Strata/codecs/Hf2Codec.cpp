@@ -15,21 +15,7 @@ namespace {
 
 constexpr size_t kHeaderSize = 28;
 constexpr int64_t kMaxValue = 0x7FFFFFFE;   // largest quantised value of a tile
-constexpr uint64_t kMaxInflateRatio = 1032;  // deflate's bound, output per input byte
 constexpr int kHfzLevel = 6;
-
-template <class T>
-T Get(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class T>
-void Put(std::vector<uint8_t>& out, T v) {
-  const size_t at = out.size();
-  out.resize(at + sizeof v);
-  std::memcpy(out.data() + at, &v, sizeof v);
-}
 
 // ---- Writing -----------------------------------------------------------
 
@@ -62,8 +48,8 @@ void EncodeTile(const float* px, int width, int height, int x0, int tw, int hfRo
   if (mn > mx) mn = mx = 0.0f;  // no finite altitude at all
   float scale, offset;
   TileScale(mn, mx, precision, scale, offset);
-  Put<float>(out, scale);
-  Put<float>(out, offset);
+  AppendLE<float>(out, scale);
+  AppendLE<float>(out, offset);
   const double inv = 1.0 / double(scale);
   const int64_t top = std::min<int64_t>(kMaxValue, int64_t(std::ceil((double(mx) - double(mn)) * inv)));
   for (int j = 0; j < th; ++j) {
@@ -81,7 +67,7 @@ void EncodeTile(const float* px, int width, int height, int x0, int tw, int hfRo
     }
     const uint8_t depth = maxDiff <= 127 ? 1 : maxDiff <= 32767 ? 2 : 4;
     out.push_back(depth);
-    Put<int32_t>(out, int32_t(line[0]));
+    AppendLE<int32_t>(out, int32_t(line[0]));
     const size_t at = out.size();
     out.resize(at + size_t(tw - 1) * depth);
     uint8_t* d = out.data() + at;
@@ -105,13 +91,13 @@ bool EncodeHf2(const SRasterDesc& desc, const float* px, float precision, std::v
   out.clear();
   out.reserve(size_t(desc.width) * size_t(desc.height) * 11 / 10 + 4096);
   out.insert(out.end(), {'H', 'F', '2', 0});
-  Put<uint16_t>(out, 0);
-  Put<uint32_t>(out, uint32_t(desc.width));
-  Put<uint32_t>(out, uint32_t(desc.height));
-  Put<uint16_t>(out, uint16_t(ts));
-  Put<float>(out, precision);
-  Put<float>(out, desc.horizScale);
-  Put<uint32_t>(out, 0);  // no extended header
+  AppendLE<uint16_t>(out, 0);
+  AppendLE<uint32_t>(out, uint32_t(desc.width));
+  AppendLE<uint32_t>(out, uint32_t(desc.height));
+  AppendLE<uint16_t>(out, uint16_t(ts));
+  AppendLE<float>(out, precision);
+  AppendLE<float>(out, desc.horizScale);
+  AppendLE<uint32_t>(out, 0);  // no extended header
   std::vector<int64_t> line(ts);
   for (int y0 = 0; y0 < desc.height; y0 += ts)
     for (int x0 = 0; x0 < desc.width; x0 += ts)
@@ -222,13 +208,13 @@ bool LoadHf2Impl(const char* path, int mapType, SRasterDesc& out, std::vector<ui
   const uint8_t* h = in.Take(kHeaderSize);
   if (!h) return truncated();
   if (std::memcmp(h, "HF2\0", 4) != 0) return Fail(err, "not an HF2 file", path);
-  const uint16_t version = Get<uint16_t>(h + 4);
+  const uint16_t version = GetLE<uint16_t>(h + 4);
   if (version != 0) return Fail(err, "unsupported HF2 version " + std::to_string(version) + " in file", path);
-  const int64_t width = Get<uint32_t>(h + 6);
-  const int64_t height = Get<uint32_t>(h + 10);
-  const int64_t ts = Get<uint16_t>(h + 14);
-  const float horizScale = Get<float>(h + 20);
-  const uint64_t extLength = Get<uint32_t>(h + 24);
+  const int64_t width = GetLE<uint32_t>(h + 6);
+  const int64_t height = GetLE<uint32_t>(h + 10);
+  const int64_t ts = GetLE<uint16_t>(h + 14);
+  const float horizScale = GetLE<float>(h + 20);
+  const uint64_t extLength = GetLE<uint32_t>(h + 24);
   if (ts < 1) return Fail(err, "invalid tile size 0 in file", path);
   if (!CheckRasterSize(width, height, 4, path, err)) return false;
 
@@ -253,14 +239,14 @@ bool LoadHf2Impl(const char* path, int mapType, SRasterDesc& out, std::vector<ui
       const int tw = int(std::min(ts, width - x0)), th = int(std::min(ts, height - y0));
       const uint8_t* t = in.Take(8);
       if (!t) return truncated();
-      const double scale = Get<float>(t), offset = Get<float>(t + 4);
+      const double scale = GetLE<float>(t), offset = GetLE<float>(t + 4);
       for (int j = 0; j < th; ++j) {
         const uint8_t* l = in.Take(5);
         if (!l) return truncated();
         const int depth = l[0];
         if (depth != 1 && depth != 2 && depth != 4)
           return Fail(err, "invalid line byte depth " + std::to_string(depth) + " in file", path);
-        const int64_t first = Get<int32_t>(l + 1);
+        const int64_t first = GetLE<int32_t>(l + 1);
         const uint8_t* d = in.Take(size_t(tw - 1) * size_t(depth));
         if (!d) return truncated();
         float* row = dst + size_t(height - 1 - (y0 + j)) * size_t(width) + size_t(x0);

@@ -4,12 +4,35 @@
 // file beside the target, renamed over it once complete).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "StrataCodecs.h"
 
 namespace strata {
+
+// deflate never packs more than 1032 bytes of output into one input byte: a
+// header claiming more than that of a compressed payload is lying.
+inline constexpr uint64_t kMaxInflateRatio = 1032;
+
+// Little-endian fields of file headers (the machine is little-endian).
+template <class T>
+T GetLE(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+void PutLE(uint8_t* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+template <class T>
+void AppendLE(std::vector<uint8_t>& out, T v) {
+  const size_t at = out.size();
+  out.resize(at + sizeof v);
+  std::memcpy(out.data() + at, &v, sizeof v);
+}
 
 // err = "<reason> '<path>'"; always false, so that codecs can return it.
 bool Fail(std::string& err, const std::string& reason, const char* path);

@@ -13,21 +13,6 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-// deflate never packs more than 1032 bytes of output into one input byte:
-// a header claiming more than that is lying about its size.
-constexpr uint64_t kMaxInflateRatio = 1032;
-
-template <class T>
-T Get(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class T>
-void Put(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
 uint32_t Crc32(const uint8_t* p, size_t n) {
   uLong crc = crc32(0L, Z_NULL, 0);
   while (n > 0) {
@@ -48,20 +33,20 @@ bool SaveContainer(const char* path, const SRasterDesc& desc, const void* pixels
   file.insert(file.begin(), kSmfHeaderSize, 0);
   uint8_t* h = file.data();
   std::memcpy(h, kSmfMagic, 4);
-  Put<uint16_t>(h + 4, kSmfVersion);
-  Put<uint16_t>(h + 6, kSmfHeaderSize);
-  Put<int32_t>(h + 8, desc.mapType);
-  Put<uint32_t>(h + 12, uint32_t(desc.width));
-  Put<uint32_t>(h + 16, uint32_t(desc.height));
-  Put<uint32_t>(h + 20, uint32_t(desc.pixelSize));
-  Put<float>(h + 24, desc.horizScale);
+  PutLE<uint16_t>(h + 4, kSmfVersion);
+  PutLE<uint16_t>(h + 6, kSmfHeaderSize);
+  PutLE<int32_t>(h + 8, desc.mapType);
+  PutLE<uint32_t>(h + 12, uint32_t(desc.width));
+  PutLE<uint32_t>(h + 16, uint32_t(desc.height));
+  PutLE<uint32_t>(h + 20, uint32_t(desc.pixelSize));
+  PutLE<float>(h + 24, desc.horizScale);
   h[28] = desc.wrap ? 1 : 0;
   h[29] = desc.hasRange ? 1 : 0;
-  Put<float>(h + 32, desc.hasRange ? desc.minAlt : 0.0f);
-  Put<float>(h + 36, desc.hasRange ? desc.maxAlt : 0.0f);
-  Put<uint64_t>(h + 40, uint64_t(file.size() - kSmfHeaderSize));
-  Put<uint32_t>(h + 48, Crc32(static_cast<const uint8_t*>(pixels), bytes));
-  Put<uint32_t>(h + 60, Crc32(h, 60));
+  PutLE<float>(h + 32, desc.hasRange ? desc.minAlt : 0.0f);
+  PutLE<float>(h + 36, desc.hasRange ? desc.maxAlt : 0.0f);
+  PutLE<uint64_t>(h + 40, uint64_t(file.size() - kSmfHeaderSize));
+  PutLE<uint32_t>(h + 48, Crc32(static_cast<const uint8_t*>(pixels), bytes));
+  PutLE<uint32_t>(h + 60, Crc32(h, 60));
   CReplacingFile out(path);
   return out.WriteAndCommit(file.data(), file.size(), err);
 }
@@ -73,25 +58,25 @@ bool LoadContainer(const char* path, int mapType, SRasterDesc& out, std::vector<
   if (file.size() < kSmfHeaderSize) return Fail(err, "truncated file", path);
   const uint8_t* h = file.data();
   if (std::memcmp(h, kSmfMagic, 4) != 0) return Fail(err, "not a Strata map file", path);
-  if (Get<uint32_t>(h + 60) != Crc32(h, 60)) return Fail(err, "header checksum mismatch in file", path);
-  const uint16_t version = Get<uint16_t>(h + 4);
-  const uint16_t headerSize = Get<uint16_t>(h + 6);
+  if (GetLE<uint32_t>(h + 60) != Crc32(h, 60)) return Fail(err, "header checksum mismatch in file", path);
+  const uint16_t version = GetLE<uint16_t>(h + 4);
+  const uint16_t headerSize = GetLE<uint16_t>(h + 6);
   if (version < 1 || version > kSmfVersion)
     return Fail(err, "unsupported version " + std::to_string(version) + " of file", path);
   if (headerSize < kSmfHeaderSize || headerSize > file.size()) return Fail(err, "truncated file", path);
-  const int32_t fileType = Get<int32_t>(h + 8);
+  const int32_t fileType = GetLE<int32_t>(h + 8);
   if (fileType != mapType)
     return Fail(err,
                 "map type " + std::to_string(fileType) + " in file where " + std::to_string(mapType) +
                     " was asked for",
                 path);
-  const int64_t width = Get<uint32_t>(h + 12);
-  const int64_t height = Get<uint32_t>(h + 16);
-  const int64_t pixelSize = Get<uint32_t>(h + 20);
+  const int64_t width = GetLE<uint32_t>(h + 12);
+  const int64_t height = GetLE<uint32_t>(h + 16);
+  const int64_t pixelSize = GetLE<uint32_t>(h + 20);
   if (pixelSize != PixelSizeOf(mapType))
     return Fail(err, "pixel size " + std::to_string(pixelSize) + " does not fit the map type in file", path);
   if (!CheckRasterSize(width, height, int(pixelSize), path, err)) return false;
-  const uint64_t payload = Get<uint64_t>(h + 40);
+  const uint64_t payload = GetLE<uint64_t>(h + 40);
   const uint64_t present = file.size() - headerSize;
   if (payload > present) return Fail(err, "truncated file", path);
   if (payload < present) return Fail(err, "unexpected data after the pixels in file", path);
@@ -110,7 +95,7 @@ bool LoadContainer(const char* path, int mapType, SRasterDesc& out, std::vector<
     return Fail(err, inflater.Corrupt() ? "corrupt pixel data in file" : "decompressed size does not match the map size in file", path);
   if (!inflater.AtEnd())
     return Fail(err, "decompressed size does not match the map size in file", path);
-  if (Get<uint32_t>(h + 48) != Crc32(px.data(), px.size()))
+  if (GetLE<uint32_t>(h + 48) != Crc32(px.data(), px.size()))
     return Fail(err, "pixel checksum mismatch in file", path);
 
   out = SRasterDesc{};
@@ -118,11 +103,11 @@ bool LoadContainer(const char* path, int mapType, SRasterDesc& out, std::vector<
   out.height = int(height);
   out.mapType = mapType;
   out.pixelSize = int(pixelSize);
-  out.horizScale = Get<float>(h + 24);
+  out.horizScale = GetLE<float>(h + 24);
   out.wrap = h[28] != 0;
   out.hasRange = h[29] != 0;
-  out.minAlt = Get<float>(h + 32);
-  out.maxAlt = Get<float>(h + 36);
+  out.minAlt = GetLE<float>(h + 32);
+  out.maxAlt = GetLE<float>(h + 36);
   pixels.swap(px);
   return true;
 }

@@ -89,15 +89,7 @@ TEST_P(HostileFileTest, LoadFailsWithTheReasonAndKeepsThePixels) {
   SRasterDesc got;
   got.width = 17;
   EXPECT_FALSE(LoadRaster(path.c_str(), nullptr, c.mapType, SCodecOptions{}, got, mine, err));
-  // A '*' in the reason stands for GDAL's own text.
-  const std::string want = std::string(c.reason) + " '" + path + "'";
-  const size_t star = want.find('*');
-  if (star == std::string::npos) {
-    EXPECT_EQ(err, want);
-  } else {
-    EXPECT_EQ(err.substr(0, star), want.substr(0, star)) << err;
-    EXPECT_TRUE(err.ends_with(want.substr(star + 1))) << err;
-  }
+  ExpectReason(err, c.reason, path);
   EXPECT_TRUE(mine == old) << "the caller's pixels changed";
   EXPECT_EQ(got.width, 17);
 }
@@ -313,10 +305,7 @@ TEST_F(StrataTest, MissingFilesAndUnknownFormatsAreRefused) {
     std::string err;
     const std::string path = Path(c.name);
     EXPECT_FALSE(LoadRaster(path.c_str(), nullptr, c.mapType, SCodecOptions{}, got, px, err));
-    const std::string want = std::string(c.reason) + " '" + path + "'";
-    const size_t star = want.find('*');
-    EXPECT_EQ(err.substr(0, star), want.substr(0, star));
-    EXPECT_TRUE(err.ends_with(want.substr(star == std::string::npos ? 0 : star + 1))) << err;
+    ExpectReason(err, c.reason, path);
   }
 }
 
@@ -342,7 +331,7 @@ TEST_F(StrataTest, SavesRefuseWhatTheFormatCannotHold) {
     std::string err;
     const std::string path = Path(c.name);
     EXPECT_FALSE(SaveRaster(path.c_str(), nullptr, c.desc, px.data(), SCodecOptions{}, err));
-    EXPECT_EQ(err, std::string(c.reason) + " '" + path + "'");
+    ExpectReason(err, c.reason, path);
   }
   EXPECT_TRUE(FolderEntries(Dir()).empty());
 }

@@ -54,6 +54,17 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+void ExpectReason(const std::string& err, const std::string& reason, const std::string& path) {
+  const std::string want = reason + " '" + path + "'";
+  const size_t star = want.find('*');
+  if (star == std::string::npos) {
+    EXPECT_EQ(err, want);
+    return;
+  }
+  EXPECT_EQ(err.substr(0, star), want.substr(0, star)) << err;
+  EXPECT_TRUE(err.ends_with(want.substr(star + 1))) << err;
+}
+
 std::vector<std::string> FolderEntries(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());

@@ -20,6 +20,10 @@ SRasterDesc Desc(int w, int h, int mapType, float scale = 10.0f, bool wrap = fal
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Checks err == "<reason> '<path>'"; a '*' in the reason stands for any
+// text (GDAL's own words).
+void ExpectReason(const std::string& err, const std::string& reason, const std::string& path);
+
 // Every file name in a folder.
 std::vector<std::string> FolderEntries(const std::string& dir);
 
