@@ -114,27 +114,27 @@ void Report(benchmark::State& state, const SClock& strata, const SClock& gdal) {
   state.counters["vs_gdal"] = strata.wall / gdal.wall;
 }
 
-// Runs Strata's and GDAL's step once per iteration, in that order, and
-// reports both; a failing step ends the benchmark with its message.
+// Runs Strata's and GDAL's step once per iteration, taking turns at going
+// first, and reports both; a failing step ends the benchmark with its
+// message.
 template <class TStrata, class TGdal>
 void RunPair(benchmark::State& state, TStrata strataStep, TGdal gdalStep) {
   SClock s{0, 0}, g{0, 0};
+  bool strataFirst = true;
   for (auto _ : state) {
-    std::string err;
-    SClock t = Now();
-    if (!strataStep(err)) {
-      state.SkipWithError(err.c_str());
-      return;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool strataNow = (turn == 0) == strataFirst;
+      std::string err;
+      const SClock t = Now();
+      if (strataNow ? !strataStep(err) : !gdalStep()) {
+        state.SkipWithError(strataNow ? err.c_str() : "GDAL failed");
+        return;
+      }
+      const SClock d = Since(t);
+      SClock& sum = strataNow ? s : g;
+      sum = {sum.wall + d.wall, sum.cpu + d.cpu};
     }
-    const SClock a = Since(t);
-    t = Now();
-    if (!gdalStep()) {
-      state.SkipWithError("GDAL failed");
-      return;
-    }
-    const SClock b = Since(t);
-    s = {s.wall + a.wall, s.cpu + a.cpu};
-    g = {g.wall + b.wall, g.cpu + b.cpu};
+    strataFirst = !strataFirst;
   }
   Report(state, s, g);
 }
@@ -171,10 +171,10 @@ void BM_Load(benchmark::State& state, const SPeer* peer) {
       [&] { return GdalLoad(theirs); });
 }
 
-BENCHMARK_CAPTURE(BM_Save, tif, &kTif)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Load, tif, &kTif)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Save, hfz, &kHfz)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Load, hfz, &kHfz)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Save, tif, &kTif)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_CAPTURE(BM_Load, tif, &kTif)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_CAPTURE(BM_Save, hfz, &kHfz)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_CAPTURE(BM_Load, hfz, &kHfz)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 

@@ -106,17 +106,23 @@ bool ReadHeightfield(GDALDatasetH ds, int w, int h, int bands, float* dst, const
     }
     return true;
   }
+  // Stored values first; the band's offset and scale are asked for after
+  // the read (asked before it, GDAL touches much more fresh memory).
+  if (GDALRasterIO(b1, GF_Read, 0, 0, w, h, dst, w, h, GDT_Float32, 0, 0) != CE_None)
+    return Fail(err, "cannot read the pixels of file" + errs.Detail(), path);
   int hasOffset = 0, hasScale = 0;
   const double offset = GDALGetRasterOffset(b1, &hasOffset);
   const double scale = GDALGetRasterScale(b1, &hasScale);
-  const bool scaled = (hasOffset && offset != 0.0) || (hasScale && scale != 1.0);
-  if (!scaled) {
-    if (GDALRasterIO(b1, GF_Read, 0, 0, w, h, dst, w, h, GDT_Float32, 0, 0) != CE_None)
-      return Fail(err, "cannot read the pixels of file" + errs.Detail(), path);
+  if (!((hasOffset && offset != 0.0) || (hasScale && scale != 1.0))) return true;
+  const GDALDataType type = GDALGetRasterDataType(b1);
+  const size_t n = size_t(w) * size_t(h);
+  if (type == GDT_Byte || type == GDT_UInt16 || type == GDT_Int16) {
+    // Exact in float: scale in place.
+    for (size_t i = 0; i < n; ++i) dst[i] = float(double(dst[i]) * scale + offset);
     return true;
   }
-  // Stored values times scale plus offset, in double so that 32-bit
-  // integers keep their precision up to the last rounding.
+  // Wider values again in double, so that 32-bit integers keep their
+  // precision up to the last rounding.
   std::vector<double> row(w);
   for (int y = 0; y < h; ++y) {
     if (GDALRasterIO(b1, GF_Read, 0, y, w, 1, row.data(), w, 1, GDT_Float64, 0, 0) != CE_None)

@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t kHeaderSize = 28;
 constexpr int64_t kMaxValue = 0x7FFFFFFE;   // largest quantised value of a tile
-constexpr int kHfzLevel = 6;
+// zlib level of HFZ: on HF2 streams level 4 is about three times as fast as
+// level 6 for a file about 1 % larger.
+constexpr int kHfzLevel = 4;
 
 // ---- Writing -----------------------------------------------------------
 
