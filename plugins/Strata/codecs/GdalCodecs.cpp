@@ -88,6 +88,14 @@ std::string TypeText(int mapType) { return "map type " + std::to_string(mapType)
 
 // ---- Reading -----------------------------------------------------------
 
+// A stored value times a file's scale plus its offset, kept within float
+// range (a cast of a larger double would be undefined).
+float ScaledValue(double v, double scale, double offset) {
+  const double d = v * scale + offset;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return std::isnan(d) ? float(d) : float(std::clamp(d, -kMax, kMax));
+}
+
 bool ReadHeightfield(GDALDatasetH ds, int w, int h, int bands, float* dst, const char* path,
                      std::string& err, CGdalErrors& errs) {
   GDALRasterBandH b1 = GDALGetRasterBand(ds, 1);
@@ -118,7 +126,7 @@ bool ReadHeightfield(GDALDatasetH ds, int w, int h, int bands, float* dst, const
   const size_t n = size_t(w) * size_t(h);
   if (type == GDT_Byte || type == GDT_UInt16 || type == GDT_Int16) {
     // Exact in float: scale in place.
-    for (size_t i = 0; i < n; ++i) dst[i] = float(double(dst[i]) * scale + offset);
+    for (size_t i = 0; i < n; ++i) dst[i] = ScaledValue(dst[i], scale, offset);
     return true;
   }
   // Wider values again in double, so that 32-bit integers keep their
@@ -128,7 +136,7 @@ bool ReadHeightfield(GDALDatasetH ds, int w, int h, int bands, float* dst, const
     if (GDALRasterIO(b1, GF_Read, 0, y, w, 1, row.data(), w, 1, GDT_Float64, 0, 0) != CE_None)
       return Fail(err, "cannot read the pixels of file" + errs.Detail(), path);
     float* out = dst + size_t(y) * w;
-    for (int x = 0; x < w; ++x) out[x] = float(row[x] * scale + offset);
+    for (int x = 0; x < w; ++x) out[x] = ScaledValue(row[x], scale, offset);
   }
   return true;
 }
@@ -228,7 +236,7 @@ CDataset MemDataset(int w, int h, const SChannels& c, const void* data) {
   return ds;
 }
 
-bool MinMaxOf(const float* px, size_t n, float& mn, float& mx) {
+void MinMaxOf(const float* px, size_t n, float& mn, float& mx) {
   mn = std::numeric_limits<float>::infinity();
   mx = -mn;
   for (size_t i = 0; i < n; ++i)
@@ -237,7 +245,6 @@ bool MinMaxOf(const float* px, size_t n, float& mn, float& mx) {
       mx = std::max(mx, px[i]);
     }
   if (mn > mx) mn = mx = 0.0f;
-  return true;
 }
 
 // The altitude range a scaled format stores: the given one (a mosaic's
@@ -249,7 +256,7 @@ void ScaleRange(const SRasterDesc& desc, const float* px, float& mn, float& mx) 
   } else {
     MinMaxOf(px, size_t(desc.width) * size_t(desc.height), mn, mx);
   }
-  if (!(mx > mn)) mx = mn + 1.0f;
+  if (!(mx > mn)) mx = std::max(mn + 1.0f, std::nextafter(mn, std::numeric_limits<float>::infinity()));
 }
 
 bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, const void* pixels,

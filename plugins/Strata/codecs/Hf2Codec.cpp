@@ -186,13 +186,20 @@ class CHf2Bytes {
   std::vector<uint8_t> m_buf;
 };
 
+// An altitude kept within float range: a hostile tile's values and scale
+// could leave it, and the cast of a larger double would be undefined.
+inline float Altitude(int64_t v, double scale, double offset) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return float(std::clamp(double(v) * scale + offset, -kMax, kMax));
+}
+
 template <class D>
 void DecodeDiffs(const uint8_t* d, int n, int64_t v, double scale, double offset, float* out) {
   for (int i = 0; i < n; ++i) {
     D diff;
     std::memcpy(&diff, d + size_t(i) * sizeof(D), sizeof(D));
     v += diff;
-    out[i] = float(double(v) * scale + offset);
+    out[i] = Altitude(v, scale, offset);
   }
 }
 
@@ -242,6 +249,7 @@ bool LoadHf2Impl(const char* path, int mapType, SRasterDesc& out, std::vector<ui
       const uint8_t* t = in.Take(8);
       if (!t) return truncated();
       const double scale = GetLE<float>(t), offset = GetLE<float>(t + 4);
+      if (!std::isfinite(scale) || !std::isfinite(offset)) return Fail(err, "invalid tile scale in file", path);
       for (int j = 0; j < th; ++j) {
         const uint8_t* l = in.Take(5);
         if (!l) return truncated();
@@ -252,7 +260,7 @@ bool LoadHf2Impl(const char* path, int mapType, SRasterDesc& out, std::vector<ui
         const uint8_t* d = in.Take(size_t(tw - 1) * size_t(depth));
         if (!d) return truncated();
         float* row = dst + size_t(height - 1 - (y0 + j)) * size_t(width) + size_t(x0);
-        row[0] = float(double(first) * scale + offset);
+        row[0] = Altitude(first, scale, offset);
         if (depth == 1)
           DecodeDiffs<int8_t>(d, tw - 1, first, scale, offset, row + 1);
         else if (depth == 2)

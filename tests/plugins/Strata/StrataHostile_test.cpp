@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "RasterFile.h"
 #include "SmfCodec.h"
@@ -178,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         SHostile{"Hf2Huge", "hf2", 20, Hf2Size(0x80000000u, 0x80000000u),
                  "map size 2147483648x2147483648 is out of range in file"},
         SHostile{"Hf2ByteDepth3", "hf2", 20, Hf2Depth3(), "invalid line byte depth 3 in file"},
+        SHostile{"Hf2NanTileScale", "hf2", 20, [](std::vector<uint8_t>& f) { Poke<float>(f, 28, NAN); },
+                 "invalid tile scale in file"},
         SHostile{"Hf2Trailing", "hf2", 20, [](std::vector<uint8_t>& f) { f.push_back(0); },
                  "unexpected data after the pixels in file"},
         SHostile{"HfzTruncated", "hfz", 20, Halve(), "truncated file"},
@@ -334,6 +337,21 @@ TEST_F(StrataTest, SavesRefuseWhatTheFormatCannotHold) {
     ExpectReason(err, c.reason, path);
   }
   EXPECT_TRUE(FolderEntries(Dir()).empty());
+}
+
+TEST_F(StrataTest, Hf2TileOfHugeScaleStaysWithinFloatRange) {
+  std::string err;
+  const std::vector<float> heights = MakeHeights(40, 30, 0.0f, 100.0f);
+  const std::string path = Path("huge.hf2");
+  ASSERT_TRUE(SaveRaster(path.c_str(), nullptr, Desc(40, 30, 20), heights.data(), SCodecOptions{}, err)) << err;
+  std::vector<uint8_t> f = ReadBytes(path);
+  Poke<float>(f, 28, 1e38f);
+  WriteBytes(path, f);
+  SRasterDesc got;
+  std::vector<uint8_t> px;
+  ASSERT_TRUE(LoadRaster(path.c_str(), nullptr, 20, SCodecOptions{}, got, px, err)) << err;
+  const float* v = reinterpret_cast<const float*>(px.data());
+  EXPECT_EQ(*std::max_element(v, v + 40 * 30), std::numeric_limits<float>::max());
 }
 
 TEST_F(StrataTest, Hf2KeepsACoarserPrecision) {
