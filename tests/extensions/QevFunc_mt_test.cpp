@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -101,16 +102,23 @@ TEST(RegistryThreads, RegistrationsBesideLookupsAndCalls) {
   CAppFixture fx;
   std::atomic<bool> stop{false};
   std::atomic<int> found{0};
+  // The writer starts only once the reader has made its first call, so that
+  // the registrations run beside lookups however the threads are scheduled.
+  std::latch readerStarted(1);
   ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, "calc.Fixed", VarID_bool, nullptr), nullptr);
   std::thread reader([&] {
     CVar rval;
     rval.Create(VarID_bool, "r");
+    bool first = true;
     while (!stop) {
       CQevFunc* f = nullptr;
       if (CQevRegistry::GetQevFunc("calc.Fixed", &f) && f->CallFunction(nullptr, &rval)) ++found;
       CQevRegistry::QevFuncExists("calc.fam3.F7");
+      if (first) readerStarted.count_down();
+      first = false;
     }
   });
+  readerStarted.wait();
   for (int i = 0; i < 200; ++i) {
     std::string name = "calc.fam" + std::to_string(i % 10) + ".F" + std::to_string(i);
     EXPECT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
