@@ -19,7 +19,8 @@
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/Xml.h"
-#include "maps/FileSelector.h"
+#include "core/FileSelector.h"
+#include "core/ui/HostUi.h"
 
 namespace vorn {
 
@@ -78,37 +79,6 @@ EWrite WriteBranch(CVornApp& app, const char* branch, const std::string& file) {
 CVarList* RootList(CVarList& read, const char* name) { return read.FindData<CVarList>(name); }
 
 }  // namespace
-
-// ---- Folders ----
-
-std::string CVornApp::GetUserSettingsDir() const { return Join(GetUserDir(), "Settings"); }
-
-std::string CVornApp::GetSharedSettingsDir() const {
-  fs::path user(GetUserDir());
-  if (!user.has_filename()) user = user.parent_path();
-  return (user.parent_path() / "All versions" / "Settings").string();
-}
-
-std::string CVornApp::GetDefaultSettingsDir() const { return Join(GetProgramDir(), kSettingsDefault); }
-
-bool CVornApp::GetIniDir(std::string& dir, const char* caller) {
-  std::string path;
-  if (!GetPathSetting("Vorn.IniDir", path)) {
-    ReportErrorF("%s error:\r\n - cannot get IniDir", caller);
-    return false;
-  }
-  dir = path.empty() ? GetUserSettingsDir() : path;
-  return true;
-}
-
-bool CVornApp::FindSettingsFile(const std::string& iniDir, const char* fileName, std::string& path) {
-  const std::string folders[] = {iniDir, GetUserSettingsDir(), GetDefaultSettingsDir()};
-  for (const std::string& folder : folders) {
-    path = Join(folder, fileName);
-    if (FileExists(path)) return true;
-  }
-  return false;
-}
 
 // ---- Reading and writing one file ----
 
@@ -183,7 +153,7 @@ bool CVornApp::LoadPathsIni() {
   if (r == ERead::Loaded) {
     bool merged;
     {
-      Guard guard(m_settingsLock);
+      Guard guard(m_settings.GetLock());
       merged = AppVarList.CopyListEx(&read);
     }
     if (!merged) vorn::ReportError("CVornApp::LoadPathsIni error:\r\n - could not copy paths.ini.xml data to app");
@@ -262,45 +232,21 @@ bool CVornApp::SavePathsIni() {
 
 bool CVornApp::LoadSettings() {
   vorn::WriteLogStr("Loading settings");
-  if (!m_resourceListsCreated.load()) {
-    static const struct {
-      const char* root;
-      const char* what;
-    } kLists[] = {{"Climates", "climate list"}, {"Materials", "material list"}, {"Vegetation", "vegetation list"}};
-    for (const auto& l : kLists) {
-      bool ok;
-      {
-        Guard guard(m_settingsLock);
-        void* data = nullptr;
-        CVar* existing = AppVarList.Find(l.root);
-        ok = existing ? existing->IsType(VarID_varlist)
-                      : AppVarList.GetOrCreateData(VarID_varlist, l.root, &data);
-      }
-      if (!ok) {
-        ReportErrorF("CVornApp::LoadSettings error:\r\n - cannot create %s", l.what);
-        return false;
-      }
-    }
-    m_resourceListsCreated.store(true);
-  }
-  const SSettingsHooks& hooks = GetSettingsHooks();
-  auto hook = [this](void (*fn)(CVornApp&)) {
-    if (fn) fn(*this);
-  };
+  if (m_resources && !m_resources->CreateLists()) return false;
   LoadLocalIni();
   LoadExtensionsIni();
   LoadFormatsIni();
   LoadWindowsIni();
-  hook(hooks.LoadMaterialIni);
-  hook(hooks.LoadClimateIni);
-  hook(hooks.LoadVegetationIni);
+  LoadMaterialIni();
+  LoadClimateIni();
+  LoadVegetationIni();
   LoadStringsIni();
-  hook(hooks.LoadSchemesIni);
+  LoadSchemesIni();
   LoadMruIni();
   LoadPresetsIni();
   LoadScriptsIni();
   LoadOverlaysIni();
-  hook(hooks.LoadMasks);
+  LoadMasks();
   return true;
 }
 
@@ -308,7 +254,7 @@ bool CVornApp::SaveSettings() {
   vorn::WriteLogStr("Saving settings");
   try {
     SavePathsIni();
-    if (auto fn = GetSettingsHooks().SaveSchemesIni) fn(*this);
+    SaveSchemesIni();
     SaveMruIni();
     SavePresetsIni();
     SaveWindowsIni();
@@ -333,7 +279,7 @@ bool CVornApp::LoadLocalIni() {
   if (r != ERead::Loaded) return r == ERead::NotFound;
   const char* err = nullptr;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVarList* fileLocal = RootList(read, "Local");
     CVarList* local = nullptr;
     CVar* existing = AppVarList.Find("Local");
@@ -349,7 +295,7 @@ bool CVornApp::LoadLocalIni() {
     vorn::ReportError(err);
     return false;
   }
-  if (auto fn = GetSettingsHooks().LocalSettingsLoaded) fn(*this);
+  CHostUiCall()->LocalSettingsLoaded();
   return true;
 }
 
@@ -490,7 +436,7 @@ bool CVornApp::LoadFormatsIni() {
                                       "Attributes map", "Terrain normals", "Light map", "Texture map"};
   bool all = true;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     for (const char* map : kMaps) {
       std::string path = StrFormat("Formats.Project maps.%s", map);
       CVar* existing = AppVarList.Find(path);
@@ -518,7 +464,7 @@ bool CVornApp::LoadMruIni() {
   // list is then pruned by item, so that concurrent additions survive.
   std::vector<std::pair<CVar*, std::string>> entries;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVarList* mru = AppVarList.FindData<CVarList>("MRU");
     if (!mru) return true;
     for (CVar* v : *mru)
@@ -528,7 +474,7 @@ bool CVornApp::LoadMruIni() {
   for (const auto& e : entries)
     if (!FileExists(e.second)) gone.push_back(e.first);
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVarList* mru = AppVarList.FindData<CVarList>("MRU");
     if (!mru) return true;
     for (CVar* v : gone) {
@@ -541,20 +487,6 @@ bool CVornApp::LoadMruIni() {
   return true;
 }
 
-bool CVornApp::AddMruEntry(const std::string& key, const std::string& path) {
-  if (key.empty() || key.find('.') != std::string::npos) return false;
-  Guard guard(m_settingsLock);
-  CVar* mruVar = AppVarList.Find("MRU");
-  CVarList* mru = nullptr;
-  if (mruVar ? !(mru = mruVar->As<CVarList>()) : !AppVarList.GetOrCreateData(VarID_varlist, "MRU", &mru))
-    return false;
-  CVar* entry = mru->Find(key);
-  if (entry && !entry->IsType(VarID_string)) return false;
-  if (!entry && !mru->Create(VarID_string, key.c_str(), &entry)) return false;
-  if (!entry->SetValue(&path)) return false;
-  return mru->SortTo(key.c_str(), 0);
-}
-
 bool CVornApp::LoadPresetsIni() {
   vorn::WriteLogStr("Loading presets list");
   CVarList read;
@@ -563,7 +495,7 @@ bool CVornApp::LoadPresetsIni() {
   if (r != ERead::Loaded) return r == ERead::NotFound;
   const char* err = nullptr;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVarList* filePresets = RootList(read, "Presets");
     if (!filePresets) return true;
     bool current = read.Find("Presets.Wizards") != nullptr;
@@ -611,7 +543,7 @@ bool CVornApp::SaveExtensionsIni(bool deleteWhenEmpty) {
     if (!dllInfo.Create(VarID_varlist, "DllInfo")) return false;
     CVarList* out = dllInfo.As<CVarList>();
     {
-      Guard guard(m_settingsLock);
+      Guard guard(m_settings.GetLock());
       CVarList* src = AppVarList.FindData<CVarList>("Extensions.DllInfo");
       if (!src) return true;
       for (CVar* v : *src)
@@ -648,7 +580,7 @@ bool CVornApp::LoadScriptsIni() {
   const std::string scriptsDir = Join(resDir, "Scripts");
   CVarList* files = RootList(read, "files");
   if (!files) return true;
-  if (auto scan = GetSettingsHooks().ScanScriptFolder) scan(*this, scriptsDir, *files);
+  m_settings.ScanScriptFolder(scriptsDir, *files);
   for (int i = 0; i < files->GetCount();) {
     std::string* s = nullptr;
     if (!files->GetDataI(i, VarID_string, &s)) {
@@ -668,7 +600,7 @@ bool CVornApp::LoadScriptsIni() {
   }
   const char* err = nullptr;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVar* existing = AppVarList.Find("Fennmark.mem.shared.scripts");
     CVarList* scripts = nullptr;
     if (existing ? !(scripts = existing->As<CVarList>())
@@ -685,7 +617,7 @@ bool CVornApp::SaveScriptsIni() {
   vorn::WriteLogStr("Saving script list");
   std::unique_ptr<CVar> files;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     files = SnapshotLocked(AppVarList, "Fennmark.mem.shared.scripts.files");
   }
   if (!files || !files->IsType(VarID_varlist)) return true;

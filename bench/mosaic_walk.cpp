@@ -18,11 +18,11 @@
 
 #include "app/VornApp.h"
 #include "core/VarList.h"
-#include "extensions/ExtDLL.h"
 #include "maps/FileConfig.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
+#include "maps/formats/FormatDriver.h"
 
 namespace {
 
@@ -34,11 +34,9 @@ constexpr int kTiles = (kSide / kTile) * (kSide / kTile);
 constexpr int kCache = kTiles / 8;
 
 // Raw tile files: the tile buffer as it is.
-class CRawTiles : public CExtDLL {
- protected:
-  bool ExportsEntry(EExtFileEntry) const override { return true; }
-  bool ExtLoadTileFile(CVar*, MosaicTile* t, const char* name, CVar*) override {
-    CSubMap* buf = nullptr;
+bool LoadRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) {
+  MosaicTile* t = static_cast<MosaicTile*>(tile);
+  CSubMap* buf = nullptr;
     if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
     FILE* f = std::fopen(name, "rb");
     if (!f) return false;
@@ -46,9 +44,11 @@ class CRawTiles : public CExtDLL {
     const bool ok = std::fread(buf->GetDataPtr(), 1, n, f) == n;
     std::fclose(f);
     return ok;
-  }
-  bool ExtSaveTileFile(CVar*, MosaicTile* t, const char* name, CVar*) override {
-    CSubMap* buf = nullptr;
+}
+
+bool SaveRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) {
+  MosaicTile* t = static_cast<MosaicTile*>(tile);
+  CSubMap* buf = nullptr;
     if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
     // Overwrite in place: a truncating rewrite makes the file system flush
     // on close, which would time the disk rather than the mosaic.
@@ -58,13 +58,11 @@ class CRawTiles : public CExtDLL {
     const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
     const bool ok = std::fwrite(buf->GetDataPtr(), 1, n, f) == n;
     return (std::fclose(f) == 0) && ok;
-  }
-};
+}
 
 struct SWorld {
   std::string root;
   std::unique_ptr<CVornApp> app;
-  CRawTiles provider;
   CVar* format = nullptr;
 
   SWorld() {
@@ -77,13 +75,16 @@ struct SWorld {
     app = std::make_unique<CVornApp>(folders);
     app->InitInstance();
     RegisterMapVarTypes();
+    SFormatDriver raw;
+    raw.LoadTileFile = &LoadRawTile;
+    raw.SaveTileFile = &SaveRawTile;
+    RegisterFormatDriver("BenchRaw", raw);
     std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
     if (app->AppVarList.GetOrCreateEx(VarID_FileConfig, "Formats.Generic maps.HF.RAWT", &format)) {
       CFileConfig* cfg = format->As<CFileConfig>();
       cfg->FileExt = "rawt";
       cfg->IsPluginFormat = true;
       cfg->PluginName = "BenchRaw";
-      cfg->PluginDll.store(&provider);
     }
   }
   ~SWorld() {

@@ -25,6 +25,15 @@ std::string StripEllipses(const std::string& path);
 // error is reported and false returned. A trailing separator of the folder
 // does not matter.
 bool GetRelativePath(const std::string& file, const std::string& folder, std::string& out);
+// True when path lies strictly below folder (the folder itself is not below
+// itself). The one containment test of the program, in two rules:
+// - followLinks false: by the text alone, with '\' read as '/' and "name/.."
+//   pairs resolved; a ".." left over refuses. For paths that need not exist
+//   yet (a project's map files beside the project file).
+// - followLinks true: after resolving symbolic links on disk (the parts that
+//   exist), so that a link inside the folder cannot point out of it. For
+//   anything that is deleted (the session's temporary folder).
+bool IsPathBeneath(const std::string& path, const std::string& folder, bool followLinks);
 // Creates the folder and its missing parents; false for an empty path or
 // when the folder does not exist afterwards.
 bool CreateDir(const std::string& path);

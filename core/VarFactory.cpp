@@ -18,12 +18,12 @@
 #include "core/Var.h"
 #include "core/VarList.h"
 #include "core/VarText.h"
-#include "maps/FileSelector.h"
-#include "maps/MapTypes.h"
+#include "core/FileSelector.h"
 
 namespace vorn {
 
 namespace vt = vartext;
+
 
 namespace {
 
@@ -172,6 +172,14 @@ bool ScanFloatFn(const char*& p, float& v) {
   return true;
 }
 bool ScanIntFn(const char*& p, int32_t& v) { return vt::ScanInt(p, v); }
+
+std::mutex g_mapTypeNamesLock;  // guards g_mapTypeNames (a leaf)
+SMapTypeNames g_mapTypeNames;
+
+SMapTypeNames MapTypeNames() {
+  std::lock_guard lock(g_mapTypeNamesLock);
+  return g_mapTypeNames;
+}
 
 }  // namespace
 
@@ -614,7 +622,11 @@ bool VARFAC_FormatDataStr(const CVar* var, std::string& out, bool decorated) {
       return true;
     case VarID_mapid: {
       std::string name;
-      if (GetMapTypeName(as(int32_t()), name)) out = name;
+      const SMapTypeNames names = MapTypeNames();
+      if (!names.nameOf)
+        out = std::to_string(as(int32_t()));
+      else if (names.nameOf(as(int32_t()), name))
+        out = name;
       return true;
     }
     case VarID_filesel: out = Quoted(static_cast<const CFileSelector*>(d)->FileName, decorated); return true;
@@ -776,7 +788,8 @@ bool VARFAC_StrToData(CVar* var, const char* text) {
     }
     case VarID_mapid: {
       int32_t code = vt::AtoI32(text);
-      if (code == 0) code = GetMapTypeID(text);
+      const SMapTypeNames names = MapTypeNames();
+      if (code == 0 && names.idOf) code = names.idOf(text);
       put(code);
       return true;
     }
@@ -838,6 +851,11 @@ bool VARFAC_CastVar(const CVar* from, CVar* to) {
   }
   ReportErrorF("VARFAC_CastVar error:\r\n - cannot cast from '%s' to '%s'", fn.c_str(), tn.c_str());
   return false;
+}
+
+void VARFAC_SetMapTypeNames(const SMapTypeNames& names) {
+  std::lock_guard lock(g_mapTypeNamesLock);
+  g_mapTypeNames = names;
 }
 
 }  // namespace vorn

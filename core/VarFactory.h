@@ -79,6 +79,15 @@ const VarTypeHooks* VARFAC_GetHooks(VarTypeID type);
 bool VARFAC_HasXmlForm(VarTypeID type);
 bool VARFAC_IsXmlValueType(VarTypeID type);
 
+// The names of the map types that a value of type 61 ("mapid") shows as
+// text and is read from. The maps layer supplies them when it registers its
+// types; until then a map id is written as its bare number.
+struct SMapTypeNames {
+  bool (*nameOf)(int mapType, std::string& name) = nullptr;
+  int (*idOf)(const std::string& name) = nullptr;  // 0 when unknown
+};
+void VARFAC_SetMapTypeNames(const SMapTypeNames& names);
+
 // Hooks for a C++ class T with a default constructor, a CopyTo(T*) member
 // returning bool or plain assignment (as chosen by the caller):
 //   VarTypeHooks h = VarTypeHooksFor<CMapGroup>();   // create + destroy only

@@ -2,14 +2,16 @@
 
 #include <strings.h>
 
+#include <mutex>
+
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
-#include "extensions/ExtDLL.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "maps/SettingsTree.h"
+#include "maps/formats/FormatDriver.h"
 
 namespace vorn {
 
@@ -80,54 +82,54 @@ CFileConfig::~CFileConfig() = default;
 
 // ---- Transfers -------------------------------------------------------------------
 
-CExtDLL* CFileConfig::FindPlugin(ETransfer op) {
+bool CFileConfig::FindPlugin(ETransfer op, SFormatDriver& driver) {
   const STransferInfo& info = kTransfers[int(op)];
   if (!IsPluginFormat) {
     ReportErrorF("CFileConfig::%s error:\r\n - format is not in a plugin", info.name);
-    return nullptr;
+    return false;
   }
-  CExtDLL* dll = PluginDll.load();
-  if (!dll) {
-    if (PluginName.empty()) {
-      ReportErrorF("CFileConfig::%s error:\r\n - invalid plugin name", info.name);
-      return nullptr;
-    }
-    if (!GetDllHandleByName(PluginName.c_str(), &dll) || !dll) {
-      ReportErrorF("CFileConfig::%s error:\r\n - plugin not found", info.name);
-      return nullptr;
-    }
-    PluginDll.store(dll);
+  if (PluginName.empty()) {
+    ReportErrorF("CFileConfig::%s error:\r\n - invalid plugin name", info.name);
+    return false;
+  }
+  if (!FindFormatDriver(PluginName, &driver)) {
+    ReportErrorF("CFileConfig::%s error:\r\n - plugin not found", info.name);
+    return false;
   }
   if (!(Flags & info.flag)) {
     ReportErrorF("CFileConfig::%s error:\r\n - plugin '%s' does not support '%s' operation",
                  info.name, PluginName.c_str(), info.word);
-    return nullptr;
+    return false;
   }
-  return dll;
+  return true;
 }
 
 bool CFileConfig::LoadMapFile(CVar* mapVar, const char* fileName, int mapType, CVar* formatVar,
                               bool update, bool progress) {
-  CExtDLL* dll = FindPlugin(ETransfer::LoadMap);
-  return dll && dll->LoadMapFile(mapVar, fileName, mapType, formatVar, update, progress);
+  SFormatDriver driver;
+  return FindPlugin(ETransfer::LoadMap, driver) &&
+         FormatLoadMapFile(driver, mapVar, fileName, mapType, formatVar, update, progress);
 }
 
 bool CFileConfig::SaveMapFile(CVar* mapVar, const char* fileName, CVar* formatVar, bool update,
                               bool progress) {
-  CExtDLL* dll = FindPlugin(ETransfer::SaveMap);
-  return dll && dll->SaveMapFile(mapVar, fileName, formatVar, update, progress);
+  SFormatDriver driver;
+  return FindPlugin(ETransfer::SaveMap, driver) &&
+         FormatSaveMapFile(driver, mapVar, fileName, formatVar, update, progress);
 }
 
 bool CFileConfig::LoadTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName,
                                CVar* formatVar) {
-  CExtDLL* dll = FindPlugin(ETransfer::LoadTile);
-  return dll && dll->LoadTileFile(mapVar, tile, fileName, formatVar);
+  SFormatDriver driver;
+  return FindPlugin(ETransfer::LoadTile, driver) &&
+         FormatLoadTileFile(driver, mapVar, tile, fileName, formatVar);
 }
 
 bool CFileConfig::SaveTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName,
                                CVar* formatVar) {
-  CExtDLL* dll = FindPlugin(ETransfer::SaveTile);
-  return dll && dll->SaveTileFile(mapVar, tile, fileName, formatVar);
+  SFormatDriver driver;
+  return FindPlugin(ETransfer::SaveTile, driver) &&
+         FormatSaveTileFile(driver, mapVar, tile, fileName, formatVar);
 }
 
 // ---- Options -----------------------------------------------------------------------
@@ -180,7 +182,6 @@ bool CFileConfig::CopyTo(CFileConfig* target) const {
   target->InfoStr = InfoStr;
   target->IsPluginFormat = IsPluginFormat;
   target->PluginName = PluginName;
-  target->PluginDll.store(PluginDll.load());
   target->Flags = Flags;
   CVarList* from = nullptr;
   CVarList* to = nullptr;
@@ -217,10 +218,13 @@ std::string MakeFormatKey(const char* ext, const char* qualifier) {
 
 bool GetFormatListVar(const char* mapName, int mapType, CVar** ppVar) {
   if (!ppVar) return false;
-  CSettingsTreeAccess tree;
+  // The tree's lock for the whole lookup, as the branch is walked.
+  CSettingsTree* tree = GetSettingsTree();
+  std::unique_lock<std::recursive_mutex> lock;
+  if (tree) lock = std::unique_lock<std::recursive_mutex>(tree->GetLock());
   CVar* formatsVar = nullptr;
   CVarList* formats = nullptr;
-  if (!tree || !tree->GetOrCreateEx(VarID_varlist, "Formats", &formatsVar) ||
+  if (!tree || !tree->AppVarList.GetOrCreateEx(VarID_varlist, "Formats", &formatsVar) ||
       !(formats = formatsVar->As<CVarList>())) {
     ReportError("GetFormatListVar error:\r\n - cannot get 'formats' list from app");
     return false;

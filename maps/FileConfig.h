@@ -7,8 +7,8 @@
 //   Formats.Generic maps.<map type name>.<KEY>   one list per map type
 //
 // Loads and saves are handed to the plug-in that provides the format,
-// through its CExtDLL (extensions/ExtDLL.h), found once by PluginName.
-#include <atomic>
+// through its format driver (maps/formats/FormatDriver.h), looked up by
+// PluginName at each transfer.
 #include <cstdint>
 #include <string>
 
@@ -18,8 +18,8 @@
 namespace vorn {
 
 class CVarList;
-class CExtDLL;
 struct MosaicTile;
+struct SFormatDriver;
 
 // Capability bits of CFileConfig::Flags.
 enum FileFormatFlags : int32_t {
@@ -71,14 +71,13 @@ class CFileConfig {
   std::string InfoStr;
   CVar Options;                   // varlist "Options", owned
   bool IsPluginFormat = false;
-  std::string PluginName;         // the plug-in's item in Extensions.DllHandles
-  // Found by PluginName on the first transfer and kept; transfers may run on
-  // the UI and the calculation thread at once.
-  std::atomic<CExtDLL*> PluginDll{nullptr};
+  std::string PluginName;         // the plug-in whose driver does the transfers
 
  private:
   enum class ETransfer { LoadMap, SaveMap, LoadTile, SaveTile };
-  CExtDLL* FindPlugin(ETransfer op);
+  // The providing plug-in's driver; false (reported) when the format is no
+  // plug-in's, the plug-in is not loaded or lacks the capability.
+  bool FindPlugin(ETransfer op, SFormatDriver& driver);
 };
 
 template <>

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "app/VornApp.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/session/Session.h"
 #include "maps/FileConfig.h"
 #include "maps/MapTypes.h"
 #include "maps/MosaicMap.h"
 #include "maps/PixelRecords.h"
-#include "project/ProgressDlg.h"
+#include "core/progress/ProgressDlg.h"
 
 namespace vorn {
 
@@ -141,9 +141,9 @@ bool ExportMosaic(CMapWrap& self, const char* fileName, CVar* formatVar, const c
   std::string target = fileName;
   CVar* targetFormat = formatVar;
   if (needsFull) {
-    CVornApp* app = GetVornApp();
-    const int uid = app ? app->GetNextUID() : 0;
-    const std::string temp = app ? app->GetTempDir(true) : std::string();
+    CSession* session = GetSession();
+    const int uid = session ? session->GetNextUID() : 0;
+    const std::string temp = session ? session->GetTempDir(true) : std::string();
     target = StrFormat("%s/ExportMosaic/%d/%d.mmf", temp.c_str(), uid, uid);
     targetFormat = self.GetFormat();
     if (!targetFormat) targetFormat = GetDefaultFormat(mapName, self.GetMapType());

@@ -9,20 +9,21 @@
 #include <memory>
 #include <vector>
 
-#include "app/VornApp.h"
 #include "core/BufferWrap.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/progress/CalcContext.h"
+#include "core/session/Session.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/FileConfig.h"
 #include "maps/MapCopy.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
-#include "project/MapGroup.h"
-#include "project/ProgressDlg.h"
+#include "core/progress/ProgressDlg.h"
 
 namespace vorn {
 
@@ -40,7 +41,7 @@ class COpProgress {
       m_own->SetTitle(title);
       m_own->SetProgressMax(maximum);
       m_own->Show(PROGDLG_CANCEL);
-    } else if ((flags & MAPOP_PROJECT_PROGRESS) && (m_group = GetMapGroup())) {
+    } else if ((flags & MAPOP_PROJECT_PROGRESS) && (m_group = GetCalcContext())) {
       m_group->StartCalcProgress(title, true, true);
       m_group->AddCalcStage(stage);
       m_staged = true;
@@ -49,7 +50,7 @@ class COpProgress {
   }
   // A plain project progress without a stage (the conversions).
   COpProgress(bool show, const char* title, int64_t maximum) : m_max(maximum) {
-    if (show && (m_group = GetMapGroup())) m_group->StartCalcProgress(title, true, true);
+    if (show && (m_group = GetCalcContext())) m_group->StartCalcProgress(title, true, true);
   }
   ~COpProgress() {
     if (m_own) m_own->Hide();
@@ -72,7 +73,7 @@ class COpProgress {
 
  private:
   std::unique_ptr<CCalcProgress_dlg> m_own;
-  CMapGroup* m_group = nullptr;
+  ICalcContext* m_group = nullptr;
   bool m_staged = false;
   int64_t m_max = 0;
   int64_t m_done = 0;
@@ -84,15 +85,15 @@ bool IsAltMap(int type) { return type == MAPTYPE_HF || type == MAPTYPE_WM; }
 // ---- Working maps and swapping in ----------------------------------------------
 
 std::string TempDirOfProgram() {
-  CVornApp* app = GetVornApp();
-  return app ? app->GetTempDir(true) : std::string();
+  CSession* session = GetSession();
+  return session ? session->GetTempDir(true) : std::string();
 }
 
 // A unique temporary master file for a mosaic built beside the program's
 // temporary folder (counter "calc_map_CopyArea").
 std::string TempMosaicMaster() {
-  CVornApp* app = GetVornApp();
-  const int n = app ? app->GetNamedUID("calc_map_CopyArea") : 0;
+  CSettingsTree* tree = GetSettingsTree();
+  const int n = tree ? tree->GetNamedUID("calc_map_CopyArea") : 0;
   return StrFormat("%s/calc_map_CopyArea/Temp%d/Temp%d", TempDirOfProgram().c_str(), n, n);
 }
 
@@ -163,7 +164,7 @@ bool calc_map_Resize(CMapWrap* src, CMapWrap* dest, int nx, int ny, uint32_t fla
   if (nx <= 0 || ny <= 0) return fail("invalid size arguments");
   const int type = src->GetMapType();
   std::vector<uint8_t> px(size_t(src->GetPixelSize()));
-  if (!GetMapGroup()) return fail("cannot get map group");
+  if (!GetCalcContext()) return fail("cannot get map group");
 
   const float scale = float(src->GetHorizScale() *
                             std::sqrt(double(src->GetPixelCount()) / (double(nx) * double(ny))));
@@ -237,7 +238,7 @@ bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWr
   };
   if (!src) return fail("invalid source map");
   if (!dest) return fail("invalid destination map");
-  CMapGroup* group = GetMapGroup();
+  ICalcContext* group = GetCalcContext();
   if (!group) return fail("cannot get map group");
   const bool crop = dest == src;
   CMapWrap work;
@@ -443,7 +444,7 @@ bool CheckHFInput(const SConvDef& d, CMapWrap* hf, CMapWrap* out, float& mn, flo
     ReportErrorF("%s error:\r\n - %s", d.fn, why);
     return false;
   };
-  if (!GetMapGroup()) return fail("cannot get map group handle");
+  if (!GetCalcContext()) return fail("cannot get map group handle");
   if (!hf) return fail("invalid heightfield handle");
   if (!hf->IsInitAs(MAPTYPE_HF)) return fail(d.notInit);
   if (hf->IsEmpty()) return fail(d.empty);
@@ -506,7 +507,7 @@ bool calc_BYTE_ConvToHF(CMapWrap* bytes, CMapWrap* out, float minAlt, float maxA
     ReportErrorF("calc_BYTE_ConvToHF error:\r\n - %s", why);
     return false;
   };
-  if (!GetMapGroup()) return fail("cannot get map group handle");
+  if (!GetCalcContext()) return fail("cannot get map group handle");
   if (!bytes) return fail("invalid heightfield handle");
   if (!bytes->IsInitAs(MAPTYPE_BYTE)) return fail("map not initialised as byte map");
   if (bytes->IsEmpty()) return fail("input map is empty");

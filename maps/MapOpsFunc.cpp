@@ -9,7 +9,7 @@
 #include "core/Report.h"
 #include "core/Var.h"
 #include "core/VarList.h"
-#include "extensions/Registry.h"
+#include "extensions/registry/Registry.h"
 #include "maps/MapOps.h"
 #include "maps/MapWrap.h"
 

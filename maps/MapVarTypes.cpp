@@ -1,12 +1,13 @@
 // Registration of the map layer (60) and file format (100) variable types
-// with the variable factory, with the format's copy and XML member form.
+// with the variable factory, with the format's copy and XML member form,
+// and of the map-type names that values of type 61 show.
 #include <mutex>
 #include <string>
 
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "extensions/ExtDLL.h"
 #include "maps/FileConfig.h"
+#include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 
 namespace vorn {
@@ -56,8 +57,11 @@ bool RegisterAll() {
   format.xmlRawStrings = true;
   const bool okMap = VARFAC_RegisterType(VarID_map, "map", map);
   const bool okFormat = VARFAC_RegisterType(VarID_FileConfig, "FileConfig", format);
-  const bool okDll = RegisterExtDllVarType();
-  return okMap && okFormat && okDll;
+  SMapTypeNames names;
+  names.nameOf = [](int mapType, std::string& name) { return GetMapTypeName(mapType, name); };
+  names.idOf = [](const std::string& name) { return GetMapTypeID(name); };
+  VARFAC_SetMapTypeNames(names);
+  return okMap && okFormat;
 }
 
 }  // namespace

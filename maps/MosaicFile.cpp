@@ -17,7 +17,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
-#include "project/ProgressDlg.h"
+#include "core/progress/ProgressDlg.h"
 
 namespace vorn {
 

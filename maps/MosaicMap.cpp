@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/FileConfig.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "project/ProgressDlg.h"
+#include "core/progress/ProgressDlg.h"
 
 namespace vorn {
 
@@ -166,7 +166,7 @@ const char* CMosaicMap::GetMapFileExt() {
 
 bool CMosaicMap::ReadCacheBudget(const char* mapName) {
   int64_t mb = 0;
-  CVornApp* app = GetVornApp();
+  CSettingsTree* app = GetSettingsTree();
   if (app) {
     if (mapName && *mapName)
       app->GetAppValueT<int64_t>(StrFormat("Local.MosaicCache.ProjectMaps.%s", mapName).c_str(),

@@ -31,6 +31,12 @@ using MessageBoxHook = int (*)(const char* text, const char* caption, uint32_t s
 void SetMessageBoxHook(MessageBoxHook hook);
 MessageBoxHook GetMessageBoxHook();
 
+// Where a box shown without a hook writes its log line. The platform knows
+// no log: the core installs its log function here (core/Report.h); without
+// one the line is dropped.
+using MessageBoxLogger = void (*)(const char* line);
+void SetMessageBoxLogger(MessageBoxLogger logger);
+
 // The buttons of a style word, in order (up to three), and the answer of its
 // default button (the first button when the default bits point past the end).
 int GetMessageBoxButtons(uint32_t style, int buttons[3]);

@@ -13,9 +13,9 @@
 #include "maps/MapList.h"
 #include "maps/MapOps.h"
 #include "maps/MapWrap.h"
-#include "project/CalcJobs.h"
+#include "project/calcthread/CalcJobs.h"
 #include "project/MapGroup.h"
-#include "project/MapGroupHooks.h"
+#include "core/ui/HostUi.h"
 
 namespace vorn {
 
@@ -65,7 +65,7 @@ uint32_t ProgressFlags(bool showProg) { return showProg ? MAPOP_PROJECT_PROGRESS
 
 void ShowMapInView(CMapWrap* map) {
   std::string name = map->GetMapName();
-  WithView([&](IMapViewHook& view) { view.ShowMap(name, true, false); });
+  CHostUiCall()->ShowMap(name, true, false);
 }
 
 // Pushes an entry filled by fill onto the stack and starts the job; a start

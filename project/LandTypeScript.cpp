@@ -7,11 +7,11 @@
 #include "core/StrFormat.h"
 #include "core/Utils.h"
 #include "core/VarList.h"
-#include "extensions/Registry.h"
-#include "project/LandType.h"
-#include "project/Material.h"
-#include "project/ResourceApp.h"
-#include "project/ResourceUtil.h"
+#include "extensions/registry/Registry.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceLibrary.h"
+#include "project/resources/ResourceUtil.h"
 
 namespace vorn {
 

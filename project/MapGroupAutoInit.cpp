@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/VornApp.h"
+#include "core/session/Session.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -195,9 +195,9 @@ bool CMapGroup::AutoInitAuxWM() {
                          "CMapGroup::AutoInitAuxWM error\r\n - Cannot retrieve config variable")) {
     return false;
   }
-  CVornApp* app = GetVornApp();
-  if (!app) return false;
-  const std::string masterFile = app->GetTempDir(true) + "/AuxWM/AuxWM";
+  CSession* session = GetSession();
+  if (!session) return false;
+  const std::string masterFile = session->GetTempDir(true) + "/AuxWM/AuxWM";
   const int tileSize = wm->GetMosaicFlag() ? wm->GetMosaicTileSize() : 256;
   return aux->InitMosaic(wm->GetWidth(), wm->GetHeight(), tileSize, MAPTYPE_AuxWM, "AuxWM", masterFile.c_str(),
                          formatVar, wm->GetHorizScale(), wm->GetWrapFlag(), true);

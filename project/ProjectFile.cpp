@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/VornApp.h"
+#include "project/resources/ResourceLibrary.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -13,7 +13,7 @@
 #include "core/VarList.h"
 #include "core/Xml.h"
 #include "maps/FileConfig.h"
-#include "maps/MapFileHelpers.h"
+#include "project/MapFileHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -31,7 +31,7 @@ constexpr int32_t kSettingsVersion = 2540;
 constexpr int32_t kOldSettingsVersion = 2530;
 
 bool IsProjectExt(const std::string& ext) {
-  return EqualsNoCase(ext, "proj") || EqualsNoCase(ext, "mgf");
+  return EqualNoCase(ext, "proj") || EqualNoCase(ext, "mgf");
 }
 
 // A stored map file name as a full path: relative names lie below the
@@ -47,7 +47,7 @@ std::string ResolveStoredName(const std::string& projectFile, const std::string&
 void AssignMapFile(CMapWrap* map, const std::string& mapName, int mapType,
                    const std::string& projectFile, const std::string& stored) {
   const std::string ext = GetExt(ToSlashPath(stored));
-  if (EqualsNoCase(ext, "mmf")) {
+  if (EqualNoCase(ext, "mmf")) {
     map->SetMapFlag(MAPFLAG_IsMosaic, true);
   } else {
     map->SetMapFlag(MAPFLAG_IsMosaic, false);
@@ -239,7 +239,7 @@ void UpgradeSettings2530(CMapGroup& group) {
   WriteLogStr("CMapGroup::LoadProjectFile report:\r\n - updating settings from v2.5.3 or earlier");
   const int32_t m = 64;
   std::string algorithm;
-  if (group.GetSetting("HF.Algorithm", algorithm) && EqualsNoCase(algorithm, "InflateDM64")) {
+  if (group.GetSetting("HF.Algorithm", algorithm) && EqualNoCase(algorithm, "InflateDM64")) {
     WriteLogStrF(" - set 'DM.HF_in_DM' to %d", m);
     group.SetSetting<int32_t>("DM.HF_in_DM", m);
   }
@@ -285,9 +285,9 @@ bool CMapGroup::SaveProjectFile() {
   FixGeorefExtents();
   std::string path = GetProjectPath();
   const std::string ext = GetExt(path);
-  if (EqualsNoCase(ext, "mgf")) {
+  if (EqualNoCase(ext, "mgf")) {
     path = StripExt(path) + ".proj";
-  } else if (!EqualsNoCase(ext, "proj")) {
+  } else if (!EqualNoCase(ext, "proj")) {
     ReportErrorF("CMapGroup::SaveProjectFile error:\r\n - Project file format not supported ('%s')",
                  ext.c_str());
     return false;
@@ -297,7 +297,7 @@ bool CMapGroup::SaveProjectFile() {
     return false;
   }
   AddProjectToMRU();
-  if (CVornApp* app = GetVornApp()) app->SaveMruIni();
+  SaveMru();
 
   CVar settings;
   bool ok = settings.Create(VarID_varlist, "Settings");
@@ -425,7 +425,7 @@ bool CMapGroup::LoadProjectFile(const char* path) {
   }
   // What can be checked without the project is checked first: a file that
   // cannot be read leaves the open project as it was.
-  if (EqualsNoCase(ext, "mgf")) {
+  if (EqualNoCase(ext, "mgf")) {
     ReportError("CMapGroup::LoadProjectFile error:\r\n - unhandled file type");
     return false;
   }
@@ -435,7 +435,7 @@ bool CMapGroup::LoadProjectFile(const char* path) {
     return false;
   }
   if (!PrecheckSettingsFile(StripExt(path) + ".def.xml")) return false;
-  if (!GetVornApp() || GetVornApp()->GetClimateCount() <= 0) {
+  if (!GetResourceLibrary() || GetResourceLibrary()->GetClimateCount() <= 0) {
     ReportError("CMapGroup::LoadProjectFile error\r\n - application climate list is empty!");
     return false;
   }
@@ -495,7 +495,7 @@ bool CMapGroup::LoadProjectFile(const char* path) {
   if (GetMapList(&maps) && maps) {
     for (int i = 0; i < maps->GetCount(); ++i) {
       CMapWrap* map = maps->At(i) ? maps->At(i)->As<CMapWrap>() : nullptr;
-      if (map && map->GetMapFlag(MAPFLAG_IsSaved) && !IsInsideFolder(map->GetFileName(), folder))
+      if (map && map->GetMapFlag(MAPFLAG_IsSaved) && !IsPathBeneath(map->GetFileName(), folder, false))
         outside += StrFormat("\r\n%s: %s", maps->At(i)->GetName().c_str(), map->GetFileName().c_str());
     }
   }

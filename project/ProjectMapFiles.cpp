@@ -26,13 +26,13 @@
 #include "maps/MipMaps.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
-#include "project/Climate.h"
+#include "project/resources/Climate.h"
 #include "project/ClimateList.h"
-#include "project/LandType.h"
+#include "project/resources/LandType.h"
 #include "project/MapGroup.h"
-#include "project/Material.h"
-#include "project/ResourceApp.h"
-#include "project/TexLayer.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceLibrary.h"
+#include "project/resources/TexLayer.h"
 #include "project/ProjectFileUtil.h"
 
 namespace vorn {
@@ -141,7 +141,7 @@ bool CMapGroup::SaveMapFile3(CMapWrap* map, const char* path, CVar* formatVar, b
       map->SetFileName(path);
       map->SetFormat(formatVar);
     }
-  } else if (EqualsNoCase(format->FileExt, "RAW")) {
+  } else if (EqualNoCase(format->FileExt, "RAW")) {
     ok = SaveRAW(path, map, setAsMapFile, formatVar);
   } else {
     ShowNotification(StrFormat("CMapGroup::SaveMapFile3 error\r\n - file format '.%s' (%s) is not "
@@ -356,7 +356,7 @@ bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar*
         map->SetFileName(path);
       }
     }
-  } else if (EqualsNoCase(ext, "raw")) {
+  } else if (EqualNoCase(ext, "raw")) {
     ok = LoadRAW(path, map, mapType, formatVar);
   } else {
     ReportErrorF("CMapGroup::LoadMapFile2 error\r\n - File extension '%s' is not supported",
@@ -423,7 +423,7 @@ bool CMapGroup::LoadMosaic(const char* masterFile) {
     ReportError("CMapGroup::LoadMosaic error:\r\n - zero-length filename string");
     return false;
   }
-  if (!EqualsNoCase(GetExt(masterFile), "mmf"))
+  if (!EqualNoCase(GetExt(masterFile), "mmf"))
     ReportErrorF("CMapGroup::LoadMosaic error\r\nUnable to load '%s'\r\n - unknown file extension",
                  masterFile);
   std::ifstream in(masterFile);
@@ -451,7 +451,7 @@ bool CMapGroup::LoadMosaic(const char* masterFile) {
         {"DM", "DM"}, {"HF", "HF"}, {"WM", "WM"}, {"AM", "AM"}, {"TN", "TN"}, {"24bit", "TX"}};
     map = nullptr;
     for (const auto& pair : kTypeToMap)
-      if (EqualsNoCase(type, pair[0])) {
+      if (EqualNoCase(type, pair[0])) {
         GetOrCreateMap(pair[1], &map);
         name = pair[1];
       }
@@ -582,7 +582,7 @@ bool CMapGroup::AutoLoadMap(const char* mapName) {
     } else {
       ok = LoadMapFile2(map, file.c_str(), mapType, nullptr, true, true);
     }
-    if (ok && EqualsNoCase(mapName, "WM") && !map->GetMapFlag(MAPFLAG_IsMosaic))
+    if (ok && EqualNoCase(mapName, "WM") && !map->GetMapFlag(MAPFLAG_IsMosaic))
       mxWBL_LoadList(map, GetFilenameFor("WBL", false).c_str());
   }
   map->SetMapFlag(MAPFLAG_IsReady, ok);
@@ -612,7 +612,7 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
   // A project file from elsewhere may place its maps outside its folder:
   // the first such write of a project is confirmed, and always logged.
   const std::string folder = GetDir(GetProjectPath());
-  if (!file.empty() && !folder.empty() && !IsInsideFolder(file, folder)) {
+  if (!file.empty() && !folder.empty() && !IsPathBeneath(file, folder, false)) {
     bool agreed = false;
     {
       std::lock_guard lock(GetGroupLock());
@@ -650,9 +650,9 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
   if (!ok) return false;
   map->SetMapFlag(MAPFLAG_IsSaved, true);
   map->SetMapFlag(MAPFLAG_IsModified, false);
-  if (EqualsNoCase(mapName, "HF")) {
+  if (EqualNoCase(mapName, "HF")) {
     UnifyMosaicScaleHF();
-  } else if (EqualsNoCase(mapName, "WM")) {
+  } else if (EqualNoCase(mapName, "WM")) {
     // Written even when empty: an old list would come back on the next load.
     CVarList* bodies = nullptr;
     if (mxWBL_GetList(map, &bodies)) mxWBL_SaveList(map, GetFilenameFor("WBL", false).c_str());

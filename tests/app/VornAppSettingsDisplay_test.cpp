@@ -5,7 +5,7 @@
 #include "app/VornApp.h"
 #include "core/ComboSelector.h"
 #include "core/VarList.h"
-#include "support/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace vorn {
 namespace {

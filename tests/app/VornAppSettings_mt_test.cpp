@@ -12,7 +12,7 @@
 #include "app/SettingsTestUtil.h"
 #include "app/VornApp.h"
 #include "core/VarList.h"
-#include "support/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace vorn {
 namespace {

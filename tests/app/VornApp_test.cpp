@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/MsgBox.h"
-#include "support/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace vorn {
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "maps/FileSelector.h"
-#include "support/ReportCapture.h"
+#include "core/FileSelector.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -99,11 +99,8 @@ const ParseCase kParseCases[] = {
     {VarID_VarTypeID, "int", true, "int", nullptr, ""},
     {VarID_VarTypeID, "VarList", true, "varlist", nullptr, ""},
     {VarID_VarTypeID, "Int", false, "", nullptr, "VARFAC_VarTypeInt error:\r\n - Unrecognised var type 'Int'"},
-    // map types by number or name
-    {VarID_mapid, "20", true, "HF", nullptr, ""},
-    {VarID_mapid, "ws", true, "HF", nullptr, ""},
-    {VarID_mapid, "AuxWM", true, "AuxWM", nullptr, ""},
-    {VarID_mapid, "Heightfield", true, "", nullptr, ""},
+    // map types by number or name: their names are the maps layer's
+    // (tests/maps/MapIdText_test.cpp)
     // types without a reading
     {VarID_buffer, "00", false, "", nullptr, "VARFAC_StrToData error:\r\n - unsupported data type (buffer/15)"},
     {VarID_rect32, "1,2,3,4", false, nullptr, nullptr,
@@ -143,10 +140,10 @@ TEST(VarFactory, PlainTextReadsBack) {
   const VarTypeID types[] = {VarID_bool,   VarID_char,     VarID_byte,     VarID_sbyte,    VarID_short,
                              VarID_ushort, VarID_int,      VarID_uint,     VarID_int64,    VarID_float,
                              VarID_double, VarID_string,   VarID_colour,   VarID_vector3f, VarID_vector3c,
-                             VarID_vector3i, VarID_vector3d, VarID_VarTypeID, VarID_mapid};
+                             VarID_vector3i, VarID_vector3d, VarID_VarTypeID};
   const char* values[] = {"yes",     "#66", "200", "-100", "-30000", "60000", "-123456", "4000000000",
                           "-1234567890123", "0.5", "2.25", "a b", "1, 2, 3", "1, 2, 3", "-1, 2, 3",
-                          "-7, 8, 9", "0.5, 1, 2", "double", "WM"};
+                          "-7, 8, 9", "0.5, 1, 2", "double"};
   for (size_t i = 0; i < std::size(types); ++i) {
     SCOPED_TRACE(VARFAC_TypeName(types[i]));
     CReportCapture rep;

@@ -5,15 +5,12 @@
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
 #include "core/FindFiles.h"
-#include "core/ListWrap.h"
 #include "core/TypeIds.h"
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "maps/FileSelector.h"
-#include "maps/MapTypes.h"
-#include "maps/SubMap.h"
+#include "core/FileSelector.h"
 
 namespace vorn {
 TEST(TypeIds, FixedValues) {

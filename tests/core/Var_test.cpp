@@ -4,7 +4,7 @@
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {

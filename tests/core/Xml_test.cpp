@@ -16,9 +16,8 @@
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "maps/FileSelector.h"
-#include "maps/WaterBody.h"
-#include "support/ReportCapture.h"
+#include "core/FileSelector.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -117,22 +116,7 @@ const std::pair<const char*, Maker> kXmlTypes[] = {
        c->Options = "a|b|c";
        c->Selection = "b";
      }},
-    {"WaterBody", [](CVarList& l) {
-       RegisterWaterBodyType();
-       CWaterBody* named = nullptr;
-       l.CreateData(VarID_WaterBody, "lake", &named);
-       named->Name = "Mere <of> \"Reeds\" & co";
-       named->WaterID = 65535;
-       named->xCoord = -12;
-       named->yCoord = 300000;
-       named->Type = 31;
-       named->WaterLevel = -2.125f;
-       named->nPixels = int64_t(3) << 40;
-       CWaterBody* unnamed = nullptr;
-       l.CreateData(VarID_WaterBody, "sea", &unnamed);
-       unnamed->WaterID = 1;
-       unnamed->Type = 10;
-     }},
+    // The water body (type 106) is the maps layer's: tests/maps/WaterBodyXml_test.cpp.
     {"varlist", [](CVarList& l) {
        l.SetValueA("nested.deeper.x", int32_t(1));
        CVarList* empty = nullptr;

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "support/AppFixture.h"
+#include "support/core/HeadlessHost.h"
 
 namespace vorn {
 namespace {
 
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 
-using ColourKeyTest = AppTest;
+using ColourKeyTest = HostTest;
 
 TEST_F(ColourKeyTest, BandsAndFixedKeys) {
   struct {
@@ -25,14 +25,14 @@ TEST_F(ColourKeyTest, BandsAndFixedKeys) {
       {245, Rgb(255, 120, 255)}, {246, Rgb(255, 255, 120)},
   };
   for (const auto& c : cases) EXPECT_EQ(GetColour(c.key), c.colour) << "key " << c.key;
-  EXPECT_EQ(App().GetEventLog().GetPending(), "");
+  EXPECT_EQ(Host().GetEventLog().GetPending(), "");
 }
 
 TEST_F(ColourKeyTest, UnknownKeysAreBlackWithTheError) {
   for (int key : {151, 200, 239, 244, 247, 255, -1, 256}) {
-    App().GetEventLog().Clear();
+    Host().GetEventLog().Clear();
     EXPECT_EQ(GetColour(key), 0u) << key;
-    EXPECT_EQ(App().GetEventLog().GetPending(),
+    EXPECT_EQ(Host().GetEventLog().GetPending(),
               "GetColour error:\r\n - invalid ColourKey value (" + std::to_string(key) + ")\r\n\r\n");
   }
 }

@@ -4,15 +4,15 @@
 
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "extensions/ExtDLL.h"
+#include "maps/formats/FormatDriver.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "maps/SettingsTree.h"
-#include "support/AppFixture.h"
-#include "support/MsgsContain.h"
-#include "support/ReportCapture.h"
-#include "support/TestFormatProvider.h"
+#include "support/core/SettingsTreeAccess.h"
+#include "support/core/HeadlessHost.h"
+#include "support/core/MsgsContain.h"
+#include "support/core/ReportCapture.h"
+#include "support/maps/TestFormatProvider.h"
 
 namespace vorn {
 namespace {
@@ -47,7 +47,7 @@ class FileConfigTest : public ::testing::Test {
     tree->GetOrCreateEx(VarID_varlist, "Formats." + path, &v);
   }
 
-  CAppFixture m_app;
+  CHeadlessHost m_app;
   CReportCapture m_reports;
 };
 
@@ -330,7 +330,7 @@ TEST_F(FileConfigDispatchTest, RefusalsBeforeThePluginIsCalled) {
     m_reports.Clear();
     EXPECT_FALSE(Run(c.op, fc, nullptr, nullptr));
     EXPECT_EQ(m_reports.Errors().back(), head + "plugin not found");
-    EXPECT_EQ(fc.PluginDll.load(), nullptr);
+    EXPECT_FALSE(FindFormatDriver(fc.PluginName, nullptr));
 
     fc.PluginName = CTestFormatProvider::kDefaultName;
     fc.Flags = FFF_ALL & ~c.missingFlag;
@@ -339,7 +339,7 @@ TEST_F(FileConfigDispatchTest, RefusalsBeforeThePluginIsCalled) {
     EXPECT_EQ(m_reports.Errors(),
               std::vector<std::string>{head + "plugin 'TestFormats' does not support '" + c.word +
                                        "' operation"});
-    EXPECT_EQ(fc.PluginDll.load(), static_cast<CExtDLL*>(&provider)) << "found once and kept";
+    EXPECT_TRUE(FindFormatDriver(fc.PluginName, nullptr)) << "looked up by the plug-in's name";
   }
   for (int e = 0; e < int(EExtFileEntry::Count); ++e)
     EXPECT_EQ(provider.CallCount(EExtFileEntry(e)), 0);

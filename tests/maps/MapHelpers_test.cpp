@@ -13,7 +13,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {

@@ -9,9 +9,9 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
-#include "project/MapGroup.h"
-#include "support/MosaicTestUtil.h"
-#include "support/ReportCapture.h"
+#include "support/core/StubCalcContext.h"
+#include "support/maps/MosaicTestUtil.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -20,10 +20,8 @@ class MapOpsMosaicTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(RegisterMapVarTypes());
-    mfx.AppFx().App().InitProjectObject();
-    ASSERT_NE(GetMapGroup(), nullptr);
+    ASSERT_EQ(GetCalcContext(), &context);
   }
-  void TearDown() override { mfx.AppFx().App().FreeProjectObject(); }
 
   // The same pixels in a flat map and in a mosaic of 16-pixel tiles.
   void MakePair(CMapWrap& flat, CMapWrap& mosaic, int nx, int ny, int type, const char* name,
@@ -59,6 +57,7 @@ class MapOpsMosaicTest : public ::testing::Test {
   }
 
   CMosaicFixture mfx;
+  CStubCalcContext context;
 };
 
 float Ramp(int x, int y) { return float(3 * x + 7 * y) + 0.25f; }
@@ -182,7 +181,7 @@ TEST_F(MapOpsMosaicTest, AreaCopyMasterPathUsesFileSafeNames) {
   CMapWrap flat, mosaic;
   MakePair(flat, mosaic, 32, 32, MAPTYPE_BYTE, "mp", Ramp);
   const std::string dir = mfx.Dir("proj");
-  ASSERT_TRUE(GetMapGroup()->SetProjectPath((dir + "/my world.proj").c_str()));
+  context.SetProjectPath(dir + "/my world.proj");
   CMapWrap dest;
   dest.SetMapName("../../evil name");
   ASSERT_TRUE(calc_map_CopyArea(&mosaic, 0, 0, 20, 20, &dest, 0, 0, 0));
@@ -201,7 +200,7 @@ TEST_F(MapOpsMosaicTest, ConversionMasterPathUsesFileSafeNames) {
   ASSERT_TRUE(calc_HF_ConvToByte(&mosaic, &out, false)) << rep.AllErrors();
   ASSERT_TRUE(out.GetMosaicFlag());
   EXPECT_EQ(out.GetMapName(), "../up x");  // the map keeps its name
-  const std::string tmp = mfx.AppFx().App().GetTempDir(true);
+  const std::string tmp = mfx.Host().Session().GetTempDir(true);
   EXPECT_EQ(out.GetFileName(), tmp + "/___up_x/___up_x.mmf");
 }
 

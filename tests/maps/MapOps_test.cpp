@@ -10,14 +10,13 @@
 #include "core/BufferWrap.h"
 #include "core/Var.h"
 #include "core/VarList.h"
-#include "extensions/Registry.h"
+#include "extensions/registry/Registry.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
-#include "project/MapGroup.h"
 #include "maps/ProjectMapTest.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {

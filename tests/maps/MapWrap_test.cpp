@@ -8,8 +8,8 @@
 #include "maps/MapTypes.h"
 #include "maps/MipMaps.h"
 #include "maps/PixelRecords.h"
-#include "support/MsgsContain.h"
-#include "support/ReportCapture.h"
+#include "support/core/MsgsContain.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {

@@ -11,8 +11,8 @@
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
 #include "maps/PixelRecords.h"
-#include "support/MosaicTestUtil.h"
-#include "support/ReportCapture.h"
+#include "support/maps/MosaicTestUtil.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {

@@ -6,7 +6,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
-#include "support/MosaicTestUtil.h"
+#include "support/maps/MosaicTestUtil.h"
 
 namespace vorn {
 namespace {

@@ -8,8 +8,8 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
-#include "support/MosaicTestUtil.h"
-#include "support/ReportCapture.h"
+#include "support/maps/MosaicTestUtil.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -71,10 +71,10 @@ TEST_F(MosaicMapTest, CacheBudgetFromSettings) {
   // 64 MB of 256 x 256 float tiles; the default is written.
   EXPECT_EQ(m.GetMosaicCacheSize(), 256);
   int64_t mb = 0;
-  EXPECT_TRUE(fx.AppFx().App().GetAppValueT<int64_t>("Local.MosaicCache.GenericMaps.Default", mb));
+  EXPECT_TRUE(fx.Host().Settings().GetAppValueT<int64_t>("Local.MosaicCache.GenericMaps.Default", mb));
   EXPECT_EQ(mb, 64);
   CMapWrap big;
-  ASSERT_TRUE(fx.AppFx().App().SetAppValueT<int64_t>("Local.MosaicCache.ProjectMaps.Huge", 1));
+  ASSERT_TRUE(fx.Host().Settings().SetAppValueT<int64_t>("Local.MosaicCache.ProjectMaps.Huge", 1));
   ASSERT_TRUE(Init(big, 4096, 4096, 1024, MAPTYPE_HF, "Huge"));
   EXPECT_EQ(big.GetMosaicCacheSize(), 32);
 }

@@ -11,7 +11,7 @@
 #include "core/VarList.h"
 #include "core/Xml.h"
 #include "maps/MapWrap.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {

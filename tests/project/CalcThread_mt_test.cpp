@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "extensions/Registry.h"
+#include "extensions/registry/Registry.h"
 #include "platform/MsgBox.h"
 #include "project/CalcFunctions.h"
 #include "project/ProjectFixture.h"
@@ -207,7 +207,7 @@ TEST_F(CalcThreadTest, ViewRedrawJob) {
 }
 
 TEST_F(CalcThreadTest, WithoutAViewTheJobEndsAndTheProjectIsIdle) {
-  SetViewHook(nullptr);
+  view.viewOn = false;
   std::atomic<bool> ran{false};
   Step(kJobGenHF, [&](CMapGroup&) {
     ran = true;
@@ -282,7 +282,7 @@ TEST_F(CalcThreadTest, FreeingTheProjectDuringAJobAbortsAndWaits) {
   });
   ASSERT_TRUE(group->RunThreadCalc(kJobGenTX));
   ASSERT_TRUE(WaitFor([&] { return running.load(); }));
-  fx.App().FreeProjectObject();
+  fx.FreeProjectObject();
   EXPECT_TRUE(ended);
   EXPECT_EQ(GetMapGroup(), nullptr);
   EXPECT_TRUE(rec.HasLog("Aborting calculation"));
@@ -337,9 +337,9 @@ void FakeGuiPump() {
 TEST_F(CalcThreadTest, ShutdownWaitAnswersTheWorkersMessageBox) {
   g_gui.guiThread = std::this_thread::get_id();
   g_gui.answered = 0;
-  fx.App().SetInteractive(1);
+  fx.Log().SetInteractive(1);
   SetMessageBoxHook(&FakeGuiMessageBox);
-  SetWorkerWaitPump(&FakeGuiPump);
+  view.pump = &FakeGuiPump;
   std::atomic<bool> running{false};
   std::atomic<bool> ended{false};
   Step(kJobGenTX, [&](CMapGroup& g) {
@@ -351,12 +351,12 @@ TEST_F(CalcThreadTest, ShutdownWaitAnswersTheWorkersMessageBox) {
   });
   ASSERT_TRUE(group->RunThreadCalc(kJobGenTX));
   ASSERT_TRUE(WaitFor([&] { return running.load(); }));
-  fx.App().FreeProjectObject();  // would deadlock without the pump
+  fx.FreeProjectObject();  // would deadlock without the pump
   EXPECT_TRUE(ended);
   EXPECT_GE(g_gui.answered, 1);
-  SetWorkerWaitPump(nullptr);
+  view.pump = nullptr;
   SetMessageBoxHook(nullptr);
-  fx.App().SetInteractive(0);
+  fx.Log().SetInteractive(0);
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 #include "core/FileUtils.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "project/Climate.h"
-#include "project/ClimateFile.h"
-#include "project/LandType.h"
-#include "project/Material.h"
-#include "project/ResourceTypes.h"
-#include "project/ResourceUtil.h"
-#include "support/ResCapture.h"
-#include "support/ResourceFixture.h"
+#include "project/resources/Climate.h"
+#include "project/resources/ClimateFile.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceTypes.h"
+#include "project/resources/ResourceUtil.h"
+#include "support/core/ResCapture.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
@@ -283,7 +283,7 @@ TEST(ClimateFileMaterials, OlderFileWritesItsMaterialInsideTheClimatesFolder) {
   ASSERT_TRUE(c.GetLandType(1, &evil));
   EXPECT_EQ(evil->m_MaterialName, "Old_../../evil");
   CMaterial* m = nullptr;
-  ASSERT_TRUE(fx.App().GetMaterialByName("Old_../../evil", &m));
+  ASSERT_TRUE(fx.Resources().GetMaterialByName("Old_../../evil", &m));
   EXPECT_EQ(m->m_FileName, "Old_.._.._evil.mat.xml");
   EXPECT_TRUE(FileExists(fx.Climates() + "/Old_.._.._evil.mat.xml"));
   EXPECT_FALSE(FileExists(fx.Res() + "/evil.mat.xml"));
@@ -296,10 +296,10 @@ TEST(ClimateFileMaterials, OlderFileWritesItsMaterialInsideTheClimatesFolder) {
   EXPECT_TRUE(m->m_BumpEnabled);
 
   // Read again: the material of that name is there, nothing new is made.
-  const int count = fx.App().GetMaterialCount();
+  const int count = fx.Resources().GetMaterialCount();
   CClimate again;
   ASSERT_TRUE(LoadCLI_XML(path, &again, true));
-  EXPECT_EQ(fx.App().GetMaterialCount(), count);
+  EXPECT_EQ(fx.Resources().GetMaterialCount(), count);
 }
 
 TEST(ClimateFileMaterials, DependenciesAreFoundOrListedAsMissing) {
@@ -337,7 +337,7 @@ TEST(ClimateFileMaterials, DependenciesAreFoundOrListedAsMissing) {
   CClimate c;
   ASSERT_TRUE(LoadCLI_XML(path, &c, true));
   CMaterial* m = nullptr;
-  ASSERT_TRUE(fx.App().GetMaterialByName("Sand", &m));
+  ASSERT_TRUE(fx.Resources().GetMaterialByName("Sand", &m));
   EXPECT_EQ(m->m_FileName, "sub/sand.mat.xml");
   EXPECT_TRUE(cap.HasLog("LoadCLI_XML report:\r\n - missing material 'Sand' was found at '" +
                          fx.Climates() + "/sub/sand.mat.xml'"));

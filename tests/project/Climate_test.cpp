@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/VarList.h"
-#include "project/Climate.h"
-#include "project/LandType.h"
-#include "project/Material.h"
-#include "project/ResourceTypes.h"
-#include "support/ResCapture.h"
-#include "support/ResourceFixture.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceTypes.h"
+#include "support/core/ResCapture.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
@@ -118,7 +118,7 @@ TEST(LandTypeMaterial, CopyOfABoundLandTypeStartsUnbound) {
   CResourceFixture fx;
   fx.LoadLists();
   CMaterial* grass = nullptr;
-  ASSERT_TRUE(fx.App().CreateMaterial(&grass));
+  ASSERT_TRUE(fx.Resources().CreateMaterial(&grass));
   grass->m_Name = "Grass";
   CClimate c;
   CLandType* lt = c.AddLandType("Meadow");

@@ -13,15 +13,15 @@
 #include "core/FileUtils.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "project/Climate.h"
-#include "project/ClimateFile.h"
-#include "project/LandType.h"
-#include "project/Material.h"
-#include "project/ResourceTypes.h"
-#include "project/ResourceUtil.h"
-#include "project/SchemeFile.h"
-#include "project/VegType.h"
-#include "support/ResourceFixture.h"
+#include "project/resources/Climate.h"
+#include "project/resources/ClimateFile.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceTypes.h"
+#include "project/resources/ResourceUtil.h"
+#include "project/resources/SchemeFile.h"
+#include "project/resources/VegType.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
@@ -135,8 +135,8 @@ void WriteDefaultResources(const std::string& root) {
   // the climates list the materials they use.
   CResourceFixture fx;
   fx.LoadLists();
-  while (fx.App().GetMaterialCount() > 0) fx.App().DeleteMaterial(0);
-  fx.App().SetAppValueT<std::string>("Paths.Vorn.Resources", root + "/Resources (default)");
+  while (fx.Resources().GetMaterialCount() > 0) fx.Resources().DeleteMaterial(0);
+  fx.Settings().SetAppValueT<std::string>("Paths.Vorn.Resources", root + "/Resources (default)");
   const std::string climates = root + "/Resources (default)/Climates";
   const std::string settings = root + "/Settings (default)";
   fs::create_directories(climates + "/Textures");
@@ -149,7 +149,7 @@ void WriteDefaultResources(const std::string& root) {
 
   for (const auto& d : kMaterials) {
     CMaterial* mp = nullptr;
-    ASSERT_TRUE(fx.App().CreateMaterial(&mp));
+    ASSERT_TRUE(fx.Resources().CreateMaterial(&mp));
     CMaterial& m = *mp;
     m.m_Name = d.name;
     m.m_FileName = MaterialFile(d.name);

@@ -10,7 +10,7 @@
 #include "maps/PixelRecords.h"
 #include "platform/MsgBox.h"
 #include "project/ProjectFixture.h"
-#include "support/TestFormatProvider.h"
+#include "support/maps/TestFormatProvider.h"
 
 namespace vorn {
 namespace {

@@ -8,14 +8,15 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/ProjectFixture.h"
-#include "support/MosaicTestUtil.h"
-#include "support/ReportRecorder.h"
+#include "support/maps/MosaicTestUtil.h"
+#include "support/core/ReportRecorder.h"
 
 namespace vorn {
 namespace {
 
-class CDocStub : public IDocumentHook {
+class CDocStub : public CHeadlessUi {
  public:
+  bool HasDocument() const override { return true; }
   void SetPathName(const std::string& p, bool mru) override {
     path = p;
     addedToMRU = mru;
@@ -152,7 +153,7 @@ TEST_F(MapGroupTest, ProgressGridMapKeptReplacedAndFreed) {
 
 TEST_F(MapGroupTest, ProjectPathDocumentAndRecentFiles) {
   CDocStub doc;
-  SetDocumentHook(&doc);
+  SetHostUi(&doc);
   EXPECT_FALSE(group->SetProjectPath("/data/alps/alps.txt"));
   EXPECT_TRUE(rec.HasError("CMapGroup::SetProjectPath error:\r\n - invalid file extension"));
   EXPECT_FALSE(group->HasProjectPath());
@@ -164,8 +165,8 @@ TEST_F(MapGroupTest, ProjectPathDocumentAndRecentFiles) {
   EXPECT_EQ(group->GetProjectPathNoExt(), "/data/two/alps");
   CVarList* mru = nullptr;
   {
-    std::lock_guard lock(fx.App().GetSettingsLock());
-    mru = fx.App().AppVarList.FindData<CVarList>("MRU");
+    std::lock_guard lock(fx.Settings().GetLock());
+    mru = fx.Settings().AppVarList.FindData<CVarList>("MRU");
     ASSERT_NE(mru, nullptr);
     ASSERT_EQ(mru->GetCount(), 2);
     EXPECT_EQ(mru->At(0)->GetName(), "alps");
@@ -178,7 +179,21 @@ TEST_F(MapGroupTest, ProjectPathDocumentAndRecentFiles) {
   group->SetUntitled();
   EXPECT_FALSE(group->HasProjectPath());
   EXPECT_EQ(doc.title, "Untitled");
-  SetDocumentHook(nullptr);
+  SetHostUi(&view);
+}
+
+// New entries go to the front of the recent-file list; an existing key
+// moves there.
+TEST_F(MapGroupTest, RecentFilesNewestFirst) {
+  ASSERT_TRUE(group->SetProjectPath("/x/c.proj"));
+  ASSERT_TRUE(group->SetProjectPath("/x/z.proj"));
+  std::lock_guard<std::recursive_mutex> lock(fx.Settings().GetLock());
+  const CVarList* list = fx.Settings().AppVarList.FindData<CVarList>("MRU");
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->GetCount(), 2);
+  EXPECT_EQ(list->At(0)->GetName(), "z");
+  EXPECT_EQ(list->At(1)->GetName(), "c");
+  EXPECT_EQ(*list->At(1)->As<std::string>(), "/x/c.proj");
 }
 
 TEST_F(MapGroupTest, MapListHasTheTwelveLayers) {
@@ -288,11 +303,10 @@ TEST_F(MapPassesTest, ChangeTestAndFree) {
 class MapPassesMosaicTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(mfx.AppFx().App().InitProjectObject());
-    group = GetMapGroup();
+    group = CreateProjectObject();
     ASSERT_NE(group, nullptr);
   }
-  void TearDown() override { mfx.AppFx().App().FreeProjectObject(); }
+  void TearDown() override { DeleteProjectObject(group); }
   CMapWrap* Mosaic(const char* name, int n, int type, float scale) {
     CMapWrap* map = nullptr;
     EXPECT_TRUE(GetMap(name, &map));
@@ -333,7 +347,7 @@ TEST_F(MapGroupTest, ApplicationAccessors) {
   int32_t v = 3;
   EXPECT_TRUE(SetGroupSetting("A.b", VarID_int, &v));
   EXPECT_TRUE(group->GroupSettingExists("A.b"));
-  fx.App().FreeProjectObject();
+  fx.FreeProjectObject();
   EXPECT_FALSE(GetMapGroup(&got));
   EXPECT_FALSE(SetGroupSetting("A.b", VarID_int, &v));
 }

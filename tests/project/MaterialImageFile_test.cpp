@@ -6,11 +6,11 @@
 #include "core/FileUtils.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "project/LandType.h"
-#include "project/Material.h"
-#include "support/ResCapture.h"
-#include "support/ResourceFixture.h"
-#include "support/TestFormatProvider.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "support/core/ResCapture.h"
+#include "support/project/ResourceFixture.h"
+#include "support/maps/TestFormatProvider.h"
 
 namespace vorn {
 namespace {
@@ -22,7 +22,7 @@ class MaterialImageFileTest : public ::testing::Test {
   void SetUp() override {
     m_fx = std::make_unique<CResourceFixture>(true);
     m_fx->LoadLists();
-    ASSERT_TRUE(m_fx->App().InitProjectObject());  // the map loader and its project
+    ASSERT_TRUE(m_fx->Host().InitProjectObject());  // the map loader and its project
     ASSERT_TRUE(m_fmt.Install());
     ASSERT_NE(m_fmt.AddFormat(nullptr, MAPTYPE_RGB, "tfm"), nullptr);
     ASSERT_NE(m_fmt.AddFormat(nullptr, MAPTYPE_TN, "tfm"), nullptr);
@@ -105,7 +105,7 @@ TEST_F(MaterialImageFileTest, TextureAndBumpLoadOnceFromTheirFiles) {
 
 TEST_F(MaterialImageFileTest, BindingALandTypeLoadsTheApplicationMaterialsImages) {
   CMaterial* app = nullptr;
-  ASSERT_TRUE(m_fx->App().CreateMaterial(&app));
+  ASSERT_TRUE(m_fx->Resources().CreateMaterial(&app));
   ASSERT_TRUE(app->LoadMaterialFile(MatFile()));
   CLandType lt;
   lt.m_MaterialName = "Rock";

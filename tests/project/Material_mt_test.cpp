@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "project/Material.h"
+#include "project/resources/Material.h"
 #include "project/ResourceTestImages.h"
 
 namespace vorn {

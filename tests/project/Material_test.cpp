@@ -6,11 +6,11 @@
 
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "project/Material.h"
-#include "project/ResourceTypes.h"
-#include "project/ResourceUtil.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceTypes.h"
+#include "project/resources/ResourceUtil.h"
 #include "project/ResourceTestImages.h"
-#include "support/ResCapture.h"
+#include "support/core/ResCapture.h"
 
 namespace vorn {
 namespace {

@@ -1,4 +1,4 @@
-#include "project/ProgressModel.h"
+#include "project/calcthread/ProgressModel.h"
 
 #include <gtest/gtest.h>
 

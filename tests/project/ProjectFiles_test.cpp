@@ -16,14 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/VornAppSettings.h"
 #include "core/FileUtils.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "extensions/Registry.h"
+#include "extensions/registry/Registry.h"
 #include "maps/FileConfig.h"
-#include "maps/MapFileHelpers.h"
+#include "project/MapFileHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapHelpers.h"
@@ -32,18 +31,18 @@
 #include "maps/MosaicMap.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
-#include "project/MapGroupTree.h"
-#include "project/Climate.h"
+#include "core/settings/SettingsTree.h"
+#include "project/resources/Climate.h"
 #include "project/ClimateList.h"
-#include "project/LandType.h"
-#include "project/Material.h"
-#include "project/TexLayer.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/TexLayer.h"
 #include "project/ProjectClimates.h"
 #include "project/ProjectFileUtil.h"
-#include "support/MosaicTestUtil.h"
-#include "support/MsgsContain.h"
-#include "support/ResourceFixture.h"
-#include "support/TestFormatProvider.h"
+#include "support/maps/MosaicTestUtil.h"
+#include "support/core/MsgsContain.h"
+#include "support/project/ResourceFixture.h"
+#include "support/maps/TestFormatProvider.h"
 #include "project/ProjectFixture.h"
 
 namespace vorn {
@@ -63,21 +62,12 @@ void WriteText(const std::string& path, const std::string& text) {
   out << text;
 }
 
-class CDocStub : public IDocumentHook {
- public:
-  void SetPathName(const std::string& p, bool) override { path = p; }
-  void SetTitle(const std::string& t) override { title = t; }
-  void ResetToNew() override { path.clear(); }
-  std::string path, title;
-};
-
 class ProjectFilesTest : public ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
-    m_resHooks = std::make_unique<CResourceHooksGuard>();
-    fx.App().LoadSettings();  // the resource lists, for the climates
-    SetDocumentHook(&doc);
+    fx.LoadLists();  // the resource lists, for the climates
+    doc.docOn = true;
     ASSERT_TRUE(fmt.Install());
     for (auto [name, type] : {std::pair{"DM", int(MAPTYPE_DM)}, {"HF", int(MAPTYPE_HF)},
                               {"WM", int(MAPTYPE_WM)}, {"TX", int(MAPTYPE_RGB)}}) {
@@ -92,17 +82,16 @@ class ProjectFilesTest : public ProjectTest {
     CreateDir(root);
   }
   void TearDown() override {
-    SetDocumentHook(nullptr);
+    doc.docOn = false;
     ProjectTest::TearDown();
     fmt.Uninstall();
-    m_resHooks.reset();
   }
 
   // A native raw descriptor of the program's own (no plug-in).
   void AddRawFormat(const char* mapName, int mapType) {
     std::string longName;
     ASSERT_TRUE(GetMapLongName(mapName, longName));
-    WithAppTree([&](CVarList& tree) {
+    WithSettingsTree([&](CVarList& tree) {
       CVar* var = nullptr;
       ASSERT_TRUE(tree.GetOrCreateEx(VarID_FileConfig, "Formats.Project maps." + longName + ".RAW", &var));
       CFileConfig* fc = var->As<CFileConfig>();
@@ -116,7 +105,7 @@ class ProjectFilesTest : public ProjectTest {
 
   bool AddAppClimate(const std::string& name) {
     CClimate* climate = nullptr;
-    if (!fx.App().CreateClimate(&climate) || !climate) return false;
+    if (!fx.Resources().CreateClimate(&climate) || !climate) return false;
     climate->m_Name = name;
     climate->m_FileName = name + ".cli.xml";
     return true;
@@ -183,8 +172,7 @@ class ProjectFilesTest : public ProjectTest {
     ASSERT_TRUE(group->ExportTextureCodex((dir + "codex.txt").c_str()));
   }
 
-  std::unique_ptr<CResourceHooksGuard> m_resHooks;
-  CDocStub doc;
+  CViewStub& doc = view;  // the document's side of the window stub
   CTestFormatProvider fmt;
   std::string root;
   std::map<std::string, CVar*> m_raw;
@@ -248,7 +236,7 @@ TEST_F(ProjectFilesTest, SaveAsFreeReopenKeepsEverything) {
   EXPECT_FALSE(file.ItemExistsA("Settings.Temp"));
   // The recent-file list has the project.
   std::string mru;
-  EXPECT_TRUE(fx.App().GetAppValueT("MRU.alps", mru));
+  EXPECT_TRUE(fx.Settings().GetAppValueT("MRU.alps", mru));
   EXPECT_EQ(mru, path);
 }
 
@@ -433,7 +421,7 @@ TEST_F(ProjectFilesTest, NoApplicationClimatesLeavesOpenProjectUntouched) {
   const std::string path = MakeSavedProject("noclim");
   auto hf = Pixels(Map("HF"));
   group->ClearClimates();
-  while (fx.App().GetClimateCount() > 0) ASSERT_TRUE(fx.App().DeleteClimate(0));
+  while (fx.Resources().GetClimateCount() > 0) ASSERT_TRUE(fx.Resources().DeleteClimate(0));
   EXPECT_FALSE(group->LoadProjectFile(path.c_str()));
   EXPECT_TRUE(rec.HasError("CMapGroup::LoadProjectFile error\r\n - application climate list is empty!"));
   EXPECT_EQ(group->GetProjectPath(), path);
@@ -745,10 +733,10 @@ TEST_F(ProjectFilesTest, FormatCheckNamesMapsWithoutASavableFormat) {
 }
 
 TEST_F(ProjectFilesTest, OpenNeedsViewAndDocument) {
-  SetDocumentHook(nullptr);
+  doc.docOn = false;
   EXPECT_FALSE(group->OpenGroup((root + "/x.proj").c_str()));
   EXPECT_TRUE(rec.HasError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve document"));
-  SetViewHook(nullptr);
+  view.viewOn = false;
   EXPECT_FALSE(group->OpenGroup((root + "/x.proj").c_str()));
   EXPECT_TRUE(rec.HasError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve view"));
   EXPECT_FALSE(group->OpenGroup(nullptr));
@@ -955,7 +943,7 @@ TEST_F(ProjectFilesTest, TextureListNamesEachCodeOnceInScanOrder) {
   climate->AddLandType("Rock")->m_MaterialName = "RockMat";
   climate->AddLandType("Snow")->m_MaterialName = "NoSuchMaterial";
   CMaterial* rock = nullptr;
-  ASSERT_TRUE(fx.App().CreateMaterial(&rock));
+  ASSERT_TRUE(fx.Resources().CreateMaterial(&rock));
   rock->m_Name = "RockMat";
   rock->AddLayer()->m_TexFileName = "rock1.bmp";
   rock->AddLayer()->m_TexFileName = "rock2.bmp";
@@ -1013,7 +1001,7 @@ TEST_F(ProjectFilesTest, SaveAsDialogFlow) {
     SCOPED_TRACE(c.chosen);
     CreateDir(root + "/d1");
     CreateDir(root + "/d2");
-    fx.App().SetAppValueT("Local.File.AutoMakeProjDir", c.autoDir);
+    fx.Settings().SetAppValueT("Local.File.AutoMakeProjDir", c.autoDir);
     ASSERT_TRUE(group->SaveGroupAsDialog(chooser(root + c.chosen)));
     EXPECT_EQ(group->GetProjectPath(), root + c.project);
     EXPECT_TRUE(FileExists(root + c.project));
@@ -1021,7 +1009,7 @@ TEST_F(ProjectFilesTest, SaveAsDialogFlow) {
   }
   // Cancelled: nothing saved; no acknowledgement when switched off.
   EXPECT_FALSE(group->SaveGroupAsDialog(chooser("")));
-  fx.App().SetAppValueT("Local.File.ShowSaveAck", false);
+  fx.Settings().SetAppValueT("Local.File.ShowSaveAck", false);
   rec.Clear();
   ASSERT_TRUE(group->SaveGroupAsDialog(chooser(root + "/d4.proj")));
   EXPECT_EQ(rec.CountNotes("Project saved as"), 0);
@@ -1041,11 +1029,11 @@ TEST_F(ProjectFilesTest, SaveAsDialogFlow) {
   EXPECT_EQ(group->GetProjectPath(), root + "/d6.proj");
   // The forms without a chooser use the one the GUI installed.
   EXPECT_FALSE(group->SaveGroupAsDialog());
-  CMapGroup::SetSaveAsChooser(chooser(root + "/d7.proj", &calls));
+  view.saveAs = chooser(root + "/d7.proj", &calls);
   EXPECT_TRUE(group->RequireSavedProject());
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(group->GetProjectPath(), root + "/d7.proj");
-  CMapGroup::SetSaveAsChooser(nullptr);
+  view.saveAs = nullptr;
 }
 
 TEST_F(ProjectFilesTest, MosaicMipMapLevelsLoadOrNotAtAll) {
@@ -1238,18 +1226,6 @@ TEST_F(ProjectFilesTest, ProjectSummaryThroughItsPlugIn) {
   // Saving the project does not depend on the summary.
   ASSERT_TRUE(AddAppClimate("Alpine"));
   EXPECT_TRUE(group->SaveProjectFile());
-}
-
-TEST(ProjectFileUtil, InsideFolder) {
-  struct SCase {
-    const char* file;
-    const char* folder;
-    bool inside;
-  } cases[] = {{"/p/a.tfm", "/p", true},     {"/p/HF/a.mmf", "/p/", true},
-               {"/p/../a.tfm", "/p", false}, {"/px/a.tfm", "/p", false},
-               {"/q/a.tfm", "/p", false},    {"/p", "/p", false},
-               {"\\p\\a.tfm", "/p", true}};
-  for (const SCase& c : cases) EXPECT_EQ(IsInsideFolder(c.file, c.folder), c.inside) << c.file;
 }
 
 TEST(ProjectFileUtil, PlainMapNames) {

@@ -10,7 +10,7 @@
 
 #include "core/FileUtils.h"
 #include "maps/MapWrap.h"
-#include "project/Material.h"
+#include "project/resources/Material.h"
 
 namespace vorn::test {
 

@@ -4,12 +4,12 @@
 
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "project/Climate.h"
-#include "project/LandType.h"
-#include "project/Material.h"
-#include "project/ResourceTypes.h"
-#include "project/Scheme.h"
-#include "project/VegType.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceTypes.h"
+#include "project/resources/Scheme.h"
+#include "project/resources/VegType.h"
 
 namespace vorn {
 namespace {

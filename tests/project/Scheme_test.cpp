@@ -2,10 +2,10 @@
 
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "project/ResourceTypes.h"
-#include "project/Scheme.h"
-#include "project/SchemeFile.h"
-#include "support/ResCapture.h"
+#include "project/resources/ResourceTypes.h"
+#include "project/resources/Scheme.h"
+#include "project/resources/SchemeFile.h"
+#include "support/core/ResCapture.h"
 
 namespace vorn {
 namespace {

@@ -1,11 +1,11 @@
-#include "project/Throttle.h"
+#include "project/calcthread/Throttle.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "support/AppFixture.h"
-#include "support/ReportRecorder.h"
+#include "support/core/HeadlessHost.h"
+#include "support/core/ReportRecorder.h"
 
 namespace vorn {
 namespace {
@@ -75,7 +75,7 @@ TEST(CpuThrottle, ClosingSwitchesTheThrottleOff) {
 }
 
 TEST(CpuThrottle, MissingMonitorReportedOnceNotEveryTick) {
-  CAppFixture fx;
+  CHeadlessHost fx;
   CReportRecorder cap;
   CFakeTarget target;
   CCpuThrottle throttle(&target);  // the performance plug-in is not there

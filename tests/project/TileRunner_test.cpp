@@ -1,4 +1,4 @@
-#include "project/TileRunner.h"
+#include "project/calcthread/TileRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/StrFormat.h"
-#include "extensions/QevFunc.h"
-#include "support/ReportRecorder.h"
+#include "extensions/registry/QevFunc.h"
+#include "support/core/ReportRecorder.h"
 
 namespace vorn {
 namespace {

@@ -4,10 +4,10 @@
 
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "project/ResourceTypes.h"
-#include "project/VegType.h"
-#include "support/ResCapture.h"
-#include "support/ResourceFixture.h"
+#include "project/resources/ResourceTypes.h"
+#include "project/resources/VegType.h"
+#include "support/core/ResCapture.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
