@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "project/resources/Material.h"
-#include "project/ResourceTestImages.h"
+#include "project/resources/ResourceTestImages.h"
 
 namespace vorn {
 namespace {

@@ -9,7 +9,7 @@
 #include "project/resources/Material.h"
 #include "project/resources/ResourceTypes.h"
 #include "project/resources/ResourceUtil.h"
-#include "project/ResourceTestImages.h"
+#include "project/resources/ResourceTestImages.h"
 #include "support/core/ResCapture.h"
 
 namespace vorn {
