@@ -1,8 +1,10 @@
 #include "core/FileUtils.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -127,6 +129,17 @@ std::string StripEllipses(const std::string& path) {
   std::string result = JoinComponents(out, 0, absolute);
   if (!path.empty() && IsSep(path.back()) && !out.empty()) result += '/';
   return result;
+}
+
+bool WriteAllToFd(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool IsPathBeneath(const std::string& path, const std::string& folder, bool followLinks) {

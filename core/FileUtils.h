@@ -37,6 +37,9 @@ bool IsPathBeneath(const std::string& path, const std::string& folder, bool foll
 // Creates the folder and its missing parents; false for an empty path or
 // when the folder does not exist afterwards.
 bool CreateDir(const std::string& path);
+// Writes all of text to an open file descriptor, resuming after signals;
+// false on a short write that cannot be finished.
+bool WriteAllToFd(int fd, const std::string& text);
 
 // Upper-case hexadecimal, two digits a byte, high nibble first.
 bool BinToHex(const void* bytes, size_t count, std::string& out);

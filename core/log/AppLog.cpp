@@ -20,17 +20,6 @@ namespace {
 constexpr int kLogAttempts = 50;
 constexpr uint32_t kLogRetryMs = 100;
 
-// Writes all of text to fd; false on a short write that cannot be finished.
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 }  // namespace
 
 CAppLog::CAppLog(std::string logDir) : m_logDir(std::move(logDir)) {}
@@ -79,7 +68,7 @@ bool CAppLog::WriteLogLine(const std::string& line) {
     if (fd >= 0) {
       // Exclusive against another instance writing at the same moment.
       if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        bool ok = WriteAll(fd, line);
+        bool ok = WriteAllToFd(fd, line);
         flock(fd, LOCK_UN);
         ::close(fd);
         if (ok) return true;

@@ -29,17 +29,6 @@ std::string TrimSlash(std::string path) {
   return path;
 }
 
-// Writes all of text to fd; false on a short write that cannot be finished.
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Takes an advisory lock on fd, retrying for a while; another instance holds
 // it only while it reads and rewrites a few lines.
@@ -81,7 +70,7 @@ bool RewriteFd(int fd, const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += name + "\n";
   if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
-  return WriteAll(fd, text) && ::fsync(fd) == 0;
+  return WriteAllToFd(fd, text) && ::fsync(fd) == 0;
 }
 
 // sid.dat opened and locked for the life of the object.

@@ -1,5 +1,7 @@
 #include "support/app/AppFixture.h"
 
+#include "support/core/HeadlessHost.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -10,12 +12,6 @@ namespace vorn {
 
 namespace {
 std::atomic<int> g_fixtureCount{0};
-
-std::string ProgramFolder() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
-}
 }  // namespace
 
 CAppFixture::CAppFixture(bool init) {
@@ -23,7 +19,7 @@ CAppFixture::CAppFixture(bool init) {
   m_root = std::string(home && *home ? home : "/tmp") + "/app" + std::to_string(++g_fixtureCount);
   std::error_code ec;
   std::filesystem::remove_all(m_root, ec);
-  m_folders.programDir = ProgramFolder();
+  m_folders.programDir = TestProgramFolder();
   m_folders.userDir = m_root + "/user";
   m_folders.logDir = m_root + "/user/logs";
   m_folders.tempRoot = m_root + "/temp";

@@ -12,13 +12,13 @@ namespace vorn {
 
 namespace {
 std::atomic<int> g_hostCount{0};
+}  // namespace
 
-std::string ProgramFolder() {
+std::string TestProgramFolder() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::current_path().string() : exe.parent_path().string();
 }
-}  // namespace
 
 CHeadlessHost::CHeadlessHost(bool init, const std::string& programDir) {
   const char* home = std::getenv("HOME");
@@ -27,7 +27,7 @@ CHeadlessHost::CHeadlessHost(bool init, const std::string& programDir) {
   std::filesystem::remove_all(m_root, ec);
   m_log = std::make_unique<CAppLog>(m_root + "/user/logs");
   m_session = std::make_unique<CSession>(m_root + "/temp");
-  m_settings = std::make_unique<CSettingsTree>(programDir.empty() ? ProgramFolder() : programDir, m_root + "/user");
+  m_settings = std::make_unique<CSettingsTree>(programDir.empty() ? TestProgramFolder() : programDir, m_root + "/user");
   m_previousSink = GetReportSink();
   SetReportSink(m_log.get());
   SetSession(m_session.get());

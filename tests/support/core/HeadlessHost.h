@@ -49,6 +49,10 @@ class CHeadlessHost {
   CReportSink* m_previousSink = nullptr;
 };
 
+// The folder of the test program (the build's bin/, where the shipped
+// defaults folders are copied).
+std::string TestProgramFolder();
+
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override { m_host = std::make_unique<CHeadlessHost>(); }
