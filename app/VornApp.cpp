@@ -60,8 +60,7 @@ void LogHardwareReport() {
   if (pages > 0 && pageSize > 0)
     WriteLogStr(StrFormat("RAM: %dMb (phys)", static_cast<int>((static_cast<int64_t>(pages) * pageSize) >> 20)));
   utsname name{};
-  if (uname(&name) == 0)
-    WriteLogStr(StrFormat("Operating system: %s %s %s", name.sysname, name.release, name.machine));
+  if (uname(&name) == 0) WriteLogStr(StrFormat("Operating system: %s %s %s", name.sysname, name.release, name.machine));
 }
 
 }  // namespace
@@ -70,9 +69,10 @@ CVornApp* GetVornApp() { return g_app.load(); }
 
 CVornApp::CVornApp(const SVornAppFolders& folders)
     : AppVarList(m_settings.AppVarList),
-      m_log(TrimSlash(folders.logDir.empty()
-                          ? GetLogFolder(TrimSlash(folders.userDir.empty() ? GetUserFolder(GetVersionStr4()) : folders.userDir))
-                          : folders.logDir)),
+      m_log(TrimSlash(
+          folders.logDir.empty()
+              ? GetLogFolder(TrimSlash(folders.userDir.empty() ? GetUserFolder(GetVersionStr4()) : folders.userDir))
+              : folders.logDir)),
       m_session(folders.tempRoot.empty() ? GetTempRootFolder() : folders.tempRoot),
       m_settings(TrimSlash(folders.programDir.empty() ? GetProgramFolder() : folders.programDir),
                  TrimSlash(folders.userDir.empty() ? GetUserFolder(GetVersionStr4()) : folders.userDir)) {

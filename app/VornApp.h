@@ -164,9 +164,7 @@ class CVornApp : public CReportSink {
   bool DeleteClimate(int index) { return m_resources && m_resources->DeleteClimate(index); }
   bool DeleteMaterial(int index) { return m_resources && m_resources->DeleteMaterial(index); }
   bool GetClimate(int index, CClimate** climate) { return m_resources && m_resources->GetClimate(index, climate); }
-  bool GetMaterial(int index, CMaterial** material) {
-    return m_resources && m_resources->GetMaterial(index, material);
-  }
+  bool GetMaterial(int index, CMaterial** material) { return m_resources && m_resources->GetMaterial(index, material); }
   bool GetVegType(int index, CVegType** vegType) { return m_resources && m_resources->GetVegType(index, vegType); }
   bool GetClimateList(CVarList** list) { return m_resources && m_resources->GetClimateList(list); }
   bool GetMaterialList(CVarList** list) { return m_resources && m_resources->GetMaterialList(list); }

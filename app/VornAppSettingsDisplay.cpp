@@ -18,8 +18,6 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-
-
 }  // namespace
 
 // ---- Localised strings ----
@@ -144,8 +142,9 @@ bool CVornApp::SetWndSetting(int wndClass, int dpi, const char* name, VarTypeID 
     vorn::ReportError("CVornApp::SetWndSetting error:\r\n - invalid window class");
     return false;
   }
-  return m_settings.SetValueAt(path.c_str(), type, value, "CVornApp::SetWndSetting error:\r\n - can neither get nor create var",
-                    "CVornApp::SetWndSetting error:\r\n - error setting value");
+  return m_settings.SetValueAt(path.c_str(), type, value,
+                               "CVornApp::SetWndSetting error:\r\n - can neither get nor create var",
+                               "CVornApp::SetWndSetting error:\r\n - error setting value");
 }
 
 // ---- Standard fonts ----

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "app/VornApp.h"
+#include "core/FileSelector.h"
 #include "core/FileUtils.h"
 #include "core/StrFormat.h"
 #include "core/Utils.h"
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/Xml.h"
-#include "core/FileSelector.h"
 #include "core/ui/HostUi.h"
 
 namespace vorn {
@@ -112,9 +112,8 @@ enum class ERead { Loaded, NotFound, Failed };
 // Reads a settings file from the first of the folders that holds it into
 // `read` (a fresh list). A file that fails is reported ("could not load"),
 // set aside when it lies in a user's folder, and the next folder is tried.
-ERead ReadFirstOf(CVornApp& app, const char* caller, const std::vector<std::string>& folders,
-                  const char* fileName, const char* msgName, bool logContents, CVarList& read,
-                  std::string& lastPath) {
+ERead ReadFirstOf(CVornApp& app, const char* caller, const std::vector<std::string>& folders, const char* fileName,
+                  const char* msgName, bool logContents, CVarList& read, std::string& lastPath) {
   bool failed = false;
   for (const std::string& folder : folders) {
     lastPath = Join(folder, fileName);
@@ -331,15 +330,13 @@ bool CVornApp::SaveStringsIni() {
   return SaveBranch(*this, {"CVornApp::SaveStringsIni", "Saving string list", "Strings", "strings.ini.xml"}, false);
 }
 bool CVornApp::SaveOverlaysIni() {
-  return SaveBranch(*this, {"CVornApp::SaveOverlaysIni", "Saving overlay list", "Overlays", "overlays.ini.xml"},
-                    false);
+  return SaveBranch(*this, {"CVornApp::SaveOverlaysIni", "Saving overlay list", "Overlays", "overlays.ini.xml"}, false);
 }
 bool CVornApp::SavePresetsIni() {
   return SaveBranch(*this, {"CVornApp::SavePresetsIni", "Saving presets list", "Presets", "presets.ini.xml"}, false);
 }
 bool CVornApp::SaveWindowsIni() {
-  return SaveBranch(*this,
-                    {"CVornApp::SaveWindowsIni", "Saving window settings", "Display.Windows", "windows.ini.xml"},
+  return SaveBranch(*this, {"CVornApp::SaveWindowsIni", "Saving window settings", "Display.Windows", "windows.ini.xml"},
                     false);
 }
 bool CVornApp::SaveMruIni() {
@@ -361,8 +358,8 @@ struct SMergeFile {
   const char* caller;
   const char* log;
   const char* file;
-  const char* msgName;   // the file's name in the messages
-  const char* target;    // list the file is merged into; null: the root
+  const char* msgName;  // the file's name in the messages
+  const char* target;   // list the file is merged into; null: the root
   bool logContents;
   bool reportNotFound;
 };
@@ -405,31 +402,35 @@ static ERead LoadAndMerge(CVornApp& app, const SMergeFile& spec, CVarList& read)
 
 bool CVornApp::LoadStringsIni() {
   CVarList read;
-  return LoadAndMerge(*this, {"CVornApp::LoadStringsIni", "Loading string list", "strings.ini.xml", "strings.ini.xml",
-                              nullptr, false, true},
+  return LoadAndMerge(*this,
+                      {"CVornApp::LoadStringsIni", "Loading string list", "strings.ini.xml", "strings.ini.xml", nullptr,
+                       false, true},
                       read) == ERead::Loaded;
 }
 
 bool CVornApp::LoadOverlaysIni() {
   CVarList read;
-  return LoadAndMerge(*this, {"CVornApp::LoadOverlaysIni", "Loading overlay list", "overlays.ini.xml",
-                              "overlays.ini.xml", nullptr, true, true},
+  return LoadAndMerge(*this,
+                      {"CVornApp::LoadOverlaysIni", "Loading overlay list", "overlays.ini.xml", "overlays.ini.xml",
+                       nullptr, true, true},
                       read) == ERead::Loaded;
 }
 
 bool CVornApp::LoadWindowsIni() {
   CVarList read;
   // The merge message names the file by its older name.
-  return LoadAndMerge(*this, {"CVornApp::LoadWindowsIni", "Loading window settings", "windows.ini.xml",
-                              "Wizards.ini.xml", "Display", true, true},
+  return LoadAndMerge(*this,
+                      {"CVornApp::LoadWindowsIni", "Loading window settings", "windows.ini.xml", "Wizards.ini.xml",
+                       "Display", true, true},
                       read) == ERead::Loaded;
 }
 
 bool CVornApp::LoadFormatsIni() {
   CVarList read;
-  ERead r = LoadAndMerge(*this, {"CVornApp::LoadFormatsIni", "Loading formats list", "formats.ini.xml",
-                                 "Formats.ini.xml", nullptr, true, false},
-                         read);
+  ERead r = LoadAndMerge(
+      *this,
+      {"CVornApp::LoadFormatsIni", "Loading formats list", "formats.ini.xml", "Formats.ini.xml", nullptr, true, false},
+      read);
   if (r == ERead::Loaded) return true;
   // No usable file: the default skeleton, saved at once.
   static const char* const kMaps[] = {"Design map",     "Heightfield",     "Water map", "Salinity map",
@@ -441,7 +442,8 @@ bool CVornApp::LoadFormatsIni() {
       std::string path = StrFormat("Formats.Project maps.%s", map);
       CVar* existing = AppVarList.Find(path);
       CVarList* list = nullptr;
-      if (existing ? !existing->IsType(VarID_varlist) : !AppVarList.GetOrCreateDataEx(VarID_varlist, path.c_str(), &list)) {
+      if (existing ? !existing->IsType(VarID_varlist)
+                   : !AppVarList.GetOrCreateDataEx(VarID_varlist, path.c_str(), &list)) {
         all = false;
         break;
       }
@@ -502,8 +504,7 @@ bool CVornApp::LoadPresetsIni() {
     const char* target = current ? "Presets" : "Presets.Wizards";
     CVar* existing = AppVarList.Find(target);
     CVarList* list = nullptr;
-    if (existing ? !(list = existing->As<CVarList>())
-                 : !AppVarList.GetOrCreateDataEx(VarID_varlist, target, &list))
+    if (existing ? !(list = existing->As<CVarList>()) : !AppVarList.GetOrCreateDataEx(VarID_varlist, target, &list))
       list = nullptr;
     if (!list || !list->CopyList(filePresets))
       err = current ? "CVornApp::LoadPresetsIni error:\r\n - could not copy presets.ini.xml data to app (new method)"
@@ -570,7 +571,8 @@ bool CVornApp::LoadScriptsIni() {
   vorn::WriteLogStr("Loading script list");
   CVarList read;
   std::string path;
-  ERead r = ReadSettingsFile(*this, "CVornApp::LoadScriptsIni", "scripts.ini.xml", "scripts.ini.xml", false, read, path);
+  ERead r =
+      ReadSettingsFile(*this, "CVornApp::LoadScriptsIni", "scripts.ini.xml", "scripts.ini.xml", false, read, path);
   if (r != ERead::Loaded) return r == ERead::NotFound;
   std::string resDir;
   if (!GetPathSetting("Vorn.Resources", resDir)) {

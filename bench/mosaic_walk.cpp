@@ -37,27 +37,27 @@ constexpr int kCache = kTiles / 8;
 bool LoadRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) {
   MosaicTile* t = static_cast<MosaicTile*>(tile);
   CSubMap* buf = nullptr;
-    if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return false;
-    const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
-    const bool ok = std::fread(buf->GetDataPtr(), 1, n, f) == n;
-    std::fclose(f);
-    return ok;
+  if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
+  FILE* f = std::fopen(name, "rb");
+  if (!f) return false;
+  const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
+  const bool ok = std::fread(buf->GetDataPtr(), 1, n, f) == n;
+  std::fclose(f);
+  return ok;
 }
 
 bool SaveRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) {
   MosaicTile* t = static_cast<MosaicTile*>(tile);
   CSubMap* buf = nullptr;
-    if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
-    // Overwrite in place: a truncating rewrite makes the file system flush
-    // on close, which would time the disk rather than the mosaic.
-    FILE* f = std::fopen(name, "r+b");
-    if (!f) f = std::fopen(name, "wb");
-    if (!f) return false;
-    const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
-    const bool ok = std::fwrite(buf->GetDataPtr(), 1, n, f) == n;
-    return (std::fclose(f) == 0) && ok;
+  if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
+  // Overwrite in place: a truncating rewrite makes the file system flush
+  // on close, which would time the disk rather than the mosaic.
+  FILE* f = std::fopen(name, "r+b");
+  if (!f) f = std::fopen(name, "wb");
+  if (!f) return false;
+  const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
+  const bool ok = std::fwrite(buf->GetDataPtr(), 1, n, f) == n;
+  return (std::fclose(f) == 0) && ok;
 }
 
 struct SWorld {
@@ -100,9 +100,7 @@ double g_flatPassCpu = 0.0;  // processor seconds per flat pass
 
 double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 SWorld& World() {
   static SWorld world;
@@ -137,8 +135,8 @@ void BM_FlatWalk(benchmark::State& state) {
 void BM_MosaicWalk(benchmark::State& state) {
   SWorld& w = World();
   CMapWrap map;
-  if (!map.InitMosaic(kSide, kSide, kTile, MAPTYPE_HF, "Walk", (w.root + "/walk/Walk").c_str(),
-                      w.format, 1.0f, false, false) ||
+  if (!map.InitMosaic(kSide, kSide, kTile, MAPTYPE_HF, "Walk", (w.root + "/walk/Walk").c_str(), w.format, 1.0f, false,
+                      false) ||
       !map.SetMosaicCacheSize(kCache)) {
     state.SkipWithError("cannot initialise the mosaic");
     return;

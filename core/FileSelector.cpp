@@ -42,8 +42,8 @@ std::string CFileSelector::GetFullPath() const {
 
 bool CFileSelector::Browse(const char* title) {
   std::string chosen;
-  const bool ok = CHostUiCall()->ChooseFile(IsOpenDlg, title ? title : "", GetInitialPath(), FilterStr, DefaultExt,
-                                            chosen);
+  const bool ok =
+      CHostUiCall()->ChooseFile(IsOpenDlg, title ? title : "", GetInitialPath(), FilterStr, DefaultExt, chosen);
   if (!ok) {
     if (FileName.empty()) return false;
     if (QueryUser("Clear filename?", MB_YESNO | MB_ICONQUESTION, IDYES) != IDYES) return false;
@@ -52,9 +52,7 @@ bool CFileSelector::Browse(const char* title) {
   }
   if (!DefaultDir.empty()) {
     std::string rel;
-    FileName = GetRelativePath(chosen, DefaultDir, rel)
-                   ? rel
-                   : std::filesystem::path(chosen).filename().string();
+    FileName = GetRelativePath(chosen, DefaultDir, rel) ? rel : std::filesystem::path(chosen).filename().string();
   } else {
     FileName = chosen;
   }

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -271,9 +271,9 @@ bool ParseDateStr(const std::string& text, int& year, int& month, int& day) {
   static const struct {
     const char* shortName;
     const char* longName;
-  } kMonths[] = {{"Jan", "January"}, {"Feb", "February"}, {"Mar", "March"},     {"Apr", "April"},
-                 {"May", "May"},      {"Jun", "June"},     {"Jul", "July"},      {"Aug", "August"},
-                 {"Sept", "September"}, {"Oct", "October"}, {"Nov", "November"}, {"Dec", "December"}};
+  } kMonths[] = {{"Jan", "January"},    {"Feb", "February"}, {"Mar", "March"},    {"Apr", "April"},
+                 {"May", "May"},        {"Jun", "June"},     {"Jul", "July"},     {"Aug", "August"},
+                 {"Sept", "September"}, {"Oct", "October"},  {"Nov", "November"}, {"Dec", "December"}};
   std::vector<std::string> fields(1);
   for (char c : text) {
     if (c == ' ' || c == '-')

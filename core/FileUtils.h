@@ -10,8 +10,8 @@
 
 namespace vorn {
 
-bool FileExists(const std::string& path);   // a readable file (not a folder)
-bool IsDirectory(const std::string& path);  // an existing folder
+bool FileExists(const std::string& path);       // a readable file (not a folder)
+bool IsDirectory(const std::string& path);      // an existing folder
 std::string GetDir(const std::string& path);    // before the last separator; "" when none or at 0
 std::string StripDir(const std::string& path);  // after the last separator
 std::string GetExt(const std::string& path);    // after the first '.' of the name

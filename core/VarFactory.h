@@ -43,8 +43,8 @@ bool VARFAC_CastVar(const CVar* from, CVar* to);
 // the operation refuses the type with the factory's message ("cannot be
 // copied", "cannot compare", no text form, no XML form).
 struct VarTypeHooks {
-  void* (*create)() = nullptr;                 // default-constructed object
-  void (*destroy)(void* data) = nullptr;       // delete it
+  void* (*create)() = nullptr;            // default-constructed object
+  void (*destroy)(void* data) = nullptr;  // delete it
   bool (*copy)(const void* src, void* dst) = nullptr;
   bool (*compare)(const void* a, const void* b) = nullptr;
   // Plain (decorated false) and decorated text; false: no text.
@@ -101,9 +101,7 @@ VarTypeHooks VarTypeHooksFor() {
 template <class T>
 VarTypeHooks VarTypeHooksWithCopyTo() {
   VarTypeHooks h = VarTypeHooksFor<T>();
-  h.copy = [](const void* s, void* d) {
-    return const_cast<T*>(static_cast<const T*>(s))->CopyTo(static_cast<T*>(d));
-  };
+  h.copy = [](const void* s, void* d) { return const_cast<T*>(static_cast<const T*>(s))->CopyTo(static_cast<T*>(d)); };
   return h;
 }
 

@@ -60,16 +60,13 @@ void AppendOptions(const CVarList& list, int level, std::string& out) {
 
 // The format list of a map for the default and active lookups, reported
 // as the caller when it is missing or empty.
-bool GetNonEmptyFormatList(const char* caller, const char* mapName, int mapType,
-                           CVarList** ppList) {
+bool GetNonEmptyFormatList(const char* caller, const char* mapName, int mapType, CVarList** ppList) {
   if (!GetFormatList(mapName, mapType, ppList)) {
-    ReportErrorF("%s error\r\n - cannot retrieve formats list for '%s' (type %d)", caller,
-                 Nz(mapName), mapType);
+    ReportErrorF("%s error\r\n - cannot retrieve formats list for '%s' (type %d)", caller, Nz(mapName), mapType);
     return false;
   }
   if ((*ppList)->IsEmpty()) {
-    ReportErrorF("%s error\r\n - formats list for '%s' (type %d) was empty", caller,
-                 Nz(mapName), mapType);
+    ReportErrorF("%s error\r\n - formats list for '%s' (type %d) was empty", caller, Nz(mapName), mapType);
     return false;
   }
   return true;
@@ -97,39 +94,34 @@ bool CFileConfig::FindPlugin(ETransfer op, SFormatDriver& driver) {
     return false;
   }
   if (!(Flags & info.flag)) {
-    ReportErrorF("CFileConfig::%s error:\r\n - plugin '%s' does not support '%s' operation",
-                 info.name, PluginName.c_str(), info.word);
+    ReportErrorF("CFileConfig::%s error:\r\n - plugin '%s' does not support '%s' operation", info.name,
+                 PluginName.c_str(), info.word);
     return false;
   }
   return true;
 }
 
-bool CFileConfig::LoadMapFile(CVar* mapVar, const char* fileName, int mapType, CVar* formatVar,
-                              bool update, bool progress) {
+bool CFileConfig::LoadMapFile(CVar* mapVar, const char* fileName, int mapType, CVar* formatVar, bool update,
+                              bool progress) {
   SFormatDriver driver;
   return FindPlugin(ETransfer::LoadMap, driver) &&
          FormatLoadMapFile(driver, mapVar, fileName, mapType, formatVar, update, progress);
 }
 
-bool CFileConfig::SaveMapFile(CVar* mapVar, const char* fileName, CVar* formatVar, bool update,
-                              bool progress) {
+bool CFileConfig::SaveMapFile(CVar* mapVar, const char* fileName, CVar* formatVar, bool update, bool progress) {
   SFormatDriver driver;
   return FindPlugin(ETransfer::SaveMap, driver) &&
          FormatSaveMapFile(driver, mapVar, fileName, formatVar, update, progress);
 }
 
-bool CFileConfig::LoadTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName,
-                               CVar* formatVar) {
+bool CFileConfig::LoadTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName, CVar* formatVar) {
   SFormatDriver driver;
-  return FindPlugin(ETransfer::LoadTile, driver) &&
-         FormatLoadTileFile(driver, mapVar, tile, fileName, formatVar);
+  return FindPlugin(ETransfer::LoadTile, driver) && FormatLoadTileFile(driver, mapVar, tile, fileName, formatVar);
 }
 
-bool CFileConfig::SaveTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName,
-                               CVar* formatVar) {
+bool CFileConfig::SaveTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName, CVar* formatVar) {
   SFormatDriver driver;
-  return FindPlugin(ETransfer::SaveTile, driver) &&
-         FormatSaveTileFile(driver, mapVar, tile, fileName, formatVar);
+  return FindPlugin(ETransfer::SaveTile, driver) && FormatSaveTileFile(driver, mapVar, tile, fileName, formatVar);
 }
 
 // ---- Options -----------------------------------------------------------------------
@@ -240,16 +232,15 @@ bool GetFormatListVar(const char* mapName, int mapType, CVar** ppVar) {
   if (mapType == 0) mapType = GetMapTypeID(Nz(mapName));
   std::string typeName;
   if (!GetMapTypeName(mapType, typeName)) {
-    WriteLogStrF("GetFormatListVar warning:\r\n - cannot get map type for ID %d (lpMapName = '%s')",
-                 mapType, Nz(mapName));
+    WriteLogStrF("GetFormatListVar warning:\r\n - cannot get map type for ID %d (lpMapName = '%s')", mapType,
+                 Nz(mapName));
     return false;
   }
   if (CVar* v = formats->Find("Generic maps." + typeName)) {
     *ppVar = v;
     return true;
   }
-  ReportErrorF("GetFormatListVar error:\r\n - generic map type '%s' does not exist in formats list",
-               typeName.c_str());
+  ReportErrorF("GetFormatListVar error:\r\n - generic map type '%s' does not exist in formats list", typeName.c_str());
   return false;
 }
 
@@ -267,8 +258,7 @@ CVar* GetDefaultFormat(const char* mapName, int mapType) {
   for (CVar* item : *list) {
     CFileConfig* fc = ConfigOf(item);
     if (!fc) {
-      ReportErrorF("GetDefaultFormat error\r\n - NULL file config handle for '%s' (type %d)",
-                   Nz(mapName), mapType);
+      ReportErrorF("GetDefaultFormat error\r\n - NULL file config handle for '%s' (type %d)", Nz(mapName), mapType);
       return nullptr;
     }
     if (!firstNative && fc->HasFlag(FFF_NATIVE)) firstNative = item;
@@ -285,8 +275,7 @@ CVar* GetActiveFormat(const char* mapName, int mapType) {
   for (CVar* item : *list) {
     CFileConfig* fc = ConfigOf(item);
     if (!fc) {
-      ReportErrorF("GetActiveFormat error\r\n - NULL file config handle for '%s' (type %d)",
-                   Nz(mapName), mapType);
+      ReportErrorF("GetActiveFormat error\r\n - NULL file config handle for '%s' (type %d)", Nz(mapName), mapType);
       return nullptr;
     }
     if (fc->Active) return item;
@@ -298,13 +287,12 @@ bool SetActiveFormatFor(const char* mapName, int mapType, const char* ext) {
   WriteLogStrF("Setting active format for '%s'/%d to '%s'", Nz(mapName), mapType, Nz(ext));
   CVarList* list = nullptr;
   if (!GetFormatList(mapName, mapType, &list)) {
-    WriteLogStrF("SetActiveFormatFor warning:\r\n - cannot retrieve formats list for '%s' (type %d)",
-                 Nz(mapName), mapType);
+    WriteLogStrF("SetActiveFormatFor warning:\r\n - cannot retrieve formats list for '%s' (type %d)", Nz(mapName),
+                 mapType);
     return false;
   }
   if (list->IsEmpty()) {
-    ReportErrorF("SetActiveFormatFor error\r\n - formats list for '%s' (type %d) was empty",
-                 Nz(mapName), mapType);
+    ReportErrorF("SetActiveFormatFor error\r\n - formats list for '%s' (type %d) was empty", Nz(mapName), mapType);
     return false;
   }
   CMapWrap* map = nullptr;
@@ -316,8 +304,8 @@ bool SetActiveFormatFor(const char* mapName, int mapType, const char* ext) {
   for (CVar* item : *list) {
     CFileConfig* fc = ConfigOf(item);
     if (!fc) {
-      ReportErrorF("SetActiveFormatFor error\r\n - Cannot retrieve config handle for '%s' (type %d)",
-                   Nz(mapName), mapType);
+      ReportErrorF("SetActiveFormatFor error\r\n - Cannot retrieve config handle for '%s' (type %d)", Nz(mapName),
+                   mapType);
       return false;
     }
     if (!SameExt(fc->FileExt, ext)) {
@@ -329,13 +317,12 @@ bool SetActiveFormatFor(const char* mapName, int mapType, const char* ext) {
     } else {
       fc->Active = true;
       matched = true;
-      WriteLogStrF(">> Active format set to '%s' (ext = '%s') OK", item->GetName().c_str(),
-                   fc->FileExt.c_str());
+      WriteLogStrF(">> Active format set to '%s' (ext = '%s') OK", item->GetName().c_str(), fc->FileExt.c_str());
     }
   }
   if (!matched) {
-    ReportErrorF("SetActiveFormatFor error\r\n - Cannot find file extension '%s' for '%s' (type %d)",
-                 Nz(ext), Nz(mapName), mapType);
+    ReportErrorF("SetActiveFormatFor error\r\n - Cannot find file extension '%s' for '%s' (type %d)", Nz(ext),
+                 Nz(mapName), mapType);
     return false;
   }
   return true;
@@ -344,31 +331,27 @@ bool SetActiveFormatFor(const char* mapName, int mapType, const char* ext) {
 CVar* GetFormatByExt(const char* mapName, int mapType, const char* ext) {
   CVarList* list = nullptr;
   if (!GetFormatList(mapName, mapType, &list)) {
-    WriteLogStrF("GetFormatByExt warning\r\n - cannot retrieve formats list for '%s' (type %d)",
-                 Nz(mapName), mapType);
+    WriteLogStrF("GetFormatByExt warning\r\n - cannot retrieve formats list for '%s' (type %d)", Nz(mapName), mapType);
     return nullptr;
   }
   if (list->IsEmpty()) {
-    WriteLogStrF("GetFormatByExt warning\r\n - formats list for '%s' (type %d) was empty",
-                 Nz(mapName), mapType);
+    WriteLogStrF("GetFormatByExt warning\r\n - formats list for '%s' (type %d) was empty", Nz(mapName), mapType);
     return nullptr;
   }
   for (CVar* item : *list) {
     if (!item->IsType(VarID_FileConfig)) {
-      ReportErrorF("GetFormatByExt error\r\n - unrecognised format config '%d' for map type '%s'",
-                   item->GetType(), Nz(mapName));
+      ReportErrorF("GetFormatByExt error\r\n - unrecognised format config '%d' for map type '%s'", item->GetType(),
+                   Nz(mapName));
       return nullptr;
     }
     CFileConfig* fc = ConfigOf(item);
     if (!fc) {
-      ReportErrorF("GetFormatByExt error\r\n - NULL file config handle for map type '%s'",
-                   Nz(mapName));
+      ReportErrorF("GetFormatByExt error\r\n - NULL file config handle for map type '%s'", Nz(mapName));
       return nullptr;
     }
     if (SameExt(fc->FileExt, ext)) return item;
   }
-  WriteLogStrF("GetFormatByExt warning\r\n - Format '%s' not found for map type '%s'", Nz(ext),
-               Nz(mapName));
+  WriteLogStrF("GetFormatByExt warning\r\n - Format '%s' not found for map type '%s'", Nz(ext), Nz(mapName));
   return nullptr;
 }
 

@@ -37,8 +37,7 @@ bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
   }
   const int type = map->GetMapType();
   float mn = 0, mx = 0;
-  const bool haveRange =
-      (type == MAPTYPE_HF || type == MAPTYPE_WM) && map->GetMinMaxAlt(mn, mx);
+  const bool haveRange = (type == MAPTYPE_HF || type == MAPTYPE_WM) && map->GetMinMaxAlt(mn, mx);
   const int64_t x0 = int64_t(bx) * c, y0 = int64_t(by) * c;
   const int64_t x1 = std::min<int64_t>(x0 + c, map->GetWidth());
   const int64_t y1 = std::min<int64_t>(y0 + c, map->GetHeight());
@@ -122,15 +121,13 @@ bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int c, bool progres
   for (int64_t skip = step; skip <= maxLevel; skip *= step) {
     CVar* var = nullptr;
     CMapWrap* mip = nullptr;
-    if (mxMip_GetMipMapVar(map, int(skip), &var, false) && (mip = var->As<CMapWrap>()) &&
-        mip->GetMosaicFlag())
+    if (mxMip_GetMipMapVar(map, int(skip), &var, false) && (mip = var->As<CMapWrap>()) && mip->GetMosaicFlag())
       mip->SaveMosaic(false);
   }
   return true;
 }
 
-bool mxMip_GetMipFileName(CMapWrap* map, int skipSize, std::string& levelName,
-                          std::string& fileName) {
+bool mxMip_GetMipFileName(CMapWrap* map, int skipSize, std::string& levelName, std::string& fileName) {
   ICalcContext* group = GetCalcContext();
   if (!group || !map) return false;
   CSession* session = GetSession();
@@ -141,11 +138,10 @@ bool mxMip_GetMipFileName(CMapWrap* map, int skipSize, std::string& levelName,
     folder = session->GetTempDir(true);
   // The name becomes two path components: file-name-safe characters only.
   const std::string name = MakeFileSafeName(
-      !map->GetMapName().empty() ? map->GetMapName()
-                                 : std::to_string(session ? session->GetNextUID() : 0));
+      !map->GetMapName().empty() ? map->GetMapName() : std::to_string(session ? session->GetNextUID() : 0));
   levelName = StrFormat("Mip%d", skipSize);
-  fileName = StrFormat("%s/MipMaps/%s/%s/%s_%s.mmf", folder.c_str(), name.c_str(),
-                       levelName.c_str(), name.c_str(), levelName.c_str());
+  fileName = StrFormat("%s/MipMaps/%s/%s/%s_%s.mmf", folder.c_str(), name.c_str(), levelName.c_str(), name.c_str(),
+                       levelName.c_str());
   return true;
 }
 

@@ -19,17 +19,15 @@ bool FileConfigToXml(const void* data, CVarList& members) {
   const auto* fc = static_cast<const CFileConfig*>(data);
   bool ok = members.AddValueT<std::string>("FullName", fc->FullName) &&
             members.AddValueT<std::string>("FileExt", fc->FileExt) &&
-            members.AddValueT<std::string>("InfoStr", fc->InfoStr) &&
-            members.AddValueT<bool>("Default", fc->Default) &&
+            members.AddValueT<std::string>("InfoStr", fc->InfoStr) && members.AddValueT<bool>("Default", fc->Default) &&
             members.AddValueT<int32_t>("Flags", fc->Flags);
   if (ok && fc->IsPluginFormat)
-    ok = members.AddValueT<bool>("IsPluginFormat", true) &&
-         members.AddValueT<std::string>("PluginName", fc->PluginName);
+    ok =
+        members.AddValueT<bool>("IsPluginFormat", true) && members.AddValueT<std::string>("PluginName", fc->PluginName);
   // A copy: attaching the format's own list would rebind its owner to the
   // temporary member variable.
   CVarList* options = nullptr;
-  if (ok && fc->GetOptionList(&options) && options->GetCount() > 0)
-    ok = members.AddCopy(&fc->Options);
+  if (ok && fc->GetOptionList(&options) && options->GetCount() > 0) ok = members.AddCopy(&fc->Options);
   return ok;
 }
 

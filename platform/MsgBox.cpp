@@ -9,7 +9,7 @@ namespace vorn {
 namespace {
 std::atomic<MessageBoxHook> g_hook{nullptr};
 std::atomic<MessageBoxLogger> g_logger{nullptr};
-}
+}  // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) { g_hook.store(hook); }
 MessageBoxHook GetMessageBoxHook() { return g_hook.load(); }
@@ -17,8 +17,8 @@ void SetMessageBoxLogger(MessageBoxLogger logger) { g_logger.store(logger); }
 
 int GetMessageBoxButtons(uint32_t style, int buttons[3]) {
   static const int kTable[][3] = {
-      {IDOK, 0, 0},          {IDOK, IDCANCEL, 0},  {IDABORT, IDRETRY, IDIGNORE},
-      {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},   {IDRETRY, IDCANCEL, 0},
+      {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},    {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+      {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0},
   };
   uint32_t type = style & MB_TYPEMASK;
   if (type >= sizeof(kTable) / sizeof(kTable[0])) type = 0;

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "core/session/Session.h"
-#include "core/settings/SettingsTree.h"
 #include "core/Report.h"
 #include "core/Var.h"
+#include "core/session/Session.h"
+#include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
 
 namespace vorn {

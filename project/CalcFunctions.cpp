@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/Report.h"
-#include "extensions/registry/Registry.h"
-#include "project/calcthread/CalcJobs.h"
-#include "project/MapGroup.h"
 #include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
+#include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
 #include "project/calcthread/TileRunner.h"
 
 namespace vorn {
@@ -17,7 +17,10 @@ bool RegisterProjectFunctions() {
   RegisterCalcStep(kJobCrop, [](CMapGroup& group) { return group.CropThreadProc(); });
   if (CQevRegistry::QevFuncExists("threadman.RunTiles")) return true;
   return RegisterQevFuncTable({
-      {"threadman.RunTiles", &threadman_RunTiles, VarID_bool, {{VarID_QevFunc, "hTileFn"}, {VarID_varlist, "TileList"}}},
+      {"threadman.RunTiles",
+       &threadman_RunTiles,
+       VarID_bool,
+       {{VarID_QevFunc, "hTileFn"}, {VarID_varlist, "TileList"}}},
   });
 }
 

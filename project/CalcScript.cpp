@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/Report.h"
-#include "extensions/registry/Registry.h"
-#include "project/calcthread/CalcJobs.h"
-#include "project/MapGroup.h"
 #include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
+#include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
 

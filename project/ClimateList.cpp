@@ -1,10 +1,10 @@
-#include "core/StrFormat.h"
 #include "project/ClimateList.h"
+#include "core/StrFormat.h"
 
-#include "project/resources/ResourceLibrary.h"
 #include "core/Report.h"
 #include "core/VarList.h"
 #include "project/resources/Climate.h"
+#include "project/resources/ResourceLibrary.h"
 #include "project/resources/ResourceUtil.h"
 
 namespace vorn {
@@ -35,14 +35,12 @@ bool ClimateList_Add(CVarList& list, int appIndex) {
   CResourceLibrary* app = GetResourceLibrary();
   const int count = app ? app->GetClimateCount() : 0;
   if (appIndex < 0 || appIndex >= count) {
-    ReportErrorF("CMapGroup::AddClimate error:\r\n - Climate index out of range (%d/%d)", appIndex,
-                 count);
+    ReportErrorF("CMapGroup::AddClimate error:\r\n - Climate index out of range (%d/%d)", appIndex, count);
     return false;
   }
   CClimate* climate = nullptr;
   if (!app->GetClimate(appIndex, &climate) || !climate) {
-    ReportErrorF("CMapGroup::AddClimate error:\r\n - Cannot retrieve all climate %d of %d", appIndex,
-                 count);
+    ReportErrorF("CMapGroup::AddClimate error:\r\n - Cannot retrieve all climate %d of %d", appIndex, count);
     return false;
   }
   for (int i = 0; i < list.GetCount(); ++i) {

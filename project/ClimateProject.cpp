@@ -4,11 +4,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "project/resources/ResourceLibrary.h"
-#include "project/resources/Climate.h"
 #include "project/ClimateList.h"
-#include "project/resources/LandType.h"
 #include "project/MapGroup.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
+#include "project/resources/ResourceLibrary.h"
 
 namespace vorn {
 

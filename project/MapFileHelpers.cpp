@@ -7,8 +7,7 @@
 
 namespace vorn {
 
-bool LoadMapFromFile(const char* fileName, CMapWrap* map, int mapType, float horizScale,
-                     bool wrap, bool progress) {
+bool LoadMapFromFile(const char* fileName, CMapWrap* map, int mapType, float horizScale, bool wrap, bool progress) {
   CMapGroup* group = GetMapGroup();
   if (!group || !map) return false;
   if (!group->LoadMapFile2(map, fileName, mapType, nullptr, false, progress)) return false;

@@ -8,8 +8,7 @@ class CMapWrap;
 
 // Loads the file into the map (format by the file's extension, the file is
 // not recorded as the map's own), then sets its horizontal scale and wrap.
-bool LoadMapFromFile(const char* fileName, CMapWrap* map, int mapType, float horizScale,
-                     bool wrap, bool progress);
+bool LoadMapFromFile(const char* fileName, CMapWrap* map, int mapType, float horizScale, bool wrap, bool progress);
 // Saves the map to the file (format by the extension, not recorded).
 bool SaveMapToFile(const char* fileName, CMapWrap* map, bool progress);
 // Runs "Pellimore.ExportSummary"; false (with a log warning) without it.

@@ -10,9 +10,9 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarFactory.h"
-#include "project/CalcBridges.h"
-#include "core/ui/HostUi.h"
 #include "core/settings/SettingsTree.h"
+#include "core/ui/HostUi.h"
+#include "project/CalcBridges.h"
 
 namespace vorn {
 
@@ -261,7 +261,8 @@ bool CMapGroup::AddProjectToMRU() {
       return;
     }
     *entry = path;
-    if (!mru->SortTo(key.c_str(), 0)) failure = "CMapGroup::AddProjectToMRU error:\r\n - SortTo returned false in MRU list";
+    if (!mru->SortTo(key.c_str(), 0))
+      failure = "CMapGroup::AddProjectToMRU error:\r\n - SortTo returned false in MRU list";
   });
   if (!haveTree) failure = "CMapGroup::AddProjectToMRU error:\r\n - can neither get nore create MRU list";
   if (!failure && key.empty()) {

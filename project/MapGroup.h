@@ -157,8 +157,7 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   // False while the abort flag is set (the counters stay as they are).
   bool SetCalcProgress(int64_t count, int64_t maximum) override;
   bool StartCalcProgress(const std::string& title, bool showProgBar, bool estimateTime) override;
-  bool StartCalcProgressGrid(const std::string& title, int paletteMode, bool showProgBar,
-                             bool estimateTime);
+  bool StartCalcProgressGrid(const std::string& title, int paletteMode, bool showProgBar, bool estimateTime);
   void SetCalcTitle(const std::string& title) override;
   std::string GetCalcTitle() const;
   bool ResetCalcProgress() override;
@@ -196,8 +195,7 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   // Tiled passes alternate their direction: the current order, then flipped.
   bool TakeTileOrderFlag() {
     bool cur = m_tileOrder.load();
-    while (!m_tileOrder.compare_exchange_weak(cur, !cur)) {
-    }
+    while (!m_tileOrder.compare_exchange_weak(cur, !cur)) {}
     return cur;
   }
 
@@ -217,15 +215,14 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   bool SaveMapFile2(CMapWrap* map, const char* fileName);
   bool SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar* format);
   bool LoadRAW(const char* path, CMapWrap* map, int mapType, CVar* format);
-  bool LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar* format, bool setAsMapFile,
-                    bool progress);
+  bool LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar* format, bool setAsMapFile, bool progress);
   bool LoadMapFile(const char* path, const char* mapName);
   bool LoadMosaic(const char* masterFile);
   bool AutoLoadMap(const char* mapName);
   bool AutoSaveMap(const char* mapName);
   bool ExportMap(CMapWrap* map, const char* path, CVar* format, int width, int height);
-  bool ExportMosaic(CMapWrap* map, const char* masterFile, CVar* format, const char* mapName,
-                    int tileSize, int width, int height);
+  bool ExportMosaic(CMapWrap* map, const char* masterFile, CVar* format, const char* mapName, int tileSize, int width,
+                    int height);
   bool ExportTextureCodex(const char* path);
   bool OpenGroup(const char* path);
   bool LoadAll();

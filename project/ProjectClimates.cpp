@@ -2,10 +2,10 @@
 
 #include <strings.h>
 
-#include "project/resources/ResourceLibrary.h"
 #include "core/VarList.h"
-#include "project/resources/Climate.h"
 #include "project/ClimateList.h"
+#include "project/resources/Climate.h"
+#include "project/resources/ResourceLibrary.h"
 
 namespace vorn {
 

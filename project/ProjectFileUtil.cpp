@@ -35,8 +35,7 @@ std::string ToSlashPath(std::string path) {
 }
 
 bool IsPlainMapName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos;
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 }  // namespace vorn

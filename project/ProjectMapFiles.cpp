@@ -20,20 +20,20 @@
 #include "maps/MapCopy.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapList.h"
+#include "maps/MapOps.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "maps/MapOps.h"
 #include "maps/MipMaps.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
-#include "project/resources/Climate.h"
 #include "project/ClimateList.h"
-#include "project/resources/LandType.h"
 #include "project/MapGroup.h"
+#include "project/ProjectFileUtil.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
 #include "project/resources/Material.h"
 #include "project/resources/ResourceLibrary.h"
 #include "project/resources/TexLayer.h"
-#include "project/ProjectFileUtil.h"
 
 namespace vorn {
 
@@ -55,8 +55,7 @@ constexpr const char* kOutsideSaveAgreed = "OutsideSaveAgreed";
 std::string CMapGroup::GetDefaultFilenameFor(const char* mapName) {
   CMapWrap* map = nullptr;
   if (!mapName || !GetMap(mapName, &map) || !map) {
-    ReportErrorF("CMapGroup::GetDefaultFilenameFor error\r\n - Cannot get map '%s'",
-                 mapName ? mapName : "");
+    ReportErrorF("CMapGroup::GetDefaultFilenameFor error\r\n - Cannot get map '%s'", mapName ? mapName : "");
     return {};
   }
   CVar* formatVar = GetActiveFormat(mapName, map->GetMapType());
@@ -80,9 +79,8 @@ std::string CMapGroup::GetDefaultFilenameFor(const char* mapName) {
     ReportError("CMapGroup::GetDefaultFilenameFor error\r\n - mosaic name string is empty");
     return {};
   }
-  std::string file = map->GetMapFlag(MAPFLAG_IsMosaic)
-                         ? std::string(mapName) + "/" + name + "_" + mapName + ".mmf"
-                         : name + "_" + mapName + extPart;
+  std::string file = map->GetMapFlag(MAPFLAG_IsMosaic) ? std::string(mapName) + "/" + name + "_" + mapName + ".mmf"
+                                                       : name + "_" + mapName + extPart;
   return GetDir(path) + "/" + file;
 }
 
@@ -102,8 +100,8 @@ std::string CMapGroup::GetFilenameFor(const char* mapName, bool relative) {
   }
   if (relative) {
     std::string folder = GetDir(GetProjectPath());
-    if (!folder.empty() && file.size() > folder.size() + 1 &&
-        file.compare(0, folder.size(), folder) == 0 && file[folder.size()] == '/')
+    if (!folder.empty() && file.size() > folder.size() + 1 && file.compare(0, folder.size(), folder) == 0 &&
+        file[folder.size()] == '/')
       return file.substr(folder.size() + 1);
   }
   return file;
@@ -111,8 +109,7 @@ std::string CMapGroup::GetFilenameFor(const char* mapName, bool relative) {
 
 // ---- Save ----
 
-bool CMapGroup::SaveMapFile3(CMapWrap* map, const char* path, CVar* formatVar, bool setAsMapFile,
-                             bool progress) {
+bool CMapGroup::SaveMapFile3(CMapWrap* map, const char* path, CVar* formatVar, bool setAsMapFile, bool progress) {
   WriteLogStrF("Saving map file '%s'", path ? path : "");
   if (!map || !path || !*path) {
     ReportError("CMapGroup::SaveMapFile3 error:\r\n - save failed");
@@ -167,8 +164,7 @@ bool CMapGroup::SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar
     return false;
   }
   std::string file = path;
-  if (appendSize)
-    file = StrFormat("%s_%dx%d.raw", StripExt(file).c_str(), map->GetWidth(), map->GetHeight());
+  if (appendSize) file = StrFormat("%s_%dx%d.raw", StripExt(file).c_str(), map->GetWidth(), map->GetHeight());
   // Checked before anything is written, so a refused save leaves the old file.
   const uint64_t bytes = uint64_t(map->GetPixelSize()) * uint64_t(map->GetPixelCount());
   if (bytes > std::numeric_limits<uint32_t>::max()) {
@@ -187,8 +183,7 @@ bool CMapGroup::SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar
   return true;
 }
 
-bool CMapGroup::SaveMapFile(const char* path, const char* mapName, const char* ext,
-                            bool setAsMapFile) {
+bool CMapGroup::SaveMapFile(const char* path, const char* mapName, const char* ext, bool setAsMapFile) {
   if (!mapName || !*mapName) {
     ReportError("CMapGroup::SaveMapFile error\r\n - Map name string length is zero");
     return false;
@@ -202,8 +197,7 @@ bool CMapGroup::SaveMapFile(const char* path, const char* mapName, const char* e
   if (!ext || !*ext) {
     formatVar = GetActiveFormat(mapName, map->GetMapType());
     if (!formatVar) {
-      ReportErrorF("CMapGroup::SaveMapFile error\r\n - Cannot get default format for map '%s'",
-                   mapName);
+      ReportErrorF("CMapGroup::SaveMapFile error\r\n - Cannot get default format for map '%s'", mapName);
       return false;
     }
   } else {
@@ -247,8 +241,8 @@ bool CMapGroup::SaveMapFile2(CMapWrap* map, const char* fileName) {
   CVar* formatVar = GetFormatByExt(typeName.c_str(), map->GetMapType(), ext.c_str());
   if (!formatVar) formatVar = GetFormatByExt(nullptr, map->GetMapType(), ext.c_str());
   if (!formatVar) {
-    ReportErrorF("CMapGroup::SaveMapFile2 error:\r\n - Cannot get format '%s' for map type '%s'",
-                 ext.c_str(), typeName.c_str());
+    ReportErrorF("CMapGroup::SaveMapFile2 error:\r\n - Cannot get format '%s' for map type '%s'", ext.c_str(),
+                 typeName.c_str());
     return false;
   }
   return SaveMapFile3(map, fileName, formatVar, true, true);
@@ -314,8 +308,8 @@ bool CMapGroup::LoadRAW(const char* path, CMapWrap* map, int mapType, CVar* form
   return true;
 }
 
-bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar* formatVar,
-                             bool setAsMapFile, bool progress) {
+bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar* formatVar, bool setAsMapFile,
+                             bool progress) {
   WriteLogStrF("Loading map file '%s'", path ? path : "");
   if (!map || !path || !*path) {
     ReportError("CMapGroup::LoadMapFile2 error\r\n - error loading file");
@@ -328,8 +322,7 @@ bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar*
       ReportError("CMapGroup::LoadMapFile2 error:\r\n - cannot get config var");
       return false;
     }
-    formatVar = GetFormatByExt(map->GetMapName().empty() ? nullptr : map->GetMapName().c_str(),
-                               mapType, ext.c_str());
+    formatVar = GetFormatByExt(map->GetMapName().empty() ? nullptr : map->GetMapName().c_str(), mapType, ext.c_str());
     if (!formatVar) formatVar = GetFormatByExt(nullptr, mapType, ext.c_str());
     if (!formatVar) {
       ReportError("CMapGroup::LoadMapFile2 error:\r\n - cannot get assumed format var");
@@ -359,8 +352,7 @@ bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar*
   } else if (EqualNoCase(ext, "raw")) {
     ok = LoadRAW(path, map, mapType, formatVar);
   } else {
-    ReportErrorF("CMapGroup::LoadMapFile2 error\r\n - File extension '%s' is not supported",
-                 ext.c_str());
+    ReportErrorF("CMapGroup::LoadMapFile2 error\r\n - File extension '%s' is not supported", ext.c_str());
     return false;
   }
   if (!ok) {
@@ -381,8 +373,7 @@ bool CMapGroup::LoadMapFile(const char* path, const char* mapName) {
   if (file.empty()) {
     file = GetDefaultFilenameFor(mapName);
     if (file.empty()) {
-      ReportErrorF("CMapGroup::LoadMapFile error\r\n - Could not get default filename for map '%s'",
-                   mapName);
+      ReportErrorF("CMapGroup::LoadMapFile error\r\n - Could not get default filename for map '%s'", mapName);
       return false;
     }
   }
@@ -392,8 +383,7 @@ bool CMapGroup::LoadMapFile(const char* path, const char* mapName) {
     formatVar = GetActiveFormat(mapName, mapType);
     CFileConfig* format = FormatOf(formatVar);
     if (!format) {
-      ReportErrorF("CMapGroup::LoadMapFile error\r\n - Cannot retreive default format for map '%s'",
-                   mapName);
+      ReportErrorF("CMapGroup::LoadMapFile error\r\n - Cannot retreive default format for map '%s'", mapName);
       return false;
     }
     ext = format->FileExt;
@@ -401,8 +391,8 @@ bool CMapGroup::LoadMapFile(const char* path, const char* mapName) {
   } else {
     formatVar = GetFormatByExt(mapName, mapType, ext.c_str());
     if (!formatVar) {
-      ReportErrorF("CMapGroup::LoadMapFile error\r\n - File extension '%s' is unrecognised for map '%s'",
-                   ext.c_str(), mapName);
+      ReportErrorF("CMapGroup::LoadMapFile error\r\n - File extension '%s' is unrecognised for map '%s'", ext.c_str(),
+                   mapName);
       return false;
     }
   }
@@ -424,8 +414,7 @@ bool CMapGroup::LoadMosaic(const char* masterFile) {
     return false;
   }
   if (!EqualNoCase(GetExt(masterFile), "mmf"))
-    ReportErrorF("CMapGroup::LoadMosaic error\r\nUnable to load '%s'\r\n - unknown file extension",
-                 masterFile);
+    ReportErrorF("CMapGroup::LoadMosaic error\r\nUnable to load '%s'\r\n - unknown file extension", masterFile);
   std::ifstream in(masterFile);
   if (!in) {
     ReportErrorF("CMapGroup::LoadMosaic error\r\nUnable to load '%s'\r\n - file not found", masterFile);
@@ -440,15 +429,17 @@ bool CMapGroup::LoadMosaic(const char* masterFile) {
     return b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
   };
   while (std::getline(in, line)) {
-    if (line.rfind("#MosaicName", 0) == 0) name = valueOf(line);
-    else if (line.rfind("#MosaicType", 0) == 0) type = valueOf(line);
+    if (line.rfind("#MosaicName", 0) == 0)
+      name = valueOf(line);
+    else if (line.rfind("#MosaicType", 0) == 0)
+      type = valueOf(line);
   }
   in.close();
   if (name.empty()) name = type;
   CMapWrap* map = nullptr;
   if (name.empty() || !GetOrCreateMap(name, &map) || !map) {
-    static const char* const kTypeToMap[][2] = {
-        {"DM", "DM"}, {"HF", "HF"}, {"WM", "WM"}, {"AM", "AM"}, {"TN", "TN"}, {"24bit", "TX"}};
+    static const char* const kTypeToMap[][2] = {{"DM", "DM"}, {"HF", "HF"}, {"WM", "WM"},
+                                                {"AM", "AM"}, {"TN", "TN"}, {"24bit", "TX"}};
     map = nullptr;
     for (const auto& pair : kTypeToMap)
       if (EqualNoCase(type, pair[0])) {
@@ -632,8 +623,7 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
       std::lock_guard lock(GetGroupLock());
       GetGroupVarList()->AddValue(VarID_bool, kOutsideSaveAgreed, &yes);
     }
-    WriteLogStrF("CMapGroup::AutoSaveMap report:\r\n - writing '%s' outside the project folder",
-                 file.c_str());
+    WriteLogStrF("CMapGroup::AutoSaveMap report:\r\n - writing '%s' outside the project folder", file.c_str());
   }
   bool ok = false;
   {
@@ -666,15 +656,14 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
 namespace {
 
 // The refusals both exports share, in their order.
-bool CheckExportArgs(const char* fn, CMapWrap* map, const char* path, CVar* formatVar, int width,
-                     int height) {
-  const char* why = !map                          ? "invalid map handle"
-                    : !map->IsInit()              ? "map not initialsied"
-                    : width <= 0 || height <= 0   ? "invalid map size"
-                    : !path                       ? "null pointer to filename"
-                    : !*path                      ? "zero-length filename"
-                    : !formatVar                  ? "null pointer to config var"
-                                                  : nullptr;
+bool CheckExportArgs(const char* fn, CMapWrap* map, const char* path, CVar* formatVar, int width, int height) {
+  const char* why = !map                        ? "invalid map handle"
+                    : !map->IsInit()            ? "map not initialsied"
+                    : width <= 0 || height <= 0 ? "invalid map size"
+                    : !path                     ? "null pointer to filename"
+                    : !*path                    ? "zero-length filename"
+                    : !formatVar                ? "null pointer to config var"
+                                                : nullptr;
   if (why) ReportErrorF("CMapGroup::%s error:\r\n - %s", fn, why);
   return !why;
 }
@@ -684,8 +673,7 @@ bool CheckExportArgs(const char* fn, CMapWrap* map, const char* path, CVar* form
 bool CMapGroup::ExportMap(CMapWrap* map, const char* path, CVar* formatVar, int width, int height) {
   WriteLogStrF("Exporting map as '%s'", path ? path : "");
   if (!CheckExportArgs("ExportMap", map, path, formatVar, width, height)) return false;
-  if (width == map->GetWidth() && height == map->GetHeight())
-    return SaveMapFile3(map, path, formatVar, false, true);
+  if (width == map->GetWidth() && height == map->GetHeight()) return SaveMapFile3(map, path, formatVar, false, true);
   CMapWrap resized;
   if (!resized.InitMap(width, height, map->GetMapType(), map->GetHorizScale(), map->GetWrapFlag())) {
     ReportError("CMapGroup::ExportMap error:\r\n - call to InitMap failed");
@@ -698,23 +686,21 @@ bool CMapGroup::ExportMap(CMapWrap* map, const char* path, CVar* formatVar, int 
   return SaveMapFile3(&resized, path, formatVar, false, true);
 }
 
-bool CMapGroup::ExportMosaic(CMapWrap* map, const char* masterFile, CVar* formatVar,
-                             const char* mapName, int tileSize, int width, int height) {
+bool CMapGroup::ExportMosaic(CMapWrap* map, const char* masterFile, CVar* formatVar, const char* mapName, int tileSize,
+                             int width, int height) {
   WriteLogStrF("Exporting mosaic as '%s'", masterFile ? masterFile : "");
   if (!CheckExportArgs("ExportMosaic", map, masterFile, formatVar, width, height)) return false;
   if (width == map->GetWidth() && height == map->GetHeight())
     return vorn::ExportMosaic(*map, masterFile, formatVar, mapName, tileSize);
   // The scale follows the new size, so the exported terrain keeps its extent.
-  const float scale = float(map->GetHorizScale() *
-                            std::sqrt(double(map->GetPixelCount()) / (double(width) * height)));
+  const float scale = float(map->GetHorizScale() * std::sqrt(double(map->GetPixelCount()) / (double(width) * height)));
   CMapWrap resized;
-  if (!resized.InitMosaic(width, height, tileSize, map->GetMapType(), mapName, masterFile,
-                          formatVar, scale, map->GetWrapFlag(), false)) {
+  if (!resized.InitMosaic(width, height, tileSize, map->GetMapType(), mapName, masterFile, formatVar, scale,
+                          map->GetWrapFlag(), false)) {
     ReportError("CMapGroup::ExportMosaic error:\r\n - cannot initialise export map");
     return false;
   }
-  return calc_map_Resize(map, &resized, width, height, MAPOP_OWN_PROGRESS) &&
-         resized.SaveMosaic(false);
+  return calc_map_Resize(map, &resized, width, height, MAPOP_OWN_PROGRESS) && resized.SaveMosaic(false);
 }
 
 // ---- Texture list ----

@@ -9,6 +9,8 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/settings/SettingsTree.h"
+#include "core/ui/HostUi.h"
 #include "maps/FileConfig.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapList.h"
@@ -18,8 +20,6 @@
 #include "platform/MsgBox.h"
 #include "project/CalcBridges.h"
 #include "project/MapGroup.h"
-#include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "project/ProjectFileUtil.h"
 
 namespace vorn {
@@ -181,9 +181,7 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
         CVar* mipVar = nullptr;
         CMapWrap* mip = nullptr;
         std::string levelFile;
-        if (!mxMip_GetMipMapVar(map, int(f), &mipVar, false) || !mipVar ||
-            !(mip = mipVar->As<CMapWrap>()))
-          continue;
+        if (!mxMip_GetMipMapVar(map, int(f), &mipVar, false) || !mipVar || !(mip = mipVar->As<CMapWrap>())) continue;
         std::string levelName;
         if (!mxMip_GetMipFileName(map, int(f), levelName, levelFile)) continue;
         if (EqualNoCase(levelFile, mip->GetFileName().c_str())) continue;
@@ -241,15 +239,13 @@ bool CMapGroup::SaveGroupAsDialog(const SaveAsChooser& choose) {
     return false;
   }
   bool ack = true;
-  if (app && !app->GetAppValueT("Local.File.ShowSaveAck", ack))
-    app->SetAppValueT("Local.File.ShowSaveAck", ack);
+  if (app && !app->GetAppValueT("Local.File.ShowSaveAck", ack)) app->SetAppValueT("Local.File.ShowSaveAck", ack);
   if (ack) ShowNotification(StrFormat("Project saved as '%s'", chosen.c_str()), MB_ICONINFORMATION);
   return true;
 }
 
 bool CMapGroup::RequireSavedProject(const SaveAsChooser& choose) {
-  if (QueryUser("The project must be saved before proceeding.", MB_OKCANCEL, IDOK) != IDOK)
-    return false;
+  if (QueryUser("The project must be saved before proceeding.", MB_OKCANCEL, IDOK) != IDOK) return false;
   return SaveGroupAsDialog(choose);
 }
 
@@ -287,13 +283,12 @@ bool CMapGroup::CheckGroupFormats() {
     ++count;
   }
   if (count == 0) return true;
-  ShowNotification(
-      "This project contains files in formats that are not fully supported by Vorn:\r\n" + lines +
-          (count == 1 ? "\r\n\r\nIf you wish to modify or save this project, please select a "
-                        "'native' file format from the file preferences dialog."
-                      : "\r\n\r\nIf you wish to modify or save this project, please select "
-                        "'native' formats for these maps in the file preferences dialog."),
-      MB_ICONINFORMATION);
+  ShowNotification("This project contains files in formats that are not fully supported by Vorn:\r\n" + lines +
+                       (count == 1 ? "\r\n\r\nIf you wish to modify or save this project, please select a "
+                                     "'native' file format from the file preferences dialog."
+                                   : "\r\n\r\nIf you wish to modify or save this project, please select "
+                                     "'native' formats for these maps in the file preferences dialog."),
+                   MB_ICONINFORMATION);
   return false;
 }
 

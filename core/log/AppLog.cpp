@@ -39,10 +39,11 @@ bool CAppLog::InitLogFile() {
     m_logReady.store(created);
   }
   if (!created)
-    Notify(StrFormat("CVornApp::InitLogFile error:\r\n\r\nCannot create the log file at '%s'.\r\n\r\nVorn will now exit.",
-                     path.c_str())
-               .c_str(),
-           MB_OK | MB_ICONERROR);
+    Notify(
+        StrFormat("CVornApp::InitLogFile error:\r\n\r\nCannot create the log file at '%s'.\r\n\r\nVorn will now exit.",
+                  path.c_str())
+            .c_str(),
+        MB_OK | MB_ICONERROR);
   return created;
 }
 
@@ -56,8 +57,7 @@ void CAppLog::WriteLogStr(const char* text) {
   if (!WriteLogLine(line))
     // Shown after the log lock is released: the GUI thread may itself be
     // waiting for that lock while it would show this box.
-    ShowMessageBoxNoLog("CVornApp::WriteLogStr error: cannot initialise error log file", "Vorn",
-                        MB_OK | MB_ICONERROR);
+    ShowMessageBoxNoLog("CVornApp::WriteLogStr error: cannot initialise error log file", "Vorn", MB_OK | MB_ICONERROR);
 }
 
 bool CAppLog::WriteLogLine(const std::string& line) {
@@ -119,9 +119,9 @@ void CAppLog::WriteFileToLog(const char* path) {
     WriteLogStr(StrFormat("Contents of '%s' follow:", name.c_str()).c_str());
     WriteLogStr(text.str().c_str());
   } catch (...) {
-    ReportError(StrFormat("CVornApp::WriteFileToLog error:\r\n - exception encountered when logging file '%s'",
-                          name.c_str())
-                    .c_str());
+    ReportError(
+        StrFormat("CVornApp::WriteFileToLog error:\r\n - exception encountered when logging file '%s'", name.c_str())
+            .c_str());
   }
 }
 

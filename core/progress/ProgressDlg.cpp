@@ -45,9 +45,7 @@ void CCalcProgress_dlg::SetTitle(const std::string& title) {
   m_everUpdated = false;
 }
 
-int CCalcProgress_dlg::GetPercent() const {
-  return m_max > 0 ? int(double(m_count) * 100.0 / double(m_max)) : 0;
-}
+int CCalcProgress_dlg::GetPercent() const { return m_max > 0 ? int(double(m_count) * 100.0 / double(m_max)) : 0; }
 
 bool CCalcProgress_dlg::SetProgress(int64_t count) {
   if (!m_shown) return false;
@@ -64,8 +62,7 @@ bool CCalcProgress_dlg::Update() {
   if (m_view) m_view->PumpMessages((m_options & PROGDLG_CANCEL) != 0);
   if (m_cancelled) return false;
   const double percent = m_max > 0 ? double(m_count) * 100.0 / double(m_max) : 0.0;
-  m_caption = (m_options & PROGDLG_PERCENT) ? StrFormat("%s - %.0f%%", m_title.c_str(), percent)
-                                            : m_title;
+  m_caption = (m_options & PROGDLG_PERCENT) ? StrFormat("%s - %.0f%%", m_title.c_str(), percent) : m_title;
   ++m_updates;
   if (m_view) {
     m_view->SetBarPos(int(percent));

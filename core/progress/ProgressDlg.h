@@ -86,9 +86,7 @@ class CCalcProgress_dlg {
 // Shows a window for one scope and hides it on every path.
 class CProgressDlgScope {
  public:
-  CProgressDlgScope(CCalcProgress_dlg& dlg, const std::string& title, int64_t maximum,
-                    int options = 0)
-      : m_dlg(dlg) {
+  CProgressDlgScope(CCalcProgress_dlg& dlg, const std::string& title, int64_t maximum, int options = 0) : m_dlg(dlg) {
     m_dlg.SetTitle(title);
     m_dlg.SetProgressMax(maximum);
     m_dlg.Show(options);

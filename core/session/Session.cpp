@@ -29,7 +29,6 @@ std::string TrimSlash(std::string path) {
   return path;
 }
 
-
 // Takes an advisory lock on fd, retrying for a while; another instance holds
 // it only while it reads and rewrites a few lines.
 bool LockFile(int fd) {

@@ -103,7 +103,7 @@ bool CSettingsTree::SetAppValue(const char* path, VarTypeID type, const void* va
 }
 
 bool CSettingsTree::SetValueAt(const char* path, VarTypeID type, const void* value, const char* errCreate,
-                          const char* errSet) {
+                               const char* errSet) {
   const char* err = nullptr;
   {
     Guard guard(m_lock);

@@ -106,8 +106,7 @@ unsigned QevfuncThreadProc(ThreadedCall* rec) {
 CQevFunc::CQevFunc() = default;
 CQevFunc::~CQevFunc() = default;
 
-bool CQevFunc::Create(QevFuncProc entry, const char* funcName, VarTypeID returnType,
-                      const CVarList* proto) {
+bool CQevFunc::Create(QevFuncProc entry, const char* funcName, VarTypeID returnType, const CVarList* proto) {
   const char* name = funcName ? funcName : "";
   if (!entry) {
     ReportErrorF("CQevFunc::Create error:\r\n - Invalid function pointer for '%s'", name);
@@ -117,8 +116,7 @@ bool CQevFunc::Create(QevFuncProc entry, const char* funcName, VarTypeID returnT
   }
   if (m_rval.IsCreated()) m_rval.Reset();
   if (!m_rval.Create(returnType, "rval")) {
-    ReportErrorF("CQevFunc::Create error:\r\n - Failed to create return value wrapper for function '%s'",
-                 name);
+    ReportErrorF("CQevFunc::Create error:\r\n - Failed to create return value wrapper for function '%s'", name);
     return false;
   }
   m_proto.DeleteAll();
@@ -130,9 +128,8 @@ bool CQevFunc::Create(QevFuncProc entry, const char* funcName, VarTypeID returnT
         return false;
       }
       if (!m_proto.Create(item->GetType(), item->GetName().c_str())) {
-        ReportErrorF(
-            "CQevFunc::Create error:\r\n - Failed to create arg %d ('%s') in prototype for function '%s'", i,
-            item->GetName().c_str(), name);
+        ReportErrorF("CQevFunc::Create error:\r\n - Failed to create arg %d ('%s') in prototype for function '%s'", i,
+                     item->GetName().c_str(), name);
         return false;
       }
     }
@@ -213,8 +210,7 @@ bool CQevFunc::CallFunctionThreaded(CVar* hArgs, CVar* hRval, bool deleteArgs, i
       });
       ++g_running;
       started = true;
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
   }
   for (auto& t : done) t.join();
   // No thread to be had: run the call here rather than lose it.

@@ -35,8 +35,7 @@ class CQevFunc {
 
   // Sets the entry, name, return type and a prototype copied from proto
   // (names and types only; null or empty: no arguments).
-  bool Create(QevFuncProc entry, const char* funcName, VarTypeID returnType,
-              const CVarList* proto);
+  bool Create(QevFuncProc entry, const char* funcName, VarTypeID returnType, const CVarList* proto);
   bool SetPluginName(const char* name);
   // The plug-in loader attaches the library the entry lives in (not owned).
   void SetOwnerDLL(CExtDLL* dll) { m_ownerDll = dll; }

@@ -88,8 +88,7 @@ bool CQevRegistry::GetQevFunc(const char* fullName, CQevFunc** ppFunc) {
   return true;
 }
 
-CVar* CQevRegistry::LoadQevFuncLocal(QevFuncProc entry, const char* fullName, VarTypeID returnType,
-                                     const CVar* proto) {
+CVar* CQevRegistry::LoadQevFuncLocal(QevFuncProc entry, const char* fullName, VarTypeID returnType, const CVar* proto) {
   const CVarList* protoList = nullptr;
   if (proto) {
     protoList = proto->As<CVarList>();
@@ -129,8 +128,7 @@ CVar* CQevRegistry::LoadQevFuncLocal(QevFuncProc entry, const char* fullName, Va
 bool CQevRegistry::CallByName(const char* fullName, CVar* hArgs, CVar* hRval) {
   CQevFunc* func = nullptr;
   if (!GetQevFunc(fullName, &func) || !func) {
-    ReportErrorF("CExtManager::CallQevFunc error:\r\n - function '%s' is not registered",
-                 fullName ? fullName : "");
+    ReportErrorF("CExtManager::CallQevFunc error:\r\n - function '%s' is not registered", fullName ? fullName : "");
     return false;
   }
   return func->CallFunction(hArgs, hRval);
@@ -146,8 +144,7 @@ std::unique_ptr<CVar> MakeQevProto(std::span<const QevArg> args) {
   return proto;
 }
 
-bool RegisterQevFunc(QevFuncProc entry, const char* fullName, VarTypeID returnType,
-                     std::span<const QevArg> args) {
+bool RegisterQevFunc(QevFuncProc entry, const char* fullName, VarTypeID returnType, std::span<const QevArg> args) {
   auto proto = MakeQevProto(args);
   return proto && CQevRegistry::LoadQevFuncLocal(entry, fullName, returnType, proto.get());
 }

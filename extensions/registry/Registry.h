@@ -35,8 +35,7 @@ class CQevRegistry {
   static bool GetQevFunc(const char* fullName, CQevFunc** ppFunc);
   // Registers a host function; proto is a varlist variable of named, typed
   // arguments in call order (or null). Returns the new variable or null.
-  static CVar* LoadQevFuncLocal(QevFuncProc entry, const char* fullName, VarTypeID returnType,
-                                const CVar* proto);
+  static CVar* LoadQevFuncLocal(QevFuncProc entry, const char* fullName, VarTypeID returnType, const CVar* proto);
   // Looks the name up and calls it; an unknown name is reported.
   static bool CallByName(const char* fullName, CVar* hArgs, CVar* hRval = nullptr);
 };
@@ -53,8 +52,7 @@ inline std::unique_ptr<CVar> MakeQevProto(std::initializer_list<QevArg> args) {
 
 // Registers a host function with the prototype of (type, name) pairs;
 // false when it failed (reported).
-bool RegisterQevFunc(QevFuncProc entry, const char* fullName, VarTypeID returnType,
-                     std::span<const QevArg> args);
+bool RegisterQevFunc(QevFuncProc entry, const char* fullName, VarTypeID returnType, std::span<const QevArg> args);
 
 // One row of a registration table.
 struct SQevFuncDef {

@@ -13,7 +13,7 @@ namespace vorn {
 
 namespace {
 
-constexpr const char* kEntryNames[] = {"ExtLoadMapFile", "ExtLoadMapFile2", "ExtSaveMapFile",
+constexpr const char* kEntryNames[] = {"ExtLoadMapFile",  "ExtLoadMapFile2", "ExtSaveMapFile",
                                        "ExtSaveMapFile2", "ExtLoadTileFile", "ExtSaveTileFile"};
 static_assert(std::size(kEntryNames) == size_t(EExtFileEntry::Count));
 
@@ -63,8 +63,7 @@ class CRowCacheGuard {
   explicit CRowCacheGuard(CMapWrap* map) : m_map(map) {
     if (!map->GetMosaicFlag()) return;
     const int cache = map->GetMosaicCacheSize();
-    if (cache >= 0 && cache < map->GetMosaicTilesX() &&
-        map->SetMosaicCacheSize(map->GetMosaicTilesX()))
+    if (cache >= 0 && cache < map->GetMosaicTilesX() && map->SetMosaicCacheSize(map->GetMosaicTilesX()))
       m_oldSize = cache;
   }
   ~CRowCacheGuard() {
@@ -126,7 +125,7 @@ bool FindFormatDriver(const std::string& pluginName, SFormatDriver* driver) {
 // ---- Transfers --------------------------------------------------------------------
 
 bool FormatLoadMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fileName, int mapType, CVar* formatVar,
-                          bool setFile, bool progress) {
+                       bool setFile, bool progress) {
   try {
     const bool use2 = DriverExports(driver, EExtFileEntry::LoadMapFile2);
     if (!use2 && !DriverExports(driver, EExtFileEntry::LoadMapFile)) {
@@ -145,10 +144,8 @@ bool FormatLoadMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fi
     freshVar.Create(VarID_map, mapVar->GetName(), &fresh);
 
     std::unique_ptr<CVar> progressVar = MakeProgressVar(progress);
-    const bool ok = use2 ? driver.LoadMapFile2(&freshVar, fileName, mapType, formatVar, setFile,
-                                               progressVar.get())
-                         : driver.LoadMapFile(&freshVar, fileName, mapType, formatVar,
-                                              progressVar.get());
+    const bool ok = use2 ? driver.LoadMapFile2(&freshVar, fileName, mapType, formatVar, setFile, progressVar.get())
+                         : driver.LoadMapFile(&freshVar, fileName, mapType, formatVar, progressVar.get());
     freshVar.DetachData();
     if (!ok) {
       WriteLogStrF("CExtDLL::LoadMapFile error\r\n - call to DLL function '%s' failed",
@@ -178,7 +175,7 @@ bool FormatLoadMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fi
 }
 
 bool FormatSaveMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fileName, CVar* formatVar, bool setFile,
-                          bool progress) {
+                       bool progress) {
   try {
     const bool use2 = DriverExports(driver, EExtFileEntry::SaveMapFile2);
     if (!use2 && !DriverExports(driver, EExtFileEntry::SaveMapFile)) {
@@ -214,7 +211,7 @@ bool FormatSaveMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fi
 }
 
 static bool TileTransfer(const SFormatDriver& driver, bool save, CVar* mapVar, MosaicTile* tile, const char* fileName,
-                           CVar* formatVar) {
+                         CVar* formatVar) {
   const char* op = save ? "SaveTileFile" : "LoadTileFile";
   try {
     if (!DriverExports(driver, save ? EExtFileEntry::SaveTileFile : EExtFileEntry::LoadTileFile)) {
@@ -244,12 +241,12 @@ static bool TileTransfer(const SFormatDriver& driver, bool save, CVar* mapVar, M
 }
 
 bool FormatLoadTileFile(const SFormatDriver& driver, CVar* mapVar, MosaicTile* tile, const char* fileName,
-                           CVar* formatVar) {
+                        CVar* formatVar) {
   return TileTransfer(driver, false, mapVar, tile, fileName, formatVar);
 }
 
 bool FormatSaveTileFile(const SFormatDriver& driver, CVar* mapVar, MosaicTile* tile, const char* fileName,
-                           CVar* formatVar) {
+                        CVar* formatVar) {
   return TileTransfer(driver, true, mapVar, tile, fileName, formatVar);
 }
 

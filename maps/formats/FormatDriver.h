@@ -56,10 +56,10 @@ bool FindFormatDriver(const std::string& pluginName, SFormatDriver* driver);
 // clears IsModified. A mosaic whose tile cache is smaller than one row of
 // tiles gets a cache of one row for a save. The messages name the plug-in
 // library's side ("CExtDLL::LoadMapFile error ...").
-bool FormatLoadMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fileName, int mapType,
-                       CVar* formatVar, bool setFile, bool progress);
-bool FormatSaveMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fileName, CVar* formatVar,
+bool FormatLoadMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fileName, int mapType, CVar* formatVar,
                        bool setFile, bool progress);
+bool FormatSaveMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fileName, CVar* formatVar, bool setFile,
+                       bool progress);
 bool FormatLoadTileFile(const SFormatDriver& driver, CVar* mapVar, MosaicTile* tile, const char* fileName,
                         CVar* formatVar);
 bool FormatSaveTileFile(const SFormatDriver& driver, CVar* mapVar, MosaicTile* tile, const char* fileName,

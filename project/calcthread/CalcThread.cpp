@@ -6,12 +6,12 @@
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
+#include "core/settings/SettingsTree.h"
+#include "core/ui/HostUi.h"
 #include "extensions/registry/QevFunc.h"
 #include "platform/Thread.h"
-#include "project/calcthread/CalcJobs.h"
 #include "project/MapGroup.h"
-#include "core/ui/HostUi.h"
-#include "core/settings/SettingsTree.h"
+#include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
 
@@ -70,8 +70,7 @@ bool CMapGroup::RunThreadCalc(int32_t calcId) {
       return true;
     }
   }
-  ShowNotification(StrFormat("Calculation aborted: Thread already in use (code = %d)", busyCode),
-                   MB_ICONINFORMATION);
+  ShowNotification(StrFormat("Calculation aborted: Thread already in use (code = %d)", busyCode), MB_ICONINFORMATION);
   return false;
 }
 
@@ -83,8 +82,7 @@ bool CMapGroup::ReadyForNewJob() {
     busyCode = m_workerCalcId;
   }
   if (busyCode == 0 && !IsWorkerAlive()) return true;
-  ShowNotification(StrFormat("Calculation aborted: Thread already in use (code = %d)", busyCode),
-                   MB_ICONINFORMATION);
+  ShowNotification(StrFormat("Calculation aborted: Thread already in use (code = %d)", busyCode), MB_ICONINFORMATION);
   return false;
 }
 
@@ -204,7 +202,8 @@ void CMapGroup::AbortCalc() {
 
 void CMapGroup::RunCallbacks(const char* listName, int32_t calcId, bool abort) {
   // Messages of the two callers differ in their prefixes.
-  const char* prefix = abort ? "CMapGroup::CMapGroup::AbortCalc error:\r\n - " : "CMapGroup::NotifyCalcFinished error:\r\n - ";
+  const char* prefix =
+      abort ? "CMapGroup::CMapGroup::AbortCalc error:\r\n - " : "CMapGroup::NotifyCalcFinished error:\r\n - ";
   const char* callPrefix = abort ? "CMapGroup::AbortCalc error:\r\n - " : "CMapGroup::NotifyCalcFinished error:\r\n - ";
 
   // Snapshot the items under the tree lock; the calls run without it.

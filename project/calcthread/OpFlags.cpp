@@ -115,9 +115,7 @@ bool CMapGroup::DelOpsFollowing(const char* name) {
         DelOpFlag(step.arg);
         DelOpsFollowing(step.arg);
         break;
-      case EOpStep::kDeleteOnly:
-        DelOpFlag(step.arg);
-        break;
+      case EOpStep::kDeleteOnly: DelOpFlag(step.arg); break;
       case EOpStep::kInvalidate:
         // A map the project does not have is skipped.
         SetMapFlag(step.arg, kMapFlagIsInvalid, 1);

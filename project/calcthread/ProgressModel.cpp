@@ -31,8 +31,7 @@ SProgressBar ComputeProgressBar(int64_t count, int64_t maximum) {
   return bar;
 }
 
-bool EstimateSecondsLeft(const std::deque<int64_t>& samples, int64_t count, int64_t maximum,
-                         int64_t* seconds) {
+bool EstimateSecondsLeft(const std::deque<int64_t>& samples, int64_t count, int64_t maximum, int64_t* seconds) {
   if (maximum < 0 || count > maximum) return false;
   int64_t sum = 0;
   for (int64_t s : samples) sum += s;
@@ -58,13 +57,20 @@ std::string FormatTimeRemaining(int64_t total) {
     }
   }
   if (m >= 5) {
-    if (m <= 7) m = 5;
-    else if (m <= 12) m = 10;
-    else if (m <= 17) m = 15;
-    else if (m <= 24) m = 20;
-    else if (m <= 34) m = 30;
-    else if (m <= 44) m = 40;
-    else if (m <= 54) m = 50;
+    if (m <= 7)
+      m = 5;
+    else if (m <= 12)
+      m = 10;
+    else if (m <= 17)
+      m = 15;
+    else if (m <= 24)
+      m = 20;
+    else if (m <= 34)
+      m = 30;
+    else if (m <= 44)
+      m = 40;
+    else if (m <= 54)
+      m = 50;
     else {
       h += 1;
       m -= 60;
@@ -77,11 +83,16 @@ std::string FormatTimeRemaining(int64_t total) {
     bool showMin = m >= 5;
     int64_t mm = m;
     if (showMin) {
-      if (mm < 13) mm = 10;
-      else if (mm < 25) mm = 20;
-      else if (mm < 35) mm = 30;
-      else if (mm < 45) mm = 40;
-      else if (mm < 55) mm = 50;
+      if (mm < 13)
+        mm = 10;
+      else if (mm < 25)
+        mm = 20;
+      else if (mm < 35)
+        mm = 30;
+      else if (mm < 45)
+        mm = 40;
+      else if (mm < 55)
+        mm = 50;
       else {
         h += 1;
         showMin = false;
@@ -158,8 +169,10 @@ void CCalcProgressModel::ResetLocked() {
   m_prevCount = 0;
   m_firstSample = true;
   if (m_s.mode == kModeStages && m_source) m_s.stages = m_source->GetCalcStages();
-  if (m_s.visible) m_resetRequest = true;
-  else m_samples.clear();
+  if (m_s.visible)
+    m_resetRequest = true;
+  else
+    m_samples.clear();
 }
 
 void CCalcProgressModel::ShowWanted() {
@@ -207,8 +220,10 @@ void CCalcProgressModel::ChooseModeLocked() {
   bool grid = m_drawGrid && m_source && m_source->HasProgressGridMap();
   auto stages = m_source ? m_source->GetCalcStages() : decltype(m_s.stages){};
   bool haveStages = !stages.empty();
-  if (m_s.mode == kModeGrid && !grid) m_s.mode = haveStages ? kModeStages : kModeBar;
-  else if (m_s.mode == kModeStages && !haveStages) m_s.mode = grid ? kModeGrid : kModeBar;
+  if (m_s.mode == kModeGrid && !grid)
+    m_s.mode = haveStages ? kModeStages : kModeBar;
+  else if (m_s.mode == kModeStages && !haveStages)
+    m_s.mode = grid ? kModeGrid : kModeBar;
   if (m_s.mode == kModeStages) {
     m_s.stages = std::move(stages);
   }

@@ -61,8 +61,7 @@ SProgressBar ComputeProgressBar(int64_t count, int64_t maximum);
 
 // Seconds left from the recent progress deltas (each over 500 ms); false when
 // indeterminate (no usable rate, a negative maximum, a count past it).
-bool EstimateSecondsLeft(const std::deque<int64_t>& samples, int64_t count, int64_t maximum,
-                         int64_t* seconds);
+bool EstimateSecondsLeft(const std::deque<int64_t>& samples, int64_t count, int64_t maximum, int64_t* seconds);
 // "Time remaining: ..." for a number of seconds, with the window's rounding.
 std::string FormatTimeRemaining(int64_t seconds);
 extern const char* const kTimeIndeterminate;  // "Time remaining: Indeterminate"

@@ -90,8 +90,8 @@ bool GetTileProgRefs(const CVarList& record, STileProgRefs* out, const char* cal
     if (!address) continue;
     auto it = LiveAddresses().find(address);
     if (it == LiveAddresses().end() || it->second != item.field) {
-      ReportErrorF("%s error:\r\n - tile record item '%s' holds an address no running tile job handed out",
-                   caller, item.name);
+      ReportErrorF("%s error:\r\n - tile record item '%s' holds an address no running tile job handed out", caller,
+                   item.name);
       return false;
     }
     switch (item.field) {
@@ -164,12 +164,8 @@ bool threadman_RunTiles(CVar* hRval, CVar* hArgs) {
         break;
       }
       switch (*state) {
-        case kTileFailed:
-          error = true;
-          break;
-        case kTileDone:
-          ++done;
-          break;
+        case kTileFailed: error = true; break;
+        case kTileDone: ++done; break;
         case kTilePending:
           // The tile function writes through the record's counters: only
           // addresses of a live run may reach it.
@@ -194,8 +190,7 @@ bool threadman_RunTiles(CVar* hRval, CVar* hArgs) {
       }
     }
     if (done != prevDone) {
-      WriteLogStrF("threadman_RunTiles loop report:\r\n - threadcnt = %d, tilecnt = %d, tilemax = %d", 0, done,
-                   n - 1);
+      WriteLogStrF("threadman_RunTiles loop report:\r\n - threadcnt = %d, tilecnt = %d, tilemax = %d", 0, done, n - 1);
     }
     if (error) {
       ReportError("threadman_RunTiles error:\r\n - calculation aborted following errors");
@@ -205,9 +200,8 @@ bool threadman_RunTiles(CVar* hRval, CVar* hArgs) {
     // Records in a state of no meaning never run: once a pass changes
     // nothing, the run ends as failed instead of waiting for them.
     if (ran == 0 && done == prevDone) {
-      ReportErrorF(
-          "threadman_RunTiles error:\r\n - %d tile(s) in an unknown state never ran (first: tile %d)", unknown,
-          firstUnknown);
+      ReportErrorF("threadman_RunTiles error:\r\n - %d tile(s) in an unknown state never ran (first: tile %d)", unknown,
+                   firstUnknown);
       return false;
     }
     prevDone = done;

@@ -26,12 +26,9 @@ bool WriteLandTypeItems(const CLandType& lt, CVarList& l) {
   const struct {
     const char* key;
     float value;
-  } params[] = {{"Params.Grad", lt.m_Grad},
-                {"Params.Curv", lt.m_Curv},
-                {"Params.Water", lt.m_Water},
-                {"Params.Salin", lt.m_Salin},
-                {"Noise.RandAmp", lt.m_RandAmp},
-                {"Noise.Gen1.Amp", lt.m_Noise1Amp},
+  } params[] = {{"Params.Grad", lt.m_Grad},          {"Params.Curv", lt.m_Curv},
+                {"Params.Water", lt.m_Water},        {"Params.Salin", lt.m_Salin},
+                {"Noise.RandAmp", lt.m_RandAmp},     {"Noise.Gen1.Amp", lt.m_Noise1Amp},
                 {"Noise.Gen1.Freq", lt.m_Noise1Freq}};
   for (const auto& p : params)
     if (p.value != 0.0f) ok = ok && l.AddValueT(p.key, p.value);
@@ -39,8 +36,7 @@ bool WriteLandTypeItems(const CLandType& lt, CVarList& l) {
   if (lt.m_Noise2Amp != 0.0f) ok = ok && l.AddValueT("Noise.Gen2.Amp", lt.m_Noise2Amp);
   if (lt.m_Noise2Freq != 0.0f) ok = ok && l.AddValueT("Noise.Gen2.Freq", lt.m_Noise2Freq);
   if (lt.m_Noise2Oct != 0) ok = ok && l.AddValueT("Noise.Gen2.nOct", lt.m_Noise2Oct);
-  if (lt.m_Noise1Oct != 0 || lt.m_Noise2Oct != 0)
-    ok = ok && l.AddValueT("Noise.RandKey", lt.m_RandKey);
+  if (lt.m_Noise1Oct != 0 || lt.m_Noise2Oct != 0) ok = ok && l.AddValueT("Noise.RandKey", lt.m_RandKey);
   ok = ok && l.AddValueT("Params.MinAltFlag", lt.m_MinAltFlag);
   if (lt.m_MinAltFlag) {
     ok = ok && l.AddValueT("Params.MinAlt1", lt.m_MinAlt1);
@@ -51,8 +47,8 @@ bool WriteLandTypeItems(const CLandType& lt, CVarList& l) {
     ok = ok && l.AddValueT("Params.MaxAlt1", lt.m_MaxAlt1);
     ok = ok && l.AddValueT("Params.MaxAlt2", lt.m_MaxAlt2);
   }
-  if (lt.m_ColModEnabled || lt.m_ColModR != 1.0f || lt.m_ColModG != 1.0f ||
-      lt.m_ColModB != 1.0f || lt.m_ColModI != 1.0f) {
+  if (lt.m_ColModEnabled || lt.m_ColModR != 1.0f || lt.m_ColModG != 1.0f || lt.m_ColModB != 1.0f ||
+      lt.m_ColModI != 1.0f) {
     ok = ok && l.AddValueT("ColMod.Enabled", lt.m_ColModEnabled);
     ok = ok && l.AddValueT("ColMod.r", lt.m_ColModR);
     ok = ok && l.AddValueT("ColMod.g", lt.m_ColModG);
@@ -102,8 +98,7 @@ bool WriteClimateItems(const CClimate& c, CVarList& items) {
     for (CVar* d : *deps) {
       std::string depName;
       const CVarList* dl = d->As<CVarList>();
-      if (dl && dl->GetValueA("MaterialName", depName) && EqualNoCase(depName, lt->m_MaterialName))
-        listed = true;
+      if (dl && dl->GetValueA("MaterialName", depName) && EqualNoCase(depName, lt->m_MaterialName)) listed = true;
     }
     CMaterial* material = listed ? nullptr : ResFindMaterial(lt->m_MaterialName);
     if (!material) continue;
@@ -178,8 +173,8 @@ std::string ConvertImageName(const std::string& name, const std::string& climate
 }
 
 // Builds and saves the material of a "2.1" land type; gives its name.
-void ConvertOldMaterial(const CVarList& l, CLandType& lt, const CClimate& climate,
-                        const std::string& path, const std::string& climatesFolder) {
+void ConvertOldMaterial(const CVarList& l, CLandType& lt, const CClimate& climate, const std::string& path,
+                        const std::string& climatesFolder) {
   const std::string matName = climate.m_Name + "_" + lt.m_Name;
   if (ResFindMaterial(matName)) {
     lt.m_MaterialName = matName;
@@ -190,8 +185,7 @@ void ConvertOldMaterial(const CVarList& l, CLandType& lt, const CClimate& climat
   m->m_Name = matName;
   // The name comes from the file: it may only name a file in the folder.
   const std::string climateDir = GetDir(ResToSlashes(path));
-  m->m_FileName = ResJoin(StripDefaultPath(climateDir, climatesFolder),
-                          ResSafeFileName(matName) + ".mat.xml");
+  m->m_FileName = ResJoin(StripDefaultPath(climateDir, climatesFolder), ResSafeFileName(matName) + ".mat.xml");
   if (const CVarList* layers = l.FindData<CVarList>("TextureLayers")) {
     for (CVar* item : *layers) {
       const CVarList* li = item->As<CVarList>();
@@ -213,8 +207,10 @@ void ConvertOldMaterial(const CVarList& l, CLandType& lt, const CClimate& climat
       }
       li->GetValueA("BumpWeight", layer->m_BumpWeight);
       if (li->GetValueA("TexBlendMode", mode)) {
-        if (EqualNoCase(mode, "ADD")) layer->m_BlendMode = TEXBLEND_ADD;
-        else if (EqualNoCase(mode, "MOD")) layer->m_BlendMode = TEXBLEND_MOD;
+        if (EqualNoCase(mode, "ADD"))
+          layer->m_BlendMode = TEXBLEND_ADD;
+        else if (EqualNoCase(mode, "MOD"))
+          layer->m_BlendMode = TEXBLEND_MOD;
       }
       li->GetValueA("ColMod.Enabled", layer->m_ColModEnabled);
       li->GetValueA("ColMod.r", layer->m_ColModR);
@@ -246,8 +242,8 @@ void LoadDependencies(const CVarList& deps, const CClimate& climate, const std::
     std::string name, file;
     if (!dl || !dl->GetValueA("MaterialName", name) || !dl->GetValueA("MaterialFile", file)) continue;
     if (ResFindMaterial(name)) continue;
-    WriteLogStrF("LoadCLI_XML warning:\r\n - material '%s' not found, but is required by climate '%s'",
-                 name.c_str(), climate.m_Name.c_str());
+    WriteLogStrF("LoadCLI_XML warning:\r\n - material '%s' not found, but is required by climate '%s'", name.c_str(),
+                 climate.m_Name.c_str());
     file = ResToSlashes(file);
     std::string found;
     if (IsAbsolutePath(file)) {
@@ -261,8 +257,8 @@ void LoadDependencies(const CVarList& deps, const CClimate& climate, const std::
       if (CMaterial* m = ResCreateMaterial()) {
         if (m->LoadMaterialFile(found)) {
           loaded = true;
-          WriteLogStrF("LoadCLI_XML report:\r\n - missing material '%s' was found at '%s'",
-                       name.c_str(), found.c_str());
+          WriteLogStrF("LoadCLI_XML report:\r\n - missing material '%s' was found at '%s'", name.c_str(),
+                       found.c_str());
         } else {
           ResDeleteMaterial(m);
         }
@@ -308,8 +304,7 @@ bool LoadCLI_XML(const std::string& path, CClimate* climate, bool loadMaterials)
   }
   const bool v21 = version == "2.1";
   if (!v21 && version != "2.2") {
-    WriteLogStrF("LoadCLI_XML error:\r\n - this version of Vorn does not support v%s climate files",
-                 version.c_str());
+    WriteLogStrF("LoadCLI_XML error:\r\n - this version of Vorn does not support v%s climate files", version.c_str());
     return false;
   }
   if (!root->GetValueA("DisplayCol", climate->m_DisplayCol)) {

@@ -95,8 +95,7 @@ Sample ChooseSample(const CTexLayer& layer, int R, double& div) {
 }
 
 // Reads the value of one case; false with the case's message.
-bool ReadSample(CMapWrap* image, Sample s, double div, int x, int y, uint8_t v[3],
-                const SSampleMessages& msg) {
+bool ReadSample(CMapWrap* image, Sample s, double div, int x, int y, uint8_t v[3], const SSampleMessages& msg) {
   const char* failure = nullptr;
   bool ok = false;
   switch (s) {
@@ -113,12 +112,9 @@ bool ReadSample(CMapWrap* image, Sample s, double div, int x, int y, uint8_t v[3
     case Sample::Compress:
     case Sample::HiResStretch:
       ok = SampleBilinear(image, x / div, y / div, v);
-      failure = s == Sample::Stretch    ? msg.stretch
-                : s == Sample::Compress ? msg.compress
-                                        : msg.hiResStretch;
+      failure = s == Sample::Stretch ? msg.stretch : s == Sample::Compress ? msg.compress : msg.hiResStretch;
       break;
-    case Sample::Skip:
-      return true;
+    case Sample::Skip: return true;
   }
   if (!ok) ReportError(failure);
   return ok;
@@ -261,8 +257,7 @@ bool CMaterial::WriteItems(CVarList& items) const {
     if (layer->m_UseTexRes) ok = ok && l->AddValueT("UseTexRes", true);
     ok = ok && l->AddValueT("Texture.FileName", layer->m_TexFileName);
     ok = ok && l->AddValueT("Texture.Weight", layer->m_TexWeight);
-    ok = ok && l->AddValueT<std::string>("Texture.BlendMode",
-                                         layer->m_BlendMode == TEXBLEND_MOD ? "MOD" : "ADD");
+    ok = ok && l->AddValueT<std::string>("Texture.BlendMode", layer->m_BlendMode == TEXBLEND_MOD ? "MOD" : "ADD");
     ok = ok && l->AddValueT("BumpMap.FileName", layer->m_BumpFileName);
     ok = ok && l->AddValueT("BumpMap.Weight", layer->m_BumpWeight);
     ok = ok && l->AddValueT("ColMod.Enabled", layer->m_ColModEnabled);
@@ -316,8 +311,10 @@ bool CMaterial::ReadItems(const CVarList& items) {
       l->GetValueA("Texture.Weight", layer->m_TexWeight);
       std::string mode;
       if (l->GetValueA("Texture.BlendMode", mode)) {
-        if (EqualNoCase(mode, "ADD")) layer->m_BlendMode = TEXBLEND_ADD;
-        else if (EqualNoCase(mode, "MOD")) layer->m_BlendMode = TEXBLEND_MOD;
+        if (EqualNoCase(mode, "ADD"))
+          layer->m_BlendMode = TEXBLEND_ADD;
+        else if (EqualNoCase(mode, "MOD"))
+          layer->m_BlendMode = TEXBLEND_MOD;
       }
       bool bumpName = l->GetValueA("BumpMap.FileName", layer->m_BumpFileName);
       l->GetValueA("BumpMap.Weight", layer->m_BumpWeight);
@@ -380,8 +377,7 @@ bool CMaterial::LoadTextures() {
     }
     if (!layer->m_TexEnabled.load()) continue;
     bool ok = layer->LoadTextures();
-    if (ok && (!layer->IsTextureLoaded() || !layer->Texture() || !layer->Texture()->IsInit()))
-      ok = false;
+    if (ok && (!layer->IsTextureLoaded() || !layer->Texture() || !layer->Texture()->IsInit())) ok = false;
     if (!ok) {
       layer->m_TexEnabled.store(false);
       ReportError("CMaterial::LoadTextures warning:\r\n - cannot load texture; disabling");
@@ -398,9 +394,8 @@ bool CMaterial::LoadTextures() {
   MapFileLoader loader = GetMaterialImageLoader();
   if (!loader || !loader(ImagePath(m_StrataFileName), fresh.get(), 3, 1.0f, true, false)) {
     m_StrataEnabled.store(false);
-    ReportErrorF(
-        "CMaterial::GetStrataCol warning\r\n - Strata texture for material '%s' not found at '%s'",
-        m_Name.c_str(), m_StrataFileName.c_str());
+    ReportErrorF("CMaterial::GetStrataCol warning\r\n - Strata texture for material '%s' not found at '%s'",
+                 m_Name.c_str(), m_StrataFileName.c_str());
     return true;
   }
   m_Strata = std::move(fresh);
@@ -462,8 +457,7 @@ bool CMaterial::GetTexCol(int x, int y, int res, ColourRGB* out) {
     return false;
   }
   if (W == 0.0f) {
-    ReportErrorF("CMaterial::GetTexCol error:\r\n - colour sum is zero for material '%s'",
-                 m_Name.c_str());
+    ReportErrorF("CMaterial::GetTexCol error:\r\n - colour sum is zero for material '%s'", m_Name.c_str());
     return false;
   }
   const float matMod[3] = {m_ColModR * m_ColModI, m_ColModG * m_ColModI, m_ColModB * m_ColModI};
@@ -490,8 +484,7 @@ bool CMaterial::GetBumpCol(int x, int y, int res, Vector3c* out) {
       return false;
     }
     if (!layer->m_BumpEnabled.load()) continue;
-    if (!layer->LoadBumpMaps() || !layer->IsBumpLoaded() || !layer->Bump() ||
-        !layer->Bump()->IsInit()) {
+    if (!layer->LoadBumpMaps() || !layer->IsBumpLoaded() || !layer->Bump() || !layer->Bump()->IsInit()) {
       ReportError("CMaterial::GetBumpCol error:\r\n - error loading bump-maps");
       return false;
     }
@@ -500,8 +493,7 @@ bool CMaterial::GetBumpCol(int x, int y, int res, Vector3c* out) {
     if (sampled < 0) return false;
     if (sampled == 0) continue;
     ++used;
-    for (int c = 0; c < 3; ++c)
-      sum[c] += static_cast<float>(static_cast<int8_t>(v[c])) * layer->m_BumpWeight;
+    for (int c = 0; c < 3; ++c) sum[c] += static_cast<float>(static_cast<int8_t>(v[c])) * layer->m_BumpWeight;
     W += layer->m_BumpWeight;
   }
   if (used > 0 && W > 0.0f) {

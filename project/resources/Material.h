@@ -22,8 +22,8 @@ class CVarList;
 
 // Loads an image file into a map (LoadMapFromFile of the project files):
 // path, map, map type, horizontal scale, wrap flag, progress flag.
-using MapFileLoader = bool (*)(const std::string& path, CMapWrap* map, int mapType,
-                               float horizScale, bool wrap, bool progress);
+using MapFileLoader = bool (*)(const std::string& path, CMapWrap* map, int mapType, float horizScale, bool wrap,
+                               bool progress);
 // The loader the materials use for texture, bump and strata images; the
 // project's own LoadMapFromFile (project/MapFileHelpers.h) unless another is
 // set (tests serve images from memory). Null puts the project's back.

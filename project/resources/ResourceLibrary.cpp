@@ -77,7 +77,9 @@ bool CResourceLibrary::DeleteMaterial(const CMaterial* material) {
   return false;
 }
 
-bool CResourceLibrary::GetResourcesPath(std::string& out) { return m_tree.GetPathSetting("Vorn.Resources", out) && !out.empty(); }
+bool CResourceLibrary::GetResourcesPath(std::string& out) {
+  return m_tree.GetPathSetting("Vorn.Resources", out) && !out.empty();
+}
 
 std::string CResourceLibrary::GetClimatesFolder() {
   std::string res;
@@ -123,7 +125,6 @@ bool ResDeleteMaterial(const CMaterial* material) {
   return lib && lib->DeleteMaterial(material);
 }
 
-
 namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
@@ -154,13 +155,22 @@ struct SIndexSpec {
 };
 
 const SIndexSpec kClimateIndex = {
-    "Loading climate list", "climates.ini.xml", "ClimateList", "Climates",
-    "CVornApp::LoadClimateIni error:\r\n - ", "Climates", "cli.xml", VarID_Climate,
-    "error reading climate index at '%s'.", "error retrieving ClimateList from file",
-    "No climates were found in climates.ini.xml!", "Climate file not found at '%s'",
+    "Loading climate list",
+    "climates.ini.xml",
+    "ClimateList",
+    "Climates",
+    "CVornApp::LoadClimateIni error:\r\n - ",
+    "Climates",
+    "cli.xml",
+    VarID_Climate,
+    "error reading climate index at '%s'.",
+    "error retrieving ClimateList from file",
+    "No climates were found in climates.ini.xml!",
+    "Climate file not found at '%s'",
     "LoadCLI failed for '%s'",
     "CVornApp::LoadClimateIni report:\r\n - Found new climate at '%s'; loading",
-    "CVornApp::LoadClimateIni error:\r\n - No climates were loaded!", true,
+    "CVornApp::LoadClimateIni error:\r\n - No climates were loaded!",
+    true,
     "CVornApp::LoadClimatesIni error:\r\n - file not found at '%s'\r\n\r\nPlease correct your "
     "'Vorn->Resources' path entry in the 'Settings->File paths...'\r\nmenu option, and then "
     "re-start Vorn. (This is serious - you can't ignore it.)",
@@ -170,27 +180,47 @@ const SIndexSpec kClimateIndex = {
     [](void* v) -> const std::string& { return static_cast<CClimate*>(v)->m_Name; }};
 
 const SIndexSpec kMaterialIndex = {
-    "Loading material list", "materials.ini.xml", "MaterialList", "Materials",
-    "CVornApp::LoadMaterialIni error:\r\n - ", "Climates", "mat.xml", VarID_Material,
-    "error reading material index at '%s'.", "error retrieving MaterialList from file",
-    "No materials were found in materials.ini.xml!", "Material file not found at '%s'",
+    "Loading material list",
+    "materials.ini.xml",
+    "MaterialList",
+    "Materials",
+    "CVornApp::LoadMaterialIni error:\r\n - ",
+    "Climates",
+    "mat.xml",
+    VarID_Material,
+    "error reading material index at '%s'.",
+    "error retrieving MaterialList from file",
+    "No materials were found in materials.ini.xml!",
+    "Material file not found at '%s'",
     "LoadMaterialFile failed for '%s'",
     "CVornApp::LoadMaterialIni report:\r\n - Found new material at '%s'; loading",
-    "\r\nNo materials were loaded!\r\n", true,
-    "CVornApp::LoadMaterialIni error:\r\n - file not found at '%s'.", false,
+    "\r\nNo materials were loaded!\r\n",
+    true,
+    "CVornApp::LoadMaterialIni error:\r\n - file not found at '%s'.",
+    false,
     [](void* v, const std::string& p) { return static_cast<CMaterial*>(v)->LoadMaterialFile(p); },
     [](void* v) -> std::string& { return static_cast<CMaterial*>(v)->m_FileName; },
     [](void* v) -> const std::string& { return static_cast<CMaterial*>(v)->m_Name; }};
 
 const SIndexSpec kVegetationIndex = {
-    "Loading vegetation list", "vegetation.ini.xml", "VegetationList", "Vegetation",
-    "CVornApp::LoadVegetationIni error:\r\n - ", "Vegetation", "veg.xml", VarID_VegType,
-    "error reading vegetation index at '%s'.", "error retrieving VegetationList from file",
-    "No VegTypes were found in vegetation.ini.xml!", "Vegetation file not found at '%s'",
+    "Loading vegetation list",
+    "vegetation.ini.xml",
+    "VegetationList",
+    "Vegetation",
+    "CVornApp::LoadVegetationIni error:\r\n - ",
+    "Vegetation",
+    "veg.xml",
+    VarID_VegType,
+    "error reading vegetation index at '%s'.",
+    "error retrieving VegetationList from file",
+    "No VegTypes were found in vegetation.ini.xml!",
+    "Vegetation file not found at '%s'",
     "LoadVegetationFile failed for '%s'",
     "CVornApp::LoadVegetationIni report:\r\n - Found new VegType at '%s'; loading",
-    "\r\nNo vegetation was loaded!\r\n", false,
-    "CVornApp::LoadVegetationIni error:\r\n - file not found at '%s'.", true,
+    "\r\nNo vegetation was loaded!\r\n",
+    false,
+    "CVornApp::LoadVegetationIni error:\r\n - file not found at '%s'.",
+    true,
     [](void* v, const std::string& p) { return static_cast<CVegType*>(v)->LoadVegetationFile(p); },
     [](void* v) -> std::string& { return static_cast<CVegType*>(v)->m_FileName; },
     [](void* v) -> const std::string& { return static_cast<CVegType*>(v)->m_TypeName; }};
@@ -324,8 +354,10 @@ bool LoadIndex(CSettingsTree& app, const SIndexSpec& spec) {
     }
   }
   if (counted == 0) {
-    if (spec.nothingLoadedIsError) ReportError(spec.nothingLoaded);
-    else WriteLogStr(spec.nothingLoaded);
+    if (spec.nothingLoadedIsError)
+      ReportError(spec.nothingLoaded);
+    else
+      WriteLogStr(spec.nothingLoaded);
   }
   return counted > 0;
 }
@@ -333,8 +365,7 @@ bool LoadIndex(CSettingsTree& app, const SIndexSpec& spec) {
 // Where the savers write: the settings folder, never the shipped defaults.
 std::string SaveFolder(CSettingsTree& app, const std::string& iniDir) {
   std::error_code ec;
-  if (std::filesystem::equivalent(iniDir, app.GetDefaultSettingsDir(), ec))
-    return app.GetUserSettingsDir();
+  if (std::filesystem::equivalent(iniDir, app.GetDefaultSettingsDir(), ec)) return app.GetUserSettingsDir();
   return iniDir;
 }
 
@@ -359,8 +390,7 @@ bool SaveIndex(CSettingsTree& app, const SIndexSpec& spec, const char* caller, c
     for (CVar* item : *list) {
       void* data = nullptr;
       if (!item->GetTypedData(spec.type, &data) || !data) continue;
-      index.As<CVarList>()->AddValueT<std::string>(nullptr,
-                                                   StripDefaultPath(spec.filePath(data), folder));
+      index.As<CVarList>()->AddValueT<std::string>(nullptr, StripDefaultPath(spec.filePath(data), folder));
     }
   }
   std::string iniDir;
@@ -375,12 +405,10 @@ bool CResourceLibrary::LoadMaterialIni() { return LoadIndex(m_tree, kMaterialInd
 bool CResourceLibrary::LoadVegetationIni() { return LoadIndex(m_tree, kVegetationIndex); }
 
 bool CResourceLibrary::SaveClimateIni() {
-  return SaveIndex(m_tree, kClimateIndex, "CVornApp::SaveClimateIni", "Saving climate list",
-                   "climate list");
+  return SaveIndex(m_tree, kClimateIndex, "CVornApp::SaveClimateIni", "Saving climate list", "climate list");
 }
 bool CResourceLibrary::SaveMaterialIni() {
-  return SaveIndex(m_tree, kMaterialIndex, "CVornApp::SaveMaterialIni", "Saving material list",
-                   "material list");
+  return SaveIndex(m_tree, kMaterialIndex, "CVornApp::SaveMaterialIni", "Saving material list", "material list");
 }
 
 bool CResourceLibrary::LoadMasks() {
@@ -561,7 +589,9 @@ bool CResourceLibrary::GetResourceByName(const char* root, VarTypeID type, const
 int CResourceLibrary::GetClimateCount() { return ResourceCount(kClimates); }
 int CResourceLibrary::GetMaterialCount() { return ResourceCount(kMaterials); }
 int CResourceLibrary::GetVegTypeCount() { return ResourceCount(kVegetation); }
-bool CResourceLibrary::CreateClimate(CClimate** c) { return CreateResource(kClimates, VarID_Climate, reinterpret_cast<void**>(c)); }
+bool CResourceLibrary::CreateClimate(CClimate** c) {
+  return CreateResource(kClimates, VarID_Climate, reinterpret_cast<void**>(c));
+}
 bool CResourceLibrary::CreateMaterial(CMaterial** m) {
   return CreateResource(kMaterials, VarID_Material, reinterpret_cast<void**>(m));
 }

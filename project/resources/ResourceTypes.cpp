@@ -20,15 +20,14 @@ struct SLayerField {
   int32_t SSchemeLayer::*i;
   uint8_t SSchemeLayer::*f;
 };
-const SLayerField kLayerFields[] = {
-    {"SchemeID", false, &SSchemeLayer::schemeId, nullptr},
-    {"r", false, &SSchemeLayer::r, nullptr},
-    {"g", false, &SSchemeLayer::g, nullptr},
-    {"b", false, &SSchemeLayer::b, nullptr},
-    {"LogPalette", true, nullptr, &SSchemeLayer::logPalette},
-    {"TextFlag", true, nullptr, &SSchemeLayer::textFlag},
-    {"TextPriority", false, &SSchemeLayer::textPriority, nullptr},
-    {"OverlayMode", false, &SSchemeLayer::overlayMode, nullptr}};
+const SLayerField kLayerFields[] = {{"SchemeID", false, &SSchemeLayer::schemeId, nullptr},
+                                    {"r", false, &SSchemeLayer::r, nullptr},
+                                    {"g", false, &SSchemeLayer::g, nullptr},
+                                    {"b", false, &SSchemeLayer::b, nullptr},
+                                    {"LogPalette", true, nullptr, &SSchemeLayer::logPalette},
+                                    {"TextFlag", true, nullptr, &SSchemeLayer::textFlag},
+                                    {"TextPriority", false, &SSchemeLayer::textPriority, nullptr},
+                                    {"OverlayMode", false, &SSchemeLayer::overlayMode, nullptr}};
 
 std::string SlotListName(int slot) { return "Layer" + std::to_string(slot); }
 
@@ -70,11 +69,10 @@ bool SchemeDMFromXml(const CVarList& m, void* data) {
 // ---- contour line and heightfield scheme --------------------------------------
 bool ContourToXml(const void* data, CVarList& m) {
   const auto* c = static_cast<const CContourLine*>(data);
-  return m.AddValueT("Single", c->m_Single) && m.AddValueT("Level", c->m_Level) &&
-         m.AddValueT("MinAlt", c->m_MinAlt) && m.AddValueT("MaxAlt", c->m_MaxAlt) &&
-         m.AddValueT("Interval", c->m_Interval) && m.AddValueT("r", c->m_R) &&
-         m.AddValueT("g", c->m_G) && m.AddValueT("b", c->m_B) &&
-         m.AddValueT("Enabled", c->m_Enabled) && m.AddValueT("Additive", c->m_Additive);
+  return m.AddValueT("Single", c->m_Single) && m.AddValueT("Level", c->m_Level) && m.AddValueT("MinAlt", c->m_MinAlt) &&
+         m.AddValueT("MaxAlt", c->m_MaxAlt) && m.AddValueT("Interval", c->m_Interval) && m.AddValueT("r", c->m_R) &&
+         m.AddValueT("g", c->m_G) && m.AddValueT("b", c->m_B) && m.AddValueT("Enabled", c->m_Enabled) &&
+         m.AddValueT("Additive", c->m_Additive);
 }
 
 bool ContourFromXml(const CVarList& m, void* data) {
@@ -94,8 +92,7 @@ bool ContourFromXml(const CVarList& m, void* data) {
 
 bool SchemeHFToXml(const void* data, CVarList& m) {
   const auto* s = static_cast<const CSchemeHF*>(data);
-  return m.AddValueT("ShowContours", s->m_ShowContours) &&
-         m.AddValueT("GradientColouring", s->m_GradientColouring) &&
+  return m.AddValueT("ShowContours", s->m_ShowContours) && m.AddValueT("GradientColouring", s->m_GradientColouring) &&
          m.AddData(VarID_varlist, "ContourLines", const_cast<CVarList*>(&s->m_ContourLines));
 }
 
@@ -103,8 +100,7 @@ bool SchemeHFFromXml(const CVarList& m, void* data) {
   auto* s = static_cast<CSchemeHF*>(data);
   m.GetValueA("ShowContours", s->m_ShowContours);
   m.GetValueA("GradientColouring", s->m_GradientColouring);
-  if (const CVarList* lines = m.FindData<CVarList>("ContourLines"))
-    return s->m_ContourLines.CopyList(lines);
+  if (const CVarList* lines = m.FindData<CVarList>("ContourLines")) return s->m_ContourLines.CopyList(lines);
   return true;
 }
 
@@ -151,24 +147,17 @@ bool ClimateFromXml(const CVarList& m, void* data) {
 }
 
 // ---- material and vegetation type ---------------------------------------------
-bool MaterialToXml(const void* data, CVarList& m) {
-  return static_cast<const CMaterial*>(data)->WriteItems(m);
-}
+bool MaterialToXml(const void* data, CVarList& m) { return static_cast<const CMaterial*>(data)->WriteItems(m); }
 bool MaterialFromXml(const CVarList& m, void* data) {
   auto* mat = static_cast<CMaterial*>(data);
   mat->FreeLayers();
   return mat->ReadItems(m);
 }
-bool VegTypeToXml(const void* data, CVarList& m) {
-  return static_cast<const CVegType*>(data)->WriteItems(m);
-}
-bool VegTypeFromXml(const CVarList& m, void* data) {
-  return static_cast<CVegType*>(data)->ReadItems(m);
-}
+bool VegTypeToXml(const void* data, CVarList& m) { return static_cast<const CVegType*>(data)->WriteItems(m); }
+bool VegTypeFromXml(const CVarList& m, void* data) { return static_cast<CVegType*>(data)->ReadItems(m); }
 
 template <class T>
-VarTypeHooks WithMembers(VarTypeHooks h, bool (*to)(const void*, CVarList&),
-                         bool (*from)(const CVarList&, void*)) {
+VarTypeHooks WithMembers(VarTypeHooks h, bool (*to)(const void*, CVarList&), bool (*from)(const CVarList&, void*)) {
   h.toXmlMembers = to;
   h.fromXmlMembers = from;
   return h;
@@ -190,24 +179,26 @@ bool RegisterResourceTypes() {
     *static_cast<CContourLine*>(d) = *static_cast<const CContourLine*>(s);
     return true;
   };
-  bool ok = VARFAC_RegisterType(VarID_SchemeDM, "SchemeDM",
-                                WithMembers<CSchemeDM>(dm, SchemeDMToXml, SchemeDMFromXml));
-  ok = VARFAC_RegisterType(VarID_SchemeHF, "SchemeHF",
-                           WithMembers<CSchemeHF>(hf, SchemeHFToXml, SchemeHFFromXml)) && ok;
+  bool ok = VARFAC_RegisterType(VarID_SchemeDM, "SchemeDM", WithMembers<CSchemeDM>(dm, SchemeDMToXml, SchemeDMFromXml));
+  ok =
+      VARFAC_RegisterType(VarID_SchemeHF, "SchemeHF", WithMembers<CSchemeHF>(hf, SchemeHFToXml, SchemeHFFromXml)) && ok;
   ok = VARFAC_RegisterType(VarID_ContourLine, "ContourLine",
-                           WithMembers<CContourLine>(line, ContourToXml, ContourFromXml)) && ok;
+                           WithMembers<CContourLine>(line, ContourToXml, ContourFromXml)) &&
+       ok;
   ok = VARFAC_RegisterType(VarID_Climate, "Climate",
-                           WithMembers<CClimate>(VarTypeHooksWithCopyTo<CClimate>(), ClimateToXml,
-                                                 ClimateFromXml)) && ok;
-  ok = VARFAC_RegisterType(VarID_LandType, "LandType",
-                           WithMembers<CLandType>(VarTypeHooksWithCopyTo<CLandType>(),
-                                                  LandTypeToXml, LandTypeFromXml)) && ok;
-  ok = VARFAC_RegisterType(VarID_Material, "Material",
-                           WithMembers<CMaterial>(VarTypeHooksWithCopyTo<CMaterial>(),
-                                                  MaterialToXml, MaterialFromXml)) && ok;
+                           WithMembers<CClimate>(VarTypeHooksWithCopyTo<CClimate>(), ClimateToXml, ClimateFromXml)) &&
+       ok;
+  ok = VARFAC_RegisterType(
+           VarID_LandType, "LandType",
+           WithMembers<CLandType>(VarTypeHooksWithCopyTo<CLandType>(), LandTypeToXml, LandTypeFromXml)) &&
+       ok;
+  ok = VARFAC_RegisterType(
+           VarID_Material, "Material",
+           WithMembers<CMaterial>(VarTypeHooksWithCopyTo<CMaterial>(), MaterialToXml, MaterialFromXml)) &&
+       ok;
   ok = VARFAC_RegisterType(VarID_VegType, "VegType",
-                           WithMembers<CVegType>(VarTypeHooksWithCopyTo<CVegType>(), VegTypeToXml,
-                                                 VegTypeFromXml)) && ok;
+                           WithMembers<CVegType>(VarTypeHooksWithCopyTo<CVegType>(), VegTypeToXml, VegTypeFromXml)) &&
+       ok;
   return ok;
 }
 

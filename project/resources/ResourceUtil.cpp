@@ -1,12 +1,12 @@
-#include "core/StrFormat.h"
 #include "project/resources/ResourceUtil.h"
+#include "core/StrFormat.h"
 
+#include <strings.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
-#include <unistd.h>
 
 namespace vorn {
 
@@ -27,8 +27,8 @@ std::string ResSafeFileName(const std::string& name) {
   std::string out;
   out.reserve(name.size());
   for (unsigned char c : name) {
-    bool bad = c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' ||
-               c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
+    bool bad = c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+               c == '<' || c == '>' || c == '|';
     out += bad ? '_' : static_cast<char>(c);
   }
   if (out.empty() || out == "." || out == "..") out = "_" + out;

@@ -1,8 +1,8 @@
 #include "project/resources/Scheme.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 namespace vorn {
 
@@ -54,8 +54,8 @@ bool StrictlyBetween(float v, float p, float q) { return v > std::min(p, q) && v
 uint8_t Clamp255(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 }  // namespace
 
-bool ApplyContourLines(const CSchemeHF& scheme, float a, float left, float right, float up,
-                       float down, uint8_t rgb[3]) {
+bool ApplyContourLines(const CSchemeHF& scheme, float a, float left, float right, float up, float down,
+                       uint8_t rgb[3]) {
   for (CVar* v : scheme.m_ContourLines) {
     const CContourLine* line = v->As<CContourLine>();
     if (!line || !line->m_Enabled) continue;

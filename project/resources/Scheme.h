@@ -31,9 +31,9 @@ struct SSchemeLayerName {
   const char* name;
 };
 inline constexpr SSchemeLayerName kSchemeLayerNames[] = {
-    {0, "Alt"},      {1, "Sea"},       {3, "Peak"},     {4, "Frac"},      {5, "Cliffs"},
-    {6, "Erosion"},  {7, "Lakes"},     {8, "Climate"},  {10, "SeaSeed"},  {11, "Mountain"},
-    {13, "Volcano"}, {12, "Plateau"},  {14, "Crater"},  {15, "FileOverlay"}};
+    {0, "Alt"},      {1, "Sea"},      {3, "Peak"},    {4, "Frac"},        {5, "Cliffs"},
+    {6, "Erosion"},  {7, "Lakes"},    {8, "Climate"}, {10, "SeaSeed"},    {11, "Mountain"},
+    {13, "Volcano"}, {12, "Plateau"}, {14, "Crater"}, {15, "FileOverlay"}};
 // Slot of a layer name (case ignored), -1 when it names none.
 int SchemeLayerSlot(const char* name);
 
@@ -84,8 +84,7 @@ class CSchemeHF {
 // whose level (single, or trunc(a / interval) * interval) lies in [0, a] and
 // strictly between either neighbour pair colours rgb (replacing or adding,
 // clamped to 0..255). False when no line hits.
-bool ApplyContourLines(const CSchemeHF& scheme, float a, float left, float right, float up,
-                       float down, uint8_t rgb[3]);
+bool ApplyContourLines(const CSchemeHF& scheme, float a, float left, float right, float up, float down, uint8_t rgb[3]);
 
 template <>
 struct VarTypeOf<CSchemeDM> {

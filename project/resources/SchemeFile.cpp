@@ -20,17 +20,15 @@ struct SBuiltInLayer {
 };
 // Values of the two built-in design-map schemes; unlisted slots stay 0.
 const SBuiltInLayer kDefaultScheme[] = {
-    {0, 2, 128, 128, 128, false}, {1, 1, 0, 0, 128, false},  {2, 2, 128, 0, 0, false},
-    {3, 2, 128, 0, 0, false},     {4, 2, 128, 0, 0, false},  {7, 2, 0, 0, 180, true},
-    {8, 41, 0, 0, 0, false},      {9, 40, 0, 0, 0, false},   {10, 40, 0, 0, 0, false},
-    {11, 40, 0, 0, 0, false},     {12, 40, 0, 0, 0, false},  {13, 40, 0, 0, 0, false},
+    {0, 2, 128, 128, 128, false}, {1, 1, 0, 0, 128, false}, {2, 2, 128, 0, 0, false}, {3, 2, 128, 0, 0, false},
+    {4, 2, 128, 0, 0, false},     {7, 2, 0, 0, 180, true},  {8, 41, 0, 0, 0, false},  {9, 40, 0, 0, 0, false},
+    {10, 40, 0, 0, 0, false},     {11, 40, 0, 0, 0, false}, {12, 40, 0, 0, 0, false}, {13, 40, 0, 0, 0, false},
     {14, 40, 0, 0, 0, false},     {15, 40, 0, 0, 0, false}};
-const SBuiltInLayer kClassicScheme[] = {
-    {0, 2, 0, 200, 0, false},   {1, 1, 0, 0, 128, false},  {2, 2, 150, 0, 0, false},
-    {3, 2, 150, 0, 0, false},   {4, 2, 150, 0, 0, false},  {7, 2, 0, 0, 180, true},
-    {9, 40, 0, 0, 0, false},    {10, 40, 0, 0, 0, false},  {11, 40, 0, 0, 0, false},
-    {12, 40, 0, 0, 0, false},   {13, 40, 0, 0, 0, false},  {14, 40, 0, 0, 0, false},
-    {15, 40, 0, 0, 0, false}};
+const SBuiltInLayer kClassicScheme[] = {{0, 2, 0, 200, 0, false}, {1, 1, 0, 0, 128, false}, {2, 2, 150, 0, 0, false},
+                                        {3, 2, 150, 0, 0, false}, {4, 2, 150, 0, 0, false}, {7, 2, 0, 0, 180, true},
+                                        {9, 40, 0, 0, 0, false},  {10, 40, 0, 0, 0, false}, {11, 40, 0, 0, 0, false},
+                                        {12, 40, 0, 0, 0, false}, {13, 40, 0, 0, 0, false}, {14, 40, 0, 0, 0, false},
+                                        {15, 40, 0, 0, 0, false}};
 
 struct SBuiltInLine {
   bool single;
@@ -38,12 +36,9 @@ struct SBuiltInLine {
   int r, g, b;
   bool additive;
 };
-const SBuiltInLine kDefaultContours[] = {{true, 0, 220, 0, 0, false},
-                                         {false, 1000, 100, 100, -100, true},
-                                         {false, 200, 30, 30, 30, true},
-                                         {true, 100, 0, 220, 0, false},
-                                         {true, -100, 0, 0, 220, false},
-                                         {false, 20, -10, -10, -10, true}};
+const SBuiltInLine kDefaultContours[] = {{true, 0, 220, 0, 0, false},    {false, 1000, 100, 100, -100, true},
+                                         {false, 200, 30, 30, 30, true}, {true, 100, 0, 220, 0, false},
+                                         {true, -100, 0, 0, 220, false}, {false, 20, -10, -10, -10, true}};
 
 // The item of that name and type in list, made when missing.
 template <class T>
@@ -165,8 +160,10 @@ class CTextCursor {
         continue;
       }
       if (c == ' ' || c == '\t') {
-        if (quoted) out += c;
-        else if (started) break;
+        if (quoted)
+          out += c;
+        else if (started)
+          break;
         continue;
       }
       if (c == '\r' || c == '\n') {
@@ -249,15 +246,24 @@ void ParseSchemesIni(const std::string& text, CVarList& dmSchemes) {
     int32_t* intField = nullptr;
     uint8_t* flagField = nullptr;
     bool valueKey = true;
-    if (IsKey(key, "Layer scheme ID")) intField = layer ? &layer->schemeId : nullptr;
-    else if (IsKey(key, "r")) intField = layer ? &layer->r : nullptr;
-    else if (IsKey(key, "g")) intField = layer ? &layer->g : nullptr;
-    else if (IsKey(key, "b")) intField = layer ? &layer->b : nullptr;
-    else if (IsKey(key, "Overlay mode")) intField = layer ? &layer->overlayMode : nullptr;
-    else if (IsKey(key, "Text priority")) intField = layer ? &layer->textPriority : nullptr;
-    else if (IsKey(key, "Log palette")) flagField = layer ? &layer->logPalette : nullptr;
-    else if (IsKey(key, "Text flag")) flagField = layer ? &layer->textFlag : nullptr;
-    else valueKey = false;
+    if (IsKey(key, "Layer scheme ID"))
+      intField = layer ? &layer->schemeId : nullptr;
+    else if (IsKey(key, "r"))
+      intField = layer ? &layer->r : nullptr;
+    else if (IsKey(key, "g"))
+      intField = layer ? &layer->g : nullptr;
+    else if (IsKey(key, "b"))
+      intField = layer ? &layer->b : nullptr;
+    else if (IsKey(key, "Overlay mode"))
+      intField = layer ? &layer->overlayMode : nullptr;
+    else if (IsKey(key, "Text priority"))
+      intField = layer ? &layer->textPriority : nullptr;
+    else if (IsKey(key, "Log palette"))
+      flagField = layer ? &layer->logPalette : nullptr;
+    else if (IsKey(key, "Text flag"))
+      flagField = layer ? &layer->textFlag : nullptr;
+    else
+      valueKey = false;
     if (!valueKey) {
       ReportErrorF("CVornApp::LoadSchemesIni error:\r\n - unrecognised string '%s'", key.c_str());
       continue;

@@ -20,24 +20,20 @@ struct SRangeKey {
 const SRangeKey kRanges[] = {
     {"AltRange", &CVegType::m_AltRange, "CVegType::LoadVegetationFile error:\r\n - cannot load alt range"},
     {"GradRange", &CVegType::m_GradRange, "CVegType::LoadVegetationFile error:\r\n - cannot load grad range"},
-    {"WtableRange", &CVegType::m_WtableRange,
-     "CVegType::LoadVegetationFile error:\r\n - cannot load wtable range"},
-    {"SalinRange", &CVegType::m_SalinRange,
-     "CVegType::LoadVegetationFile error:\r\n - cannot load salin range"}};
+    {"WtableRange", &CVegType::m_WtableRange, "CVegType::LoadVegetationFile error:\r\n - cannot load wtable range"},
+    {"SalinRange", &CVegType::m_SalinRange, "CVegType::LoadVegetationFile error:\r\n - cannot load salin range"}};
 
 // The seven keys in reading order; stops at the first one missing.
 bool ReadRange(const CVarList& l, SRangeRule& r) {
   r = SRangeRule();
-  return l.GetValueA("Weighting", r.weighting) && l.GetValueA("MinFlag", r.minFlag) &&
-         l.GetValueA("Min", r.min) && l.GetValueA("MinBevel", r.minBevel) &&
-         l.GetValueA("MaxFlag", r.maxFlag) && l.GetValueA("Max", r.max) &&
+  return l.GetValueA("Weighting", r.weighting) && l.GetValueA("MinFlag", r.minFlag) && l.GetValueA("Min", r.min) &&
+         l.GetValueA("MinBevel", r.minBevel) && l.GetValueA("MaxFlag", r.maxFlag) && l.GetValueA("Max", r.max) &&
          l.GetValueA("MaxBevel", r.maxBevel);
 }
 
 bool WriteRange(CVarList& l, const SRangeRule& r) {
-  return l.AddValueT("Weighting", r.weighting) && l.AddValueT("MinFlag", r.minFlag) &&
-         l.AddValueT("Min", r.min) && l.AddValueT("MinBevel", r.minBevel) &&
-         l.AddValueT("MaxFlag", r.maxFlag) && l.AddValueT("Max", r.max) &&
+  return l.AddValueT("Weighting", r.weighting) && l.AddValueT("MinFlag", r.minFlag) && l.AddValueT("Min", r.min) &&
+         l.AddValueT("MinBevel", r.minBevel) && l.AddValueT("MaxFlag", r.maxFlag) && l.AddValueT("Max", r.max) &&
          l.AddValueT("MaxBevel", r.maxBevel);
 }
 
@@ -90,15 +86,14 @@ bool CVegType::ReadItems(const CVarList& items) {
 }
 
 bool CVegType::WriteItems(CVarList& items) const {
-  bool ok = items.AddValueT<std::string>("FileVer", "1.0") &&
-            items.AddValueT("TypeName", m_TypeName) && items.AddValueT("Species", m_Species);
+  bool ok = items.AddValueT<std::string>("FileVer", "1.0") && items.AddValueT("TypeName", m_TypeName) &&
+            items.AddValueT("Species", m_Species);
   for (const auto& r : kRanges) {
     CVarList* l = nullptr;
     ok = ok && items.CreateData(VarID_varlist, r.list, &l) && WriteRange(*l, this->*r.rule);
   }
   CVarList* params = nullptr;
-  ok = ok && items.CreateData(VarID_varlist, "LandTypeParams", &params) &&
-       params->CopyList(&m_LandTypeParams);
+  ok = ok && items.CreateData(VarID_varlist, "LandTypeParams", &params) && params->CopyList(&m_LandTypeParams);
   return ok;
 }
 

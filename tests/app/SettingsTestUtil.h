@@ -6,7 +6,6 @@
 
 #include "support/app/AppFixture.h"
 
-
 namespace vorn {
 
 // A headless application whose event log starts empty.

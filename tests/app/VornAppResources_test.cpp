@@ -9,14 +9,14 @@
 #include "core/VarList.h"
 #include "core/Xml.h"
 #include "project/resources/Climate.h"
-#include "project/resources/LandType.h"
 #include "project/resources/ClimateFile.h"
+#include "project/resources/LandType.h"
 #include "project/resources/Material.h"
 #include "project/resources/ResourceUtil.h"
 #include "project/resources/Scheme.h"
 #include "project/resources/VegType.h"
-#include "support/core/ResCapture.h"
 #include "support/app/AppFixture.h"
+#include "support/core/ResCapture.h"
 
 namespace vorn {
 namespace {
@@ -30,8 +30,8 @@ TEST(DefaultResourcesLoad, ShippedResourcesLoadWithoutErrorOrWarning) {
   CResCapture cap;
   fx.App().LoadSettings();
   for (const std::string& e : cap.Errors()) {
-    for (const char* mine : {"Climate", "Material", "Vegetation", "VegType", "Schemes", "LoadCLI",
-                             "climate", "material", "scheme", "Mask"})
+    for (const char* mine : {"Climate", "Material", "Vegetation", "VegType", "Schemes", "LoadCLI", "climate",
+                             "material", "scheme", "Mask"})
       EXPECT_EQ(e.find(mine), std::string::npos) << e;
   }
   EXPECT_TRUE(cap.Notes().empty()) << cap.Notes().front();

@@ -13,8 +13,8 @@
 
 #include "app/SettingsTestUtil.h"
 #include "app/VornApp.h"
-#include "core/VarList.h"
 #include "core/FileSelector.h"
+#include "core/VarList.h"
 
 namespace vorn {
 namespace {
@@ -123,8 +123,8 @@ TEST_F(SettingsFilesTest, FirstRunLoadsTheDefaultsAndSavesTheExpectedFiles) {
 
   ASSERT_TRUE(app->SaveSettings());
   EXPECT_EQ(Reported(), "");
-  for (const char* name : {"paths.ini.xml", "MRU.ini.xml", "presets.ini.xml", "windows.ini.xml", "strings.ini.xml",
-                           "overlays.ini.xml"})
+  for (const char* name :
+       {"paths.ini.xml", "MRU.ini.xml", "presets.ini.xml", "windows.ini.xml", "strings.ini.xml", "overlays.ini.xml"})
     EXPECT_EQ(ReadFile(UserSettings() + "/" + name), Expected(std::string("Settings/") + name)) << name;
   EXPECT_EQ(ReadFile(Shared() + "/local.ini.xml"), Expected("Shared/local.ini.xml"));
   int files = 0;
@@ -231,7 +231,8 @@ TEST_F(SettingsFilesTest, FailedSaveKeepsTheOldFile) {
   EXPECT_NE(Reported().find("Vornxml_WriteVar error"), std::string::npos);
   EXPECT_EQ(ReadFile(file), before);
   int files = 0;
-  for (const auto& e : fs::directory_iterator(UserSettings())) files += e.path().filename().string().find("overlays") == 0;
+  for (const auto& e : fs::directory_iterator(UserSettings()))
+    files += e.path().filename().string().find("overlays") == 0;
   EXPECT_EQ(files, 1);
 }
 
@@ -245,10 +246,10 @@ TEST_F(SettingsFilesTest, MissingFilesReportTheDefaultsPath) {
   EXPECT_TRUE(app->LoadMruIni());      // nothing to do
   EXPECT_TRUE(app->LoadPresetsIni());  // nothing to do
   EXPECT_TRUE(app->LoadScriptsIni());  // nothing to do
-  EXPECT_EQ(Reported(),
-            "CVornApp::LoadWindowsIni error:\r\n - file not found at '" + Defaults() + "/windows.ini.xml'\r\n\r\n" +
-                "CVornApp::LoadExtensionsIni error:\r\n - file not found at '" + Defaults() +
-                "/extensions.ini.xml'\r\n\r\n");
+  EXPECT_EQ(Reported(), "CVornApp::LoadWindowsIni error:\r\n - file not found at '" + Defaults() +
+                            "/windows.ini.xml'\r\n\r\n" +
+                            "CVornApp::LoadExtensionsIni error:\r\n - file not found at '" + Defaults() +
+                            "/extensions.ini.xml'\r\n\r\n");
 }
 
 TEST_F(SettingsFilesTest, ThreeFolderLookupOrder) {
@@ -320,8 +321,9 @@ TEST_F(SettingsFilesTest, RecentFileListPruneAndMaximum) {
 TEST_F(SettingsFilesTest, PresetsCurrentForm) {
   ASSERT_TRUE(app->LoadPathsIni());
   WriteFile(UserSettings() + "/presets.ini.xml",
-            kDecl + "<varlist name=\"Presets\">\r\n\t<varlist name=\"Wizards\">\r\n\t\t<varlist name=\"Perlin\">"
-                    "\t\t</varlist>\r\n\t</varlist>\r\n\t<int name=\"Version\">2</int>\r\n</varlist>\r\n");
+            kDecl +
+                "<varlist name=\"Presets\">\r\n\t<varlist name=\"Wizards\">\r\n\t\t<varlist name=\"Perlin\">"
+                "\t\t</varlist>\r\n\t</varlist>\r\n\t<int name=\"Version\">2</int>\r\n</varlist>\r\n");
   std::string stale = "old";
   app->SetAppValue("Presets.Stale", VarID_string, &stale);
   EXPECT_TRUE(app->LoadPresetsIni());
@@ -373,8 +375,10 @@ TEST_F(SettingsFilesTest, ScriptListSavedRelativeWithoutTheMissingOne) {
 TEST_F(SettingsFilesTest, TempDirSettingSetsTheTemporaryRoot) {
   const std::string temp = root + "/elsewhere";
   WriteFile(UserSettings() + "/paths.ini.xml",
-            kDecl + "<varlist name=\"Paths\">\r\n\t<varlist name=\"Vorn\">\r\n\t\t<dirsel name=\"TempDir\">\r\n"
-                    "\t\t\t<string name=\"Path\">" + temp + "</string>\r\n\t\t</dirsel>\r\n\t</varlist>\r\n</varlist>\r\n");
+            kDecl +
+                "<varlist name=\"Paths\">\r\n\t<varlist name=\"Vorn\">\r\n\t\t<dirsel name=\"TempDir\">\r\n"
+                "\t\t\t<string name=\"Path\">" +
+                temp + "</string>\r\n\t\t</dirsel>\r\n\t</varlist>\r\n</varlist>\r\n");
   ASSERT_TRUE(app->LoadPathsIni());
   EXPECT_EQ(app->GetTempRoot(), temp);
 }

@@ -4,10 +4,10 @@
 
 #include "app/SettingsTestUtil.h"
 #include "app/VornApp.h"
-#include "project/resources/Climate.h"
+#include "core/FileSelector.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "core/FileSelector.h"
+#include "project/resources/Climate.h"
 #include "support/app/AppFixture.h"
 
 namespace vorn {
@@ -100,8 +100,9 @@ TEST_F(SettingsTreeTest, PathSettings) {
   // Missing: a warning in the log only.
   EXPECT_FALSE(App().GetPathSetting("Vorn.Nothing", path, &type));
   EXPECT_EQ(Reported(), "");
-  EXPECT_NE(Fixture().ReadLog().find("CVornApp::GetPathSetting warning:\n - Path 'Vorn.Nothing' not found in AppVarList"),
-            std::string::npos);
+  EXPECT_NE(
+      Fixture().ReadLog().find("CVornApp::GetPathSetting warning:\n - Path 'Vorn.Nothing' not found in AppVarList"),
+      std::string::npos);
   EXPECT_FALSE(App().GetPathSetting("", path));
   EXPECT_FALSE(App().GetPathSetting(nullptr, path));
   EXPECT_EQ(Reported(), std::string("CVornApp::GetPathSetting error:\r\n - PathName argument is null\r\n\r\n") +
@@ -112,7 +113,8 @@ TEST_F(SettingsTreeTest, PathSettings) {
     const char* name;
     VarTypeID type;
     std::string expect;
-  } cases[] = {{"Vorn.Str", VarID_string, "/a/b"}, {"Vorn.File", VarID_filesel, "/f/g.html"},
+  } cases[] = {{"Vorn.Str", VarID_string, "/a/b"},
+               {"Vorn.File", VarID_filesel, "/f/g.html"},
                {"Vorn.Dir", VarID_dirsel, "/d/e"}};
   std::string s = "/a/b";
   App().SetAppValue("Paths.Vorn.Str", VarID_string, &s);

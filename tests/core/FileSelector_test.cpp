@@ -1,9 +1,9 @@
 // File and folder selector values and their browse logic.
 #include <gtest/gtest.h>
 
+#include "core/FileSelector.h"
 #include "core/Var.h"
 #include "core/VarFactory.h"
-#include "core/FileSelector.h"
 #include "core/ui/HostUi.h"
 #include "support/core/ReportCapture.h"
 

@@ -61,14 +61,8 @@ TEST(FileUtils, StripEllipses) {
     const char* path;
     const char* result;
   } cases[] = {
-      {"/a/b/../c", "/a/c"},
-      {"/a/b/c/../../d", "/a/d"},
-      {"\\a\\b\\..\\c", "/a/c"},
-      {"a/../b", "b"},
-      {"../x", "../x"},
-      {"/a/b", "/a/b"},
-      {"/a/b/..", "/a"},
-      {"/../x", "/x"},
+      {"/a/b/../c", "/a/c"},      {"/a/b/c/../../d", "/a/d"}, {"\\a\\b\\..\\c", "/a/c"}, {"a/../b", "b"},
+      {"../x", "../x"},           {"/a/b", "/a/b"},           {"/a/b/..", "/a"},         {"/../x", "/x"},
       {"/a/x..y/z", "/a/x..y/z"},
   };
   for (const auto& c : cases) EXPECT_EQ(StripEllipses(c.path), c.result) << c.path;
@@ -82,14 +76,10 @@ TEST_F(GetRelativePathTest, Table) {
     const char* folder;
     const char* result;
   } cases[] = {
-      {"/Data/sub/x.raw", "/Data", "sub/x.raw"},
-      {"/Other/x.raw", "/Data", "../Other/x.raw"},
-      {"/Data/x.raw", "/Data/sub", "../x.raw"},
-      {"/Data/sub/x.raw", "/Data/", "sub/x.raw"},  // trailing separator
-      {"/Data/sub/x.raw", "/Data//", "sub/x.raw"},
-      {"/Data/x.raw", "/Data/sub/", "../x.raw"},
-      {"/Data/sub/x.raw", "/", "Data/sub/x.raw"},
-      {"/Data\\sub\\x.raw", "/Data", "sub/x.raw"},
+      {"/Data/sub/x.raw", "/Data", "sub/x.raw"},   {"/Other/x.raw", "/Data", "../Other/x.raw"},
+      {"/Data/x.raw", "/Data/sub", "../x.raw"},    {"/Data/sub/x.raw", "/Data/", "sub/x.raw"},  // trailing separator
+      {"/Data/sub/x.raw", "/Data//", "sub/x.raw"}, {"/Data/x.raw", "/Data/sub/", "../x.raw"},
+      {"/Data/sub/x.raw", "/", "Data/sub/x.raw"},  {"/Data\\sub\\x.raw", "/Data", "sub/x.raw"},
       {"/data/x.raw", "/Data", "../data/x.raw"},  // names differ by case here
       {"/Database/x", "/Data", "../Database/x"},
   };
@@ -200,8 +190,8 @@ TEST_F(VersionTest, ParseAndCompare) {
     const char* two;
     int result;
   } cases[] = {
-      {"2.9", "2.9.0.0", 0}, {"2.10", "2.9", 1}, {"2.9", "2.10", 2}, {"2.9.0.1", "2.9", 1},
-      {"3", "2.99.99.99", 1}, {"", "2.9", -1},   {"2.9", "", -1},
+      {"2.9", "2.9.0.0", 0},  {"2.10", "2.9", 1}, {"2.9", "2.10", 2}, {"2.9.0.1", "2.9", 1},
+      {"3", "2.99.99.99", 1}, {"", "2.9", -1},    {"2.9", "", -1},
   };
   for (const auto& cs : cases) EXPECT_EQ(CompareVersions(cs.one, cs.two), cs.result) << cs.one << " vs " << cs.two;
   const std::string errors = Host().GetEventLog().GetPending();
@@ -264,9 +254,8 @@ TEST(FileUtils, PathBeneathByText) {
     const char* file;
     const char* folder;
     bool inside;
-  } cases[] = {{"/p/a.tfm", "/p", true},     {"/p/HF/a.mmf", "/p/", true},
-               {"/p/../a.tfm", "/p", false}, {"/px/a.tfm", "/p", false},
-               {"/q/a.tfm", "/p", false},    {"/p", "/p", false},
+  } cases[] = {{"/p/a.tfm", "/p", true},   {"/p/HF/a.mmf", "/p/", true}, {"/p/../a.tfm", "/p", false},
+               {"/px/a.tfm", "/p", false}, {"/q/a.tfm", "/p", false},    {"/p", "/p", false},
                {"\\p\\a.tfm", "/p", true}};
   for (const SCase& c : cases) EXPECT_EQ(IsPathBeneath(c.file, c.folder, false), c.inside) << c.file;
 }

@@ -155,7 +155,15 @@ class DeleteDirTest : public HostTest {};
 
 TEST_F(DeleteDirTest, RefusesEmptyRootAndHome) {
   const std::string home = std::getenv("HOME");
-  const std::string refused[] = {"", "/", "//", "/.", "/tmp/..", home, home + "/", home + "/.", home + "/sub/..",
+  const std::string refused[] = {"",
+                                 "/",
+                                 "//",
+                                 "/.",
+                                 "/tmp/..",
+                                 home,
+                                 home + "/",
+                                 home + "/.",
+                                 home + "/sub/..",
                                  fs::path(home).parent_path().string()};
   const std::string logBefore = ReadLog();
   for (const std::string& path : refused) EXPECT_FALSE(DeleteDir(path)) << path;

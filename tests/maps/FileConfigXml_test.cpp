@@ -62,9 +62,8 @@ TEST_F(FileConfigXmlTest, PluginFormatWithOptionsRoundTrips) {
   EXPECT_TRUE(back->IsSameAs(m_fc));
 
   // Members in their stored order.
-  const char* order[] = {"\"FullName\"", "\"FileExt\"",        "\"InfoStr\"",
-                         "\"Default\"",  "\"Flags\"",          "\"IsPluginFormat\"",
-                         "\"PluginName\"", "<varlist name=\"Options\">"};
+  const char* order[] = {"\"FullName\"", "\"FileExt\"",        "\"InfoStr\"",    "\"Default\"",
+                         "\"Flags\"",    "\"IsPluginFormat\"", "\"PluginName\"", "<varlist name=\"Options\">"};
   size_t pos = text.find("<FileConfig name=\"TFM\">");
   ASSERT_NE(pos, std::string::npos) << text;
   for (const char* member : order) {

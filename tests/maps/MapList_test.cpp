@@ -5,9 +5,9 @@
 #include "core/VarList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "support/core/SettingsTreeAccess.h"
 #include "support/core/HeadlessHost.h"
 #include "support/core/ReportCapture.h"
+#include "support/core/SettingsTreeAccess.h"
 
 namespace vorn {
 namespace {

@@ -9,9 +9,9 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
+#include "support/core/ReportCapture.h"
 #include "support/core/StubCalcContext.h"
 #include "support/maps/MosaicTestUtil.h"
-#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -28,8 +28,7 @@ class MapOpsMosaicTest : public ::testing::Test {
                 const std::function<float(int, int)>& f) {
     ASSERT_TRUE(flat.InitMap(nx, ny, type, 10.0f, false));
     const std::string master = mfx.Dir(name) + "/" + name + ".mmf";
-    ASSERT_TRUE(mosaic.InitMosaic(nx, ny, 16, type, name, master.c_str(), mfx.Format(type), 10.0f,
-                                  false, false));
+    ASSERT_TRUE(mosaic.InitMosaic(nx, ny, 16, type, name, master.c_str(), mfx.Format(type), 10.0f, false, false));
     for (int y = 0; y < ny; ++y)
       for (int x = 0; x < nx; ++x) {
         const float v = f(x, y);
@@ -145,8 +144,7 @@ TEST_F(MapOpsMosaicTest, UnifiedScaleOfAHeightfieldMosaic) {
 TEST_F(MapOpsMosaicTest, UnifiedScaleOfAWaterMapMosaic) {
   CMapWrap wm;
   const std::string master = mfx.Dir("wm") + "/wm.mmf";
-  ASSERT_TRUE(wm.InitMosaic(32, 32, 16, MAPTYPE_WM, "wm", master.c_str(), mfx.Format(MAPTYPE_WM),
-                            10.0f, false, false));
+  ASSERT_TRUE(wm.InitMosaic(32, 32, 16, MAPTYPE_WM, "wm", master.c_str(), mfx.Format(MAPTYPE_WM), 10.0f, false, false));
   CReportCapture rep;
   ASSERT_TRUE(mxWM_UnifyMosaicScale(&wm, -5.0f, 20.0f)) << rep.AllErrors();
   CMosaicMap* mosaic = nullptr;
@@ -164,15 +162,14 @@ TEST_F(MapOpsMosaicTest, UnifiedScaleOfABusyMosaicIsRefused) {
   CMapWrap flat, hf, wm;
   MakePair(flat, hf, 32, 16, MAPTYPE_HF, "bh", Ramp);
   const std::string master = mfx.Dir("bw") + "/bw.mmf";
-  ASSERT_TRUE(wm.InitMosaic(32, 16, 16, MAPTYPE_WM, "bw", master.c_str(), mfx.Format(MAPTYPE_WM),
-                            10.0f, false, false));
+  ASSERT_TRUE(wm.InitMosaic(32, 16, 16, MAPTYPE_WM, "bw", master.c_str(), mfx.Format(MAPTYPE_WM), 10.0f, false, false));
   ASSERT_TRUE(hf.SetBusyFlag(true));
   ASSERT_TRUE(wm.SetBusyFlag(true));
   CReportCapture rep;
   EXPECT_FALSE(mxHF_UnifyMosaicScale(&hf));
   EXPECT_FALSE(mxWM_UnifyMosaicScale(&wm, 0.0f, 1.0f));
-  EXPECT_EQ(rep.Errors(), Msgs({"mxHF_UnifyMosaicScale error\r\n - map is busy",
-                                "mxWM_UnifyMosaicScale error\r\n - map is busy"}));
+  EXPECT_EQ(rep.Errors(),
+            Msgs({"mxHF_UnifyMosaicScale error\r\n - map is busy", "mxWM_UnifyMosaicScale error\r\n - map is busy"}));
   EXPECT_TRUE(hf.GetBusyFlag());
   EXPECT_TRUE(wm.GetBusyFlag());
 }
@@ -186,8 +183,7 @@ TEST_F(MapOpsMosaicTest, AreaCopyMasterPathUsesFileSafeNames) {
   dest.SetMapName("../../evil name");
   ASSERT_TRUE(calc_map_CopyArea(&mosaic, 0, 0, 20, 20, &dest, 0, 0, 0));
   ASSERT_TRUE(dest.GetMosaicFlag());
-  EXPECT_EQ(dest.GetFileName(),
-            dir + "/my_world_______evil_name/my_world_______evil_name.mmf");
+  EXPECT_EQ(dest.GetFileName(), dir + "/my_world_______evil_name/my_world_______evil_name.mmf");
 }
 
 TEST_F(MapOpsMosaicTest, ConversionMasterPathUsesFileSafeNames) {

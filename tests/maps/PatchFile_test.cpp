@@ -110,7 +110,8 @@ TEST_F(PatchFileTest, Failures) {
     const char* reported;  // null: logged only
     const char* logged;
   } cases[] = {
-      {"set Local.A int 1 2\n", "Vornio_LoadPatchFile error:\r\n - invalid arg count on line 1 in patch file '", nullptr},
+      {"set Local.A int 1 2\n", "Vornio_LoadPatchFile error:\r\n - invalid arg count on line 1 in patch file '",
+       nullptr},
       {"set Local.A bool maybe\n", "Vornio_LoadPatchFile error:\r\n - cannot interpret data string", nullptr},
       {"set Local.C colour \"1, 2\"\n", "Vornio_LoadPatchFile error:\r\n - cannot interpret data string", nullptr},
       {"set Local.Int.Below int 1\n", "Vornio_LoadPatchFile error:\r\n - can niether get nor create variable", nullptr},
@@ -130,8 +131,7 @@ TEST_F(PatchFileTest, Failures) {
     }
   }
   EXPECT_FALSE(Vornio_LoadPatchFile((Host().Root() + "/missing.patch.txt").c_str()));
-  EXPECT_NE(Host().ReadLog().find("Vornio_LoadPatchFile error:\n - cannot find patch file at '"),
-            std::string::npos);
+  EXPECT_NE(Host().ReadLog().find("Vornio_LoadPatchFile error:\n - cannot find patch file at '"), std::string::npos);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "extensions/registry/Registry.h"
 #include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
 #include "project/ProjectFixture.h"
 
 namespace vorn {
@@ -144,7 +144,8 @@ TEST_F(CalcScriptTest, RefusedStartBesideAnAbortedWorkerLeavesNothingQueued) {
 TEST_F(CalcScriptTest, WithoutTheScriptPluginTheJobFailsAndDropsItsText) {
   ASSERT_TRUE(group->RunCalcScript("orphan()"));
   ASSERT_TRUE(WaitIdle());
-  EXPECT_TRUE(rec.HasError("CMapGroup::RunCalcScriptThreadProc error:\r\n - Quenta.RunScript function cannot be retrieved"));
+  EXPECT_TRUE(
+      rec.HasError("CMapGroup::RunCalcScriptThreadProc error:\r\n - Quenta.RunScript function cannot be retrieved"));
   EXPECT_EQ(QueuedScripts(), 0);
   EXPECT_FALSE(group->IsBusy());
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/VarList.h"
-#include "project/resources/Climate.h"
 #include "project/ClimateList.h"
+#include "project/resources/Climate.h"
 #include "support/core/ResCapture.h"
 #include "support/project/ResourceFixture.h"
 

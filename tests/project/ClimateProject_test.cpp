@@ -3,14 +3,14 @@
 // which resolve attributes-map codes against the application's project.
 #include <gtest/gtest.h>
 
+#include "core/FileUtils.h"
 #include "core/VarList.h"
 #include "extensions/registry/Registry.h"
+#include "project/MapGroup.h"
 #include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
-#include "project/MapGroup.h"
 #include "project/resources/Material.h"
 #include "project/resources/ResourceUtil.h"
-#include "core/FileUtils.h"
 #include "support/core/ResCapture.h"
 #include "support/project/ResourceFixture.h"
 
@@ -137,19 +137,15 @@ TEST_F(ClimateProjectTest, LandTypeFunctionsAreCallableByNameAfterStartUp) {
     uint16_t code;  // project climate in the low byte, land type in the high byte
     bool found;
     const char* name;
-  } cases[] = {{0 | 1 << 8, true, "Sand"},
-               {1 | 1 << 8, true, "Grass"},
-               {1 | 2 << 8, true, "Rock"},
-               {0, true, "[invalid land type]"},
-               {0 | 2 << 8, false, ""},  // land-type index out of range
-               {2 | 1 << 8, false, ""}};  // climate index out of range
+  } cases[] = {{0 | 1 << 8, true, "Sand"},       {1 | 1 << 8, true, "Grass"}, {1 | 2 << 8, true, "Rock"},
+               {0, true, "[invalid land type]"}, {0 | 2 << 8, false, ""},  // land-type index out of range
+               {2 | 1 << 8, false, ""}};                                   // climate index out of range
   for (const auto& c : cases) {
     CResCapture cap;
     std::string name;
     EXPECT_EQ(CallByCode("classes.landtype.GetTypeNameByID", c.code, name), c.found) << c.code;
     EXPECT_EQ(name, c.name) << c.code;
-    EXPECT_EQ(cap.HasError("qevfunc_landtype_GetTypeNameByID error:\r\n - cannot retrieve land type"),
-              !c.found)
+    EXPECT_EQ(cap.HasError("qevfunc_landtype_GetTypeNameByID error:\r\n - cannot retrieve land type"), !c.found)
         << c.code;
   }
 }

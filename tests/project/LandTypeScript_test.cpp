@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/VarList.h"
-#include "project/resources/Climate.h"
 #include "project/ClimateList.h"
-#include "project/resources/LandType.h"
 #include "project/LandTypeScript.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
 #include "project/resources/Material.h"
 #include "support/core/ResCapture.h"
 #include "support/project/ResourceFixture.h"

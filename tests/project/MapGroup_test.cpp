@@ -8,8 +8,8 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/ProjectFixture.h"
-#include "support/maps/MosaicTestUtil.h"
 #include "support/core/ReportRecorder.h"
+#include "support/maps/MosaicTestUtil.h"
 
 namespace vorn {
 namespace {
@@ -50,7 +50,8 @@ TEST_F(MapGroupTest, SettingOfAnotherTypeIsRefusedAndKept) {
   rec.Clear();
   float out = 9.0f;
   EXPECT_FALSE(group->GetGroupSetting("HF.nx", VarID_float, &out));
-  EXPECT_EQ(rec.Errors(), Msgs({"CMapGroup::GetGroupSetting error:\r\n - incorrect data type ('float' instead of 'int')"}));
+  EXPECT_EQ(rec.Errors(),
+            Msgs({"CMapGroup::GetGroupSetting error:\r\n - incorrect data type ('float' instead of 'int')"}));
   EXPECT_EQ(out, 9.0f);
   int32_t nx = 0;
   EXPECT_TRUE(group->GetSetting("HF.nx", nx));
@@ -197,10 +198,10 @@ TEST_F(MapGroupTest, RecentFilesNewestFirst) {
 }
 
 TEST_F(MapGroupTest, MapListHasTheTwelveLayers) {
-  const std::pair<const char*, int> maps[] = {
-      {"DM", MAPTYPE_DM}, {"HF", MAPTYPE_HF},    {"WM", MAPTYPE_WM},      {"WS", MAPTYPE_HF},
-      {"AuxWM", 52},      {"AM", MAPTYPE_AM},    {"VM", MAPTYPE_WORD},    {"TN", MAPTYPE_TN},
-      {"SH", MAPTYPE_BYTE}, {"LM", MAPTYPE_RGB}, {"SpecLM", MAPTYPE_RGB}, {"TX", MAPTYPE_RGB}};
+  const std::pair<const char*, int> maps[] = {{"DM", MAPTYPE_DM},   {"HF", MAPTYPE_HF},      {"WM", MAPTYPE_WM},
+                                              {"WS", MAPTYPE_HF},   {"AuxWM", 52},           {"AM", MAPTYPE_AM},
+                                              {"VM", MAPTYPE_WORD}, {"TN", MAPTYPE_TN},      {"SH", MAPTYPE_BYTE},
+                                              {"LM", MAPTYPE_RGB},  {"SpecLM", MAPTYPE_RGB}, {"TX", MAPTYPE_RGB}};
   for (const auto& [name, type] : maps) {
     CMapWrap* map = nullptr;
     ASSERT_TRUE(GetMap(name, &map)) << name;
@@ -224,9 +225,9 @@ class MapPassesTest : public ProjectTest {
 TEST_F(MapPassesTest, ScalesFollowTheHeightfieldWithTheOnePercentThreshold) {
   group->SetSetting<float>("HF.HorizScale", 10.0f);
   CMapWrap* hf = Init("HF", 100, MAPTYPE_HF, 10.0f, true);
-  CMapWrap* small = Init("WM", 100, MAPTYPE_WM, 10.05f, true);   // 0.5 %: silent
-  CMapWrap* large = Init("AM", 100, MAPTYPE_AM, 11.0f, true);    // 9 %: saved flat map modified
-  CMapWrap* unsaved = Init("TN", 50, MAPTYPE_TN, 5.0f, false);   // half the size: 20 m
+  CMapWrap* small = Init("WM", 100, MAPTYPE_WM, 10.05f, true);  // 0.5 %: silent
+  CMapWrap* large = Init("AM", 100, MAPTYPE_AM, 11.0f, true);   // 9 %: saved flat map modified
+  CMapWrap* unsaved = Init("TN", 50, MAPTYPE_TN, 5.0f, false);  // half the size: 20 m
   group->FixMapScales();
   EXPECT_FLOAT_EQ(small->GetHorizScale(), 10.0f);
   EXPECT_FALSE(small->GetMapFlag(MAPFLAG_IsModified));

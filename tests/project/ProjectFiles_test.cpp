@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,30 +20,30 @@
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
+#include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
 #include "maps/FileConfig.h"
-#include "project/MapFileHelpers.h"
+#include "maps/MapHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
-#include "maps/MapHelpers.h"
 #include "maps/MapWrap.h"
 #include "maps/MipMaps.h"
 #include "maps/MosaicMap.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
-#include "core/settings/SettingsTree.h"
-#include "project/resources/Climate.h"
 #include "project/ClimateList.h"
+#include "project/MapFileHelpers.h"
+#include "project/ProjectClimates.h"
+#include "project/ProjectFileUtil.h"
+#include "project/ProjectFixture.h"
+#include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
 #include "project/resources/Material.h"
 #include "project/resources/TexLayer.h"
-#include "project/ProjectClimates.h"
-#include "project/ProjectFileUtil.h"
-#include "support/maps/MosaicTestUtil.h"
 #include "support/core/MsgsContain.h"
-#include "support/project/ResourceFixture.h"
+#include "support/maps/MosaicTestUtil.h"
 #include "support/maps/TestFormatProvider.h"
-#include "project/ProjectFixture.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
@@ -69,8 +69,10 @@ class ProjectFilesTest : public ProjectTest {
     fx.LoadLists();  // the resource lists, for the climates
     doc.docOn = true;
     ASSERT_TRUE(fmt.Install());
-    for (auto [name, type] : {std::pair{"DM", int(MAPTYPE_DM)}, {"HF", int(MAPTYPE_HF)},
-                              {"WM", int(MAPTYPE_WM)}, {"TX", int(MAPTYPE_RGB)}}) {
+    for (auto [name, type] : {std::pair{"DM", int(MAPTYPE_DM)},
+                              {"HF", int(MAPTYPE_HF)},
+                              {"WM", int(MAPTYPE_WM)},
+                              {"TX", int(MAPTYPE_RGB)}}) {
       CVar* f = fmt.AddFormat(name, type, "tfm");
       ASSERT_NE(f, nullptr);
       f->As<CFileConfig>()->Default = true;
@@ -248,13 +250,13 @@ std::string ProjFile(const std::string& maps, const std::string& extra = "") {
          "<varlist name=\"MapInfo\"><varlist name=\"Terrain\">"
          "<float name=\"HorizScale\">12.5</float></varlist>"
          "<bool name=\"WrapFlag\">false</bool></varlist>\n"
-         "<varlist name=\"Maps\">" + maps + "</varlist>\n" + extra +
-         "</varlist>\n";
+         "<varlist name=\"Maps\">" +
+         maps + "</varlist>\n" + extra + "</varlist>\n";
 }
 std::string MapEntry(const std::string& name, const std::string& file, const std::string& type,
                      const std::string& extra = "") {
-  return "<varlist name=\"" + name + "\"><string name=\"Filename\">" + file +
-         "</string><string name=\"MapType\">" + type + "</string>" + extra + "</varlist>";
+  return "<varlist name=\"" + name + "\"><string name=\"Filename\">" + file + "</string><string name=\"MapType\">" +
+         type + "</string>" + extra + "</varlist>";
 }
 
 TEST_F(ProjectFilesTest, WrittenTreeReadsBackThroughTheXmlForm) {
@@ -311,16 +313,14 @@ struct SUpgradeCase {
   int expect;            // -1: must be absent
 };
 
-class ProjectUpgradeTest : public ProjectFilesTest,
-                           public ::testing::WithParamInterface<SUpgradeCase> {};
+class ProjectUpgradeTest : public ProjectFilesTest, public ::testing::WithParamInterface<SUpgradeCase> {};
 
 TEST_P(ProjectUpgradeTest, SettingsUpgradeOfOlderVersions) {
   ASSERT_TRUE(AddAppClimate("Alpine"));
   CreateDir(root + "/up");
   const std::string path = root + "/up/u.proj";
   WriteText(path, ProjFile(MapEntry("HF", "u_HF.tfm", "HF")));
-  WriteText(root + "/up/u.def.xml",
-            std::string("<varlist name=\"Settings\">") + GetParam().settings + "</varlist>");
+  WriteText(root + "/up/u.def.xml", std::string("<varlist name=\"Settings\">") + GetParam().settings + "</varlist>");
   ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
   int32_t value = 0;
   if (GetParam().expect < 0) {
@@ -335,19 +335,25 @@ TEST_P(ProjectUpgradeTest, SettingsUpgradeOfOlderVersions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProjectUpgradeTest,
     ::testing::Values(
-        SUpgradeCase{"AlgorithmGivesTheTileSize", "<varlist name=\"HF\"><string name=\"Algorithm\">inflatedm64</string></varlist>"
+        SUpgradeCase{"AlgorithmGivesTheTileSize",
+                     "<varlist name=\"HF\"><string name=\"Algorithm\">inflatedm64</string></varlist>"
                      "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
                      "DM.HF_in_DM", 64},
-        SUpgradeCase{"DesignMapSizeGivesTheHeightfieldSize", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>", "HF.nx", 1024},
+        SUpgradeCase{"DesignMapSizeGivesTheHeightfieldSize", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
+                     "HF.nx", 1024},
         SUpgradeCase{"DesignMapSizeStays", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>", "DM.nx", 16},
-        SUpgradeCase{"PerlinSizeWins", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>"
+        SUpgradeCase{"PerlinSizeWins",
+                     "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>"
                      "<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>",
                      "HF.nx", 512},
-        SUpgradeCase{"PerlinSettingsAreDropped", "<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>", "Perlin.nx", -1},
-        SUpgradeCase{"ByteLakesBecomeInt", "<varlist name=\"DM\"><byte name=\"Lakes\">9</byte></varlist>", "DM.Lakes", 9},
+        SUpgradeCase{"PerlinSettingsAreDropped", "<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>",
+                     "Perlin.nx", -1},
+        SUpgradeCase{"ByteLakesBecomeInt", "<varlist name=\"DM\"><byte name=\"Lakes\">9</byte></varlist>", "DM.Lakes",
+                     9},
         SUpgradeCase{"IntLakesStay", "<varlist name=\"DM\"><int name=\"Lakes\">300</int></varlist>", "DM.Lakes", 300},
         // 2535 is neither upgraded nor warned about.
-        SUpgradeCase{"UnknownVersionIsLeftAlone", "<int name=\"SettingsVersion\">2535</int>"
+        SUpgradeCase{"UnknownVersionIsLeftAlone",
+                     "<int name=\"SettingsVersion\">2535</int>"
                      "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
                      "HF.nx", -1}),
     [](const ::testing::TestParamInfo<SUpgradeCase>& info) { return std::string(info.param.name); });
@@ -483,8 +489,8 @@ TEST_F(ProjectFilesTest, MapFilesOutsideTheFolderAreNamedAndConfirmed) {
   ASSERT_TRUE(CTestFormatProvider::WriteMapFile(root + "/elsewhere/hf.tfm", *Map("HF")));
   ASSERT_TRUE(CTestFormatProvider::WriteMapFile(root + "/out/dm.tfm", *Map("HF")));
   const std::string path = root + "/out/p/p.proj";
-  WriteText(path, ProjFile(MapEntry("HF", root + "/elsewhere/hf.tfm", "HF") +
-                           MapEntry("WM", "../dm.tfm", "WM") + MapEntry("DM", "p_DM.tfm", "DM")));
+  WriteText(path, ProjFile(MapEntry("HF", root + "/elsewhere/hf.tfm", "HF") + MapEntry("WM", "../dm.tfm", "WM") +
+                           MapEntry("DM", "p_DM.tfm", "DM")));
   ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
   ASSERT_EQ(rec.CountNotes("outside its folder"), 1);
   std::string note;
@@ -567,8 +573,7 @@ TEST_F(ProjectFilesTest, ProjectFileMessagesOfTheReaders) {
       // Map names end up in file names: no path in them.
       {ProjFile(MapEntry("../up", "a.tfm", "HF")),
        "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map"},
-      {ProjFile(MapEntry("..", "a.mmf", "HF")),
-       "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map"},
+      {ProjFile(MapEntry("..", "a.mmf", "HF")), "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map"},
       {v0Head + "<varlist name=\"Files\"><varlist name=\"Maps\"><string name=\"a\\b\">x.tfm</string>"
                 "</varlist></varlist></varlist>",
        "CMapGroup::LoadPROJ_Aux0 error\r\n - invalid map name"},
@@ -768,16 +773,23 @@ TEST_F(ProjectFilesTest, SavesWriteANewFileAndRenameIt) {
     std::function<bool()> save;
   };
   const SCase cases[] = {
-      {"alps.proj", [&] { group->SetCurHorizScaleHF(33.0f); return group->SaveProjectFile(); }},
-      {"alps.def.xml",
-       [&] { return group->SetSetting<int32_t>("Marker", 3) && group->SaveProjectFile(); }},
-      {"alps_DM.raw", [&] { FillMap("DM", MAPTYPE_DM, 8, 6, 9); return group->AutoSaveMap("DM"); }},
+      {"alps.proj",
+       [&] {
+         group->SetCurHorizScaleHF(33.0f);
+         return group->SaveProjectFile();
+       }},
+      {"alps.def.xml", [&] { return group->SetSetting<int32_t>("Marker", 3) && group->SaveProjectFile(); }},
+      {"alps_DM.raw",
+       [&] {
+         FillMap("DM", MAPTYPE_DM, 8, 6, 9);
+         return group->AutoSaveMap("DM");
+       }},
       {"alps_WBL.xml", [&] { return mxWBL_AddWB_ID(Map("WM"), 8, &wb) && group->AutoSaveMap("WM"); }},
-      {"codex.txt", [&] {
+      {"codex.txt",
+       [&] {
          // Code 0x0100 of the pattern now names a land type.
          CClimate* climate = nullptr;
-         return ClimateList_Get(*group->GetClimateList(), 0, &climate) &&
-                climate->AddLandType("Rock") &&
+         return ClimateList_Get(*group->GetClimateList(), 0, &climate) && climate->AddLandType("Rock") &&
                 group->ExportTextureCodex((dir + "codex.txt").c_str());
        }},
   };
@@ -863,8 +875,7 @@ TEST_F(ProjectFilesTest, AMosaicThatCannotLoadFailsOnlyItsOwnLoad) {
   CreateDir(root + "/mos/AM");
   {
     CMapWrap mosaic;
-    ASSERT_TRUE(mosaic.InitMosaic(20, 20, 16, MAPTYPE_AM, "AM", master.c_str(), foreign, 1.0f,
-                                  false, true));
+    ASSERT_TRUE(mosaic.InitMosaic(20, 20, 16, MAPTYPE_AM, "AM", master.c_str(), foreign, 1.0f, false, true));
     uint16_t code = 3;
     ASSERT_TRUE(mosaic.SetPixel(5, 5, &code));
     ASSERT_TRUE(mosaic.SaveMosaic(false));
@@ -919,13 +930,20 @@ TEST_F(ProjectFilesTest, ExportsAtAnotherSize) {
       {[&] { return group->ExportMap(dm, "x.raw", raw, 0, 3); }, "ExportMap error:\r\n - invalid map size"},
       {[&] { return group->ExportMap(dm, nullptr, raw, 4, 3); }, "ExportMap error:\r\n - null pointer to filename"},
       {[&] { return group->ExportMap(dm, "", raw, 4, 3); }, "ExportMap error:\r\n - zero-length filename"},
-      {[&] { return group->ExportMap(dm, "x.raw", nullptr, 4, 3); }, "ExportMap error:\r\n - null pointer to config var"},
-      {[&] { return group->ExportMosaic(nullptr, "m", tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - invalid map handle"},
-      {[&] { return group->ExportMosaic(Map("WM"), "m", tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - map not initialsied"},
-      {[&] { return group->ExportMosaic(hf, "m", tiles, "HF", 16, 4, -1); }, "ExportMosaic error:\r\n - invalid map size"},
-      {[&] { return group->ExportMosaic(hf, nullptr, tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - null pointer to filename"},
-      {[&] { return group->ExportMosaic(hf, "", tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - zero-length filename"},
-      {[&] { return group->ExportMosaic(hf, "m", nullptr, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - null pointer to config var"},
+      {[&] { return group->ExportMap(dm, "x.raw", nullptr, 4, 3); },
+       "ExportMap error:\r\n - null pointer to config var"},
+      {[&] { return group->ExportMosaic(nullptr, "m", tiles, "HF", 16, 4, 3); },
+       "ExportMosaic error:\r\n - invalid map handle"},
+      {[&] { return group->ExportMosaic(Map("WM"), "m", tiles, "HF", 16, 4, 3); },
+       "ExportMosaic error:\r\n - map not initialsied"},
+      {[&] { return group->ExportMosaic(hf, "m", tiles, "HF", 16, 4, -1); },
+       "ExportMosaic error:\r\n - invalid map size"},
+      {[&] { return group->ExportMosaic(hf, nullptr, tiles, "HF", 16, 4, 3); },
+       "ExportMosaic error:\r\n - null pointer to filename"},
+      {[&] { return group->ExportMosaic(hf, "", tiles, "HF", 16, 4, 3); },
+       "ExportMosaic error:\r\n - zero-length filename"},
+      {[&] { return group->ExportMosaic(hf, "m", nullptr, "HF", 16, 4, 3); },
+       "ExportMosaic error:\r\n - null pointer to config var"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.error);
@@ -1055,8 +1073,8 @@ TEST_F(ProjectFilesTest, MosaicMipMapLevelsLoadOrNotAtAll) {
     ASSERT_TRUE(mxMip_GetMipFileName(hf, level, levelName, files[level]));
     CreateDir(GetDir(files[level]));
     CMapWrap mip;
-    ASSERT_TRUE(mip.InitMosaic(32 / level, 32 / level, 16, MAPTYPE_HF, "HF", files[level].c_str(),
-                               tfm, 10.0f * level, false, true));
+    ASSERT_TRUE(mip.InitMosaic(32 / level, 32 / level, 16, MAPTYPE_HF, "HF", files[level].c_str(), tfm, 10.0f * level,
+                               false, true));
     ASSERT_TRUE(mip.SaveMosaic(false));
   }
   hf->SetMipMapFlag(true);
@@ -1064,8 +1082,7 @@ TEST_F(ProjectFilesTest, MosaicMipMapLevelsLoadOrNotAtAll) {
   hf->SetMipMaxLevel(8);
   auto levelLoaded = [&](int level) {
     CVar* var = nullptr;
-    return mxMip_GetMipMapVar(hf, level, &var, false) && var->As<CMapWrap>() &&
-           var->As<CMapWrap>()->IsInit();
+    return mxMip_GetMipMapVar(hf, level, &var, false) && var->As<CMapWrap>() && var->As<CMapWrap>()->IsInit();
   };
   ASSERT_TRUE(group->AutoLoadMap("HF"));
   EXPECT_TRUE(hf->GetMosaicFlag());
@@ -1132,8 +1149,9 @@ TEST_F(ProjectFilesTest, SettingsFileContents) {
   WriteText(path, ProjFile(MapEntry("HF", "s_HF.tfm", "HF")));
   ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
   EXPECT_EQ(group->GetClimateCount(), 1);
-  EXPECT_TRUE(rec.HasLog("CMapGroup::LoadProjectFile warning:\r\n - No climates were listed in the "
-                         "project file (defaulting to '"));
+  EXPECT_TRUE(
+      rec.HasLog("CMapGroup::LoadProjectFile warning:\r\n - No climates were listed in the "
+                 "project file (defaulting to '"));
   group->SetSetting<int32_t>("temp-no-save.x", 1);
   group->SetSetting<int32_t>("Temp.y", 2);
   ASSERT_TRUE(group->SaveProjectFile());
@@ -1214,14 +1232,12 @@ bool SummaryStub(CVar* rval, CVar*) { return rval && rval->Set(g_summaryResult);
 TEST_F(ProjectFilesTest, ProjectSummaryThroughItsPlugIn) {
   group->InitGroup();
   ASSERT_TRUE(group->SetProjectPath((root + "/sum.proj").c_str()));
-  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&SummaryStub, "Pellimore.ExportSummary", VarID_bool, nullptr),
-            nullptr);
+  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&SummaryStub, "Pellimore.ExportSummary", VarID_bool, nullptr), nullptr);
   for (bool result : {true, false}) {
     rec.Clear();
     g_summaryResult = result;
     EXPECT_EQ(Vornio_SaveProjectSummary(), result);
-    EXPECT_EQ(rec.HasError("Vornio_SaveProjectSummary error:\r\n - call to 'Pellimore.ExportSummary'"),
-              !result);
+    EXPECT_EQ(rec.HasError("Vornio_SaveProjectSummary error:\r\n - call to 'Pellimore.ExportSummary'"), !result);
   }
   // Saving the project does not depend on the summary.
   ASSERT_TRUE(AddAppClimate("Alpine"));
@@ -1229,9 +1245,9 @@ TEST_F(ProjectFilesTest, ProjectSummaryThroughItsPlugIn) {
 }
 
 TEST(ProjectFileUtil, PlainMapNames) {
-  const std::pair<const char*, bool> cases[] = {
-      {"HF", true}, {"My map", true}, {"..x", true}, {"", false}, {".", false},
-      {"..", false}, {"a/b", false},  {"a\\b", false}, {"../HF", false}};
+  const std::pair<const char*, bool> cases[] = {{"HF", true},   {"My map", true}, {"..x", true},
+                                                {"", false},    {".", false},     {"..", false},
+                                                {"a/b", false}, {"a\\b", false},  {"../HF", false}};
   for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainMapName(name), plain) << name;
 }
 

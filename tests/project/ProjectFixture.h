@@ -8,9 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ui/HostUi.h"
@@ -69,9 +69,9 @@ class CViewStub : public CHeadlessUi {
   }
   std::atomic<bool> viewOn{true};
   std::atomic<bool> docOn{false};
-  std::string path, title;              // the document's
-  CMapGroup::SaveAsChooser saveAs;      // the save-as dialog; none: cancelled
-  void (*pump)() = nullptr;             // the GUI's event pump while waiting
+  std::string path, title;          // the document's
+  CMapGroup::SaveAsChooser saveAs;  // the save-as dialog; none: cancelled
+  void (*pump)() = nullptr;         // the GUI's event pump while waiting
   std::vector<std::string> Shown() const {
     std::lock_guard lock(m_lock);
     return m_shown;

@@ -106,7 +106,8 @@ TEST_F(RegistryTest, LookupsOfListsAndUnknownNames) {
 
 TEST_F(RegistryTest, CallingAnUnknownNameFailsWithTheRegistrysMessage) {
   EXPECT_FALSE(CQevRegistry::CallByName("calc.nothing.Here", nullptr));
-  EXPECT_EQ(rec.Errors(), Msgs({"CExtManager::CallQevFunc error:\r\n - function 'calc.nothing.Here' is not registered"}));
+  EXPECT_EQ(rec.Errors(),
+            Msgs({"CExtManager::CallQevFunc error:\r\n - function 'calc.nothing.Here' is not registered"}));
 }
 
 TEST_F(RegistryTest, ResultVariableOfAnotherTypeIsRemade) {
@@ -126,8 +127,10 @@ TEST_F(RegistryTest, FalseResultIsOnlyLogged) {
   rec.Clear();
   EXPECT_FALSE(CQevRegistry::CallByName("calc.test.Fails", nullptr));
   EXPECT_TRUE(rec.Errors().empty());
-  EXPECT_EQ(rec.CountLogs("CQevFunc::CallFunction error:\r\n - The function 'Fails' in the plugin 'Vorn-CORE' returned an error."),
-            1);
+  EXPECT_EQ(
+      rec.CountLogs(
+          "CQevFunc::CallFunction error:\r\n - The function 'Fails' in the plugin 'Vorn-CORE' returned an error."),
+      1);
 }
 
 TEST_F(RegistryTest, ExceptionAsksAndContinuesOnYes) {

@@ -117,13 +117,13 @@ TEST_F(FormatDriverTest, FailedLoadKeepsThePreviousPixels) {
 
   m_provider.FailCall(EExtFileEntry::LoadMapFile2, 1);
   EXPECT_FALSE(m_format->LoadMapFile(m_mapVar, good.c_str(), MAPTYPE_HF, m_formatVar, true, false));
-  EXPECT_TRUE(MsgsContain(m_reports.Logs(), "CExtDLL::LoadMapFile error\r\n - call to DLL function 'LoadMapFile2' failed"));
+  EXPECT_TRUE(
+      MsgsContain(m_reports.Logs(), "CExtDLL::LoadMapFile error\r\n - call to DLL function 'LoadMapFile2' failed"));
   EXPECT_TRUE(m_reports.Errors().empty()) << "a failed load is only logged";
 
   // A file the provider cannot read fails the same way.
   std::ofstream(File("bad.tfm")) << "not a map";
-  EXPECT_FALSE(m_format->LoadMapFile(m_mapVar, File("bad.tfm").c_str(), MAPTYPE_HF, m_formatVar,
-                                     true, false));
+  EXPECT_FALSE(m_format->LoadMapFile(m_mapVar, File("bad.tfm").c_str(), MAPTYPE_HF, m_formatVar, true, false));
 
   EXPECT_TRUE(m_map->IsInitAs(MAPTYPE_HF));
   EXPECT_EQ(PixelAt(*m_map, 0, 0), 500.0f);
@@ -181,8 +181,7 @@ TEST_F(FormatDriverTest, FailedSaveIsReportedAndKeepsTheOldFile) {
   m_provider.FailAlways(EExtFileEntry::SaveMapFile2, true);
   EXPECT_FALSE(m_format->SaveMapFile(m_mapVar, path.c_str(), m_formatVar, true, false));
   EXPECT_EQ(m_reports.Errors(),
-            std::vector<std::string>{
-                "CExtDLL::SaveMapFile error\r\n - call to DLL function 'SaveMapFile2' failed"});
+            std::vector<std::string>{"CExtDLL::SaveMapFile error\r\n - call to DLL function 'SaveMapFile2' failed"});
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_TRUE(m_map->GetMapFlag(MAPFLAG_IsModified));
 }
@@ -195,18 +194,16 @@ TEST_F(FormatDriverTest, PluginExceptionsAreCaught) {
   int tile = 0;
   EXPECT_FALSE(m_format->SaveMapFile(m_mapVar, File("t.tfm").c_str(), m_formatVar, true, false));
   EXPECT_FALSE(m_format->LoadMapFile(m_mapVar, File("t.tfm").c_str(), 0, m_formatVar, true, false));
-  EXPECT_FALSE(m_format->SaveTileFile(m_mapVar, reinterpret_cast<MosaicTile*>(&tile),
-                                      File("t_x0y0.tfm").c_str(), m_formatVar));
-  EXPECT_EQ(m_reports.Errors(), (std::vector<std::string>{
-                                    "CExtDLL::SaveMapFile exception, skipping",
-                                    "CExtDLL::LoadMapFile exception, skipping",
-                                    "CExtDLL::SaveTileFile exception, skipping"}));
+  EXPECT_FALSE(
+      m_format->SaveTileFile(m_mapVar, reinterpret_cast<MosaicTile*>(&tile), File("t_x0y0.tfm").c_str(), m_formatVar));
+  EXPECT_EQ(m_reports.Errors(), (std::vector<std::string>{"CExtDLL::SaveMapFile exception, skipping",
+                                                          "CExtDLL::LoadMapFile exception, skipping",
+                                                          "CExtDLL::SaveTileFile exception, skipping"}));
   EXPECT_TRUE(m_map->IsInit());
 }
 
 TEST_F(FormatDriverTest, MissingEntryPoints) {
-  for (int e = 0; e < int(EExtFileEntry::Count); ++e)
-    m_provider.SetExported(EExtFileEntry(e), false);
+  for (int e = 0; e < int(EExtFileEntry::Count); ++e) m_provider.SetExported(EExtFileEntry(e), false);
   int tile = 0;
   MosaicTile* t = reinterpret_cast<MosaicTile*>(&tile);
   EXPECT_FALSE(m_provider.LoadMapFile(m_mapVar, "f", 0, m_formatVar, false, false));
@@ -244,10 +241,8 @@ TEST_F(FormatDriverTest, ArgumentChecks) {
   m_reports.Clear();
   int tile = 0;
   EXPECT_FALSE(m_provider.SaveTileFile(m_mapVar, nullptr, "f", m_formatVar));
-  EXPECT_FALSE(m_provider.LoadTileFile(nullptr, reinterpret_cast<MosaicTile*>(&tile), "f",
-                                       m_formatVar));
-  EXPECT_FALSE(m_provider.LoadTileFile(m_mapVar, reinterpret_cast<MosaicTile*>(&tile), "f",
-                                       &notAMap));
+  EXPECT_FALSE(m_provider.LoadTileFile(nullptr, reinterpret_cast<MosaicTile*>(&tile), "f", m_formatVar));
+  EXPECT_FALSE(m_provider.LoadTileFile(m_mapVar, reinterpret_cast<MosaicTile*>(&tile), "f", &notAMap));
   EXPECT_EQ(m_reports.Errors(),
             (std::vector<std::string>{"CExtDLL::SaveTileFile error\r\n - invalid tile handle",
                                       "CExtDLL::LoadTileFile error\r\n - invalid map var wrapper",
@@ -273,18 +268,17 @@ TEST_F(FormatDriverTest, TheThirdTileSaveFails) {
   std::vector<bool> results;
   for (int i = 0; i < 4; ++i) {
     const std::string name = File(("t_x" + std::to_string(i) + "y0.tfm").c_str());
-    results.push_back(m_format->SaveTileFile(m_mapVar, reinterpret_cast<MosaicTile*>(&tiles[i]),
-                                             name.c_str(), m_formatVar));
+    results.push_back(
+        m_format->SaveTileFile(m_mapVar, reinterpret_cast<MosaicTile*>(&tiles[i]), name.c_str(), m_formatVar));
   }
   EXPECT_EQ(results, (std::vector<bool>{true, true, false, true}));
   EXPECT_EQ(m_reports.Errors(),
-            std::vector<std::string>{
-                "CExtDLL::SaveTileFile error\r\n - call to DLL function 'SaveTileFile' failed"});
+            std::vector<std::string>{"CExtDLL::SaveTileFile error\r\n - call to DLL function 'SaveTileFile' failed"});
   EXPECT_EQ(m_provider.Calls()[2].tile, reinterpret_cast<MosaicTile*>(&tiles[2]));
-  EXPECT_TRUE(m_format->LoadTileFile(m_mapVar, reinterpret_cast<MosaicTile*>(&tiles[0]),
-                                     File("t_x0y0.tfm").c_str(), m_formatVar));
-  EXPECT_FALSE(m_format->LoadTileFile(m_mapVar, reinterpret_cast<MosaicTile*>(&tiles[2]),
-                                      File("t_x2y0.tfm").c_str(), m_formatVar))
+  EXPECT_TRUE(m_format->LoadTileFile(m_mapVar, reinterpret_cast<MosaicTile*>(&tiles[0]), File("t_x0y0.tfm").c_str(),
+                                     m_formatVar));
+  EXPECT_FALSE(m_format->LoadTileFile(m_mapVar, reinterpret_cast<MosaicTile*>(&tiles[2]), File("t_x2y0.tfm").c_str(),
+                                      m_formatVar))
       << "the failed save wrote no file";
 }
 

@@ -11,11 +11,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/StrFormat.h"
 #include "extensions/registry/Registry.h"
 #include "platform/MsgBox.h"
 #include "project/CalcFunctions.h"
 #include "project/ProjectFixture.h"
-#include "core/StrFormat.h"
 
 namespace vorn {
 namespace {

@@ -11,8 +11,8 @@
 namespace vorn {
 namespace {
 
-const char* const kAllOps[] = {"GenDM", "GenHF",   "FloodSea", "FloodLakes", "WaterTable", "FloodAll",
-                               "GenAM", "GenAlpha", "GenTN",   "GenLM",      "GenTX"};
+const char* const kAllOps[] = {"GenDM", "GenHF",    "FloodSea", "FloodLakes", "WaterTable", "FloodAll",
+                               "GenAM", "GenAlpha", "GenTN",    "GenLM",      "GenTX"};
 const char* const kAllMaps[] = {"DM", "HF", "WM", "WS", "AuxWM", "AM", "VM", "TN", "SH", "LM", "SpecLM", "TX"};
 
 using Names = std::set<std::string>;
@@ -47,21 +47,36 @@ TEST_F(OpFlagsTest, ChainTable) {
   } cases[] = {
       {"GenHF", "LM.UseWM", false, {"GenDM", "GenHF", "FloodAll"}, {"WM", "AM", "TX", "TN", "LM", "SH"}},
       {"GenHF", "LM.UseWM", true, {"GenDM", "GenHF", "FloodAll"}, {"WM", "AM", "TX", "TN", "LM", "SH"}},
-      {"FloodLakes", "LM.UseWM", false,
-       {"GenDM", "GenHF", "FloodSea", "FloodLakes", "FloodAll", "GenTN", "GenLM"}, {"AM", "TX"}},
-      {"FloodLakes", "LM.UseWM", true, {"GenDM", "GenHF", "FloodSea", "FloodLakes", "FloodAll", "GenTN"},
+      {"FloodLakes",
+       "LM.UseWM",
+       false,
+       {"GenDM", "GenHF", "FloodSea", "FloodLakes", "FloodAll", "GenTN", "GenLM"},
+       {"AM", "TX"}},
+      {"FloodLakes",
+       "LM.UseWM",
+       true,
+       {"GenDM", "GenHF", "FloodSea", "FloodLakes", "FloodAll", "GenTN"},
        {"AM", "TX", "SH", "LM"}},
-      {"GenLM", "TX.UseLM", true,
+      {"GenLM",
+       "TX.UseLM",
+       true,
        {"GenDM", "GenHF", "FloodSea", "FloodLakes", "WaterTable", "FloodAll", "GenAM", "GenAlpha", "GenTN", "GenLM"},
        {"TX"}},
-      {"GenLM", "TX.UseLM", false,
+      {"GenLM",
+       "TX.UseLM",
+       false,
        {"GenDM", "GenHF", "FloodSea", "FloodLakes", "WaterTable", "FloodAll", "GenAM", "GenAlpha", "GenTN", "GenLM",
         "GenTX"},
        {}},
       {"GenDM", nullptr, false, {"GenDM", "FloodAll"}, {"HF", "WM", "AM", "TX", "TN", "LM", "SH"}},
-      {"genam", nullptr, false,
-       {"GenDM", "GenHF", "FloodSea", "FloodLakes", "WaterTable", "FloodAll", "GenAM", "GenTN", "GenLM"}, {"TX"}},
-      {"GenTX", nullptr, false,
+      {"genam",
+       nullptr,
+       false,
+       {"GenDM", "GenHF", "FloodSea", "FloodLakes", "WaterTable", "FloodAll", "GenAM", "GenTN", "GenLM"},
+       {"TX"}},
+      {"GenTX",
+       nullptr,
+       false,
        {"GenDM", "GenHF", "FloodSea", "FloodLakes", "WaterTable", "FloodAll", "GenAM", "GenAlpha", "GenTN", "GenLM",
         "GenTX"},
        {}},

@@ -16,16 +16,16 @@ TEST(ThrottleRule, ExamplesOfTheRule) {
     int target, load;
     SThrottle before, after;
   } cases[] = {
-      {true, 100, 80, {30, 4}, {0, 1}},   // target 100: off
-      {false, 50, 80, {30, 4}, {0, 1}},   // idle: off
-      {true, 50, 80, {10, 2}, {14, 2}},   // too much load: longer delay
-      {true, 50, 20, {4, 1}, {4, 2}},     // too little: longer period
-      {true, 50, 100, {0, 1}, {2, 1}},    // full load from no delay
-      {true, 0, 30, {7, 3}, {200, 3}},    // target 0: the longest delay
-      {true, 50, 50, {9, 3}, {9, 3}},     // on target: unchanged
-      {true, 50, 0, {9, 3}, {1, 4}},      // no load: shortest delay
+      {true, 100, 80, {30, 4}, {0, 1}},     // target 100: off
+      {false, 50, 80, {30, 4}, {0, 1}},     // idle: off
+      {true, 50, 80, {10, 2}, {14, 2}},     // too much load: longer delay
+      {true, 50, 20, {4, 1}, {4, 2}},       // too little: longer period
+      {true, 50, 100, {0, 1}, {2, 1}},      // full load from no delay
+      {true, 0, 30, {7, 3}, {200, 3}},      // target 0: the longest delay
+      {true, 50, 50, {9, 3}, {9, 3}},       // on target: unchanged
+      {true, 50, 0, {9, 3}, {1, 4}},        // no load: shortest delay
       {true, 10, 100, {150, 1}, {200, 1}},  // capped at 200
-      {true, 50, 90, {90, 5}, {117, 4}},  // over 100 with a period above 1: period down
+      {true, 50, 90, {90, 5}, {117, 4}},    // over 100 with a period above 1: period down
   };
   for (const Case& c : cases) {
     SThrottle got = ThrottleRule(c.busy, c.target, c.load, c.before);

@@ -120,8 +120,8 @@ TEST_F(TileRunnerTest, UnknownStatesEndAsFailureNotAllDone) {
     EXPECT_FALSE(Run()) << unknownCount;
     EXPECT_FALSE(Result());
     EXPECT_FALSE(rec.HasLog("threadman_RunTiles: all done")) << unknownCount;
-    EXPECT_TRUE(rec.HasError(StrFormat("threadman_RunTiles error:\r\n - %d tile(s) in an unknown state never ran (first: tile 1)",
-                                       unknownCount)))
+    EXPECT_TRUE(rec.HasError(StrFormat(
+        "threadman_RunTiles error:\r\n - %d tile(s) in an unknown state never ran (first: tile 1)", unknownCount)))
         << unknownCount;
     EXPECT_EQ(g_tilesRun, (std::vector<int32_t>{0, 1}));
   }
@@ -136,8 +136,9 @@ TEST_F(TileRunnerTest, RecordWithAForeignAddressIsRefused) {
   EXPECT_FALSE(Run());
   EXPECT_TRUE(g_tilesRun.empty());
   EXPECT_EQ(State(0), kTileFailed);
-  EXPECT_TRUE(rec.HasError(
-      "threadman_RunTiles error:\r\n - tile record item 'prog.pProgCnt64' holds an address no running tile job handed out"));
+  EXPECT_TRUE(
+      rec.HasError("threadman_RunTiles error:\r\n - tile record item 'prog.pProgCnt64' holds an address no running "
+                   "tile job handed out"));
 }
 
 TEST_F(TileRunnerTest, AddressOfAnEndedRunIsRefused) {

@@ -339,11 +339,11 @@ TEST(ClimateFileMaterials, DependenciesAreFoundOrListedAsMissing) {
   CMaterial* m = nullptr;
   ASSERT_TRUE(fx.Resources().GetMaterialByName("Sand", &m));
   EXPECT_EQ(m->m_FileName, "sub/sand.mat.xml");
-  EXPECT_TRUE(cap.HasLog("LoadCLI_XML report:\r\n - missing material 'Sand' was found at '" +
-                         fx.Climates() + "/sub/sand.mat.xml'"));
-  EXPECT_TRUE(cap.HasError(
-      "The following material(s) are required by the climate 'Dunes', but were not found on "
-      "disk:\r\n\r\nGlass\r\n\r\nPlease load these materials manually before using this climate."));
+  EXPECT_TRUE(cap.HasLog("LoadCLI_XML report:\r\n - missing material 'Sand' was found at '" + fx.Climates() +
+                         "/sub/sand.mat.xml'"));
+  EXPECT_TRUE(
+      cap.HasError("The following material(s) are required by the climate 'Dunes', but were not found on "
+                   "disk:\r\n\r\nGlass\r\n\r\nPlease load these materials manually before using this climate."));
 
   // Written back, the climate lists the loaded material it uses.
   ASSERT_TRUE(SaveCLI_XML(fx.Climates() + "/dunes2.cli.xml", &c));

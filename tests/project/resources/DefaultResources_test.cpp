@@ -36,12 +36,10 @@ struct SMaterialDef {
   float specular;
 };
 const SMaterialDef kMaterials[] = {
-    {"Sand", 220, 200, 150, 0.25f},     {"Grass", 100, 150, 60, 0.15f},
-    {"Forest floor", 60, 80, 40, 0.1f}, {"Rock", 120, 115, 110, 0.3f},
-    {"Snow", 240, 242, 248, 0.6f},      {"Alpine grass", 110, 140, 70, 0.15f},
-    {"Gravel", 150, 140, 125, 0.25f},   {"Salt", 235, 230, 220, 0.45f},
-    {"Red rock", 160, 95, 60, 0.3f},    {"Mud", 90, 80, 60, 0.35f},
-    {"Jungle", 40, 90, 35, 0.1f},       {"Mossy forest", 70, 105, 60, 0.1f}};
+    {"Sand", 220, 200, 150, 0.25f},   {"Grass", 100, 150, 60, 0.15f}, {"Forest floor", 60, 80, 40, 0.1f},
+    {"Rock", 120, 115, 110, 0.3f},    {"Snow", 240, 242, 248, 0.6f},  {"Alpine grass", 110, 140, 70, 0.15f},
+    {"Gravel", 150, 140, 125, 0.25f}, {"Salt", 235, 230, 220, 0.45f}, {"Red rock", 160, 95, 60, 0.3f},
+    {"Mud", 90, 80, 60, 0.35f},       {"Jungle", 40, 90, 35, 0.1f},   {"Mossy forest", 70, 105, 60, 0.1f}};
 
 // Altitudes in metres; a band is (from, full) for the lower edge and
 // (full, to) for the upper edge, 0 when open.
@@ -66,7 +64,12 @@ struct SClimateDef {
 
 const std::vector<SClimateDef>& ClimateDefs() {
   static const std::vector<SClimateDef> defs = {
-      {"Temperate", 80, 160, 80, 311, 1207,
+      {"Temperate",
+       80,
+       160,
+       80,
+       311,
+       1207,
        "Coasts of sand, grassland and mixed forest in the lowlands, bare rock on steep slopes "
        "and snow on the high tops.",
        {{"Beach", "Sand", 230, 215, 160, 0.6f, 0, 0, 2, 8, 0, 0, 1.5f, 0, 0, 0, 0},
@@ -74,14 +77,24 @@ const std::vector<SClimateDef>& ClimateDefs() {
         {"Forest", "Forest floor", 40, 100, 40, 0.9f, 5, 30, 800, 1100, -0.3f, 0, 0, 0, 0.5f, 0.02f, 4},
         {"Rock", "Rock", 125, 120, 115, 0.1f, 0, 0, 0, 0, 2.0f, 0, 0, 0, 0, 0, 0},
         {"Snow", "Snow", 245, 245, 250, 1.5f, 1400, 1800, 0, 0, -0.5f, 0, 0, 0, 0, 0, 0}}},
-      {"Alpine", 150, 150, 170, 2003, 419,
+      {"Alpine",
+       150,
+       150,
+       170,
+       2003,
+       419,
        "High valleys of meadow and conifer forest below scree, cliffs and glaciers.",
        {{"Meadow", "Alpine grass", 120, 160, 80, 1.0f, 0, 0, 1800, 2200, -0.5f, 0, 0, 0, 0.3f, 0.03f, 3},
         {"Conifer forest", "Forest floor", 40, 80, 50, 1.0f, 0, 0, 1600, 1900, -0.3f, 0, 0, 0, 0.5f, 0.02f, 4},
         {"Scree", "Gravel", 150, 145, 135, 0.4f, 1500, 1900, 0, 0, 1.0f, 0.5f, 0, 0, 0, 0, 0},
         {"Cliff", "Rock", 100, 95, 90, 0.0f, 0, 0, 0, 0, 3.0f, 0, 0, 0, 0, 0, 0},
         {"Glacier", "Snow", 235, 240, 250, 1.5f, 2400, 2800, 0, 0, -0.5f, 0, 0, 0, 0, 0, 0}}},
-      {"Desert", 220, 190, 120, 977, 3131,
+      {"Desert",
+       220,
+       190,
+       120,
+       977,
+       3131,
        "Sand dunes and gravel plains, salt flats in the basins, red rock on the slopes and green "
        "oases by the water.",
        {{"Dunes", "Sand", 225, 195, 130, 1.0f, 0, 0, 0, 0, -0.5f, -0.5f, 0, 0, 0.4f, 0.02f, 3},
@@ -89,7 +102,12 @@ const std::vector<SClimateDef>& ClimateDefs() {
         {"Salt flat", "Salt", 240, 235, 225, 0.2f, 0, 0, 20, 60, -1.0f, 0, 0.5f, 2.0f, 0, 0, 0},
         {"Rock outcrop", "Red rock", 170, 100, 60, 0.1f, 0, 0, 0, 0, 2.0f, 0, 0, 0, 0, 0, 0},
         {"Oasis", "Grass", 90, 150, 60, -0.5f, 0, 0, 0, 0, 0, 0, 3.0f, 0, 0, 0, 0}}},
-      {"Tropical", 30, 140, 60, 1559, 2711,
+      {"Tropical",
+       30,
+       140,
+       60,
+       1559,
+       2711,
        "Beaches and mangrove swamps on the coast, rainforest inland, cloud forest on the "
        "mountains and rock on the steepest slopes.",
        {{"Beach", "Sand", 230, 215, 160, 0.6f, 0, 0, 2, 6, 0, 0, 1.5f, 0, 0, 0, 0},

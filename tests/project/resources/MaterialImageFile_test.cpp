@@ -9,8 +9,8 @@
 #include "project/resources/LandType.h"
 #include "project/resources/Material.h"
 #include "support/core/ResCapture.h"
-#include "support/project/ResourceFixture.h"
 #include "support/maps/TestFormatProvider.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {

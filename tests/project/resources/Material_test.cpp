@@ -7,9 +7,9 @@
 #include "core/VarList.h"
 #include "core/Xml.h"
 #include "project/resources/Material.h"
+#include "project/resources/ResourceTestImages.h"
 #include "project/resources/ResourceTypes.h"
 #include "project/resources/ResourceUtil.h"
-#include "project/resources/ResourceTestImages.h"
 #include "support/core/ResCapture.h"
 
 namespace vorn {
@@ -17,8 +17,7 @@ namespace {
 
 using test::CTestImages;
 
-CTexLayer* AddTexLayer(CMaterial& m, const std::string& image, float weight, int mode = TEXBLEND_ADD,
-                       int res = 1) {
+CTexLayer* AddTexLayer(CMaterial& m, const std::string& image, float weight, int mode = TEXBLEND_ADD, int res = 1) {
   CTexLayer* l = m.AddLayer();
   l->m_TexFileName = image;
   l->m_TexEnabled = true;
@@ -146,8 +145,8 @@ TEST(MaterialTexCol, LayerFinerThanTheRequestIsSkipped) {
   bool ok = true;
   TexCol(m, 1, 1, 1, &ok);
   EXPECT_FALSE(ok);
-  EXPECT_TRUE(cap.HasError(
-      "CMaterial::GetTexCol error:\r\n - material 'Rock' doesn't have a sufficiently low-res texture"));
+  EXPECT_TRUE(
+      cap.HasError("CMaterial::GetTexCol error:\r\n - material 'Rock' doesn't have a sufficiently low-res texture"));
 }
 
 struct SWindowCase {
@@ -155,10 +154,9 @@ struct SWindowCase {
   bool applies;
 };
 TEST(MaterialTexCol, ResolutionWindow) {
-  const SWindowCase cases[] = {
-      {0, 0, 5, true},   // MaxRes 0: no upper limit
-      {3, 0, 2, false},  // MinRes 3 skips R = 2
-      {3, 0, 3, true},  {0, 4, 4, true}, {0, 4, 5, false}, {2, 4, 1, false}};
+  const SWindowCase cases[] = {{0, 0, 5, true},   // MaxRes 0: no upper limit
+                               {3, 0, 2, false},  // MinRes 3 skips R = 2
+                               {3, 0, 3, true},  {0, 4, 4, true}, {0, 4, 5, false}, {2, 4, 1, false}};
   CTestImages images;
   images.AddSolid("a.img", 40, 50, 60);
   for (const auto& c : cases) {

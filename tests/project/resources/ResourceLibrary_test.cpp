@@ -8,10 +8,10 @@
 #include "core/VarList.h"
 #include "core/Xml.h"
 #include "project/resources/Climate.h"
-#include "project/resources/LandType.h"
 #include "project/resources/ClimateFile.h"
-#include "project/resources/ResourceLibrary.h"
+#include "project/resources/LandType.h"
 #include "project/resources/Material.h"
+#include "project/resources/ResourceLibrary.h"
 #include "project/resources/ResourceUtil.h"
 #include "project/resources/Scheme.h"
 #include "project/resources/VegType.h"
@@ -79,8 +79,8 @@ TEST_F(ResourceIndexTest, IndexThenScanLoadsListedAndNewFilesAndSkipsDuplicateNa
   EXPECT_TRUE(Resources().LoadClimateIni());
   EXPECT_TRUE(cap.Errors().empty()) << cap.AllErrors();
   EXPECT_TRUE(cap.HasLog("Loading climate list"));
-  EXPECT_TRUE(cap.HasLog("CVornApp::LoadClimateIni report:\r\n - Found new climate at '" +
-                         Cli("sub/c.cli.xml") + "'; loading"));
+  EXPECT_TRUE(cap.HasLog("CVornApp::LoadClimateIni report:\r\n - Found new climate at '" + Cli("sub/c.cli.xml") +
+                         "'; loading"));
   for (const auto& l : cap.Logs()) EXPECT_EQ(l.find("dup.cli.xml"), std::string::npos) << l;
   auto names = ClimateNames(Resources());
   ASSERT_EQ(names.size(), 3u);
@@ -106,11 +106,10 @@ TEST_F(ResourceIndexTest, OldStyleAndMissingEntriesAreReported) {
   Settings().SetAppValueT("Local.File.AutoScanForResources", false);
   CResCapture cap;
   EXPECT_FALSE(Resources().LoadClimateIni());
-  EXPECT_TRUE(cap.HasError(
-      "CVornApp::LoadClimateIni error:\r\n - Canot load climate '" + Cli("old.cli") +
-      "' because old-style '.cli' climates are no longer supported."));
-  EXPECT_TRUE(cap.HasError("CVornApp::LoadClimateIni error:\r\n - Climate file not found at '" +
-                           Cli("missing.cli.xml") + "'"));
+  EXPECT_TRUE(cap.HasError("CVornApp::LoadClimateIni error:\r\n - Canot load climate '" + Cli("old.cli") +
+                           "' because old-style '.cli' climates are no longer supported."));
+  EXPECT_TRUE(
+      cap.HasError("CVornApp::LoadClimateIni error:\r\n - Climate file not found at '" + Cli("missing.cli.xml") + "'"));
   EXPECT_TRUE(cap.HasError("CVornApp::LoadClimateIni error:\r\n - No climates were loaded!"));
 }
 
@@ -191,8 +190,8 @@ TEST_F(ResourceIndexTest, MaterialsLoadByIndexAndScanSkipsThemByName) {
   CMaterial* g = nullptr;
   ASSERT_TRUE(Resources().GetMaterialByName("Grass", &g));
   EXPECT_EQ(g->m_FileName, "grass.mat.xml");
-  EXPECT_TRUE(cap.HasLog("CVornApp::LoadMaterialIni report:\r\n - Found new material at '" +
-                         Cli("more/sand.mat.xml") + "'; loading"));
+  EXPECT_TRUE(cap.HasLog("CVornApp::LoadMaterialIni report:\r\n - Found new material at '" + Cli("more/sand.mat.xml") +
+                         "'; loading"));
   fs::remove(m_fx->Ini() + "/materials.ini.xml");
   EXPECT_TRUE(Resources().SaveMaterialIni());
   CVarList file;
@@ -218,10 +217,10 @@ TEST_F(ResourceIndexTest, VegetationFoundByTheScan) {
   WriteIndex(m_fx->Ini() + "/vegetation.ini.xml", "VegetationList", {"nothere.veg.xml"});
   CResCapture cap;
   Resources().LoadVegetationIni();
-  EXPECT_TRUE(cap.HasError("CVornApp::LoadVegetationIni error:\r\n - Vegetation file not found at '" +
-                           m_fx->Res() + "/Vegetation/nothere.veg.xml'"));
-  EXPECT_TRUE(cap.HasLog("CVornApp::LoadVegetationIni report:\r\n - Found new VegType at '" +
-                         m_fx->Res() + "/Vegetation/heather.veg.xml'; loading"));
+  EXPECT_TRUE(cap.HasError("CVornApp::LoadVegetationIni error:\r\n - Vegetation file not found at '" + m_fx->Res() +
+                           "/Vegetation/nothere.veg.xml'"));
+  EXPECT_TRUE(cap.HasLog("CVornApp::LoadVegetationIni report:\r\n - Found new VegType at '" + m_fx->Res() +
+                         "/Vegetation/heather.veg.xml'; loading"));
   CVegType* v = nullptr;
   ASSERT_TRUE(Resources().GetVegTypeByName("Heather", &v));
   EXPECT_EQ(v->m_Species, "Calluna");
@@ -241,8 +240,9 @@ TEST_F(ResourceIndexTest, EmptyMasksFolderLeavesMasksEmpty) {
 // which is not registered yet: the list is rebuilt empty and nothing fails.
 TEST_F(ResourceIndexTest, MaskFilesAreFoundButNoneIsReadYet) {
   fs::create_directories(m_fx->Res() + "/Masks/Rivers");
-  ASSERT_TRUE(ResWriteFileAtomic(m_fx->Res() + "/Masks/Rivers/banks.mask.xml",
-                                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<varlist name=\"Mask\">\r\n</varlist>\r\n"));
+  ASSERT_TRUE(
+      ResWriteFileAtomic(m_fx->Res() + "/Masks/Rivers/banks.mask.xml",
+                         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<varlist name=\"Mask\">\r\n</varlist>\r\n"));
   CVarList* masks = nullptr;
   ASSERT_TRUE(Settings().AppVarList.GetOrCreateData(VarID_varlist, "Masks", &masks));
   masks->AddValueT<std::string>("Stale", "from an earlier load");
@@ -262,8 +262,7 @@ struct SStandInMask {
 
 TEST_F(ResourceIndexTest, MaskHookAppendsEachMaskItsReaderReads) {
   fs::create_directories(m_fx->Res() + "/Masks/Rivers");
-  for (const char* f : {"/Masks/a.mask.xml", "/Masks/Rivers/b.mask.xml", "/Masks/bad.mask.xml",
-                        "/Masks/notes.xml"})
+  for (const char* f : {"/Masks/a.mask.xml", "/Masks/Rivers/b.mask.xml", "/Masks/bad.mask.xml", "/Masks/notes.xml"})
     ASSERT_TRUE(ResWriteFileAtomic(m_fx->Res() + f, "x"));
   ASSERT_TRUE(VARFAC_RegisterType(VarID_MaskGen, nullptr, VarTypeHooksFor<SStandInMask>()));
   Resources().SetMaskFileLoader([](void* mask, const std::string& path) {

@@ -146,7 +146,7 @@ TEST_F(SchemeTest, FileTextByteExactAndReadBack) {
   CVarList list;
   CSchemeDM* s = AddScheme(list, "Mine");
   s->m_Layers[0] = SSchemeLayer{3, 0, 5, -7, 1, 0, 0, 2};  // a negative blue is not written
-  s->m_Layers[1].r = -4;  // id 0 and no text flag: not written
+  s->m_Layers[1].r = -4;                                   // id 0 and no text flag: not written
   s->m_Layers[7] = SSchemeLayer{0, 0, 0, 0, 0, 1, 4, 0};
   s->m_Layers[12] = SSchemeLayer{1, 10, 20, 30, 0, 1, 0, 1};
   s->m_Layers[2].schemeId = 9;  // no name: never written
@@ -228,8 +228,7 @@ TEST_F(SchemeTest, DuplicateNameIsRefusedAndItsValuesGoNowhere) {
 TEST_F(SchemeTest, ValuesWithoutLayerAndUnknownKeysAreReported) {
   CVarList read;
   CResCapture cap;
-  ParseSchemesIni("Scheme type:\tDM\nScheme name:\tX\nr:\t5\nLayer name:\tNoSuch\ng:\t6\nBogus:\t1\n",
-                  read);
+  ParseSchemesIni("Scheme type:\tDM\nScheme name:\tX\nr:\t5\nLayer name:\tNoSuch\ng:\t6\nBogus:\t1\n", read);
   EXPECT_TRUE(cap.HasError("CVornApp::LoadSchemesIni error:\r\n - unrecognised string '\t5'"));
   EXPECT_TRUE(cap.HasError("CVornApp::LoadSchemesIni error:\r\n - unrecognised string 'Bogus'"));
   const CSchemeDM* x = read.FindData<CSchemeDM>("X");

@@ -12,14 +12,10 @@ class CResCapture : public CReportCapture {
   bool HasError(const std::string& text) const { return Has(Errors(), text); }
   bool HasLog(const std::string& text) const { return Has(Logs(), text); }
   bool HasNotice(const std::string& text) const { return Has(Notes(), text); }
-  bool ErrorContains(const std::string& fragment) const {
-    return AllErrors().find(fragment) != std::string::npos;
-  }
+  bool ErrorContains(const std::string& fragment) const { return AllErrors().find(fragment) != std::string::npos; }
 
  private:
-  static bool Has(const Msgs& v, const std::string& text) {
-    return std::find(v.begin(), v.end(), text) != v.end();
-  }
+  static bool Has(const Msgs& v, const std::string& text) { return std::find(v.begin(), v.end(), text) != v.end(); }
 };
 
 }  // namespace vorn

@@ -9,11 +9,9 @@ namespace vorn {
 
 void InstallMosaicTileAccess(CTestFormatProvider& provider) {
   provider.SetTileAccess(
-      [](CVar*, MosaicTile* tile, int& width, int& height, int& pixelSize,
-         std::vector<uint8_t>& pixels) {
+      [](CVar*, MosaicTile* tile, int& width, int& height, int& pixelSize, std::vector<uint8_t>& pixels) {
         CSubMap* buffer = nullptr;
-        if (!tile || !tile->mosaic || !tile->mosaic->GetTileHandleXY(tile->x, tile->y, &buffer))
-          return false;
+        if (!tile || !tile->mosaic || !tile->mosaic->GetTileHandleXY(tile->x, tile->y, &buffer)) return false;
         width = buffer->GetWidth();
         height = buffer->GetHeight();
         pixelSize = buffer->GetPixelSize();
@@ -21,13 +19,10 @@ void InstallMosaicTileAccess(CTestFormatProvider& provider) {
         pixels.assign(p, p + size_t(width) * size_t(height) * size_t(pixelSize));
         return true;
       },
-      [](CVar*, MosaicTile* tile, int width, int height, int pixelSize,
-         const std::vector<uint8_t>& pixels) {
+      [](CVar*, MosaicTile* tile, int width, int height, int pixelSize, const std::vector<uint8_t>& pixels) {
         CSubMap* buffer = nullptr;
-        if (!tile || !tile->mosaic || !tile->mosaic->GetTileHandleXY(tile->x, tile->y, &buffer))
-          return false;
-        if (buffer->GetWidth() != width || buffer->GetHeight() != height ||
-            buffer->GetPixelSize() != pixelSize)
+        if (!tile || !tile->mosaic || !tile->mosaic->GetTileHandleXY(tile->x, tile->y, &buffer)) return false;
+        if (buffer->GetWidth() != width || buffer->GetHeight() != height || buffer->GetPixelSize() != pixelSize)
           return false;
         std::memcpy(buffer->GetDataPtr(), pixels.data(), pixels.size());
         return true;
@@ -35,8 +30,7 @@ void InstallMosaicTileAccess(CTestFormatProvider& provider) {
 }
 
 CMosaicFixture::CMosaicFixture()
-    : m_app(std::make_unique<CHeadlessHost>()),
-      m_provider(std::make_unique<CTestFormatProvider>()) {
+    : m_app(std::make_unique<CHeadlessHost>()), m_provider(std::make_unique<CTestFormatProvider>()) {
   m_provider->Install();
   InstallMosaicTileAccess(*m_provider);
 }

@@ -39,13 +39,11 @@ constexpr char kMagic[4] = {'V', 'T', 'M', 'F'};
 
 const char* Nz(const char* s) { return s ? s : ""; }
 
-bool WriteWhole(const std::string& path, const STestMapHeader& h, const void* pixels,
-                size_t bytes) {
+bool WriteWhole(const std::string& path, const STestMapHeader& h, const void* pixels, size_t bytes) {
   const std::string tmp = path + ".tmp";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return false;
-  bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 &&
-            (bytes == 0 || std::fwrite(pixels, 1, bytes, f) == bytes);
+  bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 && (bytes == 0 || std::fwrite(pixels, 1, bytes, f) == bytes);
   ok = (std::fclose(f) == 0) && ok;
   if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) std::remove(tmp.c_str());
@@ -53,12 +51,11 @@ bool WriteWhole(const std::string& path, const STestMapHeader& h, const void* pi
 }
 
 bool ReadHeader(FILE* f, STestMapHeader& h) {
-  return std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, kMagic, 4) == 0 &&
-         h.version == 1 && h.width >= 0 && h.height >= 0 && h.pixelSize >= 0;
+  return std::fread(&h, sizeof h, 1, f) == 1 && std::memcmp(h.magic, kMagic, 4) == 0 && h.version == 1 &&
+         h.width >= 0 && h.height >= 0 && h.pixelSize >= 0;
 }
 
-STestMapHeader MakeHeader(int mapType, int width, int height, int pixelSize, float scale,
-                          bool wrap) {
+STestMapHeader MakeHeader(int mapType, int width, int height, int pixelSize, float scale, bool wrap) {
   STestMapHeader h{};
   std::memcpy(h.magic, kMagic, 4);
   h.version = 1;
@@ -173,9 +170,8 @@ bool CTestFormatProvider::SaveTileFile(CVar* mapVar, MosaicTile* tile, const cha
   return FormatSaveTileFile(Driver(), mapVar, tile, fileName, formatVar);
 }
 
-CVar* CTestFormatProvider::AddFormat(const char* mapName, int mapType, const char* ext,
-                                     int32_t flags, const char* fullName,
-                                     const char* qualifier) {
+CVar* CTestFormatProvider::AddFormat(const char* mapName, int mapType, const char* ext, int32_t flags,
+                                     const char* fullName, const char* qualifier) {
   RegisterMapVarTypes();
   std::string path;
   if (mapName && *mapName) {
@@ -262,9 +258,7 @@ bool CTestFormatProvider::Enter(SCall call, size_t& index) {
   const int n = ++m_count[e];
   index = m_calls.size();
   m_calls.push_back(call);
-  const auto has = [n](const std::vector<int>& v) {
-    return std::find(v.begin(), v.end(), n) != v.end();
-  };
+  const auto has = [n](const std::vector<int>& v) { return std::find(v.begin(), v.end(), n) != v.end(); };
   if (has(m_throwOn[e])) throw std::runtime_error("test provider: planned exception");
   return !(m_failAlways[e] || has(m_failOn[e]));
 }
@@ -283,42 +277,36 @@ bool CTestFormatProvider::Run(SCall call, const std::function<bool()>& work) {
   return ok;
 }
 
-bool CTestFormatProvider::ExtLoadMapFile(CVar* hMap, const char* fileName, int mapType,
-                                         CVar* hFormat, CVar* hProgress) {
-  return Run({EExtFileEntry::LoadMapFile, Nz(fileName), mapType, false, hProgress != nullptr,
-              hMap, hFormat, nullptr},
-             [&] { return LoadMap(hMap, fileName, mapType); });
-}
-
-bool CTestFormatProvider::ExtLoadMapFile2(CVar* hMap, const char* fileName, int mapType,
-                                          CVar* hFormat, bool setFile, CVar* hProgress) {
-  return Run({EExtFileEntry::LoadMapFile2, Nz(fileName), mapType, setFile, hProgress != nullptr,
-              hMap, hFormat, nullptr},
-             [&] { return LoadMap(hMap, fileName, mapType); });
-}
-
-bool CTestFormatProvider::ExtSaveMapFile(CVar* hMap, const char* fileName, CVar* hFormat,
+bool CTestFormatProvider::ExtLoadMapFile(CVar* hMap, const char* fileName, int mapType, CVar* hFormat,
                                          CVar* hProgress) {
-  return Run({EExtFileEntry::SaveMapFile, Nz(fileName), 0, false, hProgress != nullptr, hMap,
-              hFormat, nullptr},
+  return Run({EExtFileEntry::LoadMapFile, Nz(fileName), mapType, false, hProgress != nullptr, hMap, hFormat, nullptr},
+             [&] { return LoadMap(hMap, fileName, mapType); });
+}
+
+bool CTestFormatProvider::ExtLoadMapFile2(CVar* hMap, const char* fileName, int mapType, CVar* hFormat, bool setFile,
+                                          CVar* hProgress) {
+  return Run(
+      {EExtFileEntry::LoadMapFile2, Nz(fileName), mapType, setFile, hProgress != nullptr, hMap, hFormat, nullptr},
+      [&] { return LoadMap(hMap, fileName, mapType); });
+}
+
+bool CTestFormatProvider::ExtSaveMapFile(CVar* hMap, const char* fileName, CVar* hFormat, CVar* hProgress) {
+  return Run({EExtFileEntry::SaveMapFile, Nz(fileName), 0, false, hProgress != nullptr, hMap, hFormat, nullptr},
              [&] { return SaveMap(hMap, fileName); });
 }
 
-bool CTestFormatProvider::ExtSaveMapFile2(CVar* hMap, const char* fileName, CVar* hFormat,
-                                          bool setFile, CVar* hProgress) {
-  return Run({EExtFileEntry::SaveMapFile2, Nz(fileName), 0, setFile, hProgress != nullptr, hMap,
-              hFormat, nullptr},
+bool CTestFormatProvider::ExtSaveMapFile2(CVar* hMap, const char* fileName, CVar* hFormat, bool setFile,
+                                          CVar* hProgress) {
+  return Run({EExtFileEntry::SaveMapFile2, Nz(fileName), 0, setFile, hProgress != nullptr, hMap, hFormat, nullptr},
              [&] { return SaveMap(hMap, fileName); });
 }
 
-bool CTestFormatProvider::ExtLoadTileFile(CVar* hMap, MosaicTile* hTile, const char* fileName,
-                                          CVar* hFormat) {
+bool CTestFormatProvider::ExtLoadTileFile(CVar* hMap, MosaicTile* hTile, const char* fileName, CVar* hFormat) {
   return Run({EExtFileEntry::LoadTileFile, Nz(fileName), 0, false, false, hMap, hFormat, hTile},
              [&] { return LoadTile(hMap, hTile, fileName); });
 }
 
-bool CTestFormatProvider::ExtSaveTileFile(CVar* hMap, MosaicTile* hTile, const char* fileName,
-                                          CVar* hFormat) {
+bool CTestFormatProvider::ExtSaveTileFile(CVar* hMap, MosaicTile* hTile, const char* fileName, CVar* hFormat) {
   return Run({EExtFileEntry::SaveTileFile, Nz(fileName), 0, false, false, hMap, hFormat, hTile},
              [&] { return SaveTile(hMap, hTile, fileName); });
 }
@@ -327,18 +315,16 @@ bool CTestFormatProvider::ExtSaveTileFile(CVar* hMap, MosaicTile* hTile, const c
 
 bool CTestFormatProvider::WriteMapFile(const std::string& path, CMapWrap& map) {
   if (!map.IsInit() || map.GetMosaicFlag() || !map.GetDataPtr()) return false;
-  const STestMapHeader h = MakeHeader(map.GetMapType(), map.GetWidth(), map.GetHeight(),
-                                      map.GetPixelSize(), map.GetHorizScale(), map.GetWrapFlag());
-  return WriteWhole(path, h, map.GetDataPtr(),
-                    size_t(map.GetPixelCount()) * size_t(map.GetPixelSize()));
+  const STestMapHeader h = MakeHeader(map.GetMapType(), map.GetWidth(), map.GetHeight(), map.GetPixelSize(),
+                                      map.GetHorizScale(), map.GetWrapFlag());
+  return WriteWhole(path, h, map.GetDataPtr(), size_t(map.GetPixelCount()) * size_t(map.GetPixelSize()));
 }
 
 bool CTestFormatProvider::ReadMapFile(const std::string& path, int mapType, CMapWrap& map) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   STestMapHeader h;
-  bool ok = ReadHeader(f, h) && (mapType == 0 || mapType == h.mapType) &&
-            h.pixelSize == PixelMemSizeOf(h.mapType) &&
+  bool ok = ReadHeader(f, h) && (mapType == 0 || mapType == h.mapType) && h.pixelSize == PixelMemSizeOf(h.mapType) &&
             map.InitMap(h.width, h.height, h.mapType, h.horizScale, h.wrap != 0);
   if (ok) {
     const size_t bytes = size_t(map.GetPixelCount()) * size_t(map.GetPixelSize());
@@ -390,8 +376,7 @@ bool CTestFormatProvider::SaveTile(CVar* hMap, MosaicTile* tile, const char* fil
   std::vector<uint8_t> pixels;
   if (read && !read(hMap, tile, width, height, pixelSize, pixels)) return false;
   CMapWrap* map = hMap ? hMap->As<CMapWrap>() : nullptr;
-  const STestMapHeader h =
-      MakeHeader(map ? map->GetMapType() : 0, width, height, pixelSize, 1.0f, false);
+  const STestMapHeader h = MakeHeader(map ? map->GetMapType() : 0, width, height, pixelSize, 1.0f, false);
   return WriteWhole(fileName, h, pixels.data(), pixels.size());
 }
 

@@ -72,10 +72,10 @@ class CTestFormatProvider {
   struct SCall {
     EExtFileEntry entry;
     std::string fileName;
-    int mapType = 0;          // map loads
-    bool setFile = false;     // the 2-forms
+    int mapType = 0;       // map loads
+    bool setFile = false;  // the 2-forms
     bool hadProgress = false;
-    CVar* mapVar = nullptr;   // valid only during the call (a load's fresh layer)
+    CVar* mapVar = nullptr;  // valid only during the call (a load's fresh layer)
     CVar* formatVar = nullptr;
     MosaicTile* tile = nullptr;
     bool result = false;
@@ -86,10 +86,10 @@ class CTestFormatProvider {
   // ---- Tile pixels ----
   // The reader gets a tile's pixels out of the map (tile saves), the writer
   // puts pixels read from a file into the tile (tile loads).
-  using TileReader = std::function<bool(CVar* mapVar, MosaicTile* tile, int& width, int& height,
-                                        int& pixelSize, std::vector<uint8_t>& pixels)>;
-  using TileWriter = std::function<bool(CVar* mapVar, MosaicTile* tile, int width, int height,
-                                        int pixelSize, const std::vector<uint8_t>& pixels)>;
+  using TileReader = std::function<bool(CVar* mapVar, MosaicTile* tile, int& width, int& height, int& pixelSize,
+                                        std::vector<uint8_t>& pixels)>;
+  using TileWriter = std::function<bool(CVar* mapVar, MosaicTile* tile, int width, int height, int pixelSize,
+                                        const std::vector<uint8_t>& pixels)>;
   void SetTileAccess(TileReader read, TileWriter write);
 
   // ---- The file form ----
@@ -100,8 +100,7 @@ class CTestFormatProvider {
 
   // The entry points' work, reached from the driver's C entries.
   bool ExtLoadMapFile(CVar* hMap, const char* fileName, int mapType, CVar* hFormat, CVar* hProgress);
-  bool ExtLoadMapFile2(CVar* hMap, const char* fileName, int mapType, CVar* hFormat, bool setFile,
-                       CVar* hProgress);
+  bool ExtLoadMapFile2(CVar* hMap, const char* fileName, int mapType, CVar* hFormat, bool setFile, CVar* hProgress);
   bool ExtSaveMapFile(CVar* hMap, const char* fileName, CVar* hFormat, CVar* hProgress);
   bool ExtSaveMapFile2(CVar* hMap, const char* fileName, CVar* hFormat, bool setFile, CVar* hProgress);
   bool ExtLoadTileFile(CVar* hMap, MosaicTile* hTile, const char* fileName, CVar* hFormat);
