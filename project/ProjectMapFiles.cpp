@@ -39,9 +39,6 @@ namespace vorn {
 
 namespace {
 
-constexpr int kMapTypeHF = 20;
-constexpr int kMapTypeWM = 50;
-
 CFileConfig* FormatOf(CVar* var) { return var ? var->As<CFileConfig>() : nullptr; }
 
 // The item of the group state list that remembers, per project, that the
@@ -155,7 +152,7 @@ bool CMapGroup::SaveMapFile3(CMapWrap* map, const char* path, CVar* formatVar, b
 }
 
 bool CMapGroup::SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar* formatVar) {
-  if (!path || !*path || !map || map->GetMapType() == kMapTypeHF || !map->IsInit()) return false;
+  if (!path || !*path || !map || map->GetMapType() == MAPTYPE_HF || !map->IsInit()) return false;
   CFileConfig* format = FormatOf(formatVar);
   bool appendSize = format && format->GetOptionBool("Export.AppendSizeToFilename");
   const void* pixels = map->GetDataPtr();
@@ -251,7 +248,7 @@ bool CMapGroup::SaveMapFile2(CMapWrap* map, const char* fileName) {
 // ---- Load ----
 
 bool CMapGroup::LoadRAW(const char* path, CMapWrap* map, int mapType, CVar* formatVar) {
-  if (!path || !map || mapType == kMapTypeHF) return false;
+  if (!path || !map || mapType == MAPTYPE_HF) return false;
   CFileConfig* format = FormatOf(formatVar);
   if (!format) {
     ReportError("CMapGroup::LoadRAW error:\r\n - can't get file config data");
@@ -478,7 +475,7 @@ bool CMapGroup::LoadMosaic(const char* masterFile) {
   if (!format || !SetActiveFormatFor(name.c_str(), 0, format->FileExt.c_str()))
     WriteLogStrF("CMapGroup::LoadMosaic warning:\r\n - failed to set active format for map '%s' and file type '%s'",
                  name.c_str(), format ? format->FileExt.c_str() : "");
-  if (map->GetMapType() == kMapTypeWM) mxWBL_LoadList(map, GetFilenameFor("WBL", false).c_str());
+  if (map->GetMapType() == MAPTYPE_WM) mxWBL_LoadList(map, GetFilenameFor("WBL", false).c_str());
   return true;
 }
 
