@@ -18,14 +18,6 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-
 }  // namespace
 
 // ---- Localised strings ----
@@ -33,7 +25,7 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 bool CVornApp::GetLanguage(std::string& language) {
   const char* err = nullptr;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVar* var = GetOrCreateTreeItem(AppVarList, "Local.Language", VarID_combosel);
     CComboSelector* sel = var ? var->As<CComboSelector>() : nullptr;
     if (!var) {
@@ -73,7 +65,7 @@ bool CVornApp::GetString(const char* id, std::string& text, bool create) {
   if (!id || !StringPath(*this, "CVornApp::GetString", id, path)) return false;
   bool failed = false;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVar* var = AppVarList.Find(path);
     if (const std::string* s = var ? var->As<std::string>() : nullptr) {
       text = *s;
@@ -96,7 +88,7 @@ bool CVornApp::SetString(const char* id, const char* text) {
   }
   const std::string value(text);
   const char* err = "CVornApp::SetString error:\r\n - cannot set string";
-  return SetValueAt(path.c_str(), VarID_string, &value, err, err);
+  return m_settings.SetValueAt(path.c_str(), VarID_string, &value, err, err);
 }
 
 // ---- Window settings ----
@@ -110,7 +102,7 @@ bool CVornApp::GetWndSetting(int wndClass, int dpi, const char* name, VarTypeID 
   }
   std::vector<const char*> errs;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVar* var = AppVarList.Find(path);
     if (!var) {
       if (!create) return false;
@@ -150,8 +142,9 @@ bool CVornApp::SetWndSetting(int wndClass, int dpi, const char* name, VarTypeID 
     vorn::ReportError("CVornApp::SetWndSetting error:\r\n - invalid window class");
     return false;
   }
-  return SetValueAt(path.c_str(), type, value, "CVornApp::SetWndSetting error:\r\n - can neither get nor create var",
-                    "CVornApp::SetWndSetting error:\r\n - error setting value");
+  return m_settings.SetValueAt(path.c_str(), type, value,
+                               "CVornApp::SetWndSetting error:\r\n - can neither get nor create var",
+                               "CVornApp::SetWndSetting error:\r\n - error setting value");
 }
 
 // ---- Standard fonts ----
@@ -179,7 +172,7 @@ const CStdFont* CVornApp::GetStdFont(const char* name) {
   bool useSystem = true;
   bool haveList = false;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVar* listVar = GetOrCreateTreeItem(AppVarList, listPath.c_str(), VarID_varlist);
     if (CVarList* list = listVar ? listVar->As<CVarList>() : nullptr) {
       haveList = true;
@@ -211,7 +204,7 @@ const CStdFont* CVornApp::GetStdFont(const char* name) {
   auto font = std::make_unique<CStdFont>(desc);
   const CStdFont* result = nullptr;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     if (CVar* handle = AppVarList.Find(handlePath)) return handle->As<CStdFont>();
     CVar* var = GetOrCreateTreeItem(AppVarList, handlePath.c_str(), VarID_font);
     if (var && var->SetDataPtr(font.get(), true, true)) result = font.release();

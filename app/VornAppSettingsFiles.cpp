@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "app/VornApp.h"
+#include "core/FileSelector.h"
 #include "core/FileUtils.h"
 #include "core/StrFormat.h"
 #include "core/Utils.h"
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/Xml.h"
-#include "maps/FileSelector.h"
+#include "core/ui/HostUi.h"
 
 namespace vorn {
 
@@ -79,37 +80,6 @@ CVarList* RootList(CVarList& read, const char* name) { return read.FindData<CVar
 
 }  // namespace
 
-// ---- Folders ----
-
-std::string CVornApp::GetUserSettingsDir() const { return Join(GetUserDir(), "Settings"); }
-
-std::string CVornApp::GetSharedSettingsDir() const {
-  fs::path user(GetUserDir());
-  if (!user.has_filename()) user = user.parent_path();
-  return (user.parent_path() / "All versions" / "Settings").string();
-}
-
-std::string CVornApp::GetDefaultSettingsDir() const { return Join(GetProgramDir(), kSettingsDefault); }
-
-bool CVornApp::GetIniDir(std::string& dir, const char* caller) {
-  std::string path;
-  if (!GetPathSetting("Vorn.IniDir", path)) {
-    ReportErrorF("%s error:\r\n - cannot get IniDir", caller);
-    return false;
-  }
-  dir = path.empty() ? GetUserSettingsDir() : path;
-  return true;
-}
-
-bool CVornApp::FindSettingsFile(const std::string& iniDir, const char* fileName, std::string& path) {
-  const std::string folders[] = {iniDir, GetUserSettingsDir(), GetDefaultSettingsDir()};
-  for (const std::string& folder : folders) {
-    path = Join(folder, fileName);
-    if (FileExists(path)) return true;
-  }
-  return false;
-}
-
 // ---- Reading and writing one file ----
 
 namespace {
@@ -142,9 +112,8 @@ enum class ERead { Loaded, NotFound, Failed };
 // Reads a settings file from the first of the folders that holds it into
 // `read` (a fresh list). A file that fails is reported ("could not load"),
 // set aside when it lies in a user's folder, and the next folder is tried.
-ERead ReadFirstOf(CVornApp& app, const char* caller, const std::vector<std::string>& folders,
-                  const char* fileName, const char* msgName, bool logContents, CVarList& read,
-                  std::string& lastPath) {
+ERead ReadFirstOf(CVornApp& app, const char* caller, const std::vector<std::string>& folders, const char* fileName,
+                  const char* msgName, bool logContents, CVarList& read, std::string& lastPath) {
   bool failed = false;
   for (const std::string& folder : folders) {
     lastPath = Join(folder, fileName);
@@ -183,7 +152,7 @@ bool CVornApp::LoadPathsIni() {
   if (r == ERead::Loaded) {
     bool merged;
     {
-      Guard guard(m_settingsLock);
+      Guard guard(m_settings.GetLock());
       merged = AppVarList.CopyListEx(&read);
     }
     if (!merged) vorn::ReportError("CVornApp::LoadPathsIni error:\r\n - could not copy paths.ini.xml data to app");
@@ -262,45 +231,21 @@ bool CVornApp::SavePathsIni() {
 
 bool CVornApp::LoadSettings() {
   vorn::WriteLogStr("Loading settings");
-  if (!m_resourceListsCreated.load()) {
-    static const struct {
-      const char* root;
-      const char* what;
-    } kLists[] = {{"Climates", "climate list"}, {"Materials", "material list"}, {"Vegetation", "vegetation list"}};
-    for (const auto& l : kLists) {
-      bool ok;
-      {
-        Guard guard(m_settingsLock);
-        void* data = nullptr;
-        CVar* existing = AppVarList.Find(l.root);
-        ok = existing ? existing->IsType(VarID_varlist)
-                      : AppVarList.GetOrCreateData(VarID_varlist, l.root, &data);
-      }
-      if (!ok) {
-        ReportErrorF("CVornApp::LoadSettings error:\r\n - cannot create %s", l.what);
-        return false;
-      }
-    }
-    m_resourceListsCreated.store(true);
-  }
-  const SSettingsHooks& hooks = GetSettingsHooks();
-  auto hook = [this](void (*fn)(CVornApp&)) {
-    if (fn) fn(*this);
-  };
+  if (m_resources && !m_resources->CreateLists()) return false;
   LoadLocalIni();
   LoadExtensionsIni();
   LoadFormatsIni();
   LoadWindowsIni();
-  hook(hooks.LoadMaterialIni);
-  hook(hooks.LoadClimateIni);
-  hook(hooks.LoadVegetationIni);
+  LoadMaterialIni();
+  LoadClimateIni();
+  LoadVegetationIni();
   LoadStringsIni();
-  hook(hooks.LoadSchemesIni);
+  LoadSchemesIni();
   LoadMruIni();
   LoadPresetsIni();
   LoadScriptsIni();
   LoadOverlaysIni();
-  hook(hooks.LoadMasks);
+  LoadMasks();
   return true;
 }
 
@@ -308,7 +253,7 @@ bool CVornApp::SaveSettings() {
   vorn::WriteLogStr("Saving settings");
   try {
     SavePathsIni();
-    if (auto fn = GetSettingsHooks().SaveSchemesIni) fn(*this);
+    SaveSchemesIni();
     SaveMruIni();
     SavePresetsIni();
     SaveWindowsIni();
@@ -333,7 +278,7 @@ bool CVornApp::LoadLocalIni() {
   if (r != ERead::Loaded) return r == ERead::NotFound;
   const char* err = nullptr;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVarList* fileLocal = RootList(read, "Local");
     CVarList* local = nullptr;
     CVar* existing = AppVarList.Find("Local");
@@ -349,7 +294,7 @@ bool CVornApp::LoadLocalIni() {
     vorn::ReportError(err);
     return false;
   }
-  if (auto fn = GetSettingsHooks().LocalSettingsLoaded) fn(*this);
+  CHostUiCall()->LocalSettingsLoaded();
   return true;
 }
 
@@ -385,15 +330,13 @@ bool CVornApp::SaveStringsIni() {
   return SaveBranch(*this, {"CVornApp::SaveStringsIni", "Saving string list", "Strings", "strings.ini.xml"}, false);
 }
 bool CVornApp::SaveOverlaysIni() {
-  return SaveBranch(*this, {"CVornApp::SaveOverlaysIni", "Saving overlay list", "Overlays", "overlays.ini.xml"},
-                    false);
+  return SaveBranch(*this, {"CVornApp::SaveOverlaysIni", "Saving overlay list", "Overlays", "overlays.ini.xml"}, false);
 }
 bool CVornApp::SavePresetsIni() {
   return SaveBranch(*this, {"CVornApp::SavePresetsIni", "Saving presets list", "Presets", "presets.ini.xml"}, false);
 }
 bool CVornApp::SaveWindowsIni() {
-  return SaveBranch(*this,
-                    {"CVornApp::SaveWindowsIni", "Saving window settings", "Display.Windows", "windows.ini.xml"},
+  return SaveBranch(*this, {"CVornApp::SaveWindowsIni", "Saving window settings", "Display.Windows", "windows.ini.xml"},
                     false);
 }
 bool CVornApp::SaveMruIni() {
@@ -415,8 +358,8 @@ struct SMergeFile {
   const char* caller;
   const char* log;
   const char* file;
-  const char* msgName;   // the file's name in the messages
-  const char* target;    // list the file is merged into; null: the root
+  const char* msgName;  // the file's name in the messages
+  const char* target;   // list the file is merged into; null: the root
   bool logContents;
   bool reportNotFound;
 };
@@ -459,43 +402,48 @@ static ERead LoadAndMerge(CVornApp& app, const SMergeFile& spec, CVarList& read)
 
 bool CVornApp::LoadStringsIni() {
   CVarList read;
-  return LoadAndMerge(*this, {"CVornApp::LoadStringsIni", "Loading string list", "strings.ini.xml", "strings.ini.xml",
-                              nullptr, false, true},
+  return LoadAndMerge(*this,
+                      {"CVornApp::LoadStringsIni", "Loading string list", "strings.ini.xml", "strings.ini.xml", nullptr,
+                       false, true},
                       read) == ERead::Loaded;
 }
 
 bool CVornApp::LoadOverlaysIni() {
   CVarList read;
-  return LoadAndMerge(*this, {"CVornApp::LoadOverlaysIni", "Loading overlay list", "overlays.ini.xml",
-                              "overlays.ini.xml", nullptr, true, true},
+  return LoadAndMerge(*this,
+                      {"CVornApp::LoadOverlaysIni", "Loading overlay list", "overlays.ini.xml", "overlays.ini.xml",
+                       nullptr, true, true},
                       read) == ERead::Loaded;
 }
 
 bool CVornApp::LoadWindowsIni() {
   CVarList read;
   // The merge message names the file by its older name.
-  return LoadAndMerge(*this, {"CVornApp::LoadWindowsIni", "Loading window settings", "windows.ini.xml",
-                              "Wizards.ini.xml", "Display", true, true},
+  return LoadAndMerge(*this,
+                      {"CVornApp::LoadWindowsIni", "Loading window settings", "windows.ini.xml", "Wizards.ini.xml",
+                       "Display", true, true},
                       read) == ERead::Loaded;
 }
 
 bool CVornApp::LoadFormatsIni() {
   CVarList read;
-  ERead r = LoadAndMerge(*this, {"CVornApp::LoadFormatsIni", "Loading formats list", "formats.ini.xml",
-                                 "Formats.ini.xml", nullptr, true, false},
-                         read);
+  ERead r = LoadAndMerge(
+      *this,
+      {"CVornApp::LoadFormatsIni", "Loading formats list", "formats.ini.xml", "Formats.ini.xml", nullptr, true, false},
+      read);
   if (r == ERead::Loaded) return true;
   // No usable file: the default skeleton, saved at once.
   static const char* const kMaps[] = {"Design map",     "Heightfield",     "Water map", "Salinity map",
                                       "Attributes map", "Terrain normals", "Light map", "Texture map"};
   bool all = true;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     for (const char* map : kMaps) {
       std::string path = StrFormat("Formats.Project maps.%s", map);
       CVar* existing = AppVarList.Find(path);
       CVarList* list = nullptr;
-      if (existing ? !existing->IsType(VarID_varlist) : !AppVarList.GetOrCreateDataEx(VarID_varlist, path.c_str(), &list)) {
+      if (existing ? !existing->IsType(VarID_varlist)
+                   : !AppVarList.GetOrCreateDataEx(VarID_varlist, path.c_str(), &list)) {
         all = false;
         break;
       }
@@ -518,7 +466,7 @@ bool CVornApp::LoadMruIni() {
   // list is then pruned by item, so that concurrent additions survive.
   std::vector<std::pair<CVar*, std::string>> entries;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVarList* mru = AppVarList.FindData<CVarList>("MRU");
     if (!mru) return true;
     for (CVar* v : *mru)
@@ -528,7 +476,7 @@ bool CVornApp::LoadMruIni() {
   for (const auto& e : entries)
     if (!FileExists(e.second)) gone.push_back(e.first);
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVarList* mru = AppVarList.FindData<CVarList>("MRU");
     if (!mru) return true;
     for (CVar* v : gone) {
@@ -541,20 +489,6 @@ bool CVornApp::LoadMruIni() {
   return true;
 }
 
-bool CVornApp::AddMruEntry(const std::string& key, const std::string& path) {
-  if (key.empty() || key.find('.') != std::string::npos) return false;
-  Guard guard(m_settingsLock);
-  CVar* mruVar = AppVarList.Find("MRU");
-  CVarList* mru = nullptr;
-  if (mruVar ? !(mru = mruVar->As<CVarList>()) : !AppVarList.GetOrCreateData(VarID_varlist, "MRU", &mru))
-    return false;
-  CVar* entry = mru->Find(key);
-  if (entry && !entry->IsType(VarID_string)) return false;
-  if (!entry && !mru->Create(VarID_string, key.c_str(), &entry)) return false;
-  if (!entry->SetValue(&path)) return false;
-  return mru->SortTo(key.c_str(), 0);
-}
-
 bool CVornApp::LoadPresetsIni() {
   vorn::WriteLogStr("Loading presets list");
   CVarList read;
@@ -563,15 +497,14 @@ bool CVornApp::LoadPresetsIni() {
   if (r != ERead::Loaded) return r == ERead::NotFound;
   const char* err = nullptr;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVarList* filePresets = RootList(read, "Presets");
     if (!filePresets) return true;
     bool current = read.Find("Presets.Wizards") != nullptr;
     const char* target = current ? "Presets" : "Presets.Wizards";
     CVar* existing = AppVarList.Find(target);
     CVarList* list = nullptr;
-    if (existing ? !(list = existing->As<CVarList>())
-                 : !AppVarList.GetOrCreateDataEx(VarID_varlist, target, &list))
+    if (existing ? !(list = existing->As<CVarList>()) : !AppVarList.GetOrCreateDataEx(VarID_varlist, target, &list))
       list = nullptr;
     if (!list || !list->CopyList(filePresets))
       err = current ? "CVornApp::LoadPresetsIni error:\r\n - could not copy presets.ini.xml data to app (new method)"
@@ -611,7 +544,7 @@ bool CVornApp::SaveExtensionsIni(bool deleteWhenEmpty) {
     if (!dllInfo.Create(VarID_varlist, "DllInfo")) return false;
     CVarList* out = dllInfo.As<CVarList>();
     {
-      Guard guard(m_settingsLock);
+      Guard guard(m_settings.GetLock());
       CVarList* src = AppVarList.FindData<CVarList>("Extensions.DllInfo");
       if (!src) return true;
       for (CVar* v : *src)
@@ -638,7 +571,8 @@ bool CVornApp::LoadScriptsIni() {
   vorn::WriteLogStr("Loading script list");
   CVarList read;
   std::string path;
-  ERead r = ReadSettingsFile(*this, "CVornApp::LoadScriptsIni", "scripts.ini.xml", "scripts.ini.xml", false, read, path);
+  ERead r =
+      ReadSettingsFile(*this, "CVornApp::LoadScriptsIni", "scripts.ini.xml", "scripts.ini.xml", false, read, path);
   if (r != ERead::Loaded) return r == ERead::NotFound;
   std::string resDir;
   if (!GetPathSetting("Vorn.Resources", resDir)) {
@@ -648,7 +582,7 @@ bool CVornApp::LoadScriptsIni() {
   const std::string scriptsDir = Join(resDir, "Scripts");
   CVarList* files = RootList(read, "files");
   if (!files) return true;
-  if (auto scan = GetSettingsHooks().ScanScriptFolder) scan(*this, scriptsDir, *files);
+  m_settings.ScanScriptFolder(scriptsDir, *files);
   for (int i = 0; i < files->GetCount();) {
     std::string* s = nullptr;
     if (!files->GetDataI(i, VarID_string, &s)) {
@@ -668,7 +602,7 @@ bool CVornApp::LoadScriptsIni() {
   }
   const char* err = nullptr;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     CVar* existing = AppVarList.Find("Fennmark.mem.shared.scripts");
     CVarList* scripts = nullptr;
     if (existing ? !(scripts = existing->As<CVarList>())
@@ -685,7 +619,7 @@ bool CVornApp::SaveScriptsIni() {
   vorn::WriteLogStr("Saving script list");
   std::unique_ptr<CVar> files;
   {
-    Guard guard(m_settingsLock);
+    Guard guard(m_settings.GetLock());
     files = SnapshotLocked(AppVarList, "Fennmark.mem.shared.scripts.files");
   }
   if (!files || !files->IsType(VarID_varlist)) return true;

@@ -43,9 +43,7 @@ void VectorisedPass(std::vector<float>& a) {
   benchmark::ClobberMemory();
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_PlainFloatArray(benchmark::State& state) {
   std::vector<float> a(size_t(kSide) * kSide, 0.0f);

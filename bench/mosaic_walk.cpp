@@ -18,11 +18,11 @@
 
 #include "app/VornApp.h"
 #include "core/VarList.h"
-#include "extensions/ExtDLL.h"
 #include "maps/FileConfig.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
+#include "maps/formats/FormatDriver.h"
 
 namespace {
 
@@ -34,37 +34,35 @@ constexpr int kTiles = (kSide / kTile) * (kSide / kTile);
 constexpr int kCache = kTiles / 8;
 
 // Raw tile files: the tile buffer as it is.
-class CRawTiles : public CExtDLL {
- protected:
-  bool ExportsEntry(EExtFileEntry) const override { return true; }
-  bool ExtLoadTileFile(CVar*, MosaicTile* t, const char* name, CVar*) override {
-    CSubMap* buf = nullptr;
-    if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return false;
-    const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
-    const bool ok = std::fread(buf->GetDataPtr(), 1, n, f) == n;
-    std::fclose(f);
-    return ok;
-  }
-  bool ExtSaveTileFile(CVar*, MosaicTile* t, const char* name, CVar*) override {
-    CSubMap* buf = nullptr;
-    if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
-    // Overwrite in place: a truncating rewrite makes the file system flush
-    // on close, which would time the disk rather than the mosaic.
-    FILE* f = std::fopen(name, "r+b");
-    if (!f) f = std::fopen(name, "wb");
-    if (!f) return false;
-    const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
-    const bool ok = std::fwrite(buf->GetDataPtr(), 1, n, f) == n;
-    return (std::fclose(f) == 0) && ok;
-  }
-};
+bool LoadRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) {
+  MosaicTile* t = static_cast<MosaicTile*>(tile);
+  CSubMap* buf = nullptr;
+  if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
+  FILE* f = std::fopen(name, "rb");
+  if (!f) return false;
+  const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
+  const bool ok = std::fread(buf->GetDataPtr(), 1, n, f) == n;
+  std::fclose(f);
+  return ok;
+}
+
+bool SaveRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) {
+  MosaicTile* t = static_cast<MosaicTile*>(tile);
+  CSubMap* buf = nullptr;
+  if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
+  // Overwrite in place: a truncating rewrite makes the file system flush
+  // on close, which would time the disk rather than the mosaic.
+  FILE* f = std::fopen(name, "r+b");
+  if (!f) f = std::fopen(name, "wb");
+  if (!f) return false;
+  const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
+  const bool ok = std::fwrite(buf->GetDataPtr(), 1, n, f) == n;
+  return (std::fclose(f) == 0) && ok;
+}
 
 struct SWorld {
   std::string root;
   std::unique_ptr<CVornApp> app;
-  CRawTiles provider;
   CVar* format = nullptr;
 
   SWorld() {
@@ -77,13 +75,16 @@ struct SWorld {
     app = std::make_unique<CVornApp>(folders);
     app->InitInstance();
     RegisterMapVarTypes();
+    SFormatDriver raw;
+    raw.LoadTileFile = &LoadRawTile;
+    raw.SaveTileFile = &SaveRawTile;
+    RegisterFormatDriver("BenchRaw", raw);
     std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
     if (app->AppVarList.GetOrCreateEx(VarID_FileConfig, "Formats.Generic maps.HF.RAWT", &format)) {
       CFileConfig* cfg = format->As<CFileConfig>();
       cfg->FileExt = "rawt";
       cfg->IsPluginFormat = true;
       cfg->PluginName = "BenchRaw";
-      cfg->PluginDll.store(&provider);
     }
   }
   ~SWorld() {
@@ -99,9 +100,7 @@ double g_flatPassCpu = 0.0;  // processor seconds per flat pass
 
 double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 SWorld& World() {
   static SWorld world;
@@ -136,8 +135,8 @@ void BM_FlatWalk(benchmark::State& state) {
 void BM_MosaicWalk(benchmark::State& state) {
   SWorld& w = World();
   CMapWrap map;
-  if (!map.InitMosaic(kSide, kSide, kTile, MAPTYPE_HF, "Walk", (w.root + "/walk/Walk").c_str(),
-                      w.format, 1.0f, false, false) ||
+  if (!map.InitMosaic(kSide, kSide, kTile, MAPTYPE_HF, "Walk", (w.root + "/walk/Walk").c_str(), w.format, 1.0f, false,
+                      false) ||
       !map.SetMosaicCacheSize(kCache)) {
     state.SkipWithError("cannot initialise the mosaic");
     return;

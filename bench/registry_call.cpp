@@ -9,7 +9,7 @@
 #include "app/VornApp.h"
 #include "core/Var.h"
 #include "core/VarList.h"
-#include "extensions/Registry.h"
+#include "extensions/registry/Registry.h"
 
 namespace vorn {
 namespace {

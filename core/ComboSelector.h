@@ -25,8 +25,7 @@ class CComboSelector {
 
 // Shows the single-choice pick dialog: title, rows, the row marked chosen
 // (-1 none); returns true and the picked row on OK with a row chosen.
-using ComboSelectorDialogFn = bool (*)(const std::string& title,
-                                       const std::vector<std::string>& rows, int chosen,
+using ComboSelectorDialogFn = bool (*)(const std::string& title, const std::vector<std::string>& rows, int chosen,
                                        int& picked);
 void SetComboSelectorDialog(ComboSelectorDialogFn fn);
 

@@ -1,8 +1,11 @@
 #include "core/FileUtils.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -57,13 +60,6 @@ int LeadingInt(const std::string& text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-bool EqualNoCase(const std::string& a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -133,6 +129,42 @@ std::string StripEllipses(const std::string& path) {
   std::string result = JoinComponents(out, 0, absolute);
   if (!path.empty() && IsSep(path.back()) && !out.empty()) result += '/';
   return result;
+}
+
+bool WriteAllToFd(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool IsPathBeneath(const std::string& path, const std::string& folder, bool followLinks) {
+  if (path.empty() || folder.empty()) return false;
+  if (!followLinks) {
+    auto slashes = [](std::string s) {
+      std::replace(s.begin(), s.end(), '\\', '/');
+      return s;
+    };
+    std::string f = StripEllipses(slashes(path));
+    std::string d = StripEllipses(slashes(folder));
+    if (d.back() != '/') d += '/';
+    return f.size() > d.size() && f.compare(0, d.size(), d) == 0 && f.find("/../") == std::string::npos;
+  }
+  std::error_code ec;
+  auto p = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  auto r = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return false;
+  auto pi = p.begin();
+  for (auto ri = r.begin(); ri != r.end(); ++ri, ++pi) {
+    if (ri->empty()) continue;  // trailing separator of the folder
+    if (pi == p.end() || *pi != *ri) return false;
+  }
+  return pi != p.end() && !pi->empty();
 }
 
 bool GetRelativePath(const std::string& file, const std::string& folder, std::string& out) {
@@ -239,9 +271,9 @@ bool ParseDateStr(const std::string& text, int& year, int& month, int& day) {
   static const struct {
     const char* shortName;
     const char* longName;
-  } kMonths[] = {{"Jan", "January"}, {"Feb", "February"}, {"Mar", "March"},     {"Apr", "April"},
-                 {"May", "May"},      {"Jun", "June"},     {"Jul", "July"},      {"Aug", "August"},
-                 {"Sept", "September"}, {"Oct", "October"}, {"Nov", "November"}, {"Dec", "December"}};
+  } kMonths[] = {{"Jan", "January"},    {"Feb", "February"}, {"Mar", "March"},    {"Apr", "April"},
+                 {"May", "May"},        {"Jun", "June"},     {"Jul", "July"},     {"Aug", "August"},
+                 {"Sept", "September"}, {"Oct", "October"},  {"Nov", "November"}, {"Dec", "December"}};
   std::vector<std::string> fields(1);
   for (char c : text) {
     if (c == ' ' || c == '-')

@@ -10,8 +10,8 @@
 
 namespace vorn {
 
-bool FileExists(const std::string& path);   // a readable file (not a folder)
-bool IsDirectory(const std::string& path);  // an existing folder
+bool FileExists(const std::string& path);       // a readable file (not a folder)
+bool IsDirectory(const std::string& path);      // an existing folder
 std::string GetDir(const std::string& path);    // before the last separator; "" when none or at 0
 std::string StripDir(const std::string& path);  // after the last separator
 std::string GetExt(const std::string& path);    // after the first '.' of the name
@@ -25,9 +25,21 @@ std::string StripEllipses(const std::string& path);
 // error is reported and false returned. A trailing separator of the folder
 // does not matter.
 bool GetRelativePath(const std::string& file, const std::string& folder, std::string& out);
+// True when path lies strictly below folder (the folder itself is not below
+// itself). The one containment test of the program, in two rules:
+// - followLinks false: by the text alone, with '\' read as '/' and "name/.."
+//   pairs resolved; a ".." left over refuses. For paths that need not exist
+//   yet (a project's map files beside the project file).
+// - followLinks true: after resolving symbolic links on disk (the parts that
+//   exist), so that a link inside the folder cannot point out of it. For
+//   anything that is deleted (the session's temporary folder).
+bool IsPathBeneath(const std::string& path, const std::string& folder, bool followLinks);
 // Creates the folder and its missing parents; false for an empty path or
 // when the folder does not exist afterwards.
 bool CreateDir(const std::string& path);
+// Writes all of text to an open file descriptor, resuming after signals;
+// false on a short write that cannot be finished.
+bool WriteAllToFd(int fd, const std::string& text);
 
 // Upper-case hexadecimal, two digits a byte, high nibble first.
 bool BinToHex(const void* bytes, size_t count, std::string& out);

@@ -11,7 +11,11 @@ namespace {
 std::atomic<CReportSink*> g_sink{nullptr};
 }
 
-void SetReportSink(CReportSink* sink) { g_sink.store(sink); }
+void SetReportSink(CReportSink* sink) {
+  // The platform's message box logs through the report functions.
+  SetMessageBoxLogger([](const char* line) { WriteLogStr(line); });
+  g_sink.store(sink);
+}
 CReportSink* GetReportSink() { return g_sink.load(); }
 
 void WriteLogStr(const char* text) {

@@ -34,9 +34,7 @@ void WriteFileToLog(const char* path);
 
 inline void WriteLogStr(const std::string& text) { WriteLogStr(text.c_str()); }
 inline void ReportError(const std::string& text) { ReportError(text.c_str()); }
-inline void ShowNotification(const std::string& text, unsigned style = MB_OK) {
-  ShowNotification(text.c_str(), style);
-}
+inline void ShowNotification(const std::string& text, unsigned style = MB_OK) { ShowNotification(text.c_str(), style); }
 inline int QueryUser(const std::string& text, unsigned style, int defaultAnswer) {
   return QueryUser(text.c_str(), style, defaultAnswer);
 }

@@ -1,5 +1,6 @@
 #include "core/StrFormat.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace vorn {
@@ -24,6 +25,13 @@ std::string StrFormat(const char* fmt, ...) {
   std::string out = StrFormatV(fmt, args);
   va_end(args);
   return out;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
 }  // namespace vorn

@@ -39,9 +39,7 @@ float RandSigned() { return 2.0f * RandUnit() - 1.0f; }
 
 // ---- curves -----------------------------------------------------------------
 
-float CosInterp(float x) {
-  return static_cast<float>((std::cos(3.14159 * x - 3.14159) + 1.0) * 0.5);
-}
+float CosInterp(float x) { return static_cast<float>((std::cos(3.14159 * x - 3.14159) + 1.0) * 0.5); }
 
 float ExpSigmoid(float x, float b) {
   const float k = static_cast<float>(std::log(2.0) / b);
@@ -84,9 +82,7 @@ SRect32 InitRect32(int32_t left, int32_t right, int32_t top, int32_t bottom) {
 
 // ---- paths and folders ------------------------------------------------------
 
-bool IsAbsolutePath(const std::string& path) {
-  return !path.empty() && path[0] == '/';
-}
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 namespace {
 std::filesystem::path NormalAbsolute(const std::string& path) {
@@ -169,8 +165,7 @@ bool GetMemStateStr(std::string& out) {
   const int64_t commit = ReadProcKb("/proc/meminfo", "Committed_AS");
   const int64_t totalPhys = ReadProcKb("/proc/meminfo", "MemTotal");
   out = StrFormat("WORK_SET = %s, AVAIL_VIRT = %s, COMMIT = %s, TOTAL_PHYS = %s", FormatByteSize(workSet).c_str(),
-                  FormatByteSize(availVirt).c_str(), FormatByteSize(commit).c_str(),
-                  FormatByteSize(totalPhys).c_str());
+                  FormatByteSize(availVirt).c_str(), FormatByteSize(commit).c_str(), FormatByteSize(totalPhys).c_str());
   return true;
 }
 

@@ -13,9 +13,9 @@ namespace vorn {
 // A thread that never seeded starts from state 1. Never the C library's rand().
 constexpr int RAND_MAX15 = 32767;
 void SeedRand(uint32_t seed);
-int Rand();            // 0 .. 32767
-float RandUnit();      // Rand() / 32767, in [0, 1]
-float RandSigned();    // 2 * RandUnit() - 1, in [-1, 1]
+int Rand();          // 0 .. 32767
+float RandUnit();    // Rand() / 32767, in [0, 1]
+float RandSigned();  // 2 * RandUnit() - 1, in [-1, 1]
 
 // ---- curves -----------------------------------------------------------------
 float CosInterp(float x);            // 0 at 0, 1 at 1 (uses 3.14159, not full pi)

@@ -12,14 +12,13 @@
 #include "core/BatchDef.h"
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
+#include "core/FileSelector.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
 #include "core/VarList.h"
 #include "core/VarText.h"
-#include "maps/FileSelector.h"
-#include "maps/MapTypes.h"
 
 namespace vorn {
 
@@ -114,26 +113,22 @@ bool IsCoreObject(VarTypeID id) {
     case VarID_filesel:
     case VarID_dirsel:
     case VarID_combosel:
-    case VarID_BatchDef:
-      return true;
-    default:
-      return false;
+    case VarID_BatchDef: return true;
+    default: return false;
   }
 }
 
 // Value types whose bytes the factory compares.
 bool ComparesBytes(VarTypeID id) {
   switch (id) {
-    case VarID_FARPROC:
-      return false;
-    default:
-      return IsValueType(id);
+    case VarID_FARPROC: return false;
+    default: return IsValueType(id);
   }
 }
 
 bool ReportUnsupported(const CVar* var) {
-  ReportErrorF("VARFAC_StrToData error:\r\n - unsupported data type (%s/%d)",
-               VARFAC_TypeName(var->GetType()).c_str(), var->GetType());
+  ReportErrorF("VARFAC_StrToData error:\r\n - unsupported data type (%s/%d)", VARFAC_TypeName(var->GetType()).c_str(),
+               var->GetType());
   return false;
 }
 
@@ -141,8 +136,7 @@ std::string ThreeInts(int a, int b, int c, bool decorated) {
   return StrFormat(decorated ? "{ %d, %d, %d }" : "%d, %d, %d", a, b, c);
 }
 
-std::string ThreeTexts(const std::string& a, const std::string& b, const std::string& c,
-                       bool decorated) {
+std::string ThreeTexts(const std::string& a, const std::string& b, const std::string& c, bool decorated) {
   std::string s = a + ", " + b + ", " + c;
   return decorated ? "{ " + s + " }" : s;
 }
@@ -172,6 +166,14 @@ bool ScanFloatFn(const char*& p, float& v) {
   return true;
 }
 bool ScanIntFn(const char*& p, int32_t& v) { return vt::ScanInt(p, v); }
+
+std::mutex g_mapTypeNamesLock;  // guards g_mapTypeNames (a leaf)
+SMapTypeNames g_mapTypeNames;
+
+SMapTypeNames MapTypeNames() {
+  std::lock_guard lock(g_mapTypeNamesLock);
+  return g_mapTypeNames;
+}
 
 }  // namespace
 
@@ -241,8 +243,8 @@ int VARFAC_GetDataSize(VarTypeID type) {
 
 // ---- Registration ----------------------------------------------------------
 
-bool VARFAC_RegisterType(VarTypeID type, const char* name, const VarTypeHooks& hooks,
-                         const char* const* aliases, int valueSize) {
+bool VARFAC_RegisterType(VarTypeID type, const char* name, const VarTypeHooks& hooks, const char* const* aliases,
+                         int valueSize) {
   if (type <= 0 || !hooks.create || !hooks.destroy) {
     ReportErrorF("VARFAC_RegisterType error:\r\n - invalid registration of VarID %d", type);
     return false;
@@ -297,8 +299,7 @@ bool VARFAC_UnregisterType(VarTypeID type) {
   auto it = r.byId.find(type);
   if (it == r.byId.end() || !it->second->registered) return false;
   it->second->registered = false;
-  for (auto n = r.byName.begin(); n != r.byName.end();)
-    n = (n->second == type) ? r.byName.erase(n) : std::next(n);
+  for (auto n = r.byName.begin(); n != r.byName.end();) n = (n->second == type) ? r.byName.erase(n) : std::next(n);
   if (!FindRow(type)) r.byId.erase(it);
   return true;
 }
@@ -337,10 +338,8 @@ bool VARFAC_IsXmlValueType(VarTypeID type) {
     case VarID_vector3d:
     case VarID_sbyte:
     case VarID_ushort:
-    case VarID_uint:
-      return true;
-    default:
-      return false;
+    case VarID_uint: return true;
+    default: return false;
   }
 }
 
@@ -350,8 +349,7 @@ bool VARFAC_HasXmlForm(VarTypeID type) {
     case VarID_buffer:
     case VarID_filesel:
     case VarID_dirsel:
-    case VarID_combosel:
-      return true;
+    case VarID_combosel: return true;
     default: {
       if (VARFAC_IsXmlValueType(type)) return true;
       VarTypeHooks h;
@@ -498,23 +496,14 @@ bool VARFAC_CopyValues(VarTypeID type, const void* src, void* dst) {
       }
       return s->CopyTo(d);
     }
-    case VarID_string:
-      *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src);
-      return true;
+    case VarID_string: *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src); return true;
     case VarID_buffer: return static_cast<const CBufferWrap*>(src)->CopyTo(static_cast<CBufferWrap*>(dst));
-    case VarID_typeptr:
-      *static_cast<TypePtr*>(dst) = *static_cast<const TypePtr*>(src);
-      return true;
-    case VarID_VarTypePtr:
-      *static_cast<VarTypePtr*>(dst) = *static_cast<const VarTypePtr*>(src);
-      return true;
+    case VarID_typeptr: *static_cast<TypePtr*>(dst) = *static_cast<const TypePtr*>(src); return true;
+    case VarID_VarTypePtr: *static_cast<VarTypePtr*>(dst) = *static_cast<const VarTypePtr*>(src); return true;
     case VarID_varlist: return static_cast<CVarList*>(dst)->CopyList(static_cast<const CVarList*>(src));
     case VarID_filesel: return static_cast<const CFileSelector*>(src)->CopyTo(static_cast<CFileSelector*>(dst));
-    case VarID_dirsel:
-      static_cast<CDirSelector*>(dst)->Path = static_cast<const CDirSelector*>(src)->Path;
-      return true;
-    case VarID_combosel:
-      return static_cast<const CComboSelector*>(src)->CopyTo(static_cast<CComboSelector*>(dst));
+    case VarID_dirsel: static_cast<CDirSelector*>(dst)->Path = static_cast<const CDirSelector*>(src)->Path; return true;
+    case VarID_combosel: return static_cast<const CComboSelector*>(src)->CopyTo(static_cast<CComboSelector*>(dst));
     default: break;
   }
   VarTypeHooks h;
@@ -614,7 +603,11 @@ bool VARFAC_FormatDataStr(const CVar* var, std::string& out, bool decorated) {
       return true;
     case VarID_mapid: {
       std::string name;
-      if (GetMapTypeName(as(int32_t()), name)) out = name;
+      const SMapTypeNames names = MapTypeNames();
+      if (!names.nameOf)
+        out = std::to_string(as(int32_t()));
+      else if (names.nameOf(as(int32_t()), name))
+        out = name;
       return true;
     }
     case VarID_filesel: out = Quoted(static_cast<const CFileSelector*>(d)->FileName, decorated); return true;
@@ -776,7 +769,8 @@ bool VARFAC_StrToData(CVar* var, const char* text) {
     }
     case VarID_mapid: {
       int32_t code = vt::AtoI32(text);
-      if (code == 0) code = GetMapTypeID(text);
+      const SMapTypeNames names = MapTypeNames();
+      if (code == 0 && names.idOf) code = names.idOf(text);
       put(code);
       return true;
     }
@@ -838,6 +832,11 @@ bool VARFAC_CastVar(const CVar* from, CVar* to) {
   }
   ReportErrorF("VARFAC_CastVar error:\r\n - cannot cast from '%s' to '%s'", fn.c_str(), tn.c_str());
   return false;
+}
+
+void VARFAC_SetMapTypeNames(const SMapTypeNames& names) {
+  std::lock_guard lock(g_mapTypeNamesLock);
+  g_mapTypeNames = names;
 }
 
 }  // namespace vorn

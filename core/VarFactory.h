@@ -43,8 +43,8 @@ bool VARFAC_CastVar(const CVar* from, CVar* to);
 // the operation refuses the type with the factory's message ("cannot be
 // copied", "cannot compare", no text form, no XML form).
 struct VarTypeHooks {
-  void* (*create)() = nullptr;                 // default-constructed object
-  void (*destroy)(void* data) = nullptr;       // delete it
+  void* (*create)() = nullptr;            // default-constructed object
+  void (*destroy)(void* data) = nullptr;  // delete it
   bool (*copy)(const void* src, void* dst) = nullptr;
   bool (*compare)(const void* a, const void* b) = nullptr;
   // Plain (decorated false) and decorated text; false: no text.
@@ -79,6 +79,15 @@ const VarTypeHooks* VARFAC_GetHooks(VarTypeID type);
 bool VARFAC_HasXmlForm(VarTypeID type);
 bool VARFAC_IsXmlValueType(VarTypeID type);
 
+// The names of the map types that a value of type 61 ("mapid") shows as
+// text and is read from. The maps layer supplies them when it registers its
+// types; until then a map id is written as its bare number.
+struct SMapTypeNames {
+  bool (*nameOf)(int mapType, std::string& name) = nullptr;
+  int (*idOf)(const std::string& name) = nullptr;  // 0 when unknown
+};
+void VARFAC_SetMapTypeNames(const SMapTypeNames& names);
+
 // Hooks for a C++ class T with a default constructor, a CopyTo(T*) member
 // returning bool or plain assignment (as chosen by the caller):
 //   VarTypeHooks h = VarTypeHooksFor<CMapGroup>();   // create + destroy only
@@ -92,9 +101,7 @@ VarTypeHooks VarTypeHooksFor() {
 template <class T>
 VarTypeHooks VarTypeHooksWithCopyTo() {
   VarTypeHooks h = VarTypeHooksFor<T>();
-  h.copy = [](const void* s, void* d) {
-    return const_cast<T*>(static_cast<const T*>(s))->CopyTo(static_cast<T*>(d));
-  };
+  h.copy = [](const void* s, void* d) { return const_cast<T*>(static_cast<const T*>(s))->CopyTo(static_cast<T*>(d)); };
   return h;
 }
 

@@ -42,8 +42,7 @@ const ItemCopyMsgs kUpdateMsgs = {"CVarList::UpdateList error:\r\n - Cannot get 
                                   "CVarList::UpdateList error:\r\n - Recursive call for sub-list failed",
                                   "CVarList::UpdateList error:\r\n - call to VARFAC_CopyValue failed"};
 
-bool CopyItemValue(const CVar* from, CVar* to, bool (CVarList::*recurse)(const CVarList*),
-                   const ItemCopyMsgs& msgs) {
+bool CopyItemValue(const CVar* from, CVar* to, bool (CVarList::*recurse)(const CVarList*), const ItemCopyMsgs& msgs) {
   if (from->IsType(VarID_void)) return true;
   void *fd = nullptr, *td = nullptr;
   if (!from->GetData(&fd)) {
@@ -202,9 +201,7 @@ CVar* CVarList::Walk(const char* path) const {
   }
 }
 
-CVar* CVarList::At(int index) const {
-  return index >= 0 && index < GetCount() ? m_items[size_t(index)] : nullptr;
-}
+CVar* CVarList::At(int index) const { return index >= 0 && index < GetCount() ? m_items[size_t(index)] : nullptr; }
 
 CVar* CVarList::Find(const char* path) const { return Walk(path); }
 
@@ -373,8 +370,7 @@ bool CVarList::GetOrCreateEx(VarTypeID type, const char* path, CVar** ppVar) {
   }
   // Each name of a path may become one more level of lists; trees are
   // walked recursively, so an absurd depth from a script is refused.
-  if (std::strlen(path) > size_t(kMaxPathDepth) &&
-      std::count(path, path + std::strlen(path), '.') >= kMaxPathDepth) {
+  if (std::strlen(path) > size_t(kMaxPathDepth) && std::count(path, path + std::strlen(path), '.') >= kMaxPathDepth) {
     ReportErrorF("CVarList::GetOrCreateEx error:\r\n - path nested deeper than %d levels", kMaxPathDepth);
     return false;
   }

@@ -134,12 +134,4 @@ std::string ToChars(double v, std::chars_format fmt) {
 std::string FormatG(double v) { return ToChars(v, std::chars_format::general); }
 std::string FormatF(double v) { return ToChars(v, std::chars_format::fixed); }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace vorn::vartext

@@ -5,6 +5,9 @@
 // and locale pitfalls.
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "core/StrFormat.h"
 
 namespace vorn::vartext {
 
@@ -26,7 +29,7 @@ void SkipBlanks(const char*& p);
 std::string FormatG(double v);
 std::string FormatF(double v);
 
-// Case-insensitive equality (ASCII letters).
-bool EqualNoCase(const std::string& a, const std::string& b);
+// Case-insensitive equality (ASCII letters): the program's one compare.
+inline bool EqualNoCase(std::string_view a, std::string_view b) { return vorn::EqualNoCase(a, b); }
 
 }  // namespace vorn::vartext

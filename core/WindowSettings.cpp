@@ -105,8 +105,7 @@ bool ScaleWndSettingForDPI(int typeId, void* value, int dpi) {
       *x = *x * f;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -43,8 +43,8 @@ VORN_VARTYPEOF(CStdFont, VarID_font);
 // Filled once by the GUI before any other thread starts; every pointer may be
 // null. Windows are opaque pointers to the GUI's own widgets.
 struct SDisplayHooks {
-  int (*GetWndDPI)(const void* window) = nullptr;                    // logical DPI, horizontal
-  void* (*CreateFont)(const SStdFontDesc& desc) = nullptr;           // native font or null
+  int (*GetWndDPI)(const void* window) = nullptr;           // logical DPI, horizontal
+  void* (*CreateFont)(const SStdFontDesc& desc) = nullptr;  // native font or null
   void (*DestroyFont)(void* native) = nullptr;
   // Average width of the 52 letters A-Z a-z and the text height in the window's font.
   bool (*GetFontMetrics)(const void* window, float& avgCharWidth, int& height) = nullptr;

@@ -21,7 +21,7 @@
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/VarText.h"
-#include "maps/FileSelector.h"
+#include "core/FileSelector.h"
 
 namespace vorn {
 

@@ -14,14 +14,10 @@ class CVarList;
 // temporary file renamed over the old one (a failed write keeps the old
 // file). Missing folders of the path are created.
 bool Vornxml_WriteFile(const char* path, const CVar* var);
-inline bool Vornxml_WriteFile(const std::string& path, const CVar* var) {
-  return Vornxml_WriteFile(path.c_str(), var);
-}
+inline bool Vornxml_WriteFile(const std::string& path, const CVar* var) { return Vornxml_WriteFile(path.c_str(), var); }
 // Reads the file's root element as a new item appended to the list.
 bool Vornxml_ReadFile(const char* path, CVarList* list);
-inline bool Vornxml_ReadFile(const std::string& path, CVarList* list) {
-  return Vornxml_ReadFile(path.c_str(), list);
-}
+inline bool Vornxml_ReadFile(const std::string& path, CVarList* list) { return Vornxml_ReadFile(path.c_str(), list); }
 
 // One element (recursive) appended to out, at depth tabs.
 bool Vornxml_WriteVar(std::string* out, const CVar* var, int depth);

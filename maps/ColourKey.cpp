@@ -14,7 +14,7 @@ struct SBand {
   EShare r, g, b;
 };
 constexpr SBand kBands[] = {
-    {V, V, V},  {Z, Z, V},  {Z, V, Z},  {V, Z, Z},  {Z, V, V},   {V, Z, V},  {V, V, Z}, {Z, V2, V},
+    {V, V, V},  {Z, Z, V},  {Z, V, Z},  {V, Z, Z},  {Z, V, V},  {V, Z, V},  {V, V, Z},   {Z, V2, V},
     {Z, V, V2}, {V2, Z, V}, {V, Z, V2}, {V2, V, Z}, {V, V2, Z}, {V, V4, Z}, {V, V34, Z},
 };
 constexpr int kBandCount = int(sizeof(kBands) / sizeof(kBands[0]));

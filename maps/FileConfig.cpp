@@ -2,14 +2,16 @@
 
 #include <strings.h>
 
+#include <mutex>
+
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
-#include "extensions/ExtDLL.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "maps/SettingsTree.h"
+#include "maps/formats/FormatDriver.h"
 
 namespace vorn {
 
@@ -58,16 +60,13 @@ void AppendOptions(const CVarList& list, int level, std::string& out) {
 
 // The format list of a map for the default and active lookups, reported
 // as the caller when it is missing or empty.
-bool GetNonEmptyFormatList(const char* caller, const char* mapName, int mapType,
-                           CVarList** ppList) {
+bool GetNonEmptyFormatList(const char* caller, const char* mapName, int mapType, CVarList** ppList) {
   if (!GetFormatList(mapName, mapType, ppList)) {
-    ReportErrorF("%s error\r\n - cannot retrieve formats list for '%s' (type %d)", caller,
-                 Nz(mapName), mapType);
+    ReportErrorF("%s error\r\n - cannot retrieve formats list for '%s' (type %d)", caller, Nz(mapName), mapType);
     return false;
   }
   if ((*ppList)->IsEmpty()) {
-    ReportErrorF("%s error\r\n - formats list for '%s' (type %d) was empty", caller,
-                 Nz(mapName), mapType);
+    ReportErrorF("%s error\r\n - formats list for '%s' (type %d) was empty", caller, Nz(mapName), mapType);
     return false;
   }
   return true;
@@ -80,54 +79,49 @@ CFileConfig::~CFileConfig() = default;
 
 // ---- Transfers -------------------------------------------------------------------
 
-CExtDLL* CFileConfig::FindPlugin(ETransfer op) {
+bool CFileConfig::FindPlugin(ETransfer op, SFormatDriver& driver) {
   const STransferInfo& info = kTransfers[int(op)];
   if (!IsPluginFormat) {
     ReportErrorF("CFileConfig::%s error:\r\n - format is not in a plugin", info.name);
-    return nullptr;
+    return false;
   }
-  CExtDLL* dll = PluginDll.load();
-  if (!dll) {
-    if (PluginName.empty()) {
-      ReportErrorF("CFileConfig::%s error:\r\n - invalid plugin name", info.name);
-      return nullptr;
-    }
-    if (!GetDllHandleByName(PluginName.c_str(), &dll) || !dll) {
-      ReportErrorF("CFileConfig::%s error:\r\n - plugin not found", info.name);
-      return nullptr;
-    }
-    PluginDll.store(dll);
+  if (PluginName.empty()) {
+    ReportErrorF("CFileConfig::%s error:\r\n - invalid plugin name", info.name);
+    return false;
+  }
+  if (!FindFormatDriver(PluginName, &driver)) {
+    ReportErrorF("CFileConfig::%s error:\r\n - plugin not found", info.name);
+    return false;
   }
   if (!(Flags & info.flag)) {
-    ReportErrorF("CFileConfig::%s error:\r\n - plugin '%s' does not support '%s' operation",
-                 info.name, PluginName.c_str(), info.word);
-    return nullptr;
+    ReportErrorF("CFileConfig::%s error:\r\n - plugin '%s' does not support '%s' operation", info.name,
+                 PluginName.c_str(), info.word);
+    return false;
   }
-  return dll;
+  return true;
 }
 
-bool CFileConfig::LoadMapFile(CVar* mapVar, const char* fileName, int mapType, CVar* formatVar,
-                              bool update, bool progress) {
-  CExtDLL* dll = FindPlugin(ETransfer::LoadMap);
-  return dll && dll->LoadMapFile(mapVar, fileName, mapType, formatVar, update, progress);
-}
-
-bool CFileConfig::SaveMapFile(CVar* mapVar, const char* fileName, CVar* formatVar, bool update,
+bool CFileConfig::LoadMapFile(CVar* mapVar, const char* fileName, int mapType, CVar* formatVar, bool update,
                               bool progress) {
-  CExtDLL* dll = FindPlugin(ETransfer::SaveMap);
-  return dll && dll->SaveMapFile(mapVar, fileName, formatVar, update, progress);
+  SFormatDriver driver;
+  return FindPlugin(ETransfer::LoadMap, driver) &&
+         FormatLoadMapFile(driver, mapVar, fileName, mapType, formatVar, update, progress);
 }
 
-bool CFileConfig::LoadTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName,
-                               CVar* formatVar) {
-  CExtDLL* dll = FindPlugin(ETransfer::LoadTile);
-  return dll && dll->LoadTileFile(mapVar, tile, fileName, formatVar);
+bool CFileConfig::SaveMapFile(CVar* mapVar, const char* fileName, CVar* formatVar, bool update, bool progress) {
+  SFormatDriver driver;
+  return FindPlugin(ETransfer::SaveMap, driver) &&
+         FormatSaveMapFile(driver, mapVar, fileName, formatVar, update, progress);
 }
 
-bool CFileConfig::SaveTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName,
-                               CVar* formatVar) {
-  CExtDLL* dll = FindPlugin(ETransfer::SaveTile);
-  return dll && dll->SaveTileFile(mapVar, tile, fileName, formatVar);
+bool CFileConfig::LoadTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName, CVar* formatVar) {
+  SFormatDriver driver;
+  return FindPlugin(ETransfer::LoadTile, driver) && FormatLoadTileFile(driver, mapVar, tile, fileName, formatVar);
+}
+
+bool CFileConfig::SaveTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName, CVar* formatVar) {
+  SFormatDriver driver;
+  return FindPlugin(ETransfer::SaveTile, driver) && FormatSaveTileFile(driver, mapVar, tile, fileName, formatVar);
 }
 
 // ---- Options -----------------------------------------------------------------------
@@ -180,7 +174,6 @@ bool CFileConfig::CopyTo(CFileConfig* target) const {
   target->InfoStr = InfoStr;
   target->IsPluginFormat = IsPluginFormat;
   target->PluginName = PluginName;
-  target->PluginDll.store(PluginDll.load());
   target->Flags = Flags;
   CVarList* from = nullptr;
   CVarList* to = nullptr;
@@ -217,10 +210,13 @@ std::string MakeFormatKey(const char* ext, const char* qualifier) {
 
 bool GetFormatListVar(const char* mapName, int mapType, CVar** ppVar) {
   if (!ppVar) return false;
-  CSettingsTreeAccess tree;
+  // The tree's lock for the whole lookup, as the branch is walked.
+  CSettingsTree* tree = GetSettingsTree();
+  std::unique_lock<std::recursive_mutex> lock;
+  if (tree) lock = std::unique_lock<std::recursive_mutex>(tree->GetLock());
   CVar* formatsVar = nullptr;
   CVarList* formats = nullptr;
-  if (!tree || !tree->GetOrCreateEx(VarID_varlist, "Formats", &formatsVar) ||
+  if (!tree || !tree->AppVarList.GetOrCreateEx(VarID_varlist, "Formats", &formatsVar) ||
       !(formats = formatsVar->As<CVarList>())) {
     ReportError("GetFormatListVar error:\r\n - cannot get 'formats' list from app");
     return false;
@@ -236,16 +232,15 @@ bool GetFormatListVar(const char* mapName, int mapType, CVar** ppVar) {
   if (mapType == 0) mapType = GetMapTypeID(Nz(mapName));
   std::string typeName;
   if (!GetMapTypeName(mapType, typeName)) {
-    WriteLogStrF("GetFormatListVar warning:\r\n - cannot get map type for ID %d (lpMapName = '%s')",
-                 mapType, Nz(mapName));
+    WriteLogStrF("GetFormatListVar warning:\r\n - cannot get map type for ID %d (lpMapName = '%s')", mapType,
+                 Nz(mapName));
     return false;
   }
   if (CVar* v = formats->Find("Generic maps." + typeName)) {
     *ppVar = v;
     return true;
   }
-  ReportErrorF("GetFormatListVar error:\r\n - generic map type '%s' does not exist in formats list",
-               typeName.c_str());
+  ReportErrorF("GetFormatListVar error:\r\n - generic map type '%s' does not exist in formats list", typeName.c_str());
   return false;
 }
 
@@ -263,8 +258,7 @@ CVar* GetDefaultFormat(const char* mapName, int mapType) {
   for (CVar* item : *list) {
     CFileConfig* fc = ConfigOf(item);
     if (!fc) {
-      ReportErrorF("GetDefaultFormat error\r\n - NULL file config handle for '%s' (type %d)",
-                   Nz(mapName), mapType);
+      ReportErrorF("GetDefaultFormat error\r\n - NULL file config handle for '%s' (type %d)", Nz(mapName), mapType);
       return nullptr;
     }
     if (!firstNative && fc->HasFlag(FFF_NATIVE)) firstNative = item;
@@ -281,8 +275,7 @@ CVar* GetActiveFormat(const char* mapName, int mapType) {
   for (CVar* item : *list) {
     CFileConfig* fc = ConfigOf(item);
     if (!fc) {
-      ReportErrorF("GetActiveFormat error\r\n - NULL file config handle for '%s' (type %d)",
-                   Nz(mapName), mapType);
+      ReportErrorF("GetActiveFormat error\r\n - NULL file config handle for '%s' (type %d)", Nz(mapName), mapType);
       return nullptr;
     }
     if (fc->Active) return item;
@@ -294,13 +287,12 @@ bool SetActiveFormatFor(const char* mapName, int mapType, const char* ext) {
   WriteLogStrF("Setting active format for '%s'/%d to '%s'", Nz(mapName), mapType, Nz(ext));
   CVarList* list = nullptr;
   if (!GetFormatList(mapName, mapType, &list)) {
-    WriteLogStrF("SetActiveFormatFor warning:\r\n - cannot retrieve formats list for '%s' (type %d)",
-                 Nz(mapName), mapType);
+    WriteLogStrF("SetActiveFormatFor warning:\r\n - cannot retrieve formats list for '%s' (type %d)", Nz(mapName),
+                 mapType);
     return false;
   }
   if (list->IsEmpty()) {
-    ReportErrorF("SetActiveFormatFor error\r\n - formats list for '%s' (type %d) was empty",
-                 Nz(mapName), mapType);
+    ReportErrorF("SetActiveFormatFor error\r\n - formats list for '%s' (type %d) was empty", Nz(mapName), mapType);
     return false;
   }
   CMapWrap* map = nullptr;
@@ -312,8 +304,8 @@ bool SetActiveFormatFor(const char* mapName, int mapType, const char* ext) {
   for (CVar* item : *list) {
     CFileConfig* fc = ConfigOf(item);
     if (!fc) {
-      ReportErrorF("SetActiveFormatFor error\r\n - Cannot retrieve config handle for '%s' (type %d)",
-                   Nz(mapName), mapType);
+      ReportErrorF("SetActiveFormatFor error\r\n - Cannot retrieve config handle for '%s' (type %d)", Nz(mapName),
+                   mapType);
       return false;
     }
     if (!SameExt(fc->FileExt, ext)) {
@@ -325,13 +317,12 @@ bool SetActiveFormatFor(const char* mapName, int mapType, const char* ext) {
     } else {
       fc->Active = true;
       matched = true;
-      WriteLogStrF(">> Active format set to '%s' (ext = '%s') OK", item->GetName().c_str(),
-                   fc->FileExt.c_str());
+      WriteLogStrF(">> Active format set to '%s' (ext = '%s') OK", item->GetName().c_str(), fc->FileExt.c_str());
     }
   }
   if (!matched) {
-    ReportErrorF("SetActiveFormatFor error\r\n - Cannot find file extension '%s' for '%s' (type %d)",
-                 Nz(ext), Nz(mapName), mapType);
+    ReportErrorF("SetActiveFormatFor error\r\n - Cannot find file extension '%s' for '%s' (type %d)", Nz(ext),
+                 Nz(mapName), mapType);
     return false;
   }
   return true;
@@ -340,31 +331,27 @@ bool SetActiveFormatFor(const char* mapName, int mapType, const char* ext) {
 CVar* GetFormatByExt(const char* mapName, int mapType, const char* ext) {
   CVarList* list = nullptr;
   if (!GetFormatList(mapName, mapType, &list)) {
-    WriteLogStrF("GetFormatByExt warning\r\n - cannot retrieve formats list for '%s' (type %d)",
-                 Nz(mapName), mapType);
+    WriteLogStrF("GetFormatByExt warning\r\n - cannot retrieve formats list for '%s' (type %d)", Nz(mapName), mapType);
     return nullptr;
   }
   if (list->IsEmpty()) {
-    WriteLogStrF("GetFormatByExt warning\r\n - formats list for '%s' (type %d) was empty",
-                 Nz(mapName), mapType);
+    WriteLogStrF("GetFormatByExt warning\r\n - formats list for '%s' (type %d) was empty", Nz(mapName), mapType);
     return nullptr;
   }
   for (CVar* item : *list) {
     if (!item->IsType(VarID_FileConfig)) {
-      ReportErrorF("GetFormatByExt error\r\n - unrecognised format config '%d' for map type '%s'",
-                   item->GetType(), Nz(mapName));
+      ReportErrorF("GetFormatByExt error\r\n - unrecognised format config '%d' for map type '%s'", item->GetType(),
+                   Nz(mapName));
       return nullptr;
     }
     CFileConfig* fc = ConfigOf(item);
     if (!fc) {
-      ReportErrorF("GetFormatByExt error\r\n - NULL file config handle for map type '%s'",
-                   Nz(mapName));
+      ReportErrorF("GetFormatByExt error\r\n - NULL file config handle for map type '%s'", Nz(mapName));
       return nullptr;
     }
     if (SameExt(fc->FileExt, ext)) return item;
   }
-  WriteLogStrF("GetFormatByExt warning\r\n - Format '%s' not found for map type '%s'", Nz(ext),
-               Nz(mapName));
+  WriteLogStrF("GetFormatByExt warning\r\n - Format '%s' not found for map type '%s'", Nz(ext), Nz(mapName));
   return nullptr;
 }
 

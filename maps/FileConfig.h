@@ -7,8 +7,8 @@
 //   Formats.Generic maps.<map type name>.<KEY>   one list per map type
 //
 // Loads and saves are handed to the plug-in that provides the format,
-// through its CExtDLL (extensions/ExtDLL.h), found once by PluginName.
-#include <atomic>
+// through its format driver (maps/formats/FormatDriver.h), looked up by
+// PluginName at each transfer.
 #include <cstdint>
 #include <string>
 
@@ -18,13 +18,13 @@
 namespace vorn {
 
 class CVarList;
-class CExtDLL;
 struct MosaicTile;
+struct SFormatDriver;
 
 // Capability bits of CFileConfig::Flags.
 enum FileFormatFlags : int32_t {
-  FFF_NATIVE = 0x01,    // can be a map's own format; only these become default/active
-  FFF_MOSAIC = 0x02,    // can store mosaic tiles
+  FFF_NATIVE = 0x01,  // can be a map's own format; only these become default/active
+  FFF_MOSAIC = 0x02,  // can store mosaic tiles
   FFF_MAPLOAD = 0x04,
   FFF_MAPSAVE = 0x08,
   FFF_TILELOAD = 0x10,
@@ -42,10 +42,8 @@ class CFileConfig {
   // ---- Transfers through the providing plug-in ----
   // mapVar: a variable of type 60; formatVar: the FileConfig variable found
   // by the lookups (usually the one holding this descriptor).
-  bool LoadMapFile(CVar* mapVar, const char* fileName, int mapType, CVar* formatVar,
-                   bool update, bool progress);
-  bool SaveMapFile(CVar* mapVar, const char* fileName, CVar* formatVar, bool update,
-                   bool progress);
+  bool LoadMapFile(CVar* mapVar, const char* fileName, int mapType, CVar* formatVar, bool update, bool progress);
+  bool SaveMapFile(CVar* mapVar, const char* fileName, CVar* formatVar, bool update, bool progress);
   bool LoadTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName, CVar* formatVar);
   bool SaveTileFile(CVar* mapVar, MosaicTile* tile, const char* fileName, CVar* formatVar);
 
@@ -63,22 +61,21 @@ class CFileConfig {
   bool HasFlag(int32_t bit) const { return (Flags & bit) != 0; }
 
   // ---- Members (names as stored in formats.ini.xml) ----
-  bool Default = false;           // "Default for this map type"
-  bool Active = false;            // "Used in this project"; never stored
-  int32_t Flags = FFF_ALL;        // FileFormatFlags
-  std::string FileExt;            // without the leading dot; may hold dots
+  bool Default = false;     // "Default for this map type"
+  bool Active = false;      // "Used in this project"; never stored
+  int32_t Flags = FFF_ALL;  // FileFormatFlags
+  std::string FileExt;      // without the leading dot; may hold dots
   std::string FullName = "Unknown format";
   std::string InfoStr;
-  CVar Options;                   // varlist "Options", owned
+  CVar Options;  // varlist "Options", owned
   bool IsPluginFormat = false;
-  std::string PluginName;         // the plug-in's item in Extensions.DllHandles
-  // Found by PluginName on the first transfer and kept; transfers may run on
-  // the UI and the calculation thread at once.
-  std::atomic<CExtDLL*> PluginDll{nullptr};
+  std::string PluginName;  // the plug-in whose driver does the transfers
 
  private:
   enum class ETransfer { LoadMap, SaveMap, LoadTile, SaveTile };
-  CExtDLL* FindPlugin(ETransfer op);
+  // The providing plug-in's driver; false (reported) when the format is no
+  // plug-in's, the plug-in is not loaded or lacks the capability.
+  bool FindPlugin(ETransfer op, SFormatDriver& driver);
 };
 
 template <>

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "app/VornApp.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/progress/ProgressDlg.h"
+#include "core/session/Session.h"
 #include "maps/FileConfig.h"
 #include "maps/MapTypes.h"
 #include "maps/MosaicMap.h"
 #include "maps/PixelRecords.h"
-#include "project/ProgressDlg.h"
 
 namespace vorn {
 
@@ -32,8 +32,8 @@ bool CopyMap(CMapWrap& self, CMapWrap* source) {
   }
   if (source == &self) return true;
   if (self.IsInit() && !self.FreeMap(true)) return false;
-  if (!self.InitMap(source->GetWidth(), source->GetHeight(), source->GetMapType(),
-                    source->GetHorizScale(), source->GetWrapFlag())) {
+  if (!self.InitMap(source->GetWidth(), source->GetHeight(), source->GetMapType(), source->GetHorizScale(),
+                    source->GetWrapFlag())) {
     ReportError("CMapWrap::CopyMap error\r\n - cannot initialise map");
     return false;
   }
@@ -75,9 +75,8 @@ bool CopyMosaic(CMapWrap& self, CMapWrap* source, const char* masterFile) {
   if (source == &self) return false;
   if (self.IsInit() && !self.FreeMap(true)) return false;
   const int t = source->GetMosaicTileSize();
-  if (!self.InitMosaic(source->GetWidth(), source->GetHeight(), t, source->GetMapType(),
-                       source->GetMapName().c_str(), masterFile, source->GetFormat(),
-                       source->GetHorizScale(), source->GetWrapFlag(), true)) {
+  if (!self.InitMosaic(source->GetWidth(), source->GetHeight(), t, source->GetMapType(), source->GetMapName().c_str(),
+                       masterFile, source->GetFormat(), source->GetHorizScale(), source->GetWrapFlag(), true)) {
     ReportError("CMapWrap::CopyMosaic error\r\n - cannot initialise mosaic map");
     return false;
   }
@@ -110,8 +109,7 @@ bool CopyMosaic(CMapWrap& self, CMapWrap* source, const char* masterFile) {
   return self.SaveMosaic(true);
 }
 
-bool ExportMosaic(CMapWrap& self, const char* fileName, CVar* formatVar, const char* mapName,
-                  int tileSize) {
+bool ExportMosaic(CMapWrap& self, const char* fileName, CVar* formatVar, const char* mapName, int tileSize) {
   if (!self.IsInit()) {
     ReportError("CMapWrap::ExportMosaic error:\r\n - map is not initialised");
     return false;
@@ -141,17 +139,16 @@ bool ExportMosaic(CMapWrap& self, const char* fileName, CVar* formatVar, const c
   std::string target = fileName;
   CVar* targetFormat = formatVar;
   if (needsFull) {
-    CVornApp* app = GetVornApp();
-    const int uid = app ? app->GetNextUID() : 0;
-    const std::string temp = app ? app->GetTempDir(true) : std::string();
+    CSession* session = GetSession();
+    const int uid = session ? session->GetNextUID() : 0;
+    const std::string temp = session ? session->GetTempDir(true) : std::string();
     target = StrFormat("%s/ExportMosaic/%d/%d.mmf", temp.c_str(), uid, uid);
     targetFormat = self.GetFormat();
     if (!targetFormat) targetFormat = GetDefaultFormat(mapName, self.GetMapType());
   }
   CMapWrap temp;
-  if (!temp.InitMosaic(self.GetWidth(), self.GetHeight(), tileSize, self.GetMapType(), mapName,
-                       target.c_str(), targetFormat, self.GetHorizScale(), self.GetWrapFlag(),
-                       true)) {
+  if (!temp.InitMosaic(self.GetWidth(), self.GetHeight(), tileSize, self.GetMapType(), mapName, target.c_str(),
+                       targetFormat, self.GetHorizScale(), self.GetWrapFlag(), true)) {
     ReportError("CMapWrap::ExportMosaic error:\r\n - cannot initialise new mosaic map");
     return false;
   }
@@ -287,31 +284,22 @@ bool LinInterp(CMapWrap& self, double x, double y, void* out) {
     return s / norm;
   };
   switch (self.GetMapType()) {
-    case MAPTYPE_BYTE:
-      res[0] = uint8_t(Trunc(sum([](const uint8_t* p) { return double(p[0]); })));
-      break;
+    case MAPTYPE_BYTE: res[0] = uint8_t(Trunc(sum([](const uint8_t* p) { return double(p[0]); }))); break;
     case MAPTYPE_WORD:
-      WriteAs<uint16_t>(res, uint16_t(Trunc(sum([](const uint8_t* p) {
-                          return double(ReadAs<uint16_t>(p));
-                        }))));
+      WriteAs<uint16_t>(res, uint16_t(Trunc(sum([](const uint8_t* p) { return double(ReadAs<uint16_t>(p)); }))));
       break;
     case MAPTYPE_DWORD:
-      WriteAs<uint32_t>(res, uint32_t(Trunc(sum([](const uint8_t* p) {
-                          return double(ReadAs<uint32_t>(p));
-                        }))));
+      WriteAs<uint32_t>(res, uint32_t(Trunc(sum([](const uint8_t* p) { return double(ReadAs<uint32_t>(p)); }))));
       break;
     case MAPTYPE_RGB:
     case MAPTYPE_RGBA:
-      for (int c = 0; c < ps; ++c)
-        res[c] = uint8_t(Trunc(sum([c](const uint8_t* p) { return double(p[c]); })));
+      for (int c = 0; c < ps; ++c) res[c] = uint8_t(Trunc(sum([c](const uint8_t* p) { return double(p[c]); })));
       break;
     case MAPTYPE_TN:
       for (int c = 0; c < ps; ++c)
         res[c] = uint8_t(int8_t(Trunc(sum([c](const uint8_t* p) { return double(int8_t(p[c])); }))));
       break;
-    case MAPTYPE_HF:
-      WriteAs<float>(res, float(sum([](const uint8_t* p) { return double(ReadAs<float>(p)); })));
-      break;
+    case MAPTYPE_HF: WriteAs<float>(res, float(sum([](const uint8_t* p) { return double(ReadAs<float>(p)); }))); break;
     case MAPTYPE_DM: {
       DMpxl r;
       std::memcpy(&r, px(last), sizeof r);  // climate and special fields
@@ -348,9 +336,7 @@ bool LinInterp(CMapWrap& self, double x, double y, void* out) {
       std::memcpy(res, &r, sizeof r);
       break;
     }
-    default:
-      ReportError("CMapWrap::LinInterp error:\r\n - unsupported map type.");
-      return false;
+    default: ReportError("CMapWrap::LinInterp error:\r\n - unsupported map type."); return false;
   }
   std::memcpy(out, res, size_t(ps));
   return true;

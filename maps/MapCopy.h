@@ -15,8 +15,7 @@ bool CopyMap(CMapWrap& self, CMapWrap* source);
 bool CopyMosaic(CMapWrap& self, CMapWrap* source, const char* masterFile);
 // Writes self as a mosaic in another format; with another tile size (or
 // from a flat layer) the layer is re-tiled through a temporary mosaic.
-bool ExportMosaic(CMapWrap& self, const char* fileName, CVar* formatVar, const char* mapName,
-                  int tileSize);
+bool ExportMosaic(CMapWrap& self, const char* fileName, CVar* formatVar, const char* mapName, int tileSize);
 // Bilinear interpolation at a fractional point into a pixel of self's type.
 bool LinInterp(CMapWrap& self, double x, double y, void* out);
 

@@ -68,9 +68,9 @@ bool CellInRange(double v) { return v > -2147483648.0 && v < 2147483647.0; }
 
 struct SAxis {
   int dx, dy;
-  const char* diff;         // function name of the slope
-  const char* notInit;      // ending of its "not initialised" message
-  const char* diffEx;       // function name of the slope between pixels
+  const char* diff;     // function name of the slope
+  const char* notInit;  // ending of its "not initialised" message
+  const char* diffEx;   // function name of the slope between pixels
 };
 constexpr SAxis kAxisX{1, 0, "mxHF_xDiff", "map not initialised", "mxHF_xDiffEx"};
 constexpr SAxis kAxisY{0, 1, "mxHF_yDiff", "map is not initialised", "mxHF_yDiffEx"};
@@ -113,8 +113,8 @@ bool Curv(const SAxis& a, CMapWrap* map, int x, int y, float* out) {
   if (!map || !map->IsInitAs(MAPTYPE_HF)) return false;
   float hm = 0, h = 0, hp = 0;
   int xm = 0, ym = 0, xp = 0, yp = 0;
-  if (!Step(x, y, -a.dx, -a.dy, xm, ym) || !Step(x, y, a.dx, a.dy, xp, yp) ||
-      !map->GetPixel(xm, ym, &hm) || !map->GetPixel(x, y, &h) || !map->GetPixel(xp, yp, &hp))
+  if (!Step(x, y, -a.dx, -a.dy, xm, ym) || !Step(x, y, a.dx, a.dy, xp, yp) || !map->GetPixel(xm, ym, &hm) ||
+      !map->GetPixel(x, y, &h) || !map->GetPixel(xp, yp, &hp))
     return false;
   if (out) *out = ((hp - h) - (h - hm)) / map->GetHorizScale();
   return true;
@@ -172,8 +172,7 @@ bool CurvInterp(const SAxis& a, CMapWrap* map, double x, double y, float* out) {
   const double fx = cell.fx, fy = cell.fy;
   float c[4] = {0, 0, 0, 0};  // a failed one counts 0
   for (int i = 0; i < 4; ++i) Curv(a, map, x0 + (i & 1), y0 + (i >> 1), &c[i]);
-  if (out)
-    *out = float((1 - fy) * ((1 - fx) * c[0] + fx * c[1]) + fy * ((1 - fx) * c[2] + fx * c[3]));
+  if (out) *out = float((1 - fy) * ((1 - fx) * c[0] + fx * c[1]) + fy * ((1 - fx) * c[2] + fx * c[3]));
   return true;
 }
 

@@ -63,7 +63,6 @@ bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int blockSize);
 bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int blockSize, bool progress);
 // "Mip<skip>" and the level's mosaic master file
 // "<project folder>/MipMaps/<map>/<level>/<map>_<level>.mmf".
-bool mxMip_GetMipFileName(CMapWrap* map, int skipSize, std::string& levelName,
-                          std::string& fileName);
+bool mxMip_GetMipFileName(CMapWrap* map, int skipSize, std::string& levelName, std::string& fileName);
 
 }  // namespace vorn

@@ -4,22 +4,22 @@
 #include <algorithm>
 #include <string>
 
-#include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/progress/CalcContext.h"
+#include "core/session/Session.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapOps.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MipMaps.h"
-#include "project/MapGroup.h"
 
 namespace vorn {
 
 bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
-  CMapGroup* group = GetMapGroup();
+  ICalcContext* group = GetCalcContext();
   if (!group || !map) return false;
   const int step = map->GetMipStep(), maxLevel = map->GetMipMaxLevel();
   // A step of 1 would never leave the level loop.
@@ -37,8 +37,7 @@ bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
   }
   const int type = map->GetMapType();
   float mn = 0, mx = 0;
-  const bool haveRange =
-      (type == MAPTYPE_HF || type == MAPTYPE_WM) && map->GetMinMaxAlt(mn, mx);
+  const bool haveRange = (type == MAPTYPE_HF || type == MAPTYPE_WM) && map->GetMinMaxAlt(mn, mx);
   const int64_t x0 = int64_t(bx) * c, y0 = int64_t(by) * c;
   const int64_t x1 = std::min<int64_t>(x0 + c, map->GetWidth());
   const int64_t y1 = std::min<int64_t>(y0 + c, map->GetHeight());
@@ -72,7 +71,7 @@ bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
 }
 
 bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int c, bool progress) {
-  CMapGroup* group = GetMapGroup();
+  ICalcContext* group = GetCalcContext();
   if (!group || !map) return false;
   if (maxLevel <= 1) maxLevel = 64;
   if (step <= 0) step = 2;
@@ -122,30 +121,27 @@ bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int c, bool progres
   for (int64_t skip = step; skip <= maxLevel; skip *= step) {
     CVar* var = nullptr;
     CMapWrap* mip = nullptr;
-    if (mxMip_GetMipMapVar(map, int(skip), &var, false) && (mip = var->As<CMapWrap>()) &&
-        mip->GetMosaicFlag())
+    if (mxMip_GetMipMapVar(map, int(skip), &var, false) && (mip = var->As<CMapWrap>()) && mip->GetMosaicFlag())
       mip->SaveMosaic(false);
   }
   return true;
 }
 
-bool mxMip_GetMipFileName(CMapWrap* map, int skipSize, std::string& levelName,
-                          std::string& fileName) {
-  CMapGroup* group = GetMapGroup();
+bool mxMip_GetMipFileName(CMapWrap* map, int skipSize, std::string& levelName, std::string& fileName) {
+  ICalcContext* group = GetCalcContext();
   if (!group || !map) return false;
-  CVornApp* app = GetVornApp();
+  CSession* session = GetSession();
   std::string folder;
   if (group->HasProjectPath())
     folder = GetDir(group->GetProjectPath());
-  else if (app)
-    folder = app->GetTempDir(true);
+  else if (session)
+    folder = session->GetTempDir(true);
   // The name becomes two path components: file-name-safe characters only.
   const std::string name = MakeFileSafeName(
-      !map->GetMapName().empty() ? map->GetMapName()
-                                 : std::to_string(app ? app->GetNextUID() : 0));
+      !map->GetMapName().empty() ? map->GetMapName() : std::to_string(session ? session->GetNextUID() : 0));
   levelName = StrFormat("Mip%d", skipSize);
-  fileName = StrFormat("%s/MipMaps/%s/%s/%s_%s.mmf", folder.c_str(), name.c_str(),
-                       levelName.c_str(), name.c_str(), levelName.c_str());
+  fileName = StrFormat("%s/MipMaps/%s/%s/%s_%s.mmf", folder.c_str(), name.c_str(), levelName.c_str(), name.c_str(),
+                       levelName.c_str());
   return true;
 }
 

@@ -10,8 +10,7 @@ namespace vorn {
 namespace {
 
 // The checks both functions share, in their order; the mosaic on success.
-CMosaicMap* CheckMosaic(CMapWrap* map, const char* fn, int type, const char* notInit,
-                        const char* notMosaic) {
+CMosaicMap* CheckMosaic(CMapWrap* map, const char* fn, int type, const char* notInit, const char* notMosaic) {
   auto fail = [&](const char* why) {
     ReportErrorF("%s error\r\n - %s", fn, why);
     return nullptr;
@@ -27,8 +26,7 @@ CMosaicMap* CheckMosaic(CMapWrap* map, const char* fn, int type, const char* not
 }  // namespace
 
 bool mxHF_UnifyMosaicScale(CMapWrap* map) {
-  CMosaicMap* mosaic = CheckMosaic(map, "mxHF_UnifyMosaicScale", MAPTYPE_HF,
-                                   "map is not initialised as a heightfield",
+  CMosaicMap* mosaic = CheckMosaic(map, "mxHF_UnifyMosaicScale", MAPTYPE_HF, "map is not initialised as a heightfield",
                                    "heightfield isn't a mosaic");
   if (!mosaic) return false;
   float mn = 0, mx = 0;
@@ -50,8 +48,7 @@ bool mxHF_UnifyMosaicScale(CMapWrap* map) {
 }
 
 bool mxWM_UnifyMosaicScale(CMapWrap* map, float minLevel, float maxLevel) {
-  CMosaicMap* mosaic = CheckMosaic(map, "mxWM_UnifyMosaicScale", MAPTYPE_WM,
-                                   "map is not initialised as a water map",
+  CMosaicMap* mosaic = CheckMosaic(map, "mxWM_UnifyMosaicScale", MAPTYPE_WM, "map is not initialised as a water map",
                                    "water map isn't a mosaic");
   if (!mosaic) return false;
   CMapBusyFlag busy(map);

@@ -2,8 +2,8 @@
 
 #include "core/Report.h"
 #include "core/VarList.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/MapWrap.h"
-#include "maps/SettingsTree.h"
 #include "platform/MsgBox.h"
 
 namespace vorn {
@@ -29,8 +29,10 @@ bool GetMapListVar(CVar** ppVar) {
   return Guarded("GetMapListVar", [&] {
     if (!ppVar) return false;
     RegisterMapVarTypes();
-    CSettingsTreeAccess tree;
-    return tree && tree->GetOrCreateEx(VarID_varlist, kProjectMapListPath, ppVar);
+    CSettingsTree* tree = GetSettingsTree();
+    if (!tree) return false;
+    CSettingsTree::CLock lock(*tree);
+    return tree->AppVarList.GetOrCreateEx(VarID_varlist, kProjectMapListPath, ppVar);
   });
 }
 

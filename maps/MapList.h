@@ -35,8 +35,6 @@ bool IsMapBusy(const char* name);
 bool FreeMap(const char* name, bool clearSettings);
 
 inline bool GetMap(const std::string& name, CMapWrap** ppMap) { return GetMap(name.c_str(), ppMap); }
-inline bool GetOrCreateMap(const std::string& name, CMapWrap** ppMap) {
-  return GetOrCreateMap(name.c_str(), ppMap);
-}
+inline bool GetOrCreateMap(const std::string& name, CMapWrap** ppMap) { return GetOrCreateMap(name.c_str(), ppMap); }
 
 }  // namespace vorn

@@ -9,20 +9,21 @@
 #include <memory>
 #include <vector>
 
-#include "app/VornApp.h"
 #include "core/BufferWrap.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/progress/CalcContext.h"
+#include "core/progress/ProgressDlg.h"
+#include "core/session/Session.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/FileConfig.h"
 #include "maps/MapCopy.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
-#include "project/MapGroup.h"
-#include "project/ProgressDlg.h"
 
 namespace vorn {
 
@@ -33,14 +34,13 @@ namespace {
 // progress with a named stage. Step() is false once the user has aborted.
 class COpProgress {
  public:
-  COpProgress(uint32_t flags, const char* title, const char* stage, int64_t maximum)
-      : m_max(maximum) {
+  COpProgress(uint32_t flags, const char* title, const char* stage, int64_t maximum) : m_max(maximum) {
     if (flags & MAPOP_OWN_PROGRESS) {
       m_own = std::make_unique<CCalcProgress_dlg>();
       m_own->SetTitle(title);
       m_own->SetProgressMax(maximum);
       m_own->Show(PROGDLG_CANCEL);
-    } else if ((flags & MAPOP_PROJECT_PROGRESS) && (m_group = GetMapGroup())) {
+    } else if ((flags & MAPOP_PROJECT_PROGRESS) && (m_group = GetCalcContext())) {
       m_group->StartCalcProgress(title, true, true);
       m_group->AddCalcStage(stage);
       m_staged = true;
@@ -49,7 +49,7 @@ class COpProgress {
   }
   // A plain project progress without a stage (the conversions).
   COpProgress(bool show, const char* title, int64_t maximum) : m_max(maximum) {
-    if (show && (m_group = GetMapGroup())) m_group->StartCalcProgress(title, true, true);
+    if (show && (m_group = GetCalcContext())) m_group->StartCalcProgress(title, true, true);
   }
   ~COpProgress() {
     if (m_own) m_own->Hide();
@@ -72,7 +72,7 @@ class COpProgress {
 
  private:
   std::unique_ptr<CCalcProgress_dlg> m_own;
-  CMapGroup* m_group = nullptr;
+  ICalcContext* m_group = nullptr;
   bool m_staged = false;
   int64_t m_max = 0;
   int64_t m_done = 0;
@@ -84,15 +84,15 @@ bool IsAltMap(int type) { return type == MAPTYPE_HF || type == MAPTYPE_WM; }
 // ---- Working maps and swapping in ----------------------------------------------
 
 std::string TempDirOfProgram() {
-  CVornApp* app = GetVornApp();
-  return app ? app->GetTempDir(true) : std::string();
+  CSession* session = GetSession();
+  return session ? session->GetTempDir(true) : std::string();
 }
 
 // A unique temporary master file for a mosaic built beside the program's
 // temporary folder (counter "calc_map_CopyArea").
 std::string TempMosaicMaster() {
-  CVornApp* app = GetVornApp();
-  const int n = app ? app->GetNamedUID("calc_map_CopyArea") : 0;
+  CSettingsTree* tree = GetSettingsTree();
+  const int n = tree ? tree->GetNamedUID("calc_map_CopyArea") : 0;
   return StrFormat("%s/calc_map_CopyArea/Temp%d/Temp%d", TempDirOfProgram().c_str(), n, n);
 }
 
@@ -109,13 +109,12 @@ bool SwapIn(CMapWrap* src, CMapWrap& work, const std::string& master, const char
 
 // Copies every pixel of work into a new layer shaped like src's storage and
 // swaps it in; used when the working map is flat but the source a mosaic.
-bool RebuildAsMosaic(CMapWrap* src, CMapWrap& work, float scale, bool wrap, int tileSize,
-                     COpProgress& prog, int64_t& done, const char* func) {
+bool RebuildAsMosaic(CMapWrap* src, CMapWrap& work, float scale, bool wrap, int tileSize, COpProgress& prog,
+                     int64_t& done, const char* func) {
   CMapWrap fresh;
   const std::string master = src->GetFileName();
-  if (!fresh.InitMosaic(work.GetWidth(), work.GetHeight(), tileSize, work.GetMapType(),
-                        src->GetMapName().c_str(), TempMosaicMaster().c_str(), src->GetFormat(),
-                        scale, wrap, false)) {
+  if (!fresh.InitMosaic(work.GetWidth(), work.GetHeight(), tileSize, work.GetMapType(), src->GetMapName().c_str(),
+                        TempMosaicMaster().c_str(), src->GetFormat(), scale, wrap, false)) {
     ReportErrorF("%s error:\r\n - cannot re-initialise mosaic", func);
     return false;
   }
@@ -143,8 +142,7 @@ bool RebuildAsMosaic(CMapWrap* src, CMapWrap& work, float scale, bool wrap, int 
 std::string MakeFileSafeName(const std::string& name) {
   std::string out;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '_';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     out += ok ? c : '_';
   }
   return out.empty() ? "_" : out;
@@ -163,17 +161,15 @@ bool calc_map_Resize(CMapWrap* src, CMapWrap* dest, int nx, int ny, uint32_t fla
   if (nx <= 0 || ny <= 0) return fail("invalid size arguments");
   const int type = src->GetMapType();
   std::vector<uint8_t> px(size_t(src->GetPixelSize()));
-  if (!GetMapGroup()) return fail("cannot get map group");
+  if (!GetCalcContext()) return fail("cannot get map group");
 
-  const float scale = float(src->GetHorizScale() *
-                            std::sqrt(double(src->GetPixelCount()) / (double(nx) * double(ny))));
+  const float scale = float(src->GetHorizScale() * std::sqrt(double(src->GetPixelCount()) / (double(nx) * double(ny))));
   const bool inPlace = !dest || dest == src;
   CMapWrap work;
   CMapWrap* target = inPlace ? &work : dest;
   // A target of another size, or of another type (its pixels would not
   // hold the source's), is made anew.
-  if (target->IsInit() &&
-      (target->GetWidth() != nx || target->GetHeight() != ny || target->GetMapType() != type))
+  if (target->IsInit() && (target->GetWidth() != nx || target->GetHeight() != ny || target->GetMapType() != type))
     target->FreeMap(false);
   if (!target->IsInit() && !target->InitMap(nx, ny, type, scale, src->GetWrapFlag()))
     return fail("cannot initialise working map");
@@ -208,8 +204,7 @@ bool calc_map_Resize(CMapWrap* src, CMapWrap* dest, int nx, int ny, uint32_t fla
 
   if (ok && inPlace) {
     if (src->GetMosaicFlag()) {
-      ok = RebuildAsMosaic(src, work, scale, work.GetWrapFlag(), src->GetMosaicTileSize(), prog,
-                           done, kFn);
+      ok = RebuildAsMosaic(src, work, scale, work.GetWrapFlag(), src->GetMosaicTileSize(), prog, done, kFn);
     } else {
       ok = SwapIn(src, work, std::string(), kFn);
       done += int64_t(nx) * ny;
@@ -229,15 +224,15 @@ bool calc_map_Resize(CMapWrap* src, CMapWrap* dest, int nx, int ny, uint32_t fla
 
 // ---- Copy area and crop ----------------------------------------------------------
 
-bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWrap* dest,
-                       int dx0, int dy0, uint32_t flags) {
+bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWrap* dest, int dx0, int dy0,
+                       uint32_t flags) {
   auto fail = [](const char* why) {
     ReportErrorF("calc_map_CopyArea error:\r\n - %s", why);
     return false;
   };
   if (!src) return fail("invalid source map");
   if (!dest) return fail("invalid destination map");
-  CMapGroup* group = GetMapGroup();
+  ICalcContext* group = GetCalcContext();
   if (!group) return fail("cannot get map group");
   const bool crop = dest == src;
   CMapWrap work;
@@ -248,8 +243,7 @@ bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWr
   // into a rectangle that passes the checks.
   const int64_t sx1 = int64_t(sx0) + snx - 1, sy1 = int64_t(sy0) + sny - 1;
   if (sx1 > INT_MAX || sy1 > INT_MAX ||
-      (!src->GetWrapFlag() &&
-       (sx0 < 0 || sy0 < 0 || sx1 >= src->GetWidth() || sy1 >= src->GetHeight())))
+      (!src->GetWrapFlag() && (sx0 < 0 || sy0 < 0 || sx1 >= src->GetWidth() || sy1 >= src->GetHeight())))
     return fail("invalid source coordinates");
   if (int64_t(dx0) + snx - 1 > INT_MAX || int64_t(dy0) + sny - 1 > INT_MAX)
     return fail("invalid destination coordinates");
@@ -266,13 +260,13 @@ bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWr
         const std::string path = group->GetProjectPath();
         const std::string proj = MakeFileSafeName(StripExt(StripDir(path)));
         const std::string name = MakeFileSafeName(dest->GetMapName());
-        master = StrFormat("%s/%s_%s/%s_%s", GetDir(path).c_str(), proj.c_str(), name.c_str(),
-                           proj.c_str(), name.c_str());
+        master =
+            StrFormat("%s/%s_%s/%s_%s", GetDir(path).c_str(), proj.c_str(), name.c_str(), proj.c_str(), name.c_str());
       } else {
         master = TempMosaicMaster();
       }
-      if (!dest->InitMosaic(snx, sny, v, type, dest->GetMapName().c_str(), master.c_str(), format,
-                            src->GetHorizScale(), false, false))
+      if (!dest->InitMosaic(snx, sny, v, type, dest->GetMapName().c_str(), master.c_str(), format, src->GetHorizScale(),
+                            false, false))
         return fail("cannot initialise mosaic map");
     } else if (!dest->InitMap(snx, sny, type, src->GetHorizScale(), false)) {
       return fail("cannot initialise map");
@@ -327,8 +321,7 @@ bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWr
   if (!busy.IsTaken()) return fail("source map is busy");
   const std::string master = src->GetFileName();
   if (src->GetMosaicFlag() && !src->GetFormat()) return fail("cannot retrieve mosaic format");
-  if (!SwapIn(src, work, src->GetMosaicFlag() ? master : std::string(), "calc_map_CopyArea"))
-    return false;
+  if (!SwapIn(src, work, src->GetMosaicFlag() ? master : std::string(), "calc_map_CopyArea")) return false;
   src->SetWrapFlag(false);
   src->SetMapFlag(MAPFLAG_IsModified, true);
   src->SetMapFlag(MAPFLAG_IsReady, true);
@@ -341,25 +334,46 @@ namespace {
 
 // The members of the conversion family differ only by these.
 struct SConvDef {
-  const char* fn;          // message prefix
+  const char* fn;  // message prefix
   int inType, outType;
-  const char* outExt;      // format of a mosaic output
-  const char* baseName;    // output name when it has none
-  const char* title;       // project progress title
-  const char* notInit;     // input of the wrong type
-  const char* empty;       // input all zero
+  const char* outExt;    // format of a mosaic output
+  const char* baseName;  // output name when it has none
+  const char* title;     // project progress title
+  const char* notInit;   // input of the wrong type
+  const char* empty;     // input all zero
   const char* outBusy;
   const char* inBusy;
 };
-constexpr SConvDef kToRGB{"calc_HF_ConvToRGB", MAPTYPE_HF, MAPTYPE_RGB, "png", "HF_RGB",
-                          "Converting HF to RGB", "map not initialised as heightfield",
-                          "heightfield is empty", "output image is busy", "heightfield is busy"};
-constexpr SConvDef kToByte{"calc_HF_ConvToByte", MAPTYPE_HF, MAPTYPE_BYTE, "png", "HF_BYTE",
-                           "Converting HF to byte map", "map not initialised as heightfield",
-                           "heightfield is empty", "output map is busy", "heightfield is busy"};
-constexpr SConvDef kToHF{"calc_BYTE_ConvToHF", MAPTYPE_BYTE, MAPTYPE_HF, "hfz", "BYTE_HF",
-                         "Converting byte map to HF", "map not initialised as byte map",
-                         "input map is empty", "output map is busy", "input map is busy"};
+constexpr SConvDef kToRGB{"calc_HF_ConvToRGB",
+                          MAPTYPE_HF,
+                          MAPTYPE_RGB,
+                          "png",
+                          "HF_RGB",
+                          "Converting HF to RGB",
+                          "map not initialised as heightfield",
+                          "heightfield is empty",
+                          "output image is busy",
+                          "heightfield is busy"};
+constexpr SConvDef kToByte{"calc_HF_ConvToByte",
+                           MAPTYPE_HF,
+                           MAPTYPE_BYTE,
+                           "png",
+                           "HF_BYTE",
+                           "Converting HF to byte map",
+                           "map not initialised as heightfield",
+                           "heightfield is empty",
+                           "output map is busy",
+                           "heightfield is busy"};
+constexpr SConvDef kToHF{"calc_BYTE_ConvToHF",
+                         MAPTYPE_BYTE,
+                         MAPTYPE_HF,
+                         "hfz",
+                         "BYTE_HF",
+                         "Converting byte map to HF",
+                         "map not initialised as byte map",
+                         "input map is empty",
+                         "output map is busy",
+                         "input map is busy"};
 
 // First name of the series that names no project map; the last when all do.
 std::string PickOutputName(const char* base) {
@@ -376,8 +390,8 @@ std::string PickOutputName(const char* base) {
 // Value of one output pixel from one input pixel.
 using ConvFn = bool (*)(const void* in, void* out, const void* ctx);
 
-bool Convert(const SConvDef& d, CMapWrap* in, CMapWrap* out, bool show, float mn, float mx,
-             ConvFn fn, const void* ctx) {
+bool Convert(const SConvDef& d, CMapWrap* in, CMapWrap* out, bool show, float mn, float mx, ConvFn fn,
+             const void* ctx) {
   auto fail = [&](const char* why) {
     ReportErrorF("%s error:\r\n - %s", d.fn, why);
     return false;
@@ -387,8 +401,7 @@ bool Convert(const SConvDef& d, CMapWrap* in, CMapWrap* out, bool show, float mn
   const int nx = in->GetWidth(), ny = in->GetHeight();
   const int block = in->GetMosaicFlag() ? in->GetMosaicTileSize() : 512;
   // Output: one of the right type and size is used; another is replaced.
-  if (out->IsInit() &&
-      (out->GetMapType() != d.outType || out->GetWidth() != nx || out->GetHeight() != ny))
+  if (out->IsInit() && (out->GetMapType() != d.outType || out->GetWidth() != nx || out->GetHeight() != ny))
     out->FreeMap(false);
   if (!out->IsInit()) {
     std::string name = out->GetMapName().empty() ? PickOutputName(d.baseName) : out->GetMapName();
@@ -396,10 +409,9 @@ bool Convert(const SConvDef& d, CMapWrap* in, CMapWrap* out, bool show, float mn
       CVar* format = GetFormatByExt(name.c_str(), d.outType, d.outExt);
       if (!format) return fail("cannot get format handle map");
       const std::string safe = MakeFileSafeName(name);
-      const std::string master =
-          StrFormat("%s/%s/%s.mmf", TempDirOfProgram().c_str(), safe.c_str(), safe.c_str());
-      if (!out->InitMosaic(nx, ny, block, d.outType, name.c_str(), master.c_str(), format,
-                           in->GetHorizScale(), in->GetWrapFlag(), false))
+      const std::string master = StrFormat("%s/%s/%s.mmf", TempDirOfProgram().c_str(), safe.c_str(), safe.c_str());
+      if (!out->InitMosaic(nx, ny, block, d.outType, name.c_str(), master.c_str(), format, in->GetHorizScale(),
+                           in->GetWrapFlag(), false))
         return fail("cannot initialise map");
     } else if (!out->InitMap(nx, ny, d.outType, in->GetHorizScale(), in->GetWrapFlag())) {
       return fail("cannot initialise map");
@@ -443,7 +455,7 @@ bool CheckHFInput(const SConvDef& d, CMapWrap* hf, CMapWrap* out, float& mn, flo
     ReportErrorF("%s error:\r\n - %s", d.fn, why);
     return false;
   };
-  if (!GetMapGroup()) return fail("cannot get map group handle");
+  if (!GetCalcContext()) return fail("cannot get map group handle");
   if (!hf) return fail("invalid heightfield handle");
   if (!hf->IsInitAs(MAPTYPE_HF)) return fail(d.notInit);
   if (hf->IsEmpty()) return fail(d.empty);
@@ -469,44 +481,45 @@ bool calc_HF_ConvToRGB(CMapWrap* hf, CMapWrap* out, CBufferWrap* palette, bool s
     ctx.palette = palette;
     ctx.n = palette->GetItemCount();
   }
-  return Convert(kToRGB, hf, out, showProgress, mn, mx,
-                 [](const void* in, void* o, const void* c) {
-                   const auto* g = static_cast<const SGreyCtx*>(c);
-                   float h;
-                   std::memcpy(&h, in, 4);
-                   const double v = double(h - g->mn) * g->n / g->range;
-                   const int i = v >= g->n - 1 ? g->n - 1 : (v > 0 ? int(v) : 0);
-                   if (g->palette) return g->palette->GetValue(i, o);
-                   auto* rgb = static_cast<uint8_t*>(o);
-                   rgb[0] = rgb[1] = rgb[2] = uint8_t(i);
-                   return true;
-                 },
-                 &ctx);
+  return Convert(
+      kToRGB, hf, out, showProgress, mn, mx,
+      [](const void* in, void* o, const void* c) {
+        const auto* g = static_cast<const SGreyCtx*>(c);
+        float h;
+        std::memcpy(&h, in, 4);
+        const double v = double(h - g->mn) * g->n / g->range;
+        const int i = v >= g->n - 1 ? g->n - 1 : (v > 0 ? int(v) : 0);
+        if (g->palette) return g->palette->GetValue(i, o);
+        auto* rgb = static_cast<uint8_t*>(o);
+        rgb[0] = rgb[1] = rgb[2] = uint8_t(i);
+        return true;
+      },
+      &ctx);
 }
 
 bool calc_HF_ConvToByte(CMapWrap* hf, CMapWrap* out, bool showProgress) {
   float mn, mx;
   if (!CheckHFInput(kToByte, hf, out, mn, mx)) return false;
   SGreyCtx ctx{mn, mx - mn, 255, nullptr};
-  return Convert(kToByte, hf, out, showProgress, mn, mx,
-                 [](const void* in, void* o, const void* c) {
-                   const auto* g = static_cast<const SGreyCtx*>(c);
-                   float h;
-                   std::memcpy(&h, in, 4);
-                   const double v = double(h - g->mn) * 255.0 / g->range;
-                   *static_cast<uint8_t*>(o) = uint8_t(v >= 255 ? 255 : (v > 0 ? int(v) : 0));
-                   return true;
-                 },
-                 &ctx);
+  return Convert(
+      kToByte, hf, out, showProgress, mn, mx,
+      [](const void* in, void* o, const void* c) {
+        const auto* g = static_cast<const SGreyCtx*>(c);
+        float h;
+        std::memcpy(&h, in, 4);
+        const double v = double(h - g->mn) * 255.0 / g->range;
+        *static_cast<uint8_t*>(o) = uint8_t(v >= 255 ? 255 : (v > 0 ? int(v) : 0));
+        return true;
+      },
+      &ctx);
 }
 
-bool calc_BYTE_ConvToHF(CMapWrap* bytes, CMapWrap* out, float minAlt, float maxAlt,
-                        bool showProgress) {
+bool calc_BYTE_ConvToHF(CMapWrap* bytes, CMapWrap* out, float minAlt, float maxAlt, bool showProgress) {
   auto fail = [](const char* why) {
     ReportErrorF("calc_BYTE_ConvToHF error:\r\n - %s", why);
     return false;
   };
-  if (!GetMapGroup()) return fail("cannot get map group handle");
+  if (!GetCalcContext()) return fail("cannot get map group handle");
   if (!bytes) return fail("invalid heightfield handle");
   if (!bytes->IsInitAs(MAPTYPE_BYTE)) return fail("map not initialised as byte map");
   if (bytes->IsEmpty()) return fail("input map is empty");
@@ -514,16 +527,16 @@ bool calc_BYTE_ConvToHF(CMapWrap* bytes, CMapWrap* out, float minAlt, float maxA
   if (!out) return fail("cannot initialise map");
   const float range[2] = {minAlt, maxAlt};
   // The output's range is (MinAlt, MaxAlt) as given, even when inverted.
-  return Convert(kToHF, bytes, out, showProgress, minAlt, maxAlt,
-                 [](const void* in, void* o, const void* c) {
-                   const auto* r = static_cast<const float*>(c);
-                   // 255.05: byte 255 stays just below the maximum.
-                   const float h =
-                       float(r[0] + (r[1] - r[0]) * *static_cast<const uint8_t*>(in) / 255.05);
-                   std::memcpy(o, &h, 4);
-                   return true;
-                 },
-                 range);
+  return Convert(
+      kToHF, bytes, out, showProgress, minAlt, maxAlt,
+      [](const void* in, void* o, const void* c) {
+        const auto* r = static_cast<const float*>(c);
+        // 255.05: byte 255 stays just below the maximum.
+        const float h = float(r[0] + (r[1] - r[0]) * *static_cast<const uint8_t*>(in) / 255.05);
+        std::memcpy(o, &h, 4);
+        return true;
+      },
+      range);
 }
 
 // ---- Design-map layers ------------------------------------------------------------------
@@ -567,8 +580,7 @@ bool calc_DM_SetLayer(CMapWrap* dm, CMapWrap* layer, int id) {
     ReportError("calc_DM_SetLayer warning:\r\n - design map initialised as wrong size; freeing");
     dm->FreeMap(false);
   }
-  if (!dm->IsInit() &&
-      !dm->InitMap(nx, ny, MAPTYPE_DM, layer->GetHorizScale(), layer->GetWrapFlag()))
+  if (!dm->IsInit() && !dm->InitMap(nx, ny, MAPTYPE_DM, layer->GetHorizScale(), layer->GetWrapFlag()))
     return fail("warning", "cannot initialise design map");
   for (int y = 0; y < ny; ++y)
     for (int x = 0; x < nx; ++x) {
@@ -605,8 +617,7 @@ bool calc_DM_GetLayer(CMapWrap* dm, CMapWrap* layer, int id) {
     ReportError("calc_DM_GetLayer warning:\r\n - layer initialised as wrong size; freeing");
     layer->FreeMap(false);
   }
-  if (!layer->IsInit() &&
-      !layer->InitMap(nx, ny, LayerType(id), dm->GetHorizScale(), dm->GetWrapFlag()))
+  if (!layer->IsInit() && !layer->InitMap(nx, ny, LayerType(id), dm->GetHorizScale(), dm->GetWrapFlag()))
     return fail("warning", "cannot initialise layer map");
   for (int y = 0; y < ny; ++y)
     for (int x = 0; x < nx; ++x) {

@@ -33,13 +33,12 @@ enum : uint32_t {
 // dest may be null or the source itself: the source is resized in place.
 bool calc_map_Resize(CMapWrap* src, CMapWrap* dest, int nx, int ny, uint32_t flags);
 // dest may be the source itself: the source is cropped to the rectangle.
-bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWrap* dest,
-                       int dx0, int dy0, uint32_t flags);
+bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWrap* dest, int dx0, int dy0,
+                       uint32_t flags);
 // palette may be null; a buffer of colour items (type 13) gives the colours.
 bool calc_HF_ConvToRGB(CMapWrap* hf, CMapWrap* out, CBufferWrap* palette, bool showProgress);
 bool calc_HF_ConvToByte(CMapWrap* hf, CMapWrap* out, bool showProgress);
-bool calc_BYTE_ConvToHF(CMapWrap* bytes, CMapWrap* out, float minAlt, float maxAlt,
-                        bool showProgress);
+bool calc_BYTE_ConvToHF(CMapWrap* bytes, CMapWrap* out, float minAlt, float maxAlt, bool showProgress);
 // Layer ids: 0 altitude (heightfield layer), 1..8 the bytes 2..9 (byte maps).
 bool calc_DM_SetLayer(CMapWrap* dm, CMapWrap* layer, int layerId);
 bool calc_DM_GetLayer(CMapWrap* dm, CMapWrap* layer, int layerId);

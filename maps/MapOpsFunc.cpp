@@ -9,7 +9,7 @@
 #include "core/Report.h"
 #include "core/Var.h"
 #include "core/VarList.h"
-#include "extensions/Registry.h"
+#include "extensions/registry/Registry.h"
 #include "maps/MapOps.h"
 #include "maps/MapWrap.h"
 
@@ -53,8 +53,9 @@ std::string Ending(const SArgDef& a, int step) {
   const std::string n = a.msg;
   switch (a.kind) {
     case EArg::Map:
-      return step == 0 ? "cannot retrieve " + n + " input"
-                       : step == 1 ? "invalid " + n + " argument" : "cannot retrieve " + n + " data";
+      return step == 0   ? "cannot retrieve " + n + " input"
+             : step == 1 ? "invalid " + n + " argument"
+                         : "cannot retrieve " + n + " data";
     case EArg::MapOpt: return step == 0 ? "cannot retrieve " + n + " input" : "cannot retrieve " + n + " data";
     case EArg::Palette: return step == 0 ? "cannot retrieve palette input" : "cannot retrieve palette buffer";
     case EArg::Value: return n;
@@ -62,59 +63,53 @@ std::string Ending(const SArgDef& a, int step) {
   return n;
 }
 
-SArgDef Val(VarTypeID type, const char* proto, const char* ending) {
-  return {type, proto, EArg::Value, ending};
-}
-SArgDef Map(const char* proto, const char* msgName) {
-  return {VarID_hvar, proto, EArg::Map, msgName};
-}
-SArgDef MapOpt(const char* proto, const char* msgName) {
-  return {VarID_hvar, proto, EArg::MapOpt, msgName};
-}
+SArgDef Val(VarTypeID type, const char* proto, const char* ending) { return {type, proto, EArg::Value, ending}; }
+SArgDef Map(const char* proto, const char* msgName) { return {VarID_hvar, proto, EArg::Map, msgName}; }
+SArgDef MapOpt(const char* proto, const char* msgName) { return {VarID_hvar, proto, EArg::MapOpt, msgName}; }
 SArgDef Palette(const char* proto) { return {VarID_hvar, proto, EArg::Palette, "palette"}; }
 
 enum EOp { kResize, kCopyArea, kToRGB, kToByte, kToHF, kSetLayer, kGetLayer, kOpCount };
 
 const std::vector<SOpDef>& Ops() {
   static const std::vector<SOpDef> ops = {
-      {"qevfunc_calc_map_Resize", "calc.map.Resize",
-       {Map("hMapSrc", "hMapSrc"), MapOpt("hMapDest", "hMapDest"),
-        Val(VarID_int, "nx", "cannot retrieve nx value"),
-        Val(VarID_int, "ny", "cannot retrieve ny value"),
-        Val(VarID_uint, "Flags", "cannot retrieve Flags value")},
+      {"qevfunc_calc_map_Resize",
+       "calc.map.Resize",
+       {Map("hMapSrc", "hMapSrc"), MapOpt("hMapDest", "hMapDest"), Val(VarID_int, "nx", "cannot retrieve nx value"),
+        Val(VarID_int, "ny", "cannot retrieve ny value"), Val(VarID_uint, "Flags", "cannot retrieve Flags value")},
        [](const UArgVal* a) { return calc_map_Resize(a[0].map, a[1].map, a[2].i, a[3].i, a[4].u); }},
-      {"qevfunc_calc_map_CopyArea", "calc.map.CopyArea",
+      {"qevfunc_calc_map_CopyArea",
+       "calc.map.CopyArea",
        {Map("hMapSrc", "hMapSrc"), Val(VarID_int, "sx0", "cannot retrieve sx0 value"),
-        Val(VarID_int, "sy0", "cannot retrieve sy0 value"),
-        Val(VarID_int, "snx", "cannot retrieve snx value"),
+        Val(VarID_int, "sy0", "cannot retrieve sy0 value"), Val(VarID_int, "snx", "cannot retrieve snx value"),
         Val(VarID_int, "sny", "cannot retrieve sny value"), Map("hMapDest", "hMapDest"),
-        Val(VarID_int, "dx0", "cannot retrieve dx0 value"),
-        Val(VarID_int, "dy0", "cannot retrieve dy0 value"),
+        Val(VarID_int, "dx0", "cannot retrieve dx0 value"), Val(VarID_int, "dy0", "cannot retrieve dy0 value"),
         Val(VarID_uint, "Flags", "cannot retrieve Flags value")},
        [](const UArgVal* a) {
-         return calc_map_CopyArea(a[0].map, a[1].i, a[2].i, a[3].i, a[4].i, a[5].map, a[6].i,
-                                  a[7].i, a[8].u);
+         return calc_map_CopyArea(a[0].map, a[1].i, a[2].i, a[3].i, a[4].i, a[5].map, a[6].i, a[7].i, a[8].u);
        }},
-      {"qevfunc_calc_HF_ConvToRGB", "calc.HF.ConvToRGB",
+      {"qevfunc_calc_HF_ConvToRGB",
+       "calc.HF.ConvToRGB",
        {Map("hInputHF", "hMap"), Map("hOutputRGB", "hMap2"), Palette("hPaletteBuffer"),
         Val(VarID_bool, "ShowProgress", "cannot retrieve ShowProgress input")},
        [](const UArgVal* a) { return calc_HF_ConvToRGB(a[0].map, a[1].map, a[2].buf, a[3].b); }},
-      {"qevfunc_calc_HF_ConvToByte", "calc.HF.ConvToByte",
+      {"qevfunc_calc_HF_ConvToByte",
+       "calc.HF.ConvToByte",
        {Map("hInputHF", "hMap"), Map("hOutputByte", "hMap2"),
         Val(VarID_bool, "ShowProgress", "cannot retrieve ShowProgress input")},
        [](const UArgVal* a) { return calc_HF_ConvToByte(a[0].map, a[1].map, a[2].b); }},
-      {"qevfunc_calc_BYTE_ConvToHF", "calc.ByteMap.ConvToHF",
+      {"qevfunc_calc_BYTE_ConvToHF",
+       "calc.ByteMap.ConvToHF",
        {Map("hInputByte", "hMap"), Map("hOutputHF", "hMap2"),
         Val(VarID_float, "MinAlt", "cannot retrieve MinAlt input"),
         Val(VarID_float, "MaxAlt", "cannot retrieve MaxAlt input"),
         Val(VarID_bool, "ShowProgress", "cannot retrieve ShowProgress input")},
-       [](const UArgVal* a) {
-         return calc_BYTE_ConvToHF(a[0].map, a[1].map, a[2].f, a[3].f, a[4].b);
-       }},
-      {"qevfunc_calc_DM_SetLayer", "calc.DM.SetLayer",
+       [](const UArgVal* a) { return calc_BYTE_ConvToHF(a[0].map, a[1].map, a[2].f, a[3].f, a[4].b); }},
+      {"qevfunc_calc_DM_SetLayer",
+       "calc.DM.SetLayer",
        {Map("hDM", "hDM"), Map("hLayer", "hLayer"), Val(VarID_int, "LayerID", "cannot get layer ID")},
        [](const UArgVal* a) { return calc_DM_SetLayer(a[0].map, a[1].map, a[2].i); }},
-      {"qevfunc_calc_DM_GetLayer", "calc.DM.GetLayer",
+      {"qevfunc_calc_DM_GetLayer",
+       "calc.DM.GetLayer",
        {Map("hDM", "hDM"), Map("hLayer", "hLayer"), Val(VarID_int, "LayerID", "cannot get layer ID")},
        [](const UArgVal* a) { return calc_DM_GetLayer(a[0].map, a[1].map, a[2].i); }},
   };
@@ -146,8 +141,7 @@ bool ReadArg(const SOpDef& op, const SArgDef& def, const CVar* arg, UArgVal& out
     case EArg::Palette:
       if (!HvarTarget(arg, &target)) return fail(0);
       if (!target) return true;  // may be empty
-      if (def.kind == EArg::MapOpt ? !(out.map = target->As<CMapWrap>())
-                                   : !(out.buf = target->As<CBufferWrap>()))
+      if (def.kind == EArg::MapOpt ? !(out.map = target->As<CMapWrap>()) : !(out.buf = target->As<CBufferWrap>()))
         return fail(1);
       return true;
     case EArg::Value:
@@ -165,8 +159,7 @@ bool RunOp(EOp which, CVar* hRval, CVar* hArgs) {
   };
   if (!hRval) return fail("invalid rval handle");
   const bool no = false;
-  if ((!hRval->IsType(VarID_bool) && !(hRval->IsCreated() ? hRval->ReInit(VarID_bool)
-                                                           : hRval->Create(VarID_bool))) ||
+  if ((!hRval->IsType(VarID_bool) && !(hRval->IsCreated() ? hRval->ReInit(VarID_bool) : hRval->Create(VarID_bool))) ||
       !hRval->SetValue(&no))
     return fail("cannot set rval");
   if (!hArgs) return fail("invalid arg list handle");
@@ -193,9 +186,8 @@ bool qevfunc_calc_DM_GetLayer(CVar* r, CVar* a) { return RunOp(kGetLayer, r, a);
 bool RegisterMapOpFunctions() {
   if (CQevRegistry::QevFuncExists(Ops()[0].fullName)) return true;
   static constexpr QevFuncProc kEntries[kOpCount] = {
-      qevfunc_calc_map_Resize,   qevfunc_calc_map_CopyArea, qevfunc_calc_HF_ConvToRGB,
-      qevfunc_calc_HF_ConvToByte, qevfunc_calc_BYTE_ConvToHF, qevfunc_calc_DM_SetLayer,
-      qevfunc_calc_DM_GetLayer};
+      qevfunc_calc_map_Resize,    qevfunc_calc_map_CopyArea, qevfunc_calc_HF_ConvToRGB, qevfunc_calc_HF_ConvToByte,
+      qevfunc_calc_BYTE_ConvToHF, qevfunc_calc_DM_SetLayer,  qevfunc_calc_DM_GetLayer};
   bool all = true;
   for (int i = 0; i < kOpCount; ++i) {
     const SOpDef& op = Ops()[size_t(i)];

@@ -12,9 +12,9 @@ const struct {
   int code;
   const char* name;
 } kNames[] = {
-    {1, "BYTE"}, {2, "WORD"}, {2, "16bit"}, {3, "RGB"}, {3, "24bit"}, {4, "RGBA"}, {41, "DWORD"},
-    {20, "float"}, {5, "USER"}, {10, "DM"}, {20, "HF"}, {50, "WM"}, {52, "AuxWM"}, {20, "WS"},
-    {40, "AM"}, {30, "TN"}, {1, "SH"}, {3, "LM"}, {3, "SpecLM"}, {3, "TX"},
+    {1, "BYTE"},   {2, "WORD"}, {2, "16bit"}, {3, "RGB"}, {3, "24bit"},  {4, "RGBA"},   {41, "DWORD"},
+    {20, "float"}, {5, "USER"}, {10, "DM"},   {20, "HF"}, {50, "WM"},    {52, "AuxWM"}, {20, "WS"},
+    {40, "AM"},    {30, "TN"},  {1, "SH"},    {3, "LM"},  {3, "SpecLM"}, {3, "TX"},
 };
 
 // The twelve codes with their short name and bytes per pixel.
@@ -23,17 +23,25 @@ struct ShortCode {
   const char* name;
   int bytes;
 };
-const ShortCode kShort[] = {{1, "BYTE", 1}, {2, "WORD", 2}, {3, "RGB", 3},   {4, "RGBA", 4},
-                            {5, "USER", 0}, {10, "DM", 10}, {20, "HF", 4},   {30, "TN", 3},
+const ShortCode kShort[] = {{1, "BYTE", 1}, {2, "WORD", 2},   {3, "RGB", 3}, {4, "RGBA", 4},
+                            {5, "USER", 0}, {10, "DM", 10},   {20, "HF", 4}, {30, "TN", 3},
                             {40, "AM", 2},  {41, "DWORD", 4}, {50, "WM", 8}, {52, "AuxWM", 8}};
 
 const struct {
   const char* shortName;
   const char* longName;
-} kLong[] = {{"DM", "Design map"},     {"HF", "Heightfield"},      {"WM", "Water map"},
-             {"AuxWM", "Auxiliary water map"}, {"WS", "Salinity map"}, {"AM", "Attributes map"},
-             {"VM", "Vegetation map"}, {"TN", "Terrain normals"},  {"SH", "Shadow map"},
-             {"LM", "Light map"},      {"SpecLM", "Specular light map"}, {"TX", "Texture map"}};
+} kLong[] = {{"DM", "Design map"},
+             {"HF", "Heightfield"},
+             {"WM", "Water map"},
+             {"AuxWM", "Auxiliary water map"},
+             {"WS", "Salinity map"},
+             {"AM", "Attributes map"},
+             {"VM", "Vegetation map"},
+             {"TN", "Terrain normals"},
+             {"SH", "Shadow map"},
+             {"LM", "Light map"},
+             {"SpecLM", "Specular light map"},
+             {"TX", "Texture map"}};
 
 }  // namespace
 

@@ -1,12 +1,13 @@
 // Registration of the map layer (60) and file format (100) variable types
-// with the variable factory, with the format's copy and XML member form.
+// with the variable factory, with the format's copy and XML member form,
+// and of the map-type names that values of type 61 show.
 #include <mutex>
 #include <string>
 
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "extensions/ExtDLL.h"
 #include "maps/FileConfig.h"
+#include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 
 namespace vorn {
@@ -18,17 +19,15 @@ bool FileConfigToXml(const void* data, CVarList& members) {
   const auto* fc = static_cast<const CFileConfig*>(data);
   bool ok = members.AddValueT<std::string>("FullName", fc->FullName) &&
             members.AddValueT<std::string>("FileExt", fc->FileExt) &&
-            members.AddValueT<std::string>("InfoStr", fc->InfoStr) &&
-            members.AddValueT<bool>("Default", fc->Default) &&
+            members.AddValueT<std::string>("InfoStr", fc->InfoStr) && members.AddValueT<bool>("Default", fc->Default) &&
             members.AddValueT<int32_t>("Flags", fc->Flags);
   if (ok && fc->IsPluginFormat)
-    ok = members.AddValueT<bool>("IsPluginFormat", true) &&
-         members.AddValueT<std::string>("PluginName", fc->PluginName);
+    ok =
+        members.AddValueT<bool>("IsPluginFormat", true) && members.AddValueT<std::string>("PluginName", fc->PluginName);
   // A copy: attaching the format's own list would rebind its owner to the
   // temporary member variable.
   CVarList* options = nullptr;
-  if (ok && fc->GetOptionList(&options) && options->GetCount() > 0)
-    ok = members.AddCopy(&fc->Options);
+  if (ok && fc->GetOptionList(&options) && options->GetCount() > 0) ok = members.AddCopy(&fc->Options);
   return ok;
 }
 
@@ -56,8 +55,11 @@ bool RegisterAll() {
   format.xmlRawStrings = true;
   const bool okMap = VARFAC_RegisterType(VarID_map, "map", map);
   const bool okFormat = VARFAC_RegisterType(VarID_FileConfig, "FileConfig", format);
-  const bool okDll = RegisterExtDllVarType();
-  return okMap && okFormat && okDll;
+  SMapTypeNames names;
+  names.nameOf = [](int mapType, std::string& name) { return GetMapTypeName(mapType, name); };
+  names.idOf = [](const std::string& name) { return GetMapTypeID(name); };
+  VARFAC_SetMapTypeNames(names);
+  return okMap && okFormat;
 }
 
 }  // namespace

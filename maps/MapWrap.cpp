@@ -16,8 +16,7 @@ namespace vorn {
 namespace {
 
 // Flag ids 1..6 and their item names, in id order.
-constexpr const char* kMapFlagNames[] = {"IsReady",   "IsSaved",    "IsMosaic",
-                                         "IsInvalid", "IsModified", "SeamFixFlag"};
+constexpr const char* kMapFlagNames[] = {"IsReady", "IsSaved", "IsMosaic", "IsInvalid", "IsModified", "SeamFixFlag"};
 
 std::string FlagPath(int flagId) { return std::string("Flags.") + kMapFlagNames[flagId - 1]; }
 
@@ -47,9 +46,7 @@ void ScanRange(const uint8_t* p, int64_t count, int stride, T& mn, T& mx) {
 
 }  // namespace
 
-const char* GetMapFlagName(int flagId) {
-  return (flagId >= 1 && flagId <= 6) ? kMapFlagNames[flagId - 1] : nullptr;
-}
+const char* GetMapFlagName(int flagId) { return (flagId >= 1 && flagId <= 6) ? kMapFlagNames[flagId - 1] : nullptr; }
 
 CMapWrap::CMapWrap() {
   RegisterMapVarTypes();
@@ -69,14 +66,14 @@ bool CMapWrap::CheckMapSize(int nx, int ny, int mapType, bool mosaic, float hori
     return false;
   }
   if (!mosaic && int64_t(nx) * int64_t(ny) > int64_t(INT32_MAX)) {
-    ReportErrorF("CMapWrap::CheckMapSize error:\r\n - map size of %dx%d exceeds 32-bit limit for "
-                 "non-mosaic maps",
-                 nx, ny);
+    ReportErrorF(
+        "CMapWrap::CheckMapSize error:\r\n - map size of %dx%d exceeds 32-bit limit for "
+        "non-mosaic maps",
+        nx, ny);
     return false;
   }
   if (!(horizScale > 0.0f))
-    ReportErrorF("CMapWrap::CheckMapSize warning:\r\n - invalid horizontal scale (%f)",
-                 double(horizScale));
+    ReportErrorF("CMapWrap::CheckMapSize warning:\r\n - invalid horizontal scale (%f)", double(horizScale));
   return true;
 }
 
@@ -110,9 +107,8 @@ bool CMapWrap::InitMap(int nx, int ny, int mapType, float horizScale, bool wrap)
   return true;
 }
 
-bool CMapWrap::InitMosaic(int nx, int ny, int tileSize, int mapType, const char* mapName,
-                          const char* masterFile, CVar* configVar, float horizScale, bool wrap,
-                          bool saveMaster) {
+bool CMapWrap::InitMosaic(int nx, int ny, int tileSize, int mapType, const char* mapName, const char* masterFile,
+                          CVar* configVar, float horizScale, bool wrap, bool saveMaster) {
   if (!CheckMapSize(nx, ny, mapType, true, horizScale)) {
     ReportError("CMapWrap::InitMosaic error\r\n - invalid map size");
     return false;
@@ -169,8 +165,7 @@ bool CMapWrap::LoadMosaic(const char* masterFile) {
     ReportError("CMapWrap::LoadMosaic error\r\n - error calling CMosaicMap::LoadMosaic");
     return false;
   }
-  if (InitMinMaxBuffer())
-    m_minMaxValid = MosaicGetGlobalMinMax(m_minMax.GetItemPtr(0), m_minMax.GetItemPtr(1));
+  if (InitMinMaxBuffer()) m_minMaxValid = MosaicGetGlobalMinMax(m_minMax.GetItemPtr(0), m_minMax.GetItemPtr(1));
   m_fileName = masterFile ? masterFile : "";
   SetMapFlag(MAPFLAG_IsModified, false);
   SetMapFlag(MAPFLAG_IsMosaic, true);
@@ -429,8 +424,7 @@ bool CMapWrap::ClearPixels() {
     for (int ty = 0; ty < GetMosaicTilesY(); ++ty)
       for (int tx = 0; tx < GetMosaicTilesX(); ++tx)
         for (int y = ty * t; y < std::min(ny, (ty + 1) * t); ++y)
-          for (int x = tx * t; x < std::min(nx, (tx + 1) * t); ++x)
-            ok = SetPixel(x, y, zero.data()) && ok;
+          for (int x = tx * t; x < std::min(nx, (tx + 1) * t); ++x) ok = SetPixel(x, y, zero.data()) && ok;
     return ok;
   }
   if (!m_mipMaps) {
@@ -496,8 +490,7 @@ bool CMapWrap::SetMinMaxAlt(const void* pMin, const void* pMax) {
   m_minMax.SetValue(0, pMin);
   m_minMax.SetValue(1, pMax);
   m_minMaxValid = true;
-  if (m_mosaic && (m_mapType == MAPTYPE_HF || m_mapType == MAPTYPE_WM))
-    MosaicSetGlobalMinMax(pMin, pMax);
+  if (m_mosaic && (m_mapType == MAPTYPE_HF || m_mapType == MAPTYPE_WM)) MosaicSetGlobalMinMax(pMin, pMax);
   return true;
 }
 

@@ -54,9 +54,8 @@ class CMapWrap {
   bool InitMap(int nx, int ny, int mapType, float horizScale, bool wrap);
   // configVar: a FileConfig variable (type 100) or null for the default
   // format of the map name and type.
-  bool InitMosaic(int nx, int ny, int tileSize, int mapType, const char* mapName,
-                  const char* masterFile, CVar* configVar, float horizScale, bool wrap,
-                  bool saveMaster);
+  bool InitMosaic(int nx, int ny, int tileSize, int mapType, const char* mapName, const char* masterFile,
+                  CVar* configVar, float horizScale, bool wrap, bool saveMaster);
   bool LoadMosaic(const char* masterFile);
   bool FreeMap(bool clearSettings);
   void Reset(bool keepSettings);
@@ -145,12 +144,8 @@ class CMapWrap {
     if (!CheckCoords(x, y)) return -1;
     return int64_t(y) * GetWidth() + x;
   }
-  int IndexToX(int64_t index) const {
-    return (index >= 0 && index < GetPixelCount()) ? int(index % GetWidth()) : -1;
-  }
-  int IndexToY(int64_t index) const {
-    return (index >= 0 && index < GetPixelCount()) ? int(index / GetWidth()) : -1;
-  }
+  int IndexToX(int64_t index) const { return (index >= 0 && index < GetPixelCount()) ? int(index % GetWidth()) : -1; }
+  int IndexToY(int64_t index) const { return (index >= 0 && index < GetPixelCount()) ? int(index / GetWidth()) : -1; }
 
   bool GetPixel(int x, int y, void* out) {
     if (m_plainRead) {
@@ -196,9 +191,7 @@ class CMapWrap {
     CopyPixel(FlatPixel(i), in, m_pixelSize);
     return true;
   }
-  bool SetPixelByIndex(int64_t index, const void* in) {
-    return SetPixel(IndexToX(index), IndexToY(index), in);
-  }
+  bool SetPixelByIndex(int64_t index, const void* in) { return SetPixel(IndexToX(index), IndexToY(index), in); }
   bool ClearPixels();
   bool IsEmpty();
   bool SetMosaicLockArea(int x1, int x2, int y1, int y2, bool lock);
@@ -252,14 +245,11 @@ class CMapWrap {
     }
   }
 #pragma GCC diagnostic pop
-  uint8_t* FlatPixel(int64_t index) const {
-    return static_cast<uint8_t*>(m_flat->GetDataPtr()) + index * m_pixelSize;
-  }
+  uint8_t* FlatPixel(int64_t index) const { return static_cast<uint8_t*>(m_flat->GetDataPtr()) + index * m_pixelSize; }
   void InvalidateRange() {
     // Read first: a pass over many pixels then leaves the flag's cache line
     // shared instead of writing it once per pixel.
-    if (m_minMaxValid.load(std::memory_order_relaxed))
-      m_minMaxValid.store(false, std::memory_order_relaxed);
+    if (m_minMaxValid.load(std::memory_order_relaxed)) m_minMaxValid.store(false, std::memory_order_relaxed);
   }
   // SetPixel for every layer: coordinate check, write, mip-maps.
   bool SetPixelChecked(int x, int y, const void* in);
@@ -277,8 +267,8 @@ class CMapWrap {
   bool MosaicSetHorizScale(float scale);
   bool MosaicGetPixel(int x, int y, void* out);
   bool MosaicSetPixel(int x, int y, const void* in);
-  bool MosaicInit(int nx, int ny, int tileSize, int mapType, const char* mapName, float scale,
-                  const char* masterFile, bool saveMaster);
+  bool MosaicInit(int nx, int ny, int tileSize, int mapType, const char* mapName, float scale, const char* masterFile,
+                  bool saveMaster);
   bool MosaicLoad(const char* masterFile);
   bool MosaicFree(bool save, bool release);
   bool MosaicSave();
@@ -296,7 +286,7 @@ class CMapWrap {
   void MosaicDestroy();
 
   std::unique_ptr<CSubMap> m_flat = std::make_unique<CSubMap>();  // never null
-  CMosaicMap* m_pMosaic = nullptr;  // owned; made by MosaicInit / MosaicLoad
+  CMosaicMap* m_pMosaic = nullptr;                                // owned; made by MosaicInit / MosaicLoad
   int m_mapType = 0;
   bool m_wrap = false;
   bool m_mosaic = false;
@@ -312,7 +302,7 @@ class CMapWrap {
   int m_mipStep = 4;
   int m_mipMax = 0;
   std::atomic<bool> m_minMaxValid{false};
-  bool m_plainRead = false;   // RefreshAccess
+  bool m_plainRead = false;  // RefreshAccess
   bool m_plainWrite = false;
   CBufferWrap m_minMax;
 };

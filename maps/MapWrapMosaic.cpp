@@ -31,24 +31,14 @@ int CMapWrap::MosaicTileSize() const { return Active(m_pMosaic) ? m_pMosaic->Get
 int CMapWrap::MosaicTilesX() const { return m_pMosaic ? m_pMosaic->GetTilesX() : 0; }
 int CMapWrap::MosaicTilesY() const { return m_pMosaic ? m_pMosaic->GetTilesY() : 0; }
 int CMapWrap::MosaicCacheSize() const { return Active(m_pMosaic) ? m_pMosaic->GetCacheSize() : -1; }
-bool CMapWrap::MosaicSetCacheSize(int tiles) {
-  return Active(m_pMosaic) && m_pMosaic->SetCacheSize(tiles);
-}
-float CMapWrap::MosaicHorizScale() const {
-  return Active(m_pMosaic) ? m_pMosaic->GetHorizScale() : m_horizScale;
-}
-bool CMapWrap::MosaicSetHorizScale(float scale) {
-  return Active(m_pMosaic) && m_pMosaic->SetHorizScale(scale);
-}
-bool CMapWrap::MosaicGetPixel(int x, int y, void* out) {
-  return m_pMosaic && m_pMosaic->GetPixel(x, y, out);
-}
-bool CMapWrap::MosaicSetPixel(int x, int y, const void* in) {
-  return m_pMosaic && m_pMosaic->SetPixel(x, y, in);
-}
+bool CMapWrap::MosaicSetCacheSize(int tiles) { return Active(m_pMosaic) && m_pMosaic->SetCacheSize(tiles); }
+float CMapWrap::MosaicHorizScale() const { return Active(m_pMosaic) ? m_pMosaic->GetHorizScale() : m_horizScale; }
+bool CMapWrap::MosaicSetHorizScale(float scale) { return Active(m_pMosaic) && m_pMosaic->SetHorizScale(scale); }
+bool CMapWrap::MosaicGetPixel(int x, int y, void* out) { return m_pMosaic && m_pMosaic->GetPixel(x, y, out); }
+bool CMapWrap::MosaicSetPixel(int x, int y, const void* in) { return m_pMosaic && m_pMosaic->SetPixel(x, y, in); }
 
-bool CMapWrap::MosaicInit(int nx, int ny, int tileSize, int mapType, const char* mapName,
-                          float scale, const char* masterFile, bool saveMaster) {
+bool CMapWrap::MosaicInit(int nx, int ny, int tileSize, int mapType, const char* mapName, float scale,
+                          const char* masterFile, bool saveMaster) {
   if (!m_pMosaic) m_pMosaic = new CMosaicMap();
   m_pMosaic->SetOwner(this);
   return m_pMosaic->InitMosaic(nx, ny, tileSize, mapType, mapName, scale, masterFile, saveMaster);
@@ -68,9 +58,7 @@ bool CMapWrap::MosaicFree(bool save, bool release) {
 }
 
 bool CMapWrap::MosaicSave() { return Active(m_pMosaic) && m_pMosaic->SaveMosaic(); }
-bool CMapWrap::MosaicSaveAs(const char* masterFile) {
-  return Active(m_pMosaic) && m_pMosaic->SaveMosaicAs(masterFile);
-}
+bool CMapWrap::MosaicSaveAs(const char* masterFile) { return Active(m_pMosaic) && m_pMosaic->SaveMosaicAs(masterFile); }
 bool CMapWrap::MosaicIsEmpty() { return !Active(m_pMosaic) || m_pMosaic->IsEmpty(); }
 bool CMapWrap::MosaicChangeFormat(const CVar* formatVar) {
   return Active(m_pMosaic) && m_pMosaic->ChangeMosaicFormat(formatVar);

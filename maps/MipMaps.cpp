@@ -51,8 +51,7 @@ bool mxMip_GetMipMap(CMapWrap* map, int skipSize, CMapWrap** ppMip) {
   if (!map || !ppMip) return false;
   CVarList* settings = map->GetSettings();
   CVar* var = nullptr;
-  if (!settings ||
-      !settings->GetOrCreateEx(VarID_map, "MipMaps." + std::to_string(skipSize), &var)) {
+  if (!settings || !settings->GetOrCreateEx(VarID_map, "MipMaps." + std::to_string(skipSize), &var)) {
     ReportError("mxMip_GetMipMap error:\r\n - can neither get nor create mipmap");
     return false;
   }
@@ -64,9 +63,8 @@ bool mxMip_GetMipMap(CMapWrap* map, int skipSize, CMapWrap** ppMip) {
   if (!mip->IsInit()) {
     bool made = false;
     try {
-      made = mip->InitMap(map->GetWidth() / skipSize, map->GetHeight() / skipSize,
-                          map->GetMapType(), float(skipSize) * map->GetHorizScale(),
-                          map->GetWrapFlag());
+      made = mip->InitMap(map->GetWidth() / skipSize, map->GetHeight() / skipSize, map->GetMapType(),
+                          float(skipSize) * map->GetHorizScale(), map->GetWrapFlag());
     } catch (...) {
       // Called from SetPixel on any thread: nothing may escape from here.
       ShowNotification("mxMip_GetMipMap exception!", MB_ICONERROR);

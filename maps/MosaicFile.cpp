@@ -12,12 +12,12 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
+#include "core/progress/ProgressDlg.h"
 #include "maps/FileConfig.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
-#include "project/ProgressDlg.h"
 
 namespace vorn {
 
@@ -84,8 +84,7 @@ CFileConfig* FormatWithExt(CVar* formatVar, const char* noConfigMsg, const char*
 
 // ---- Tile names -------------------------------------------------------------------------
 
-bool CMosaicMap::GetTileNameEx(int tx, int ty, std::string& out, const char* ext,
-                               const char* path) const {
+bool CMosaicMap::GetTileNameEx(int tx, int ty, std::string& out, const char* ext, const char* path) const {
   out.clear();
   if (!path) {
     ReportError("CMosaicMap::GetTileNameEx error:\r\n - NULL path name");
@@ -127,7 +126,7 @@ bool CMosaicMap::SaveMosaicMasterEx(const char* fileName, const char* mapName, C
     return false;
   }
   const CFileConfig* cfg = FormatWithExt(formatVar, "CMosaicMap::SaveMosaicMasterEx error\r\n - cannot get file config",
-                                          "CMosaicMap::SaveMosaicMasterEx error\r\n - null file extension");
+                                         "CMosaicMap::SaveMosaicMasterEx error\r\n - null file extension");
   if (!cfg) return false;
   std::string text = "Vorn Mosaic master file";
   text += StrFormat("\r\n#MosaicName:\t%s", MasterName(mapName).c_str());
@@ -173,15 +172,13 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
   const std::string fileName = masterFile ? masterFile : "";
   const std::string ext = GetExt(fileName);
   if (!SameText(ext, "mmf")) {
-    ReportErrorF("CMosaicMap::LoadMosaicMaster error\r\n - unknown file extension '%s'",
-                 ext.c_str());
+    ReportErrorF("CMosaicMap::LoadMosaicMaster error\r\n - unknown file extension '%s'", ext.c_str());
     return false;
   }
   if (!m_owner) return false;
   FILE* f = std::fopen(fileName.c_str(), "rb");
   if (!f) {
-    ReportErrorF("CMosaicMap::LoadMosaicMaster error\r\n - cannot open file '%s' for reading",
-                 fileName.c_str());
+    ReportErrorF("CMosaicMap::LoadMosaicMaster error\r\n - cannot open file '%s' for reading", fileName.c_str());
     return false;
   }
   std::string mapName, fileExt;
@@ -218,8 +215,16 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
       mapType = GetMapTypeID(t);
       switch (mapType) {
-        case 1: case 2: case 3: case 4: case 10: case 20: case 30: case 40: case 41: case 50:
-          break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 10:
+        case 20:
+        case 30:
+        case 40:
+        case 41:
+        case 50: break;
         default:
           ReportErrorF("CMosaicMap::LoadMosaicMaster error\r\n - unknown mosaic type '%d'", mapType);
           return fail();
@@ -249,8 +254,7 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
       const std::string word = next();
       if (!haveStates) {
         // Counts are checked in 64 bits: a grid that cannot exist is refused.
-        const int64_t n = (mapsX > 0 && mapsY > 0 && mapsX <= CMosaicMap::kMaxTiles &&
-                           mapsY <= CMosaicMap::kMaxTiles)
+        const int64_t n = (mapsX > 0 && mapsY > 0 && mapsX <= CMosaicMap::kMaxTiles && mapsY <= CMosaicMap::kMaxTiles)
                               ? mapsX * mapsY
                               : 0;
         if (n < 1 || n > CMosaicMap::kMaxTiles) {
@@ -271,8 +275,7 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
         continue;
       }
       if (index < 0) {
-        ReportError(
-            "CMosaicMap::LoadMosaicMaster warning\r\n - TileState index smalller than 0 is illegal");
+        ReportError("CMosaicMap::LoadMosaicMaster warning\r\n - TileState index smalller than 0 is illegal");
         continue;
       }
       states[size_t(index)] = SameText(word, "OK");
@@ -280,8 +283,8 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
   }
   std::fclose(f);
   auto fits = [](int64_t v) { return v > 0 && v <= INT32_MAX; };
-  if (mapType == 0 || !fits(mapsX) || !fits(mapsY) || !fits(pxlsX) || !fits(pxlsY) ||
-      !fits(tileSize) || !(scale > 0.0f)) {
+  if (mapType == 0 || !fits(mapsX) || !fits(mapsY) || !fits(pxlsX) || !fits(pxlsY) || !fits(tileSize) ||
+      !(scale > 0.0f)) {
     ReportErrorF(
         "CMosaicMap::LoadMosaicMaster error\r\n - the master file holds invalid data:\r\n - map "
         "type: %d\r\n - tile columns: %lld\r\n - tile rows: %lld\r\n - tile size: %lld\r\n - "
@@ -294,8 +297,8 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
     ReportError("CMosaicMap::LoadMosaicMaster error\r\n - Cannot get format var from app");
     return false;
   }
-  if (!m_owner->InitMosaic(int(pxlsX), int(pxlsY), int(tileSize), mapType, mapName.c_str(),
-                           StripExt(fileName).c_str(), format, scale, wrap, false)) {
+  if (!m_owner->InitMosaic(int(pxlsX), int(pxlsY), int(tileSize), mapType, mapName.c_str(), StripExt(fileName).c_str(),
+                           format, scale, wrap, false)) {
     ReportError("CMosaicMap::LoadMosaicMaster error\r\n - call to InitMosaic failed");
     return false;
   }
@@ -359,8 +362,7 @@ bool CMosaicMap::SaveMosaic() {
     prog.SetTitle(StrFormat("Saving mosaic tile (%d, %d)", t.x, t.y));
     prog.SetProgress(i);
     if (t.GetState() == MOSAIC_TILE_LOADED && !SaveTile(i)) {
-      ReportErrorF("CMosaicMap::SaveMosaic error\r\n - SaveTile failed for tile (%d,%d - index %d)",
-                   t.x, t.y, i);
+      ReportErrorF("CMosaicMap::SaveMosaic error\r\n - SaveTile failed for tile (%d,%d - index %d)", t.x, t.y, i);
       return false;
     }
   }
@@ -536,7 +538,7 @@ bool CMosaicMap::ExportTile(int index, CVar* formatVar, const char* path) {
     return false;
   }
   CFileConfig* cfg = FormatWithExt(formatVar, "MosaicMap::ExportTile error:\r\n - cannot get config data",
-                                    "CMosaicMap::ExportTile error\r\n - file extension is null");
+                                   "CMosaicMap::ExportTile error\r\n - file extension is null");
   if (!cfg) return false;
   CSubMap* buffer = nullptr;
   if (!m_pool.GetTileHandle(t.slot.load(std::memory_order_relaxed), &buffer)) {

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
+#include "core/progress/ProgressDlg.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/FileConfig.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "project/ProgressDlg.h"
 
 namespace vorn {
 
@@ -26,8 +26,7 @@ int64_t TileTableBytes(int count) { return int64_t(count) * int64_t(sizeof(Mosai
 // Raises a tile's lock count for one scope (under the state lock).
 class CTileHold {
  public:
-  CTileHold(CMosaicMap* m, MosaicTile& t, void (CMosaicMap::*add)(MosaicTile&, int))
-      : m_map(m), m_tile(t), m_add(add) {
+  CTileHold(CMosaicMap* m, MosaicTile& t, void (CMosaicMap::*add)(MosaicTile&, int)) : m_map(m), m_tile(t), m_add(add) {
     (m_map->*m_add)(m_tile, 1);
   }
   ~CTileHold() { (m_map->*m_add)(m_tile, -1); }
@@ -41,9 +40,7 @@ class CTileHold {
 };
 
 // A variable of type 60 that refers to the layer without owning it.
-bool MakeTempMapVar(CVar& var, CMapWrap* owner) {
-  return owner && var.Create(VarID_map, "TempMap", owner);
-}
+bool MakeTempMapVar(CVar& var, CMapWrap* owner) { return owner && var.Create(VarID_map, "TempMap", owner); }
 
 }  // namespace
 
@@ -79,8 +76,7 @@ SPixelHazard* RegisterPixelHazard() {
   auto* h = new SPixelHazard;
   h->inUse.store(true, std::memory_order_relaxed);
   h->next = g_hazards.load(std::memory_order_relaxed);
-  while (!g_hazards.compare_exchange_weak(h->next, h, std::memory_order_acq_rel)) {
-  }
+  while (!g_hazards.compare_exchange_weak(h->next, h, std::memory_order_acq_rel)) {}
   release.record = t_pixelHazard = h;
   return h;
 }
@@ -106,8 +102,7 @@ CMosaicMap::~CMosaicMap() {
 // ---- Helpers (state lock held) ------------------------------------------------------
 
 void CMosaicMap::SyncEvictable(MosaicTile& t) {
-  const bool want = t.state.load(std::memory_order_relaxed) == MOSAIC_TILE_LOADED &&
-                    t.lockCount == 0;
+  const bool want = t.state.load(std::memory_order_relaxed) == MOSAIC_TILE_LOADED && t.lockCount == 0;
   if (t.evictable && (!want || t.evictStamp != t.stamp)) {
     m_evictable.erase({t.evictStamp, TileIndex(t)});
     t.evictable = false;
@@ -144,9 +139,7 @@ int CMosaicMap::FileRow(int ty, const CFileConfig* cfg) const {
 
 CVar* CMosaicMap::GetFormat() const { return m_owner ? m_owner->GetFormat() : nullptr; }
 
-const char* CMosaicMap::GetMapName() const {
-  return m_owner ? m_owner->GetMapName().c_str() : nullptr;
-}
+const char* CMosaicMap::GetMapName() const { return m_owner ? m_owner->GetMapName().c_str() : nullptr; }
 
 const char* CMosaicMap::GetMapFileExt() {
   CVar* var = GetFormat();
@@ -166,15 +159,13 @@ const char* CMosaicMap::GetMapFileExt() {
 
 bool CMosaicMap::ReadCacheBudget(const char* mapName) {
   int64_t mb = 0;
-  CVornApp* app = GetVornApp();
+  CSettingsTree* app = GetSettingsTree();
   if (app) {
     if (mapName && *mapName)
-      app->GetAppValueT<int64_t>(StrFormat("Local.MosaicCache.ProjectMaps.%s", mapName).c_str(),
-                                 mb);
+      app->GetAppValueT<int64_t>(StrFormat("Local.MosaicCache.ProjectMaps.%s", mapName).c_str(), mb);
     std::string typeName;
     if (mb <= 0 && GetMapTypeName(m_mapType, typeName))
-      app->GetAppValueT<int64_t>(
-          StrFormat("Local.MosaicCache.GenericMaps.%s", typeName.c_str()).c_str(), mb);
+      app->GetAppValueT<int64_t>(StrFormat("Local.MosaicCache.GenericMaps.%s", typeName.c_str()).c_str(), mb);
     if (mb <= 0) {
       const char* key = "Local.MosaicCache.GenericMaps.Default";
       if (!app->GetAppValueT<int64_t>(key, mb) || mb <= 0) {
@@ -192,8 +183,8 @@ bool CMosaicMap::ReadCacheBudget(const char* mapName) {
   return true;
 }
 
-bool CMosaicMap::InitMosaic(int width, int height, int tileSize, int mapType, const char* mapName,
-                            float horizScale, const char* masterFile, bool saveMaster) {
+bool CMosaicMap::InitMosaic(int width, int height, int tileSize, int mapType, const char* mapName, float horizScale,
+                            const char* masterFile, bool saveMaster) {
   Lock state(m_stateLock);
   WriteLogStr("Initialising mosaic");
   CVar* formatVar = GetFormat();
@@ -207,8 +198,7 @@ bool CMosaicMap::InitMosaic(int width, int height, int tileSize, int mapType, co
     return false;
   }
   if (!cfg->HasFlag(FFF_MOSAIC)) {
-    ReportErrorF("CMosaicMap::InitMosaic error\r\n - File format '%s' is not mosaic-friendly",
-                 cfg->FileExt.c_str());
+    ReportErrorF("CMosaicMap::InitMosaic error\r\n - File format '%s' is not mosaic-friendly", cfg->FileExt.c_str());
     return false;
   }
   if (int64_t(width) * int64_t(height) <= 0 || width <= 0 || height <= 0) {
@@ -282,8 +272,7 @@ bool CMosaicMap::InitMosaic(int width, int height, int tileSize, int mapType, co
   WriteLogStr(StrFormat(">> Size (pixels): %d x %d", width, height));
   WriteLogStr(StrFormat(">> Size (tiles): %d x %d", m_tilesX, m_tilesY));
   WriteLogStr(StrFormat(">> Tile size: %d", tileSize));
-  WriteLogStr(StrFormat(">> File format: '%s' (ext = '%s')", formatVar->GetName().c_str(),
-                        cfg->FileExt.c_str()));
+  WriteLogStr(StrFormat(">> File format: '%s' (ext = '%s')", formatVar->GetName().c_str(), cfg->FileExt.c_str()));
   WriteLogStr(StrFormat(">> Cached tiles: %d", m_cacheSize));
   WriteLogStr(StrFormat(">> Cached bytes: %lld", (long long)(int64_t(m_cacheSize) * m_tileBytes)));
   if (saveMaster) SaveMosaicMaster();
@@ -444,18 +433,14 @@ bool CMosaicMap::PrepareTile(int index) {
         return false;
       }
       return true;
-    case MOSAIC_TILE_LOADED:
-      Touch(t);
-      return true;
+    case MOSAIC_TILE_LOADED: Touch(t); return true;
     case MOSAIC_TILE_SAVED:
       if (!LoadTileLocked(t)) {
         ReportError("CMosaicMap::PrepareTile error\r\n - cannot load sub map");
         return false;
       }
       return true;
-    default:
-      ReportError("CMosaicMap::PrepareTile error\r\n - unknown map state");
-      return false;
+    default: ReportError("CMosaicMap::PrepareTile error\r\n - unknown map state"); return false;
   }
 }
 
@@ -500,9 +485,8 @@ bool CMosaicMap::AllocTileLocked(MosaicTile& t, bool erase) {
       grow = true;
       continue;
     }
-    WriteLogStr(StrFormat(
-        "CMosaicMap::AllocTile report\r\n - deallocating tile %d to make room for tile %d in map %s",
-        victim, self, GetMapName() ? GetMapName() : ""));
+    WriteLogStr(StrFormat("CMosaicMap::AllocTile report\r\n - deallocating tile %d to make room for tile %d in map %s",
+                          victim, self, GetMapName() ? GetMapName() : ""));
     MosaicTile& v = m_tiles[size_t(victim)];
     CTileClaim claim(v);
     if (!SaveTileLocked(v)) {
@@ -562,9 +546,8 @@ bool CMosaicMap::CloseTileLocked(MosaicTile& t, bool force) {
 bool CMosaicMap::SetTileLock(int tx, int ty, bool lock) {
   Lock state(m_stateLock);
   Lock lockLock(m_tileLockLock);
-  MosaicTile* t = (tx >= 0 && ty >= 0 && tx < m_tilesX && ty < m_tilesY)
-                      ? &m_tiles[size_t(tx + ty * m_tilesX)]
-                      : nullptr;
+  MosaicTile* t =
+      (tx >= 0 && ty >= 0 && tx < m_tilesX && ty < m_tilesY) ? &m_tiles[size_t(tx + ty * m_tilesX)] : nullptr;
   if (!t) {
     ReportError("CMosaicMap::SetTileLock error\r\n - cannot get sub map handle");
     return false;
@@ -572,8 +555,8 @@ bool CMosaicMap::SetTileLock(int tx, int ty, bool lock) {
   if (lock) {
     AddLockCount(*t, 1);
     if (!PrepareTile(tx, ty)) {
-      ReportErrorF("CMosaicMap::SetTileLock error\r\n - cannot prepare sub map %d, %d in map %s",
-                   tx, ty, GetMapName() ? GetMapName() : "");
+      ReportErrorF("CMosaicMap::SetTileLock error\r\n - cannot prepare sub map %d, %d in map %s", tx, ty,
+                   GetMapName() ? GetMapName() : "");
       AddLockCount(*t, -1);
       return false;
     }
@@ -625,14 +608,12 @@ bool CMosaicMap::LoadTileLocked(MosaicTile& t) {
   }
   const int32_t s = t.GetState();
   if (s == MOSAIC_TILE_LOADED) {
-    WriteLogStr(StrFormat(
-        "CMosaicMap::LoadTile warning:\r\n - map state of x%dy%d was 'LOADED' (%d); aborting load",
-        t.x, t.y, s));
+    WriteLogStr(StrFormat("CMosaicMap::LoadTile warning:\r\n - map state of x%dy%d was 'LOADED' (%d); aborting load",
+                          t.x, t.y, s));
     return true;
   }
   if (s != MOSAIC_TILE_SAVED) {
-    ReportErrorF("CMosaicMap::LoadTile error:\r\n - map state of x%dy%d is not 'SAVED' (%d)", t.x,
-                 t.y, s);
+    ReportErrorF("CMosaicMap::LoadTile error:\r\n - map state of x%dy%d is not 'SAVED' (%d)", t.x, t.y, s);
     return false;
   }
   AgeAll();
@@ -672,9 +653,8 @@ bool CMosaicMap::LoadTileLocked(MosaicTile& t) {
   }
   CVar mapVar;
   if (!MakeTempMapVar(mapVar, m_owner) || !cfg->LoadTileFile(&mapVar, &t, name.c_str(), formatVar)) {
-    ReportErrorF(
-        "CMosaicMap::LoadTile error\r\n - call to format-specific LoadTile failed for file '%s'",
-        name.c_str());
+    ReportErrorF("CMosaicMap::LoadTile error\r\n - call to format-specific LoadTile failed for file '%s'",
+                 name.c_str());
     return fail(nullptr);
   }
   t.modified.store(false, std::memory_order_release);
@@ -712,20 +692,18 @@ bool CMosaicMap::SaveTileLocked(MosaicTile& t) {
   }
   const int32_t s = t.GetState();
   if (s == MOSAIC_TILE_SAVED) {
-    WriteLogStr(StrFormat(
-        "CMosaicMap::SaveTile warning:\r\n - map state of x%dy%d was 'SAVED' (%d); aborting save",
-        t.x, t.y, s));
+    WriteLogStr(StrFormat("CMosaicMap::SaveTile warning:\r\n - map state of x%dy%d was 'SAVED' (%d); aborting save",
+                          t.x, t.y, s));
     return true;
   }
   if (s != MOSAIC_TILE_LOADED) {
-    ReportErrorF("CMosaicMap::SaveTile error:\r\n - map state of x%dy%d is not 'SAVED' (%d)", t.x,
-                 t.y, s);
+    ReportErrorF("CMosaicMap::SaveTile error:\r\n - map state of x%dy%d is not 'SAVED' (%d)", t.x, t.y, s);
     return false;
   }
   if (!t.IsModified() && t.lockCount == 0) {
     if (!CloseTileLocked(t)) {
-      ReportErrorF("CMosaicMap::SaveTile error:\r\n - CloseTile failed for tile x%dy%d in map %s",
-                   t.x, t.y, GetMapName() ? GetMapName() : "");
+      ReportErrorF("CMosaicMap::SaveTile error:\r\n - CloseTile failed for tile x%dy%d in map %s", t.x, t.y,
+                   GetMapName() ? GetMapName() : "");
       return false;
     }
     if (t.onDisk) SetState(t, MOSAIC_TILE_SAVED);
@@ -774,17 +752,16 @@ bool CMosaicMap::SaveTileLocked(MosaicTile& t) {
   t.onDisk = true;
   t.modified.store(false, std::memory_order_release);
   if (t.lockCount > 0) {
-    WriteLogStr(StrFormat(
-        "CMosaicMap::SaveTile warning:\r\n - tile x%dy%d was locked, so it won't be closed. Will "
-        "now return true...",
-        t.x, t.y));
+    WriteLogStr(
+        StrFormat("CMosaicMap::SaveTile warning:\r\n - tile x%dy%d was locked, so it won't be closed. Will "
+                  "now return true...",
+                  t.x, t.y));
     return true;
   }
   if (m_mapType != MAPTYPE_HF) {
     if (!CloseTileLocked(t))
-      WriteLogStr(StrFormat(
-          "CMosaicMap::SaveTile error:\r\n - call to CloseTile failed for tile x%dy%d in map %s",
-          t.x, t.y, GetMapName() ? GetMapName() : ""));
+      WriteLogStr(StrFormat("CMosaicMap::SaveTile error:\r\n - call to CloseTile failed for tile x%dy%d in map %s", t.x,
+                            t.y, GetMapName() ? GetMapName() : ""));
     else
       SetState(t, MOSAIC_TILE_SAVED);
   }
@@ -828,9 +805,7 @@ bool CMosaicMap::PixelSlow(bool write, int x, int y, void* buf) {
 }
 
 bool CMosaicMap::GetPixelSlow(int x, int y, void* out) { return PixelSlow(false, x, y, out); }
-bool CMosaicMap::SetPixelSlow(int x, int y, const void* in) {
-  return PixelSlow(true, x, y, const_cast<void*>(in));
-}
+bool CMosaicMap::SetPixelSlow(int x, int y, const void* in) { return PixelSlow(true, x, y, const_cast<void*>(in)); }
 
 bool CMosaicMap::GetPixelByIndex(int64_t index, void* out) {
   if (m_width <= 0 || index < 0) return false;
@@ -877,16 +852,14 @@ void CMosaicMap::SetGlobalMinMax(float mn, float mx) {
 }
 
 bool CMosaicMap::GetTileMinMaxAlt(int tx, int ty, float* pMin, float* pMax, bool useGlobal) {
-  if (m_mapType != MAPTYPE_DM && m_mapType != MAPTYPE_HF && m_mapType != MAPTYPE_WM &&
-      m_mapType != MAPTYPE_AuxWM) {
+  if (m_mapType != MAPTYPE_DM && m_mapType != MAPTYPE_HF && m_mapType != MAPTYPE_WM && m_mapType != MAPTYPE_AuxWM) {
     ReportError("CMosaicMap::GetTileMinMaxAlt error:\r\n - incorrect map type");
     return false;
   }
   if (useGlobal && GetGlobalMinMax(pMin, pMax)) return true;
   Lock state(m_stateLock);
   if (tx < 0 || ty < 0 || tx >= m_tilesX || ty >= m_tilesY) {
-    ReportErrorF("CMosaicMap::GetTileMinMaxAlt error\n - cannot get pointer to mosaic map (%d, %d)",
-                 tx, ty);
+    ReportErrorF("CMosaicMap::GetTileMinMaxAlt error\n - cannot get pointer to mosaic map (%d, %d)", tx, ty);
     return false;
   }
   MosaicTile& t = m_tiles[size_t(tx + ty * m_tilesX)];
@@ -894,8 +867,7 @@ bool CMosaicMap::GetTileMinMaxAlt(int tx, int ty, float* pMin, float* pMax, bool
   if (t.GetState() == MOSAIC_TILE_SAVED && !LoadTileLocked(t)) return true;
   CSubMap* buffer = nullptr;
   if (!m_pool.GetTileHandle(t.slot.load(std::memory_order_relaxed), &buffer)) {
-    ReportError(
-        "CMosaicMap::GetTileMinMaxAlt error error\n - cannot get SubMap handle from MemTable");
+    ReportError("CMosaicMap::GetTileMinMaxAlt error error\n - cannot get SubMap handle from MemTable");
     return false;
   }
   // The whole buffer: a format stores the whole tile on this range.

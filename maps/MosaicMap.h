@@ -98,8 +98,8 @@ class CMosaicMap {
   CMapWrap* GetOwner() const { return m_owner; }
 
   // ---- Life ----
-  bool InitMosaic(int width, int height, int tileSize, int mapType, const char* mapName,
-                  float horizScale, const char* masterFile, bool saveMaster);
+  bool InitMosaic(int width, int height, int tileSize, int mapType, const char* mapName, float horizScale,
+                  const char* masterFile, bool saveMaster);
   // save: write modified tiles and the master file first (a failed save
   // fails the call and keeps every tile); release: drop the grid too.
   bool FreeMosaic(bool save, bool release);
@@ -229,8 +229,7 @@ class CMosaicMap {
     }
   }
   void MarkWritten(MosaicTile& t) {
-    if (!t.modified.load(std::memory_order_relaxed))
-      t.modified.store(true, std::memory_order_relaxed);
+    if (!t.modified.load(std::memory_order_relaxed)) t.modified.store(true, std::memory_order_relaxed);
     if ((m_mapType == 20 || m_mapType == 50) && m_unified.load(std::memory_order_relaxed))
       m_unified.store(false, std::memory_order_relaxed);
   }
@@ -240,7 +239,10 @@ class CMosaicMap {
 
   // State-lock helpers.
   void AgeAll() { ++m_prepCounter; }
-  void Touch(MosaicTile& t) { t.stamp = m_prepCounter; SyncEvictable(t); }
+  void Touch(MosaicTile& t) {
+    t.stamp = m_prepCounter;
+    SyncEvictable(t);
+  }
   void SyncEvictable(MosaicTile& t);
   void AddLockCount(MosaicTile& t, int delta);
   // -1 when no tile can be evicted; skips `except` and `skip` indexes.

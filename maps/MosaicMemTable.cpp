@@ -128,8 +128,7 @@ bool CMosaicMemTable::EraseTile(int slot) {
     return false;
   }
   if (s.buffer->GetPixelSize() != m_pixelSize) {
-    ReportError(
-        "CMosaicMemTable::EraseTile error\r\n - map is not allocated to correct PixelMemSize");
+    ReportError("CMosaicMemTable::EraseTile error\r\n - map is not allocated to correct PixelMemSize");
     return false;
   }
   if (!s.buffer->GetDataPtr()) {

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/VornApp.h"
 #include "core/Report.h"
 #include "core/Var.h"
 #include "core/VarFactory.h"
+#include "core/settings/SettingsTree.h"
 
 namespace vorn {
 
@@ -24,7 +24,7 @@ enum class EStep { Next, Stop };
 
 // "set" path type [value]: the value is parsed into a scratch variable first,
 // so that nothing is reported while the settings lock is held.
-EStep ApplySet(CVornApp& app, const std::vector<std::string>& f) {
+EStep ApplySet(CSettingsTree& app, const std::vector<std::string>& f) {
   VarTypeID type = f.size() > 2 ? VARFAC_VarTypeInt(f[2].c_str(), false) : 0;
   if (!type) {
     ReportError("Vornio_LoadPatchFile error:\r\n - unrecognised var type");
@@ -44,7 +44,7 @@ EStep ApplySet(CVornApp& app, const std::vector<std::string>& f) {
   }
   bool ok;
   {
-    std::lock_guard<std::recursive_mutex> guard(app.GetSettingsLock());
+    std::lock_guard<std::recursive_mutex> guard(app.GetLock());
     CVar* var = GetOrCreateTreeItem(app.AppVarList, f[1].c_str(), type);
     ok = var && (!haveValue || VARFAC_CopyValues(type, scratch.GetDataPtr(), var->GetDataPtr()));
   }
@@ -55,10 +55,10 @@ EStep ApplySet(CVornApp& app, const std::vector<std::string>& f) {
   return EStep::Next;
 }
 
-EStep ApplyDel(CVornApp& app, const std::string& path) {
+EStep ApplyDel(CSettingsTree& app, const std::string& path) {
   bool found, deleted = false;
   {
-    std::lock_guard<std::recursive_mutex> guard(app.GetSettingsLock());
+    std::lock_guard<std::recursive_mutex> guard(app.GetLock());
     found = app.AppVarList.Find(path) != nullptr;
     if (found) deleted = app.AppVarList.DeleteItemA(path);
   }
@@ -79,7 +79,7 @@ bool Vornio_LoadPatchFile(const char* fileName) {
   const char* name = fileName ? fileName : "";
   WriteLogStrF("\r\nLoading patch file '%s'", name);
   std::ifstream in(name, std::ios::binary);
-  CVornApp* app = GetVornApp();
+  CSettingsTree* app = GetSettingsTree();
   if (!*name || !in || !app) {
     WriteLogStrF("Vornio_LoadPatchFile error:\r\n - cannot find patch file at '%s'", name);
     return false;

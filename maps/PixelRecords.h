@@ -49,13 +49,10 @@ struct DMpxl {
   // Layer bytes 1..8 by number; null for layer 0 (the 16-bit altitude) or
   // a number outside the table.
   uint8_t* LayerByte(int layer) {
-    return (layer >= DM_LAYER_PEAK && layer <= DM_LAYER_SPECIALPARAM)
-               ? reinterpret_cast<uint8_t*>(this) + 1 + layer
-               : nullptr;
+    return (layer >= DM_LAYER_PEAK && layer <= DM_LAYER_SPECIALPARAM) ? reinterpret_cast<uint8_t*>(this) + 1 + layer
+                                                                      : nullptr;
   }
-  const uint8_t* LayerByte(int layer) const {
-    return const_cast<DMpxl*>(this)->LayerByte(layer);
-  }
+  const uint8_t* LayerByte(int layer) const { return const_cast<DMpxl*>(this)->LayerByte(layer); }
 };
 
 // Water-map pixel (map type 50), 8 bytes.

@@ -43,8 +43,7 @@ bool CSubMap::InitMap(int width, int height, int elemSize) {
   }
   const int64_t bytes = int64_t(elemSize) * int64_t(height) * int64_t(width);
   if ((uint64_t(bytes) >> 32) != 0) {
-    ReportError(
-        "CSubMap::InitMap error:\r\n - map size exceeds limit of 32-bit memory table. Please use a mosaic map");
+    ReportError("CSubMap::InitMap error:\r\n - map size exceeds limit of 32-bit memory table. Please use a mosaic map");
     return false;
   }
   void* p = bytes > 0 ? AllocZeroed(size_t(bytes), 1) : nullptr;

@@ -1,12 +1,12 @@
 #include "maps/WaterBody.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <strings.h>
 #include <vector>
 
 #include "core/FileUtils.h"
@@ -46,10 +46,9 @@ bool WaterBodyToXml(const void* data, CVarList& m) {
   const auto* wb = static_cast<const CWaterBody*>(data);
   return m.AddValueT<int32_t>("WaterID", wb->WaterID) &&
          (wb->Name.empty() || m.AddValueT<std::string>("Name", wb->Name)) &&
-         m.AddValueT<int32_t>("Type", int32_t(wb->Type)) &&
-         m.AddValueT<float>("WaterLevel", wb->WaterLevel) &&
-         m.AddValueT<int64_t>("nPixels", wb->nPixels) &&
-         m.AddValueT<int32_t>("xCoord", wb->xCoord) && m.AddValueT<int32_t>("yCoord", wb->yCoord);
+         m.AddValueT<int32_t>("Type", int32_t(wb->Type)) && m.AddValueT<float>("WaterLevel", wb->WaterLevel) &&
+         m.AddValueT<int64_t>("nPixels", wb->nPixels) && m.AddValueT<int32_t>("xCoord", wb->xCoord) &&
+         m.AddValueT<int32_t>("yCoord", wb->yCoord);
 }
 
 bool WaterBodyFromXml(const CVarList& m, void* data) {

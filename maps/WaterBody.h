@@ -24,13 +24,13 @@ class CWaterBody {
   CWaterBody(const CWaterBody&) = default;
   CWaterBody& operator=(const CWaterBody&) = default;
   bool operator==(const CWaterBody& o) const {
-    return Name == o.Name && WaterID == o.WaterID && xCoord == o.xCoord && yCoord == o.yCoord &&
-           Type == o.Type && WaterLevel == o.WaterLevel && nPixels == o.nPixels;
+    return Name == o.Name && WaterID == o.WaterID && xCoord == o.xCoord && yCoord == o.yCoord && Type == o.Type &&
+           WaterLevel == o.WaterLevel && nPixels == o.nPixels;
   }
 
   std::string Name;
-  int32_t WaterID = 0;   // unique in one list; pixels keep its low 16 bits
-  int32_t xCoord = 0;    // the pixel the body was flooded from
+  int32_t WaterID = 0;  // unique in one list; pixels keep its low 16 bits
+  int32_t xCoord = 0;   // the pixel the body was flooded from
   int32_t yCoord = 0;
   uint8_t Type = 0;      // water-type code of the flood that made it
   float WaterLevel = 0;  // surface altitude in metres

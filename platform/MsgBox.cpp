@@ -2,23 +2,23 @@
 
 #include <atomic>
 #include <cstdio>
-
-#include "core/Report.h"
-#include "core/StrFormat.h"
+#include <string>
 
 namespace vorn {
 
 namespace {
 std::atomic<MessageBoxHook> g_hook{nullptr};
-}
+std::atomic<MessageBoxLogger> g_logger{nullptr};
+}  // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) { g_hook.store(hook); }
 MessageBoxHook GetMessageBoxHook() { return g_hook.load(); }
+void SetMessageBoxLogger(MessageBoxLogger logger) { g_logger.store(logger); }
 
 int GetMessageBoxButtons(uint32_t style, int buttons[3]) {
   static const int kTable[][3] = {
-      {IDOK, 0, 0},          {IDOK, IDCANCEL, 0},  {IDABORT, IDRETRY, IDIGNORE},
-      {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},   {IDRETRY, IDCANCEL, 0},
+      {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},    {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+      {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0},
   };
   uint32_t type = style & MB_TYPEMASK;
   if (type >= sizeof(kTable) / sizeof(kTable[0])) type = 0;
@@ -39,7 +39,7 @@ int GetDefaultAnswer(uint32_t style) {
 
 int ShowMessageBox(const char* text, const char* caption, uint32_t style) {
   if (MessageBoxHook hook = g_hook.load()) return hook(text ? text : "", caption ? caption : "Vorn", style);
-  WriteLogStr(StrFormat("MessageBox: '%s'", text ? text : ""));
+  if (MessageBoxLogger log = g_logger.load()) log(("MessageBox: '" + std::string(text ? text : "") + "'").c_str());
   return GetDefaultAnswer(style);
 }
 

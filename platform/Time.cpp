@@ -6,8 +6,7 @@
 namespace vorn {
 
 uint32_t GetTickCount() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<uint32_t>(static_cast<uint64_t>(ms.count()));
 }
 

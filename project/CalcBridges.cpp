@@ -2,20 +2,21 @@
 
 #include <atomic>
 
-#include "app/VornApp.h"
 #include "core/Report.h"
 #include "core/Var.h"
-#include "extensions/Registry.h"
+#include "core/session/Session.h"
+#include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
 
 namespace vorn {
 
 void Vornundo_ClearRecords() {
-  CVornApp* app = GetVornApp();
-  if (app && app->IsShuttingDown()) {
+  CSession* session = GetSession();
+  if (session && session->IsShuttingDown()) {
     WriteLogStr("Vornundo_ClearRecords error:\r\n - call aborted; application is shutting down");
     return;
   }
-  if (!app || !CQevRegistry::QevFuncExists("Cresswold.ExtClearRecords")) return;
+  if (!GetSettingsTree() || !CQevRegistry::QevFuncExists("Cresswold.ExtClearRecords")) return;
   CQevFunc* func = nullptr;
   if (CQevRegistry::GetQevFunc("Cresswold.ExtClearRecords", &func) && func) func->CallFunction(nullptr, nullptr);
 }
@@ -24,7 +25,7 @@ int perfmon_GetCurCPU() {
   // The throttle polls every 50 ms: say once that the plug-in is missing.
   static std::atomic<bool> missingReported{false};
   CQevFunc* func = nullptr;
-  if (!GetVornApp() || !CQevRegistry::QevFuncExists("Kestrow.GetCurCPU") ||
+  if (!GetSettingsTree() || !CQevRegistry::QevFuncExists("Kestrow.GetCurCPU") ||
       !CQevRegistry::GetQevFunc("Kestrow.GetCurCPU", &func) || !func) {
     if (!missingReported.exchange(true)) ReportError("perfmon_GetCurCPU error:\r\n - cannot get function handle");
     return -1;

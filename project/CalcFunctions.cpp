@@ -3,11 +3,11 @@
 #include <string>
 
 #include "core/Report.h"
-#include "extensions/Registry.h"
-#include "project/CalcJobs.h"
+#include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
 #include "project/MapGroup.h"
-#include "project/MapGroupTree.h"
-#include "project/TileRunner.h"
+#include "project/calcthread/CalcJobs.h"
+#include "project/calcthread/TileRunner.h"
 
 namespace vorn {
 
@@ -17,7 +17,10 @@ bool RegisterProjectFunctions() {
   RegisterCalcStep(kJobCrop, [](CMapGroup& group) { return group.CropThreadProc(); });
   if (CQevRegistry::QevFuncExists("threadman.RunTiles")) return true;
   return RegisterQevFuncTable({
-      {"threadman.RunTiles", &threadman_RunTiles, VarID_bool, {{VarID_QevFunc, "hTileFn"}, {VarID_varlist, "TileList"}}},
+      {"threadman.RunTiles",
+       &threadman_RunTiles,
+       VarID_bool,
+       {{VarID_QevFunc, "hTileFn"}, {VarID_varlist, "TileList"}}},
   });
 }
 
@@ -32,7 +35,7 @@ bool AddCalcCallback(const char* name, CVar* funcVar) {
   }
   std::string path = std::string("Fennmark.mem.temp.calcman.callbacks.") + name;
   bool ok = false;
-  WithAppTree([&](CVarList& tree) {
+  WithSettingsTree([&](CVarList& tree) {
     CVarList* list = nullptr;
     if (!tree.GetOrCreateDataEx(VarID_varlist, path.c_str(), &list) || !list) return;
     CVar* item = nullptr;

@@ -31,8 +31,7 @@ bool CMapGroup::StartCalcProgress(const std::string& title, bool showProgBar, bo
   return true;
 }
 
-bool CMapGroup::StartCalcProgressGrid(const std::string& title, int paletteMode, bool showProgBar,
-                                      bool estimateTime) {
+bool CMapGroup::StartCalcProgressGrid(const std::string& title, int paletteMode, bool showProgBar, bool estimateTime) {
   WriteLogStr("Opening progress window (grid mode)");
   if (m_abort.load()) return false;
   ClearProgressGridMap();

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/Report.h"
-#include "extensions/Registry.h"
-#include "project/CalcJobs.h"
+#include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
 #include "project/MapGroup.h"
-#include "project/MapGroupTree.h"
+#include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
 
@@ -29,7 +29,7 @@ bool CMapGroup::RunCalcScript(const char* script) {
   if (!ReadyForNewJob()) return false;
   bool queued = false;
   CVar* entry = nullptr;
-  WithAppTree([&](CVarList& tree) {
+  WithSettingsTree([&](CVarList& tree) {
     CVarList* stack = nullptr;
     if (!tree.GetOrCreateDataEx(VarID_varlist, kCalcScripts, &stack) || !stack) return;
     if (!stack->AddValueT<std::string>(nullptr, script)) return;
@@ -42,7 +42,7 @@ bool CMapGroup::RunCalcScript(const char* script) {
   }
   if (RunThreadCalc(kJobCalcScript)) return true;
   // Not started: the text must not linger on the stack for a later job.
-  WithAppTree([&](CVarList& tree) {
+  WithSettingsTree([&](CVarList& tree) {
     CVarList* stack = tree.FindData<CVarList>(kCalcScripts);
     int index = stack ? stack->FindVar(entry) : -1;
     if (index >= 0) stack->DeleteItemI(index);
@@ -57,7 +57,7 @@ bool CMapGroup::RunCalcScriptThreadProc() {
   std::string text;
   // The entry is taken off the stack at once, so a failed run leaves nothing
   // behind for a later job to pick up.
-  WithAppTree([&](CVarList& tree) {
+  WithSettingsTree([&](CVarList& tree) {
     CVarList* stack = tree.FindData<CVarList>(kCalcScripts);
     if (!stack) return;
     haveStack = true;

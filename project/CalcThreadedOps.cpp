@@ -10,12 +10,12 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarText.h"
+#include "core/ui/HostUi.h"
 #include "maps/MapList.h"
 #include "maps/MapOps.h"
 #include "maps/MapWrap.h"
-#include "project/CalcJobs.h"
 #include "project/MapGroup.h"
-#include "project/MapGroupHooks.h"
+#include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
 
@@ -65,13 +65,13 @@ uint32_t ProgressFlags(bool showProg) { return showProg ? MAPOP_PROJECT_PROGRESS
 
 void ShowMapInView(CMapWrap* map) {
   std::string name = map->GetMapName();
-  WithView([&](IMapViewHook& view) { view.ShowMap(name, true, false); });
+  CHostUiCall()->ShowMap(name, true, false);
 }
 
 // Pushes an entry filled by fill onto the stack and starts the job; a start
 // that is refused takes its entry off again.
 bool StartWithArgs(CMapGroup& group, const char* func, const char* stackName, int32_t job,
-                          const std::function<bool(CVarList&)>& fill) {
+                   const std::function<bool(CVarList&)>& fill) {
   CVar* entryVar = nullptr;
   {
     std::lock_guard lock(group.GetGroupLock());
@@ -119,8 +119,8 @@ std::unique_ptr<CVar> TakeArgs(CMapGroup& group, const char* func, const char* s
 
 }  // namespace
 
-bool CMapGroup::ResampleThreaded(CMapWrap* src, CMapWrap* dest, int32_t nxNew, int32_t nyNew,
-                                 float horizScale, bool fixAllScales) {
+bool CMapGroup::ResampleThreaded(CMapWrap* src, CMapWrap* dest, int32_t nxNew, int32_t nyNew, float horizScale,
+                                 bool fixAllScales) {
   // Checked before queueing: a worker still alive could otherwise take the
   // entry as its own.
   if (!ReadyForNewJob()) return false;

@@ -1,10 +1,11 @@
 #include "project/ClimateList.h"
+#include "core/StrFormat.h"
 
-#include "app/VornApp.h"
 #include "core/Report.h"
 #include "core/VarList.h"
-#include "project/Climate.h"
-#include "project/ResourceUtil.h"
+#include "project/resources/Climate.h"
+#include "project/resources/ResourceLibrary.h"
+#include "project/resources/ResourceUtil.h"
 
 namespace vorn {
 
@@ -31,17 +32,15 @@ bool ClimateList_GetByName(const CVarList& list, const char* name, CClimate** pp
 }
 
 bool ClimateList_Add(CVarList& list, int appIndex) {
-  CVornApp* app = GetVornApp();
+  CResourceLibrary* app = GetResourceLibrary();
   const int count = app ? app->GetClimateCount() : 0;
   if (appIndex < 0 || appIndex >= count) {
-    ReportErrorF("CMapGroup::AddClimate error:\r\n - Climate index out of range (%d/%d)", appIndex,
-                 count);
+    ReportErrorF("CMapGroup::AddClimate error:\r\n - Climate index out of range (%d/%d)", appIndex, count);
     return false;
   }
   CClimate* climate = nullptr;
   if (!app->GetClimate(appIndex, &climate) || !climate) {
-    ReportErrorF("CMapGroup::AddClimate error:\r\n - Cannot retrieve all climate %d of %d", appIndex,
-                 count);
+    ReportErrorF("CMapGroup::AddClimate error:\r\n - Cannot retrieve all climate %d of %d", appIndex, count);
     return false;
   }
   for (int i = 0; i < list.GetCount(); ++i) {
@@ -67,14 +66,10 @@ int ClimateList_Remove(CVarList& list, const CClimate* climate) {
 }
 
 bool ClimateList_AddByName(CVarList& list, const char* name) {
-  CVornApp* app = GetVornApp();
+  CResourceLibrary* app = GetResourceLibrary();
   const std::string wanted = name ? name : "";
-  const int count = app ? app->GetClimateCount() : 0;
-  for (int i = 0; i < count; ++i) {
-    CClimate* climate = nullptr;
-    if (app->GetClimate(i, &climate) && climate && ResEqualNoCase(climate->m_Name, wanted))
-      return ClimateList_Add(list, i);
-  }
+  const int index = app ? app->FindClimate(wanted.c_str(), true) : -1;
+  if (index >= 0) return ClimateList_Add(list, index);
   ReportErrorF("CMapGroup::AddClimate error:\r\n - climate '%s' not found", wanted.c_str());
   return false;
 }

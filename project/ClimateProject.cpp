@@ -4,11 +4,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "app/VornApp.h"
-#include "project/Climate.h"
 #include "project/ClimateList.h"
-#include "project/LandType.h"
 #include "project/MapGroup.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
+#include "project/resources/ResourceLibrary.h"
 
 namespace vorn {
 
@@ -45,7 +45,7 @@ void ReleaseAppClimate(const CClimate* climate) {
 }
 
 void ReleaseAppMaterial(const CMaterial* material) {
-  CVornApp* app = GetVornApp();
+  CResourceLibrary* app = GetResourceLibrary();
   if (!app || !material) return;
   for (int i = 0; i < app->GetClimateCount(); ++i) {
     CClimate* climate = nullptr;

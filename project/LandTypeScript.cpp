@@ -7,11 +7,11 @@
 #include "core/StrFormat.h"
 #include "core/Utils.h"
 #include "core/VarList.h"
-#include "extensions/Registry.h"
-#include "project/LandType.h"
-#include "project/Material.h"
-#include "project/ResourceApp.h"
-#include "project/ResourceUtil.h"
+#include "extensions/registry/Registry.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceLibrary.h"
+#include "project/resources/ResourceUtil.h"
 
 namespace vorn {
 
@@ -32,8 +32,7 @@ CLandType* LandTypeOfArgs(const char* fn, CVar* hRval, CVar* hArgs) {
   if (!args) return fail("cannot retrieve arg list data");
   uint16_t code = 0;
   CVar* first = args->At(0);
-  if (!first || !first->IsType(VarID_ushort) || !first->GetValue(&code))
-    return fail("cannot retrieve input code");
+  if (!first || !first->IsType(VarID_ushort) || !first->GetValue(&code)) return fail("cannot retrieve input code");
   CLandType* lt = nullptr;
   if (!calc_AM_GetLandType(code, &lt) || !lt) return fail("cannot retrieve land type");
   return lt;
@@ -77,11 +76,17 @@ bool qevfunc_landtype_GetTexturePixelByID(CVar*, CVar*) {
 
 const std::vector<SLandTypeFuncDef>& LandTypeFunctionTable() {
   static const std::vector<SLandTypeFuncDef> table = {
-      {"classes.landtype.GetTypeNameByID", &qevfunc_landtype_GetTypeNameByID, VarID_string,
+      {"classes.landtype.GetTypeNameByID",
+       &qevfunc_landtype_GetTypeNameByID,
+       VarID_string,
        {{VarID_ushort, "InputCode"}}},
-      {"classes.landtype.GetBaseTextureNameByID", &qevfunc_landtype_GetBaseTextureNameByID,
-       VarID_string, {{VarID_ushort, "InputCode"}}},
-      {"classes.landtype.GetTexturePixelByID", &qevfunc_landtype_GetTexturePixelByID, VarID_colour,
+      {"classes.landtype.GetBaseTextureNameByID",
+       &qevfunc_landtype_GetBaseTextureNameByID,
+       VarID_string,
+       {{VarID_ushort, "InputCode"}}},
+      {"classes.landtype.GetTexturePixelByID",
+       &qevfunc_landtype_GetTexturePixelByID,
+       VarID_colour,
        {{VarID_ushort, "InputCode"}, {VarID_int, "x"}, {VarID_int, "y"}, {VarID_int, "ResRatio"}}}};
   return table;
 }

@@ -6,14 +6,13 @@
 
 #include <mutex>
 
-#include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarFactory.h"
+#include "core/settings/SettingsTree.h"
+#include "core/ui/HostUi.h"
 #include "project/CalcBridges.h"
-#include "project/MapGroupHooks.h"
-#include "project/MapGroupTree.h"
 
 namespace vorn {
 
@@ -234,10 +233,9 @@ bool CMapGroup::UpdateDocName() {
     ReportError("CMapGroup::UpdateDocName error:\r\n - invalid doc name");
     return false;
   }
-  WithDocument([&](IDocumentHook& doc) {
-    doc.SetPathName(path, true);
-    doc.SetTitle(StripDir(path));
-  });
+  CHostUiCall ui;
+  ui->SetPathName(path, true);
+  ui->SetTitle(StripDir(path));
   return true;
 }
 
@@ -250,7 +248,7 @@ bool CMapGroup::AddProjectToMRU() {
   }
   std::string key = StripExt(StripDir(path));
   const char* failure = nullptr;
-  bool haveTree = WithAppTree([&](CVarList& tree) {
+  bool haveTree = WithSettingsTree([&](CVarList& tree) {
     CVarList* mru = nullptr;
     if (!tree.GetOrCreateData(VarID_varlist, "MRU", &mru) || !mru) {
       failure = "CMapGroup::AddProjectToMRU error:\r\n - can neither get nore create MRU list";
@@ -263,7 +261,8 @@ bool CMapGroup::AddProjectToMRU() {
       return;
     }
     *entry = path;
-    if (!mru->SortTo(key.c_str(), 0)) failure = "CMapGroup::AddProjectToMRU error:\r\n - SortTo returned false in MRU list";
+    if (!mru->SortTo(key.c_str(), 0))
+      failure = "CMapGroup::AddProjectToMRU error:\r\n - SortTo returned false in MRU list";
   });
   if (!haveTree) failure = "CMapGroup::AddProjectToMRU error:\r\n - can neither get nore create MRU list";
   if (!failure && key.empty()) {
@@ -279,10 +278,9 @@ bool CMapGroup::AddProjectToMRU() {
 
 void CMapGroup::SetUntitled() {
   SetProjectPath(nullptr);
-  WithDocument([](IDocumentHook& doc) {
-    doc.ResetToNew();
-    doc.SetTitle("Untitled");
-  });
+  CHostUiCall ui;
+  ui->ResetToNew();
+  ui->SetTitle("Untitled");
 }
 
 // ---- Throttle ----
@@ -298,11 +296,32 @@ bool CMapGroup::ThrottleWork(int32_t blockSize, int32_t* counter) const {
 
 // ---- Accessors of the application's project ----
 
+namespace {
+std::atomic<CMapGroup*> g_mapGroup{nullptr};
+std::mutex g_mruLock;  // guards g_mruSaver (a leaf)
+MruSaver g_mruSaver;
+}  // namespace
+
+void SetMapGroup(CMapGroup* group) { g_mapGroup.store(group); }
+
 bool GetMapGroup(CMapGroup** ppGroup) {
   if (!ppGroup) return false;
-  CVornApp* app = GetVornApp();
-  *ppGroup = app ? app->GetMapGroupObject() : nullptr;
+  *ppGroup = g_mapGroup.load();
   return *ppGroup != nullptr;
+}
+
+void SetMruSaver(MruSaver save) {
+  std::lock_guard lock(g_mruLock);
+  g_mruSaver = std::move(save);
+}
+
+bool SaveMru() {
+  MruSaver save;
+  {
+    std::lock_guard lock(g_mruLock);
+    save = g_mruSaver;
+  }
+  return save && save();
 }
 
 CMapGroup* GetMapGroup() {

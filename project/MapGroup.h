@@ -1,6 +1,8 @@
 #pragma once
 // CMapGroup: the project. One per application, the value of the settings
-// tree item "Map group" (type 50), fetched through GetMapGroup. It holds the
+// tree item "Map group" (type 50), installed by the application and fetched
+// through GetMapGroup. It is the calculations' context (ICalcContext,
+// core/progress/CalcContext.h). It holds the
 // project settings, the group state list (project path, argument stacks,
 // calculation stages, progress grid map), the climates the project uses, the
 // heightfield scale and design-map tile size, the wrap flag, and the state
@@ -16,7 +18,7 @@
 //   holding it.
 // - m_threadLock guards the worker's thread object and its bookkeeping.
 // - Lock order: progress-window lock, then m_threadLock, then m_groupLock,
-//   then the application's settings-tree lock.
+//   then the settings tree's lock (core/settings/SettingsTree.h).
 // Settings read and written by a step on the calculation thread are kept
 // apart from the UI by the busy test, as everywhere in the program.
 #include <atomic>
@@ -32,15 +34,16 @@
 
 #include "core/Var.h"
 #include "core/VarList.h"
-#include "project/ProgressModel.h"
-#include "project/Throttle.h"
+#include "core/progress/CalcContext.h"
+#include "project/calcthread/ProgressModel.h"
+#include "project/calcthread/Throttle.h"
 
 namespace vorn {
 
 class CClimate;
 class CMapWrap;
 
-class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
+class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICalcContext {
  public:
   CMapGroup();
   ~CMapGroup() override;
@@ -112,7 +115,7 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   bool IsModified();
 
   // ---- Project path, document and recent files ----
-  std::string GetProjectPath() const;
+  std::string GetProjectPath() const override;
   bool HasProjectPath() const { return !GetProjectPath().empty(); }
   std::string GetProjectPathNoExt() const;
   // Null: untitled.
@@ -152,16 +155,15 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
 
   // ---- Progress, stages, abort ----
   // False while the abort flag is set (the counters stay as they are).
-  bool SetCalcProgress(int64_t count, int64_t maximum);
-  bool StartCalcProgress(const std::string& title, bool showProgBar, bool estimateTime);
-  bool StartCalcProgressGrid(const std::string& title, int paletteMode, bool showProgBar,
-                             bool estimateTime);
-  void SetCalcTitle(const std::string& title);
+  bool SetCalcProgress(int64_t count, int64_t maximum) override;
+  bool StartCalcProgress(const std::string& title, bool showProgBar, bool estimateTime) override;
+  bool StartCalcProgressGrid(const std::string& title, int paletteMode, bool showProgBar, bool estimateTime);
+  void SetCalcTitle(const std::string& title) override;
   std::string GetCalcTitle() const;
-  bool ResetCalcProgress();
+  bool ResetCalcProgress() override;
   void HideCalcProgress();
-  bool AddCalcStage(const char* name);
-  bool AdvanceCalcStage();
+  bool AddCalcStage(const char* name) override;
+  bool AdvanceCalcStage() override;
   void ClearCalcStages();
   bool ProgMapInit(int nx, int ny, int mapType, bool wrapFlag, CVar** ppVar);
   bool ProgMapInit2(int nx, int ny, int mapType, bool wrapFlag, CMapWrap** ppMap);
@@ -189,12 +191,11 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   int32_t GetThrottleDelay() const { return m_throttleDelay.load(); }
   int32_t GetThrottlePeriod() const { return m_throttlePeriod.load(); }
   // The loop rule with this project's delay and period.
-  bool ThrottleWork(int32_t blockSize, int32_t* counter) const;
+  bool ThrottleWork(int32_t blockSize, int32_t* counter) const override;
   // Tiled passes alternate their direction: the current order, then flipped.
   bool TakeTileOrderFlag() {
     bool cur = m_tileOrder.load();
-    while (!m_tileOrder.compare_exchange_weak(cur, !cur)) {
-    }
+    while (!m_tileOrder.compare_exchange_weak(cur, !cur)) {}
     return cur;
   }
 
@@ -214,28 +215,26 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget {
   bool SaveMapFile2(CMapWrap* map, const char* fileName);
   bool SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar* format);
   bool LoadRAW(const char* path, CMapWrap* map, int mapType, CVar* format);
-  bool LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar* format, bool setAsMapFile,
-                    bool progress);
+  bool LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar* format, bool setAsMapFile, bool progress);
   bool LoadMapFile(const char* path, const char* mapName);
   bool LoadMosaic(const char* masterFile);
   bool AutoLoadMap(const char* mapName);
   bool AutoSaveMap(const char* mapName);
   bool ExportMap(CMapWrap* map, const char* path, CVar* format, int width, int height);
-  bool ExportMosaic(CMapWrap* map, const char* masterFile, CVar* format, const char* mapName,
-                    int tileSize, int width, int height);
+  bool ExportMosaic(CMapWrap* map, const char* masterFile, CVar* format, const char* mapName, int tileSize, int width,
+                    int height);
   bool ExportTextureCodex(const char* path);
   bool OpenGroup(const char* path);
   bool LoadAll();
   bool SaveAll(bool force);
   bool SaveGroupAs(const char* path);
-  // The save-as dialog: the GUI's chooser shows the file-save dialog (title
-  // kSaveAsTitle, filter kSaveAsFilter, overwrite prompt) and gives the
-  // chosen path, or false when cancelled. The GUI installs its chooser at
-  // start-up (null removes it); without one the dialog counts as cancelled.
+  // The save-as dialog: the GUI's chooser (IHostUi::ChooseSaveAsPath,
+  // core/ui/HostUi.h) shows the file-save dialog (title kSaveAsTitle, filter
+  // kSaveAsFilter, overwrite prompt) and gives the chosen path, or false
+  // when cancelled; without a GUI the dialog counts as cancelled.
   using SaveAsChooser = std::function<bool(std::string& chosen)>;
   static constexpr const char* kSaveAsTitle = "Save project as...";
   static constexpr const char* kSaveAsFilter = "Vorn project files (*.proj)|*.proj|";
-  static void SetSaveAsChooser(SaveAsChooser choose);
   bool SaveGroupAsDialog();
   bool SaveGroupAsDialog(const SaveAsChooser& choose);
   bool RequireSavedProject();
@@ -330,9 +329,17 @@ int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId);
 // Registers the factory hooks of type 50 (idempotent).
 void RegisterMapGroupType();
 
-// The application's project; false (and null) when there is none.
+// The application's project; false (and null) when there is none. The
+// application installs it (SetMapGroup, null removes it); a test may
+// install a project of its own.
+void SetMapGroup(CMapGroup* group);
 bool GetMapGroup(CMapGroup** ppGroup);
 CMapGroup* GetMapGroup();
+// Saves the recent-file list after a project was opened or saved (the
+// application's MRU.ini.xml); installed by the application, null removes it.
+using MruSaver = std::function<bool()>;
+void SetMruSaver(MruSaver save);
+bool SaveMru();
 // CMapGroup::SetGroupSetting on the application's project.
 bool SetGroupSetting(const char* name, VarTypeID type, const void* value);
 

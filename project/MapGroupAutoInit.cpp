@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
+#include "core/session/Session.h"
 #include "maps/FileConfig.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
@@ -26,23 +26,65 @@ struct SAutoInit {
   const char* busyNotice;
   const char* overwrite;  // null: an existing map is freed without asking
   const char* sourceMissing;
-  bool checkTileSize;     // a mosaic source needs tiles of more than 1 pixel
+  bool checkTileSize;  // a mosaic source needs tiles of more than 1 pixel
 };
 
-constexpr SAutoInit kWM{"AutoInitWM", "HF", "WM", MAPTYPE_WM, "Water map is busy", "Overwrite existing water map?",
-                        "heightfield not initialised", false};
-constexpr SAutoInit kWS{"AutoInitWS", "WM", "WS", MAPTYPE_HF, "Salinity map is busy", "Overwrite existing salinity map?",
-                        "water map not initialised", false};
-constexpr SAutoInit kAM{"AutoInitAM", "HF", "AM", MAPTYPE_AM, "Attributes map is busy", "Overwrite existing attributes map?",
-                        "heightfield not initialised", true};
-constexpr SAutoInit kTN{"AutoInitTN", "HF", "TN", MAPTYPE_TN, "Normals map is busy", "Overwrite existing terrain normals?",
-                        "heightfield not initialised", false};
-constexpr SAutoInit kSH{"AutoInitSH", "HF", "SH", MAPTYPE_BYTE, "Shadow map is busy", "Overwrite existing shadow map?",
-                        "heightfield not initialised", true};
-constexpr SAutoInit kLM{"AutoInitLM", "HF", "LM", MAPTYPE_RGB, "Light map is busy", "Overwrite existing light map?",
-                        "heightfield not initialised", true};
-constexpr SAutoInit kSpecLM{"AutoInitSpecLM", "LM", "SpecLM", MAPTYPE_RGB, "Specular light map is busy", nullptr,
-                            "light map not initialised", true};
+constexpr SAutoInit kWM{"AutoInitWM",
+                        "HF",
+                        "WM",
+                        MAPTYPE_WM,
+                        "Water map is busy",
+                        "Overwrite existing water map?",
+                        "heightfield not initialised",
+                        false};
+constexpr SAutoInit kWS{"AutoInitWS",
+                        "WM",
+                        "WS",
+                        MAPTYPE_HF,
+                        "Salinity map is busy",
+                        "Overwrite existing salinity map?",
+                        "water map not initialised",
+                        false};
+constexpr SAutoInit kAM{"AutoInitAM",
+                        "HF",
+                        "AM",
+                        MAPTYPE_AM,
+                        "Attributes map is busy",
+                        "Overwrite existing attributes map?",
+                        "heightfield not initialised",
+                        true};
+constexpr SAutoInit kTN{"AutoInitTN",
+                        "HF",
+                        "TN",
+                        MAPTYPE_TN,
+                        "Normals map is busy",
+                        "Overwrite existing terrain normals?",
+                        "heightfield not initialised",
+                        false};
+constexpr SAutoInit kSH{"AutoInitSH",
+                        "HF",
+                        "SH",
+                        MAPTYPE_BYTE,
+                        "Shadow map is busy",
+                        "Overwrite existing shadow map?",
+                        "heightfield not initialised",
+                        true};
+constexpr SAutoInit kLM{"AutoInitLM",
+                        "HF",
+                        "LM",
+                        MAPTYPE_RGB,
+                        "Light map is busy",
+                        "Overwrite existing light map?",
+                        "heightfield not initialised",
+                        true};
+constexpr SAutoInit kSpecLM{"AutoInitSpecLM",
+                            "LM",
+                            "SpecLM",
+                            MAPTYPE_RGB,
+                            "Specular light map is busy",
+                            nullptr,
+                            "light map not initialised",
+                            true};
 
 // An initialised target is kept when busy or when the user declines;
 // otherwise it is freed. True when the target may be created.
@@ -195,9 +237,9 @@ bool CMapGroup::AutoInitAuxWM() {
                          "CMapGroup::AutoInitAuxWM error\r\n - Cannot retrieve config variable")) {
     return false;
   }
-  CVornApp* app = GetVornApp();
-  if (!app) return false;
-  const std::string masterFile = app->GetTempDir(true) + "/AuxWM/AuxWM";
+  CSession* session = GetSession();
+  if (!session) return false;
+  const std::string masterFile = session->GetTempDir(true) + "/AuxWM/AuxWM";
   const int tileSize = wm->GetMosaicFlag() ? wm->GetMosaicTileSize() : 256;
   return aux->InitMosaic(wm->GetWidth(), wm->GetHeight(), tileSize, MAPTYPE_AuxWM, "AuxWM", masterFile.c_str(),
                          formatVar, wm->GetHorizScale(), wm->GetWrapFlag(), true);

@@ -28,9 +28,9 @@ struct SProjectMap {
   int mapType;
 };
 const SProjectMap kProjectMaps[] = {
-    {"DM", MAPTYPE_DM},  {"HF", MAPTYPE_HF},          {"WM", MAPTYPE_WM}, {"WS", MAPTYPE_HF},
-    {"AuxWM", MAPTYPE_AuxWM}, {"AM", MAPTYPE_AM},     {"VM", MAPTYPE_WORD}, {"TN", MAPTYPE_TN},
-    {"SH", MAPTYPE_BYTE}, {"LM", MAPTYPE_RGB},        {"SpecLM", MAPTYPE_RGB}, {"TX", MAPTYPE_RGB},
+    {"DM", MAPTYPE_DM},       {"HF", MAPTYPE_HF},  {"WM", MAPTYPE_WM},      {"WS", MAPTYPE_HF},
+    {"AuxWM", MAPTYPE_AuxWM}, {"AM", MAPTYPE_AM},  {"VM", MAPTYPE_WORD},    {"TN", MAPTYPE_TN},
+    {"SH", MAPTYPE_BYTE},     {"LM", MAPTYPE_RGB}, {"SpecLM", MAPTYPE_RGB}, {"TX", MAPTYPE_RGB},
 };
 
 struct SAlgorithmTileSize {

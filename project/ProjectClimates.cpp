@@ -2,15 +2,15 @@
 
 #include <strings.h>
 
-#include "app/VornApp.h"
 #include "core/VarList.h"
-#include "project/Climate.h"
 #include "project/ClimateList.h"
+#include "project/resources/Climate.h"
+#include "project/resources/ResourceLibrary.h"
 
 namespace vorn {
 
 std::string AppClimateName(int index) {
-  CVornApp* app = GetVornApp();
+  CResourceLibrary* app = GetResourceLibrary();
   CClimate* climate = nullptr;
   if (!app || !app->GetClimate(index, &climate) || !climate) return {};
   return climate->m_Name;
@@ -19,15 +19,9 @@ std::string AppClimateName(int index) {
 bool AddProjectClimateByName(CVarList& projectClimates, const std::string& name) {
   // Found by a loop of its own: a missing climate is the caller's notice,
   // not an error report.
-  CVornApp* app = GetVornApp();
-  const int count = app ? app->GetClimateCount() : 0;
-  for (int i = 0; i < count; ++i) {
-    CClimate* climate = nullptr;
-    if (app->GetClimate(i, &climate) && climate &&
-        strcasecmp(climate->m_Name.c_str(), name.c_str()) == 0)
-      return ClimateList_Add(projectClimates, i);
-  }
-  return false;
+  CResourceLibrary* app = GetResourceLibrary();
+  const int index = app ? app->FindClimate(name.c_str(), true) : -1;
+  return index >= 0 && ClimateList_Add(projectClimates, index);
 }
 
 std::string ProjectClimateFileName(const CVarList& projectClimates, int index) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -13,15 +12,16 @@
 #include "core/VarList.h"
 #include "core/Xml.h"
 #include "maps/FileConfig.h"
-#include "maps/MapFileHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MipMaps.h"
 #include "platform/MsgBox.h"
+#include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
 #include "project/ProjectClimates.h"
 #include "project/ProjectFileUtil.h"
+#include "project/resources/ResourceLibrary.h"
 
 namespace vorn {
 
@@ -30,9 +30,7 @@ namespace {
 constexpr int32_t kSettingsVersion = 2540;
 constexpr int32_t kOldSettingsVersion = 2530;
 
-bool IsProjectExt(const std::string& ext) {
-  return EqualsNoCase(ext, "proj") || EqualsNoCase(ext, "mgf");
-}
+bool IsProjectExt(const std::string& ext) { return EqualNoCase(ext, "proj") || EqualNoCase(ext, "mgf"); }
 
 // A stored map file name as a full path: relative names lie below the
 // project folder; '\' of older files becomes '/'.
@@ -44,10 +42,10 @@ std::string ResolveStoredName(const std::string& projectFile, const std::string&
 
 // Points a map at its file: mosaic flag or active format by the extension,
 // the file name, IsSaved.
-void AssignMapFile(CMapWrap* map, const std::string& mapName, int mapType,
-                   const std::string& projectFile, const std::string& stored) {
+void AssignMapFile(CMapWrap* map, const std::string& mapName, int mapType, const std::string& projectFile,
+                   const std::string& stored) {
   const std::string ext = GetExt(ToSlashPath(stored));
-  if (EqualsNoCase(ext, "mmf")) {
+  if (EqualNoCase(ext, "mmf")) {
     map->SetMapFlag(MAPFLAG_IsMosaic, true);
   } else {
     map->SetMapFlag(MAPFLAG_IsMosaic, false);
@@ -128,8 +126,7 @@ bool ParseProj1(const CVarList* data, SProjData& out) {
     }
     map.type = GetMapTypeID(typeName);
     if (map.type == 0) {
-      ReportErrorF("CMapGroup::LoadPROJ_Aux1 error\r\n - unrecognised map type string '%s'",
-                   typeName.c_str());
+      ReportErrorF("CMapGroup::LoadPROJ_Aux1 error\r\n - unrecognised map type string '%s'", typeName.c_str());
       return false;
     }
     if (!IsPlainMapName(map.name)) {
@@ -144,8 +141,7 @@ bool ParseProj1(const CVarList* data, SProjData& out) {
     for (int j = 0; j < climates->GetCount(); ++j) {
       CVar* item = climates->At(j);
       CVarList* entry = item ? item->As<CVarList>() : nullptr;
-      if (entry && entry->GetItemTypeA("Filename") == VarID_string)
-        out.climates.emplace_back(j, item->GetName());
+      if (entry && entry->GetItemTypeA("Filename") == VarID_string) out.climates.emplace_back(j, item->GetName());
     }
   }
   return true;
@@ -239,7 +235,7 @@ void UpgradeSettings2530(CMapGroup& group) {
   WriteLogStr("CMapGroup::LoadProjectFile report:\r\n - updating settings from v2.5.3 or earlier");
   const int32_t m = 64;
   std::string algorithm;
-  if (group.GetSetting("HF.Algorithm", algorithm) && EqualsNoCase(algorithm, "InflateDM64")) {
+  if (group.GetSetting("HF.Algorithm", algorithm) && EqualNoCase(algorithm, "InflateDM64")) {
     WriteLogStrF(" - set 'DM.HF_in_DM' to %d", m);
     group.SetSetting<int32_t>("DM.HF_in_DM", m);
   }
@@ -259,9 +255,8 @@ void UpgradeSettings2530(CMapGroup& group) {
     group.DelGroupSetting(move[0]);
     WriteLogStrF(" - moved '%s' to '%s'", move[0], move[1]);
   }
-  static const char* const kByteToInt[] = {"DM.SeaLand", "DM.FlatSteep", "DM.FeatureScale",
-                                           "DM.PeakRough", "DM.FracRough", "DM.Cliffs",
-                                           "DM.Erosion", "DM.Lakes"};
+  static const char* const kByteToInt[] = {"DM.SeaLand",   "DM.FlatSteep", "DM.FeatureScale", "DM.PeakRough",
+                                           "DM.FracRough", "DM.Cliffs",    "DM.Erosion",      "DM.Lakes"};
   for (const char* name : kByteToInt) {
     if (group.GetSettingType(name) != VarID_byte) continue;
     uint8_t b = 0;
@@ -285,11 +280,10 @@ bool CMapGroup::SaveProjectFile() {
   FixGeorefExtents();
   std::string path = GetProjectPath();
   const std::string ext = GetExt(path);
-  if (EqualsNoCase(ext, "mgf")) {
+  if (EqualNoCase(ext, "mgf")) {
     path = StripExt(path) + ".proj";
-  } else if (!EqualsNoCase(ext, "proj")) {
-    ReportErrorF("CMapGroup::SaveProjectFile error:\r\n - Project file format not supported ('%s')",
-                 ext.c_str());
+  } else if (!EqualNoCase(ext, "proj")) {
+    ReportErrorF("CMapGroup::SaveProjectFile error:\r\n - Project file format not supported ('%s')", ext.c_str());
     return false;
   }
   if (!SavePROJ(path.c_str())) {
@@ -297,7 +291,7 @@ bool CMapGroup::SaveProjectFile() {
     return false;
   }
   AddProjectToMRU();
-  if (CVornApp* app = GetVornApp()) app->SaveMruIni();
+  SaveMru();
 
   CVar settings;
   bool ok = settings.Create(VarID_varlist, "Settings");
@@ -306,8 +300,7 @@ bool CMapGroup::SaveProjectFile() {
     CVarList* list = settings.As<CVarList>();
     ok = ok && list && (!GetSettingsList() || list->CopyList(GetSettingsList()));
     if (ok) {
-      if (!list->ItemExistsA("SettingsVersion"))
-        list->AddValue(VarID_int, "SettingsVersion", &kSettingsVersion);
+      if (!list->ItemExistsA("SettingsVersion")) list->AddValue(VarID_int, "SettingsVersion", &kSettingsVersion);
       if (list->FindItemA("temp-no-save") >= 0) list->DeleteItemI(list->FindItemA("temp-no-save"));
       if (list->FindItemA("Temp") >= 0) list->DeleteItemI(list->FindItemA("Temp"));
     }
@@ -316,8 +309,7 @@ bool CMapGroup::SaveProjectFile() {
   // would otherwise reopen without its settings.
   const std::string settingsFile = GetProjectPathNoExt() + ".def.xml";
   if (!ok || !Vornxml_WriteFile(settingsFile, &settings)) {
-    ReportErrorF("CMapGroup::SaveProjectFile error:\r\n - cannot write settings file '%s'",
-                 settingsFile.c_str());
+    ReportErrorF("CMapGroup::SaveProjectFile error:\r\n - cannot write settings file '%s'", settingsFile.c_str());
     return false;
   }
   Vornio_SaveProjectSummary();
@@ -362,8 +354,7 @@ bool CMapGroup::SavePROJ(const char* path) {
       const std::string& name = var->GetName();
       const int type = EffectiveMapType(map);
       std::string typeName;
-      if (type == 0 || !GetActiveFormat(name.c_str(), type) || !GetMapTypeName(type, typeName))
-        continue;
+      if (type == 0 || !GetActiveFormat(name.c_str(), type) || !GetMapTypeName(type, typeName)) continue;
       CVarList* mapsList = nullptr;
       CVarList* entry = nullptr;
       if (!data.GetOrCreateData(VarID_varlist, "Maps", &mapsList) || !mapsList ||
@@ -375,8 +366,7 @@ bool CMapGroup::SavePROJ(const char* path) {
       if (map->GetMipMapFlag()) {
         CMapWrap* mip = nullptr;
         CVar* mipVar = nullptr;
-        if (mxMip_GetMipMapVar(map, map->GetMipStep(), &mipVar, false) && mipVar &&
-            (mip = mipVar->As<CMapWrap>()) &&
+        if (mxMip_GetMipMapVar(map, map->GetMipStep(), &mipVar, false) && mipVar && (mip = mipVar->As<CMapWrap>()) &&
             (mip->GetMapFlag(MAPFLAG_IsSaved) || mip->GetMosaicFlag())) {
           const int32_t step = map->GetMipStep(), max = map->GetMipMaxLevel();
           entry->AddValue(VarID_int, "MipMaps.Step", &step);
@@ -425,7 +415,7 @@ bool CMapGroup::LoadProjectFile(const char* path) {
   }
   // What can be checked without the project is checked first: a file that
   // cannot be read leaves the open project as it was.
-  if (EqualsNoCase(ext, "mgf")) {
+  if (EqualNoCase(ext, "mgf")) {
     ReportError("CMapGroup::LoadProjectFile error:\r\n - unhandled file type");
     return false;
   }
@@ -435,7 +425,7 @@ bool CMapGroup::LoadProjectFile(const char* path) {
     return false;
   }
   if (!PrecheckSettingsFile(StripExt(path) + ".def.xml")) return false;
-  if (!GetVornApp() || GetVornApp()->GetClimateCount() <= 0) {
+  if (!GetResourceLibrary() || GetResourceLibrary()->GetClimateCount() <= 0) {
     ReportError("CMapGroup::LoadProjectFile error\r\n - application climate list is empty!");
     return false;
   }
@@ -456,9 +446,10 @@ bool CMapGroup::LoadProjectFile(const char* path) {
   if (GetClimateCount() == 0) {
     const std::string name = AppClimateName(0);
     AddProjectClimateByName(*GetClimateList(), name);
-    WriteLogStrF("CMapGroup::LoadProjectFile warning:\r\n - No climates were listed in the project "
-                 "file (defaulting to '%s')",
-                 name.c_str());
+    WriteLogStrF(
+        "CMapGroup::LoadProjectFile warning:\r\n - No climates were listed in the project "
+        "file (defaulting to '%s')",
+        name.c_str());
   }
 
   const std::string settingsFile = StripExt(path) + ".def.xml";
@@ -466,13 +457,13 @@ bool CMapGroup::LoadProjectFile(const char* path) {
   if (FileExists(settingsFile)) WriteFileToLog(settingsFile.c_str());
   if (FileExists(settingsFile) && Vornxml_ReadFile(settingsFile, &settingsFileList)) {
     CVarList* settings = settingsFileList.FindData<CVarList>("Settings");
-    if (!settings)
-      return fail("CMapGroup::LoadProjectFile warning\r\n - error loading map definition xml file");
+    if (!settings) return fail("CMapGroup::LoadProjectFile warning\r\n - error loading map definition xml file");
     std::lock_guard lock(GetGroupLock());
     if (GetSettingsList()) GetSettingsList()->CopyList(settings);
   } else {
-    ReportError("CMapGroup::LoadProjectFile warning\r\n - no map definition file was found (map may "
-                "have lost settings)");
+    ReportError(
+        "CMapGroup::LoadProjectFile warning\r\n - no map definition file was found (map may "
+        "have lost settings)");
   }
 
   int32_t version = kOldSettingsVersion;
@@ -495,7 +486,7 @@ bool CMapGroup::LoadProjectFile(const char* path) {
   if (GetMapList(&maps) && maps) {
     for (int i = 0; i < maps->GetCount(); ++i) {
       CMapWrap* map = maps->At(i) ? maps->At(i)->As<CMapWrap>() : nullptr;
-      if (map && map->GetMapFlag(MAPFLAG_IsSaved) && !IsInsideFolder(map->GetFileName(), folder))
+      if (map && map->GetMapFlag(MAPFLAG_IsSaved) && !IsPathBeneath(map->GetFileName(), folder, false))
         outside += StrFormat("\r\n%s: %s", maps->At(i)->GetName().c_str(), map->GetFileName().c_str());
     }
   }
@@ -533,9 +524,10 @@ bool ApplyProjData(CMapGroup& group, const char* path, const SProjData& proj, co
     if (entry.mipStep > 0 && entry.mipMax > 0) {
       // Levels go step, step², ...: a step below 2 would never pass the top.
       if (entry.mipStep < 2) {
-        ReportErrorF("CMapGroup::%s error\r\n - invalid mip-map step %d for map '%s' "
-                     "(mip-maps disabled)",
-                     reader, entry.mipStep, entry.name.c_str());
+        ReportErrorF(
+            "CMapGroup::%s error\r\n - invalid mip-map step %d for map '%s' "
+            "(mip-maps disabled)",
+            reader, entry.mipStep, entry.name.c_str());
       } else {
         map->SetMipMapFlag(true);
         map->SetMipStep(entry.mipStep);
@@ -551,16 +543,14 @@ bool ApplyProjData(CMapGroup& group, const char* path, const SProjData& proj, co
 
 bool CMapGroup::LoadPROJ_Aux1(const char* path, CVarList* data) {
   SProjData proj;
-  return ParseProj1(data, proj) &&
-         ApplyProjData(*this, path, proj, "LoadPROJ_Aux1",
-                       "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map");
+  return ParseProj1(data, proj) && ApplyProjData(*this, path, proj, "LoadPROJ_Aux1",
+                                                 "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map");
 }
 
 bool CMapGroup::LoadPROJ_Aux0(const char* path, CVarList* data) {
   SProjData proj;
   return ParseProj0(data, proj) &&
-         ApplyProjData(*this, path, proj, "LoadPROJ_Aux0",
-                       "CMapGroup::LoadPROJ_Aux0 error\r\n - invalid map name");
+         ApplyProjData(*this, path, proj, "LoadPROJ_Aux0", "CMapGroup::LoadPROJ_Aux0 error\r\n - invalid map name");
 }
 
 }  // namespace vorn

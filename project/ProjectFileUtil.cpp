@@ -11,10 +11,6 @@
 
 namespace vorn {
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  return b && strcasecmp(a.c_str(), b) == 0;
-}
-
 int EffectiveMapType(const CMapWrap* map) {
   if (!map) return 0;
   return map->GetMapType() != 0 ? map->GetMapType() : map->GetNominalMapType();
@@ -39,17 +35,7 @@ std::string ToSlashPath(std::string path) {
 }
 
 bool IsPlainMapName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string::npos;
-}
-
-bool IsInsideFolder(const std::string& file, const std::string& folder) {
-  if (folder.empty()) return false;
-  std::string f = StripEllipses(ToSlashPath(file));
-  std::string d = StripEllipses(ToSlashPath(folder));
-  if (d.back() != '/') d += '/';
-  return f.size() > d.size() && f.compare(0, d.size(), d) == 0 &&
-         f.find("/../") == std::string::npos;
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 }  // namespace vorn

@@ -1,7 +1,7 @@
 #pragma once
-// Small helpers shared by the project's file code: case-blind comparison,
-// whole-file replacement through a temporary file, and the test whether a
-// map file lies inside the project folder.
+// Small helpers shared by the project's file code: the map type in use,
+// whole-file replacement through a temporary file, path separators and
+// map names.
 #include <cstddef>
 #include <string>
 
@@ -9,7 +9,6 @@ namespace vorn {
 
 class CMapWrap;
 
-bool EqualsNoCase(const std::string& a, const char* b);
 // A map's current type, else its nominal type.
 int EffectiveMapType(const CMapWrap* map);
 // Writes bytes to a temporary file beside path and renames it over path: a
@@ -21,7 +20,5 @@ std::string ToSlashPath(std::string path);
 // not "." or "..". The project file readers check their map names with it
 // before the open project is emptied: the names end up in file names.
 bool IsPlainMapName(const std::string& name);
-// True when file, with its ".." steps resolved, lies below folder.
-bool IsInsideFolder(const std::string& file, const std::string& folder);
 
 }  // namespace vorn

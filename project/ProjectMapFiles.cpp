@@ -20,27 +20,24 @@
 #include "maps/MapCopy.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapList.h"
+#include "maps/MapOps.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "maps/MapOps.h"
 #include "maps/MipMaps.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
-#include "project/Climate.h"
 #include "project/ClimateList.h"
-#include "project/LandType.h"
 #include "project/MapGroup.h"
-#include "project/Material.h"
-#include "project/ResourceApp.h"
-#include "project/TexLayer.h"
 #include "project/ProjectFileUtil.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceLibrary.h"
+#include "project/resources/TexLayer.h"
 
 namespace vorn {
 
 namespace {
-
-constexpr int kMapTypeHF = 20;
-constexpr int kMapTypeWM = 50;
 
 CFileConfig* FormatOf(CVar* var) { return var ? var->As<CFileConfig>() : nullptr; }
 
@@ -55,8 +52,7 @@ constexpr const char* kOutsideSaveAgreed = "OutsideSaveAgreed";
 std::string CMapGroup::GetDefaultFilenameFor(const char* mapName) {
   CMapWrap* map = nullptr;
   if (!mapName || !GetMap(mapName, &map) || !map) {
-    ReportErrorF("CMapGroup::GetDefaultFilenameFor error\r\n - Cannot get map '%s'",
-                 mapName ? mapName : "");
+    ReportErrorF("CMapGroup::GetDefaultFilenameFor error\r\n - Cannot get map '%s'", mapName ? mapName : "");
     return {};
   }
   CVar* formatVar = GetActiveFormat(mapName, map->GetMapType());
@@ -80,9 +76,8 @@ std::string CMapGroup::GetDefaultFilenameFor(const char* mapName) {
     ReportError("CMapGroup::GetDefaultFilenameFor error\r\n - mosaic name string is empty");
     return {};
   }
-  std::string file = map->GetMapFlag(MAPFLAG_IsMosaic)
-                         ? std::string(mapName) + "/" + name + "_" + mapName + ".mmf"
-                         : name + "_" + mapName + extPart;
+  std::string file = map->GetMapFlag(MAPFLAG_IsMosaic) ? std::string(mapName) + "/" + name + "_" + mapName + ".mmf"
+                                                       : name + "_" + mapName + extPart;
   return GetDir(path) + "/" + file;
 }
 
@@ -102,8 +97,8 @@ std::string CMapGroup::GetFilenameFor(const char* mapName, bool relative) {
   }
   if (relative) {
     std::string folder = GetDir(GetProjectPath());
-    if (!folder.empty() && file.size() > folder.size() + 1 &&
-        file.compare(0, folder.size(), folder) == 0 && file[folder.size()] == '/')
+    if (!folder.empty() && file.size() > folder.size() + 1 && file.compare(0, folder.size(), folder) == 0 &&
+        file[folder.size()] == '/')
       return file.substr(folder.size() + 1);
   }
   return file;
@@ -111,8 +106,7 @@ std::string CMapGroup::GetFilenameFor(const char* mapName, bool relative) {
 
 // ---- Save ----
 
-bool CMapGroup::SaveMapFile3(CMapWrap* map, const char* path, CVar* formatVar, bool setAsMapFile,
-                             bool progress) {
+bool CMapGroup::SaveMapFile3(CMapWrap* map, const char* path, CVar* formatVar, bool setAsMapFile, bool progress) {
   WriteLogStrF("Saving map file '%s'", path ? path : "");
   if (!map || !path || !*path) {
     ReportError("CMapGroup::SaveMapFile3 error:\r\n - save failed");
@@ -141,7 +135,7 @@ bool CMapGroup::SaveMapFile3(CMapWrap* map, const char* path, CVar* formatVar, b
       map->SetFileName(path);
       map->SetFormat(formatVar);
     }
-  } else if (EqualsNoCase(format->FileExt, "RAW")) {
+  } else if (EqualNoCase(format->FileExt, "RAW")) {
     ok = SaveRAW(path, map, setAsMapFile, formatVar);
   } else {
     ShowNotification(StrFormat("CMapGroup::SaveMapFile3 error\r\n - file format '.%s' (%s) is not "
@@ -158,7 +152,7 @@ bool CMapGroup::SaveMapFile3(CMapWrap* map, const char* path, CVar* formatVar, b
 }
 
 bool CMapGroup::SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar* formatVar) {
-  if (!path || !*path || !map || map->GetMapType() == kMapTypeHF || !map->IsInit()) return false;
+  if (!path || !*path || !map || map->GetMapType() == MAPTYPE_HF || !map->IsInit()) return false;
   CFileConfig* format = FormatOf(formatVar);
   bool appendSize = format && format->GetOptionBool("Export.AppendSizeToFilename");
   const void* pixels = map->GetDataPtr();
@@ -167,8 +161,7 @@ bool CMapGroup::SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar
     return false;
   }
   std::string file = path;
-  if (appendSize)
-    file = StrFormat("%s_%dx%d.raw", StripExt(file).c_str(), map->GetWidth(), map->GetHeight());
+  if (appendSize) file = StrFormat("%s_%dx%d.raw", StripExt(file).c_str(), map->GetWidth(), map->GetHeight());
   // Checked before anything is written, so a refused save leaves the old file.
   const uint64_t bytes = uint64_t(map->GetPixelSize()) * uint64_t(map->GetPixelCount());
   if (bytes > std::numeric_limits<uint32_t>::max()) {
@@ -187,8 +180,7 @@ bool CMapGroup::SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar
   return true;
 }
 
-bool CMapGroup::SaveMapFile(const char* path, const char* mapName, const char* ext,
-                            bool setAsMapFile) {
+bool CMapGroup::SaveMapFile(const char* path, const char* mapName, const char* ext, bool setAsMapFile) {
   if (!mapName || !*mapName) {
     ReportError("CMapGroup::SaveMapFile error\r\n - Map name string length is zero");
     return false;
@@ -202,8 +194,7 @@ bool CMapGroup::SaveMapFile(const char* path, const char* mapName, const char* e
   if (!ext || !*ext) {
     formatVar = GetActiveFormat(mapName, map->GetMapType());
     if (!formatVar) {
-      ReportErrorF("CMapGroup::SaveMapFile error\r\n - Cannot get default format for map '%s'",
-                   mapName);
+      ReportErrorF("CMapGroup::SaveMapFile error\r\n - Cannot get default format for map '%s'", mapName);
       return false;
     }
   } else {
@@ -247,8 +238,8 @@ bool CMapGroup::SaveMapFile2(CMapWrap* map, const char* fileName) {
   CVar* formatVar = GetFormatByExt(typeName.c_str(), map->GetMapType(), ext.c_str());
   if (!formatVar) formatVar = GetFormatByExt(nullptr, map->GetMapType(), ext.c_str());
   if (!formatVar) {
-    ReportErrorF("CMapGroup::SaveMapFile2 error:\r\n - Cannot get format '%s' for map type '%s'",
-                 ext.c_str(), typeName.c_str());
+    ReportErrorF("CMapGroup::SaveMapFile2 error:\r\n - Cannot get format '%s' for map type '%s'", ext.c_str(),
+                 typeName.c_str());
     return false;
   }
   return SaveMapFile3(map, fileName, formatVar, true, true);
@@ -257,7 +248,7 @@ bool CMapGroup::SaveMapFile2(CMapWrap* map, const char* fileName) {
 // ---- Load ----
 
 bool CMapGroup::LoadRAW(const char* path, CMapWrap* map, int mapType, CVar* formatVar) {
-  if (!path || !map || mapType == kMapTypeHF) return false;
+  if (!path || !map || mapType == MAPTYPE_HF) return false;
   CFileConfig* format = FormatOf(formatVar);
   if (!format) {
     ReportError("CMapGroup::LoadRAW error:\r\n - can't get file config data");
@@ -314,8 +305,8 @@ bool CMapGroup::LoadRAW(const char* path, CMapWrap* map, int mapType, CVar* form
   return true;
 }
 
-bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar* formatVar,
-                             bool setAsMapFile, bool progress) {
+bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar* formatVar, bool setAsMapFile,
+                             bool progress) {
   WriteLogStrF("Loading map file '%s'", path ? path : "");
   if (!map || !path || !*path) {
     ReportError("CMapGroup::LoadMapFile2 error\r\n - error loading file");
@@ -328,8 +319,7 @@ bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar*
       ReportError("CMapGroup::LoadMapFile2 error:\r\n - cannot get config var");
       return false;
     }
-    formatVar = GetFormatByExt(map->GetMapName().empty() ? nullptr : map->GetMapName().c_str(),
-                               mapType, ext.c_str());
+    formatVar = GetFormatByExt(map->GetMapName().empty() ? nullptr : map->GetMapName().c_str(), mapType, ext.c_str());
     if (!formatVar) formatVar = GetFormatByExt(nullptr, mapType, ext.c_str());
     if (!formatVar) {
       ReportError("CMapGroup::LoadMapFile2 error:\r\n - cannot get assumed format var");
@@ -356,11 +346,10 @@ bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar*
         map->SetFileName(path);
       }
     }
-  } else if (EqualsNoCase(ext, "raw")) {
+  } else if (EqualNoCase(ext, "raw")) {
     ok = LoadRAW(path, map, mapType, formatVar);
   } else {
-    ReportErrorF("CMapGroup::LoadMapFile2 error\r\n - File extension '%s' is not supported",
-                 ext.c_str());
+    ReportErrorF("CMapGroup::LoadMapFile2 error\r\n - File extension '%s' is not supported", ext.c_str());
     return false;
   }
   if (!ok) {
@@ -381,8 +370,7 @@ bool CMapGroup::LoadMapFile(const char* path, const char* mapName) {
   if (file.empty()) {
     file = GetDefaultFilenameFor(mapName);
     if (file.empty()) {
-      ReportErrorF("CMapGroup::LoadMapFile error\r\n - Could not get default filename for map '%s'",
-                   mapName);
+      ReportErrorF("CMapGroup::LoadMapFile error\r\n - Could not get default filename for map '%s'", mapName);
       return false;
     }
   }
@@ -392,8 +380,7 @@ bool CMapGroup::LoadMapFile(const char* path, const char* mapName) {
     formatVar = GetActiveFormat(mapName, mapType);
     CFileConfig* format = FormatOf(formatVar);
     if (!format) {
-      ReportErrorF("CMapGroup::LoadMapFile error\r\n - Cannot retreive default format for map '%s'",
-                   mapName);
+      ReportErrorF("CMapGroup::LoadMapFile error\r\n - Cannot retreive default format for map '%s'", mapName);
       return false;
     }
     ext = format->FileExt;
@@ -401,8 +388,8 @@ bool CMapGroup::LoadMapFile(const char* path, const char* mapName) {
   } else {
     formatVar = GetFormatByExt(mapName, mapType, ext.c_str());
     if (!formatVar) {
-      ReportErrorF("CMapGroup::LoadMapFile error\r\n - File extension '%s' is unrecognised for map '%s'",
-                   ext.c_str(), mapName);
+      ReportErrorF("CMapGroup::LoadMapFile error\r\n - File extension '%s' is unrecognised for map '%s'", ext.c_str(),
+                   mapName);
       return false;
     }
   }
@@ -423,9 +410,8 @@ bool CMapGroup::LoadMosaic(const char* masterFile) {
     ReportError("CMapGroup::LoadMosaic error:\r\n - zero-length filename string");
     return false;
   }
-  if (!EqualsNoCase(GetExt(masterFile), "mmf"))
-    ReportErrorF("CMapGroup::LoadMosaic error\r\nUnable to load '%s'\r\n - unknown file extension",
-                 masterFile);
+  if (!EqualNoCase(GetExt(masterFile), "mmf"))
+    ReportErrorF("CMapGroup::LoadMosaic error\r\nUnable to load '%s'\r\n - unknown file extension", masterFile);
   std::ifstream in(masterFile);
   if (!in) {
     ReportErrorF("CMapGroup::LoadMosaic error\r\nUnable to load '%s'\r\n - file not found", masterFile);
@@ -440,18 +426,20 @@ bool CMapGroup::LoadMosaic(const char* masterFile) {
     return b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
   };
   while (std::getline(in, line)) {
-    if (line.rfind("#MosaicName", 0) == 0) name = valueOf(line);
-    else if (line.rfind("#MosaicType", 0) == 0) type = valueOf(line);
+    if (line.rfind("#MosaicName", 0) == 0)
+      name = valueOf(line);
+    else if (line.rfind("#MosaicType", 0) == 0)
+      type = valueOf(line);
   }
   in.close();
   if (name.empty()) name = type;
   CMapWrap* map = nullptr;
   if (name.empty() || !GetOrCreateMap(name, &map) || !map) {
-    static const char* const kTypeToMap[][2] = {
-        {"DM", "DM"}, {"HF", "HF"}, {"WM", "WM"}, {"AM", "AM"}, {"TN", "TN"}, {"24bit", "TX"}};
+    static const char* const kTypeToMap[][2] = {{"DM", "DM"}, {"HF", "HF"}, {"WM", "WM"},
+                                                {"AM", "AM"}, {"TN", "TN"}, {"24bit", "TX"}};
     map = nullptr;
     for (const auto& pair : kTypeToMap)
-      if (EqualsNoCase(type, pair[0])) {
+      if (EqualNoCase(type, pair[0])) {
         GetOrCreateMap(pair[1], &map);
         name = pair[1];
       }
@@ -487,7 +475,7 @@ bool CMapGroup::LoadMosaic(const char* masterFile) {
   if (!format || !SetActiveFormatFor(name.c_str(), 0, format->FileExt.c_str()))
     WriteLogStrF("CMapGroup::LoadMosaic warning:\r\n - failed to set active format for map '%s' and file type '%s'",
                  name.c_str(), format ? format->FileExt.c_str() : "");
-  if (map->GetMapType() == kMapTypeWM) mxWBL_LoadList(map, GetFilenameFor("WBL", false).c_str());
+  if (map->GetMapType() == MAPTYPE_WM) mxWBL_LoadList(map, GetFilenameFor("WBL", false).c_str());
   return true;
 }
 
@@ -582,7 +570,7 @@ bool CMapGroup::AutoLoadMap(const char* mapName) {
     } else {
       ok = LoadMapFile2(map, file.c_str(), mapType, nullptr, true, true);
     }
-    if (ok && EqualsNoCase(mapName, "WM") && !map->GetMapFlag(MAPFLAG_IsMosaic))
+    if (ok && EqualNoCase(mapName, "WM") && !map->GetMapFlag(MAPFLAG_IsMosaic))
       mxWBL_LoadList(map, GetFilenameFor("WBL", false).c_str());
   }
   map->SetMapFlag(MAPFLAG_IsReady, ok);
@@ -612,7 +600,7 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
   // A project file from elsewhere may place its maps outside its folder:
   // the first such write of a project is confirmed, and always logged.
   const std::string folder = GetDir(GetProjectPath());
-  if (!file.empty() && !folder.empty() && !IsInsideFolder(file, folder)) {
+  if (!file.empty() && !folder.empty() && !IsPathBeneath(file, folder, false)) {
     bool agreed = false;
     {
       std::lock_guard lock(GetGroupLock());
@@ -632,8 +620,7 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
       std::lock_guard lock(GetGroupLock());
       GetGroupVarList()->AddValue(VarID_bool, kOutsideSaveAgreed, &yes);
     }
-    WriteLogStrF("CMapGroup::AutoSaveMap report:\r\n - writing '%s' outside the project folder",
-                 file.c_str());
+    WriteLogStrF("CMapGroup::AutoSaveMap report:\r\n - writing '%s' outside the project folder", file.c_str());
   }
   bool ok = false;
   {
@@ -650,9 +637,9 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
   if (!ok) return false;
   map->SetMapFlag(MAPFLAG_IsSaved, true);
   map->SetMapFlag(MAPFLAG_IsModified, false);
-  if (EqualsNoCase(mapName, "HF")) {
+  if (EqualNoCase(mapName, "HF")) {
     UnifyMosaicScaleHF();
-  } else if (EqualsNoCase(mapName, "WM")) {
+  } else if (EqualNoCase(mapName, "WM")) {
     // Written even when empty: an old list would come back on the next load.
     CVarList* bodies = nullptr;
     if (mxWBL_GetList(map, &bodies)) mxWBL_SaveList(map, GetFilenameFor("WBL", false).c_str());
@@ -666,15 +653,14 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
 namespace {
 
 // The refusals both exports share, in their order.
-bool CheckExportArgs(const char* fn, CMapWrap* map, const char* path, CVar* formatVar, int width,
-                     int height) {
-  const char* why = !map                          ? "invalid map handle"
-                    : !map->IsInit()              ? "map not initialsied"
-                    : width <= 0 || height <= 0   ? "invalid map size"
-                    : !path                       ? "null pointer to filename"
-                    : !*path                      ? "zero-length filename"
-                    : !formatVar                  ? "null pointer to config var"
-                                                  : nullptr;
+bool CheckExportArgs(const char* fn, CMapWrap* map, const char* path, CVar* formatVar, int width, int height) {
+  const char* why = !map                        ? "invalid map handle"
+                    : !map->IsInit()            ? "map not initialsied"
+                    : width <= 0 || height <= 0 ? "invalid map size"
+                    : !path                     ? "null pointer to filename"
+                    : !*path                    ? "zero-length filename"
+                    : !formatVar                ? "null pointer to config var"
+                                                : nullptr;
   if (why) ReportErrorF("CMapGroup::%s error:\r\n - %s", fn, why);
   return !why;
 }
@@ -684,8 +670,7 @@ bool CheckExportArgs(const char* fn, CMapWrap* map, const char* path, CVar* form
 bool CMapGroup::ExportMap(CMapWrap* map, const char* path, CVar* formatVar, int width, int height) {
   WriteLogStrF("Exporting map as '%s'", path ? path : "");
   if (!CheckExportArgs("ExportMap", map, path, formatVar, width, height)) return false;
-  if (width == map->GetWidth() && height == map->GetHeight())
-    return SaveMapFile3(map, path, formatVar, false, true);
+  if (width == map->GetWidth() && height == map->GetHeight()) return SaveMapFile3(map, path, formatVar, false, true);
   CMapWrap resized;
   if (!resized.InitMap(width, height, map->GetMapType(), map->GetHorizScale(), map->GetWrapFlag())) {
     ReportError("CMapGroup::ExportMap error:\r\n - call to InitMap failed");
@@ -698,23 +683,21 @@ bool CMapGroup::ExportMap(CMapWrap* map, const char* path, CVar* formatVar, int 
   return SaveMapFile3(&resized, path, formatVar, false, true);
 }
 
-bool CMapGroup::ExportMosaic(CMapWrap* map, const char* masterFile, CVar* formatVar,
-                             const char* mapName, int tileSize, int width, int height) {
+bool CMapGroup::ExportMosaic(CMapWrap* map, const char* masterFile, CVar* formatVar, const char* mapName, int tileSize,
+                             int width, int height) {
   WriteLogStrF("Exporting mosaic as '%s'", masterFile ? masterFile : "");
   if (!CheckExportArgs("ExportMosaic", map, masterFile, formatVar, width, height)) return false;
   if (width == map->GetWidth() && height == map->GetHeight())
     return vorn::ExportMosaic(*map, masterFile, formatVar, mapName, tileSize);
   // The scale follows the new size, so the exported terrain keeps its extent.
-  const float scale = float(map->GetHorizScale() *
-                            std::sqrt(double(map->GetPixelCount()) / (double(width) * height)));
+  const float scale = float(map->GetHorizScale() * std::sqrt(double(map->GetPixelCount()) / (double(width) * height)));
   CMapWrap resized;
-  if (!resized.InitMosaic(width, height, tileSize, map->GetMapType(), mapName, masterFile,
-                          formatVar, scale, map->GetWrapFlag(), false)) {
+  if (!resized.InitMosaic(width, height, tileSize, map->GetMapType(), mapName, masterFile, formatVar, scale,
+                          map->GetWrapFlag(), false)) {
     ReportError("CMapGroup::ExportMosaic error:\r\n - cannot initialise export map");
     return false;
   }
-  return calc_map_Resize(map, &resized, width, height, MAPOP_OWN_PROGRESS) &&
-         resized.SaveMosaic(false);
+  return calc_map_Resize(map, &resized, width, height, MAPOP_OWN_PROGRESS) && resized.SaveMosaic(false);
 }
 
 // ---- Texture list ----

@@ -5,11 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/settings/SettingsTree.h"
+#include "core/ui/HostUi.h"
 #include "maps/FileConfig.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapList.h"
@@ -19,7 +20,6 @@
 #include "platform/MsgBox.h"
 #include "project/CalcBridges.h"
 #include "project/MapGroup.h"
-#include "project/MapGroupHooks.h"
 #include "project/ProjectFileUtil.h"
 
 namespace vorn {
@@ -45,11 +45,11 @@ bool CMapGroup::OpenGroup(const char* path) {
     ReportError("CMapGroup::OpenGroup error:\r\n - NULL filename");
     return false;
   }
-  if (!HasViewHook()) {
+  if (!CHostUiCall()->HasView()) {
     ReportError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve view");
     return false;
   }
-  if (!HasDocumentHook()) {
+  if (!CHostUiCall()->HasDocument()) {
     ReportError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve document");
     return false;
   }
@@ -57,13 +57,14 @@ bool CMapGroup::OpenGroup(const char* path) {
     ReportError("CMapGroup::OpenGroup error:\r\n - Error loading project file");
     return false;
   }
-  WithView([](IMapViewHook& view) {
-    view.DrawScrText("loading map files, please wait...");
-    view.SetLoadingFlag(true);
-  });
+  {
+    CHostUiCall view;
+    view->DrawScrText("loading map files, please wait...");
+    view->SetLoadingFlag(true);
+  }
   CVarList* maps = nullptr;
   if (!GetMapList(&maps) || !maps) {
-    WithView([](IMapViewHook& view) { view.SetLoadingFlag(false); });
+    CHostUiCall()->SetLoadingFlag(false);
     ReportError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve map list");
     return false;
   }
@@ -75,10 +76,11 @@ bool CMapGroup::OpenGroup(const char* path) {
   }
   FixMapScales();
   FixWrapFlags();
-  WithView([&](IMapViewHook& view) {
-    view.SetLoadingFlag(false);
-    if (!shown.empty()) view.ShowMap(shown, true, false);
-  });
+  {
+    CHostUiCall view;
+    view->SetLoadingFlag(false);
+    if (!shown.empty()) view->ShowMap(shown, true, false);
+  }
   CheckGroupFormats();
   return true;
 }
@@ -130,7 +132,7 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
   }
   const std::string oldPath = GetProjectPath();
   std::string path = newPath;
-  if (!EqualsNoCase(GetExt(path), "PROJ")) {
+  if (!EqualNoCase(GetExt(path), "PROJ")) {
     if (QueryUser("You have chosen to save the project in an old format that is not supported.\r\n"
                   "Update to .proj format?",
                   MB_OKCANCEL, IDOK) != IDOK)
@@ -179,12 +181,10 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
         CVar* mipVar = nullptr;
         CMapWrap* mip = nullptr;
         std::string levelFile;
-        if (!mxMip_GetMipMapVar(map, int(f), &mipVar, false) || !mipVar ||
-            !(mip = mipVar->As<CMapWrap>()))
-          continue;
+        if (!mxMip_GetMipMapVar(map, int(f), &mipVar, false) || !mipVar || !(mip = mipVar->As<CMapWrap>())) continue;
         std::string levelName;
         if (!mxMip_GetMipFileName(map, int(f), levelName, levelFile)) continue;
-        if (EqualsNoCase(levelFile, mip->GetFileName().c_str())) continue;
+        if (EqualNoCase(levelFile, mip->GetFileName().c_str())) continue;
         if (!mip->SaveMosaicAs(StripExt(levelFile).c_str()))
           ReportError("CMapGroup::SaveGroupAs error\r\n - cannot save mipmap");
       }
@@ -200,21 +200,13 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
 }
 
 namespace {
-
-std::mutex g_chooserLock;  // guards g_chooser
-CMapGroup::SaveAsChooser g_chooser;
-
+// The GUI's save-as dialog (none without a GUI: cancelled).
 CMapGroup::SaveAsChooser InstalledChooser() {
-  std::lock_guard lock(g_chooserLock);
-  return g_chooser;
+  return [](std::string& chosen) {
+    return CHostUiCall()->ChooseSaveAsPath(CMapGroup::kSaveAsTitle, CMapGroup::kSaveAsFilter, chosen);
+  };
 }
-
 }  // namespace
-
-void CMapGroup::SetSaveAsChooser(SaveAsChooser choose) {
-  std::lock_guard lock(g_chooserLock);
-  g_chooser = std::move(choose);
-}
 
 bool CMapGroup::SaveGroupAsDialog() { return SaveGroupAsDialog(InstalledChooser()); }
 
@@ -222,7 +214,7 @@ bool CMapGroup::RequireSavedProject() { return RequireSavedProject(InstalledChoo
 
 bool CMapGroup::SaveGroupAsDialog(const SaveAsChooser& choose) {
   if (!CheckGroupFormats()) return false;
-  CVornApp* app = GetVornApp();
+  CSettingsTree* app = GetSettingsTree();
   bool autoDir = false;
   if (app && !app->GetAppValueT("Local.File.AutoMakeProjDir", autoDir))
     app->SetAppValueT("Local.File.AutoMakeProjDir", autoDir);
@@ -247,15 +239,13 @@ bool CMapGroup::SaveGroupAsDialog(const SaveAsChooser& choose) {
     return false;
   }
   bool ack = true;
-  if (app && !app->GetAppValueT("Local.File.ShowSaveAck", ack))
-    app->SetAppValueT("Local.File.ShowSaveAck", ack);
+  if (app && !app->GetAppValueT("Local.File.ShowSaveAck", ack)) app->SetAppValueT("Local.File.ShowSaveAck", ack);
   if (ack) ShowNotification(StrFormat("Project saved as '%s'", chosen.c_str()), MB_ICONINFORMATION);
   return true;
 }
 
 bool CMapGroup::RequireSavedProject(const SaveAsChooser& choose) {
-  if (QueryUser("The project must be saved before proceeding.", MB_OKCANCEL, IDOK) != IDOK)
-    return false;
+  if (QueryUser("The project must be saved before proceeding.", MB_OKCANCEL, IDOK) != IDOK) return false;
   return SaveGroupAsDialog(choose);
 }
 
@@ -293,13 +283,12 @@ bool CMapGroup::CheckGroupFormats() {
     ++count;
   }
   if (count == 0) return true;
-  ShowNotification(
-      "This project contains files in formats that are not fully supported by Vorn:\r\n" + lines +
-          (count == 1 ? "\r\n\r\nIf you wish to modify or save this project, please select a "
-                        "'native' file format from the file preferences dialog."
-                      : "\r\n\r\nIf you wish to modify or save this project, please select "
-                        "'native' formats for these maps in the file preferences dialog."),
-      MB_ICONINFORMATION);
+  ShowNotification("This project contains files in formats that are not fully supported by Vorn:\r\n" + lines +
+                       (count == 1 ? "\r\n\r\nIf you wish to modify or save this project, please select a "
+                                     "'native' file format from the file preferences dialog."
+                                   : "\r\n\r\nIf you wish to modify or save this project, please select "
+                                     "'native' formats for these maps in the file preferences dialog."),
+                   MB_ICONINFORMATION);
   return false;
 }
 

@@ -19,8 +19,8 @@ struct SButton {
   QMessageBox::StandardButton button;
 };
 constexpr SButton kButtons[] = {
-    {IDOK, QMessageBox::Ok},         {IDCANCEL, QMessageBox::Cancel}, {IDABORT, QMessageBox::Abort},
-    {IDRETRY, QMessageBox::Retry},   {IDIGNORE, QMessageBox::Ignore}, {IDYES, QMessageBox::Yes},
+    {IDOK, QMessageBox::Ok},       {IDCANCEL, QMessageBox::Cancel}, {IDABORT, QMessageBox::Abort},
+    {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}, {IDYES, QMessageBox::Yes},
     {IDNO, QMessageBox::No},
 };
 
@@ -58,8 +58,7 @@ int Hook(const char* text, const char* caption, uint32_t style) {
   const QString qcaption = QString::fromUtf8(caption);
   int answer = GetDefaultAnswer(style);
   const bool carried = QMetaObject::invokeMethod(
-      app,
-      [&]() { return ShowGuiMessageBox(qtext.toUtf8().constData(), qcaption.toUtf8().constData(), style); },
+      app, [&]() { return ShowGuiMessageBox(qtext.toUtf8().constData(), qcaption.toUtf8().constData(), style); },
       Qt::BlockingQueuedConnection, &answer);
   return carried ? answer : GetDefaultAnswer(style);
 }

@@ -12,8 +12,6 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   SetDocTitle(QStringLiteral("Untitled"));
 }
 
-void CMainFrame::SetDocTitle(const QString& docTitle) {
-  setWindowTitle(docTitle + QStringLiteral(" - Vorn"));
-}
+void CMainFrame::SetDocTitle(const QString& docTitle) { setWindowTitle(docTitle + QStringLiteral(" - Vorn")); }
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <clocale>
 
+#include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
 
@@ -18,8 +19,11 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   QApplication::setApplicationName(QStringLiteral("Vorn"));
   QApplication::setOrganizationName(QStringLiteral("Quillworks"));
   InstallGuiMessageBoxHook();
+  CGuiHostUi hostUi;
+  SetHostUi(&hostUi);
   app.SetInteractive(1);
   if (!app.InitInstance(true)) {
+    SetHostUi(nullptr);
     RemoveGuiMessageBoxHook();
     return 1;
   }
@@ -36,6 +40,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   app.SetInteractive(0);
   RemoveGuiMessageBoxHook();
   app.ExitInstance();
+  SetHostUi(nullptr);
   return rc;
 }
 

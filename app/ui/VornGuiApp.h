@@ -10,8 +10,8 @@ namespace vorn {
 class CMainFrame;
 
 struct SVornRunOptions {
-  SVornAppFolders folders;  // empty entries: the platform's folders
-  int quitAfterMs = -1;     // >= 0: close the main window after that long (tests)
+  SVornAppFolders folders;                   // empty entries: the platform's folders
+  int quitAfterMs = -1;                      // >= 0: close the main window after that long (tests)
   std::function<void(CMainFrame&)> onShown;  // runs once the window is shown
 };
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/Report.h"
-#include "extensions/QevFunc.h"
-#include "extensions/Registry.h"
+#include "extensions/registry/QevFunc.h"
+#include "extensions/registry/Registry.h"
 #include "extensions/hostapi/HostApiArgs.h"
 
 namespace vorn {

@@ -5,11 +5,13 @@
 // changes the list that owns a plug-in's variable, does so inside one.
 //
 // Lock order: the registry lock before the tree lock (extensions/
-// Registry.h); the tree lock before the log and event-log locks, so a
+// registry/Registry.h); the tree lock before the log and event-log locks, so a
 // handler may report while it holds it. It is never held while a message
 // box, a hook into the GUI or a plug-in's function runs.
+#include <mutex>
+
 #include "core/VarList.h"
-#include "maps/SettingsTree.h"
+#include "core/settings/SettingsTree.h"
 
 namespace vorn {
 
@@ -19,10 +21,20 @@ inline constexpr const char* kHostTempPath = "Fennmark.mem.temp";      // var.Cr
 
 class CHostTree {
  public:
-  CVarList* Root() const { return m_tree.Get(); }
+  CHostTree() {
+    if (CSettingsTree* tree = GetSettingsTree()) {
+      m_lock = std::unique_lock<std::recursive_mutex>(tree->GetLock());
+      m_root = &tree->AppVarList;
+    }
+  }
+  CHostTree(const CHostTree&) = delete;
+  CHostTree& operator=(const CHostTree&) = delete;
+
+  CVarList* Root() const { return m_root; }
 
  private:
-  CSettingsTreeAccess m_tree;
+  std::unique_lock<std::recursive_mutex> m_lock;
+  CVarList* m_root = nullptr;
 };
 
 }  // namespace vorn

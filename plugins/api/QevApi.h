@@ -79,18 +79,15 @@ typedef void (*ExtShutdownProc)(void);
 
 /* Raster-format exports. hMap is a map variable (type 60), hFormat a format
  * descriptor (type 100), hProgress a progress box (type 600) or null. */
-typedef bool (*ExtLoadMapFileProc)(QevHVar hMap, const char* fileName, int32_t mapType,
-                                   QevHVar hFormat, QevHVar hProgress);
-typedef bool (*ExtLoadMapFile2Proc)(QevHVar hMap, const char* fileName, int32_t mapType,
-                                    QevHVar hFormat, bool setFile, QevHVar hProgress);
-typedef bool (*ExtSaveMapFileProc)(QevHVar hMap, const char* fileName, QevHVar hFormat,
+typedef bool (*ExtLoadMapFileProc)(QevHVar hMap, const char* fileName, int32_t mapType, QevHVar hFormat,
                                    QevHVar hProgress);
-typedef bool (*ExtSaveMapFile2Proc)(QevHVar hMap, const char* fileName, QevHVar hFormat,
-                                    bool setFile, QevHVar hProgress);
-typedef bool (*ExtLoadTileFileProc)(QevHVar hMap, QevHTile hTile, const char* fileName,
-                                    QevHVar hFormat);
-typedef bool (*ExtSaveTileFileProc)(QevHVar hMap, QevHTile hTile, const char* fileName,
-                                    QevHVar hFormat);
+typedef bool (*ExtLoadMapFile2Proc)(QevHVar hMap, const char* fileName, int32_t mapType, QevHVar hFormat, bool setFile,
+                                    QevHVar hProgress);
+typedef bool (*ExtSaveMapFileProc)(QevHVar hMap, const char* fileName, QevHVar hFormat, QevHVar hProgress);
+typedef bool (*ExtSaveMapFile2Proc)(QevHVar hMap, const char* fileName, QevHVar hFormat, bool setFile,
+                                    QevHVar hProgress);
+typedef bool (*ExtLoadTileFileProc)(QevHVar hMap, QevHTile hTile, const char* fileName, QevHVar hFormat);
+typedef bool (*ExtSaveTileFileProc)(QevHVar hMap, QevHTile hTile, const char* fileName, QevHVar hFormat);
 
 /* The export names. */
 #define QEV_EXPORT_INIT_PLUGIN "ExtInitPlugin"

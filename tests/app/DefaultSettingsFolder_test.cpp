@@ -10,6 +10,7 @@
 
 #include "app/SettingsTestUtil.h"
 #include "app/VornApp.h"
+#include "app/VornAppSettings.h"
 
 namespace vorn {
 namespace {

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "support/AppFixture.h"
-
+#include "support/app/AppFixture.h"
 
 namespace vorn {
 

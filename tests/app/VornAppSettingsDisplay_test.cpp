@@ -5,7 +5,7 @@
 #include "app/VornApp.h"
 #include "core/ComboSelector.h"
 #include "core/VarList.h"
-#include "support/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace vorn {
 namespace {
@@ -101,8 +101,7 @@ TEST_F(DisplaySettingsTest, MissingWithoutCreateIsSilentAndErrors) {
 TEST_F(DisplaySettingsTest, StandardFont) {
   EXPECT_EQ(App().GetStdFont(nullptr), nullptr);  // the system's font by default
   EXPECT_TRUE(App().GetAppValueOr<bool>("Display.Windows.Common.Fonts.StdFont.UseSystemFont", false));
-  EXPECT_EQ(App().GetAppValueOr<std::string>("Display.Windows.Common.Fonts.StdFont.FontFamily", ""),
-            "Times New Roman");
+  EXPECT_EQ(App().GetAppValueOr<std::string>("Display.Windows.Common.Fonts.StdFont.FontFamily", ""), "Times New Roman");
   EXPECT_EQ(App().GetAppValueOr<int32_t>("Display.Windows.Common.Fonts.StdFont.Weight", 0), 400);
   bool off = false;
   App().SetAppValue("Display.Windows.Common.Fonts.StdFont.UseSystemFont", VarID_bool, &off);

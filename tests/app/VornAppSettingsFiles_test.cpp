@@ -3,16 +3,18 @@
 // extensions, formats and scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
 #include "app/SettingsTestUtil.h"
 #include "app/VornApp.h"
+#include "core/FileSelector.h"
 #include "core/VarList.h"
-#include "maps/FileSelector.h"
 
 namespace vorn {
 namespace {
@@ -121,8 +123,8 @@ TEST_F(SettingsFilesTest, FirstRunLoadsTheDefaultsAndSavesTheExpectedFiles) {
 
   ASSERT_TRUE(app->SaveSettings());
   EXPECT_EQ(Reported(), "");
-  for (const char* name : {"paths.ini.xml", "MRU.ini.xml", "presets.ini.xml", "windows.ini.xml", "strings.ini.xml",
-                           "overlays.ini.xml"})
+  for (const char* name :
+       {"paths.ini.xml", "MRU.ini.xml", "presets.ini.xml", "windows.ini.xml", "strings.ini.xml", "overlays.ini.xml"})
     EXPECT_EQ(ReadFile(UserSettings() + "/" + name), Expected(std::string("Settings/") + name)) << name;
   EXPECT_EQ(ReadFile(Shared() + "/local.ini.xml"), Expected("Shared/local.ini.xml"));
   int files = 0;
@@ -229,7 +231,8 @@ TEST_F(SettingsFilesTest, FailedSaveKeepsTheOldFile) {
   EXPECT_NE(Reported().find("Vornxml_WriteVar error"), std::string::npos);
   EXPECT_EQ(ReadFile(file), before);
   int files = 0;
-  for (const auto& e : fs::directory_iterator(UserSettings())) files += e.path().filename().string().find("overlays") == 0;
+  for (const auto& e : fs::directory_iterator(UserSettings()))
+    files += e.path().filename().string().find("overlays") == 0;
   EXPECT_EQ(files, 1);
 }
 
@@ -243,10 +246,10 @@ TEST_F(SettingsFilesTest, MissingFilesReportTheDefaultsPath) {
   EXPECT_TRUE(app->LoadMruIni());      // nothing to do
   EXPECT_TRUE(app->LoadPresetsIni());  // nothing to do
   EXPECT_TRUE(app->LoadScriptsIni());  // nothing to do
-  EXPECT_EQ(Reported(),
-            "CVornApp::LoadWindowsIni error:\r\n - file not found at '" + Defaults() + "/windows.ini.xml'\r\n\r\n" +
-                "CVornApp::LoadExtensionsIni error:\r\n - file not found at '" + Defaults() +
-                "/extensions.ini.xml'\r\n\r\n");
+  EXPECT_EQ(Reported(), "CVornApp::LoadWindowsIni error:\r\n - file not found at '" + Defaults() +
+                            "/windows.ini.xml'\r\n\r\n" +
+                            "CVornApp::LoadExtensionsIni error:\r\n - file not found at '" + Defaults() +
+                            "/extensions.ini.xml'\r\n\r\n");
 }
 
 TEST_F(SettingsFilesTest, ThreeFolderLookupOrder) {
@@ -311,22 +314,16 @@ TEST_F(SettingsFilesTest, RecentFileListPruneAndMaximum) {
   app->DeleteAppVar("Local.File.MaxMRU");
   app->LoadMruIni();
   EXPECT_EQ(Value<int32_t>("Local.File.MaxMRU", 0), 10);
-  // New entries go to the front; an existing key moves there.
-  EXPECT_TRUE(app->AddMruEntry("c", "/x/c.proj"));
-  EXPECT_TRUE(app->AddMruEntry("z", "/x/z.proj"));
-  std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
-  const CVarList* list = app->AppVarList.FindData<CVarList>("MRU");
-  ASSERT_GE(list->GetCount(), 2);
-  EXPECT_EQ(list->At(0)->GetName(), "z");
-  EXPECT_EQ(list->At(1)->GetName(), "c");
-  EXPECT_EQ(*list->At(1)->As<std::string>(), "/x/c.proj");
+  // The order of new entries: tests/project/MapGroup_test.cpp
+  // (MapGroupTest.RecentFilesNewestFirst).
 }
 
 TEST_F(SettingsFilesTest, PresetsCurrentForm) {
   ASSERT_TRUE(app->LoadPathsIni());
   WriteFile(UserSettings() + "/presets.ini.xml",
-            kDecl + "<varlist name=\"Presets\">\r\n\t<varlist name=\"Wizards\">\r\n\t\t<varlist name=\"Perlin\">"
-                    "\t\t</varlist>\r\n\t</varlist>\r\n\t<int name=\"Version\">2</int>\r\n</varlist>\r\n");
+            kDecl +
+                "<varlist name=\"Presets\">\r\n\t<varlist name=\"Wizards\">\r\n\t\t<varlist name=\"Perlin\">"
+                "\t\t</varlist>\r\n\t</varlist>\r\n\t<int name=\"Version\">2</int>\r\n</varlist>\r\n");
   std::string stale = "old";
   app->SetAppValue("Presets.Stale", VarID_string, &stale);
   EXPECT_TRUE(app->LoadPresetsIni());
@@ -378,8 +375,10 @@ TEST_F(SettingsFilesTest, ScriptListSavedRelativeWithoutTheMissingOne) {
 TEST_F(SettingsFilesTest, TempDirSettingSetsTheTemporaryRoot) {
   const std::string temp = root + "/elsewhere";
   WriteFile(UserSettings() + "/paths.ini.xml",
-            kDecl + "<varlist name=\"Paths\">\r\n\t<varlist name=\"Vorn\">\r\n\t\t<dirsel name=\"TempDir\">\r\n"
-                    "\t\t\t<string name=\"Path\">" + temp + "</string>\r\n\t\t</dirsel>\r\n\t</varlist>\r\n</varlist>\r\n");
+            kDecl +
+                "<varlist name=\"Paths\">\r\n\t<varlist name=\"Vorn\">\r\n\t\t<dirsel name=\"TempDir\">\r\n"
+                "\t\t\t<string name=\"Path\">" +
+                temp + "</string>\r\n\t\t</dirsel>\r\n\t</varlist>\r\n</varlist>\r\n");
   ASSERT_TRUE(app->LoadPathsIni());
   EXPECT_EQ(app->GetTempRoot(), temp);
 }
@@ -397,29 +396,41 @@ TEST_F(SettingsFilesTest, MissingHomeIsReported) {
   EXPECT_EQ(res, "");
 }
 
+// The resource steps run in their places of the settings sequence (seen by
+// their log lines), and the script list takes what the installed folder
+// scan adds.
 TEST_F(SettingsFilesTest, HooksRunInTheirPlaces) {
-  static std::vector<std::string>* order = nullptr;
-  std::vector<std::string> seen;
-  order = &seen;
-  SSettingsHooks saved = GetSettingsHooks();
-  GetSettingsHooks().LoadMaterialIni = [](CVornApp&) { order->push_back("materials"); };
-  GetSettingsHooks().LoadClimateIni = [](CVornApp&) { order->push_back("climates"); };
-  GetSettingsHooks().LoadVegetationIni = [](CVornApp&) { order->push_back("vegetation"); };
-  GetSettingsHooks().LoadSchemesIni = [](CVornApp& a) {
-    order->push_back(a.AppVarExists("Strings") ? "schemes after strings" : "schemes");
-  };
-  GetSettingsHooks().LoadMasks = [](CVornApp& a) {
-    order->push_back(a.AppVarExists("Overlays") ? "masks last" : "masks");
-  };
-  GetSettingsHooks().SaveSchemesIni = [](CVornApp&) { order->push_back("save schemes"); };
-  GetSettingsHooks().ScanScriptFolder = [](CVornApp&, const std::string& folder, CVarList& files) {
+  ASSERT_TRUE(app->InitResources());
+  app->GetSettings().SetScriptFolderScanner([](const std::string& folder, CVarList& files) {
     std::string extra = folder + "/hello.qta";
     files.AddValue(VarID_string, nullptr, &extra);
-  };
+  });
   ASSERT_TRUE(app->LoadPathsIni());
   ASSERT_TRUE(app->LoadSettings());
   ASSERT_TRUE(app->SaveSettings());
-  GetSettingsHooks() = saved;
+  app->GetSettings().SetScriptFolderScanner(nullptr);
+  std::ifstream in(app->GetLogPath(), std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto at = [&](const char* line) { return log.find(std::string("\n") + line + "\n"); };
+  const struct {
+    const char* line;
+    const char* after;  // a step that must come first, or null
+    const char* seen;
+  } steps[] = {{"Loading material list", nullptr, "materials"},
+               {"Loading climate list", nullptr, "climates"},
+               {"Loading vegetation list", nullptr, "vegetation"},
+               {"Loading schemes list", "Loading string list", "schemes after strings"},
+               {"Loading mask resources", "Loading overlay list", "masks last"},
+               {"Saving schemes list", nullptr, "save schemes"}};
+  std::vector<std::pair<size_t, std::string>> found;
+  for (const auto& s : steps) {
+    if (at(s.line) == std::string::npos) continue;
+    const bool inPlace = !s.after || at(s.after) < at(s.line);
+    found.emplace_back(at(s.line), inPlace ? s.seen : s.line);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> seen;
+  for (const auto& f : found) seen.push_back(f.second);
   EXPECT_EQ(seen, (std::vector<std::string>{"materials", "climates", "vegetation", "schemes after strings",
                                             "masks last", "save schemes"}));
   std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());

@@ -12,7 +12,7 @@
 #include "app/SettingsTestUtil.h"
 #include "app/VornApp.h"
 #include "core/VarList.h"
-#include "support/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace vorn {
 namespace {
@@ -37,8 +37,7 @@ TEST(SettingsTreeMtTest, FourThreadsKeepTheTreeConsistent) {
       int32_t shared = t * 1000000 + n;
       if (!app.SetAppValue("Stress.Shared.Value", VarID_int, &shared)) failed = true;
       int32_t read = -1;
-      if (!app.GetAppValue("Stress.Shared.Value", VarID_int, &read) || read < 0 ||
-          read / 1000000 >= kThreads)
+      if (!app.GetAppValue("Stress.Shared.Value", VarID_int, &read) || read < 0 || read / 1000000 >= kThreads)
         failed = true;
       // Paths of its own, created in a list that all threads share.
       std::string item = own + ".I" + std::to_string(n % 50);
@@ -49,8 +48,10 @@ TEST(SettingsTreeMtTest, FourThreadsKeepTheTreeConsistent) {
       std::string back;
       if (!app.GetAppValueT(("Stress.Texts." + text).c_str(), back) || back != text) failed = true;
       // Deleting and creating again under the other threads' feet.
-      if (n % 7 == 0) app.DeleteAppVar((own + ".Temp").c_str());
-      else app.SetAppValue((own + ".Temp.X").c_str(), VarID_int, &v);
+      if (n % 7 == 0)
+        app.DeleteAppVar((own + ".Temp").c_str());
+      else
+        app.SetAppValue((own + ".Temp.X").c_str(), VarID_int, &v);
       app.AppVarExists("Stress.Shared");
       std::string lang;
       app.GetString("Greeting", lang, true);

@@ -4,10 +4,11 @@
 
 #include "app/SettingsTestUtil.h"
 #include "app/VornApp.h"
+#include "core/FileSelector.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "maps/FileSelector.h"
-#include "support/AppFixture.h"
+#include "project/resources/Climate.h"
+#include "support/app/AppFixture.h"
 
 namespace vorn {
 namespace {
@@ -99,8 +100,9 @@ TEST_F(SettingsTreeTest, PathSettings) {
   // Missing: a warning in the log only.
   EXPECT_FALSE(App().GetPathSetting("Vorn.Nothing", path, &type));
   EXPECT_EQ(Reported(), "");
-  EXPECT_NE(Fixture().ReadLog().find("CVornApp::GetPathSetting warning:\n - Path 'Vorn.Nothing' not found in AppVarList"),
-            std::string::npos);
+  EXPECT_NE(
+      Fixture().ReadLog().find("CVornApp::GetPathSetting warning:\n - Path 'Vorn.Nothing' not found in AppVarList"),
+      std::string::npos);
   EXPECT_FALSE(App().GetPathSetting("", path));
   EXPECT_FALSE(App().GetPathSetting(nullptr, path));
   EXPECT_EQ(Reported(), std::string("CVornApp::GetPathSetting error:\r\n - PathName argument is null\r\n\r\n") +
@@ -111,7 +113,8 @@ TEST_F(SettingsTreeTest, PathSettings) {
     const char* name;
     VarTypeID type;
     std::string expect;
-  } cases[] = {{"Vorn.Str", VarID_string, "/a/b"}, {"Vorn.File", VarID_filesel, "/f/g.html"},
+  } cases[] = {{"Vorn.Str", VarID_string, "/a/b"},
+               {"Vorn.File", VarID_filesel, "/f/g.html"},
                {"Vorn.Dir", VarID_dirsel, "/d/e"}};
   std::string s = "/a/b";
   App().SetAppValue("Paths.Vorn.Str", VarID_string, &s);
@@ -151,40 +154,28 @@ TEST_F(SettingsTreeTest, ResourceListsBeforeLoadSettings) {
   EXPECT_EQ(Reported(), "");
 }
 
-// A stand-in resource type with a name, registered as the climate type for
-// this test only.
-struct SNamed {
-  std::string name;
-};
-
+// The finders match the resource's own name; the climate lookup ignores
+// letter case only when asked to (a project adds its climates that way).
 TEST_F(SettingsTreeTest, ResourceFindersUseTheNameHook) {
-  VarTypeHooks hooks = VarTypeHooksFor<SNamed>();
-  bool registered = VARFAC_RegisterType(VarID_Climate, nullptr, hooks);
-  ASSERT_TRUE(registered);
-  auto oldHook = GetSettingsHooks().GetResourceName;
-  GetSettingsHooks().GetResourceName = [](VarTypeID, const void* v, std::string& name) {
-    name = static_cast<const SNamed*>(v)->name;
-    return true;
-  };
+  ASSERT_TRUE(App().InitResources());
   App().LoadSettings();
+  while (App().GetClimateCount() > 0) App().DeleteClimate(0);
   CClimate* c = nullptr;
   ASSERT_TRUE(App().CreateClimate(&c));
-  reinterpret_cast<SNamed*>(c)->name = "Temperate";
+  c->m_Name = "Temperate";
   ASSERT_TRUE(App().CreateClimate(&c));
-  reinterpret_cast<SNamed*>(c)->name = "Alpine";
+  c->m_Name = "Alpine";
   EXPECT_EQ(App().GetClimateCount(), 2);
   EXPECT_EQ(App().FindClimate("Alpine"), 1);
   EXPECT_EQ(App().FindClimate("alpine"), -1);  // letter case counts
+  EXPECT_EQ(App().GetResources()->FindClimate("alpine", true), 1);
   EXPECT_EQ(App().FindClimate(""), -1);
   EXPECT_EQ(App().FindClimate(nullptr), -1);
   ASSERT_TRUE(App().GetClimateByName("Temperate", &c));
-  EXPECT_EQ(reinterpret_cast<SNamed*>(c)->name, "Temperate");
+  EXPECT_EQ(c->m_Name, "Temperate");
   EXPECT_TRUE(App().DeleteClimate(0));
   EXPECT_FALSE(App().DeleteClimate(5));
   EXPECT_EQ(App().FindClimate("Alpine"), 0);
-  GetSettingsHooks().GetResourceName = oldHook;
-  App().AppVarList.DeleteAll();  // before the type goes
-  VARFAC_UnregisterType(VarID_Climate);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
-#include "support/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace vorn {
 

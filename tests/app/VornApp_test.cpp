@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/MsgBox.h"
-#include "support/AppFixture.h"
+#include "support/app/AppFixture.h"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -58,7 +58,8 @@ TEST_F(AppTest, FoldersLieInThePrivateHome) {
 TEST_F(AppTest, LogStartsWithHeaderAndStartUpLines) {
   const std::string log = ReadLog();
   EXPECT_TRUE(std::regex_search(
-      log, std::regex("^Vorn session commenced at [0-2][0-9]:[0-5][0-9]:[0-6][0-9] on [0-3][0-9]-[01][0-9]-[0-9]{4}\n\n\n")))
+      log,
+      std::regex("^Vorn session commenced at [0-2][0-9]:[0-5][0-9]:[0-6][0-9] on [0-3][0-9]-[01][0-9]-[0-9]{4}\n\n\n")))
       << log;
   EXPECT_TRUE(Contains(log, "\nInitialising application\n"));
   EXPECT_TRUE(Contains(log, "\nVersion: 2.9b build 10\n"));
@@ -132,8 +133,11 @@ TEST_F(AppTest, QueryNonInteractiveReturnsDefaultAndLogsIt) {
   const struct {
     int answer;
     const char* suffix;
-  } cases[] = {{IDOK, " returned IDOK"},   {IDCANCEL, " returned IDCANCEL"},     {IDNO, " returned IDNO"},
-               {IDABORT, " returned unknown value"}, {0, " returned unknown value"}};
+  } cases[] = {{IDOK, " returned IDOK"},
+               {IDCANCEL, " returned IDCANCEL"},
+               {IDNO, " returned IDNO"},
+               {IDABORT, " returned unknown value"},
+               {0, " returned unknown value"}};
   for (const auto& c : cases) {
     const std::string text = "Q" + std::to_string(c.answer);
     EXPECT_EQ(QueryUser(text, MB_OKCANCEL, c.answer), c.answer);

@@ -3,7 +3,7 @@
 
 #include "core/BufferWrap.h"
 #include "core/VarFactory.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/ComboSelector.h"
 #include "core/VarList.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {

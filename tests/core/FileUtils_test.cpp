@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
-#include "support/AppFixture.h"
+#include "support/core/HeadlessHost.h"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -60,20 +61,14 @@ TEST(FileUtils, StripEllipses) {
     const char* path;
     const char* result;
   } cases[] = {
-      {"/a/b/../c", "/a/c"},
-      {"/a/b/c/../../d", "/a/d"},
-      {"\\a\\b\\..\\c", "/a/c"},
-      {"a/../b", "b"},
-      {"../x", "../x"},
-      {"/a/b", "/a/b"},
-      {"/a/b/..", "/a"},
-      {"/../x", "/x"},
+      {"/a/b/../c", "/a/c"},      {"/a/b/c/../../d", "/a/d"}, {"\\a\\b\\..\\c", "/a/c"}, {"a/../b", "b"},
+      {"../x", "../x"},           {"/a/b", "/a/b"},           {"/a/b/..", "/a"},         {"/../x", "/x"},
       {"/a/x..y/z", "/a/x..y/z"},
   };
   for (const auto& c : cases) EXPECT_EQ(StripEllipses(c.path), c.result) << c.path;
 }
 
-class GetRelativePathTest : public AppTest {};
+class GetRelativePathTest : public HostTest {};
 
 TEST_F(GetRelativePathTest, Table) {
   const struct {
@@ -81,14 +76,10 @@ TEST_F(GetRelativePathTest, Table) {
     const char* folder;
     const char* result;
   } cases[] = {
-      {"/Data/sub/x.raw", "/Data", "sub/x.raw"},
-      {"/Other/x.raw", "/Data", "../Other/x.raw"},
-      {"/Data/x.raw", "/Data/sub", "../x.raw"},
-      {"/Data/sub/x.raw", "/Data/", "sub/x.raw"},  // trailing separator
-      {"/Data/sub/x.raw", "/Data//", "sub/x.raw"},
-      {"/Data/x.raw", "/Data/sub/", "../x.raw"},
-      {"/Data/sub/x.raw", "/", "Data/sub/x.raw"},
-      {"/Data\\sub\\x.raw", "/Data", "sub/x.raw"},
+      {"/Data/sub/x.raw", "/Data", "sub/x.raw"},   {"/Other/x.raw", "/Data", "../Other/x.raw"},
+      {"/Data/x.raw", "/Data/sub", "../x.raw"},    {"/Data/sub/x.raw", "/Data/", "sub/x.raw"},  // trailing separator
+      {"/Data/sub/x.raw", "/Data//", "sub/x.raw"}, {"/Data/x.raw", "/Data/sub/", "../x.raw"},
+      {"/Data/sub/x.raw", "/", "Data/sub/x.raw"},  {"/Data\\sub\\x.raw", "/Data", "sub/x.raw"},
       {"/data/x.raw", "/Data", "../data/x.raw"},  // names differ by case here
       {"/Database/x", "/Data", "../Database/x"},
   };
@@ -102,15 +93,15 @@ TEST_F(GetRelativePathTest, Table) {
 TEST_F(GetRelativePathTest, RelativeArgumentsAreErrors) {
   std::string out;
   EXPECT_FALSE(GetRelativePath("x.raw", "/Data", out));
-  EXPECT_NE(App().GetEventLog().GetPending().find("GetRelativePath error:\r\n - lpFileName must be an absolute path"),
+  EXPECT_NE(Host().GetEventLog().GetPending().find("GetRelativePath error:\r\n - lpFileName must be an absolute path"),
             std::string::npos);
   EXPECT_FALSE(GetRelativePath("/x.raw", "Data", out));
-  EXPECT_NE(App().GetEventLog().GetPending().find("GetRelativePath error:\r\n - lpDir must be an absolute path"),
+  EXPECT_NE(Host().GetEventLog().GetPending().find("GetRelativePath error:\r\n - lpDir must be an absolute path"),
             std::string::npos);
 }
 
 TEST_F(GetRelativePathTest, CreateDirMakesParents) {
-  const std::string root = Fixture().Root();
+  const std::string root = Host().Root();
   EXPECT_FALSE(CreateDir(""));
   EXPECT_TRUE(CreateDir(root + "/a/b/c"));
   EXPECT_TRUE(IsDirectory(root + "/a/b/c"));
@@ -184,7 +175,7 @@ TEST(FileUtils, ParseDateStr) {
   }
 }
 
-class VersionTest : public AppTest {};
+class VersionTest : public HostTest {};
 
 TEST_F(VersionTest, ParseAndCompare) {
   int a, b, c, d;
@@ -199,11 +190,11 @@ TEST_F(VersionTest, ParseAndCompare) {
     const char* two;
     int result;
   } cases[] = {
-      {"2.9", "2.9.0.0", 0}, {"2.10", "2.9", 1}, {"2.9", "2.10", 2}, {"2.9.0.1", "2.9", 1},
-      {"3", "2.99.99.99", 1}, {"", "2.9", -1},   {"2.9", "", -1},
+      {"2.9", "2.9.0.0", 0},  {"2.10", "2.9", 1}, {"2.9", "2.10", 2}, {"2.9.0.1", "2.9", 1},
+      {"3", "2.99.99.99", 1}, {"", "2.9", -1},    {"2.9", "", -1},
   };
   for (const auto& cs : cases) EXPECT_EQ(CompareVersions(cs.one, cs.two), cs.result) << cs.one << " vs " << cs.two;
-  const std::string errors = App().GetEventLog().GetPending();
+  const std::string errors = Host().GetEventLog().GetPending();
   EXPECT_NE(errors.find("CompareVersions error:\r\n - can't resolve string1"), std::string::npos);
   EXPECT_NE(errors.find("CompareVersions error:\r\n - can't resolve string2"), std::string::npos);
 }
@@ -220,7 +211,7 @@ struct MemFile {
 };
 }  // namespace
 
-class TokenTest : public AppTest {};
+class TokenTest : public HostTest {};
 
 TEST_F(TokenTest, ReadStrAndUntil) {
   {
@@ -248,12 +239,44 @@ TEST_F(TokenTest, ReadStrAndUntil) {
     std::string out;
     Vornio_fread_str(f.file, out);
     EXPECT_EQ(out, "openstring");
-    const std::string errors = App().GetEventLog().GetPending();
+    const std::string errors = Host().GetEventLog().GetPending();
     EXPECT_NE(errors.find("Vornio_fread_str warning:\r\n - newline in string"), std::string::npos);
     EXPECT_NE(errors.find("Vornio_fread_str warning:\r\n - string open at EOF"), std::string::npos);
   }
   std::string out;
   EXPECT_EQ(Vornio_fread_str(nullptr, out), 0);
+}
+
+// The containment test by the text: the project's map files beside the
+// project file.
+TEST(FileUtils, PathBeneathByText) {
+  struct SCase {
+    const char* file;
+    const char* folder;
+    bool inside;
+  } cases[] = {{"/p/a.tfm", "/p", true},   {"/p/HF/a.mmf", "/p/", true}, {"/p/../a.tfm", "/p", false},
+               {"/px/a.tfm", "/p", false}, {"/q/a.tfm", "/p", false},    {"/p", "/p", false},
+               {"\\p\\a.tfm", "/p", true}};
+  for (const SCase& c : cases) EXPECT_EQ(IsPathBeneath(c.file, c.folder, false), c.inside) << c.file;
+}
+
+// Following links, a link inside the folder that points out of it is not
+// beneath it; by the text it is.
+TEST(FileUtils, PathBeneathFollowingLinks) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::path(std::getenv("HOME")) / "beneath";
+  fs::remove_all(base);
+  fs::create_directories(base / "root" / "inner");
+  fs::create_directories(base / "outside");
+  fs::create_directory_symlink(base / "outside", base / "root" / "link");
+  const std::string root = (base / "root").string();
+  EXPECT_TRUE(IsPathBeneath(root + "/inner", root, true));
+  EXPECT_FALSE(IsPathBeneath(root, root, true));
+  EXPECT_TRUE(IsPathBeneath(root + "/link", root, false));
+  EXPECT_FALSE(IsPathBeneath(root + "/link", root, true));
+  EXPECT_FALSE(IsPathBeneath(root + "/link/x", root, true));
+  EXPECT_FALSE(IsPathBeneath("", root, true));
+  fs::remove_all(base);
 }
 
 }  // namespace vorn

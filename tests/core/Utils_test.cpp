@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/AppFixture.h"
+#include "support/core/HeadlessHost.h"
 
 namespace vorn {
 namespace fs = std::filesystem;
@@ -151,11 +151,19 @@ TEST(WideChars, Conversion) {
   EXPECT_FALSE(ToWideChars("", buffer, &count));
 }
 
-class DeleteDirTest : public AppTest {};
+class DeleteDirTest : public HostTest {};
 
 TEST_F(DeleteDirTest, RefusesEmptyRootAndHome) {
   const std::string home = std::getenv("HOME");
-  const std::string refused[] = {"", "/", "//", "/.", "/tmp/..", home, home + "/", home + "/.", home + "/sub/..",
+  const std::string refused[] = {"",
+                                 "/",
+                                 "//",
+                                 "/.",
+                                 "/tmp/..",
+                                 home,
+                                 home + "/",
+                                 home + "/.",
+                                 home + "/sub/..",
                                  fs::path(home).parent_path().string()};
   const std::string logBefore = ReadLog();
   for (const std::string& path : refused) EXPECT_FALSE(DeleteDir(path)) << path;
@@ -171,7 +179,7 @@ TEST_F(DeleteDirTest, RefusesHomeReachedFromCurrentFolder) {
 }
 
 TEST_F(DeleteDirTest, DeletesTreeAndLogs) {
-  const fs::path dir = Fixture().Root() + "/victim";
+  const fs::path dir = Host().Root() + "/victim";
   fs::create_directories(dir / "a" / "b");
   std::ofstream(dir / "a" / "b" / "f.txt") << "x";
   EXPECT_TRUE(DeleteDir(dir.string()));
@@ -181,17 +189,17 @@ TEST_F(DeleteDirTest, DeletesTreeAndLogs) {
 }
 
 TEST_F(DeleteDirTest, NeverFollowsSymbolicLinks) {
-  const fs::path keep = Fixture().Root() + "/keep";
+  const fs::path keep = Host().Root() + "/keep";
   fs::create_directories(keep);
   std::ofstream(keep / "precious.txt") << "x";
-  const fs::path dir = Fixture().Root() + "/victim";
+  const fs::path dir = Host().Root() + "/victim";
   fs::create_directories(dir);
   fs::create_directory_symlink(keep, dir / "link");
   EXPECT_TRUE(DeleteDir(dir.string()));
   EXPECT_FALSE(fs::exists(dir));
   EXPECT_TRUE(fs::exists(keep / "precious.txt"));
   // A link given directly goes, its target stays.
-  const fs::path link = Fixture().Root() + "/direct";
+  const fs::path link = Host().Root() + "/direct";
   fs::create_directory_symlink(keep, link);
   EXPECT_TRUE(DeleteDir(link.string()));
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));

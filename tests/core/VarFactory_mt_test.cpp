@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -20,9 +21,14 @@ TEST(VarFactoryMT, RegisterWhileUsing) {
   std::atomic<bool> stop{false};
   std::atomic<int> failures{0};
   ASSERT_TRUE(VARFAC_RegisterType(9100, "MtThing", VarTypeHooksFor<Thing>()));
+  // The registrations start only once every user has made one pass, so that
+  // they run beside the users however the threads are scheduled.
+  constexpr int kUsers = 4;
+  std::latch usersStarted(kUsers);
   std::vector<std::thread> users;
-  for (int t = 0; t < 4; ++t)
+  for (int t = 0; t < kUsers; ++t)
     users.emplace_back([&] {
+      bool first = true;
       while (!stop.load()) {
         CVarList l;
         CVar* v = nullptr;
@@ -30,8 +36,11 @@ TEST(VarFactoryMT, RegisterWhileUsing) {
         if (!l.Create(9100, "thing")) failures++;
         if (VARFAC_VarTypeInt("MtThing", false) != 9100) failures++;
         if (VARFAC_TypeName(VarID_varlist) != "varlist") failures++;
+        if (first) usersStarted.count_down();
+        first = false;
       }
     });
+  usersStarted.wait();
   for (int id = 9200; id < 9300; ++id) {
     const std::string name = "Mt" + std::to_string(id);
     ASSERT_TRUE(VARFAC_RegisterType(id, name.c_str(), VarTypeHooksFor<Thing>()));

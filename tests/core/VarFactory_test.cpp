@@ -6,11 +6,11 @@
 
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
+#include "core/FileSelector.h"
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "maps/FileSelector.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -67,8 +67,7 @@ const ParseCase kParseCases[] = {
     {VarID_bool, "-", true, "false", nullptr, ""},
     {VarID_bool, "F", true, "false", nullptr, ""},
     {VarID_bool, "0", true, "false", nullptr, ""},
-    {VarID_bool, "maybe", false, "false", nullptr,
-     "VARFAC_StrToData error:\r\n - unrecognised bool value 'maybe'"},
+    {VarID_bool, "maybe", false, "false", nullptr, "VARFAC_StrToData error:\r\n - unrecognised bool value 'maybe'"},
     // char
     {VarID_char, "#65", true, "A", "'A' (#65)", ""},
     {VarID_char, "z", true, "z", "'z' (#122)", ""},
@@ -90,8 +89,7 @@ const ParseCase kParseCases[] = {
     {VarID_vector3i, "1,2,-300000", true, "1, 2, -300000", nullptr, ""},
     {VarID_vector3i, "4, 5", false, "4, 5, 0", nullptr,
      "VARFAC_StrToData error:\r\n - error reading vector3i value (3 entries required)"},
-    {VarID_vector3f, "1.5, -2, 0.25", true, "1.500000, -2.000000, 0.250000",
-     "{ 1.500000, -2.000000, 0.250000 }", ""},
+    {VarID_vector3f, "1.5, -2, 0.25", true, "1.500000, -2.000000, 0.250000", "{ 1.500000, -2.000000, 0.250000 }", ""},
     {VarID_vector3f, "1 2 3", false, "1.000000, 0.000000, 0.000000", nullptr,
      "VARFAC_StrToData error:\r\n - error reading vector3f value (3 entries required)"},
     {VarID_vector3d, "0.1, 2e10, -3", true, "0.1, 2e+10, -3", "{ 0.1, 2e+10, -3 }", ""},
@@ -99,11 +97,8 @@ const ParseCase kParseCases[] = {
     {VarID_VarTypeID, "int", true, "int", nullptr, ""},
     {VarID_VarTypeID, "VarList", true, "varlist", nullptr, ""},
     {VarID_VarTypeID, "Int", false, "", nullptr, "VARFAC_VarTypeInt error:\r\n - Unrecognised var type 'Int'"},
-    // map types by number or name
-    {VarID_mapid, "20", true, "HF", nullptr, ""},
-    {VarID_mapid, "ws", true, "HF", nullptr, ""},
-    {VarID_mapid, "AuxWM", true, "AuxWM", nullptr, ""},
-    {VarID_mapid, "Heightfield", true, "", nullptr, ""},
+    // map types by number or name: their names are the maps layer's
+    // (tests/maps/MapIdText_test.cpp)
     // types without a reading
     {VarID_buffer, "00", false, "", nullptr, "VARFAC_StrToData error:\r\n - unsupported data type (buffer/15)"},
     {VarID_rect32, "1,2,3,4", false, nullptr, nullptr,
@@ -140,13 +135,13 @@ TEST(VarFactory, ParsingAndFormattingByType) {
 // Reading the plain text back gives the same value for every type that has
 // both forms.
 TEST(VarFactory, PlainTextReadsBack) {
-  const VarTypeID types[] = {VarID_bool,   VarID_char,     VarID_byte,     VarID_sbyte,    VarID_short,
-                             VarID_ushort, VarID_int,      VarID_uint,     VarID_int64,    VarID_float,
-                             VarID_double, VarID_string,   VarID_colour,   VarID_vector3f, VarID_vector3c,
-                             VarID_vector3i, VarID_vector3d, VarID_VarTypeID, VarID_mapid};
-  const char* values[] = {"yes",     "#66", "200", "-100", "-30000", "60000", "-123456", "4000000000",
-                          "-1234567890123", "0.5", "2.25", "a b", "1, 2, 3", "1, 2, 3", "-1, 2, 3",
-                          "-7, 8, 9", "0.5, 1, 2", "double", "WM"};
+  const VarTypeID types[] = {VarID_bool,     VarID_char,     VarID_byte,     VarID_sbyte,    VarID_short,
+                             VarID_ushort,   VarID_int,      VarID_uint,     VarID_int64,    VarID_float,
+                             VarID_double,   VarID_string,   VarID_colour,   VarID_vector3f, VarID_vector3c,
+                             VarID_vector3i, VarID_vector3d, VarID_VarTypeID};
+  const char* values[] = {
+      "yes", "#66",  "200", "-100",    "-30000",  "60000",    "-123456",  "4000000000", "-1234567890123",
+      "0.5", "2.25", "a b", "1, 2, 3", "1, 2, 3", "-1, 2, 3", "-7, 8, 9", "0.5, 1, 2",  "double"};
   for (size_t i = 0; i < std::size(types); ++i) {
     SCOPED_TRACE(VARFAC_TypeName(types[i]));
     CReportCapture rep;
@@ -230,9 +225,19 @@ TEST(VarFactory, TypeNames) {
   const struct {
     const char* name;
     VarTypeID id;
-  } aliases[] = {{"VarList", 31}, {"hVar", 25},     {"LPVOID", 20}, {"MapWrap", 60}, {"codec", 100},
-                 {"format", 100}, {"var", 2},       {"ubyte", 5},   {"FileSelector", 300},
-                 {"DirSelector", 301}, {"ComboSelector", 302}, {"varid", 23}, {"WizardPane_LM_Water", 2122}};
+  } aliases[] = {{"VarList", 31},
+                 {"hVar", 25},
+                 {"LPVOID", 20},
+                 {"MapWrap", 60},
+                 {"codec", 100},
+                 {"format", 100},
+                 {"var", 2},
+                 {"ubyte", 5},
+                 {"FileSelector", 300},
+                 {"DirSelector", 301},
+                 {"ComboSelector", 302},
+                 {"varid", 23},
+                 {"WizardPane_LM_Water", 2122}};
   for (const auto& a : aliases) EXPECT_EQ(VARFAC_VarTypeInt(a.name), a.id) << a.name;
   EXPECT_EQ(VARFAC_VarTypeInt(nullptr, true), 0);
   EXPECT_EQ(VARFAC_VarTypeInt("", true), 0);

@@ -4,16 +4,13 @@
 #include "core/BatchDef.h"
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
+#include "core/FileSelector.h"
 #include "core/FindFiles.h"
-#include "core/ListWrap.h"
 #include "core/TypeIds.h"
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "maps/FileSelector.h"
-#include "maps/MapTypes.h"
-#include "maps/SubMap.h"
 
 namespace vorn {
 TEST(TypeIds, FixedValues) {

@@ -5,7 +5,7 @@
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -196,11 +196,11 @@ TEST(VarList, AddAtBounds) {
   EXPECT_FALSE(l.AddAt(0, &dup));
   EXPECT_FALSE(l.Add(&dup));
   EXPECT_FALSE(l.Add(nullptr));
-  EXPECT_EQ(rep.Errors(), Msgs({"CVarList::AddAt error\r\n - Index is out of range",
-                                "CVarList::AddAt error\r\n - Index is out of range",
-                                "CVarList::Add error\r\n - Variable name already exists",
-                                "CVarList::Add error\r\nVariable name 'a' already in use",
-                                "CVarList::Add error\r\nNull handle to CVar"}));
+  EXPECT_EQ(
+      rep.Errors(),
+      Msgs({"CVarList::AddAt error\r\n - Index is out of range", "CVarList::AddAt error\r\n - Index is out of range",
+            "CVarList::Add error\r\n - Variable name already exists",
+            "CVarList::Add error\r\nVariable name 'a' already in use", "CVarList::Add error\r\nNull handle to CVar"}));
 }
 
 TEST(VarList, SortMovesOneItem) {
@@ -214,9 +214,9 @@ TEST(VarList, SortMovesOneItem) {
   EXPECT_FALSE(l.Sort(4, 0));
   EXPECT_FALSE(l.Sort(0, 4));
   EXPECT_FALSE(l.SortTo("zz", 0));
-  EXPECT_EQ(rep.Errors(), Msgs({"CVarList::Sort error:\r\n - Invalid 'From' index",
-                                "CVarList::Sort error:\r\n - Invalid 'To' index",
-                                "CVarList::SortTo error:\r\n - item not found"}));
+  EXPECT_EQ(rep.Errors(),
+            Msgs({"CVarList::Sort error:\r\n - Invalid 'From' index", "CVarList::Sort error:\r\n - Invalid 'To' index",
+                  "CVarList::SortTo error:\r\n - item not found"}));
 }
 
 struct Project {};

@@ -4,7 +4,7 @@
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -17,9 +17,9 @@ TEST(Var, CreateRefusals) {
   EXPECT_FALSE(v.Create(999, "name"));
   EXPECT_FALSE(v.IsCreated());
   EXPECT_EQ(v.GetName(), "");
-  EXPECT_EQ(rep.Errors(), Msgs({"CVar::Create error:\r\n VTID is invalid",
-                                "VARFAC_CreateData error:\r\n - invalid VarID: 999",
-                                "CVar::Create error:\r\n - invalid VarID: 999"}));
+  EXPECT_EQ(rep.Errors(),
+            Msgs({"CVar::Create error:\r\n VTID is invalid", "VARFAC_CreateData error:\r\n - invalid VarID: 999",
+                  "CVar::Create error:\r\n - invalid VarID: 999"}));
 }
 
 TEST(Var, CreatingTwiceKeepsTheFirst) {
@@ -42,10 +42,9 @@ TEST(Var, DotsInNamesAreReportedAndKept) {
   EXPECT_TRUE(a.Create(VarID_int, "a.b"));
   EXPECT_EQ(rep.Errors().size(), 1u);
   EXPECT_TRUE(b.Create(VarID_int, "a.b.c"));
-  EXPECT_EQ(rep.Errors(),
-            Msgs({"CVar::Create error\r\n - Variable name 'a.b' contains illegal character '.'",
-                  "CVar::Create error\r\n - Variable name 'a.b.c' contains illegal character '.'",
-                  "CVar::Create error\r\n - Variable name 'a.b.c' contains illegal character '.'"}));
+  EXPECT_EQ(rep.Errors(), Msgs({"CVar::Create error\r\n - Variable name 'a.b' contains illegal character '.'",
+                                "CVar::Create error\r\n - Variable name 'a.b.c' contains illegal character '.'",
+                                "CVar::Create error\r\n - Variable name 'a.b.c' contains illegal character '.'"}));
   EXPECT_EQ(b.GetName(), "a.b.c");
 }
 
@@ -165,10 +164,10 @@ TEST(Var, ValuesAndTypeChecks) {
   EXPECT_FALSE(v.SetValue2(VarID_int, &i));
   EXPECT_FALSE(v.GetValue(nullptr));
   EXPECT_FALSE(v.SetValue(nullptr));
-  EXPECT_EQ(rep.Errors(), Msgs({"CVar::GetValue2 error:\r\n - incorrect data type",
-                                "CVar::SetValue2 error:\r\n - incorrect data type",
-                                "CVar::GetValue error:\r\n - NULL data handle",
-                                "CVar::SetValue error:\r\n - NULL data handle"}));
+  EXPECT_EQ(
+      rep.Errors(),
+      Msgs({"CVar::GetValue2 error:\r\n - incorrect data type", "CVar::SetValue2 error:\r\n - incorrect data type",
+            "CVar::GetValue error:\r\n - NULL data handle", "CVar::SetValue error:\r\n - NULL data handle"}));
 }
 
 TEST(Var, ReInitKeepsNameAndDropsParentForNonLists) {

@@ -12,13 +12,12 @@
 
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
+#include "core/FileSelector.h"
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "maps/FileSelector.h"
-#include "maps/WaterBody.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -78,27 +77,46 @@ const std::pair<const char*, Maker> kXmlTypes[] = {
     {"float", [](CVarList& l) { l.SetValueA("f", 0.5f); }},
     {"double", [](CVarList& l) { l.SetValueA("d", 1e-7); }},
     {"string", [](CVarList& l) { l.SetValueA("s", std::string("line one\r\nline <two> & \"three\"")); }},
-    {"colour", [](CVarList& l) { l.SetValueA("col", ColourRGB{255, 0, 128}); }},
-    {"vector3c", [](CVarList& l) { l.SetValueA("v3c", Vector3c{-1, 2, 3}); }},
-    {"vector3i", [](CVarList& l) { l.SetValueA("v3i", Vector3i{-1, 200000, 3}); }},
-    {"vector3f", [](CVarList& l) { l.SetValueA("v3f", Vector3f{1.5f, -2.f, 0.25f}); }},
-    {"vector3d", [](CVarList& l) { l.SetValueA("v3d", Vector3d{0.5, 1e10, -3}); }},
-    {"varid", [](CVarList& l) {
+    {"colour",
+     [](CVarList& l) {
+       l.SetValueA("col", ColourRGB{255, 0, 128});
+     }},
+    {"vector3c",
+     [](CVarList& l) {
+       l.SetValueA("v3c", Vector3c{-1, 2, 3});
+     }},
+    {"vector3i",
+     [](CVarList& l) {
+       l.SetValueA("v3i", Vector3i{-1, 200000, 3});
+     }},
+    {"vector3f",
+     [](CVarList& l) {
+       l.SetValueA("v3f", Vector3f{1.5f, -2.f, 0.25f});
+     }},
+    {"vector3d",
+     [](CVarList& l) {
+       l.SetValueA("v3d", Vector3d{0.5, 1e10, -3});
+     }},
+    {"varid",
+     [](CVarList& l) {
        int32_t id = VarID_filesel;
        l.SetItemValueA("vid", VarID_VarTypeID, &id);
      }},
-    {"mapid", [](CVarList& l) {
+    {"mapid",
+     [](CVarList& l) {
        int32_t code = 50;
        l.SetItemValueA("mid", VarID_mapid, &code);
      }},
-    {"buffer", [](CVarList& l) {
+    {"buffer",
+     [](CVarList& l) {
        CBufferWrap* b = nullptr;
        l.CreateData(VarID_buffer, "buf", &b);
        b->Init(3, 2);
        for (int i = 0; i < 6; ++i) static_cast<uint8_t*>(b->GetPtr())[i] = uint8_t(i * 40 + 1);
        l.Create(VarID_buffer, "emptybuf");
      }},
-    {"filesel", [](CVarList& l) {
+    {"filesel",
+     [](CVarList& l) {
        CFileSelector* f = nullptr;
        l.CreateData(VarID_filesel, "fs", &f);
        f->FileName = "sub/x.raw";
@@ -106,34 +124,22 @@ const std::pair<const char*, Maker> kXmlTypes[] = {
        f->DefaultExt = "raw";
        f->IsOpenDlg = false;
      }},
-    {"dirsel", [](CVarList& l) {
+    {"dirsel",
+     [](CVarList& l) {
        CDirSelector* d = nullptr;
        l.CreateData(VarID_dirsel, "ds", &d);
        d->Path = "/home/user/Vorn";
      }},
-    {"combosel", [](CVarList& l) {
+    {"combosel",
+     [](CVarList& l) {
        CComboSelector* c = nullptr;
        l.CreateData(VarID_combosel, "cs", &c);
        c->Options = "a|b|c";
        c->Selection = "b";
      }},
-    {"WaterBody", [](CVarList& l) {
-       RegisterWaterBodyType();
-       CWaterBody* named = nullptr;
-       l.CreateData(VarID_WaterBody, "lake", &named);
-       named->Name = "Mere <of> \"Reeds\" & co";
-       named->WaterID = 65535;
-       named->xCoord = -12;
-       named->yCoord = 300000;
-       named->Type = 31;
-       named->WaterLevel = -2.125f;
-       named->nPixels = int64_t(3) << 40;
-       CWaterBody* unnamed = nullptr;
-       l.CreateData(VarID_WaterBody, "sea", &unnamed);
-       unnamed->WaterID = 1;
-       unnamed->Type = 10;
-     }},
-    {"varlist", [](CVarList& l) {
+    // The water body (type 106) is the maps layer's: tests/maps/WaterBodyXml_test.cpp.
+    {"varlist",
+     [](CVarList& l) {
        l.SetValueA("nested.deeper.x", int32_t(1));
        CVarList* empty = nullptr;
        l.CreateDataEx(VarID_varlist, "nested.empty", &empty);
@@ -218,11 +224,10 @@ TEST(Xml, StringsWithLineBreaksAndSpecialCharacters) {
 TEST(Xml, OlderFilesWithRawCharactersRead) {
   CReportCapture rep;
   CVarList read;
-  ASSERT_TRUE(Vornxml_ReadString(std::string(kDecl) +
-                                     "<varlist name=\"r\">\r\n"
-                                     "\t<string name=\"s\">Salt & Pepper < 3 &unknown;</string>\r\n"
-                                     "\t<int name=\"i\">notanumber</int>\r\n"
-                                     "</varlist>\r\n",
+  ASSERT_TRUE(Vornxml_ReadString(std::string(kDecl) + "<varlist name=\"r\">\r\n"
+                                                      "\t<string name=\"s\">Salt & Pepper < 3 &unknown;</string>\r\n"
+                                                      "\t<int name=\"i\">notanumber</int>\r\n"
+                                                      "</varlist>\r\n",
                                  &read));
   EXPECT_EQ(read.ValueOr("r.s", std::string()), "Salt & Pepper < 3 &unknown;");
   EXPECT_EQ(read.ValueOr("r.i", -1), 0);
@@ -232,13 +237,13 @@ TEST(Xml, OlderFilesWithRawCharactersRead) {
 TEST(Xml, Tolerances) {
   CReportCapture rep;
   CVarList read;
-  ASSERT_TRUE(Vornxml_ReadString(
-      "<!-- a comment first -->\n<?xml version=\"1.0\"?>\n"
-      "<VarList name=\"r\"> stray words <!-- inside -->\n"
-      "  <int other=\"1\" name=\"a\">4<!-- in a value -->2</int>\n"
-      "  <string name=\"e\"></string>\n"
-      "</VarList><int name=\"second\">1</int>",
-      &read));
+  ASSERT_TRUE(
+      Vornxml_ReadString("<!-- a comment first -->\n<?xml version=\"1.0\"?>\n"
+                         "<VarList name=\"r\"> stray words <!-- inside -->\n"
+                         "  <int other=\"1\" name=\"a\">4<!-- in a value -->2</int>\n"
+                         "  <string name=\"e\"></string>\n"
+                         "</VarList><int name=\"second\">1</int>",
+                         &read));
   ASSERT_EQ(read.GetCount(), 1);
   EXPECT_TRUE(read.At(0)->IsType(VarID_varlist));
   EXPECT_EQ(read.ValueOr("r.a", 0), 42);
@@ -265,7 +270,8 @@ TEST(Xml, MalformedFiles) {
        "Vornxml_ReadFile error:\r\n - unsupported XML version (\"1.1\")", 0},
       {"wrong encoding", "<?xml version=\"1.0\" encoding=\"latin1\"?><int>1</int>",
        "Vornxml_ReadFile error:\r\n - unsupported XML encoding (\"latin1\")", 0},
-      {"duplicate sibling", d + "<varlist name=\"r\">\r\n\t<int name=\"a\">1</int>\r\n\t<int name=\"a\">2</int>\r\n</varlist>\r\n",
+      {"duplicate sibling",
+       d + "<varlist name=\"r\">\r\n\t<int name=\"a\">1</int>\r\n\t<int name=\"a\">2</int>\r\n</varlist>\r\n",
        "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed", 1},
       {"unknown type", d + "<varlist name=\"r\">\r\n\t<integer name=\"a\">1</integer>\r\n</varlist>\r\n",
        "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed", 1},
@@ -279,16 +285,18 @@ TEST(Xml, MalformedFiles) {
        d + "<buffer name=\"b\">\r\n\t<int name=\"nItems\">2</int>\r\n\t<int name=\"ItemSize\">2</int>\r\n"
            "\t<string name=\"HexData\">0001</string>\r\n</buffer>\r\n",
        "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed", 1},
-      {"unclosed comment", d + "<int>1</int><!-- open", "Vornxml_ReadFile error:\r\n - comment not closed (parsing error)",
-       0},
+      {"unclosed comment", d + "<int>1</int><!-- open",
+       "Vornxml_ReadFile error:\r\n - comment not closed (parsing error)", 0},
       {"unclosed start tag", d + "<int name=\"a\"", "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed", 0},
-      {"bad name attribute", d + "<int name \"a\">1</int>", "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed",
-       0},
-      {"deep nesting", d + [] {
-         std::string s;
-         for (int i = 0; i < 100000; ++i) s += "<varlist>";
-         return s;
-       }(),
+      {"bad name attribute", d + "<int name \"a\">1</int>",
+       "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed", 0},
+      {"deep nesting",
+       d +
+           [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i) s += "<varlist>";
+             return s;
+           }(),
        "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed", 1},
   };
   for (const auto& c : cases) {
@@ -319,7 +327,8 @@ TEST(Xml, MessagesOfKnownCases) {
   EXPECT_EQ(rep.Errors(), Msgs({"Vornxml_ReadDecl warning:\r\n - XML declaration not found",
                                 "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadDecl failed"}));
   rep.Clear();
-  EXPECT_FALSE(Vornxml_ReadString(std::string(kDecl) + "<varlist>\r\n\t<int name=\"a\">1</int>\r\n\t<int name=\"a\">2</int>\r\n</varlist>", &list));
+  EXPECT_FALSE(Vornxml_ReadString(
+      std::string(kDecl) + "<varlist>\r\n\t<int name=\"a\">1</int>\r\n\t<int name=\"a\">2</int>\r\n</varlist>", &list));
   EXPECT_EQ(rep.Errors(), Msgs({"CVarList::Create error\r\n - Name 'a' is already in use",
                                 "Vornxml_ReadVar error:\r\n - call to CVarList::Create failed",
                                 "Vornxml_ReadData_Class error:\r\n - Call to Vornxml_ReadVar for member failed",
@@ -342,10 +351,10 @@ TEST(Xml, UnwritableTypes) {
   EXPECT_FALSE(Vornxml_WriteVar(&out, nullptr, 0));
   EXPECT_FALSE(Vornxml_WriteVar(nullptr, &root, 0));
   EXPECT_FALSE(Vornxml_WriteVar(&out, &root, -1));
-  EXPECT_EQ(rep.Errors(), Msgs({"Vornxml_WriteVar error:\r\n - var not initialised",
-                                "Vornxml_WriteVar error:\r\n - invalid handle to vvar",
-                                "Vornxml_WriteVar error:\r\n -  invalid file handle",
-                                "Vornxml_WriteVar error:\r\n - invalid tab count"}));
+  EXPECT_EQ(
+      rep.Errors(),
+      Msgs({"Vornxml_WriteVar error:\r\n - var not initialised", "Vornxml_WriteVar error:\r\n - invalid handle to vvar",
+            "Vornxml_WriteVar error:\r\n -  invalid file handle", "Vornxml_WriteVar error:\r\n - invalid tab count"}));
 }
 
 TEST(Xml, FilesAreReplacedWhole) {
@@ -365,7 +374,8 @@ TEST(Xml, FilesAreReplacedWhole) {
   EXPECT_EQ(rep.Errors().back(), "Vornxml_WriteFile error:\r\n - call to Vornxml_WriteVar failed");
   // Nothing is left beside it.
   int files = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) ++files;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    ++files;
   EXPECT_EQ(files, 1);
   CVarList read;
   ASSERT_TRUE(Vornxml_ReadFile(path, &read));
@@ -406,8 +416,8 @@ TEST(Xml, FileArguments) {
     std::filesystem::create_directories(locked);
     std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(Vornxml_WriteFile(locked + "/x.xml", &v));
-    EXPECT_EQ(rep.Errors(), Msgs({"Vornxml_WriteFile error:\r\n - cannot open file '" + locked +
-                                  "/x.xml' for writing"}));
+    EXPECT_EQ(rep.Errors(),
+              Msgs({"Vornxml_WriteFile error:\r\n - cannot open file '" + locked + "/x.xml' for writing"}));
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
   }
 }
@@ -443,8 +453,9 @@ TEST(Xml, RegisteredMemberForm) {
     ASSERT_TRUE(v.Create(VarID_WaterBody, "lake"));
     static_cast<Body*>(v.GetDataPtr())->id = 12;
     const std::string text = Written(v);
-    EXPECT_EQ(text, std::string(kDecl) + "<WaterBody name=\"lake\">\r\n\t<int name=\"WaterID\">12</int>\r\n"
-                                   "\t<float name=\"WaterLevel\">2.500000</float>\r\n</WaterBody>\r\n");
+    EXPECT_EQ(text, std::string(kDecl) +
+                        "<WaterBody name=\"lake\">\r\n\t<int name=\"WaterID\">12</int>\r\n"
+                        "\t<float name=\"WaterLevel\">2.500000</float>\r\n</WaterBody>\r\n");
     CVarList read;
     ASSERT_TRUE(Vornxml_ReadString(text, &read));
     EXPECT_EQ(static_cast<Body*>(read.At(0)->GetDataPtr())->id, 12);

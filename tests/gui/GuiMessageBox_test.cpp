@@ -1,5 +1,6 @@
 #include "app/ui/GuiMessageBox.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -7,7 +8,6 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>

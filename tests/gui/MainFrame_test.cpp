@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QMenuBar>
-#include <gtest/gtest.h>
 
 #include "app/ui/MainFrame.h"
 

@@ -1,8 +1,8 @@
 #include "app/ui/VornGuiApp.h"
 
+#include <gtest/gtest.h>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>

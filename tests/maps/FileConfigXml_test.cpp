@@ -55,7 +55,6 @@ TEST_F(FileConfigXmlTest, PluginFormatWithOptionsRoundTrips) {
   EXPECT_TRUE(back->IsPluginFormat);
   EXPECT_EQ(back->PluginName, "TestFormats");
   EXPECT_FALSE(back->Active) << "run-time state is never stored";
-  EXPECT_EQ(back->PluginDll.load(), nullptr);
   EXPECT_TRUE(back->GetOptionBool("InvertY"));
   int32_t q = 0;
   EXPECT_TRUE(back->GetOptionValue("Export.Quality", VarID_int, &q));
@@ -63,9 +62,8 @@ TEST_F(FileConfigXmlTest, PluginFormatWithOptionsRoundTrips) {
   EXPECT_TRUE(back->IsSameAs(m_fc));
 
   // Members in their stored order.
-  const char* order[] = {"\"FullName\"", "\"FileExt\"",        "\"InfoStr\"",
-                         "\"Default\"",  "\"Flags\"",          "\"IsPluginFormat\"",
-                         "\"PluginName\"", "<varlist name=\"Options\">"};
+  const char* order[] = {"\"FullName\"", "\"FileExt\"",        "\"InfoStr\"",    "\"Default\"",
+                         "\"Flags\"",    "\"IsPluginFormat\"", "\"PluginName\"", "<varlist name=\"Options\">"};
   size_t pos = text.find("<FileConfig name=\"TFM\">");
   ASSERT_NE(pos, std::string::npos) << text;
   for (const char* member : order) {

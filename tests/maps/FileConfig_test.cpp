@@ -4,15 +4,15 @@
 
 #include "core/VarFactory.h"
 #include "core/VarList.h"
-#include "extensions/ExtDLL.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "maps/SettingsTree.h"
-#include "support/AppFixture.h"
-#include "support/MsgsContain.h"
-#include "support/ReportCapture.h"
-#include "support/TestFormatProvider.h"
+#include "maps/formats/FormatDriver.h"
+#include "support/core/HeadlessHost.h"
+#include "support/core/MsgsContain.h"
+#include "support/core/ReportCapture.h"
+#include "support/core/SettingsTreeAccess.h"
+#include "support/maps/TestFormatProvider.h"
 
 namespace vorn {
 namespace {
@@ -25,12 +25,10 @@ class FileConfigTest : public ::testing::Test {
     if (tree && tree->ItemExistsA("Formats")) tree->DeleteItemA("Formats");
   }
   // A descriptor at a path below "Formats" (created with its lists).
-  CFileConfig* Add(const std::string& listPath, const char* ext, int32_t flags,
-                   const char* key = nullptr) {
+  CFileConfig* Add(const std::string& listPath, const char* ext, int32_t flags, const char* key = nullptr) {
     CSettingsTreeAccess tree;
     CVar* var = nullptr;
-    const std::string path =
-        "Formats." + listPath + "." + (key ? std::string(key) : MakeFormatKey(ext, nullptr));
+    const std::string path = "Formats." + listPath + "." + (key ? std::string(key) : MakeFormatKey(ext, nullptr));
     if (!tree || !tree->GetOrCreateEx(VarID_FileConfig, path, &var)) return nullptr;
     CFileConfig* fc = var->As<CFileConfig>();
     fc->FileExt = ext;
@@ -47,7 +45,7 @@ class FileConfigTest : public ::testing::Test {
     tree->GetOrCreateEx(VarID_varlist, "Formats." + path, &v);
   }
 
-  CAppFixture m_app;
+  CHeadlessHost m_app;
   CReportCapture m_reports;
 };
 
@@ -75,13 +73,13 @@ TEST_F(FileConfigTest, TypeZeroIsTakenFromTheName) {
 TEST_F(FileConfigTest, ListLookupFailures) {
   CVar* var = nullptr;
   EXPECT_FALSE(GetFormatListVar("VM", 0, &var));
-  EXPECT_TRUE(MsgsContain(m_reports.Logs(), 
-      "GetFormatListVar warning:\r\n - cannot get map type for ID 0 (lpMapName = 'VM')"));
+  EXPECT_TRUE(
+      MsgsContain(m_reports.Logs(), "GetFormatListVar warning:\r\n - cannot get map type for ID 0 (lpMapName = 'VM')"));
   EXPECT_TRUE(m_reports.Errors().empty()) << "an unknown type is only logged";
   EXPECT_FALSE(GetFormatListVar(nullptr, MAPTYPE_TN, &var));
-  EXPECT_EQ(m_reports.Errors(),
-            std::vector<std::string>{
-                "GetFormatListVar error:\r\n - generic map type 'TN' does not exist in formats list"});
+  EXPECT_EQ(
+      m_reports.Errors(),
+      std::vector<std::string>{"GetFormatListVar error:\r\n - generic map type 'TN' does not exist in formats list"});
 }
 
 TEST_F(FileConfigTest, OnlyAnImportFormatGivesNoDefaultAndNoMessage) {
@@ -117,21 +115,19 @@ TEST_F(FileConfigTest, DefaultAndActiveFailures) {
   EXPECT_EQ(GetDefaultFormat(nullptr, MAPTYPE_HF), nullptr);
   EXPECT_EQ(GetActiveFormat(nullptr, MAPTYPE_HF), nullptr);
   EXPECT_EQ(m_reports.Errors(),
-            (std::vector<std::string>{
-                "GetDefaultFormat error\r\n - formats list for '' (type 20) was empty",
-                "GetActiveFormat error\r\n - formats list for '' (type 20) was empty"}));
+            (std::vector<std::string>{"GetDefaultFormat error\r\n - formats list for '' (type 20) was empty",
+                                      "GetActiveFormat error\r\n - formats list for '' (type 20) was empty"}));
   m_reports.Clear();
   EXPECT_EQ(GetDefaultFormat("DM", 0), nullptr);
-  EXPECT_TRUE(MsgsContain(m_reports.Errors(), 
-      "GetDefaultFormat error\r\n - cannot retrieve formats list for 'DM' (type 0)"));
+  EXPECT_TRUE(
+      MsgsContain(m_reports.Errors(), "GetDefaultFormat error\r\n - cannot retrieve formats list for 'DM' (type 0)"));
   m_reports.Clear();
   // An item that holds no descriptor.
   CSettingsTreeAccess tree;
   tree->SetValueA<int32_t>("Formats.Generic maps.RGB.BAD", 1);
   EXPECT_EQ(GetDefaultFormat(nullptr, MAPTYPE_RGB), nullptr);
   EXPECT_EQ(m_reports.Errors(),
-            std::vector<std::string>{
-                "GetDefaultFormat error\r\n - NULL file config handle for '' (type 3)"});
+            std::vector<std::string>{"GetDefaultFormat error\r\n - NULL file config handle for '' (type 3)"});
 }
 
 class ActiveFormatTest : public FileConfigTest {
@@ -170,9 +166,9 @@ TEST_F(ActiveFormatTest, UnknownExtensionFailsButStillDeactivates) {
   ASSERT_TRUE(SetActiveFormatFor("HF", 0, "png"));
   m_map->SetMapFlag(MAPFLAG_IsSaved, true);
   EXPECT_FALSE(SetActiveFormatFor("HF", 0, "bmp"));
-  EXPECT_EQ(m_reports.Errors(),
-            std::vector<std::string>{
-                "SetActiveFormatFor error\r\n - Cannot find file extension 'bmp' for 'HF' (type 0)"});
+  EXPECT_EQ(
+      m_reports.Errors(),
+      std::vector<std::string>{"SetActiveFormatFor error\r\n - Cannot find file extension 'bmp' for 'HF' (type 0)"});
   EXPECT_FALSE(m_png->Active);
   EXPECT_FALSE(m_map->GetMapFlag(MAPFLAG_IsSaved));
 }
@@ -180,8 +176,7 @@ TEST_F(ActiveFormatTest, UnknownExtensionFailsButStillDeactivates) {
 TEST_F(ActiveFormatTest, MapOutsideTheProjectIsRefused) {
   Add("Project maps.Design map", "tfm", FFF_ALL);
   EXPECT_FALSE(SetActiveFormatFor("DM", 0, "tfm"));
-  EXPECT_EQ(m_reports.Errors(),
-            std::vector<std::string>{"SetActiveFormatFor error\r\n - unrecognised map 'DM'"});
+  EXPECT_EQ(m_reports.Errors(), std::vector<std::string>{"SetActiveFormatFor error\r\n - unrecognised map 'DM'"});
 }
 
 TEST_F(FileConfigTest, FormatByExtension) {
@@ -198,8 +193,7 @@ TEST_F(FileConfigTest, FormatByExtension) {
   tree->SetValueA<int32_t>("Formats.Generic maps.HF.ODD", 5);
   EXPECT_EQ(GetFormatByExt("XY", MAPTYPE_HF, "nope"), nullptr);
   EXPECT_EQ(m_reports.Errors(),
-            std::vector<std::string>{
-                "GetFormatByExt error\r\n - unrecognised format config '7' for map type 'XY'"});
+            std::vector<std::string>{"GetFormatByExt error\r\n - unrecognised format config '7' for map type 'XY'"});
 }
 
 TEST(FileConfigKey, KeysAsTheRegistrationMakesThem) {
@@ -233,8 +227,7 @@ TEST(FileConfigSummary, FullSummaryByteExact) {
 
 TEST(FileConfigSummary, BareDescriptorsEndWithTheMosaicLine) {
   CFileConfig fc;
-  EXPECT_EQ(fc.GetSummaryText(),
-            "Unknown format ()\r\n\r\nSupport: Native load and save\r\nMosaic: Yes");
+  EXPECT_EQ(fc.GetSummaryText(), "Unknown format ()\r\n\r\nSupport: Native load and save\r\nMosaic: Yes");
   fc.Flags = FFF_MAPLOAD;
   fc.FileExt = "png";
   fc.Default = true;
@@ -330,19 +323,17 @@ TEST_F(FileConfigDispatchTest, RefusalsBeforeThePluginIsCalled) {
     m_reports.Clear();
     EXPECT_FALSE(Run(c.op, fc, nullptr, nullptr));
     EXPECT_EQ(m_reports.Errors().back(), head + "plugin not found");
-    EXPECT_EQ(fc.PluginDll.load(), nullptr);
+    EXPECT_FALSE(FindFormatDriver(fc.PluginName, nullptr));
 
     fc.PluginName = CTestFormatProvider::kDefaultName;
     fc.Flags = FFF_ALL & ~c.missingFlag;
     m_reports.Clear();
     EXPECT_FALSE(Run(c.op, fc, nullptr, nullptr));
     EXPECT_EQ(m_reports.Errors(),
-              std::vector<std::string>{head + "plugin 'TestFormats' does not support '" + c.word +
-                                       "' operation"});
-    EXPECT_EQ(fc.PluginDll.load(), static_cast<CExtDLL*>(&provider)) << "found once and kept";
+              std::vector<std::string>{head + "plugin 'TestFormats' does not support '" + c.word + "' operation"});
+    EXPECT_TRUE(FindFormatDriver(fc.PluginName, nullptr)) << "looked up by the plug-in's name";
   }
-  for (int e = 0; e < int(EExtFileEntry::Count); ++e)
-    EXPECT_EQ(provider.CallCount(EExtFileEntry(e)), 0);
+  for (int e = 0; e < int(EExtFileEntry::Count); ++e) EXPECT_EQ(provider.CallCount(EExtFileEntry(e)), 0);
 }
 
 }  // namespace

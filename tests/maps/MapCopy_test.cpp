@@ -12,8 +12,8 @@
 #include "maps/MapTypes.h"
 #include "maps/MosaicMap.h"
 #include "maps/PixelRecords.h"
-#include "support/MosaicTestUtil.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
+#include "support/maps/MosaicTestUtil.h"
 
 namespace vorn {
 namespace {
@@ -53,7 +53,8 @@ TEST(LinInterpTest, PointsThatNameNoCellAreRefused) {
     CReportCapture rep;
     uint8_t out = 7;
     EXPECT_FALSE(LinInterp(m, p[0], p[1], &out)) << p[0] << "," << p[1];
-    EXPECT_EQ(rep.Errors(), std::vector<std::string>{"CMapWrap::LinInterp error:\r\n - point is not a pixel coordinate."});
+    EXPECT_EQ(rep.Errors(),
+              std::vector<std::string>{"CMapWrap::LinInterp error:\r\n - point is not a pixel coordinate."});
     EXPECT_EQ(out, 7);
   }
   uint8_t out = 0;
@@ -136,8 +137,8 @@ TEST_F(MapCopyTest, FlatCopyAndRefusals) {
   EXPECT_EQ(out, 4321);
   EXPECT_TRUE(dst.GetWrapFlag());
   EXPECT_TRUE(dst.GetMapFlag(MAPFLAG_IsReady));
-  ASSERT_TRUE(mos.InitMosaic(64, 64, 32, MAPTYPE_WORD, "M", (dir + "/M").c_str(),
-                             fx.Format(MAPTYPE_WORD), 1.0f, false, false));
+  ASSERT_TRUE(
+      mos.InitMosaic(64, 64, 32, MAPTYPE_WORD, "M", (dir + "/M").c_str(), fx.Format(MAPTYPE_WORD), 1.0f, false, false));
   CReportCapture rep;
   EXPECT_FALSE(CopyMap(dst, &mos));
   EXPECT_FALSE(CopyMosaic(dst, &src, (dir + "/X").c_str()));
@@ -147,8 +148,8 @@ TEST_F(MapCopyTest, FlatCopyAndRefusals) {
 
 TEST_F(MapCopyTest, MosaicCopyHoldsEveryPixel) {
   CMapWrap src, dst;
-  ASSERT_TRUE(src.InitMosaic(70, 50, 32, MAPTYPE_HF, "Src", (dir + "/Src").c_str(),
-                             fx.Format(MAPTYPE_HF), 1.0f, false, false));
+  ASSERT_TRUE(
+      src.InitMosaic(70, 50, 32, MAPTYPE_HF, "Src", (dir + "/Src").c_str(), fx.Format(MAPTYPE_HF), 1.0f, false, false));
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 70; ++x) {
       const float v = float(x * 100 + y);
@@ -167,8 +168,8 @@ TEST_F(MapCopyTest, MosaicCopyHoldsEveryPixel) {
 
 TEST_F(MapCopyTest, ExportWithSameTileSizeWritesTilesDirectly) {
   CMapWrap src;
-  ASSERT_TRUE(src.InitMosaic(64, 32, 32, MAPTYPE_BYTE, "E", (dir + "/E").c_str(),
-                             fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
+  ASSERT_TRUE(
+      src.InitMosaic(64, 32, 32, MAPTYPE_BYTE, "E", (dir + "/E").c_str(), fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
   const uint8_t v = 5;
   ASSERT_TRUE(src.SetPixel(40, 2, &v));
   CVar* other = fx.Format(MAPTYPE_BYTE, "tf2");

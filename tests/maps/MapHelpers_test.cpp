@@ -13,14 +13,13 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
 
 // A flat heightfield filled by f(x, y).
-void MakeHF(CMapWrap& m, int nx, int ny, float scale, bool wrap,
-            const std::function<float(int, int)>& f) {
+void MakeHF(CMapWrap& m, int nx, int ny, float scale, bool wrap, const std::function<float(int, int)>& f) {
   ASSERT_TRUE(m.InitMap(nx, ny, MAPTYPE_HF, scale, wrap));
   for (int y = 0; y < ny; ++y)
     for (int x = 0; x < nx; ++x) {
@@ -154,10 +153,10 @@ TEST(MapHelpers, SlopeAndCurvatureMessages) {
   MakeHF(single, 1, 1, 1.0f, false, [](int, int) { return 3.0f; });
   EXPECT_FALSE(mxHF_xDiff(&single, 0, 0, &d));
   EXPECT_FALSE(mxHF_xDiff(&single, 1, 0, &d));  // centre outside: no message
-  EXPECT_EQ(rep.Errors(), Msgs({"mxHF_xDiff error:\r\n - invalid map handle",
-                                "mxHF_xDiff error:\r\n - map not initialised",
-                                "mxHF_yDiff error:\r\n - map is not initialised",
-                                "mxHF_xDiff error:\r\n - cannot get any neighbours"}));
+  EXPECT_EQ(
+      rep.Errors(),
+      Msgs({"mxHF_xDiff error:\r\n - invalid map handle", "mxHF_xDiff error:\r\n - map not initialised",
+            "mxHF_yDiff error:\r\n - map is not initialised", "mxHF_xDiff error:\r\n - cannot get any neighbours"}));
 }
 
 TEST(MapHelpers, SlopeAndCurvatureBetweenPixels) {
@@ -211,8 +210,7 @@ TEST(MapHelpers, CoordinatesAtTheIntLimits) {
   struct Point {
     double x, y;
   };
-  const Point outside[] = {{2147483647.0, 0}, {0, -2147483648.0}, {1e10, 1}, {1, -1e10},
-                           {std::nan(""), 0}};
+  const Point outside[] = {{2147483647.0, 0}, {0, -2147483648.0}, {1e10, 1}, {1, -1e10}, {std::nan(""), 0}};
   for (const Point& p : outside) {
     d = -1;
     EXPECT_FALSE(mxHF_xDiffEx(&hf, p.x, p.y, &d)) << p.x << "," << p.y;
@@ -303,10 +301,8 @@ TEST(MapHelpers, HistogramFailures) {
   EXPECT_FALSE(mxHF_CalcHistogram(&flat, 4, 0));
   EXPECT_FALSE(mxHF_CalcHistogram(&flat, 4, 1));
   const char* p = "mxHF_CalcHistogram error\r\n - ";
-  EXPECT_EQ(rep.Errors(), Msgs({std::string(p) + "invalid map handle",
-                                std::string(p) + "map not initialised",
-                                std::string(p) + "invalid number of bins",
-                                std::string(p) + "invalid skip size",
+  EXPECT_EQ(rep.Errors(), Msgs({std::string(p) + "invalid map handle", std::string(p) + "map not initialised",
+                                std::string(p) + "invalid number of bins", std::string(p) + "invalid skip size",
                                 std::string(p) + "MinAlt >= MaxAlt"}));
 }
 

@@ -5,9 +5,9 @@
 #include "core/VarList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "maps/SettingsTree.h"
-#include "support/AppFixture.h"
-#include "support/ReportCapture.h"
+#include "support/core/HeadlessHost.h"
+#include "support/core/ReportCapture.h"
+#include "support/core/SettingsTreeAccess.h"
 
 namespace vorn {
 namespace {
@@ -19,7 +19,7 @@ class MapListTest : public ::testing::Test {
     CVarList* list = tree ? tree->FindData<CVarList>(kProjectMapListPath) : nullptr;
     return list ? list->GetCount() : -1;
   }
-  CAppFixture m_app;
+  CHeadlessHost m_app;
   CReportCapture m_reports;
 };
 

@@ -9,9 +9,9 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
-#include "project/MapGroup.h"
-#include "support/MosaicTestUtil.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
+#include "support/core/StubCalcContext.h"
+#include "support/maps/MosaicTestUtil.h"
 
 namespace vorn {
 namespace {
@@ -20,18 +20,15 @@ class MapOpsMosaicTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(RegisterMapVarTypes());
-    mfx.AppFx().App().InitProjectObject();
-    ASSERT_NE(GetMapGroup(), nullptr);
+    ASSERT_EQ(GetCalcContext(), &context);
   }
-  void TearDown() override { mfx.AppFx().App().FreeProjectObject(); }
 
   // The same pixels in a flat map and in a mosaic of 16-pixel tiles.
   void MakePair(CMapWrap& flat, CMapWrap& mosaic, int nx, int ny, int type, const char* name,
                 const std::function<float(int, int)>& f) {
     ASSERT_TRUE(flat.InitMap(nx, ny, type, 10.0f, false));
     const std::string master = mfx.Dir(name) + "/" + name + ".mmf";
-    ASSERT_TRUE(mosaic.InitMosaic(nx, ny, 16, type, name, master.c_str(), mfx.Format(type), 10.0f,
-                                  false, false));
+    ASSERT_TRUE(mosaic.InitMosaic(nx, ny, 16, type, name, master.c_str(), mfx.Format(type), 10.0f, false, false));
     for (int y = 0; y < ny; ++y)
       for (int x = 0; x < nx; ++x) {
         const float v = f(x, y);
@@ -59,6 +56,7 @@ class MapOpsMosaicTest : public ::testing::Test {
   }
 
   CMosaicFixture mfx;
+  CStubCalcContext context;
 };
 
 float Ramp(int x, int y) { return float(3 * x + 7 * y) + 0.25f; }
@@ -146,8 +144,7 @@ TEST_F(MapOpsMosaicTest, UnifiedScaleOfAHeightfieldMosaic) {
 TEST_F(MapOpsMosaicTest, UnifiedScaleOfAWaterMapMosaic) {
   CMapWrap wm;
   const std::string master = mfx.Dir("wm") + "/wm.mmf";
-  ASSERT_TRUE(wm.InitMosaic(32, 32, 16, MAPTYPE_WM, "wm", master.c_str(), mfx.Format(MAPTYPE_WM),
-                            10.0f, false, false));
+  ASSERT_TRUE(wm.InitMosaic(32, 32, 16, MAPTYPE_WM, "wm", master.c_str(), mfx.Format(MAPTYPE_WM), 10.0f, false, false));
   CReportCapture rep;
   ASSERT_TRUE(mxWM_UnifyMosaicScale(&wm, -5.0f, 20.0f)) << rep.AllErrors();
   CMosaicMap* mosaic = nullptr;
@@ -165,15 +162,14 @@ TEST_F(MapOpsMosaicTest, UnifiedScaleOfABusyMosaicIsRefused) {
   CMapWrap flat, hf, wm;
   MakePair(flat, hf, 32, 16, MAPTYPE_HF, "bh", Ramp);
   const std::string master = mfx.Dir("bw") + "/bw.mmf";
-  ASSERT_TRUE(wm.InitMosaic(32, 16, 16, MAPTYPE_WM, "bw", master.c_str(), mfx.Format(MAPTYPE_WM),
-                            10.0f, false, false));
+  ASSERT_TRUE(wm.InitMosaic(32, 16, 16, MAPTYPE_WM, "bw", master.c_str(), mfx.Format(MAPTYPE_WM), 10.0f, false, false));
   ASSERT_TRUE(hf.SetBusyFlag(true));
   ASSERT_TRUE(wm.SetBusyFlag(true));
   CReportCapture rep;
   EXPECT_FALSE(mxHF_UnifyMosaicScale(&hf));
   EXPECT_FALSE(mxWM_UnifyMosaicScale(&wm, 0.0f, 1.0f));
-  EXPECT_EQ(rep.Errors(), Msgs({"mxHF_UnifyMosaicScale error\r\n - map is busy",
-                                "mxWM_UnifyMosaicScale error\r\n - map is busy"}));
+  EXPECT_EQ(rep.Errors(),
+            Msgs({"mxHF_UnifyMosaicScale error\r\n - map is busy", "mxWM_UnifyMosaicScale error\r\n - map is busy"}));
   EXPECT_TRUE(hf.GetBusyFlag());
   EXPECT_TRUE(wm.GetBusyFlag());
 }
@@ -182,13 +178,12 @@ TEST_F(MapOpsMosaicTest, AreaCopyMasterPathUsesFileSafeNames) {
   CMapWrap flat, mosaic;
   MakePair(flat, mosaic, 32, 32, MAPTYPE_BYTE, "mp", Ramp);
   const std::string dir = mfx.Dir("proj");
-  ASSERT_TRUE(GetMapGroup()->SetProjectPath((dir + "/my world.proj").c_str()));
+  context.SetProjectPath(dir + "/my world.proj");
   CMapWrap dest;
   dest.SetMapName("../../evil name");
   ASSERT_TRUE(calc_map_CopyArea(&mosaic, 0, 0, 20, 20, &dest, 0, 0, 0));
   ASSERT_TRUE(dest.GetMosaicFlag());
-  EXPECT_EQ(dest.GetFileName(),
-            dir + "/my_world_______evil_name/my_world_______evil_name.mmf");
+  EXPECT_EQ(dest.GetFileName(), dir + "/my_world_______evil_name/my_world_______evil_name.mmf");
 }
 
 TEST_F(MapOpsMosaicTest, ConversionMasterPathUsesFileSafeNames) {
@@ -201,7 +196,7 @@ TEST_F(MapOpsMosaicTest, ConversionMasterPathUsesFileSafeNames) {
   ASSERT_TRUE(calc_HF_ConvToByte(&mosaic, &out, false)) << rep.AllErrors();
   ASSERT_TRUE(out.GetMosaicFlag());
   EXPECT_EQ(out.GetMapName(), "../up x");  // the map keeps its name
-  const std::string tmp = mfx.AppFx().App().GetTempDir(true);
+  const std::string tmp = mfx.Host().Session().GetTempDir(true);
   EXPECT_EQ(out.GetFileName(), tmp + "/___up_x/___up_x.mmf");
 }
 

@@ -10,22 +10,20 @@
 #include "core/BufferWrap.h"
 #include "core/Var.h"
 #include "core/VarList.h"
-#include "extensions/Registry.h"
+#include "extensions/registry/Registry.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
-#include "project/MapGroup.h"
 #include "maps/ProjectMapTest.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
 
 using MapOpsTest = ProjectMapTest;
 
-void Fill(CMapWrap& m, int nx, int ny, int type, float scale, bool wrap,
-          const std::function<float(int, int)>& f) {
+void Fill(CMapWrap& m, int nx, int ny, int type, float scale, bool wrap, const std::function<float(int, int)>& f) {
   ASSERT_TRUE(m.InitMap(nx, ny, type, scale, wrap));
   for (int y = 0; y < ny; ++y)
     for (int x = 0; x < nx; ++x) {
@@ -221,9 +219,8 @@ TEST_F(MapOpsTest, CopyRefusals) {
   EXPECT_FALSE(calc_map_CopyArea(&src, 1, 0, 4, 1, &dest, 0, 0, 0));
   EXPECT_FALSE(calc_map_CopyArea(&src, 0, 0, 2, 2, &hf, 0, 0, 0));
   const std::string p = "calc_map_CopyArea error:\r\n - ";
-  EXPECT_EQ(rep.Errors(), Msgs({p + "invalid source map", p + "invalid destination map",
-                                p + "invalid copy size", p + "invalid source coordinates",
-                                p + "map type mis-match"}));
+  EXPECT_EQ(rep.Errors(), Msgs({p + "invalid source map", p + "invalid destination map", p + "invalid copy size",
+                                p + "invalid source coordinates", p + "map type mis-match"}));
 }
 
 // Script arguments near the int limits: refused before anything is made, or
@@ -245,8 +242,7 @@ TEST_F(MapOpsTest, CopyRectanglesAtTheIntLimits) {
     CMapWrap src, dest;
     Fill(src, 4, 4, MAPTYPE_BYTE, 1.0f, c.wrap, [](int x, int y) { return float(x + 10 * y); });
     CReportCapture rep;
-    EXPECT_FALSE(calc_map_CopyArea(&src, c.sx0, c.sy0, c.snx, c.sny, &dest, c.dx0, c.dy0, 0))
-        << c.sx0 << "," << c.sy0;
+    EXPECT_FALSE(calc_map_CopyArea(&src, c.sx0, c.sy0, c.snx, c.sny, &dest, c.dx0, c.dy0, 0)) << c.sx0 << "," << c.sy0;
     EXPECT_EQ(rep.Errors(), Msgs({std::string("calc_map_CopyArea error:\r\n - ") + c.msg}));
     EXPECT_FALSE(dest.IsInit());
   }
@@ -415,9 +411,8 @@ class MapOpsFuncTest : public MapOpsTest {
 };
 
 TEST_F(MapOpsFuncTest, RegisteredUnderDottedNames) {
-  for (const char* name : {"calc.map.Resize", "calc.map.CopyArea", "calc.HF.ConvToRGB",
-                           "calc.HF.ConvToByte", "calc.ByteMap.ConvToHF", "calc.DM.SetLayer",
-                           "calc.DM.GetLayer"}) {
+  for (const char* name : {"calc.map.Resize", "calc.map.CopyArea", "calc.HF.ConvToRGB", "calc.HF.ConvToByte",
+                           "calc.ByteMap.ConvToHF", "calc.DM.SetLayer", "calc.DM.GetLayer"}) {
     CQevFunc* f = nullptr;
     ASSERT_TRUE(CQevRegistry::GetQevFunc(name, &f)) << name;
     EXPECT_EQ(f->GetReturnTypeID(), VarID_bool);
@@ -477,10 +472,10 @@ TEST_F(MapOpsFuncTest, WrapperArgumentMessages) {
   AddHvar("hLayer", MapVar("layer"));
   EXPECT_FALSE(qevfunc_calc_DM_SetLayer(&rval, &args));  // no layer id
   const std::string p = "qevfunc_calc_DM_SetLayer error:\r\n - ";
-  EXPECT_EQ(rep.Errors(), Msgs({p + "invalid rval handle", p + "invalid arg list handle",
-                                p + "cannot retrieve arg list data", p + "cannot retrieve hDM input",
-                                p + "invalid hDM argument", p + "cannot retrieve hDM data",
-                                p + "cannot get layer ID"}));
+  EXPECT_EQ(rep.Errors(),
+            Msgs({p + "invalid rval handle", p + "invalid arg list handle", p + "cannot retrieve arg list data",
+                  p + "cannot retrieve hDM input", p + "invalid hDM argument", p + "cannot retrieve hDM data",
+                  p + "cannot get layer ID"}));
 }
 
 TEST_F(MapOpsFuncTest, FailedOperationIsATrueCallWithAFalseResult) {
@@ -507,8 +502,8 @@ TEST_F(MapOpsFuncTest, EveryArgumentMessageOfEveryWrapper) {
     std::vector<std::string> msgs;  // wrong item; then null / not the right variable
   };
   auto map = [](const std::string& n) {
-    return SArg{'M', {"cannot retrieve " + n + " input", "invalid " + n + " argument",
-                      "cannot retrieve " + n + " data"}};
+    return SArg{'M',
+                {"cannot retrieve " + n + " input", "invalid " + n + " argument", "cannot retrieve " + n + " data"}};
   };
   auto val = [](char k, const std::string& m) { return SArg{k, {m}}; };
   struct SWrapper {
@@ -518,25 +513,32 @@ TEST_F(MapOpsFuncTest, EveryArgumentMessageOfEveryWrapper) {
   };
   const SArg bMsg = val('b', "cannot retrieve ShowProgress input");
   const SWrapper wrappers[] = {
-      {"qevfunc_calc_map_Resize", qevfunc_calc_map_Resize,
-       {map("hMapSrc"), {'O', {"cannot retrieve hMapDest input", "cannot retrieve hMapDest data"}},
-        val('i', "cannot retrieve nx value"), val('i', "cannot retrieve ny value"),
+      {"qevfunc_calc_map_Resize",
+       qevfunc_calc_map_Resize,
+       {map("hMapSrc"),
+        {'O', {"cannot retrieve hMapDest input", "cannot retrieve hMapDest data"}},
+        val('i', "cannot retrieve nx value"),
+        val('i', "cannot retrieve ny value"),
         val('u', "cannot retrieve Flags value")}},
-      {"qevfunc_calc_map_CopyArea", qevfunc_calc_map_CopyArea,
+      {"qevfunc_calc_map_CopyArea",
+       qevfunc_calc_map_CopyArea,
        {map("hMapSrc"), val('i', "cannot retrieve sx0 value"), val('i', "cannot retrieve sy0 value"),
-        val('i', "cannot retrieve snx value"), val('i', "cannot retrieve sny value"),
-        map("hMapDest"), val('i', "cannot retrieve dx0 value"), val('i', "cannot retrieve dy0 value"),
+        val('i', "cannot retrieve snx value"), val('i', "cannot retrieve sny value"), map("hMapDest"),
+        val('i', "cannot retrieve dx0 value"), val('i', "cannot retrieve dy0 value"),
         val('u', "cannot retrieve Flags value")}},
-      {"qevfunc_calc_HF_ConvToRGB", qevfunc_calc_HF_ConvToRGB,
-       {map("hMap"), map("hMap2"),
-        {'P', {"cannot retrieve palette input", "cannot retrieve palette buffer"}}, bMsg}},
+      {"qevfunc_calc_HF_ConvToRGB",
+       qevfunc_calc_HF_ConvToRGB,
+       {map("hMap"), map("hMap2"), {'P', {"cannot retrieve palette input", "cannot retrieve palette buffer"}}, bMsg}},
       {"qevfunc_calc_HF_ConvToByte", qevfunc_calc_HF_ConvToByte, {map("hMap"), map("hMap2"), bMsg}},
-      {"qevfunc_calc_BYTE_ConvToHF", qevfunc_calc_BYTE_ConvToHF,
-       {map("hMap"), map("hMap2"), val('f', "cannot retrieve MinAlt input"),
-        val('f', "cannot retrieve MaxAlt input"), bMsg}},
-      {"qevfunc_calc_DM_SetLayer", qevfunc_calc_DM_SetLayer,
+      {"qevfunc_calc_BYTE_ConvToHF",
+       qevfunc_calc_BYTE_ConvToHF,
+       {map("hMap"), map("hMap2"), val('f', "cannot retrieve MinAlt input"), val('f', "cannot retrieve MaxAlt input"),
+        bMsg}},
+      {"qevfunc_calc_DM_SetLayer",
+       qevfunc_calc_DM_SetLayer,
        {map("hDM"), map("hLayer"), val('i', "cannot get layer ID")}},
-      {"qevfunc_calc_DM_GetLayer", qevfunc_calc_DM_GetLayer,
+      {"qevfunc_calc_DM_GetLayer",
+       qevfunc_calc_DM_GetLayer,
        {map("hDM"), map("hLayer"), val('i', "cannot get layer ID")}},
   };
   CMapWrap* target = NewMap("target");

@@ -8,8 +8,8 @@
 #include "maps/MapTypes.h"
 #include "maps/MipMaps.h"
 #include "maps/PixelRecords.h"
-#include "support/MsgsContain.h"
-#include "support/ReportCapture.h"
+#include "support/core/MsgsContain.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -99,13 +99,11 @@ TEST(MapWrapFlags, SetGetClearAndInvalidIds) {
 
   const int before = map.GetSettings()->FindData<CVarList>("Flags")->GetCount();
   EXPECT_FALSE(map.SetMapFlag(7, true));
-  EXPECT_EQ(reports.Errors(),
-            std::vector<std::string>{"CMapWrap::SetMapFlag error:\r\n - invalid map flag ID"});
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::SetMapFlag error:\r\n - invalid map flag ID"});
   EXPECT_EQ(map.GetSettings()->FindData<CVarList>("Flags")->GetCount(), before);
   reports.Clear();
   EXPECT_FALSE(map.GetMapFlag(0));
-  EXPECT_EQ(reports.Errors(),
-            std::vector<std::string>{"CMapWrap::GetMapFlag error:\r\n - invalid map flag ID"});
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::GetMapFlag error:\r\n - invalid map flag ID"});
 }
 
 TEST(MapWrapInit, UserTypeIsRefusedAfterThePixelSizeMessage) {
@@ -124,9 +122,8 @@ TEST(MapWrapInit, HugeFlatMapIsRefusedWhileTheMosaicCheckPasses) {
   const int64_t ramBefore = MAP_RAM.load();
   CMapWrap map;
   EXPECT_FALSE(map.InitMap(50000, 50000, MAPTYPE_HF, 1.0f, false));
-  EXPECT_EQ(reports.Errors(),
-            std::vector<std::string>{"CMapWrap::CheckMapSize error:\r\n - map size of 50000x50000 "
-                                     "exceeds 32-bit limit for non-mosaic maps"});
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::CheckMapSize error:\r\n - map size of 50000x50000 "
+                                                       "exceeds 32-bit limit for non-mosaic maps"});
   EXPECT_TRUE(MsgsContain(reports.Logs(), "CMapWrap::InitMap error\r\n - invalid map size"));
   EXPECT_FALSE(map.IsInit());
   reports.Clear();
@@ -146,9 +143,8 @@ TEST(MapWrapInit, SizeCheckCases) {
   EXPECT_TRUE(CMapWrap::CheckMapSize(46340, 46340, MAPTYPE_BYTE, false, 1.0f));
   reports.Clear();
   EXPECT_TRUE(CMapWrap::CheckMapSize(4, 4, MAPTYPE_HF, false, 0.0f));
-  EXPECT_EQ(reports.Errors(), std::vector<std::string>{
-                                  "CMapWrap::CheckMapSize warning:\r\n - invalid horizontal "
-                                  "scale (0.000000)"});
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::CheckMapSize warning:\r\n - invalid horizontal "
+                                                       "scale (0.000000)"});
 }
 
 TEST(MapWrapInit, FlatLayerStateAndSecondInit) {
@@ -174,8 +170,7 @@ TEST(MapWrapInit, FlatLayerStateAndSecondInit) {
   EXPECT_TRUE(map.IsEmpty());
 
   EXPECT_FALSE(map.InitMap(8, 6, MAPTYPE_HF, 1.0f, false));
-  EXPECT_EQ(reports.Errors(),
-            std::vector<std::string>{"CMapWrap::InitMap error\r\n - map already initialised"});
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::InitMap error\r\n - map already initialised"});
   EXPECT_EQ(map.GetHorizScale(), 2.5f) << "the layer is left as it was";
 
   EXPECT_TRUE(map.FreeMap(false));
@@ -199,8 +194,7 @@ TEST(MapWrapFree, BusyLayerIsFreedAfterTheWarning) {
   ASSERT_TRUE(map.InitMap(4, 4, MAPTYPE_BYTE, 1.0f, false));
   map.SetBusyFlag(true);
   EXPECT_TRUE(map.FreeMap(true));
-  EXPECT_EQ(reports.Errors(),
-            std::vector<std::string>{"CMapWrap::FreeMap ** WARNING **\r\n - Map was in use"});
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::FreeMap ** WARNING **\r\n - Map was in use"});
   EXPECT_FALSE(map.IsInit());
   EXPECT_TRUE(map.GetBusyFlag()) << "freeing does not touch the busy flag";
 }
@@ -232,9 +226,8 @@ TEST(MapWrapPixels, SetPixelOutsideReportsTheCoordinates) {
   ASSERT_TRUE(map.InitMap(5, 3, MAPTYPE_DM, 1.0f, false));
   DMpxl p{};
   EXPECT_FALSE(map.SetPixel(5, 1, &p));
-  EXPECT_EQ(reports.Errors(),
-            std::vector<std::string>{"CMapWrap::SetPixel error:\r\n - invalid coordinates (5, 1) "
-                                     "in 5x3 map, type 10, name 'DM'"});
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::SetPixel error:\r\n - invalid coordinates (5, 1) "
+                                                       "in 5x3 map, type 10, name 'DM'"});
   EXPECT_FALSE(map.GetPixel(-1, 0, &p));
 }
 
@@ -264,8 +257,7 @@ TEST(MapWrapPixels, IsEmptyRefusesABusyLayer) {
   ASSERT_TRUE(map.InitMap(2, 2, MAPTYPE_BYTE, 1.0f, false));
   CMapBusyFlag busy(&map);
   EXPECT_FALSE(map.IsEmpty());
-  EXPECT_EQ(reports.Errors(),
-            std::vector<std::string>{"CMapWrap::IsEmpty error\r\n - cannot get map control"});
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::IsEmpty error\r\n - cannot get map control"});
   EXPECT_TRUE(map.GetBusyFlag()) << "the holder keeps its flag";
 }
 
@@ -276,8 +268,7 @@ TEST(MapWrapPixels, UninitialisedLayer) {
   EXPECT_FALSE(map.ClearPixels());
   EXPECT_EQ(map.GetDataPtr(), nullptr);
   EXPECT_EQ(map.GetSubMap(), nullptr);
-  EXPECT_EQ(reports.Errors(),
-            std::vector<std::string>{"CMapWrap::GetSubMap error\r\n - map is not initialised"});
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::GetSubMap error\r\n - map is not initialised"});
 }
 
 TEST(MapWrapRange, ByteLayerHasNoRange) {
@@ -287,9 +278,8 @@ TEST(MapWrapRange, ByteLayerHasNoRange) {
   float mn, mx;
   EXPECT_FALSE(map.GetMinMaxAlt(mn, mx));
   EXPECT_EQ(reports.Errors(),
-            (std::vector<std::string>{
-                "CMapWrap::CalcMinMax error\r\n - cannot initialise min/max buf",
-                "CMapWrap::GetMinMaxAlt error:\r\n - call to CalcMinMax failed"}));
+            (std::vector<std::string>{"CMapWrap::CalcMinMax error\r\n - cannot initialise min/max buf",
+                                      "CMapWrap::GetMinMaxAlt error:\r\n - call to CalcMinMax failed"}));
 }
 
 TEST(MapWrapRange, WaterMapRangeIsTheLevel) {
@@ -352,8 +342,8 @@ TEST(MapWrapScale, RefusesScaleAtOrBelowZero) {
   CMapWrap map;
   ASSERT_TRUE(map.InitMap(2, 2, MAPTYPE_HF, 1.0f, false));
   EXPECT_FALSE(map.SetHorizScale(0.0f));
-  EXPECT_EQ(reports.Errors(), std::vector<std::string>{
-                                  "CMapWrap::SetHorizScale error\r\n - scale must be greater than 0"});
+  EXPECT_EQ(reports.Errors(),
+            std::vector<std::string>{"CMapWrap::SetHorizScale error\r\n - scale must be greater than 0"});
   EXPECT_TRUE(map.SetHorizScale(30.0f));
   EXPECT_EQ(map.GetHorizScale(), 30.0f);
 }
@@ -411,8 +401,7 @@ TEST(MapWrapFormat, SetFormatStoresACopy) {
   CReportCapture reports;
   CMapWrap map;
   EXPECT_FALSE(map.SetFormat(nullptr));
-  EXPECT_EQ(reports.Errors(),
-            std::vector<std::string>{"CMapWrap::SetFormat error:\r\n - invalid handle to format"});
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::SetFormat error:\r\n - invalid handle to format"});
   EXPECT_EQ(map.GetFormat(), nullptr);
   CVar format;
   ASSERT_TRUE(format.Create(VarID_FileConfig, "TFM"));

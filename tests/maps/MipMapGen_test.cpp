@@ -10,9 +10,8 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MipMaps.h"
-#include "project/MapGroup.h"
 #include "maps/ProjectMapTest.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -160,7 +159,7 @@ TEST_F(MipMapTest, FileNames) {
   std::string level, file;
   ASSERT_TRUE(mxMip_GetMipFileName(&m, 16, level, file));
   EXPECT_EQ(level, "Mip16");
-  const std::string tmp = fx.App().GetTempDir(true);
+  const std::string tmp = fx.Session().GetTempDir(true);
   EXPECT_EQ(file, tmp + "/MipMaps/H_F____x/Mip16/H_F____x_Mip16.mmf");
   CMapWrap unnamed;
   ASSERT_TRUE(mxMip_GetMipFileName(&unnamed, 4, level, file));

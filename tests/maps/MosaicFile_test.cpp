@@ -11,8 +11,8 @@
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
 #include "maps/PixelRecords.h"
-#include "support/MosaicTestUtil.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
+#include "support/maps/MosaicTestUtil.h"
 
 namespace vorn {
 namespace {
@@ -59,8 +59,7 @@ TEST_F(MosaicFileTest, TileNames) {
 TEST_F(MosaicFileTest, MasterWriterMatchesFixtureByteForByte) {
   CMapWrap m;
   const std::string master = dir + "/HF Big";
-  ASSERT_TRUE(m.InitMosaic(50, 40, 32, MAPTYPE_HF, "HF Big", master.c_str(),
-                           fx.Format(MAPTYPE_HF), 2.5f, true, true));
+  ASSERT_TRUE(m.InitMosaic(50, 40, 32, MAPTYPE_HF, "HF Big", master.c_str(), fx.Format(MAPTYPE_HF), 2.5f, true, true));
   m.SetMapFlag(MAPFLAG_SeamFixFlag, true);
   const float v = 4.0f;
   ASSERT_TRUE(m.SetPixel(1, 1, &v));
@@ -74,8 +73,8 @@ TEST_F(MosaicFileTest, MasterWriterMatchesFixtureByteForByte) {
 TEST_F(MosaicFileTest, DesignMapMasterHasNoUnifiedScaleLine) {
   CMapWrap m;
   const std::string master = dir + "/Design";
-  ASSERT_TRUE(m.InitMosaic(64, 32, 32, MAPTYPE_DM, "Design", master.c_str(),
-                           fx.Format(MAPTYPE_DM), 1.0f, false, false));
+  ASSERT_TRUE(
+      m.InitMosaic(64, 32, 32, MAPTYPE_DM, "Design", master.c_str(), fx.Format(MAPTYPE_DM), 1.0f, false, false));
   DMpxl p{};
   p.Alt = 12;
   ASSERT_TRUE(m.SetPixel(40, 3, &p));
@@ -109,8 +108,7 @@ std::string Master(const std::string& body) {
 TEST_F(MosaicFileTest, ReaderCases) {
   fx.Format(MAPTYPE_HF);
   fx.Format(MAPTYPE_BYTE);
-  const std::string grid =
-      "#nPxlsX:\t64\n#nPxlsY:\t64\n#nMapsX:\t2\n#nMapsY:\t2\n#SubMapSize:\t32\n";
+  const std::string grid = "#nPxlsX:\t64\n#nPxlsY:\t64\n#nMapsX:\t2\n#nMapsY:\t2\n#SubMapSize:\t32\n";
   struct Case {
     const char* name;
     std::string text;
@@ -134,8 +132,7 @@ TEST_F(MosaicFileTest, ReaderCases) {
        Master("#MosaicType:\tHF\n#nPxlsX:\t64\n#nPxlsY:\t64\n#nMapsX:\t4294967298\n#nMapsY:\t"
               "4294967298\n#SubMapSize:\t32\n#TileState:\t0\tOK\n"),
        false, "Cannot allocate boolean array"},
-      {"zero.mmf", Master("#MosaicType:\tHF\n#nPxlsX:\t64\n#SubMapSize:\t32\n"), false,
-       "holds invalid data"},
+      {"zero.mmf", Master("#MosaicType:\tHF\n#nPxlsX:\t64\n#SubMapSize:\t32\n"), false, "holds invalid data"},
   };
   for (const Case& c : cases) {
     const std::string path = dir + "/" + c.name;
@@ -180,8 +177,7 @@ TEST_F(MosaicFileTest, InvertYNamesTileFilesFromTheBottomAndLoadsThemBack) {
   const std::string master = dir + "/Inv";
   {
     CMapWrap m;
-    ASSERT_TRUE(m.InitMosaic(64, 64, 16, MAPTYPE_BYTE, "Inv", master.c_str(), fmt, 1.0f, false,
-                             false));
+    ASSERT_TRUE(m.InitMosaic(64, 64, 16, MAPTYPE_BYTE, "Inv", master.c_str(), fmt, 1.0f, false, false));
     const uint8_t v = 42;
     ASSERT_TRUE(m.SetPixel(2 * 16 + 1, 1, &v));
     ASSERT_TRUE(m.FreeMap(false));
@@ -197,8 +193,8 @@ TEST_F(MosaicFileTest, InvertYNamesTileFilesFromTheBottomAndLoadsThemBack) {
 
 TEST_F(MosaicFileTest, SaveAsCopiesTilesToTheNewName) {
   CMapWrap m;
-  ASSERT_TRUE(m.InitMosaic(64, 32, 32, MAPTYPE_BYTE, "S", (dir + "/S").c_str(),
-                           fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
+  ASSERT_TRUE(
+      m.InitMosaic(64, 32, 32, MAPTYPE_BYTE, "S", (dir + "/S").c_str(), fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
   const uint8_t v = 7;
   ASSERT_TRUE(m.SetPixel(0, 0, &v));
   ASSERT_TRUE(m.SaveMosaicAs((dir + "/sub/T").c_str()));
@@ -217,8 +213,8 @@ TEST_F(MosaicFileTest, SaveAsCopiesTilesToTheNewName) {
 
 TEST_F(MosaicFileTest, FormatChangeRewritesStoredTiles) {
   CMapWrap m;
-  ASSERT_TRUE(m.InitMosaic(64, 32, 32, MAPTYPE_BYTE, "F", (dir + "/F").c_str(),
-                           fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
+  ASSERT_TRUE(
+      m.InitMosaic(64, 32, 32, MAPTYPE_BYTE, "F", (dir + "/F").c_str(), fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
   const uint8_t v = 3;
   ASSERT_TRUE(m.SetPixel(33, 0, &v));
   CVar* other = fx.Format(MAPTYPE_BYTE, "tf2");
@@ -240,8 +236,7 @@ TEST_F(MosaicFileTest, NonMosaicFormatRefused) {
   ASSERT_NE(flatOnly, nullptr);
   CMapWrap m;
   CReportCapture rep;
-  EXPECT_FALSE(m.InitMosaic(64, 32, 32, MAPTYPE_WORD, "N", (dir + "/N").c_str(), flatOnly, 1.0f,
-                            false, false));
+  EXPECT_FALSE(m.InitMosaic(64, 32, 32, MAPTYPE_WORD, "N", (dir + "/N").c_str(), flatOnly, 1.0f, false, false));
   EXPECT_NE(rep.AllErrors().find("File format 'flt' is not mosaic-friendly"), std::string::npos);
   EXPECT_FALSE(m.IsInit());
 }

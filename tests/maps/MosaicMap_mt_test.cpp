@@ -6,7 +6,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
-#include "support/MosaicTestUtil.h"
+#include "support/maps/MosaicTestUtil.h"
 
 namespace vorn {
 namespace {
@@ -21,8 +21,7 @@ TEST(MosaicMapMtTest, TwoThreadsOnDifferentTilesUnderSmallCache) {
   constexpr int kTile = 32, kTilesX = 8, kTilesY = 2;
   CMapWrap m;
   ASSERT_TRUE(m.InitMosaic(kTile * kTilesX, kTile * kTilesY, kTile, MAPTYPE_BYTE, "Shared",
-                           (fx.Dir("mt") + "/Shared").c_str(), fx.Format(MAPTYPE_BYTE), 1.0f,
-                           false, false));
+                           (fx.Dir("mt") + "/Shared").c_str(), fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
   ASSERT_TRUE(m.SetMosaicCacheSize(4));
   std::atomic<int> failures{0};
   constexpr int kRounds = 6;
@@ -60,9 +59,8 @@ TEST(MosaicMapMtTest, LockAreasWhileAnotherThreadEvicts) {
   CMosaicFixture fx;
   constexpr int kTile = 16;
   CMapWrap m;
-  ASSERT_TRUE(m.InitMosaic(kTile * 6, kTile * 2, kTile, MAPTYPE_HF, "Locks",
-                           (fx.Dir("mt") + "/Locks").c_str(), fx.Format(MAPTYPE_HF), 1.0f, false,
-                           false));
+  ASSERT_TRUE(m.InitMosaic(kTile * 6, kTile * 2, kTile, MAPTYPE_HF, "Locks", (fx.Dir("mt") + "/Locks").c_str(),
+                           fx.Format(MAPTYPE_HF), 1.0f, false, false));
   ASSERT_TRUE(m.SetMosaicCacheSize(3));
   std::atomic<int> failures{0};
   std::thread locker([&] {

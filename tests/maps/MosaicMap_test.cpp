@@ -8,8 +8,8 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
-#include "support/MosaicTestUtil.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
+#include "support/maps/MosaicTestUtil.h"
 
 namespace vorn {
 namespace {
@@ -22,8 +22,7 @@ class MosaicMapTest : public ::testing::Test {
   std::string Master(const char* name) { return fx.Dir("mosaics") + "/" + name; }
   bool Init(CMapWrap& m, int w, int h, int t, int type = MAPTYPE_HF, const char* name = "Big") {
     CReportCapture rep;
-    const bool ok = m.InitMosaic(w, h, t, type, name, Master(name).c_str(), fx.Format(type), 1.0f,
-                                 false, true);
+    const bool ok = m.InitMosaic(w, h, t, type, name, Master(name).c_str(), fx.Format(type), 1.0f, false, true);
     EXPECT_TRUE(ok) << rep.AllErrors();
     return ok;
   }
@@ -71,10 +70,10 @@ TEST_F(MosaicMapTest, CacheBudgetFromSettings) {
   // 64 MB of 256 x 256 float tiles; the default is written.
   EXPECT_EQ(m.GetMosaicCacheSize(), 256);
   int64_t mb = 0;
-  EXPECT_TRUE(fx.AppFx().App().GetAppValueT<int64_t>("Local.MosaicCache.GenericMaps.Default", mb));
+  EXPECT_TRUE(fx.Host().Settings().GetAppValueT<int64_t>("Local.MosaicCache.GenericMaps.Default", mb));
   EXPECT_EQ(mb, 64);
   CMapWrap big;
-  ASSERT_TRUE(fx.AppFx().App().SetAppValueT<int64_t>("Local.MosaicCache.ProjectMaps.Huge", 1));
+  ASSERT_TRUE(fx.Host().Settings().SetAppValueT<int64_t>("Local.MosaicCache.ProjectMaps.Huge", 1));
   ASSERT_TRUE(Init(big, 4096, 4096, 1024, MAPTYPE_HF, "Huge"));
   EXPECT_EQ(big.GetMosaicCacheSize(), 32);
 }
@@ -92,8 +91,8 @@ TEST_F(MosaicMapTest, SetCacheSizeLimits) {
 TEST_F(MosaicMapTest, TooManyTilesRefused) {
   CMapWrap m;
   CReportCapture rep;
-  EXPECT_FALSE(m.InitMosaic(8097, 8096, 1, MAPTYPE_BYTE, "T", Master("T").c_str(),
-                            fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
+  EXPECT_FALSE(
+      m.InitMosaic(8097, 8096, 1, MAPTYPE_BYTE, "T", Master("T").c_str(), fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
   EXPECT_NE(rep.AllErrors().find("Too many mosaic tiles! (8k &times; 8k limit)"), std::string::npos);
   EXPECT_FALSE(m.IsInit());
 }
@@ -151,9 +150,8 @@ TEST_F(MosaicMapTest, LockedTilesGrowTheCache) {
   ASSERT_TRUE(mos->SetTileLock(1, 0, false));
   rep.Clear();
   EXPECT_FALSE(mos->SetTileLock(1, 0, false));
-  EXPECT_EQ(rep.Errors(),
-            Msgs({"CMosaicMap::SetTileLock error\r\n - cannot decrement 0 lock count for tile 1, 0 "
-                  "in map Big; set lock count to 0"}));
+  EXPECT_EQ(rep.Errors(), Msgs({"CMosaicMap::SetTileLock error\r\n - cannot decrement 0 lock count for tile 1, 0 "
+                                "in map Big; set lock count to 0"}));
 }
 
 TEST_F(MosaicMapTest, HeightfieldSaveKeepsTileLoadedUntilSavedAgain) {
@@ -173,8 +171,7 @@ TEST_F(MosaicMapTest, HeightfieldSaveKeepsTileLoadedUntilSavedAgain) {
   CReportCapture rep;
   EXPECT_TRUE(mos->SaveTile(0));
   EXPECT_FALSE(mos->SaveTile(1));
-  EXPECT_EQ(rep.Errors(),
-            Msgs({"CMosaicMap::SaveTile error:\r\n - map state of x1y0 is not 'SAVED' (0)"}));
+  EXPECT_EQ(rep.Errors(), Msgs({"CMosaicMap::SaveTile error:\r\n - map state of x1y0 is not 'SAVED' (0)"}));
 }
 
 TEST_F(MosaicMapTest, MissingTileFileComesBackEmpty) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -70,11 +70,10 @@ TEST(MosaicMemTableTest, HandleOfParkedOrUnallocatedSlotFails) {
   EXPECT_FALSE(t.GetTileHandle(2, &buf));
   EXPECT_FALSE(t.GetTileHandle(-1, &buf));
   EXPECT_FALSE(t.GetTileHandle(3, &buf));
-  EXPECT_EQ(rep.Errors(),
-            Msgs({"CMosaicMemTable::GetTileHandle error\r\n - MemMap 0 is not in use",
-                  "CMosaicMemTable::GetTileHandle error\r\n - MemMap 2 is not allocated",
-                  "CMosaicMemTable::GetTileHandle error\r\n - index is less than zero (-1)",
-                  "CMosaicMemTable::GetTileHandle error\r\n - index exceeds MemTable size"}));
+  EXPECT_EQ(rep.Errors(), Msgs({"CMosaicMemTable::GetTileHandle error\r\n - MemMap 0 is not in use",
+                                "CMosaicMemTable::GetTileHandle error\r\n - MemMap 2 is not allocated",
+                                "CMosaicMemTable::GetTileHandle error\r\n - index is less than zero (-1)",
+                                "CMosaicMemTable::GetTileHandle error\r\n - index exceeds MemTable size"}));
 }
 
 TEST(MosaicMemTableTest, ReinitFreesBuffers) {

@@ -44,16 +44,22 @@ TEST(PatchLineTest, FifthFieldIsRefused) {
 #include <filesystem>
 #include <fstream>
 
-#include "app/SettingsTestUtil.h"
-#include "support/AppFixture.h"
+#include "support/core/HeadlessHost.h"
 
 namespace vorn {
 namespace {
 
-class PatchFileTest : public SettingsAppTest {
+// A headless host whose event log starts empty.
+class PatchFileTest : public HostTest {
  protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    Host().GetEventLog().Clear();
+  }
+  std::string Reported() { return Host().GetEventLog().GetPending(); }
+  CSettingsTree& Tree() { return Host().Settings(); }
   std::string Patch(const std::string& text) {
-    std::string path = Fixture().Root() + "/test.patch.txt";
+    std::string path = Host().Root() + "/test.patch.txt";
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
@@ -66,12 +72,12 @@ TEST_F(PatchFileTest, ThirdLineFailsAfterTwoApplied) {
       "set Local.B nosuchtype 1\n"
       "set Local.C int 7\n");
   EXPECT_FALSE(Vornio_LoadPatchFile(path.c_str()));
-  EXPECT_EQ(App().GetAppValueOr<int32_t>("Local.A", 0), 5);
-  EXPECT_EQ(App().GetAppValueOr<std::string>("Local.Long Name", ""), "two words");
-  EXPECT_FALSE(App().AppVarExists("Local.B"));
-  EXPECT_FALSE(App().AppVarExists("Local.C"));
+  EXPECT_EQ(Tree().GetAppValueOr<int32_t>("Local.A", 0), 5);
+  EXPECT_EQ(Tree().GetAppValueOr<std::string>("Local.Long Name", ""), "two words");
+  EXPECT_FALSE(Tree().AppVarExists("Local.B"));
+  EXPECT_FALSE(Tree().AppVarExists("Local.C"));
   EXPECT_EQ(Reported(), "Vornio_LoadPatchFile error:\r\n - unrecognised var type\r\n\r\n");
-  std::string log = Fixture().ReadLog();
+  std::string log = Host().ReadLog();
   EXPECT_NE(log.find("Loading patch file '" + path + "'"), std::string::npos);
   EXPECT_NE(log.find("1| set Local.A int 5"), std::string::npos);
   EXPECT_NE(log.find("3| set Local.B nosuchtype 1"), std::string::npos);
@@ -80,7 +86,7 @@ TEST_F(PatchFileTest, ThirdLineFailsAfterTwoApplied) {
 
 TEST_F(PatchFileTest, CommentsSetWithoutValueAndDelete) {
   int32_t keep = 9;
-  App().SetAppValue("Local.Keep", VarID_int, &keep);
+  Tree().SetAppValue("Local.Keep", VarID_int, &keep);
   std::string path = Patch(
       "// only a comment\n"
       "\n"
@@ -90,11 +96,11 @@ TEST_F(PatchFileTest, CommentsSetWithoutValueAndDelete) {
       "del Local.Keep\n"
       "del Local.Nothing\n");
   EXPECT_TRUE(Vornio_LoadPatchFile(path.c_str()));
-  EXPECT_EQ(App().GetAppValueOr<float>("Local.New", -1.0f), 0.0f);
-  EXPECT_FALSE(App().AppVarExists("Local.Keep"));
-  EXPECT_EQ(App().GetAppValueOr<std::string>("Local.Cut", ""), "a");
+  EXPECT_EQ(Tree().GetAppValueOr<float>("Local.New", -1.0f), 0.0f);
+  EXPECT_FALSE(Tree().AppVarExists("Local.Keep"));
+  EXPECT_EQ(Tree().GetAppValueOr<std::string>("Local.Cut", ""), "a");
   EXPECT_EQ(Reported(), "");  // a missing item on deletion is only logged
-  EXPECT_NE(Fixture().ReadLog().find("Vornio_LoadPatchFile error:\n - variable not found"), std::string::npos);
+  EXPECT_NE(Host().ReadLog().find("Vornio_LoadPatchFile error:\n - variable not found"), std::string::npos);
   EXPECT_TRUE(Vornio_LoadPatchFile(Patch("// nothing but comments\n// more\n").c_str()));
 }
 
@@ -104,28 +110,28 @@ TEST_F(PatchFileTest, Failures) {
     const char* reported;  // null: logged only
     const char* logged;
   } cases[] = {
-      {"set Local.A int 1 2\n", "Vornio_LoadPatchFile error:\r\n - invalid arg count on line 1 in patch file '", nullptr},
+      {"set Local.A int 1 2\n", "Vornio_LoadPatchFile error:\r\n - invalid arg count on line 1 in patch file '",
+       nullptr},
       {"set Local.A bool maybe\n", "Vornio_LoadPatchFile error:\r\n - cannot interpret data string", nullptr},
       {"set Local.C colour \"1, 2\"\n", "Vornio_LoadPatchFile error:\r\n - cannot interpret data string", nullptr},
       {"set Local.Int.Below int 1\n", "Vornio_LoadPatchFile error:\r\n - can niether get nor create variable", nullptr},
       {"move Local.A Local.B\n", nullptr, "Vornio_LoadPatchFile error:\n - unrecognised patch operation"},
   };
   int32_t i = 1;
-  App().SetAppValue("Local.Int", VarID_int, &i);
+  Tree().SetAppValue("Local.Int", VarID_int, &i);
   for (const auto& c : cases) {
-    App().GetEventLog().Clear();
+    Host().GetEventLog().Clear();
     EXPECT_FALSE(Vornio_LoadPatchFile(Patch(c.text).c_str())) << c.text;
     if (c.reported) {
       EXPECT_NE(Reported().find(c.reported), std::string::npos) << c.text;
     }
     if (c.logged) {
       EXPECT_EQ(Reported(), "") << c.text;
-      EXPECT_NE(Fixture().ReadLog().find(c.logged), std::string::npos) << c.text;
+      EXPECT_NE(Host().ReadLog().find(c.logged), std::string::npos) << c.text;
     }
   }
-  EXPECT_FALSE(Vornio_LoadPatchFile((Fixture().Root() + "/missing.patch.txt").c_str()));
-  EXPECT_NE(Fixture().ReadLog().find("Vornio_LoadPatchFile error:\n - cannot find patch file at '"),
-            std::string::npos);
+  EXPECT_FALSE(Vornio_LoadPatchFile((Host().Root() + "/missing.patch.txt").c_str()));
+  EXPECT_NE(Host().ReadLog().find("Vornio_LoadPatchFile error:\n - cannot find patch file at '"), std::string::npos);
 }
 
 }  // namespace

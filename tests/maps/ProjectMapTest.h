@@ -1,11 +1,11 @@
 #pragma once
-// A headless application with its project, for the map operations that
-// report to the project or need it.
+// A headless host with a stub calculation context, for the map operations
+// that report their progress to the project or need its folder.
 #include <gtest/gtest.h>
 
 #include "maps/MapWrap.h"
-#include "project/MapGroup.h"
-#include "support/AppFixture.h"
+#include "support/core/HeadlessHost.h"
+#include "support/core/StubCalcContext.h"
 
 namespace vorn {
 
@@ -13,14 +13,12 @@ class ProjectMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(RegisterMapVarTypes());
-    fx.App().InitProjectObject();
-    group = GetMapGroup();
-    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(GetCalcContext(), group);
   }
-  void TearDown() override { fx.App().FreeProjectObject(); }
 
-  CAppFixture fx;
-  CMapGroup* group = nullptr;
+  CHeadlessHost fx;
+  CStubCalcContext context;
+  CStubCalcContext* group = &context;
 };
 
 }  // namespace vorn

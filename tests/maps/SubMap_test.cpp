@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "maps/SubMap.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {

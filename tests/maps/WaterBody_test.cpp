@@ -11,7 +11,7 @@
 #include "core/VarList.h"
 #include "core/Xml.h"
 #include "maps/MapWrap.h"
-#include "support/ReportCapture.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -114,11 +114,10 @@ TEST(WaterBody, NullMapAndMissingList) {
   EXPECT_FALSE(mxWBL_GetList(nullptr, &list));
   EXPECT_FALSE(mxWBL_AddWB(nullptr, nullptr));
   mxWM_DelWB_by_ID(nullptr, 1);
-  EXPECT_EQ(rep.Errors(), Msgs({"mxWBL_GetList error:\r\n - invalid map handle",
-                                "mxWBL_GetList error:\r\n - invalid map handle",
-                                "mxWBL_AddWB error:\r\n - cannot get WBL",
-                                "mxWBL_GetList error:\r\n - invalid map handle",
-                                "mxWM_DelWB_by_ID error:\r\n - cannot get WBL"}));
+  EXPECT_EQ(rep.Errors(),
+            Msgs({"mxWBL_GetList error:\r\n - invalid map handle", "mxWBL_GetList error:\r\n - invalid map handle",
+                  "mxWBL_AddWB error:\r\n - cannot get WBL", "mxWBL_GetList error:\r\n - invalid map handle",
+                  "mxWM_DelWB_by_ID error:\r\n - cannot get WBL"}));
 }
 
 TEST(WaterBody, XmlMemberFormRoundTrips) {
@@ -229,9 +228,9 @@ TEST(WaterBody, OlderTextFormParses) {
 
 TEST(WaterBody, TextFormDetails) {
   const std::string path = WriteTextFile("wbl_text2",
-                                          "Name: ignored\nid: 2\nNAME: two\nnPxls: 9000000000\n"
-                                          "Type: 30\nx: 17\ny: -4\nColour: red\nID: 2\n"
-                                          "Level: 3.5\nID: 6\n");
+                                         "Name: ignored\nid: 2\nNAME: two\nnPxls: 9000000000\n"
+                                         "Type: 30\nx: 17\ny: -4\nColour: red\nID: 2\n"
+                                         "Level: 3.5\nID: 6\n");
   CMapWrap map;
   ASSERT_TRUE(mxWBL_LoadList(&map, path.c_str()));
   ASSERT_EQ(mxWBL_GetCount(&map), 2);
@@ -250,8 +249,8 @@ TEST(WaterBody, TextFormDetails) {
 // the values after them go nowhere rather than into the record before.
 TEST(WaterBody, TextFormRefusesIdsNoPixelCanHold) {
   const std::string path = WriteTextFile("wbl_text3",
-                                          "ID: 3\nName: kept\nID: 0\nName: lost\nID: 65536\n"
-                                          "Level: 9\nID: 4294967299\nx: 5\nID: -2\ny: 6\n");
+                                         "ID: 3\nName: kept\nID: 0\nName: lost\nID: 65536\n"
+                                         "Level: 9\nID: 4294967299\nx: 5\nID: -2\ny: 6\n");
   CMapWrap map;
   CReportCapture rep;
   ASSERT_TRUE(mxWBL_LoadList(&map, path.c_str()));

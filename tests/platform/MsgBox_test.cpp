@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "support/AppFixture.h"
-
 namespace vorn {
 
 TEST(MsgBox, DefaultAnswerOfEveryStyle) {
@@ -27,12 +25,19 @@ TEST(MsgBox, DefaultAnswerOfEveryStyle) {
   for (const auto& c : cases) EXPECT_EQ(GetDefaultAnswer(c.style), c.answer) << std::hex << c.style;
 }
 
-class MsgBoxTest : public AppTest {
+// The platform knows no log: the test takes the log lines a box writes.
+class MsgBoxTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    s_log.clear();
+    SetMessageBoxLogger([](const char* line) { s_log += std::string(line) + "\n"; });
+  }
   void TearDown() override {
     SetMessageBoxHook(nullptr);
-    AppTest::TearDown();
+    SetMessageBoxLogger(nullptr);
   }
+  static std::string ReadLog() { return s_log; }
+  static inline std::string s_log;
   static int Recorder(const char* text, const char* caption, uint32_t style) {
     s_seen = std::string(caption) + "|" + text + "|" + std::to_string(style);
     return IDIGNORE;

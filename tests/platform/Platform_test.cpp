@@ -93,8 +93,9 @@ TEST(Thread, BelowNormalThreadRunsLowered) {
   t.join();
   EXPECT_EQ(seen, THREAD_PRIORITY_BELOW_NORMAL);
   // Raising is ignored, not an error; the calling thread stays as it was.
-  std::thread u = StartThread([&] { seen = SetCurrentThreadPriority(THREAD_PRIORITY_HIGHEST) ? GetCurrentThreadPriority() : 99; },
-                              THREAD_PRIORITY_NORMAL);
+  std::thread u =
+      StartThread([&] { seen = SetCurrentThreadPriority(THREAD_PRIORITY_HIGHEST) ? GetCurrentThreadPriority() : 99; },
+                  THREAD_PRIORITY_NORMAL);
   u.join();
   EXPECT_EQ(seen, THREAD_PRIORITY_NORMAL);
   std::thread v = StartThread([&] { seen = GetCurrentThreadPriority(); }, THREAD_PRIORITY_IDLE);

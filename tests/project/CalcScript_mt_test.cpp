@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "extensions/Registry.h"
-#include "project/MapGroupTree.h"
+#include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
 #include "project/ProjectFixture.h"
 
 namespace vorn {
@@ -51,14 +51,14 @@ class CalcScriptTest : public ProjectTest {
   // Items on "CalcScripts"; -1 when the stack does not exist.
   int QueuedScripts() {
     int count = -1;
-    WithAppTree([&](CVarList& tree) {
+    WithSettingsTree([&](CVarList& tree) {
       if (auto* stack = tree.FindData<CVarList>("CalcScripts")) count = stack->GetCount();
     });
     return count;
   }
   void PushStackItem(const std::function<bool(CVarList&)>& add) {
     bool ok = false;
-    WithAppTree([&](CVarList& tree) {
+    WithSettingsTree([&](CVarList& tree) {
       CVarList* stack = nullptr;
       ok = tree.GetOrCreateDataEx(VarID_varlist, "CalcScripts", &stack) && stack && add(*stack);
     });
@@ -144,7 +144,8 @@ TEST_F(CalcScriptTest, RefusedStartBesideAnAbortedWorkerLeavesNothingQueued) {
 TEST_F(CalcScriptTest, WithoutTheScriptPluginTheJobFailsAndDropsItsText) {
   ASSERT_TRUE(group->RunCalcScript("orphan()"));
   ASSERT_TRUE(WaitIdle());
-  EXPECT_TRUE(rec.HasError("CMapGroup::RunCalcScriptThreadProc error:\r\n - Quenta.RunScript function cannot be retrieved"));
+  EXPECT_TRUE(
+      rec.HasError("CMapGroup::RunCalcScriptThreadProc error:\r\n - Quenta.RunScript function cannot be retrieved"));
   EXPECT_EQ(QueuedScripts(), 0);
   EXPECT_FALSE(group->IsBusy());
 }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/VarList.h"
-#include "project/Climate.h"
 #include "project/ClimateList.h"
-#include "support/ResCapture.h"
-#include "support/ResourceFixture.h"
+#include "project/resources/Climate.h"
+#include "support/core/ResCapture.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
@@ -16,7 +16,7 @@ class ClimateListTest : public ::testing::Test {
     m_fx->LoadLists();
     for (const char* name : {"Temperate", "Alpine"}) {
       CClimate* c = nullptr;
-      ASSERT_TRUE(m_fx->App().CreateClimate(&c));
+      ASSERT_TRUE(m_fx->Resources().CreateClimate(&c));
       c->m_Name = name;
     }
   }
@@ -32,7 +32,7 @@ TEST_F(ClimateListTest, AddingTwiceByIndexOrNameLeavesOneItem) {
   CClimate* c = nullptr;
   ASSERT_TRUE(ClimateList_Get(m_project, 0, &c));
   CClimate* app = nullptr;
-  ASSERT_TRUE(m_fx->App().GetClimate(0, &app));
+  ASSERT_TRUE(m_fx->Resources().GetClimate(0, &app));
   EXPECT_EQ(c, app);  // a reference, not a copy
   EXPECT_EQ(m_project.At(0)->GetName(), "Temperate");
   EXPECT_FALSE(m_project.At(0)->OwnsData());

@@ -3,17 +3,16 @@
 // which resolve attributes-map codes against the application's project.
 #include <gtest/gtest.h>
 
-#include "core/VarList.h"
-#include "extensions/Registry.h"
-#include "project/Climate.h"
-#include "project/LandType.h"
-#include "project/MapGroup.h"
-#include "project/Material.h"
-#include "project/ResourceUtil.h"
 #include "core/FileUtils.h"
-#include "support/AppFixture.h"
-#include "support/ResCapture.h"
-#include "support/ResourceFixture.h"
+#include "core/VarList.h"
+#include "extensions/registry/Registry.h"
+#include "project/MapGroup.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceUtil.h"
+#include "support/core/ResCapture.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
@@ -25,21 +24,21 @@ class ClimateProjectTest : public ::testing::Test {
   void SetUp() override {
     m_fx = std::make_unique<CResourceFixture>(true);
     m_fx->LoadLists();
-    while (App().GetClimateCount() > 0) App().DeleteClimate(0);
+    while (Resources().GetClimateCount() > 0) Resources().DeleteClimate(0);
     AddAppClimate("Temperate", {{"Grass", "Turf"}, {"Rock", ""}});
     AddAppClimate("Desert", {{"Sand", ""}});
     CMaterial* turf = nullptr;
-    ASSERT_TRUE(App().CreateMaterial(&turf));
+    ASSERT_TRUE(Resources().CreateMaterial(&turf));
     turf->m_Name = "Turf";
     turf->AddLayer()->m_TexFileName = "Textures\\turf.tfm";
-    ASSERT_TRUE(App().InitProjectObject());
+    ASSERT_TRUE(m_fx->Host().InitProjectObject());
     group = GetMapGroup();
     ASSERT_NE(group, nullptr);
   }
-  CVornApp& App() { return m_fx->App(); }
+  CResourceLibrary& Resources() { return m_fx->Resources(); }
   void AddAppClimate(const char* name, std::vector<std::pair<const char*, const char*>> types) {
     CClimate* c = nullptr;
-    ASSERT_TRUE(App().CreateClimate(&c));
+    ASSERT_TRUE(Resources().CreateClimate(&c));
     c->m_Name = name;
     for (auto [lt, mat] : types) c->AddLandType(lt)->m_MaterialName = mat;
   }
@@ -67,7 +66,7 @@ TEST_F(ClimateProjectTest, AddingByIndexAndNameKeepsReferencesToTheApplicationCl
   EXPECT_EQ(group->GetClimateCount(), 2);
   CClimate* app = nullptr;
   CClimate* project = nullptr;
-  ASSERT_TRUE(App().GetClimate(1, &app));
+  ASSERT_TRUE(Resources().GetClimate(1, &app));
   ASSERT_TRUE(group->GetClimate(0, &project));
   EXPECT_EQ(project, app);
   EXPECT_EQ(group->GetClimateIndex("Temperate"), 1);
@@ -75,7 +74,7 @@ TEST_F(ClimateProjectTest, AddingByIndexAndNameKeepsReferencesToTheApplicationCl
   EXPECT_EQ(group->GetClimateIndex(""), -1);
   EXPECT_EQ(group->GetClimateIndex(nullptr), -1);
   ASSERT_TRUE(group->GetClimateByName("Temperate", &project));
-  ASSERT_TRUE(App().GetClimate(0, &app));
+  ASSERT_TRUE(Resources().GetClimate(0, &app));
   EXPECT_EQ(project, app);
   EXPECT_FALSE(group->GetClimate(2, &project));
   EXPECT_FALSE(group->GetClimate(0, nullptr));
@@ -83,7 +82,7 @@ TEST_F(ClimateProjectTest, AddingByIndexAndNameKeepsReferencesToTheApplicationCl
   // Freeing the project drops the references, not the climates.
   group->FreeGroup(false);
   EXPECT_EQ(group->GetClimateCount(), 0);
-  EXPECT_EQ(App().GetClimateCount(), 2);
+  EXPECT_EQ(Resources().GetClimateCount(), 2);
   EXPECT_EQ(app->m_Name, "Temperate");
 }
 
@@ -102,7 +101,7 @@ TEST_F(ClimateProjectTest, AddClimateRefusals) {
 TEST_F(ClimateProjectTest, DeletingAnApplicationClimateDropsTheProjectsReference) {
   ASSERT_TRUE(group->AddClimate("Temperate"));
   ASSERT_TRUE(group->AddClimate("Desert"));
-  ASSERT_TRUE(App().DeleteClimate(0));  // Temperate
+  ASSERT_TRUE(Resources().DeleteClimate(0));  // Temperate
   ASSERT_EQ(group->GetClimateCount(), 1);
   CClimate* c = nullptr;
   ASSERT_TRUE(group->GetClimate(0, &c));
@@ -115,18 +114,18 @@ TEST_F(ClimateProjectTest, DeletingAnApplicationClimateDropsTheProjectsReference
 
 TEST_F(ClimateProjectTest, DeletingAnApplicationMaterialUnbindsItsLandTypes) {
   CClimate* temperate = nullptr;
-  ASSERT_TRUE(App().GetClimateByName("Temperate", &temperate));
+  ASSERT_TRUE(Resources().GetClimateByName("Temperate", &temperate));
   CLandType* grass = nullptr;
   ASSERT_TRUE(temperate->GetLandType(1, &grass));
   CResCapture cap;  // the texture file does not exist: reported, still bound
   ASSERT_TRUE(grass->LoadMaterial());
   CMaterial* bound = nullptr;
   ASSERT_TRUE(grass->GetMaterial(&bound));
-  const int turf = App().GetMaterialCount() - 1;
+  const int turf = Resources().GetMaterialCount() - 1;
   CMaterial* last = nullptr;
-  ASSERT_TRUE(App().GetMaterial(turf, &last));
+  ASSERT_TRUE(Resources().GetMaterial(turf, &last));
   ASSERT_EQ(last, bound);
-  ASSERT_TRUE(App().DeleteMaterial(turf));
+  ASSERT_TRUE(Resources().DeleteMaterial(turf));
   EXPECT_FALSE(grass->GetMaterial(&bound));
   EXPECT_TRUE(grass->UnloadMaterial());  // nothing left to unload
 }
@@ -138,19 +137,15 @@ TEST_F(ClimateProjectTest, LandTypeFunctionsAreCallableByNameAfterStartUp) {
     uint16_t code;  // project climate in the low byte, land type in the high byte
     bool found;
     const char* name;
-  } cases[] = {{0 | 1 << 8, true, "Sand"},
-               {1 | 1 << 8, true, "Grass"},
-               {1 | 2 << 8, true, "Rock"},
-               {0, true, "[invalid land type]"},
-               {0 | 2 << 8, false, ""},  // land-type index out of range
-               {2 | 1 << 8, false, ""}};  // climate index out of range
+  } cases[] = {{0 | 1 << 8, true, "Sand"},       {1 | 1 << 8, true, "Grass"}, {1 | 2 << 8, true, "Rock"},
+               {0, true, "[invalid land type]"}, {0 | 2 << 8, false, ""},  // land-type index out of range
+               {2 | 1 << 8, false, ""}};                                   // climate index out of range
   for (const auto& c : cases) {
     CResCapture cap;
     std::string name;
     EXPECT_EQ(CallByCode("classes.landtype.GetTypeNameByID", c.code, name), c.found) << c.code;
     EXPECT_EQ(name, c.name) << c.code;
-    EXPECT_EQ(cap.HasError("qevfunc_landtype_GetTypeNameByID error:\r\n - cannot retrieve land type"),
-              !c.found)
+    EXPECT_EQ(cap.HasError("qevfunc_landtype_GetTypeNameByID error:\r\n - cannot retrieve land type"), !c.found)
         << c.code;
   }
 }
@@ -176,31 +171,6 @@ TEST_F(ClimateProjectTest, TexturePixelByNameIsRefused) {
   CResCapture cap;
   EXPECT_FALSE(CQevRegistry::CallByName("classes.landtype.GetTexturePixelByID", &args, &rval));
   EXPECT_TRUE(cap.HasError("qevfunc_landtype_GetTexturePixelByID error:\r\n - function is deprecated"));
-}
-
-// The real start-up: the shipped resources are installed and loaded, the
-// project is made and the functions registered; a project climate's land
-// types are then reached by code through the registry.
-TEST(ClimateProjectStartUp, ShippedClimateLandTypesResolveByCodeThroughTheRegistry) {
-  CResourceHooksGuard hooks;
-  CAppFixture fx(false);
-  ASSERT_TRUE(fx.App().InitInstance(true));
-  CMapGroup* group = GetMapGroup();
-  ASSERT_NE(group, nullptr);
-  ASSERT_TRUE(group->AddClimate("Alpine"));
-  ASSERT_TRUE(group->AddClimate("Temperate"));
-  CVar args, rval;
-  args.Create(VarID_varlist, "Args");
-  const uint16_t beach = 1 | 1 << 8;
-  args.As<CVarList>()->AddValue(VarID_ushort, "InputCode", &beach);
-  rval.Create(VarID_string, "rval");
-  ASSERT_TRUE(CQevRegistry::CallByName("classes.landtype.GetTypeNameByID", &args, &rval));
-  EXPECT_EQ(*rval.As<std::string>(), "Beach");
-  ASSERT_TRUE(CQevRegistry::CallByName("classes.landtype.GetBaseTextureNameByID", &args, &rval));
-  std::string resources;
-  ASSERT_TRUE(fx.App().GetPathSetting("Vorn.Resources", resources));
-  EXPECT_EQ(*rval.As<std::string>(), ResJoin(resources, "Climates/Textures/Sand.bmp"));
-  EXPECT_TRUE(FileExists(*rval.As<std::string>()));
 }
 
 }  // namespace

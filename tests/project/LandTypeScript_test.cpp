@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/VarList.h"
-#include "project/Climate.h"
 #include "project/ClimateList.h"
-#include "project/LandType.h"
 #include "project/LandTypeScript.h"
-#include "project/Material.h"
-#include "support/ResCapture.h"
-#include "support/ResourceFixture.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "support/core/ResCapture.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
@@ -26,16 +26,16 @@ class LandTypeScriptTest : public ::testing::Test {
     g_projectClimates = &m_project;
     SetProjectClimateListSource([] { return g_projectClimates; });
     CMaterial* turf = nullptr;
-    ASSERT_TRUE(m_fx->App().CreateMaterial(&turf));
+    ASSERT_TRUE(m_fx->Resources().CreateMaterial(&turf));
     turf->m_Name = "Turf";
     turf->AddLayer();  // no texture file
     turf->AddLayer()->m_TexFileName = "Textures\\turf.bmp";
     CMaterial* granite = nullptr;
-    ASSERT_TRUE(m_fx->App().CreateMaterial(&granite));
+    ASSERT_TRUE(m_fx->Resources().CreateMaterial(&granite));
     granite->m_Name = "Granite";
     granite->AddLayer()->m_TexFileName = "/abs/granite.bmp";
     CMaterial* quartz = nullptr;
-    ASSERT_TRUE(m_fx->App().CreateMaterial(&quartz));
+    ASSERT_TRUE(m_fx->Resources().CreateMaterial(&quartz));
     quartz->m_Name = "Quartz";
     quartz->AddLayer()->m_TexFileName = "C:\\Textures\\quartz.bmp";
   }
@@ -45,7 +45,7 @@ class LandTypeScriptTest : public ::testing::Test {
   }
   void AddClimate(const char* name, std::vector<std::pair<const char*, const char*>> types) {
     CClimate* c = nullptr;
-    ASSERT_TRUE(m_fx->App().CreateClimate(&c));
+    ASSERT_TRUE(m_fx->Resources().CreateClimate(&c));
     c->m_Name = name;
     for (auto [lt, mat] : types) c->AddLandType(lt)->m_MaterialName = mat;
     ASSERT_TRUE(ClimateList_AddByName(m_project, name));

@@ -10,7 +10,7 @@
 #include "maps/PixelRecords.h"
 #include "platform/MsgBox.h"
 #include "project/ProjectFixture.h"
-#include "support/TestFormatProvider.h"
+#include "support/maps/TestFormatProvider.h"
 
 namespace vorn {
 namespace {
@@ -22,24 +22,30 @@ struct SInitCase {
   const char* source;
   AutoInitFn fn;
   int mapType;
-  const char* missing;     // message when the source is not initialised
-  const char* busy;        // notice for a busy target
-  const char* overwrite;   // question before replacing; null: none
+  const char* missing;    // message when the source is not initialised
+  const char* busy;       // notice for a busy target
+  const char* overwrite;  // question before replacing; null: none
 };
 
 const SInitCase kInits[] = {
-    {"WM", "HF", [](CMapGroup& g) { return g.AutoInitWM(); }, MAPTYPE_WM, "CMapGroup::AutoInitWM error\r\n - heightfield not initialised",
-     "Water map is busy", "Overwrite existing water map?"},
-    {"WS", "WM", [](CMapGroup& g) { return g.AutoInitWS(); }, MAPTYPE_HF, "CMapGroup::AutoInitWS error\r\n - water map not initialised",
-     "Salinity map is busy", "Overwrite existing salinity map?"},
-    {"AM", "HF", [](CMapGroup& g) { return g.AutoInitAM(); }, MAPTYPE_AM, "CMapGroup::AutoInitAM error\r\n - heightfield not initialised",
-     "Attributes map is busy", "Overwrite existing attributes map?"},
-    {"TN", "HF", [](CMapGroup& g) { return g.AutoInitTN(); }, MAPTYPE_TN, "CMapGroup::AutoInitTN error\r\n - heightfield not initialised",
-     "Normals map is busy", "Overwrite existing terrain normals?"},
-    {"SH", "HF", [](CMapGroup& g) { return g.AutoInitSH(); }, MAPTYPE_BYTE, "CMapGroup::AutoInitSH error\r\n - heightfield not initialised",
-     "Shadow map is busy", "Overwrite existing shadow map?"},
-    {"LM", "HF", [](CMapGroup& g) { return g.AutoInitLM(); }, MAPTYPE_RGB, "CMapGroup::AutoInitLM error\r\n - heightfield not initialised",
-     "Light map is busy", "Overwrite existing light map?"},
+    {"WM", "HF", [](CMapGroup& g) { return g.AutoInitWM(); }, MAPTYPE_WM,
+     "CMapGroup::AutoInitWM error\r\n - heightfield not initialised", "Water map is busy",
+     "Overwrite existing water map?"},
+    {"WS", "WM", [](CMapGroup& g) { return g.AutoInitWS(); }, MAPTYPE_HF,
+     "CMapGroup::AutoInitWS error\r\n - water map not initialised", "Salinity map is busy",
+     "Overwrite existing salinity map?"},
+    {"AM", "HF", [](CMapGroup& g) { return g.AutoInitAM(); }, MAPTYPE_AM,
+     "CMapGroup::AutoInitAM error\r\n - heightfield not initialised", "Attributes map is busy",
+     "Overwrite existing attributes map?"},
+    {"TN", "HF", [](CMapGroup& g) { return g.AutoInitTN(); }, MAPTYPE_TN,
+     "CMapGroup::AutoInitTN error\r\n - heightfield not initialised", "Normals map is busy",
+     "Overwrite existing terrain normals?"},
+    {"SH", "HF", [](CMapGroup& g) { return g.AutoInitSH(); }, MAPTYPE_BYTE,
+     "CMapGroup::AutoInitSH error\r\n - heightfield not initialised", "Shadow map is busy",
+     "Overwrite existing shadow map?"},
+    {"LM", "HF", [](CMapGroup& g) { return g.AutoInitLM(); }, MAPTYPE_RGB,
+     "CMapGroup::AutoInitLM error\r\n - heightfield not initialised", "Light map is busy",
+     "Overwrite existing light map?"},
     {"SpecLM", "LM", [](CMapGroup& g) { return g.AutoInitSpecLM(); }, MAPTYPE_RGB,
      "CMapGroup::AutoInitSpecLM error\r\n - light map not initialised", "Specular light map is busy", nullptr},
 };
@@ -157,12 +163,15 @@ TEST_F(AutoInitTest, TextureMapRefusals) {
     const char* error;
   };
   const Case cases[] = {
-      {"no mosaic flag", "TX.MosaicFlag", false, 0, 2, "CMapGroup::AutoInitTX error:\r\n - cannot get MosaicFlag setting"},
-      {"no tile size", "TX.MosaicSize", false, 0, 2, "CMapGroup::AutoInitTX error:\r\n - cannot get MosaicSize setting"},
+      {"no mosaic flag", "TX.MosaicFlag", false, 0, 2,
+       "CMapGroup::AutoInitTX error:\r\n - cannot get MosaicFlag setting"},
+      {"no tile size", "TX.MosaicSize", false, 0, 2,
+       "CMapGroup::AutoInitTX error:\r\n - cannot get MosaicSize setting"},
       {"no ratio", "TX.TX_in_HF", false, 0, 2, "CMapGroup::AutoInitTX error:\r\n - cannot get TX_in_HF setting"},
       {"mosaic tiles too small", nullptr, true, 1, 2, "CMapGroup::AutoInitTX error\r\n - mosaic tile size is invalid"},
       {"ratio of 0", nullptr, false, 0, 0, "CMapGroup::AutoInitTX error\r\n - invalid TX_in_HF (0)"},
-      {"mosaic of a project never saved", nullptr, true, 64, 2, "CMapGroup::AutoInitTX error\r\n - Group name is invalid"},
+      {"mosaic of a project never saved", nullptr, true, 64, 2,
+       "CMapGroup::AutoInitTX error\r\n - Group name is invalid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,14 +8,15 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/ProjectFixture.h"
-#include "support/MosaicTestUtil.h"
-#include "support/ReportRecorder.h"
+#include "support/core/ReportRecorder.h"
+#include "support/maps/MosaicTestUtil.h"
 
 namespace vorn {
 namespace {
 
-class CDocStub : public IDocumentHook {
+class CDocStub : public CHeadlessUi {
  public:
+  bool HasDocument() const override { return true; }
   void SetPathName(const std::string& p, bool mru) override {
     path = p;
     addedToMRU = mru;
@@ -49,7 +50,8 @@ TEST_F(MapGroupTest, SettingOfAnotherTypeIsRefusedAndKept) {
   rec.Clear();
   float out = 9.0f;
   EXPECT_FALSE(group->GetGroupSetting("HF.nx", VarID_float, &out));
-  EXPECT_EQ(rec.Errors(), Msgs({"CMapGroup::GetGroupSetting error:\r\n - incorrect data type ('float' instead of 'int')"}));
+  EXPECT_EQ(rec.Errors(),
+            Msgs({"CMapGroup::GetGroupSetting error:\r\n - incorrect data type ('float' instead of 'int')"}));
   EXPECT_EQ(out, 9.0f);
   int32_t nx = 0;
   EXPECT_TRUE(group->GetSetting("HF.nx", nx));
@@ -152,7 +154,7 @@ TEST_F(MapGroupTest, ProgressGridMapKeptReplacedAndFreed) {
 
 TEST_F(MapGroupTest, ProjectPathDocumentAndRecentFiles) {
   CDocStub doc;
-  SetDocumentHook(&doc);
+  SetHostUi(&doc);
   EXPECT_FALSE(group->SetProjectPath("/data/alps/alps.txt"));
   EXPECT_TRUE(rec.HasError("CMapGroup::SetProjectPath error:\r\n - invalid file extension"));
   EXPECT_FALSE(group->HasProjectPath());
@@ -164,8 +166,8 @@ TEST_F(MapGroupTest, ProjectPathDocumentAndRecentFiles) {
   EXPECT_EQ(group->GetProjectPathNoExt(), "/data/two/alps");
   CVarList* mru = nullptr;
   {
-    std::lock_guard lock(fx.App().GetSettingsLock());
-    mru = fx.App().AppVarList.FindData<CVarList>("MRU");
+    std::lock_guard lock(fx.Settings().GetLock());
+    mru = fx.Settings().AppVarList.FindData<CVarList>("MRU");
     ASSERT_NE(mru, nullptr);
     ASSERT_EQ(mru->GetCount(), 2);
     EXPECT_EQ(mru->At(0)->GetName(), "alps");
@@ -178,14 +180,28 @@ TEST_F(MapGroupTest, ProjectPathDocumentAndRecentFiles) {
   group->SetUntitled();
   EXPECT_FALSE(group->HasProjectPath());
   EXPECT_EQ(doc.title, "Untitled");
-  SetDocumentHook(nullptr);
+  SetHostUi(&view);
+}
+
+// New entries go to the front of the recent-file list; an existing key
+// moves there.
+TEST_F(MapGroupTest, RecentFilesNewestFirst) {
+  ASSERT_TRUE(group->SetProjectPath("/x/c.proj"));
+  ASSERT_TRUE(group->SetProjectPath("/x/z.proj"));
+  std::lock_guard<std::recursive_mutex> lock(fx.Settings().GetLock());
+  const CVarList* list = fx.Settings().AppVarList.FindData<CVarList>("MRU");
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->GetCount(), 2);
+  EXPECT_EQ(list->At(0)->GetName(), "z");
+  EXPECT_EQ(list->At(1)->GetName(), "c");
+  EXPECT_EQ(*list->At(1)->As<std::string>(), "/x/c.proj");
 }
 
 TEST_F(MapGroupTest, MapListHasTheTwelveLayers) {
-  const std::pair<const char*, int> maps[] = {
-      {"DM", MAPTYPE_DM}, {"HF", MAPTYPE_HF},    {"WM", MAPTYPE_WM},      {"WS", MAPTYPE_HF},
-      {"AuxWM", 52},      {"AM", MAPTYPE_AM},    {"VM", MAPTYPE_WORD},    {"TN", MAPTYPE_TN},
-      {"SH", MAPTYPE_BYTE}, {"LM", MAPTYPE_RGB}, {"SpecLM", MAPTYPE_RGB}, {"TX", MAPTYPE_RGB}};
+  const std::pair<const char*, int> maps[] = {{"DM", MAPTYPE_DM},   {"HF", MAPTYPE_HF},      {"WM", MAPTYPE_WM},
+                                              {"WS", MAPTYPE_HF},   {"AuxWM", 52},           {"AM", MAPTYPE_AM},
+                                              {"VM", MAPTYPE_WORD}, {"TN", MAPTYPE_TN},      {"SH", MAPTYPE_BYTE},
+                                              {"LM", MAPTYPE_RGB},  {"SpecLM", MAPTYPE_RGB}, {"TX", MAPTYPE_RGB}};
   for (const auto& [name, type] : maps) {
     CMapWrap* map = nullptr;
     ASSERT_TRUE(GetMap(name, &map)) << name;
@@ -209,9 +225,9 @@ class MapPassesTest : public ProjectTest {
 TEST_F(MapPassesTest, ScalesFollowTheHeightfieldWithTheOnePercentThreshold) {
   group->SetSetting<float>("HF.HorizScale", 10.0f);
   CMapWrap* hf = Init("HF", 100, MAPTYPE_HF, 10.0f, true);
-  CMapWrap* small = Init("WM", 100, MAPTYPE_WM, 10.05f, true);   // 0.5 %: silent
-  CMapWrap* large = Init("AM", 100, MAPTYPE_AM, 11.0f, true);    // 9 %: saved flat map modified
-  CMapWrap* unsaved = Init("TN", 50, MAPTYPE_TN, 5.0f, false);   // half the size: 20 m
+  CMapWrap* small = Init("WM", 100, MAPTYPE_WM, 10.05f, true);  // 0.5 %: silent
+  CMapWrap* large = Init("AM", 100, MAPTYPE_AM, 11.0f, true);   // 9 %: saved flat map modified
+  CMapWrap* unsaved = Init("TN", 50, MAPTYPE_TN, 5.0f, false);  // half the size: 20 m
   group->FixMapScales();
   EXPECT_FLOAT_EQ(small->GetHorizScale(), 10.0f);
   EXPECT_FALSE(small->GetMapFlag(MAPFLAG_IsModified));
@@ -288,11 +304,10 @@ TEST_F(MapPassesTest, ChangeTestAndFree) {
 class MapPassesMosaicTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(mfx.AppFx().App().InitProjectObject());
-    group = GetMapGroup();
+    group = CreateProjectObject();
     ASSERT_NE(group, nullptr);
   }
-  void TearDown() override { mfx.AppFx().App().FreeProjectObject(); }
+  void TearDown() override { DeleteProjectObject(group); }
   CMapWrap* Mosaic(const char* name, int n, int type, float scale) {
     CMapWrap* map = nullptr;
     EXPECT_TRUE(GetMap(name, &map));
@@ -333,7 +348,7 @@ TEST_F(MapGroupTest, ApplicationAccessors) {
   int32_t v = 3;
   EXPECT_TRUE(SetGroupSetting("A.b", VarID_int, &v));
   EXPECT_TRUE(group->GroupSettingExists("A.b"));
-  fx.App().FreeProjectObject();
+  fx.FreeProjectObject();
   EXPECT_FALSE(GetMapGroup(&got));
   EXPECT_FALSE(SetGroupSetting("A.b", VarID_int, &v));
 }

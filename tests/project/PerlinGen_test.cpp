@@ -28,8 +28,7 @@ TEST(PerlinGen, IntNoiseReferenceValuesAreExact) {
       {INT_MIN, 0, -7, 0.018403124f},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CPerlinGen::IntNoise(c.x, c.y, c.seed), c.expected)
-        << c.x << "," << c.y << "," << c.seed;
+    EXPECT_EQ(CPerlinGen::IntNoise(c.x, c.y, c.seed), c.expected) << c.x << "," << c.y << "," << c.seed;
 }
 
 TEST(PerlinGen, NoiseUsesTheGeneratorSeed) {

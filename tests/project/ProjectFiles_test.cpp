@@ -9,42 +9,41 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/VornAppSettings.h"
 #include "core/FileUtils.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "extensions/Registry.h"
+#include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
 #include "maps/FileConfig.h"
-#include "maps/MapFileHelpers.h"
+#include "maps/MapHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
-#include "maps/MapHelpers.h"
 #include "maps/MapWrap.h"
 #include "maps/MipMaps.h"
 #include "maps/MosaicMap.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
-#include "project/MapGroupTree.h"
-#include "project/Climate.h"
 #include "project/ClimateList.h"
-#include "project/LandType.h"
-#include "project/Material.h"
-#include "project/TexLayer.h"
+#include "project/MapFileHelpers.h"
 #include "project/ProjectClimates.h"
 #include "project/ProjectFileUtil.h"
-#include "support/MosaicTestUtil.h"
-#include "support/MsgsContain.h"
-#include "support/ResourceFixture.h"
-#include "support/TestFormatProvider.h"
 #include "project/ProjectFixture.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/TexLayer.h"
+#include "support/core/MsgsContain.h"
+#include "support/maps/MosaicTestUtil.h"
+#include "support/maps/TestFormatProvider.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
@@ -63,24 +62,17 @@ void WriteText(const std::string& path, const std::string& text) {
   out << text;
 }
 
-class CDocStub : public IDocumentHook {
- public:
-  void SetPathName(const std::string& p, bool) override { path = p; }
-  void SetTitle(const std::string& t) override { title = t; }
-  void ResetToNew() override { path.clear(); }
-  std::string path, title;
-};
-
 class ProjectFilesTest : public ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
-    m_resHooks = std::make_unique<CResourceHooksGuard>();
-    fx.App().LoadSettings();  // the resource lists, for the climates
-    SetDocumentHook(&doc);
+    fx.LoadLists();  // the resource lists, for the climates
+    doc.docOn = true;
     ASSERT_TRUE(fmt.Install());
-    for (auto [name, type] : {std::pair{"DM", int(MAPTYPE_DM)}, {"HF", int(MAPTYPE_HF)},
-                              {"WM", int(MAPTYPE_WM)}, {"TX", int(MAPTYPE_RGB)}}) {
+    for (auto [name, type] : {std::pair{"DM", int(MAPTYPE_DM)},
+                              {"HF", int(MAPTYPE_HF)},
+                              {"WM", int(MAPTYPE_WM)},
+                              {"TX", int(MAPTYPE_RGB)}}) {
       CVar* f = fmt.AddFormat(name, type, "tfm");
       ASSERT_NE(f, nullptr);
       f->As<CFileConfig>()->Default = true;
@@ -92,17 +84,16 @@ class ProjectFilesTest : public ProjectTest {
     CreateDir(root);
   }
   void TearDown() override {
-    SetDocumentHook(nullptr);
+    doc.docOn = false;
     ProjectTest::TearDown();
     fmt.Uninstall();
-    m_resHooks.reset();
   }
 
   // A native raw descriptor of the program's own (no plug-in).
   void AddRawFormat(const char* mapName, int mapType) {
     std::string longName;
     ASSERT_TRUE(GetMapLongName(mapName, longName));
-    WithAppTree([&](CVarList& tree) {
+    WithSettingsTree([&](CVarList& tree) {
       CVar* var = nullptr;
       ASSERT_TRUE(tree.GetOrCreateEx(VarID_FileConfig, "Formats.Project maps." + longName + ".RAW", &var));
       CFileConfig* fc = var->As<CFileConfig>();
@@ -116,7 +107,7 @@ class ProjectFilesTest : public ProjectTest {
 
   bool AddAppClimate(const std::string& name) {
     CClimate* climate = nullptr;
-    if (!fx.App().CreateClimate(&climate) || !climate) return false;
+    if (!fx.Resources().CreateClimate(&climate) || !climate) return false;
     climate->m_Name = name;
     climate->m_FileName = name + ".cli.xml";
     return true;
@@ -183,8 +174,7 @@ class ProjectFilesTest : public ProjectTest {
     ASSERT_TRUE(group->ExportTextureCodex((dir + "codex.txt").c_str()));
   }
 
-  std::unique_ptr<CResourceHooksGuard> m_resHooks;
-  CDocStub doc;
+  CViewStub& doc = view;  // the document's side of the window stub
   CTestFormatProvider fmt;
   std::string root;
   std::map<std::string, CVar*> m_raw;
@@ -248,7 +238,7 @@ TEST_F(ProjectFilesTest, SaveAsFreeReopenKeepsEverything) {
   EXPECT_FALSE(file.ItemExistsA("Settings.Temp"));
   // The recent-file list has the project.
   std::string mru;
-  EXPECT_TRUE(fx.App().GetAppValueT("MRU.alps", mru));
+  EXPECT_TRUE(fx.Settings().GetAppValueT("MRU.alps", mru));
   EXPECT_EQ(mru, path);
 }
 
@@ -260,13 +250,13 @@ std::string ProjFile(const std::string& maps, const std::string& extra = "") {
          "<varlist name=\"MapInfo\"><varlist name=\"Terrain\">"
          "<float name=\"HorizScale\">12.5</float></varlist>"
          "<bool name=\"WrapFlag\">false</bool></varlist>\n"
-         "<varlist name=\"Maps\">" + maps + "</varlist>\n" + extra +
-         "</varlist>\n";
+         "<varlist name=\"Maps\">" +
+         maps + "</varlist>\n" + extra + "</varlist>\n";
 }
 std::string MapEntry(const std::string& name, const std::string& file, const std::string& type,
                      const std::string& extra = "") {
-  return "<varlist name=\"" + name + "\"><string name=\"Filename\">" + file +
-         "</string><string name=\"MapType\">" + type + "</string>" + extra + "</varlist>";
+  return "<varlist name=\"" + name + "\"><string name=\"Filename\">" + file + "</string><string name=\"MapType\">" +
+         type + "</string>" + extra + "</varlist>";
 }
 
 TEST_F(ProjectFilesTest, WrittenTreeReadsBackThroughTheXmlForm) {
@@ -323,16 +313,14 @@ struct SUpgradeCase {
   int expect;            // -1: must be absent
 };
 
-class ProjectUpgradeTest : public ProjectFilesTest,
-                           public ::testing::WithParamInterface<SUpgradeCase> {};
+class ProjectUpgradeTest : public ProjectFilesTest, public ::testing::WithParamInterface<SUpgradeCase> {};
 
 TEST_P(ProjectUpgradeTest, SettingsUpgradeOfOlderVersions) {
   ASSERT_TRUE(AddAppClimate("Alpine"));
   CreateDir(root + "/up");
   const std::string path = root + "/up/u.proj";
   WriteText(path, ProjFile(MapEntry("HF", "u_HF.tfm", "HF")));
-  WriteText(root + "/up/u.def.xml",
-            std::string("<varlist name=\"Settings\">") + GetParam().settings + "</varlist>");
+  WriteText(root + "/up/u.def.xml", std::string("<varlist name=\"Settings\">") + GetParam().settings + "</varlist>");
   ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
   int32_t value = 0;
   if (GetParam().expect < 0) {
@@ -347,19 +335,25 @@ TEST_P(ProjectUpgradeTest, SettingsUpgradeOfOlderVersions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProjectUpgradeTest,
     ::testing::Values(
-        SUpgradeCase{"AlgorithmGivesTheTileSize", "<varlist name=\"HF\"><string name=\"Algorithm\">inflatedm64</string></varlist>"
+        SUpgradeCase{"AlgorithmGivesTheTileSize",
+                     "<varlist name=\"HF\"><string name=\"Algorithm\">inflatedm64</string></varlist>"
                      "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
                      "DM.HF_in_DM", 64},
-        SUpgradeCase{"DesignMapSizeGivesTheHeightfieldSize", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>", "HF.nx", 1024},
+        SUpgradeCase{"DesignMapSizeGivesTheHeightfieldSize", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
+                     "HF.nx", 1024},
         SUpgradeCase{"DesignMapSizeStays", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>", "DM.nx", 16},
-        SUpgradeCase{"PerlinSizeWins", "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>"
+        SUpgradeCase{"PerlinSizeWins",
+                     "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>"
                      "<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>",
                      "HF.nx", 512},
-        SUpgradeCase{"PerlinSettingsAreDropped", "<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>", "Perlin.nx", -1},
-        SUpgradeCase{"ByteLakesBecomeInt", "<varlist name=\"DM\"><byte name=\"Lakes\">9</byte></varlist>", "DM.Lakes", 9},
+        SUpgradeCase{"PerlinSettingsAreDropped", "<varlist name=\"Perlin\"><int name=\"nx\">512</int></varlist>",
+                     "Perlin.nx", -1},
+        SUpgradeCase{"ByteLakesBecomeInt", "<varlist name=\"DM\"><byte name=\"Lakes\">9</byte></varlist>", "DM.Lakes",
+                     9},
         SUpgradeCase{"IntLakesStay", "<varlist name=\"DM\"><int name=\"Lakes\">300</int></varlist>", "DM.Lakes", 300},
         // 2535 is neither upgraded nor warned about.
-        SUpgradeCase{"UnknownVersionIsLeftAlone", "<int name=\"SettingsVersion\">2535</int>"
+        SUpgradeCase{"UnknownVersionIsLeftAlone",
+                     "<int name=\"SettingsVersion\">2535</int>"
                      "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
                      "HF.nx", -1}),
     [](const ::testing::TestParamInfo<SUpgradeCase>& info) { return std::string(info.param.name); });
@@ -433,7 +427,7 @@ TEST_F(ProjectFilesTest, NoApplicationClimatesLeavesOpenProjectUntouched) {
   const std::string path = MakeSavedProject("noclim");
   auto hf = Pixels(Map("HF"));
   group->ClearClimates();
-  while (fx.App().GetClimateCount() > 0) ASSERT_TRUE(fx.App().DeleteClimate(0));
+  while (fx.Resources().GetClimateCount() > 0) ASSERT_TRUE(fx.Resources().DeleteClimate(0));
   EXPECT_FALSE(group->LoadProjectFile(path.c_str()));
   EXPECT_TRUE(rec.HasError("CMapGroup::LoadProjectFile error\r\n - application climate list is empty!"));
   EXPECT_EQ(group->GetProjectPath(), path);
@@ -495,8 +489,8 @@ TEST_F(ProjectFilesTest, MapFilesOutsideTheFolderAreNamedAndConfirmed) {
   ASSERT_TRUE(CTestFormatProvider::WriteMapFile(root + "/elsewhere/hf.tfm", *Map("HF")));
   ASSERT_TRUE(CTestFormatProvider::WriteMapFile(root + "/out/dm.tfm", *Map("HF")));
   const std::string path = root + "/out/p/p.proj";
-  WriteText(path, ProjFile(MapEntry("HF", root + "/elsewhere/hf.tfm", "HF") +
-                           MapEntry("WM", "../dm.tfm", "WM") + MapEntry("DM", "p_DM.tfm", "DM")));
+  WriteText(path, ProjFile(MapEntry("HF", root + "/elsewhere/hf.tfm", "HF") + MapEntry("WM", "../dm.tfm", "WM") +
+                           MapEntry("DM", "p_DM.tfm", "DM")));
   ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
   ASSERT_EQ(rec.CountNotes("outside its folder"), 1);
   std::string note;
@@ -579,8 +573,7 @@ TEST_F(ProjectFilesTest, ProjectFileMessagesOfTheReaders) {
       // Map names end up in file names: no path in them.
       {ProjFile(MapEntry("../up", "a.tfm", "HF")),
        "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map"},
-      {ProjFile(MapEntry("..", "a.mmf", "HF")),
-       "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map"},
+      {ProjFile(MapEntry("..", "a.mmf", "HF")), "CMapGroup::LoadPROJ_Aux1 error\r\n - can neither get nor create map"},
       {v0Head + "<varlist name=\"Files\"><varlist name=\"Maps\"><string name=\"a\\b\">x.tfm</string>"
                 "</varlist></varlist></varlist>",
        "CMapGroup::LoadPROJ_Aux0 error\r\n - invalid map name"},
@@ -745,10 +738,10 @@ TEST_F(ProjectFilesTest, FormatCheckNamesMapsWithoutASavableFormat) {
 }
 
 TEST_F(ProjectFilesTest, OpenNeedsViewAndDocument) {
-  SetDocumentHook(nullptr);
+  doc.docOn = false;
   EXPECT_FALSE(group->OpenGroup((root + "/x.proj").c_str()));
   EXPECT_TRUE(rec.HasError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve document"));
-  SetViewHook(nullptr);
+  view.viewOn = false;
   EXPECT_FALSE(group->OpenGroup((root + "/x.proj").c_str()));
   EXPECT_TRUE(rec.HasError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve view"));
   EXPECT_FALSE(group->OpenGroup(nullptr));
@@ -780,16 +773,23 @@ TEST_F(ProjectFilesTest, SavesWriteANewFileAndRenameIt) {
     std::function<bool()> save;
   };
   const SCase cases[] = {
-      {"alps.proj", [&] { group->SetCurHorizScaleHF(33.0f); return group->SaveProjectFile(); }},
-      {"alps.def.xml",
-       [&] { return group->SetSetting<int32_t>("Marker", 3) && group->SaveProjectFile(); }},
-      {"alps_DM.raw", [&] { FillMap("DM", MAPTYPE_DM, 8, 6, 9); return group->AutoSaveMap("DM"); }},
+      {"alps.proj",
+       [&] {
+         group->SetCurHorizScaleHF(33.0f);
+         return group->SaveProjectFile();
+       }},
+      {"alps.def.xml", [&] { return group->SetSetting<int32_t>("Marker", 3) && group->SaveProjectFile(); }},
+      {"alps_DM.raw",
+       [&] {
+         FillMap("DM", MAPTYPE_DM, 8, 6, 9);
+         return group->AutoSaveMap("DM");
+       }},
       {"alps_WBL.xml", [&] { return mxWBL_AddWB_ID(Map("WM"), 8, &wb) && group->AutoSaveMap("WM"); }},
-      {"codex.txt", [&] {
+      {"codex.txt",
+       [&] {
          // Code 0x0100 of the pattern now names a land type.
          CClimate* climate = nullptr;
-         return ClimateList_Get(*group->GetClimateList(), 0, &climate) &&
-                climate->AddLandType("Rock") &&
+         return ClimateList_Get(*group->GetClimateList(), 0, &climate) && climate->AddLandType("Rock") &&
                 group->ExportTextureCodex((dir + "codex.txt").c_str());
        }},
   };
@@ -875,8 +875,7 @@ TEST_F(ProjectFilesTest, AMosaicThatCannotLoadFailsOnlyItsOwnLoad) {
   CreateDir(root + "/mos/AM");
   {
     CMapWrap mosaic;
-    ASSERT_TRUE(mosaic.InitMosaic(20, 20, 16, MAPTYPE_AM, "AM", master.c_str(), foreign, 1.0f,
-                                  false, true));
+    ASSERT_TRUE(mosaic.InitMosaic(20, 20, 16, MAPTYPE_AM, "AM", master.c_str(), foreign, 1.0f, false, true));
     uint16_t code = 3;
     ASSERT_TRUE(mosaic.SetPixel(5, 5, &code));
     ASSERT_TRUE(mosaic.SaveMosaic(false));
@@ -931,13 +930,20 @@ TEST_F(ProjectFilesTest, ExportsAtAnotherSize) {
       {[&] { return group->ExportMap(dm, "x.raw", raw, 0, 3); }, "ExportMap error:\r\n - invalid map size"},
       {[&] { return group->ExportMap(dm, nullptr, raw, 4, 3); }, "ExportMap error:\r\n - null pointer to filename"},
       {[&] { return group->ExportMap(dm, "", raw, 4, 3); }, "ExportMap error:\r\n - zero-length filename"},
-      {[&] { return group->ExportMap(dm, "x.raw", nullptr, 4, 3); }, "ExportMap error:\r\n - null pointer to config var"},
-      {[&] { return group->ExportMosaic(nullptr, "m", tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - invalid map handle"},
-      {[&] { return group->ExportMosaic(Map("WM"), "m", tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - map not initialsied"},
-      {[&] { return group->ExportMosaic(hf, "m", tiles, "HF", 16, 4, -1); }, "ExportMosaic error:\r\n - invalid map size"},
-      {[&] { return group->ExportMosaic(hf, nullptr, tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - null pointer to filename"},
-      {[&] { return group->ExportMosaic(hf, "", tiles, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - zero-length filename"},
-      {[&] { return group->ExportMosaic(hf, "m", nullptr, "HF", 16, 4, 3); }, "ExportMosaic error:\r\n - null pointer to config var"},
+      {[&] { return group->ExportMap(dm, "x.raw", nullptr, 4, 3); },
+       "ExportMap error:\r\n - null pointer to config var"},
+      {[&] { return group->ExportMosaic(nullptr, "m", tiles, "HF", 16, 4, 3); },
+       "ExportMosaic error:\r\n - invalid map handle"},
+      {[&] { return group->ExportMosaic(Map("WM"), "m", tiles, "HF", 16, 4, 3); },
+       "ExportMosaic error:\r\n - map not initialsied"},
+      {[&] { return group->ExportMosaic(hf, "m", tiles, "HF", 16, 4, -1); },
+       "ExportMosaic error:\r\n - invalid map size"},
+      {[&] { return group->ExportMosaic(hf, nullptr, tiles, "HF", 16, 4, 3); },
+       "ExportMosaic error:\r\n - null pointer to filename"},
+      {[&] { return group->ExportMosaic(hf, "", tiles, "HF", 16, 4, 3); },
+       "ExportMosaic error:\r\n - zero-length filename"},
+      {[&] { return group->ExportMosaic(hf, "m", nullptr, "HF", 16, 4, 3); },
+       "ExportMosaic error:\r\n - null pointer to config var"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.error);
@@ -955,7 +961,7 @@ TEST_F(ProjectFilesTest, TextureListNamesEachCodeOnceInScanOrder) {
   climate->AddLandType("Rock")->m_MaterialName = "RockMat";
   climate->AddLandType("Snow")->m_MaterialName = "NoSuchMaterial";
   CMaterial* rock = nullptr;
-  ASSERT_TRUE(fx.App().CreateMaterial(&rock));
+  ASSERT_TRUE(fx.Resources().CreateMaterial(&rock));
   rock->m_Name = "RockMat";
   rock->AddLayer()->m_TexFileName = "rock1.bmp";
   rock->AddLayer()->m_TexFileName = "rock2.bmp";
@@ -1013,7 +1019,7 @@ TEST_F(ProjectFilesTest, SaveAsDialogFlow) {
     SCOPED_TRACE(c.chosen);
     CreateDir(root + "/d1");
     CreateDir(root + "/d2");
-    fx.App().SetAppValueT("Local.File.AutoMakeProjDir", c.autoDir);
+    fx.Settings().SetAppValueT("Local.File.AutoMakeProjDir", c.autoDir);
     ASSERT_TRUE(group->SaveGroupAsDialog(chooser(root + c.chosen)));
     EXPECT_EQ(group->GetProjectPath(), root + c.project);
     EXPECT_TRUE(FileExists(root + c.project));
@@ -1021,7 +1027,7 @@ TEST_F(ProjectFilesTest, SaveAsDialogFlow) {
   }
   // Cancelled: nothing saved; no acknowledgement when switched off.
   EXPECT_FALSE(group->SaveGroupAsDialog(chooser("")));
-  fx.App().SetAppValueT("Local.File.ShowSaveAck", false);
+  fx.Settings().SetAppValueT("Local.File.ShowSaveAck", false);
   rec.Clear();
   ASSERT_TRUE(group->SaveGroupAsDialog(chooser(root + "/d4.proj")));
   EXPECT_EQ(rec.CountNotes("Project saved as"), 0);
@@ -1041,11 +1047,11 @@ TEST_F(ProjectFilesTest, SaveAsDialogFlow) {
   EXPECT_EQ(group->GetProjectPath(), root + "/d6.proj");
   // The forms without a chooser use the one the GUI installed.
   EXPECT_FALSE(group->SaveGroupAsDialog());
-  CMapGroup::SetSaveAsChooser(chooser(root + "/d7.proj", &calls));
+  view.saveAs = chooser(root + "/d7.proj", &calls);
   EXPECT_TRUE(group->RequireSavedProject());
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(group->GetProjectPath(), root + "/d7.proj");
-  CMapGroup::SetSaveAsChooser(nullptr);
+  view.saveAs = nullptr;
 }
 
 TEST_F(ProjectFilesTest, MosaicMipMapLevelsLoadOrNotAtAll) {
@@ -1067,8 +1073,8 @@ TEST_F(ProjectFilesTest, MosaicMipMapLevelsLoadOrNotAtAll) {
     ASSERT_TRUE(mxMip_GetMipFileName(hf, level, levelName, files[level]));
     CreateDir(GetDir(files[level]));
     CMapWrap mip;
-    ASSERT_TRUE(mip.InitMosaic(32 / level, 32 / level, 16, MAPTYPE_HF, "HF", files[level].c_str(),
-                               tfm, 10.0f * level, false, true));
+    ASSERT_TRUE(mip.InitMosaic(32 / level, 32 / level, 16, MAPTYPE_HF, "HF", files[level].c_str(), tfm, 10.0f * level,
+                               false, true));
     ASSERT_TRUE(mip.SaveMosaic(false));
   }
   hf->SetMipMapFlag(true);
@@ -1076,8 +1082,7 @@ TEST_F(ProjectFilesTest, MosaicMipMapLevelsLoadOrNotAtAll) {
   hf->SetMipMaxLevel(8);
   auto levelLoaded = [&](int level) {
     CVar* var = nullptr;
-    return mxMip_GetMipMapVar(hf, level, &var, false) && var->As<CMapWrap>() &&
-           var->As<CMapWrap>()->IsInit();
+    return mxMip_GetMipMapVar(hf, level, &var, false) && var->As<CMapWrap>() && var->As<CMapWrap>()->IsInit();
   };
   ASSERT_TRUE(group->AutoLoadMap("HF"));
   EXPECT_TRUE(hf->GetMosaicFlag());
@@ -1144,8 +1149,9 @@ TEST_F(ProjectFilesTest, SettingsFileContents) {
   WriteText(path, ProjFile(MapEntry("HF", "s_HF.tfm", "HF")));
   ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
   EXPECT_EQ(group->GetClimateCount(), 1);
-  EXPECT_TRUE(rec.HasLog("CMapGroup::LoadProjectFile warning:\r\n - No climates were listed in the "
-                         "project file (defaulting to '"));
+  EXPECT_TRUE(
+      rec.HasLog("CMapGroup::LoadProjectFile warning:\r\n - No climates were listed in the "
+                 "project file (defaulting to '"));
   group->SetSetting<int32_t>("temp-no-save.x", 1);
   group->SetSetting<int32_t>("Temp.y", 2);
   ASSERT_TRUE(group->SaveProjectFile());
@@ -1226,36 +1232,22 @@ bool SummaryStub(CVar* rval, CVar*) { return rval && rval->Set(g_summaryResult);
 TEST_F(ProjectFilesTest, ProjectSummaryThroughItsPlugIn) {
   group->InitGroup();
   ASSERT_TRUE(group->SetProjectPath((root + "/sum.proj").c_str()));
-  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&SummaryStub, "Pellimore.ExportSummary", VarID_bool, nullptr),
-            nullptr);
+  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&SummaryStub, "Pellimore.ExportSummary", VarID_bool, nullptr), nullptr);
   for (bool result : {true, false}) {
     rec.Clear();
     g_summaryResult = result;
     EXPECT_EQ(Vornio_SaveProjectSummary(), result);
-    EXPECT_EQ(rec.HasError("Vornio_SaveProjectSummary error:\r\n - call to 'Pellimore.ExportSummary'"),
-              !result);
+    EXPECT_EQ(rec.HasError("Vornio_SaveProjectSummary error:\r\n - call to 'Pellimore.ExportSummary'"), !result);
   }
   // Saving the project does not depend on the summary.
   ASSERT_TRUE(AddAppClimate("Alpine"));
   EXPECT_TRUE(group->SaveProjectFile());
 }
 
-TEST(ProjectFileUtil, InsideFolder) {
-  struct SCase {
-    const char* file;
-    const char* folder;
-    bool inside;
-  } cases[] = {{"/p/a.tfm", "/p", true},     {"/p/HF/a.mmf", "/p/", true},
-               {"/p/../a.tfm", "/p", false}, {"/px/a.tfm", "/p", false},
-               {"/q/a.tfm", "/p", false},    {"/p", "/p", false},
-               {"\\p\\a.tfm", "/p", true}};
-  for (const SCase& c : cases) EXPECT_EQ(IsInsideFolder(c.file, c.folder), c.inside) << c.file;
-}
-
 TEST(ProjectFileUtil, PlainMapNames) {
-  const std::pair<const char*, bool> cases[] = {
-      {"HF", true}, {"My map", true}, {"..x", true}, {"", false}, {".", false},
-      {"..", false}, {"a/b", false},  {"a\\b", false}, {"../HF", false}};
+  const std::pair<const char*, bool> cases[] = {{"HF", true},   {"My map", true}, {"..x", true},
+                                                {"", false},    {".", false},     {"..", false},
+                                                {"a/b", false}, {"a\\b", false},  {"../HF", false}};
   for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainMapName(name), plain) << name;
 }
 

@@ -3,11 +3,11 @@
 // user's real settings.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 #include <string>
-#include <unistd.h>
 
 extern "C" {
 const char* __asan_default_options() { return "detect_leaks=1:detect_stack_use_after_return=1"; }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/api/QevHostApi.h"
-#include "support/InProcessPlugin.h"
+#include "support/extensions/InProcessPlugin.h"
 
 namespace vorn {
 

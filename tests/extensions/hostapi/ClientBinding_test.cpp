@@ -8,9 +8,9 @@
 #include "extensions/hostapi/HostApi.h"
 #include "plugins/api/CqVar.h"
 #include "plugins/api/ExtAPI.h"
-#include "support/AppFixture.h"
-#include "support/InProcessPlugin.h"
-#include "support/ReportCapture.h"
+#include "support/core/HeadlessHost.h"
+#include "support/extensions/InProcessPlugin.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -22,7 +22,7 @@ class ClientBindingTest : public ::testing::Test {
     reports.Clear();  // the names without a handler yet, reported by the library
   }
 
-  CAppFixture app;
+  CHeadlessHost app;
   CInProcessPlugin plugin{"Quenta"};
   CReportCapture reports;
 };

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "BoundHostApi.h"
-#include "extensions/Registry.h"
-#include "support/AppFixture.h"
-#include "support/InProcessPlugin.h"
-#include "support/MsgsContain.h"
-#include "support/ReportCapture.h"
+#include "extensions/registry/Registry.h"
+#include "support/core/HeadlessHost.h"
+#include "support/extensions/InProcessPlugin.h"
+#include "support/core/MsgsContain.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -45,7 +45,7 @@ class HostApiFuncsTest : public ::testing::Test {
     return v;
   }
 
-  CAppFixture app;
+  CHeadlessHost app;
   CInProcessPlugin plugin{"Fixture"};
   CBoundHostApi api{plugin.ID()};
   CReportCapture reports;

@@ -11,9 +11,9 @@
 
 #include "BoundHostApi.h"
 #include "core/Xml.h"
-#include "support/AppFixture.h"
-#include "support/InProcessPlugin.h"
-#include "support/ReportCapture.h"
+#include "support/core/HeadlessHost.h"
+#include "support/extensions/InProcessPlugin.h"
+#include "support/core/ReportCapture.h"
 
 namespace vorn {
 namespace {
@@ -47,7 +47,7 @@ class HostApiVarsTest : public ::testing::Test {
   }
   static std::string Ptr(const void* p) { return p ? "handle" : "null"; }
 
-  CAppFixture app;
+  CHeadlessHost app;
   CInProcessPlugin plugin{"Fixture"};
   CBoundHostApi api{plugin.ID()};
   CReportCapture reports;

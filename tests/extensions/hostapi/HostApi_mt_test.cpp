@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "extensions/QevFunc.h"
-#include "extensions/Registry.h"
+#include "extensions/registry/QevFunc.h"
+#include "extensions/registry/Registry.h"
 #include "extensions/hostapi/HostApi.h"
 #include "platform/Thread.h"
-#include "support/AppFixture.h"
-#include "support/InProcessPlugin.h"
-#include "support/ReportRecorder.h"
+#include "support/core/HeadlessHost.h"
+#include "support/extensions/InProcessPlugin.h"
+#include "support/core/ReportRecorder.h"
 
 namespace vorn {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 // delete temporaries of one plug-in: its temporary list changes under the
 // tree's lock.
 TEST(HostApiThreads, TwoThreadsMakeAndDeleteTemporariesOfOnePlugin) {
-  CAppFixture app;
+  CHeadlessHost app;
   CReportRecorder reports;
   CInProcessPlugin plugin("Shared");
   constexpr int kRounds = 300;
@@ -63,7 +63,7 @@ bool CountCalls(CVar* rval, CVar*) { return rval->Set(int32_t(++g_calls)); }
 // A threaded call writes a result variable of its own: what a direct caller
 // holds of the function's own result stays as its call left it.
 TEST(HostApiThreads, AThreadedCallLeavesTheOwnResultAlone) {
-  CAppFixture app;
+  CHeadlessHost app;
   CReportRecorder reports;
   CInProcessPlugin plugin("Caller");
   g_calls = 0;

@@ -1,0 +1,49 @@
+#include "core/ui/HostUi.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "core/progress/ProgressDlg.h"
+
+namespace vorn {
+
+namespace {
+CHeadlessUi g_headless;
+
+// The installed object and the calls pinned to it.
+struct SHostUiSlot {
+  std::mutex lock;
+  std::condition_variable idle;
+  IHostUi* ui = &g_headless;
+  int inFlight = 0;
+};
+
+SHostUiSlot& Slot() {
+  static SHostUiSlot slot;
+  return slot;
+}
+}  // namespace
+
+std::unique_ptr<IProgressDlgView> IHostUi::CreateProgressDlgView(CCalcProgress_dlg&) { return nullptr; }
+
+void SetHostUi(IHostUi* ui) {
+  SHostUiSlot& slot = Slot();
+  std::unique_lock lock(slot.lock);
+  slot.ui = ui ? ui : &g_headless;
+  slot.idle.wait(lock, [&] { return slot.inFlight == 0; });
+}
+
+CHostUiCall::CHostUiCall() {
+  SHostUiSlot& slot = Slot();
+  std::lock_guard lock(slot.lock);
+  m_ui = slot.ui;
+  ++slot.inFlight;
+}
+
+CHostUiCall::~CHostUiCall() {
+  SHostUiSlot& slot = Slot();
+  std::lock_guard lock(slot.lock);
+  if (--slot.inFlight == 0) slot.idle.notify_all();
+}
+
+}  // namespace vorn

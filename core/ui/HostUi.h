@@ -1,0 +1,96 @@
+#pragma once
+// IHostUi: every service of the windows that the headless layers need, in
+// one interface. The GUI implements it and installs it once with SetHostUi;
+// until then (tests, scripts, start-up) the calls reach CHeadlessUi, whose
+// answers are those of a program without windows: no view, no document, a
+// chooser that is cancelled, a progress window that is never drawn. Message
+// boxes are not here: they stay the platform's function (platform/MsgBox.h).
+//
+// Storage: one process-wide slot holding the installed object (not owned).
+// Threads: any thread may call. A call pins the installed object for its
+// duration (CHostUiCall); SetHostUi waits until the calls pinned to the old
+// object have returned, so that no worker calls into a destroyed window.
+// Lock order: the slot's lock is a leaf, held only to pin and unpin, never
+// during a call; SetHostUi must not be called from inside a call.
+#include <memory>
+#include <string>
+
+namespace vorn {
+
+class CCalcProgress_dlg;
+class IProgressDlgView;
+
+class IHostUi {
+ public:
+  virtual ~IHostUi() = default;
+
+  // ---- The map view ----
+  virtual bool HasView() const { return false; }
+  // Posts the switch to a project map into the view's redraw mailbox; false
+  // for a name that is no project map, or without a view.
+  virtual bool ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) { return false; }
+  // Job 3001: renders the view buffer on the calculation thread.
+  virtual bool RedrawBufferThreadProc() { return false; }
+  // "Show water table salinity" and "Show water table in water map".
+  virtual void SetWaterTableDisplay(bool salinity, bool inWaterMap) {}
+  virtual void DrawScrText(const std::string& text) {}
+  virtual void SetLoadingFlag(bool loading) {}
+
+  // ---- The document ----
+  virtual bool HasDocument() const { return false; }
+  // The framework's "set path name" with the recent-file flag.
+  virtual void SetPathName(const std::string& path, bool addToMRU) {}
+  virtual void SetTitle(const std::string& title) {}
+  // Delete contents and new document ("Untitled").
+  virtual void ResetToNew() {}
+
+  // ---- Choosers ----
+  // The file-save dialog of "Save project as...": title, filter in the
+  // "desc|pat|" form, overwrite prompt. False when cancelled.
+  virtual bool ChooseSaveAsPath(const std::string& title, const std::string& filter, std::string& chosen) {
+    return false;
+  }
+  // A file dialog: open or save, title (may be empty), initial path, filter
+  // ("desc|pat|..."), default extension. False when cancelled.
+  virtual bool ChooseFile(bool open, const std::string& title, const std::string& initial, const std::string& filter,
+                          const std::string& defExt, std::string& chosen) {
+    return false;
+  }
+  // A folder dialog from a starting folder. False when cancelled.
+  virtual bool ChooseFolder(const std::string& start, std::string& chosen) { return false; }
+
+  // ---- Windows of the headless layers ----
+  // The drawn side of a simple progress window (core/progress/ProgressDlg.h);
+  // null: the window stays headless.
+  virtual std::unique_ptr<IProgressDlgView> CreateProgressDlgView(CCalcProgress_dlg& dlg);
+  // Called over and over by a thread that waits for the calculation thread
+  // to end (freeing the project, shutdown), so that the GUI can answer a
+  // message box the worker handed to it meanwhile.
+  virtual void PumpWhileWaiting() {}
+  // After local.ini.xml was read: the map view re-reads its display flags.
+  virtual void LocalSettingsLoaded() {}
+};
+
+// The answers of a program without windows.
+class CHeadlessUi : public IHostUi {};
+
+// Installs the GUI's object (null puts the headless answers back), waiting
+// for the calls in flight on the object it replaces.
+void SetHostUi(IHostUi* ui);
+
+// One call through the installed object; the object stays installed while
+// the call lasts:  CHostUiCall()->SetLoadingFlag(false);
+class CHostUiCall {
+ public:
+  CHostUiCall();
+  ~CHostUiCall();
+  CHostUiCall(const CHostUiCall&) = delete;
+  CHostUiCall& operator=(const CHostUiCall&) = delete;
+  IHostUi* operator->() const { return m_ui; }
+  IHostUi& operator*() const { return *m_ui; }
+
+ private:
+  IHostUi* m_ui;
+};
+
+}  // namespace vorn

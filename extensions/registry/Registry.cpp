@@ -1,0 +1,161 @@
+#include "extensions/registry/Registry.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/settings/SettingsTree.h"
+
+namespace vorn {
+
+const char* const kQevFuncListPath = "Extensions.Functions.Fennmark";
+
+namespace {
+
+// Guards the structure of the registry list (adding names, walking paths).
+// Function objects are not guarded: they do not change once registered.
+std::shared_mutex g_registryLock;
+
+CVarList* RegistryListLocked() {
+  RegisterQevFuncTypes();
+  CSettingsTree* tree = GetSettingsTree();
+  return tree ? tree->GetList(kQevFuncListPath, true) : nullptr;
+}
+
+CVar* GetQevFuncVarLocked(const char* fullName) {
+  if (!fullName || !*fullName) {
+    ReportError("CExtManager::GetQevFuncVar error:\r\n - invalid function name");
+    return nullptr;
+  }
+  CVarList* list = RegistryListLocked();
+  if (!list) {
+    ReportError("CExtManager::GetQevFuncVar error:\r\n - cannot retrieve function list");
+    return nullptr;
+  }
+  CVar* var = list->Find(fullName);
+  if (!var) return nullptr;
+  if (!var->IsType(VarID_QevFunc)) {
+    ReportError("CExtManager::GetQevFuncVar error:\r\n - function var is incorrect type");
+    return nullptr;
+  }
+  return var;
+}
+
+}  // namespace
+
+bool CQevRegistry::GetQevFuncList(CVarList** ppList) {
+  if (!ppList) {
+    ReportError("CExtManager::GetQevFuncVar error:\r\n - invalid ppList argument");
+    return false;
+  }
+  std::shared_lock lock(g_registryLock);
+  *ppList = RegistryListLocked();
+  if (!*ppList) {
+    ReportError("CExtManager::GetQevFuncVar error:\r\n - can neither get nor create function list");
+    return false;
+  }
+  return true;
+}
+
+bool CQevRegistry::QevFuncExists(const char* fullName) {
+  if (!fullName || !*fullName) return false;
+  std::shared_lock lock(g_registryLock);
+  CVarList* list = RegistryListLocked();
+  if (!list) {
+    ReportError("CExtManager::GetQevFuncVar error:\r\n - cannot get function list");
+    return false;
+  }
+  return list->Find(fullName) != nullptr;
+}
+
+CVar* CQevRegistry::GetQevFuncVar(const char* fullName) {
+  std::shared_lock lock(g_registryLock);
+  return GetQevFuncVarLocked(fullName);
+}
+
+bool CQevRegistry::GetQevFunc(const char* fullName, CQevFunc** ppFunc) {
+  if (!ppFunc) return false;
+  *ppFunc = nullptr;
+  std::shared_lock lock(g_registryLock);
+  CVar* var = GetQevFuncVarLocked(fullName);
+  if (!var) return false;
+  *ppFunc = var->As<CQevFunc>();
+  if (!*ppFunc) {
+    ReportError("CExtManager::GetQevFunc error:\r\n -  call to GetData2 failed");
+    return false;
+  }
+  return true;
+}
+
+CVar* CQevRegistry::LoadQevFuncLocal(QevFuncProc entry, const char* fullName, VarTypeID returnType, const CVar* proto) {
+  const CVarList* protoList = nullptr;
+  if (proto) {
+    protoList = proto->As<CVarList>();
+    if (!protoList) {
+      ReportError("CExtManager::LoadQevFuncLocal error:\r\n - cannot get arg list");
+      return nullptr;
+    }
+  }
+  std::unique_lock lock(g_registryLock);
+  CVarList* list = RegistryListLocked();
+  if (!list) {
+    ReportError("CExtManager::LoadQevFuncLocal error:\r\n - cannot retrieve function list");
+    return nullptr;
+  }
+  if (!fullName || !*fullName || list->Find(fullName)) {
+    ReportError("CExtManager::LoadQevFuncLocal error:\r\n - function already defined");
+    return nullptr;
+  }
+  CVar* var = nullptr;
+  if (!list->CreateEx(VarID_QevFunc, fullName, &var) || !var) {
+    ReportError("CExtManager::LoadQevFuncLocal error:\r\n - create failed");
+    return nullptr;
+  }
+  CQevFunc* func = var->As<CQevFunc>();
+  if (!func) {
+    ReportError("CExtManager::LoadQevFuncLocal error:\r\n - GetData2 failed");
+    return nullptr;
+  }
+  if (!func->Create(entry, var->GetName().c_str(), returnType, protoList)) {
+    ReportError("CExtManager::LoadQevFuncLocal error:\r\n - CQevFunc::Create failed");
+    return nullptr;
+  }
+  func->SetPluginName(kHostPluginName);
+  return var;
+}
+
+bool CQevRegistry::CallByName(const char* fullName, CVar* hArgs, CVar* hRval) {
+  CQevFunc* func = nullptr;
+  if (!GetQevFunc(fullName, &func) || !func) {
+    ReportErrorF("CExtManager::CallQevFunc error:\r\n - function '%s' is not registered", fullName ? fullName : "");
+    return false;
+  }
+  return func->CallFunction(hArgs, hRval);
+}
+
+std::unique_ptr<CVar> MakeQevProto(std::span<const QevArg> args) {
+  auto proto = std::make_unique<CVar>();
+  if (!proto->Create(VarID_varlist, "ArgList")) return nullptr;
+  CVarList* list = proto->As<CVarList>();
+  for (const auto& [type, name] : args) {
+    if (!list || !list->Create(type, name)) return nullptr;
+  }
+  return proto;
+}
+
+bool RegisterQevFunc(QevFuncProc entry, const char* fullName, VarTypeID returnType, std::span<const QevArg> args) {
+  auto proto = MakeQevProto(args);
+  return proto && CQevRegistry::LoadQevFuncLocal(entry, fullName, returnType, proto.get());
+}
+
+bool RegisterQevFuncTable(std::initializer_list<SQevFuncDef> table) {
+  bool all = true;
+  for (const SQevFuncDef& def : table) {
+    const std::span<const QevArg> args(def.args.begin(), def.args.size());
+    if (!RegisterQevFunc(def.entry, def.fullName, def.returnType, args)) all = false;
+  }
+  return all;
+}
+
+}  // namespace vorn

@@ -1,0 +1,67 @@
+#pragma once
+// The function registry: every callable of the program, host or plug-in,
+// kept by its dotted full name ("calc.HF.Perlin", "threadman.RunTiles") as a
+// variable of type 510 in the settings-tree list "Extensions.Functions.Fennmark";
+// every component but the last is a nested list.
+//
+// Thread safety: registrations and lookups take the registry lock (shared
+// for lookups); a call runs without it. Lock order: the registry lock before
+// the settings tree's lock (core/settings/SettingsTree.h).
+//
+// The extension manager offers these operations under its own name; their
+// messages are the manager's.
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "core/Var.h"
+#include "core/VarList.h"
+#include "extensions/registry/QevFunc.h"
+
+namespace vorn {
+
+extern const char* const kQevFuncListPath;  // "Extensions.Functions.Fennmark"
+
+class CQevRegistry {
+ public:
+  // The registry list, created when missing.
+  static bool GetQevFuncList(CVarList** ppList);
+  // Whether the dotted path exists in the registry, whatever its type.
+  static bool QevFuncExists(const char* fullName);
+  // The type-510 variable of a name; null (silent) when unknown.
+  static CVar* GetQevFuncVar(const char* fullName);
+  static bool GetQevFunc(const char* fullName, CQevFunc** ppFunc);
+  // Registers a host function; proto is a varlist variable of named, typed
+  // arguments in call order (or null). Returns the new variable or null.
+  static CVar* LoadQevFuncLocal(QevFuncProc entry, const char* fullName, VarTypeID returnType, const CVar* proto);
+  // Looks the name up and calls it; an unknown name is reported.
+  static bool CallByName(const char* fullName, CVar* hArgs, CVar* hRval = nullptr);
+};
+
+// One argument of a prototype: its type and name.
+using QevArg = std::pair<VarTypeID, const char*>;
+
+// A prototype variable (varlist) from (type, name) pairs:
+//   auto proto = MakeQevProto({{VarID_QevFunc, "hTileFn"}, {VarID_varlist, "TileList"}});
+std::unique_ptr<CVar> MakeQevProto(std::span<const QevArg> args);
+inline std::unique_ptr<CVar> MakeQevProto(std::initializer_list<QevArg> args) {
+  return MakeQevProto(std::span<const QevArg>(args.begin(), args.size()));
+}
+
+// Registers a host function with the prototype of (type, name) pairs;
+// false when it failed (reported).
+bool RegisterQevFunc(QevFuncProc entry, const char* fullName, VarTypeID returnType, std::span<const QevArg> args);
+
+// One row of a registration table.
+struct SQevFuncDef {
+  const char* fullName;
+  QevFuncProc entry;
+  VarTypeID returnType;
+  std::initializer_list<QevArg> args;
+};
+// Registers every row; false when any failed (each failure is reported).
+bool RegisterQevFuncTable(std::initializer_list<SQevFuncDef> table);
+
+}  // namespace vorn

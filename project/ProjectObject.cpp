@@ -1,0 +1,73 @@
+#include "project/ProjectObject.h"
+
+#include <memory>
+
+#include "core/Report.h"
+#include "core/Var.h"
+#include "core/progress/CalcContext.h"
+#include "core/settings/SettingsTree.h"
+#include "extensions/registry/QevFunc.h"
+#include "maps/MapOps.h"
+#include "maps/WaterBody.h"
+#include "project/CalcFunctions.h"
+#include "project/LandTypeScript.h"
+#include "project/MapGroup.h"
+
+namespace vorn {
+
+namespace {
+constexpr const char* kMapGroupItem = "Map group";
+
+// The host's own callable functions and the types they need.
+bool RegisterHostFunctions() {
+  bool ok = RegisterWaterBodyType();
+  ok = RegisterProjectFunctions() && ok;
+  ok = RegisterMapOpFunctions() && ok;
+  ok = RegisterLandTypeFunctions() && ok;
+  return ok;
+}
+}  // namespace
+
+CMapGroup* CreateProjectObject(bool* ok) {
+  if (ok) *ok = false;
+  RegisterMapGroupType();
+  RegisterQevFuncTypes();
+  CMapGroup* group = nullptr;
+  WithSettingsTree([&](CVarList& tree) {
+    CVar* var = nullptr;
+    if (!tree.GetOrCreate(VarID_MapGroup, kMapGroupItem, &var) || !var) return;
+    group = var->As<CMapGroup>();
+  });
+  if (!group) {
+    ReportError("CVornApp::InitProjectObject error:\r\n - cannot create the project item 'Map group'");
+    return nullptr;
+  }
+  SetMapGroup(group);
+  SetCalcContext(group);
+  const bool mapsOk = group->InitMapList();
+  const bool functionsOk = RegisterHostFunctions();
+  if (ok) *ok = mapsOk && functionsOk;
+  return group;
+}
+
+void DeleteProjectObject(CMapGroup* group) {
+  if (!group) return;
+  // The worker must be gone before the project is: abort and wait here, with
+  // no lock held, so that a worker waiting for the tree or for a message box
+  // can finish.
+  if (group->IsBusy()) group->AbortCalc();
+  group->WaitForWorker(-1);
+  if (GetCalcContext() == group) SetCalcContext(nullptr);
+  if (GetMapGroup() == group) SetMapGroup(nullptr);
+  std::unique_ptr<CVar> item;
+  WithSettingsTree([&](CVarList& tree) {
+    int index = tree.FindItemA(kMapGroupItem);
+    CVar* var = index >= 0 ? tree.At(index) : nullptr;
+    if (var && var->As<CMapGroup>() == group && tree.RemoveItemI(index)) item.reset(var);
+  });
+  // Deleted outside the tree's lock: freeing the project reports and looks
+  // functions up, which take that lock again.
+  item.reset();
+}
+
+}  // namespace vorn

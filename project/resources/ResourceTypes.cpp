@@ -1,0 +1,205 @@
+#include "project/resources/ResourceTypes.h"
+
+#include "core/VarFactory.h"
+#include "core/VarList.h"
+#include "project/resources/Climate.h"
+#include "project/resources/ClimateFile.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/Scheme.h"
+#include "project/resources/VegType.h"
+
+namespace vorn {
+
+namespace {
+
+// ---- design-map scheme: "Name", "BuiltIn", one list per slot ------------------
+struct SLayerField {
+  const char* key;
+  bool isFlag;
+  int32_t SSchemeLayer::*i;
+  uint8_t SSchemeLayer::*f;
+};
+const SLayerField kLayerFields[] = {{"SchemeID", false, &SSchemeLayer::schemeId, nullptr},
+                                    {"r", false, &SSchemeLayer::r, nullptr},
+                                    {"g", false, &SSchemeLayer::g, nullptr},
+                                    {"b", false, &SSchemeLayer::b, nullptr},
+                                    {"LogPalette", true, nullptr, &SSchemeLayer::logPalette},
+                                    {"TextFlag", true, nullptr, &SSchemeLayer::textFlag},
+                                    {"TextPriority", false, &SSchemeLayer::textPriority, nullptr},
+                                    {"OverlayMode", false, &SSchemeLayer::overlayMode, nullptr}};
+
+std::string SlotListName(int slot) { return "Layer" + std::to_string(slot); }
+
+bool SchemeDMToXml(const void* data, CVarList& m) {
+  const auto* s = static_cast<const CSchemeDM*>(data);
+  bool ok = m.AddValueT("Name", s->m_Name) && m.AddValueT("BuiltIn", s->m_BuiltIn);
+  for (int slot = 0; ok && slot < SCHEME_DM_LAYERS; ++slot) {
+    CVarList* l = nullptr;
+    ok = m.CreateData(VarID_varlist, SlotListName(slot).c_str(), &l) && l;
+    for (const auto& f : kLayerFields) {
+      if (!ok) break;
+      const SSchemeLayer& layer = s->m_Layers[slot];
+      ok = f.isFlag ? l->AddValueT(f.key, layer.*f.f != 0) : l->AddValueT(f.key, layer.*f.i);
+    }
+  }
+  return ok;
+}
+
+bool SchemeDMFromXml(const CVarList& m, void* data) {
+  auto* s = static_cast<CSchemeDM*>(data);
+  m.GetValueA("Name", s->m_Name);
+  m.GetValueA("BuiltIn", s->m_BuiltIn);
+  for (int slot = 0; slot < SCHEME_DM_LAYERS; ++slot) {
+    const CVarList* l = m.FindData<CVarList>(SlotListName(slot));
+    if (!l) continue;
+    SSchemeLayer& layer = s->m_Layers[slot];
+    for (const auto& f : kLayerFields) {
+      if (f.isFlag) {
+        bool b = layer.*f.f != 0;
+        if (l->GetValueA(f.key, b)) layer.*f.f = b ? 1 : 0;
+      } else {
+        l->GetValueA(f.key, layer.*f.i);
+      }
+    }
+  }
+  return true;
+}
+
+// ---- contour line and heightfield scheme --------------------------------------
+bool ContourToXml(const void* data, CVarList& m) {
+  const auto* c = static_cast<const CContourLine*>(data);
+  return m.AddValueT("Single", c->m_Single) && m.AddValueT("Level", c->m_Level) && m.AddValueT("MinAlt", c->m_MinAlt) &&
+         m.AddValueT("MaxAlt", c->m_MaxAlt) && m.AddValueT("Interval", c->m_Interval) && m.AddValueT("r", c->m_R) &&
+         m.AddValueT("g", c->m_G) && m.AddValueT("b", c->m_B) && m.AddValueT("Enabled", c->m_Enabled) &&
+         m.AddValueT("Additive", c->m_Additive);
+}
+
+bool ContourFromXml(const CVarList& m, void* data) {
+  auto* c = static_cast<CContourLine*>(data);
+  m.GetValueA("Single", c->m_Single);
+  m.GetValueA("Level", c->m_Level);
+  m.GetValueA("MinAlt", c->m_MinAlt);
+  m.GetValueA("MaxAlt", c->m_MaxAlt);
+  m.GetValueA("Interval", c->m_Interval);
+  m.GetValueA("r", c->m_R);
+  m.GetValueA("g", c->m_G);
+  m.GetValueA("b", c->m_B);
+  m.GetValueA("Enabled", c->m_Enabled);
+  m.GetValueA("Additive", c->m_Additive);
+  return true;
+}
+
+bool SchemeHFToXml(const void* data, CVarList& m) {
+  const auto* s = static_cast<const CSchemeHF*>(data);
+  return m.AddValueT("ShowContours", s->m_ShowContours) && m.AddValueT("GradientColouring", s->m_GradientColouring) &&
+         m.AddData(VarID_varlist, "ContourLines", const_cast<CVarList*>(&s->m_ContourLines));
+}
+
+bool SchemeHFFromXml(const CVarList& m, void* data) {
+  auto* s = static_cast<CSchemeHF*>(data);
+  m.GetValueA("ShowContours", s->m_ShowContours);
+  m.GetValueA("GradientColouring", s->m_GradientColouring);
+  if (const CVarList* lines = m.FindData<CVarList>("ContourLines")) return s->m_ContourLines.CopyList(lines);
+  return true;
+}
+
+// ---- climate and land type --------------------------------------------------
+bool LandTypeToXml(const void* data, CVarList& m) {
+  const auto* lt = static_cast<const CLandType*>(data);
+  return m.AddValueT("Name", lt->m_Name) && WriteLandTypeItems(*lt, m);
+}
+
+bool LandTypeFromXml(const CVarList& m, void* data) {
+  auto* lt = static_cast<CLandType*>(data);
+  m.GetValueA("Name", lt->m_Name);
+  ReadLandTypeItems(m, *lt, true);
+  return true;
+}
+
+bool ClimateToXml(const void* data, CVarList& m) {
+  const auto* c = static_cast<const CClimate*>(data);
+  return m.AddValueT("Name", c->m_Name) && WriteClimateItems(*c, m);
+}
+
+bool ClimateFromXml(const CVarList& m, void* data) {
+  auto* c = static_cast<CClimate*>(data);
+  m.GetValueA("Name", c->m_Name);
+  m.GetValueA("AuthorName", c->m_AuthorName);
+  m.GetValueA("DisplayCol", c->m_DisplayCol);
+  m.GetValueA("GlobalParams.Grad", c->m_GradWeight);
+  m.GetValueA("GlobalParams.Curv", c->m_CurvWeight);
+  m.GetValueA("GlobalParams.Water", c->m_WaterWeight);
+  m.GetValueA("GlobalParams.Salin", c->m_SalinWeight);
+  m.GetValueA("RandOffset.x", c->m_RandOffsetX);
+  m.GetValueA("RandOffset.y", c->m_RandOffsetY);
+  m.GetValueA("AuthorsNotes", c->m_AuthorsNotes);
+  const CVarList* types = m.FindData<CVarList>("LandTypeList");
+  if (!types) return true;
+  // Entry 0 stays the reserved one; the listed land types follow it.
+  while (c->GetLandTypeCount() > 1) c->LandTypes()->DeleteItemI(1);
+  for (CVar* item : *types) {
+    const CVarList* l = item->As<CVarList>();
+    CLandType* lt = l ? c->AddLandType(item->GetName()) : nullptr;
+    if (lt) ReadLandTypeItems(*l, *lt, true);
+  }
+  return true;
+}
+
+// ---- material and vegetation type ---------------------------------------------
+bool MaterialToXml(const void* data, CVarList& m) { return static_cast<const CMaterial*>(data)->WriteItems(m); }
+bool MaterialFromXml(const CVarList& m, void* data) {
+  auto* mat = static_cast<CMaterial*>(data);
+  mat->FreeLayers();
+  return mat->ReadItems(m);
+}
+bool VegTypeToXml(const void* data, CVarList& m) { return static_cast<const CVegType*>(data)->WriteItems(m); }
+bool VegTypeFromXml(const CVarList& m, void* data) { return static_cast<CVegType*>(data)->ReadItems(m); }
+
+template <class T>
+VarTypeHooks WithMembers(VarTypeHooks h, bool (*to)(const void*, CVarList&), bool (*from)(const CVarList&, void*)) {
+  h.toXmlMembers = to;
+  h.fromXmlMembers = from;
+  return h;
+}
+
+}  // namespace
+
+bool RegisterResourceTypes() {
+  VarTypeHooks dm = VarTypeHooksFor<CSchemeDM>();
+  dm.copy = [](const void* s, void* d) {
+    return static_cast<CSchemeDM*>(d)->CopyFrom(static_cast<const CSchemeDM*>(s));
+  };
+  VarTypeHooks hf = VarTypeHooksFor<CSchemeHF>();
+  hf.copy = [](const void* s, void* d) {
+    return static_cast<CSchemeHF*>(d)->CopyFrom(static_cast<const CSchemeHF*>(s));
+  };
+  VarTypeHooks line = VarTypeHooksFor<CContourLine>();
+  line.copy = [](const void* s, void* d) {
+    *static_cast<CContourLine*>(d) = *static_cast<const CContourLine*>(s);
+    return true;
+  };
+  bool ok = VARFAC_RegisterType(VarID_SchemeDM, "SchemeDM", WithMembers<CSchemeDM>(dm, SchemeDMToXml, SchemeDMFromXml));
+  ok =
+      VARFAC_RegisterType(VarID_SchemeHF, "SchemeHF", WithMembers<CSchemeHF>(hf, SchemeHFToXml, SchemeHFFromXml)) && ok;
+  ok = VARFAC_RegisterType(VarID_ContourLine, "ContourLine",
+                           WithMembers<CContourLine>(line, ContourToXml, ContourFromXml)) &&
+       ok;
+  ok = VARFAC_RegisterType(VarID_Climate, "Climate",
+                           WithMembers<CClimate>(VarTypeHooksWithCopyTo<CClimate>(), ClimateToXml, ClimateFromXml)) &&
+       ok;
+  ok = VARFAC_RegisterType(
+           VarID_LandType, "LandType",
+           WithMembers<CLandType>(VarTypeHooksWithCopyTo<CLandType>(), LandTypeToXml, LandTypeFromXml)) &&
+       ok;
+  ok = VARFAC_RegisterType(
+           VarID_Material, "Material",
+           WithMembers<CMaterial>(VarTypeHooksWithCopyTo<CMaterial>(), MaterialToXml, MaterialFromXml)) &&
+       ok;
+  ok = VARFAC_RegisterType(VarID_VegType, "VegType",
+                           WithMembers<CVegType>(VarTypeHooksWithCopyTo<CVegType>(), VegTypeToXml, VegTypeFromXml)) &&
+       ok;
+  return ok;
+}
+
+}  // namespace vorn

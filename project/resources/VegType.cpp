@@ -1,0 +1,125 @@
+#include "project/resources/VegType.h"
+
+#include "core/FileUtils.h"
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/Utils.h"
+#include "core/Xml.h"
+#include "project/resources/ResourceLibrary.h"
+#include "project/resources/ResourceUtil.h"
+
+namespace vorn {
+
+namespace {
+
+struct SRangeKey {
+  const char* list;
+  SRangeRule CVegType::*rule;
+  const char* message;
+};
+const SRangeKey kRanges[] = {
+    {"AltRange", &CVegType::m_AltRange, "CVegType::LoadVegetationFile error:\r\n - cannot load alt range"},
+    {"GradRange", &CVegType::m_GradRange, "CVegType::LoadVegetationFile error:\r\n - cannot load grad range"},
+    {"WtableRange", &CVegType::m_WtableRange, "CVegType::LoadVegetationFile error:\r\n - cannot load wtable range"},
+    {"SalinRange", &CVegType::m_SalinRange, "CVegType::LoadVegetationFile error:\r\n - cannot load salin range"}};
+
+// The seven keys in reading order; stops at the first one missing.
+bool ReadRange(const CVarList& l, SRangeRule& r) {
+  r = SRangeRule();
+  return l.GetValueA("Weighting", r.weighting) && l.GetValueA("MinFlag", r.minFlag) && l.GetValueA("Min", r.min) &&
+         l.GetValueA("MinBevel", r.minBevel) && l.GetValueA("MaxFlag", r.maxFlag) && l.GetValueA("Max", r.max) &&
+         l.GetValueA("MaxBevel", r.maxBevel);
+}
+
+bool WriteRange(CVarList& l, const SRangeRule& r) {
+  return l.AddValueT("Weighting", r.weighting) && l.AddValueT("MinFlag", r.minFlag) && l.AddValueT("Min", r.min) &&
+         l.AddValueT("MinBevel", r.minBevel) && l.AddValueT("MaxFlag", r.maxFlag) && l.AddValueT("Max", r.max) &&
+         l.AddValueT("MaxBevel", r.maxBevel);
+}
+
+}  // namespace
+
+bool CVegType::CopyTo(CVegType* t) const {
+  if (!t) return false;
+  if (t == this) return true;
+  t->m_TypeName = m_TypeName;
+  t->m_FileName = m_FileName;
+  t->m_Species = m_Species;
+  t->m_AltRange = m_AltRange;
+  t->m_GradRange = m_GradRange;
+  t->m_WtableRange = m_WtableRange;
+  t->m_SalinRange = m_SalinRange;
+  return t->m_LandTypeParams.CopyList(&m_LandTypeParams);
+}
+
+bool CVegType::ReadItems(const CVarList& items) {
+  std::string version;
+  if (!items.GetValueA("FileVer", version)) {
+    ReportError("CVegType::LoadVegetationFile error:\r\n - error retrieving vegetation file version");
+    return false;
+  }
+  if (!EqualNoCase(version, "1.0")) {
+    ReportErrorF(
+        "CVegType::LoadVegetationFile error:\r\n - this version of Vorn does not support v%s "
+        "vegetation files",
+        version.c_str());
+    return false;
+  }
+  if (!items.GetValueA("TypeName", m_TypeName)) {
+    ReportError("CVegType::LoadVegetationFile error:\r\n - cannot get type name");
+    return false;
+  }
+  if (!items.GetValueA("Species", m_Species)) {
+    ReportError("CVegType::LoadVegetationFile error:\r\n - cannot get species");
+    return false;
+  }
+  for (const auto& r : kRanges) {
+    const CVarList* l = items.FindData<CVarList>(r.list);
+    if (l && !ReadRange(*l, this->*r.rule)) {
+      ReportError(r.message);
+      return false;
+    }
+  }
+  if (const CVarList* params = items.FindData<CVarList>("LandTypeParams"))
+    if (!m_LandTypeParams.CopyList(params)) return false;
+  return true;
+}
+
+bool CVegType::WriteItems(CVarList& items) const {
+  bool ok = items.AddValueT<std::string>("FileVer", "1.0") && items.AddValueT("TypeName", m_TypeName) &&
+            items.AddValueT("Species", m_Species);
+  for (const auto& r : kRanges) {
+    CVarList* l = nullptr;
+    ok = ok && items.CreateData(VarID_varlist, r.list, &l) && WriteRange(*l, this->*r.rule);
+  }
+  CVarList* params = nullptr;
+  ok = ok && items.CreateData(VarID_varlist, "LandTypeParams", &params) && params->CopyList(&m_LandTypeParams);
+  return ok;
+}
+
+bool CVegType::LoadVegetationFile(const std::string& path) {
+  if (path.empty()) {
+    ReportError("CVegType::LoadVegetationFile error:\r\n - invalid file name");
+    return false;
+  }
+  if (!EqualNoCase(GetExt(path), "veg.xml")) {
+    ReportError("CVegType::LoadVegetationFile error:\r\n - invalid file extension");
+    return false;
+  }
+  CVarList file;
+  if (!Vornxml_ReadFile(path, &file)) {
+    ReportError("CVegType::LoadVegetationFile error:\r\n - error loading file");
+    return false;
+  }
+  const CVarList* items = file.GetCount() > 0 ? file.At(0)->As<CVarList>() : nullptr;
+  if (!items) {
+    ReportError("CVegType::LoadVegetationFile error:\r\n - error retrieving file data");
+    return false;
+  }
+  if (!ReadItems(*items)) return false;
+  m_FileName = path;
+  if (IsAbsolutePath(path)) m_FileName = StripDefaultPath(path, ResGetVegetationFolder());
+  return true;
+}
+
+}  // namespace vorn

@@ -1,0 +1,104 @@
+#include "core/progress/ProgressDlg.h"
+
+#include "core/ui/HostUi.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+struct SViewLog {
+  std::vector<std::string> captions;
+  int shows = 0, hides = 0, pumps = 0;
+  bool cancelOnPump = false;
+};
+
+class CFakeView : public IProgressDlgView {
+ public:
+  CFakeView(CCalcProgress_dlg& dlg, SViewLog& log) : m_dlg(dlg), m_log(log) {}
+  void ShowView(int) override { ++m_log.shows; }
+  void HideView() override { ++m_log.hides; }
+  void SetCaption(const std::string& c) override { m_log.captions.push_back(c); }
+  void SetBarPos(int) override {}
+  void PumpMessages(bool dispatch) override {
+    ++m_log.pumps;
+    if (dispatch && m_log.cancelOnPump) m_dlg.Cancel();
+  }
+
+ private:
+  CCalcProgress_dlg& m_dlg;
+  SViewLog& m_log;
+};
+
+class ProgressDlgTest : public ::testing::Test, public CHeadlessUi {
+ protected:
+  SViewLog log;
+  void SetUp() override { SetHostUi(this); }
+  void TearDown() override { SetHostUi(nullptr); }
+  std::unique_ptr<IProgressDlgView> CreateProgressDlgView(CCalcProgress_dlg& dlg) override {
+    return std::unique_ptr<IProgressDlgView>(new CFakeView(dlg, log));
+  }
+};
+
+TEST(ProgressDlgHeadlessTest, CountsAsShownAndNeverCancels) {
+  CCalcProgress_dlg dlg;
+  EXPECT_FALSE(dlg.SetProgress(1));
+  ASSERT_TRUE(dlg.Show(PROGDLG_CANCEL));
+  EXPECT_TRUE(dlg.IsShown());
+  dlg.SetProgressMax(10);
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(dlg.SetProgress(i));
+  EXPECT_TRUE(dlg.Update());
+  dlg.Hide();
+  EXPECT_FALSE(dlg.IsShown());
+  EXPECT_FALSE(dlg.Update());
+}
+
+TEST_F(ProgressDlgTest, PercentCaptionAndRepaintThrottle) {
+  CCalcProgress_dlg dlg;
+  dlg.SetTitle("Saving");
+  dlg.SetProgressMax(200);
+  ASSERT_TRUE(dlg.Show(PROGDLG_PERCENT));
+  EXPECT_TRUE(dlg.SetProgress(102));
+  EXPECT_EQ(dlg.GetCaption(), "Saving - 51%");
+  const int updates = dlg.GetUpdateCount();
+  EXPECT_TRUE(dlg.SetProgress(150));
+  EXPECT_EQ(dlg.GetUpdateCount(), updates);  // within 301 ms: no repaint
+  std::this_thread::sleep_for(std::chrono::milliseconds(320));
+  EXPECT_TRUE(dlg.SetProgress(150));
+  EXPECT_EQ(dlg.GetCaption(), "Saving - 75%");
+  EXPECT_EQ(log.captions.back(), "Saving - 75%");
+  dlg.SetTitle("Other");  // a new title repaints at the next count
+  EXPECT_TRUE(dlg.SetProgress(160));
+  EXPECT_EQ(dlg.GetCaption(), "Other - 80%");
+}
+
+TEST_F(ProgressDlgTest, CancelButtonStopsTheCaller) {
+  CCalcProgress_dlg dlg;
+  ASSERT_TRUE(dlg.Show(PROGDLG_CANCEL));
+  EXPECT_TRUE(dlg.Update());
+  log.cancelOnPump = true;
+  EXPECT_FALSE(dlg.Update());
+  EXPECT_TRUE(dlg.IsCancelled());
+  dlg.Hide();
+  ASSERT_TRUE(dlg.Show(0));  // showing again clears the cancel
+  EXPECT_FALSE(dlg.IsCancelled());
+  EXPECT_EQ(log.shows, 2);
+  EXPECT_EQ(log.hides, 1);
+}
+
+TEST_F(ProgressDlgTest, ScopeHidesOnEveryPath) {
+  CCalcProgress_dlg dlg;
+  {
+    CProgressDlgScope scope(dlg, "Exporting mosaic", 4);
+    EXPECT_TRUE(dlg.IsShown());
+    EXPECT_EQ(dlg.GetTitle(), "Exporting mosaic");
+  }
+  EXPECT_FALSE(dlg.IsShown());
+  EXPECT_EQ(log.hides, 1);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "extensions/registry/QevFunc.h"
+#include "extensions/registry/Registry.h"
+#include "platform/Thread.h"
+#include "support/core/HeadlessHost.h"
+#include "support/core/ReportRecorder.h"
+
+namespace vorn {
+namespace {
+
+std::atomic<int> g_calls{0};
+std::atomic<int> g_seenPriority{99};
+
+bool CountCall(CVar* rval, CVar* args) {
+  g_seenPriority = GetCurrentThreadPriority();
+  ++g_calls;
+  return rval->Set(true);
+}
+bool ThrowInThread(CVar*, CVar*) { throw std::runtime_error("worker boom"); }
+
+class ThreadedCallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls = 0;
+    g_seenPriority = 99;
+    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&CountCall, "test.Count", VarID_bool, nullptr), nullptr);
+    ASSERT_TRUE(CQevRegistry::GetQevFunc("test.Count", &func));
+  }
+  void TearDown() override { WaitForThreadedCalls(); }
+  CHeadlessHost fx;
+  CReportRecorder rec;
+  CQevFunc* func = nullptr;
+};
+
+TEST_F(ThreadedCallTest, RunsOnAWorkerAtThePriorityGiven) {
+  CVar rval;
+  rval.Create(VarID_bool, "r");
+  EXPECT_TRUE(func->CallFunctionThreaded(nullptr, &rval, false, THREAD_PRIORITY_BELOW_NORMAL));
+  EXPECT_EQ(WaitForThreadedCalls(), 1);
+  EXPECT_EQ(g_calls.load(), 1);
+  EXPECT_EQ(g_seenPriority.load(), THREAD_PRIORITY_BELOW_NORMAL);
+  bool value = false;
+  EXPECT_TRUE(rval.Get(value));
+  EXPECT_TRUE(value);
+}
+
+TEST_F(ThreadedCallTest, DeletesAFreeArgListAndTakesAListedOneOutOfItsList) {
+  auto* freeArgs = new CVar();  // the worker deletes it (ASan reports a leak otherwise)
+  freeArgs->Create(VarID_varlist, "args");
+  CVar holder;
+  holder.Create(VarID_varlist, "Stack");
+  CVar* listed = nullptr;
+  ASSERT_TRUE(holder.As<CVarList>()->Create(VarID_varlist, "7", &listed));
+  CVar rval1, rval2;
+  rval1.Create(VarID_bool, "r");
+  rval2.Create(VarID_bool, "r");
+  func->CallFunctionThreaded(freeArgs, &rval1, true, THREAD_PRIORITY_NORMAL);
+  func->CallFunctionThreaded(listed, &rval2, true, THREAD_PRIORITY_NORMAL);
+  WaitForThreadedCalls();
+  EXPECT_EQ(g_calls.load(), 2);
+  EXPECT_EQ(holder.As<CVarList>()->GetCount(), 0);
+}
+
+TEST_F(ThreadedCallTest, ThrowingCallAsksTwiceWhenTheFirstAnswerIsNo) {
+  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&ThrowInThread, "test.Throw", VarID_bool, nullptr), nullptr);
+  CQevFunc* thrower = nullptr;
+  ASSERT_TRUE(CQevRegistry::GetQevFunc("test.Throw", &thrower));
+  rec.QueueAnswer(IDNO);
+  rec.QueueAnswer(IDYES);
+  CVar rval;
+  rval.Create(VarID_bool, "r");
+  thrower->CallFunctionThreaded(nullptr, &rval, false, THREAD_PRIORITY_NORMAL);
+  WaitForThreadedCalls();
+  auto queries = rec.Queries();
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_NE(queries[0].find("has failed with an exception. You may"), std::string::npos);
+  EXPECT_NE(queries[1].find("has failed with an exception in a threaded call."), std::string::npos);
+  EXPECT_EQ(rec.CountLogs("Exception ignored by user"), 1);
+}
+
+TEST_F(ThreadedCallTest, ManyCallsEachWithItsOwnResult) {
+  constexpr int kCalls = 16;
+  std::vector<CVar> results(kCalls);
+  for (auto& r : results) r.Create(VarID_bool, "r");
+  for (auto& r : results) func->CallFunctionThreaded(nullptr, &r, false, THREAD_PRIORITY_NORMAL);
+  WaitForThreadedCalls();
+  EXPECT_EQ(g_calls.load(), kCalls);
+  EXPECT_EQ(GetRunningThreadedCalls(), 0);
+}
+
+// Without a result variable a worker writes one of its own: the function's
+// own variable, which a direct caller may be reading, stays untouched.
+TEST_F(ThreadedCallTest, WithoutAResultVariableTheOwnOneStaysUntouched) {
+  CVar* own = func->GetOwnRval();
+  ASSERT_TRUE(own->Set(false));
+  for (int i = 0; i < 4; ++i) func->CallFunctionThreaded(nullptr, nullptr, false, THREAD_PRIORITY_NORMAL);
+  bool value = true;
+  EXPECT_TRUE(own->Get(value));  // read while the workers may be running
+  EXPECT_FALSE(value);
+  WaitForThreadedCalls();
+  EXPECT_EQ(g_calls.load(), 4);
+  EXPECT_TRUE(own->Get(value));
+  EXPECT_FALSE(value);
+}
+
+bool Noop(CVar*, CVar*) { return true; }
+
+TEST(RegistryThreads, RegistrationsBesideLookupsAndCalls) {
+  CHeadlessHost fx;
+  std::atomic<bool> stop{false};
+  std::atomic<int> found{0};
+  // The writer starts only once the reader has made its first call, so that
+  // the registrations run beside lookups however the threads are scheduled.
+  std::latch readerStarted(1);
+  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, "calc.Fixed", VarID_bool, nullptr), nullptr);
+  std::thread reader([&] {
+    CVar rval;
+    rval.Create(VarID_bool, "r");
+    bool first = true;
+    while (!stop) {
+      CQevFunc* f = nullptr;
+      if (CQevRegistry::GetQevFunc("calc.Fixed", &f) && f->CallFunction(nullptr, &rval)) ++found;
+      CQevRegistry::QevFuncExists("calc.fam3.F7");
+      if (first) readerStarted.count_down();
+      first = false;
+    }
+  });
+  readerStarted.wait();
+  for (int i = 0; i < 200; ++i) {
+    std::string name = "calc.fam" + std::to_string(i % 10) + ".F" + std::to_string(i);
+    EXPECT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
+  }
+  stop = true;
+  reader.join();
+  EXPECT_GT(found.load(), 0);
+  EXPECT_TRUE(CQevRegistry::QevFuncExists("calc.fam9.F199"));
+}
+
+}  // namespace
+}  // namespace vorn
