@@ -37,8 +37,7 @@ QevProc Lookup(QevHVar, const char* name) {
   const std::string n = name;
   if (n == "map.GetPixel") return reinterpret_cast<QevProc>(static_cast<QevApiProc_map_GetPixel>(&GetPixel));
   if (n == "map.SetPixel") return reinterpret_cast<QevProc>(static_cast<QevApiProc_map_SetPixel>(&SetPixel));
-  if (n == "app.ReportError")
-    return reinterpret_cast<QevProc>(static_cast<QevApiProc_app_ReportError>(&ReportError));
+  if (n == "app.ReportError") return reinterpret_cast<QevProc>(static_cast<QevApiProc_app_ReportError>(&ReportError));
   return nullptr;
 }
 

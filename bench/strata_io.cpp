@@ -54,8 +54,8 @@ struct SFixture {
     mem = GDALCreate(GDALGetDriverByName("MEM"), "", kSide, kSide, 1, GDT_Float32, nullptr);
     double gt[6] = {0, 10, 0, 0, 0, -10};
     GDALSetGeoTransform(mem, gt);
-    if (GDALRasterIO(GDALGetRasterBand(mem, 1), GF_Write, 0, 0, kSide, kSide, heights.data(), kSide, kSide,
-                     GDT_Float32, 0, 0) != CE_None)
+    if (GDALRasterIO(GDALGetRasterBand(mem, 1), GF_Write, 0, 0, kSide, kSide, heights.data(), kSide, kSide, GDT_Float32,
+                     0, 0) != CE_None)
       std::abort();
   }
   ~SFixture() {

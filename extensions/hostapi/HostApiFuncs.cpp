@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/Report.h"
+#include "extensions/hostapi/HostApiArgs.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
-#include "extensions/hostapi/HostApiArgs.h"
 
 namespace vorn {
 
@@ -48,9 +48,7 @@ bool ExtFunc_app_WriteToLog(QevHVar hID, const char* Message) {
 
 // ---- qevfunc -----------------------------------------------------------------
 
-QevHVar ExtFunc_qevfunc_GetFunc(QevHVar hID, const char* FullName) {
-  return CQevRegistry::GetQevFuncVar(FullName);
-}
+QevHVar ExtFunc_qevfunc_GetFunc(QevHVar hID, const char* FullName) { return CQevRegistry::GetQevFuncVar(FullName); }
 
 int32_t ExtFunc_qevfunc_GetReturnTypeID(QevHVar hID, QevHVar hFunc) {
   const CQevFunc* func = HData<CQevFunc>(hFunc);
@@ -85,8 +83,7 @@ bool ExtFunc_qevfunc_Execute2(QevHVar hID, QevHVar hFunc, QevHVar hArgs, QevHVar
   return true;
 }
 
-bool ExtFunc_qevfunc_ExecuteThreaded(QevHVar hID, QevHVar hFunc, QevHVar hArgs, bool DeleteArgs,
-                                     int32_t Priority) {
+bool ExtFunc_qevfunc_ExecuteThreaded(QevHVar hID, QevHVar hFunc, QevHVar hArgs, bool DeleteArgs, int32_t Priority) {
   CQevFunc* func = CallTarget(hFunc, hArgs);
   if (!func) return false;
   // No result variable: the worker makes one of its own.

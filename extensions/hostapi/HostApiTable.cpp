@@ -20,8 +20,9 @@ namespace vorn {
 namespace {
 
 // Every handler has the prototype of its entry.
-#define VORN_HOSTAPI_CHECK_PROTO(id, name, client, ret, fail, params, args) \
-  static_assert(std::is_same_v<decltype(&ExtFunc_##id), QevApiProc_##id>, "ExtFunc_" #id ": not the entry's prototype");
+#define VORN_HOSTAPI_CHECK_PROTO(id, name, client, ret, fail, params, args)                                   \
+  static_assert(std::is_same_v<decltype(&ExtFunc_##id), QevApiProc_##id>, "ExtFunc_" #id ": not the entry's " \
+                                                                                         "prototype");
 QEV_HOST_API(VORN_HOSTAPI_CHECK_PROTO)
 #undef VORN_HOSTAPI_CHECK_PROTO
 

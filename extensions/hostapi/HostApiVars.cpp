@@ -177,8 +177,7 @@ bool ExtFunc_var_SetValueA(QevHVar hID, QevHVar hVar, const char* Value) {
 bool ExtFunc_var_CopyValue(QevHVar hID, QevHVar hDest, QevHVar hSrc) {
   CVar* dest = HVar(hDest);
   const CVar* src = HVar(hSrc);
-  if (!dest || !src || dest->GetType() != src->GetType() || !src->GetDataPtr() || !dest->GetDataPtr())
-    return false;
+  if (!dest || !src || dest->GetType() != src->GetType() || !src->GetDataPtr() || !dest->GetDataPtr()) return false;
   return VARFAC_CopyValues(src->GetType(), src->GetDataPtr(), dest->GetDataPtr());
 }
 

@@ -147,8 +147,7 @@ bool qapp_SetWndSetting(int32_t dpi, const char* settingName, int32_t typeID, co
                         const_cast<void*>(value), nullptr);
 }
 
-bool qapp_GetWndSetting(int32_t dpi, const char* settingName, int32_t typeID, void* value, bool create,
-                        bool interp96) {
+bool qapp_GetWndSetting(int32_t dpi, const char* settingName, int32_t typeID, void* value, bool create, bool interp96) {
   const bool flags[2] = {create, interp96};
   return CallWndSetting("qapp_GetWndSetting", "settings.GetWndSetting", dpi, settingName, typeID, value, flags);
 }

@@ -21,8 +21,7 @@ bool qapp_GetPath(const char* pathName, CqStr& path);
 // id. Get reads it into value (which holds the default on entry), creating
 // it when asked and scaling from the 96-DPI value when asked.
 bool qapp_SetWndSetting(int32_t dpi, const char* settingName, int32_t typeID, const void* value);
-bool qapp_GetWndSetting(int32_t dpi, const char* settingName, int32_t typeID, void* value, bool create,
-                        bool interp96);
+bool qapp_GetWndSetting(int32_t dpi, const char* settingName, int32_t typeID, void* value, bool create, bool interp96);
 
 // The list as an XML variable file, and back. The result is the host
 // function's own answer; a host that ran and answered false adds no report

@@ -66,9 +66,7 @@ bool CqVar::SetValueEx(int32_t typeID, const void* src) { return m_h && Api().va
 bool CqVar::SetValueA(const char* text) { return m_h && Api().var_SetValueA(m_h, text); }
 bool CqVar::CopyValue(QevHVar hSrc) { return m_h && Api().var_CopyValue(m_h, hSrc); }
 bool CqVar::EditUI(const char* caption) { return m_h && Api().var_EditUI(m_h, caption); }
-bool CqVar::EditUI2(const char* caption, QevHVar hOptions) {
-  return m_h && Api().var_EditUI2(m_h, caption, hOptions);
-}
+bool CqVar::EditUI2(const char* caption, QevHVar hOptions) { return m_h && Api().var_EditUI2(m_h, caption, hOptions); }
 void* CqVar::GetDataPtr(int32_t typeID) const {
   return (m_h && Api().var_GetTypeID(m_h) == typeID) ? Api().var_GetDataPtr(m_h) : nullptr;
 }
@@ -213,16 +211,14 @@ bool CqMap::Init(int32_t width, int32_t height, int32_t mapType, float horizScal
 }
 bool CqMap::InitMosaic(int32_t width, int32_t height, int32_t mapType, float horizScale, bool wrapFlag,
                        const char* fileName, int32_t tileSize, QevHVar hFormat, const char* mapName) {
-  return GetHandle() && Api().map_InitMosaic(GetHandle(), width, height, mapType, horizScale, wrapFlag,
-                                             fileName, tileSize, hFormat, mapName);
+  return GetHandle() && Api().map_InitMosaic(GetHandle(), width, height, mapType, horizScale, wrapFlag, fileName,
+                                             tileSize, hFormat, mapName);
 }
 bool CqMap::Free() { return GetHandle() && Api().map_Free(GetHandle()); }
 int32_t CqMap::GetMapType() const { return GetHandle() ? Api().map_GetMapType(GetHandle()) : 0; }
 int32_t CqMap::GetWidth() const { return GetHandle() ? Api().map_GetWidth(GetHandle()) : 0; }
 int32_t CqMap::GetHeight() const { return GetHandle() ? Api().map_GetHeight(GetHandle()) : 0; }
-int64_t CqMap::GetPixelCount() const {
-  return GetHandle() ? int64_t(GetWidth()) * int64_t(GetHeight()) : 0;
-}
+int64_t CqMap::GetPixelCount() const { return GetHandle() ? int64_t(GetWidth()) * int64_t(GetHeight()) : 0; }
 float CqMap::GetHorizScale() const { return GetHandle() ? Api().map_GetHorizScale(GetHandle()) : 1.0f; }
 bool CqMap::GetWrapFlag() const { return GetHandle() && Api().map_GetWrapFlag(GetHandle()); }
 bool CqMap::GetMosaicFlag() const { return GetHandle() && Api().map_GetMosaicFlag(GetHandle()); }
@@ -230,9 +226,7 @@ int32_t CqMap::GetMosaicTileSize() const { return GetHandle() ? Api().map_GetMos
 int32_t CqMap::GetMosaicTilesX() const { return GetHandle() ? Api().map_GetMosaicTilesX(GetHandle()) : 0; }
 int32_t CqMap::GetMosaicTilesY() const { return GetHandle() ? Api().map_GetMosaicTilesY(GetHandle()) : 0; }
 bool CqMap::GetFlag(int32_t flagID) const { return GetHandle() && Api().map_GetFlag(GetHandle(), flagID); }
-bool CqMap::SetFlag(int32_t flagID, bool value) {
-  return GetHandle() && Api().map_SetFlag(GetHandle(), flagID, value);
-}
+bool CqMap::SetFlag(int32_t flagID, bool value) { return GetHandle() && Api().map_SetFlag(GetHandle(), flagID, value); }
 bool CqMap::SetBusyFlag(bool busy) { return GetHandle() && Api().map_SetBusyFlag(GetHandle(), busy); }
 bool CqMap::SaveFile(const char* fileName, QevHVar hFormat, int32_t arg4, int32_t arg5) {
   return GetHandle() && Api().map_SaveFile(GetHandle(), fileName, hFormat, arg4, arg5);
@@ -254,12 +248,9 @@ int32_t CqMap::GetMipmapMaxLevel() const { return GetHandle() ? Api().map_GetMip
 
 bool CqFileSel::InitFS(bool openDialog, const char* fileName, const char* filter, const char* defaultFolder,
                        const char* defaultExt) {
-  return GetHandle() &&
-         Api().filesel_InitFS(GetHandle(), openDialog, fileName, filter, defaultFolder, defaultExt);
+  return GetHandle() && Api().filesel_InitFS(GetHandle(), openDialog, fileName, filter, defaultFolder, defaultExt);
 }
-const char* CqFileSel::GetFilename() const {
-  return GetHandle() ? Api().filesel_GetFilename(GetHandle()) : nullptr;
-}
+const char* CqFileSel::GetFilename() const { return GetHandle() ? Api().filesel_GetFilename(GetHandle()) : nullptr; }
 
 bool CqComboSel::SetOptions(const char* options) {
   return GetHandle() && Api().combosel_SetOptions(GetHandle(), options);
@@ -267,9 +258,7 @@ bool CqComboSel::SetOptions(const char* options) {
 bool CqComboSel::SetOptions(const char* options, const char* selection) {
   return GetHandle() && Api().combosel_SetOptions(GetHandle(), options, selection);
 }
-const char* CqComboSel::GetCurSel() const {
-  return GetHandle() ? Api().combosel_GetCurSel(GetHandle()) : nullptr;
-}
+const char* CqComboSel::GetCurSel() const { return GetHandle() ? Api().combosel_GetCurSel(GetHandle()) : nullptr; }
 
 bool CqProgBox::ShowWnd(int32_t flags) { return GetHandle() && Api().progbox_ShowWnd2(GetHandle(), flags); }
 bool CqProgBox::SetTitle(const char* title) { return GetHandle() && Api().progbox_SetTitle(GetHandle(), title); }
@@ -285,8 +274,7 @@ bool CqFunc::LoadFunc(const char* exportName, int32_t returnTypeID, QevHVar hPro
   return Attach(Api().qevfunc_LoadFunc(exportName, returnTypeID, hPrototype));
 }
 
-bool CqFunc::LoadFuncEx(const char* fullName, const char* exportName, int32_t returnTypeID,
-                        QevHVar hPrototype) {
+bool CqFunc::LoadFuncEx(const char* fullName, const char* exportName, int32_t returnTypeID, QevHVar hPrototype) {
   return Attach(Api().qevfunc_LoadFuncEx(fullName, exportName, returnTypeID, hPrototype));
 }
 

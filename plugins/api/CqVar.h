@@ -150,8 +150,8 @@ class CqMap : public CqVar {
   bool Create() { return CqVar::Create(QEV_TYPE_MAP); }
 
   bool Init(int32_t width, int32_t height, int32_t mapType, float horizScale, bool wrapFlag);
-  bool InitMosaic(int32_t width, int32_t height, int32_t mapType, float horizScale, bool wrapFlag,
-                  const char* fileName, int32_t tileSize, QevHVar hFormat, const char* mapName);
+  bool InitMosaic(int32_t width, int32_t height, int32_t mapType, float horizScale, bool wrapFlag, const char* fileName,
+                  int32_t tileSize, QevHVar hFormat, const char* mapName);
   bool Free();
   int32_t GetMapType() const;
   int32_t GetWidth() const;

@@ -96,8 +96,8 @@ float ScaledValue(double v, double scale, double offset) {
   return std::isnan(d) ? float(d) : float(std::clamp(d, -kMax, kMax));
 }
 
-bool ReadHeightfield(GDALDatasetH ds, int w, int h, int bands, float* dst, const char* path,
-                     std::string& err, CGdalErrors& errs) {
+bool ReadHeightfield(GDALDatasetH ds, int w, int h, int bands, float* dst, const char* path, std::string& err,
+                     CGdalErrors& errs) {
   GDALRasterBandH b1 = GDALGetRasterBand(ds, 1);
   if (GDALDataTypeIsComplex(GDALGetRasterDataType(b1)))
     return Fail(err, "complex pixels cannot be read as altitudes in file", path);
@@ -106,11 +106,11 @@ bool ReadHeightfield(GDALDatasetH ds, int w, int h, int bands, float* dst, const
     std::vector<float> row(size_t(w) * 3);
     int map[3] = {1, 2, 3};
     for (int y = 0; y < h; ++y) {
-      if (GDALDatasetRasterIO(ds, GF_Read, 0, y, w, 1, row.data(), w, 1, GDT_Float32, 3, map, 12,
-                              0, 4) != CE_None)
+      if (GDALDatasetRasterIO(ds, GF_Read, 0, y, w, 1, row.data(), w, 1, GDT_Float32, 3, map, 12, 0, 4) != CE_None)
         return Fail(err, "cannot read the pixels of file" + errs.Detail(), path);
       float* out = dst + size_t(y) * w;
-      for (int x = 0; x < w; ++x) out[x] = (row[size_t(x) * 3] + row[size_t(x) * 3 + 1] + row[size_t(x) * 3 + 2]) / 3.0f;
+      for (int x = 0; x < w; ++x)
+        out[x] = (row[size_t(x) * 3] + row[size_t(x) * 3 + 1] + row[size_t(x) * 3 + 2]) / 3.0f;
     }
     return true;
   }
@@ -141,8 +141,8 @@ bool ReadHeightfield(GDALDatasetH ds, int w, int h, int bands, float* dst, const
   return true;
 }
 
-bool ReadChannels(GDALDatasetH ds, int w, int h, int bands, int mapType, const SChannels& c,
-                  uint8_t* dst, const char* path, std::string& err, CGdalErrors& errs) {
+bool ReadChannels(GDALDatasetH ds, int w, int h, int bands, int mapType, const SChannels& c, uint8_t* dst,
+                  const char* path, std::string& err, CGdalErrors& errs) {
   // Which file band feeds each channel: grey fills the colour channels, a
   // grey image's second band is its alpha; a missing alpha is opaque.
   int map[4] = {1, 2, 3, 4};
@@ -163,8 +163,8 @@ bool ReadChannels(GDALDatasetH ds, int w, int h, int bands, int mapType, const S
   if (narrow16) {
     // 16-bit images into byte maps keep their high byte.
     std::vector<uint16_t> wide(px * c.count);
-    if (GDALDatasetRasterIO(ds, GF_Read, 0, 0, w, h, wide.data(), w, h, GDT_UInt16, read, map,
-                            2 * c.count, GSpacing(2) * c.count * w, 2) != CE_None)
+    if (GDALDatasetRasterIO(ds, GF_Read, 0, 0, w, h, wide.data(), w, h, GDT_UInt16, read, map, 2 * c.count,
+                            GSpacing(2) * c.count * w, 2) != CE_None)
       return Fail(err, "cannot read the pixels of file" + errs.Detail(), path);
     for (size_t i = 0; i < px * c.count; ++i) dst[i] = uint8_t(wide[i] >> 8);
   } else if (GDALDatasetRasterIO(ds, GF_Read, 0, 0, w, h, dst, w, h, c.type, read, map, es * c.count,
@@ -178,8 +178,8 @@ bool ReadChannels(GDALDatasetH ds, int w, int h, int bands, int mapType, const S
   return true;
 }
 
-bool LoadGdal(const SGdalFormat& f, const char* path, int mapType, SRasterDesc& out,
-              std::vector<uint8_t>& pixels, std::string& err) {
+bool LoadGdal(const SGdalFormat& f, const char* path, int mapType, SRasterDesc& out, std::vector<uint8_t>& pixels,
+              std::string& err) {
   SChannels c{};
   if (!ChannelsOf(mapType, c))
     return Fail(err, std::string(f.driver) + " files cannot be loaded as " + TypeText(mapType) + ":", path);
@@ -187,8 +187,8 @@ bool LoadGdal(const SGdalFormat& f, const char* path, int mapType, SRasterDesc& 
   CGdalErrors errs;
   const char* const drivers[] = {f.driver, nullptr};
   const char* const noSiblings[] = {nullptr};  // no folder scan beside a tile
-  CDataset ds(GDALOpenEx(path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, drivers,
-                         nullptr, noSiblings));
+  CDataset ds(
+      GDALOpenEx(path, GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, drivers, nullptr, noSiblings));
   if (!ds) return Fail(err, "cannot open file" + errs.Detail(), path);
   const int w = GDALGetRasterXSize(ds.get()), h = GDALGetRasterYSize(ds.get());
   const int bands = GDALGetRasterCount(ds.get());
@@ -259,13 +259,11 @@ void ScaleRange(const SRasterDesc& desc, const float* px, float& mn, float& mx) 
   if (!(mx > mn)) mx = std::max(mn + 1.0f, std::nextafter(mn, std::numeric_limits<float>::infinity()));
 }
 
-bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, const void* pixels,
-              std::string& err) {
+bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, const void* pixels, std::string& err) {
   if (!CheckSaveDesc(desc, pixels, path, err)) return false;
   const int* t = f.saveTypes;
   while (*t && *t != desc.mapType) ++t;
-  if (!*t)
-    return Fail(err, std::string(f.driver) + " files cannot hold " + TypeText(desc.mapType) + ":", path);
+  if (!*t) return Fail(err, std::string(f.driver) + " files cannot hold " + TypeText(desc.mapType) + ":", path);
   SChannels c{};
   ChannelsOf(desc.mapType, c);
   const size_t n = size_t(desc.width) * size_t(desc.height);
@@ -336,8 +334,8 @@ bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, c
     target = memDir + "/" + (slash ? slash + 1 : path);
   }
   {
-    CDataset outDs(GDALCreateCopy(drv, target.c_str(), mem.get(), FALSE, const_cast<char**>(options), nullptr,
-                                  nullptr));
+    CDataset outDs(
+        GDALCreateCopy(drv, target.c_str(), mem.get(), FALSE, const_cast<char**>(options), nullptr, nullptr));
     if (!outDs) return Fail(err, "cannot write file" + errs.Detail(), path);
   }  // closed here: the last writes and their errors happen now
   if (errs.Failed()) return Fail(err, "cannot write file" + errs.Detail(), path);

@@ -14,7 +14,7 @@ namespace strata {
 namespace {
 
 constexpr size_t kHeaderSize = 28;
-constexpr int64_t kMaxValue = 0x7FFFFFFE;   // largest quantised value of a tile
+constexpr int64_t kMaxValue = 0x7FFFFFFE;  // largest quantised value of a tile
 // zlib level of HFZ: on HF2 streams level 4 is about three times as fast as
 // level 6 for a file about 1 % larger.
 constexpr int kHfzLevel = 4;
@@ -34,8 +34,8 @@ void TileScale(float mn, float mx, float precision, float& scale, float& offset)
   offset = mn;
 }
 
-void EncodeTile(const float* px, int width, int height, int x0, int tw, int hfRow0, int th,
-                float precision, std::vector<int64_t>& line, std::vector<uint8_t>& out) {
+void EncodeTile(const float* px, int width, int height, int x0, int tw, int hfRow0, int th, float precision,
+                std::vector<int64_t>& line, std::vector<uint8_t>& out) {
   // Map rows run top down, HF2 lines bottom up.
   auto rowOf = [&](int hfRow) { return px + size_t(height - 1 - hfRow) * size_t(width) + x0; };
   float mn = std::numeric_limits<float>::infinity(), mx = -mn;
@@ -103,19 +103,17 @@ bool EncodeHf2(const SRasterDesc& desc, const float* px, float precision, std::v
   std::vector<int64_t> line(ts);
   for (int y0 = 0; y0 < desc.height; y0 += ts)
     for (int x0 = 0; x0 < desc.width; x0 += ts)
-      EncodeTile(px, desc.width, desc.height, x0, std::min(ts, desc.width - x0), y0,
-                 std::min(ts, desc.height - y0), precision, line, out);
+      EncodeTile(px, desc.width, desc.height, x0, std::min(ts, desc.width - x0), y0, std::min(ts, desc.height - y0),
+                 precision, line, out);
   return true;
 }
 
-bool SaveHf2Impl(const char* path, const SRasterDesc& desc, const void* pixels, const SCodecOptions& opt,
-                 bool gzip, std::string& err) {
+bool SaveHf2Impl(const char* path, const SRasterDesc& desc, const void* pixels, const SCodecOptions& opt, bool gzip,
+                 std::string& err) {
   if (!CheckSaveDesc(desc, pixels, path, err)) return false;
-  if (desc.mapType != 20) return Fail(err, "HF2 files hold heightfields only, not map type " +
-                                               std::to_string(desc.mapType) + ", in",
-                                      path);
-  if (!(opt.precision > 0.0f) || !std::isfinite(opt.precision))
-    return Fail(err, "invalid precision option for", path);
+  if (desc.mapType != 20)
+    return Fail(err, "HF2 files hold heightfields only, not map type " + std::to_string(desc.mapType) + ", in", path);
+  if (!(opt.precision > 0.0f) || !std::isfinite(opt.precision)) return Fail(err, "invalid precision option for", path);
   std::vector<uint8_t> hf2;
   try {
     EncodeHf2(desc, static_cast<const float*>(pixels), opt.precision, hf2);
@@ -125,8 +123,7 @@ bool SaveHf2Impl(const char* path, const SRasterDesc& desc, const void* pixels, 
   CReplacingFile out(path);
   if (!gzip) return out.WriteAndCommit(hf2.data(), hf2.size(), err);
   std::vector<uint8_t> gz;
-  if (!DeflateBuffer(hf2.data(), hf2.size(), kHfzLevel, true, gz))
-    return Fail(err, "cannot compress file", path);
+  if (!DeflateBuffer(hf2.data(), hf2.size(), kHfzLevel, true, gz)) return Fail(err, "cannot compress file", path);
   return out.WriteAndCommit(gz.data(), gz.size(), err);
 }
 
@@ -206,14 +203,11 @@ void DecodeDiffs(const uint8_t* d, int n, int64_t v, double scale, double offset
 bool LoadHf2Impl(const char* path, int mapType, SRasterDesc& out, std::vector<uint8_t>& pixels, bool gzip,
                  std::string& err) {
   if (mapType != 20)
-    return Fail(err, "HF2 files hold heightfields only, not map type " + std::to_string(mapType) + ", in",
-                path);
+    return Fail(err, "HF2 files hold heightfields only, not map type " + std::to_string(mapType) + ", in", path);
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, 3 * uint64_t(kMaxMapBytes), file, err)) return false;
   CHf2Bytes in(file.data(), file.size(), gzip);
-  auto truncated = [&] {
-    return Fail(err, in.Corrupt() ? "corrupt compressed data in file" : "truncated file", path);
-  };
+  auto truncated = [&] { return Fail(err, in.Corrupt() ? "corrupt compressed data in file" : "truncated file", path); };
   const uint8_t* h = in.Take(kHeaderSize);
   if (!h) return truncated();
   if (std::memcmp(h, "HF2\0", 4) != 0) return Fail(err, "not an HF2 file", path);
@@ -230,10 +224,11 @@ bool LoadHf2Impl(const char* path, int mapType, SRasterDesc& out, std::vector<ui
   // The least a stream of this size can hold: tile headers, line headers
   // and one byte per difference. Checked before the pixels are allocated.
   const int64_t tilesX = (width + ts - 1) / ts, tilesY = (height + ts - 1) / ts;
-  const uint64_t least = kHeaderSize + extLength + uint64_t(tilesX * tilesY) * 8 +
-                         uint64_t(height * tilesX) * 5 + uint64_t(width * height - height * tilesX);
+  const uint64_t least = kHeaderSize + extLength + uint64_t(tilesX * tilesY) * 8 + uint64_t(height * tilesX) * 5 +
+                         uint64_t(width * height - height * tilesX);
   const uint64_t most = gzip ? uint64_t(file.size()) * kMaxInflateRatio + 64 : uint64_t(file.size());
-  if (least > most) return Fail(err, gzip ? "map size in header does not match the data in file" : "truncated file", path);
+  if (least > most)
+    return Fail(err, gzip ? "map size in header does not match the data in file" : "truncated file", path);
   if (!in.Skip(extLength)) return truncated();
 
   std::vector<uint8_t> px;
@@ -269,7 +264,9 @@ bool LoadHf2Impl(const char* path, int mapType, SRasterDesc& out, std::vector<ui
           DecodeDiffs<int32_t>(d, tw - 1, first, scale, offset, row + 1);
       }
     }
-  if (!in.AtEnd()) return Fail(err, in.Corrupt() ? "corrupt compressed data in file" : "unexpected data after the pixels in file", path);
+  if (!in.AtEnd())
+    return Fail(err, in.Corrupt() ? "corrupt compressed data in file" : "unexpected data after the pixels in file",
+                path);
 
   out = SRasterDesc{};
   out.width = int(width);
@@ -289,12 +286,10 @@ bool LoadHfz(const char* path, int mapType, const SCodecOptions&, SRasterDesc& o
              std::string& err) {
   return LoadHf2Impl(path, mapType, out, px, true, err);
 }
-bool SaveHf2(const char* path, const SRasterDesc& desc, const void* px, const SCodecOptions& opt,
-             std::string& err) {
+bool SaveHf2(const char* path, const SRasterDesc& desc, const void* px, const SCodecOptions& opt, std::string& err) {
   return SaveHf2Impl(path, desc, px, opt, false, err);
 }
-bool SaveHfz(const char* path, const SRasterDesc& desc, const void* px, const SCodecOptions& opt,
-             std::string& err) {
+bool SaveHfz(const char* path, const SRasterDesc& desc, const void* px, const SCodecOptions& opt, std::string& err) {
   return SaveHf2Impl(path, desc, px, opt, true, err);
 }
 

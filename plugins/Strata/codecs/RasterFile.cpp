@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace strata {
 
@@ -40,15 +40,11 @@ bool Fail(std::string& err, const std::string& reason, const char* path) {
   return false;
 }
 
-bool CheckRasterSize(int64_t width, int64_t height, int pixelSize, const char* path,
-                     std::string& err) {
+bool CheckRasterSize(int64_t width, int64_t height, int pixelSize, const char* path, std::string& err) {
   // Each factor is bounded before the products, so nothing overflows.
-  if (width < 1 || height < 1 || width > kMaxMapPixels || height > kMaxMapPixels ||
-      width * height > kMaxMapPixels || pixelSize < 1 ||
-      width * height * pixelSize > kMaxMapBytes) {
-    return Fail(err,
-                "map size " + std::to_string(width) + "x" + std::to_string(height) +
-                    " is out of range in file",
+  if (width < 1 || height < 1 || width > kMaxMapPixels || height > kMaxMapPixels || width * height > kMaxMapPixels ||
+      pixelSize < 1 || width * height * pixelSize > kMaxMapBytes) {
+    return Fail(err, "map size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range in file",
                 path);
   }
   return true;
@@ -115,8 +111,7 @@ bool CReplacingFile::WriteAndCommit(const void* data, size_t size, std::string& 
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok) return Fail(err, std::string("cannot write file (") + std::strerror(errno) + ")", m_target.c_str());
-  if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
-    return Fail(err, "cannot replace file", m_target.c_str());
+  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return Fail(err, "cannot replace file", m_target.c_str());
   m_committed = true;
   return true;
 }

@@ -39,8 +39,7 @@ bool Fail(std::string& err, const std::string& reason, const char* path);
 
 // Checks sides and byte count of a raster against the host's limits in 64
 // bits; false with the message "map size %lldx%lld exceeds ...".
-bool CheckRasterSize(int64_t width, int64_t height, int pixelSize, const char* path,
-                     std::string& err);
+bool CheckRasterSize(int64_t width, int64_t height, int pixelSize, const char* path, std::string& err);
 // Checks a raster description handed to a save.
 bool CheckSaveDesc(const SRasterDesc& desc, const void* pixels, const char* path, std::string& err);
 

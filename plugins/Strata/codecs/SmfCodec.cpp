@@ -51,8 +51,7 @@ bool SaveContainer(const char* path, const SRasterDesc& desc, const void* pixels
   return out.WriteAndCommit(file.data(), file.size(), err);
 }
 
-bool LoadContainer(const char* path, int mapType, SRasterDesc& out, std::vector<uint8_t>& pixels,
-                   std::string& err) {
+bool LoadContainer(const char* path, int mapType, SRasterDesc& out, std::vector<uint8_t>& pixels, std::string& err) {
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, uint64_t(kSmfHeaderSize) + 2 * uint64_t(kMaxMapBytes), file, err)) return false;
   if (file.size() < kSmfHeaderSize) return Fail(err, "truncated file", path);
@@ -67,8 +66,7 @@ bool LoadContainer(const char* path, int mapType, SRasterDesc& out, std::vector<
   const int32_t fileType = GetLE<int32_t>(h + 8);
   if (fileType != mapType)
     return Fail(err,
-                "map type " + std::to_string(fileType) + " in file where " + std::to_string(mapType) +
-                    " was asked for",
+                "map type " + std::to_string(fileType) + " in file where " + std::to_string(mapType) + " was asked for",
                 path);
   const int64_t width = GetLE<uint32_t>(h + 12);
   const int64_t height = GetLE<uint32_t>(h + 16);
@@ -92,11 +90,12 @@ bool LoadContainer(const char* path, int mapType, SRasterDesc& out, std::vector<
   }
   CInflater inflater(h + headerSize, size_t(payload), false);
   if (!inflater.Read(px.data(), px.size()))
-    return Fail(err, inflater.Corrupt() ? "corrupt pixel data in file" : "decompressed size does not match the map size in file", path);
-  if (!inflater.AtEnd())
-    return Fail(err, "decompressed size does not match the map size in file", path);
-  if (GetLE<uint32_t>(h + 48) != Crc32(px.data(), px.size()))
-    return Fail(err, "pixel checksum mismatch in file", path);
+    return Fail(
+        err,
+        inflater.Corrupt() ? "corrupt pixel data in file" : "decompressed size does not match the map size in file",
+        path);
+  if (!inflater.AtEnd()) return Fail(err, "decompressed size does not match the map size in file", path);
+  if (GetLE<uint32_t>(h + 48) != Crc32(px.data(), px.size())) return Fail(err, "pixel checksum mismatch in file", path);
 
   out = SRasterDesc{};
   out.width = int(width);
@@ -112,12 +111,11 @@ bool LoadContainer(const char* path, int mapType, SRasterDesc& out, std::vector<
   return true;
 }
 
-bool LoadSmf(const char* path, int mapType, const SCodecOptions&, SRasterDesc& out,
-             std::vector<uint8_t>& pixels, std::string& err) {
+bool LoadSmf(const char* path, int mapType, const SCodecOptions&, SRasterDesc& out, std::vector<uint8_t>& pixels,
+             std::string& err) {
   return LoadContainer(path, mapType, out, pixels, err);
 }
-bool SaveSmf(const char* path, const SRasterDesc& desc, const void* pixels, const SCodecOptions&,
-             std::string& err) {
+bool SaveSmf(const char* path, const SRasterDesc& desc, const void* pixels, const SCodecOptions&, std::string& err) {
   return SaveContainer(path, desc, pixels, err);
 }
 

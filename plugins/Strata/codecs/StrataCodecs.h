@@ -63,8 +63,8 @@ enum : unsigned {
   FF_SAVE = 0x08,
   FF_TILELOAD = 0x10,
   FF_TILESAVE = 0x20,
-  FF_NATIVE_ALL = 0x3F,           // native, mosaic tiles, every transfer
-  FF_IMPORT = FF_LOAD,            // load only
+  FF_NATIVE_ALL = 0x3F,  // native, mosaic tiles, every transfer
+  FF_IMPORT = FF_LOAD,   // load only
   FF_IMPORT_EXPORT = FF_LOAD | FF_SAVE,
 };
 
@@ -73,9 +73,9 @@ enum : unsigned {
 struct SRasterDesc {
   int width = 0;
   int height = 0;
-  int mapType = 0;      // host map type code (maps/MapTypes.h)
-  int pixelSize = 0;    // bytes per pixel of mapType
-  float horizScale = 0; // metres per pixel; 0 on load: the file holds none
+  int mapType = 0;       // host map type code (maps/MapTypes.h)
+  int pixelSize = 0;     // bytes per pixel of mapType
+  float horizScale = 0;  // metres per pixel; 0 on load: the file holds none
   bool wrap = false;
   // Altitude range of the scaled formats (TER, PNG of a heightfield): a
   // mosaic tile passes the mosaic's global range, a flat map may leave it
@@ -97,25 +97,25 @@ struct SCodec {
   // Which fields a file of this codec keeps besides the pixels.
   bool keepsScale;
   bool keepsWrap;
-  bool (*load)(const char* path, int mapType, const SCodecOptions& opt, SRasterDesc& out,
-               std::vector<uint8_t>& pixels, std::string& err);
-  bool (*save)(const char* path, const SRasterDesc& desc, const void* pixels,
-               const SCodecOptions& opt, std::string& err);  // null: load only
+  bool (*load)(const char* path, int mapType, const SCodecOptions& opt, SRasterDesc& out, std::vector<uint8_t>& pixels,
+               std::string& err);
+  bool (*save)(const char* path, const SRasterDesc& desc, const void* pixels, const SCodecOptions& opt,
+               std::string& err);  // null: load only
 };
 
 // One format descriptor to register: format.Create(listName, fullName,
 // ext, variant) for a project list, format.CreateGeneric(genericType, ...)
 // when listName is null.
 struct SFormatRow {
-  const char* listName;     // "Heightfield" ..., or null
-  int genericType;          // map type of a generic list (listName null)
-  int mapType;              // map type of the pixels
-  const char* ext;          // file extension without the dot, lower case
+  const char* listName;  // "Heightfield" ..., or null
+  int genericType;       // map type of a generic list (listName null)
+  int mapType;           // map type of the pixels
+  const char* ext;       // file extension without the dot, lower case
   const char* fullName;
-  const char* variant;      // "" for none
-  unsigned flags;           // FF_*
-  const char* info;         // format info text
-  bool hasPrecision;        // option "Precision" (float, metres, default 0.01)
+  const char* variant;  // "" for none
+  unsigned flags;       // FF_*
+  const char* info;     // format info text
+  bool hasPrecision;    // option "Precision" (float, metres, default 0.01)
   const SCodec* codec;
 };
 
@@ -134,8 +134,8 @@ int PixelSizeOf(int mapType);
 // On success out describes the pixels (pixelSize, width and height checked
 // against the host's limits) and pixels holds exactly width*height*pixelSize
 // bytes; on failure pixels is left as it was.
-bool LoadRaster(const char* path, const char* ext, int mapType, const SCodecOptions& opt,
-                SRasterDesc& out, std::vector<uint8_t>& pixels, std::string& err);
+bool LoadRaster(const char* path, const char* ext, int mapType, const SCodecOptions& opt, SRasterDesc& out,
+                std::vector<uint8_t>& pixels, std::string& err);
 // Save a raster (desc.pixelSize must match desc.mapType).
 bool SaveRaster(const char* path, const char* ext, const SRasterDesc& desc, const void* pixels,
                 const SCodecOptions& opt, std::string& err);

@@ -21,21 +21,21 @@ constexpr unsigned NM = FF_NATIVE_ALL;
 
 // The heightfield formats, shared by "Heightfield" and generic HF:
 // X(ext, full name, flags, codec, precision option, info)
-#define STRATA_HEIGHTFIELD_FORMATS(X)                                                                   \
-  X("tif", "GeoTIFF float32 (deflate)", NM, kCodecTif, false,                                           \
-    "Lossless 32-bit float altitudes in metres, deflate-compressed. Any single-band integer or float "  \
-    "GeoTIFF loads as metres.")                                                                         \
-  X("hfz", "HF2 heightfield, compressed", NM, kCodecHfz, true,                                          \
-    "HF2 tiles, gzip-compressed; altitudes come back within Precision/2 metres.")                       \
+#define STRATA_HEIGHTFIELD_FORMATS(X)                                                                           \
+  X("tif", "GeoTIFF float32 (deflate)", NM, kCodecTif, false,                                                   \
+    "Lossless 32-bit float altitudes in metres, deflate-compressed. Any single-band integer or float "          \
+    "GeoTIFF loads as metres.")                                                                                 \
+  X("hfz", "HF2 heightfield, compressed", NM, kCodecHfz, true,                                                  \
+    "HF2 tiles, gzip-compressed; altitudes come back within Precision/2 metres.")                               \
   X("hf2", "HF2 heightfield", NM, kCodecHf2, true, "HF2 tiles; altitudes come back within Precision/2 metres.") \
-  X("hf2.gz", "HF2 heightfield, gzip", NM, kCodecHfz, true,                                             \
-    "HF2 tiles, gzip-compressed; altitudes come back within Precision/2 metres.")                       \
-  X("bt", "Binary terrain float32", NM, kCodecBt, false, "Lossless 32-bit float altitudes in metres.")  \
-  X("ter", "Terrain 16-bit", NM, kCodecTer, false,                                                      \
-    "16-bit altitudes over the map's range; mosaic tiles over the mosaic's global range.")              \
-  X("png", "PNG image", FF_IMPORT_EXPORT, kCodecPng, false,                                             \
-    "Image import: 8- and 16-bit grey load as grey values. Saved as 16-bit grey over the map's range.") \
-  X("bmp", "Windows bitmap image", FF_IMPORT, kCodecBmp, false, "Image import: grey values.")            \
+  X("hf2.gz", "HF2 heightfield, gzip", NM, kCodecHfz, true,                                                     \
+    "HF2 tiles, gzip-compressed; altitudes come back within Precision/2 metres.")                               \
+  X("bt", "Binary terrain float32", NM, kCodecBt, false, "Lossless 32-bit float altitudes in metres.")          \
+  X("ter", "Terrain 16-bit", NM, kCodecTer, false,                                                              \
+    "16-bit altitudes over the map's range; mosaic tiles over the mosaic's global range.")                      \
+  X("png", "PNG image", FF_IMPORT_EXPORT, kCodecPng, false,                                                     \
+    "Image import: 8- and 16-bit grey load as grey values. Saved as 16-bit grey over the map's range.")         \
+  X("bmp", "Windows bitmap image", FF_IMPORT, kCodecBmp, false, "Image import: grey values.")                   \
   X("jpg", "JPEG image", FF_IMPORT, kCodecJpg, false, "Image import: grey values.")
 
 #define STRATA_ROW_HF(ext, full, flags, codec, precision, info) \
@@ -44,51 +44,114 @@ constexpr unsigned NM = FF_NATIVE_ALL;
   SFormatRow{nullptr, MAPTYPE_HF, MAPTYPE_HF, ext, full, "", flags, info, precision, &codec},
 
 // Colour image formats, shared by "Light map", "Texture map" and generic RGB.
-#define STRATA_RGB_ROWS(list, generic)                                                                    \
-  SFormatRow{list, generic, MAPTYPE_RGB, "png", "PNG image", "", NM, "Lossless 8-bit RGB.", false, &kCodecPng}, \
-  SFormatRow{list, generic, MAPTYPE_RGB, "bmp", "Windows bitmap image", "", NM, "Uncompressed 8-bit RGB.", false, &kCodecBmp}, \
-  SFormatRow{list, generic, MAPTYPE_RGB, "tif", "TIFF image (deflate)", "", NM, "Lossless 8-bit RGB, deflate-compressed.", false, &kCodecTif}, \
-  SFormatRow{list, generic, MAPTYPE_RGB, "jpg", "JPEG image", "", FF_IMPORT_EXPORT, "Lossy; import and export only.", false, &kCodecJpg}, \
-  SFormatRow{list, generic, MAPTYPE_RGB, "jpeg", "JPEG image", "", FF_IMPORT_EXPORT, "Lossy; import and export only.", false, &kCodecJpg}, \
-  SFormatRow{list, generic, MAPTYPE_RGB, "tga", "Targa image", "", FF_IMPORT, "Import only.", false, &kCodecTga},
+#define STRATA_RGB_ROWS(list, generic)                                                                            \
+  SFormatRow{list, generic, MAPTYPE_RGB, "png", "PNG image", "", NM, "Lossless 8-bit RGB.", false, &kCodecPng},   \
+      SFormatRow{list,  generic,   MAPTYPE_RGB, "bmp", "Windows bitmap image", "", NM, "Uncompressed 8-bit RGB.", \
+                 false, &kCodecBmp},                                                                              \
+      SFormatRow{list,                                                                                            \
+                 generic,                                                                                         \
+                 MAPTYPE_RGB,                                                                                     \
+                 "tif",                                                                                           \
+                 "TIFF image (deflate)",                                                                          \
+                 "",                                                                                              \
+                 NM,                                                                                              \
+                 "Lossless 8-bit RGB, deflate-compressed.",                                                       \
+                 false,                                                                                           \
+                 &kCodecTif},                                                                                     \
+      SFormatRow{list,         generic,   MAPTYPE_RGB,      "jpg",                                                \
+                 "JPEG image", "",        FF_IMPORT_EXPORT, "Lossy; import and export only.",                     \
+                 false,        &kCodecJpg},                                                                       \
+      SFormatRow{list,         generic,   MAPTYPE_RGB,      "jpeg",                                               \
+                 "JPEG image", "",        FF_IMPORT_EXPORT, "Lossy; import and export only.",                     \
+                 false,        &kCodecJpg},                                                                       \
+      SFormatRow{list, generic, MAPTYPE_RGB, "tga", "Targa image", "", FF_IMPORT, "Import only.", false, &kCodecTga},
 
 // Normals formats, shared by "Terrain normals" and generic TN.
-#define STRATA_TN_ROWS(list, generic)                                                                     \
-  SFormatRow{list, generic, MAPTYPE_TN, "smf", "Strata map file", "", NM, "Lossless, zlib-compressed, with a checksum.", false, &kCodecSmf}, \
-  SFormatRow{list, generic, MAPTYPE_TN, "png", "PNG image (normals)", "", NM, "Lossless; each component stored as byte + 128.", false, &kCodecPng}, \
-  SFormatRow{list, generic, MAPTYPE_TN, "bmp", "Windows bitmap image (normals)", "", FF_IMPORT, "Import only; byte b reads as b - 128.", false, &kCodecBmp}, \
-  SFormatRow{list, generic, MAPTYPE_TN, "jpg", "JPEG image (normals)", "", FF_IMPORT, "Import only; byte b reads as b - 128.", false, &kCodecJpg}, \
-  SFormatRow{list, generic, MAPTYPE_TN, "tga", "Targa image (normals)", "", FF_IMPORT, "Import only; byte b reads as b - 128.", false, &kCodecTga},
+#define STRATA_TN_ROWS(list, generic)                                                                                \
+  SFormatRow{                                                                                                        \
+      list,  generic,   MAPTYPE_TN, "smf", "Strata map file", "", NM, "Lossless, zlib-compressed, with a checksum.", \
+      false, &kCodecSmf},                                                                                            \
+      SFormatRow{list,                                                                                               \
+                 generic,                                                                                            \
+                 MAPTYPE_TN,                                                                                         \
+                 "png",                                                                                              \
+                 "PNG image (normals)",                                                                              \
+                 "",                                                                                                 \
+                 NM,                                                                                                 \
+                 "Lossless; each component stored as byte + 128.",                                                   \
+                 false,                                                                                              \
+                 &kCodecPng},                                                                                        \
+      SFormatRow{list,                                                                                               \
+                 generic,                                                                                            \
+                 MAPTYPE_TN,                                                                                         \
+                 "bmp",                                                                                              \
+                 "Windows bitmap image (normals)",                                                                   \
+                 "",                                                                                                 \
+                 FF_IMPORT,                                                                                          \
+                 "Import only; byte b reads as b - 128.",                                                            \
+                 false,                                                                                              \
+                 &kCodecBmp},                                                                                        \
+      SFormatRow{list,                                                                                               \
+                 generic,                                                                                            \
+                 MAPTYPE_TN,                                                                                         \
+                 "jpg",                                                                                              \
+                 "JPEG image (normals)",                                                                             \
+                 "",                                                                                                 \
+                 FF_IMPORT,                                                                                          \
+                 "Import only; byte b reads as b - 128.",                                                            \
+                 false,                                                                                              \
+                 &kCodecJpg},                                                                                        \
+      SFormatRow{list,                                                                                               \
+                 generic,                                                                                            \
+                 MAPTYPE_TN,                                                                                         \
+                 "tga",                                                                                              \
+                 "Targa image (normals)",                                                                            \
+                 "",                                                                                                 \
+                 FF_IMPORT,                                                                                          \
+                 "Import only; byte b reads as b - 128.",                                                            \
+                 false,                                                                                              \
+                 &kCodecTga},
 
-#define STRATA_SMF_ROW(list, generic, type) \
-  SFormatRow{list, generic, type, "smf", "Strata map file", "", NM, "Lossless, zlib-compressed, with a checksum.", false, &kCodecSmf},
-#define STRATA_WMF_ROW(list, generic) \
-  SFormatRow{list, generic, MAPTYPE_WM, "wmf", "Strata water map file", "", NM, "Lossless, zlib-compressed, with a checksum; the scale is stored in every tile.", false, &kCodecWmf},
+#define STRATA_SMF_ROW(list, generic, type)                                                                           \
+  SFormatRow{list,  generic,   type, "smf", "Strata map file", "", NM, "Lossless, zlib-compressed, with a checksum.", \
+             false, &kCodecSmf},
+#define STRATA_WMF_ROW(list, generic)                                                          \
+  SFormatRow{list,                                                                             \
+             generic,                                                                          \
+             MAPTYPE_WM,                                                                       \
+             "wmf",                                                                            \
+             "Strata water map file",                                                          \
+             "",                                                                               \
+             NM,                                                                               \
+             "Lossless, zlib-compressed, with a checksum; the scale is stored in every tile.", \
+             false,                                                                            \
+             &kCodecWmf},
 
 const SFormatRow kFormats[] = {
     STRATA_HEIGHTFIELD_FORMATS(STRATA_ROW_HF)
-    SFormatRow{"Salinity map", 0, MAPTYPE_HF, "tif", "GeoTIFF float32 (deflate)", "", NM, "Lossless 32-bit float values, deflate-compressed.", false, &kCodecTif},
-    SFormatRow{"Salinity map", 0, MAPTYPE_HF, "bt", "Binary terrain float32", "", NM, "Lossless 32-bit float values.", false, &kCodecBt},
-    STRATA_SMF_ROW("Design map", 0, MAPTYPE_DM)
-    STRATA_SMF_ROW("Attributes map", 0, MAPTYPE_AM)
-    STRATA_TN_ROWS("Terrain normals", 0)
-    STRATA_WMF_ROW("Water map", 0)
-    STRATA_RGB_ROWS("Light map", 0)
-    STRATA_RGB_ROWS("Texture map", 0)
-    STRATA_HEIGHTFIELD_FORMATS(STRATA_ROW_GENERIC_HF)
-    STRATA_SMF_ROW(nullptr, MAPTYPE_DM, MAPTYPE_DM)
-    STRATA_TN_ROWS(nullptr, MAPTYPE_TN)
-    STRATA_SMF_ROW(nullptr, MAPTYPE_AM, MAPTYPE_AM)
-    STRATA_SMF_ROW(nullptr, MAPTYPE_DWORD, MAPTYPE_DWORD)
-    STRATA_SMF_ROW(nullptr, MAPTYPE_AuxWM, MAPTYPE_AuxWM)
-    STRATA_WMF_ROW(nullptr, MAPTYPE_WM)
-    STRATA_RGB_ROWS(nullptr, MAPTYPE_RGB)
-    SFormatRow{nullptr, MAPTYPE_BYTE, MAPTYPE_BYTE, "png", "PNG image", "", NM, "Lossless 8-bit grey.", false, &kCodecPng},
-    SFormatRow{nullptr, MAPTYPE_BYTE, MAPTYPE_BYTE, "bmp", "Windows bitmap image", "", NM, "Uncompressed 8-bit grey.", false, &kCodecBmp},
-    SFormatRow{nullptr, MAPTYPE_WORD, MAPTYPE_WORD, "png", "PNG image", "", NM, "Lossless 16-bit grey.", false, &kCodecPng},
-    SFormatRow{nullptr, MAPTYPE_WORD, MAPTYPE_WORD, "tif", "TIFF image (deflate)", "", NM, "Lossless 16-bit grey, deflate-compressed.", false, &kCodecTif},
-    SFormatRow{nullptr, MAPTYPE_RGBA, MAPTYPE_RGBA, "png", "PNG image", "", NM, "Lossless 8-bit RGBA.", false, &kCodecPng},
-    SFormatRow{nullptr, MAPTYPE_RGBA, MAPTYPE_RGBA, "tif", "TIFF image (deflate)", "", NM, "Lossless 8-bit RGBA, deflate-compressed.", false, &kCodecTif},
+        SFormatRow{"Salinity map", 0, MAPTYPE_HF, "tif", "GeoTIFF float32 (deflate)", "", NM,
+                   "Lossless 32-bit float values, deflate-compressed.", false, &kCodecTif},
+    SFormatRow{"Salinity map", 0, MAPTYPE_HF, "bt", "Binary terrain float32", "", NM, "Lossless 32-bit float values.",
+               false, &kCodecBt},
+    STRATA_SMF_ROW("Design map", 0, MAPTYPE_DM) STRATA_SMF_ROW("Attributes map", 0, MAPTYPE_AM)
+        STRATA_TN_ROWS("Terrain normals", 0) STRATA_WMF_ROW("Water map", 0) STRATA_RGB_ROWS("Light map", 0)
+            STRATA_RGB_ROWS("Texture map", 0) STRATA_HEIGHTFIELD_FORMATS(STRATA_ROW_GENERIC_HF)
+                STRATA_SMF_ROW(nullptr, MAPTYPE_DM, MAPTYPE_DM) STRATA_TN_ROWS(nullptr, MAPTYPE_TN) STRATA_SMF_ROW(
+                    nullptr, MAPTYPE_AM, MAPTYPE_AM) STRATA_SMF_ROW(nullptr, MAPTYPE_DWORD, MAPTYPE_DWORD)
+                    STRATA_SMF_ROW(nullptr, MAPTYPE_AuxWM, MAPTYPE_AuxWM) STRATA_WMF_ROW(nullptr, MAPTYPE_WM)
+                        STRATA_RGB_ROWS(nullptr, MAPTYPE_RGB)
+                            SFormatRow{nullptr, MAPTYPE_BYTE, MAPTYPE_BYTE, "png", "PNG image", "", NM,
+                                       "Lossless 8-bit grey.", false, &kCodecPng},
+    SFormatRow{nullptr, MAPTYPE_BYTE, MAPTYPE_BYTE, "bmp", "Windows bitmap image", "", NM, "Uncompressed 8-bit grey.",
+               false, &kCodecBmp},
+    SFormatRow{nullptr, MAPTYPE_WORD, MAPTYPE_WORD, "png", "PNG image", "", NM, "Lossless 16-bit grey.", false,
+               &kCodecPng},
+    SFormatRow{nullptr, MAPTYPE_WORD, MAPTYPE_WORD, "tif", "TIFF image (deflate)", "", NM,
+               "Lossless 16-bit grey, deflate-compressed.", false, &kCodecTif},
+    SFormatRow{nullptr, MAPTYPE_RGBA, MAPTYPE_RGBA, "png", "PNG image", "", NM, "Lossless 8-bit RGBA.", false,
+               &kCodecPng},
+    SFormatRow{nullptr, MAPTYPE_RGBA, MAPTYPE_RGBA, "tif", "TIFF image (deflate)", "", NM,
+               "Lossless 8-bit RGBA, deflate-compressed.", false, &kCodecTif},
 };
 
 bool SameText(const char* a, const char* b) {
@@ -135,8 +198,7 @@ std::string ExtensionOf(const char* path) {
   const char* best = nullptr;
   for (const SFormatRow& row : kFormats) {
     const size_t n = std::strlen(row.ext);
-    if (n < len && name[len - n - 1] == '.' && SameText(name + len - n, row.ext) &&
-        (!best || n > std::strlen(best)))
+    if (n < len && name[len - n - 1] == '.' && SameText(name + len - n, row.ext) && (!best || n > std::strlen(best)))
       best = row.ext;
   }
   return best ? best : "";

@@ -11,8 +11,7 @@ constexpr size_t kChunk = size_t(1) << 30;  // what one zlib call is given at mo
 
 bool DeflateBuffer(const void* in, size_t size, int level, bool gzip, std::vector<uint8_t>& out) {
   z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return false;
+  if (deflateInit2(&z, level, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   std::vector<uint8_t> buf;
   try {
     buf.resize(size + size / 1000 + 1024);
@@ -132,4 +131,3 @@ bool CInflater::AtEnd() {
 }
 
 }  // namespace strata
-

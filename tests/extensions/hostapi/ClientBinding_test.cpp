@@ -9,8 +9,8 @@
 #include "plugins/api/CqVar.h"
 #include "plugins/api/ExtAPI.h"
 #include "support/core/HeadlessHost.h"
-#include "support/extensions/InProcessPlugin.h"
 #include "support/core/ReportCapture.h"
+#include "support/extensions/InProcessPlugin.h"
 
 namespace vorn {
 namespace {

@@ -9,9 +9,9 @@
 #include "BoundHostApi.h"
 #include "extensions/registry/Registry.h"
 #include "support/core/HeadlessHost.h"
-#include "support/extensions/InProcessPlugin.h"
 #include "support/core/MsgsContain.h"
 #include "support/core/ReportCapture.h"
+#include "support/extensions/InProcessPlugin.h"
 
 namespace vorn {
 namespace {
@@ -134,7 +134,7 @@ TEST_F(HostApiFuncsTest, Execute2ResultVariableCases) {
   EXPECT_FALSE(api.qevfunc_Execute2(api.qevfunc_GetFunc("test.hostapi.Fails"), nullptr, &failSlot));
   EXPECT_EQ(failSlot, nullptr);
   EXPECT_FALSE(api.qevfunc_Execute2(own, nullptr, &failSlot));  // not a function
-  EXPECT_FALSE(api.qevfunc_Execute2(count, own, &failSlot));     // arguments that are no list
+  EXPECT_FALSE(api.qevfunc_Execute2(count, own, &failSlot));    // arguments that are no list
   EXPECT_EQ(failSlot, nullptr);
   EXPECT_EQ(g_calls, 5);
 }

@@ -13,10 +13,14 @@ namespace {
 // exports.
 bool HasHandlerNow(const std::string& name) {
   static const std::set<std::string> families = {"var", "type", "str", "list", "buffer"};
-  static const std::set<std::string> single = {"app.ReportError",         "app.WriteToLog",
-                                               "qevfunc.GetFunc",         "qevfunc.GetReturnTypeID",
-                                               "qevfunc.GetArgListPrototype", "qevfunc.Execute",
-                                               "qevfunc.Execute2",        "qevfunc.ExecuteThreaded"};
+  static const std::set<std::string> single = {"app.ReportError",
+                                               "app.WriteToLog",
+                                               "qevfunc.GetFunc",
+                                               "qevfunc.GetReturnTypeID",
+                                               "qevfunc.GetArgListPrototype",
+                                               "qevfunc.Execute",
+                                               "qevfunc.Execute2",
+                                               "qevfunc.ExecuteThreaded"};
   return families.count(name.substr(0, name.find('.'))) || single.count(name);
 }
 

@@ -12,8 +12,8 @@
 #include "BoundHostApi.h"
 #include "core/Xml.h"
 #include "support/core/HeadlessHost.h"
-#include "support/extensions/InProcessPlugin.h"
 #include "support/core/ReportCapture.h"
+#include "support/extensions/InProcessPlugin.h"
 
 namespace vorn {
 namespace {
@@ -60,14 +60,34 @@ TEST_F(HostApiVarsTest, EdgeCases) {
     std::string observed;
     Msgs errors;
   } cases[] = {
-      {"SortI From = To", [&] { QevHVar l = List("abc"); return Seq({Bool(api.list_SortI(l, 1, 1)), Names(l)}); },
-       "true abc", {}},
-      {"SortI to the last", [&] { QevHVar l = List("abc"); return Seq({Bool(api.list_SortI(l, 0, 2)), Names(l)}); },
-       "true bca", {}},
-      {"SortI To = nItems", [&] { QevHVar l = List("abc"); return Seq({Bool(api.list_SortI(l, 0, 3)), Names(l)}); },
-       "false abc", {"CVarList::Sort error:\r\n - Invalid 'To' index"}},
-      {"SortA of an absent name", [&] { QevHVar l = List("ab"); return Seq({Bool(api.list_SortA(l, "z", 0)), Names(l)}); },
-       "false ab", {"CVarList::SortTo error:\r\n - item not found"}},
+      {"SortI From = To",
+       [&] {
+         QevHVar l = List("abc");
+         return Seq({Bool(api.list_SortI(l, 1, 1)), Names(l)});
+       },
+       "true abc",
+       {}},
+      {"SortI to the last",
+       [&] {
+         QevHVar l = List("abc");
+         return Seq({Bool(api.list_SortI(l, 0, 2)), Names(l)});
+       },
+       "true bca",
+       {}},
+      {"SortI To = nItems",
+       [&] {
+         QevHVar l = List("abc");
+         return Seq({Bool(api.list_SortI(l, 0, 3)), Names(l)});
+       },
+       "false abc",
+       {"CVarList::Sort error:\r\n - Invalid 'To' index"}},
+      {"SortA of an absent name",
+       [&] {
+         QevHVar l = List("ab");
+         return Seq({Bool(api.list_SortA(l, "z", 0)), Names(l)});
+       },
+       "false ab",
+       {"CVarList::SortTo error:\r\n - item not found"}},
       {"CreateItem a.b on an empty list",
        [&] {
          QevHVar l = List("");
@@ -76,59 +96,83 @@ TEST_F(HostApiVarsTest, EdgeCases) {
          return Seq({Names(l), std::to_string(api.var_GetTypeID(a)), Names(a),
                      Bool(item && item == api.list_GetItemA(l, "a.b"))});
        },
-       "a 31 b true", {}},
+       "a 31 b true",
+       {}},
       {"CreateItem of a name in use",
-       [&] { QevHVar l = List("a"); return Seq({Ptr(api.list_CreateItem(l, QEV_TYPE_INT, "a")), Names(l)}); },
-       "null a", {"CVarList::CreateEx error\r\n - Name 'a' already in use"}},
+       [&] {
+         QevHVar l = List("a");
+         return Seq({Ptr(api.list_CreateItem(l, QEV_TYPE_INT, "a")), Names(l)});
+       },
+       "null a",
+       {"CVarList::CreateEx error\r\n - Name 'a' already in use"}},
       {"CreateItem unnamed, twice",
        [&] {
          QevHVar l = List("");
-         return Seq({Ptr(api.list_CreateItem(l, QEV_TYPE_INT, nullptr)), Ptr(api.list_CreateItem(l, QEV_TYPE_INT, nullptr)),
-                     std::to_string(api.list_nItems(l))});
+         return Seq({Ptr(api.list_CreateItem(l, QEV_TYPE_INT, nullptr)),
+                     Ptr(api.list_CreateItem(l, QEV_TYPE_INT, nullptr)), std::to_string(api.list_nItems(l))});
        },
-       "handle handle 2", {}},
+       "handle handle 2",
+       {}},
       {"GetItemI at nItems",
-       [&] { QevHVar l = List("ab"); return Seq({Ptr(api.list_GetItemI(l, 1)), Ptr(api.list_GetItemI(l, 2))}); },
-       "handle null", {}},
+       [&] {
+         QevHVar l = List("ab");
+         return Seq({Ptr(api.list_GetItemI(l, 1)), Ptr(api.list_GetItemI(l, 2))});
+       },
+       "handle null",
+       {}},
       {"buffer index nItems",
        [&] {
          QevHVar b = api.var_CreateTemp(QEV_TYPE_BUFFER);
          int32_t v = 7;
-         return Seq({Bool(api.buffer_Init(b, 4, 4)), Bool(api.buffer_SetValue(b, 3, &v)), Bool(api.buffer_GetValue(b, 3, &v)),
-                     Bool(api.buffer_GetValue(b, 4, &v)), Bool(api.buffer_SetValue(b, 4, &v)),
-                     Bool(api.buffer_GetValue(b, -1, &v))});
+         return Seq({Bool(api.buffer_Init(b, 4, 4)), Bool(api.buffer_SetValue(b, 3, &v)),
+                     Bool(api.buffer_GetValue(b, 3, &v)), Bool(api.buffer_GetValue(b, 4, &v)),
+                     Bool(api.buffer_SetValue(b, 4, &v)), Bool(api.buffer_GetValue(b, -1, &v))});
        },
-       "true true true false false false", {}},
+       "true true true false false false",
+       {}},
       {"buffer MemSize after Free",
        [&] {
          QevHVar b = api.var_CreateTemp(QEV_TYPE_BUFFER);
          api.buffer_InitByType(b, 4, QEV_TYPE_DOUBLE);
          return Seq({std::to_string(api.buffer_MemSize(b)), std::to_string(api.buffer_ItemType(b)),
-                     Bool(api.buffer_Free(b)), std::to_string(api.buffer_MemSize(b)), std::to_string(api.buffer_nItems(b)),
-                     std::to_string(api.buffer_ItemType(b)), Ptr(api.buffer_GetPtr(b))});
+                     Bool(api.buffer_Free(b)), std::to_string(api.buffer_MemSize(b)),
+                     std::to_string(api.buffer_nItems(b)), std::to_string(api.buffer_ItemType(b)),
+                     Ptr(api.buffer_GetPtr(b))});
        },
-       "32 10 true 0 0 0 null", {}},
+       "32 10 true 0 0 0 null",
+       {}},
       {"buffer Init twice",
        [&] {
          QevHVar b = api.var_CreateTemp(QEV_TYPE_BUFFER);
-         return Seq({Bool(api.buffer_Init(b, 2, 2)), Bool(api.buffer_Init(b, 8, 8)), std::to_string(api.buffer_MemSize(b))});
+         return Seq(
+             {Bool(api.buffer_Init(b, 2, 2)), Bool(api.buffer_Init(b, 8, 8)), std::to_string(api.buffer_MemSize(b))});
        },
-       "true false 4", {"CBufferWrap::Init error:\r\n - buffer is already allocated"}},
+       "true false 4",
+       {"CBufferWrap::Init error:\r\n - buffer is already allocated"}},
       {"type hVar", [&] { return std::to_string(api.type_GetTypeID("hVar")); }, "25", {}},
-      {"type HVAR", [&] { return std::to_string(api.type_GetTypeID("HVAR")); }, "0",
+      {"type HVAR",
+       [&] { return std::to_string(api.type_GetTypeID("HVAR")); },
+       "0",
        {"VARFAC_VarTypeInt error:\r\n - Unrecognised var type 'HVAR'"}},
       {"type empty and null",
-       [&] { return Seq({std::to_string(api.type_GetTypeID("")), std::to_string(api.type_GetTypeID(nullptr))}); },
-       "0 0", {}},
+       [&] {
+         return Seq({std::to_string(api.type_GetTypeID("")), std::to_string(api.type_GetTypeID(nullptr))});
+       },
+       "0 0",
+       {}},
       {"GetVar of an empty or absent name",
-       [&] { return Seq({Ptr(api.var_GetVar("")), Ptr(api.var_GetVar(nullptr)), Ptr(api.var_GetVar("nothing.here"))}); },
-       "null null null", {}},
+       [&] {
+         return Seq({Ptr(api.var_GetVar("")), Ptr(api.var_GetVar(nullptr)), Ptr(api.var_GetVar("nothing.here"))});
+       },
+       "null null null",
+       {}},
       {"GetList of a variable that is no list",
        [&] {
          api.var_Create(QEV_TYPE_INT, "plain");
          return Seq({Ptr(api.var_GetVar("plain")), Ptr(api.list_GetList("plain"))});
        },
-       "handle null", {}},
+       "handle null",
+       {}},
   };
   for (const auto& c : cases) {
     reports.Clear();

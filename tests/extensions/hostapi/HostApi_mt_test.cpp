@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
+#include "extensions/hostapi/HostApi.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
-#include "extensions/hostapi/HostApi.h"
 #include "platform/Thread.h"
 #include "support/core/HeadlessHost.h"
-#include "support/extensions/InProcessPlugin.h"
 #include "support/core/ReportRecorder.h"
+#include "support/extensions/InProcessPlugin.h"
 
 namespace vorn {
 namespace {

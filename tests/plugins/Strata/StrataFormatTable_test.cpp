@@ -25,7 +25,8 @@ std::string KeyOf(const SFormatRow& r) {
 
 TEST(StrataFormatTable, EveryKeyOnceInItsList) {
   std::set<std::string> seen;
-  for (const SFormatRow& r : FormatTable()) EXPECT_TRUE(seen.insert(ListOf(r) + "/" + KeyOf(r)).second) << ListOf(r) << " " << KeyOf(r);
+  for (const SFormatRow& r : FormatTable())
+    EXPECT_TRUE(seen.insert(ListOf(r) + "/" + KeyOf(r)).second) << ListOf(r) << " " << KeyOf(r);
   EXPECT_TRUE(seen.count("Project maps.Heightfield/HF2-GZ"));
 }
 
@@ -34,15 +35,24 @@ TEST(StrataFormatTable, FirstNativeRowOfEachListIsItsDefault) {
   for (const SFormatRow& r : FormatTable())
     if ((r.flags & FF_NATIVE) && !firstNative.count(ListOf(r))) firstNative[ListOf(r)] = r.ext;
   const std::map<std::string, std::string> want = {
-      {"Project maps.Heightfield", "tif"},   {"Project maps.Salinity map", "tif"},
-      {"Project maps.Design map", "smf"},    {"Project maps.Attributes map", "smf"},
-      {"Project maps.Terrain normals", "smf"}, {"Project maps.Water map", "wmf"},
-      {"Project maps.Light map", "png"},     {"Project maps.Texture map", "png"},
-      {"Generic maps.20", "tif"},            {"Generic maps.10", "smf"},
-      {"Generic maps.30", "smf"},            {"Generic maps.40", "smf"},
-      {"Generic maps.41", "smf"},            {"Generic maps.52", "smf"},
-      {"Generic maps.50", "wmf"},            {"Generic maps.3", "png"},
-      {"Generic maps.1", "png"},             {"Generic maps.2", "png"},
+      {"Project maps.Heightfield", "tif"},
+      {"Project maps.Salinity map", "tif"},
+      {"Project maps.Design map", "smf"},
+      {"Project maps.Attributes map", "smf"},
+      {"Project maps.Terrain normals", "smf"},
+      {"Project maps.Water map", "wmf"},
+      {"Project maps.Light map", "png"},
+      {"Project maps.Texture map", "png"},
+      {"Generic maps.20", "tif"},
+      {"Generic maps.10", "smf"},
+      {"Generic maps.30", "smf"},
+      {"Generic maps.40", "smf"},
+      {"Generic maps.41", "smf"},
+      {"Generic maps.52", "smf"},
+      {"Generic maps.50", "wmf"},
+      {"Generic maps.3", "png"},
+      {"Generic maps.1", "png"},
+      {"Generic maps.2", "png"},
       {"Generic maps.4", "png"},
   };
   EXPECT_EQ(firstNative, want);

@@ -34,8 +34,7 @@ class StrataGdalTest : public StrataTest {
     ASSERT_EQ(GDALDatasetRasterIO(mem, GF_Write, 0, 0, w, h, const_cast<void*>(data), w, h, type, bands, nullptr,
                                   es * bands, GSpacing(es) * bands * w, es),
               CE_None);
-    GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(driver), path.c_str(), mem, FALSE, nullptr, nullptr,
-                                      nullptr);
+    GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(driver), path.c_str(), mem, FALSE, nullptr, nullptr, nullptr);
     ASSERT_NE(out, nullptr);
     GDALClose(out);
     GDALClose(mem);

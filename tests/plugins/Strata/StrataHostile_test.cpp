@@ -3,8 +3,8 @@
 // allocation; a failed save leaves the old file whole.
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -40,7 +40,8 @@ void Repack(std::vector<uint8_t>& f, const std::vector<uint8_t>& pixels) {
 std::vector<uint8_t> Gunzip(const std::vector<uint8_t>& gz) {
   std::vector<uint8_t> out, chunk(1 << 16);
   CInflater in(gz.data(), gz.size(), true);
-  for (size_t n; (n = in.ReadSome(chunk.data(), chunk.size())) > 0;) out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+  for (size_t n; (n = in.ReadSome(chunk.data(), chunk.size())) > 0;)
+    out.insert(out.end(), chunk.begin(), chunk.begin() + n);
   return out;
 }
 std::vector<uint8_t> Gzip(const std::vector<uint8_t>& raw) {

@@ -70,8 +70,7 @@ TEST_P(RoundTripTest, SavedFileLoadsBackAsSaved) {
   const float* have = reinterpret_cast<const float*>(back.data());
   // TER: one stored step, as GDAL reports it (a little over span / 65535),
   // plus the float rounding of the result.
-  const double tol = c.compare == ECompare::HalfPrecision ? opt.precision / 2.0
-                                                          : GdalReadBand1(path).scale + 1e-4;
+  const double tol = c.compare == ECompare::HalfPrecision ? opt.precision / 2.0 : GdalReadBand1(path).scale + 1e-4;
   if (c.compare == ECompare::OneStep) {
     EXPECT_LE(tol, 1.05 * 2500.0 / 65535.0 + 1e-4);
   }
@@ -83,18 +82,16 @@ TEST_P(RoundTripTest, SavedFileLoadsBackAsSaved) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, RoundTripTest,
     ::testing::Values(SRoundTrip{"tif", 20, ECompare::Exact}, SRoundTrip{"bt", 20, ECompare::Exact},
-                      SRoundTrip{"hf2", 20, ECompare::HalfPrecision},
-                      SRoundTrip{"hfz", 20, ECompare::HalfPrecision},
-                      SRoundTrip{"hf2.gz", 20, ECompare::HalfPrecision},
-                      SRoundTrip{"ter", 20, ECompare::OneStep}, SRoundTrip{"smf", 10, ECompare::Exact},
-                      SRoundTrip{"smf", 30, ECompare::Exact}, SRoundTrip{"smf", 40, ECompare::Exact},
-                      SRoundTrip{"smf", 41, ECompare::Exact}, SRoundTrip{"smf", 52, ECompare::Exact},
-                      SRoundTrip{"wmf", 50, ECompare::Exact}, SRoundTrip{"png", 30, ECompare::Exact},
-                      SRoundTrip{"png", 1, ECompare::Exact}, SRoundTrip{"png", 2, ECompare::Exact},
-                      SRoundTrip{"png", 3, ECompare::Exact}, SRoundTrip{"png", 4, ECompare::Exact},
-                      SRoundTrip{"bmp", 1, ECompare::Exact}, SRoundTrip{"bmp", 3, ECompare::Exact},
-                      SRoundTrip{"tif", 2, ECompare::Exact}, SRoundTrip{"tif", 3, ECompare::Exact},
-                      SRoundTrip{"tif", 4, ECompare::Exact}),
+                      SRoundTrip{"hf2", 20, ECompare::HalfPrecision}, SRoundTrip{"hfz", 20, ECompare::HalfPrecision},
+                      SRoundTrip{"hf2.gz", 20, ECompare::HalfPrecision}, SRoundTrip{"ter", 20, ECompare::OneStep},
+                      SRoundTrip{"smf", 10, ECompare::Exact}, SRoundTrip{"smf", 30, ECompare::Exact},
+                      SRoundTrip{"smf", 40, ECompare::Exact}, SRoundTrip{"smf", 41, ECompare::Exact},
+                      SRoundTrip{"smf", 52, ECompare::Exact}, SRoundTrip{"wmf", 50, ECompare::Exact},
+                      SRoundTrip{"png", 30, ECompare::Exact}, SRoundTrip{"png", 1, ECompare::Exact},
+                      SRoundTrip{"png", 2, ECompare::Exact}, SRoundTrip{"png", 3, ECompare::Exact},
+                      SRoundTrip{"png", 4, ECompare::Exact}, SRoundTrip{"bmp", 1, ECompare::Exact},
+                      SRoundTrip{"bmp", 3, ECompare::Exact}, SRoundTrip{"tif", 2, ECompare::Exact},
+                      SRoundTrip{"tif", 3, ECompare::Exact}, SRoundTrip{"tif", 4, ECompare::Exact}),
     Name);
 
 }  // namespace

@@ -85,8 +85,8 @@ SGdalRead GdalReadBand1(const std::string& path) {
   const double offset = GDALGetRasterOffset(b, &hasOffset), scale = GDALGetRasterScale(b, &hasScale);
   if (hasScale) r.scale = scale;
   r.values.resize(size_t(r.width) * r.height);
-  r.ok = GDALRasterIO(b, GF_Read, 0, 0, r.width, r.height, r.values.data(), r.width, r.height, GDT_Float64, 0,
-                      0) == CE_None;
+  r.ok = GDALRasterIO(b, GF_Read, 0, 0, r.width, r.height, r.values.data(), r.width, r.height, GDT_Float64, 0, 0) ==
+         CE_None;
   for (double& v : r.values) v = v * (hasScale ? scale : 1.0) + (hasOffset ? offset : 0.0);
   GDALClose(ds);
   return r;

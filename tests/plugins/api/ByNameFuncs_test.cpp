@@ -21,12 +21,13 @@ class ByNameTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    host.AddFunction("project.GetMapH", QEV_TYPE_HVAR, {{QEV_TYPE_STRING, "MapName"}}, [this](FakeVar* rval, FakeVar* args) {
-      FakeVar* maps = host.Shared().Item("project") ? host.Shared().Item("project")->Item("maps") : nullptr;
-      FakeVar* map = maps ? maps->Item(ArgText(args, "MapName")) : nullptr;
-      std::memcpy(rval->value, &map, sizeof map);
-      return true;
-    });
+    host.AddFunction(
+        "project.GetMapH", QEV_TYPE_HVAR, {{QEV_TYPE_STRING, "MapName"}}, [this](FakeVar* rval, FakeVar* args) {
+          FakeVar* maps = host.Shared().Item("project") ? host.Shared().Item("project")->Item("maps") : nullptr;
+          FakeVar* map = maps ? maps->Item(ArgText(args, "MapName")) : nullptr;
+          std::memcpy(rval->value, &map, sizeof map);
+          return true;
+        });
     host.AddFunction("application.GetPath", QEV_TYPE_STRING, {{QEV_TYPE_STRING, "PathName"}},
                      [](FakeVar* rval, FakeVar* args) {
                        const std::string name = ArgText(args, "PathName");
@@ -62,8 +63,10 @@ class ByNameTest : public ClientTest {
                        [this, save](FakeVar* rval, FakeVar* args) {
                          const std::string file = ArgText(args, "FileName");
                          bool done = true;
-                         if (save) m_files[file] = args->items[1]->Get<FakeVar*>()->items.size();
-                         else done = m_files.count(file) != 0;
+                         if (save)
+                           m_files[file] = args->items[1]->Get<FakeVar*>()->items.size();
+                         else
+                           done = m_files.count(file) != 0;
                          std::memcpy(rval->value, &done, sizeof done);
                          return true;
                        });

@@ -48,10 +48,8 @@ TEST_F(CqStrTest, GetAtAndFindCases) {
     ptrdiff_t start;
     ptrdiff_t found;
   } finds[] = {
-      {"while", 0, 0},  {"do", 0, 8},  {"do", 8, 8},   {"do", 9, -1},
-      {"dog", 0, -1},   // would run past the end
-      {"o", 9, 9},      {"x", -1, -1}, {"x", 10, -1},  {"", 0, -1},
-      {nullptr, 0, -1}, {"while x do and more", 0, -1},
+      {"while", 0, 0}, {"do", 0, 8},  {"do", 8, 8},  {"do", 9, -1}, {"dog", 0, -1},  // would run past the end
+      {"o", 9, 9},     {"x", -1, -1}, {"x", 10, -1}, {"", 0, -1},   {nullptr, 0, -1}, {"while x do and more", 0, -1},
   };
   for (const auto& f : finds) EXPECT_EQ(s.Find(f.text, f.start), f.found) << (f.text ? f.text : "null") << f.start;
 }
@@ -200,26 +198,30 @@ TEST_F(Ownership, WhoDeletesWhat) {
          EXPECT_NE(s.Detach(), nullptr);
        },
        1, 1},
-      {"Create again deletes the first variable", [] {
+      {"Create again deletes the first variable",
+       [] {
          CqVar v;
          ASSERT_TRUE(v.Create(QEV_TYPE_INT));
          ASSERT_TRUE(v.Create(QEV_TYPE_FLOAT));
        },
        0, 0},
-      {"a named Create makes a shared variable that goes with the wrapper", [] {
+      {"a named Create makes a shared variable that goes with the wrapper",
+       [] {
          CqVar v;
          ASSERT_TRUE(v.Create(QEV_TYPE_INT, "Pomerane.Seed"));
          EXPECT_TRUE(v.IsOwned());
        },
        0, 1},  // the list "Pomerane" made on the way stays
-      {"Delete of an attached handle deletes the host's variable", [&] {
+      {"Delete of an attached handle deletes the host's variable",
+       [&] {
          CqVar v;
          ASSERT_TRUE(v.Attach(g_ExtAPI.var_CreateTemp(QEV_TYPE_INT)));
          EXPECT_TRUE(v.Delete());
          EXPECT_EQ(v.GetHandle(), nullptr);
        },
        0, 0},
-      {"attaching the owned handle again keeps it owned and alive", [] {
+      {"attaching the owned handle again keeps it owned and alive",
+       [] {
          CqStr s;
          ASSERT_TRUE(s.SetText("kept"));
          EXPECT_TRUE(s.Attach(s.GetHandle()));
@@ -227,7 +229,8 @@ TEST_F(Ownership, WhoDeletesWhat) {
          EXPECT_STREQ(s.GetText(), "kept");
        },
        0, 0},
-      {"a CqFunc deletes its argument list and result, never the function", [&] {
+      {"a CqFunc deletes its argument list and result, never the function",
+       [&] {
          host.AddFunction("calc.HF.ScaleMap", QEV_TYPE_BOOL, {{QEV_TYPE_HVAR, "hMap"}, {QEV_TYPE_FLOAT, "Scale"}},
                           [](FakeVar*, FakeVar*) { return true; });
          CqFunc f;
@@ -271,12 +274,12 @@ TEST_F(Ownership, FailedCreateLeavesTheWrapperEmpty) {
 using CqFuncTest = ClientTest;
 
 TEST_F(CqFuncTest, CallByNameWithTheOwnArgumentsAndResult) {
-  FakeVar* func = host.AddFunction("calc.HF.ScaleMap", QEV_TYPE_INT, {{QEV_TYPE_INT, "A"}, {QEV_TYPE_INT, "B"}},
-                                   [](FakeVar* rval, FakeVar* args) {
-                                     const int32_t sum = args->items[0]->Get<int32_t>() + args->items[1]->Get<int32_t>();
-                                     std::memcpy(rval->value, &sum, sizeof sum);
-                                     return true;
-                                   });
+  FakeVar* func = host.AddFunction(
+      "calc.HF.ScaleMap", QEV_TYPE_INT, {{QEV_TYPE_INT, "A"}, {QEV_TYPE_INT, "B"}}, [](FakeVar* rval, FakeVar* args) {
+        const int32_t sum = args->items[0]->Get<int32_t>() + args->items[1]->Get<int32_t>();
+        std::memcpy(rval->value, &sum, sizeof sum);
+        return true;
+      });
   CqFunc f;
   ASSERT_TRUE(f.GetFunc("calc.HF.ScaleMap"));
   const int32_t a = 40, b = 2;

@@ -82,10 +82,10 @@ TEST_F(InitAPI, BeforeBindingLookupsAndWrappersReportInBoxes) {
   EXPECT_EQ(api.GetFuncHandle("var.Create"), nullptr);
   EXPECT_EQ(api.var_Create(QEV_TYPE_INT, "x"), nullptr);
   api.WriteToLog("line");
-  EXPECT_EQ(Texts(s_boxes), (std::vector<std::string>{
-                                "Fennmark error|CExtAPI::GetFuncHandle error - API not initialised",
-                                "Fennmark error|CExtAPI::var_Create error - function not found",
-                                "Fennmark error|CExtAPI::WriteToLog error - function not found"}));
+  EXPECT_EQ(Texts(s_boxes),
+            (std::vector<std::string>{"Fennmark error|CExtAPI::GetFuncHandle error - API not initialised",
+                                      "Fennmark error|CExtAPI::var_Create error - function not found",
+                                      "Fennmark error|CExtAPI::WriteToLog error - function not found"}));
 }
 
 using Wrappers = ClientTest;
@@ -102,13 +102,13 @@ TEST_F(Wrappers, EveryGeneratedWrapperOfAnUnboundNameReportsAndFails) {
   ASSERT_EQ(api.CountBound(), 1);
   host.reports.clear();
   int wrappers = 0;
-#define CHECK_WRAPPER(id, name, client, ret, fail, params, args)                               \
-  QEV_CLIENT_IF_WRAPPED_##client({                                                             \
-    ++wrappers;                                                                                \
-    ret got = CallWithZeros(api, static_cast<ret(CExtAPI::*) params>(&CExtAPI::id));     \
-    EXPECT_TRUE(got == static_cast<ret>(fail)) << #id;                                         \
-    ASSERT_FALSE(host.reports.empty()) << #id;                                                 \
-    EXPECT_EQ(host.reports.back(), "CExtAPI::" #id " error - function not found");             \
+#define CHECK_WRAPPER(id, name, client, ret, fail, params, args)                     \
+  QEV_CLIENT_IF_WRAPPED_##client({                                                   \
+    ++wrappers;                                                                      \
+    ret got = CallWithZeros(api, static_cast<ret(CExtAPI::*) params>(&CExtAPI::id)); \
+    EXPECT_TRUE(got == static_cast<ret>(fail)) << #id;                               \
+    ASSERT_FALSE(host.reports.empty()) << #id;                                       \
+    EXPECT_EQ(host.reports.back(), "CExtAPI::" #id " error - function not found");   \
   })
   QEV_HOST_API(CHECK_WRAPPER)
 #undef CHECK_WRAPPER

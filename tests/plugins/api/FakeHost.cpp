@@ -146,10 +146,10 @@ FakeVar* CFakeHost::Function(const char* fullName) {
   return it == m_functions.end() ? nullptr : it->second.get();
 }
 
-#define FAKE(id, ...)                                                               \
-  do {                                                                            \
-    QevApiProc_##id proc = __VA_ARGS__;                                           \
-    m_entries[DottedById().at(#id)] = reinterpret_cast<QevProc>(proc);            \
+#define FAKE(id, ...)                                                  \
+  do {                                                                 \
+    QevApiProc_##id proc = __VA_ARGS__;                                \
+    m_entries[DottedById().at(#id)] = reinterpret_cast<QevProc>(proc); \
   } while (0)
 
 CFakeHost::CFakeHost() {
@@ -167,9 +167,8 @@ CFakeHost::CFakeHost() {
     return true;
   });
 
-  FAKE(var_Create, [](QevHVar, int32_t type, const char* name) -> QevHVar {
-    return CreatePath(&Current().m_shared, type, name);
-  });
+  FAKE(var_Create,
+       [](QevHVar, int32_t type, const char* name) -> QevHVar { return CreatePath(&Current().m_shared, type, name); });
   FAKE(var_CreateTemp, [](QevHVar hID, int32_t type) -> QevHVar {
     if (!hID || V(hID)->type != QEV_TYPE_EXTDLL || type <= 0) return nullptr;
     return Current().m_temp.Append(std::make_unique<FakeVar>(type));
@@ -195,9 +194,7 @@ CFakeHost::CFakeHost() {
   FAKE(var_GetTypeID, [](QevHVar, QevHVar h) -> int32_t { return h ? V(h)->type : 0; });
   FAKE(var_IsType, [](QevHVar, QevHVar h, int32_t type) { return h && V(h)->type == type; });
   FAKE(var_GetValueEx, [](QevHVar, QevHVar h, int32_t type, void* dest) { return CopyPlain(V(h), type, dest); });
-  FAKE(var_SetValueEx, [](QevHVar, QevHVar h, int32_t type, const void* src) {
-    return StorePlain(V(h), type, src);
-  });
+  FAKE(var_SetValueEx, [](QevHVar, QevHVar h, int32_t type, const void* src) { return StorePlain(V(h), type, src); });
   FAKE(var_CopyValue, [](QevHVar, QevHVar hDest, QevHVar hSrc) {
     FakeVar *d = V(hDest), *s = V(hSrc);
     if (!d || !s || d->type != s->type) return false;
@@ -216,9 +213,8 @@ CFakeHost::CFakeHost() {
     return true;
   });
 
-  FAKE(list_nItems, [](QevHVar, QevHVar h) -> int32_t {
-    return IsList(V(h)) ? static_cast<int32_t>(V(h)->items.size()) : 0;
-  });
+  FAKE(list_nItems,
+       [](QevHVar, QevHVar h) -> int32_t { return IsList(V(h)) ? static_cast<int32_t>(V(h)->items.size()) : 0; });
   FAKE(list_CreateItem, [](QevHVar, QevHVar h, int32_t type, const char* name) -> QevHVar {
     if (!IsList(V(h))) return nullptr;
     if (!name) return V(h)->Append(std::make_unique<FakeVar>(type));
@@ -228,9 +224,8 @@ CFakeHost::CFakeHost() {
     if (!IsList(V(h)) || index < 0 || index >= static_cast<int32_t>(V(h)->items.size())) return nullptr;
     return V(h)->items[index].get();
   });
-  FAKE(list_GetItemA, [](QevHVar, QevHVar h, const char* name) -> QevHVar {
-    return IsList(V(h)) ? GetPath(V(h), name) : nullptr;
-  });
+  FAKE(list_GetItemA,
+       [](QevHVar, QevHVar h, const char* name) -> QevHVar { return IsList(V(h)) ? GetPath(V(h), name) : nullptr; });
   FAKE(list_DelItemI, [](QevHVar, QevHVar h, int32_t index) {
     if (!IsList(V(h)) || index < 0 || index >= static_cast<int32_t>(V(h)->items.size())) return false;
     V(h)->items.erase(V(h)->items.begin() + index);
@@ -263,9 +258,8 @@ CFakeHost::CFakeHost() {
   FAKE(buffer_nItems, [](QevHVar, QevHVar h) -> int32_t { return h ? V(h)->nItems : 0; });
   FAKE(buffer_ItemSize, [](QevHVar, QevHVar h) -> int32_t { return h ? V(h)->itemSize : 0; });
   FAKE(buffer_MemSize, [](QevHVar, QevHVar h) -> int32_t { return h ? V(h)->nItems * V(h)->itemSize : 0; });
-  FAKE(buffer_GetPtr, [](QevHVar, QevHVar h) -> void* {
-    return (h && !V(h)->block.empty()) ? V(h)->block.data() : nullptr;
-  });
+  FAKE(buffer_GetPtr,
+       [](QevHVar, QevHVar h) -> void* { return (h && !V(h)->block.empty()) ? V(h)->block.data() : nullptr; });
 
   FAKE(combosel_SetOptions, [](QevHVar, QevHVar h, const char* options) {
     if (!h || V(h)->type != QEV_TYPE_COMBOSEL) return false;
@@ -281,12 +275,10 @@ CFakeHost::CFakeHost() {
     return (h && V(h)->type == QEV_TYPE_COMBOSEL) ? V(h)->selection.c_str() : nullptr;
   });
 
-  FAKE(qevfunc_GetFunc, [](QevHVar, const char* fullName) -> QevHVar {
-    return fullName ? Current().Function(fullName) : nullptr;
-  });
-  FAKE(qevfunc_GetReturnTypeID, [](QevHVar, QevHVar h) -> int32_t {
-    return (h && V(h)->type == QEV_TYPE_FUNC) ? V(h)->returnType : 0;
-  });
+  FAKE(qevfunc_GetFunc,
+       [](QevHVar, const char* fullName) -> QevHVar { return fullName ? Current().Function(fullName) : nullptr; });
+  FAKE(qevfunc_GetReturnTypeID,
+       [](QevHVar, QevHVar h) -> int32_t { return (h && V(h)->type == QEV_TYPE_FUNC) ? V(h)->returnType : 0; });
   FAKE(qevfunc_GetArgListPrototype, [](QevHVar, QevHVar hFunc, QevHVar hList) {
     if (!hFunc || V(hFunc)->type != QEV_TYPE_FUNC || !IsList(V(hList))) return false;
     V(hList)->items.clear();

@@ -85,8 +85,7 @@ class CFakeHost {
   size_t TempCount() const { return m_temp.items.size(); }
   // A map "Fennmark.mem.shared.project.maps.<name>".
   FakeVar* AddProjectMap(const char* name, int32_t width, int32_t height);
-  FakeVar* AddFunction(const char* fullName, int32_t returnType,
-                       std::vector<std::pair<int32_t, std::string>> prototype,
+  FakeVar* AddFunction(const char* fullName, int32_t returnType, std::vector<std::pair<int32_t, std::string>> prototype,
                        std::function<bool(FakeVar* rval, FakeVar* args)> body);
   FakeVar* Function(const char* fullName);
 

@@ -34,12 +34,14 @@ std::string Family(const std::string& dotted) { return dotted.substr(0, dotted.r
 // double coordinates, and the argument order of the format entries.
 static_assert(std::is_same_v<QevApiProc_progbox_SetProgress, bool (*)(QevHVar, QevHVar, int64_t, int64_t)>);
 static_assert(std::is_same_v<QevApiProc_map_LinInterp, bool (*)(QevHVar, QevHVar, double, double, void*)>);
-static_assert(std::is_same_v<QevApiProc_format_Create,
-                             QevHVar (*)(QevHVar, const char*, const char*, const char*, const char*)>);
-static_assert(std::is_same_v<QevApiProc_format_GetFormatByExt, QevHVar (*)(QevHVar, const char*, int32_t, const char*)>);
+static_assert(
+    std::is_same_v<QevApiProc_format_Create, QevHVar (*)(QevHVar, const char*, const char*, const char*, const char*)>);
+static_assert(
+    std::is_same_v<QevApiProc_format_GetFormatByExt, QevHVar (*)(QevHVar, const char*, int32_t, const char*)>);
 static_assert(std::is_same_v<QevApiProc_app_GetFuncHandle, QevLookupProc>);
 static_assert(std::is_same_v<QevApiProc_project_GetProjectFilename, const char* (*)(QevHVar)>);
-static_assert(std::is_same_v<QevApiProc_menu_InsertItem2, int32_t (*)(QevHVar, const char*, const char*, int32_t, int32_t)>);
+static_assert(
+    std::is_same_v<QevApiProc_menu_InsertItem2, int32_t (*)(QevHVar, const char*, const char*, int32_t, int32_t)>);
 static_assert(sizeof(QevHVar) == sizeof(void*) && sizeof(QevHTile) == sizeof(void*));
 static_assert(QEV_HOST_API_COUNT == 160 && QEV_HOST_API_CLIENT_COUNT == 147);
 
@@ -58,10 +60,9 @@ TEST(HostApiList, OneRowPerNameWithIdsThatSpellTheName) {
 
 TEST(HostApiList, FamiliesInRegistrationOrderWithTheirSizes) {
   const std::vector<std::pair<std::string, int>> expected = {
-      {"app", 3},     {"var", 21},    {"type", 2},     {"str", 2},      {"list", 11},
-      {"map", 47},    {"tile", 6},    {"format", 16},  {"progbox", 5},  {"filesel", 2},
-      {"dirsel", 2},  {"combosel", 5}, {"buffer", 10}, {"project", 4},  {"view", 5},
-      {"calc.AM", 2}, {"file", 5},    {"qevfunc", 8},  {"menu", 3},     {"script", 1}};
+      {"app", 3},     {"var", 21},    {"type", 2},    {"str", 2},     {"list", 11},    {"map", 47},    {"tile", 6},
+      {"format", 16}, {"progbox", 5}, {"filesel", 2}, {"dirsel", 2},  {"combosel", 5}, {"buffer", 10}, {"project", 4},
+      {"view", 5},    {"calc.AM", 2}, {"file", 5},    {"qevfunc", 8}, {"menu", 3},     {"script", 1}};
   std::vector<std::pair<std::string, int>> seen;
   for (const Row& r : Rows()) {
     if (seen.empty() || seen.back().first != Family(r.dotted)) seen.push_back({Family(r.dotted), 0});
@@ -71,11 +72,19 @@ TEST(HostApiList, FamiliesInRegistrationOrderWithTheirSizes) {
 }
 
 TEST(HostApiList, TheClientLeavesExactlyThirteenNamesUnbound) {
-  const std::set<std::string> expected = {
-      "app.GetFuncHandle",      "var.EditUIEx",       "list.GetList",         "map.GetMap",
-      "map.GenMipmaps",         "project.GetHeightfieldRange", "project.GetMap", "project.GetProjectFilename",
-      "project.GetSettingsList", "view.GetSelectedArea", "calc.AM.GetIDfromColour", "calc.AM.GetPixelColour",
-      "qevfunc.Execute"};
+  const std::set<std::string> expected = {"app.GetFuncHandle",
+                                          "var.EditUIEx",
+                                          "list.GetList",
+                                          "map.GetMap",
+                                          "map.GenMipmaps",
+                                          "project.GetHeightfieldRange",
+                                          "project.GetMap",
+                                          "project.GetProjectFilename",
+                                          "project.GetSettingsList",
+                                          "view.GetSelectedArea",
+                                          "calc.AM.GetIDfromColour",
+                                          "calc.AM.GetPixelColour",
+                                          "qevfunc.Execute"};
   std::set<std::string> unbound, handWritten;
   for (const Row& r : Rows()) {
     if (r.client == 0) unbound.insert(r.dotted);

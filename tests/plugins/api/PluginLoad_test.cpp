@@ -21,8 +21,7 @@ int g_id = 0;  // stands for the plug-in's ID variable
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int VornMessageBox(const char* text, const char* caption,
-                                                                     uint32_t) {
+extern "C" __attribute__((visibility("default"))) int VornMessageBox(const char* text, const char* caption, uint32_t) {
   g_boxes.push_back(std::string(caption) + "|" + text);
   return 1;
 }
