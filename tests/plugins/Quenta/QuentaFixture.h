@@ -15,6 +15,7 @@
 
 #include "core/Var.h"
 #include "core/VarList.h"
+#include "plugins/api/ExtAPI.h"
 #include "support/AppFixture.h"
 #include "support/InProcessPlugin.h"
 #include "support/ReportCapture.h"
@@ -39,7 +40,6 @@ class QuentaTest : public ::testing::Test {
   // The message boxes a run showed (text, caption).
   static std::vector<std::pair<std::string, std::string>>& Boxes();
 
- protected:
   void SetUp() override;
   void TearDown() override;
 
