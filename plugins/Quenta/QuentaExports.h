@@ -24,6 +24,8 @@ extern "C" {
 #define QUENTA_DECLARE_EXPORT(name) QEV_EXPORT bool name(QevHVar hRval, QevHVar hArgs);
 QUENTA_EXPORTS(QUENTA_DECLARE_EXPORT)
 #undef QUENTA_DECLARE_EXPORT
+// The plug-in's binding (QuentaModule.cpp).
+QEV_EXPORT bool ExtInitPlugin(QevLookupProc lookup, QevHVar hID);
 }
 
 namespace vorn::quenta {
