@@ -89,7 +89,10 @@ QevHVar CqCodeBlock::FindVar(const std::string& name) const {
   return g_ExtAPI.var_GetVar(name.c_str());
 }
 
-bool CqCodeBlock::Cancelled() const { return RunContext().cancelled; }
+bool CqCodeBlock::Cancelled() const {
+  const SRunContext& context = RunContext();
+  return context.pollCalc && context.cancelled;
+}
 
 bool CqCodeBlock::Execute() {
   m_script.curLine = m_lineNo;
@@ -169,7 +172,7 @@ bool CqCodeBlock::ExecuteDoWhile() {
     bool again = false;
     if (!EvalCondition(again)) return BlockLog("ExecuteDoWhile", "call to PrepareArg failed");
     if (!again) return true;
-    if (context.cancelled) return false;
+    if (context.pollCalc && context.cancelled) return false;
     if (context.pollCalc && pass % kCalcPollPasses == 0 && !CalcStillBusy()) {
       g_ExtAPI.WriteToLog("Quenta::RunScript2 notification:\r\n - calculation aborted by user");
       context.cancelled = m_script.cancelled = true;

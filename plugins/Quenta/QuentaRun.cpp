@@ -37,6 +37,8 @@ class CRunScope {
     --m_context.depth;
     m_context.current = m_previous;
     m_context.pollCalc = m_pollCalc;
+    // A cancel ends with the outermost run that answers to the calculation.
+    if (!m_pollCalc) m_context.cancelled = false;
   }
   CRunScope(const CRunScope&) = delete;
   CRunScope& operator=(const CRunScope&) = delete;
