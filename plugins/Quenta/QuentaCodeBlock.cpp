@@ -38,22 +38,28 @@ std::unique_ptr<CqCodeBlock> CqCodeBlock::CreateMain(CqScript& script) {
 }
 
 bool CqCodeBlock::Init(QevHVar hFunc) {
-  m_rval = m_script.NewTemp(kVoid);
-  if (!m_rval) return BlockFail("Create", "cannot create rval");
   m_hFunc = hFunc;
   if (!hFunc) return true;
-  m_proto = m_script.NewTemp(kVarList);
-  if (!m_proto) return BlockFail("Create", "cannot create arg list");
-  if (!g_ExtAPI.qevfunc_GetArgListPrototype(hFunc, m_proto))
-    return BlockFail("Create", "cannot get function arg prototype");
+  m_protoTypes = m_script.PrototypeTypes(hFunc);
+  if (!m_protoTypes) return BlockFail("Create", "cannot get function arg prototype");
   m_returnType = g_ExtAPI.qevfunc_GetReturnTypeID(hFunc);
-  const int32_t count = g_ExtAPI.list_nItems(m_proto);
+  return true;
+}
+
+bool CqCodeBlock::PrepareCall() {
+  if (m_proto) return true;
+  QevHVar proto = m_script.NewTemp(kVarList);
+  if (!proto || !g_ExtAPI.qevfunc_GetArgListPrototype(m_hFunc, proto))
+    return BlockFail("ExecuteFunc", "cannot attach arg prototype list");
+  const int32_t count = g_ExtAPI.list_nItems(proto);
+  if (count != PrototypeCount()) return BlockFail("ExecuteFunc", "invalid arg prototype list");
   for (int32_t i = 0; i < count; ++i) {
-    QevHVar item = g_ExtAPI.list_GetItemI(m_proto, i);
-    if (!item) return BlockFail("Create", "cannot get function arg prototype");
+    QevHVar item = g_ExtAPI.list_GetItemI(proto, i);
+    if (!item) return BlockFail("ExecuteFunc", "cannot get argument handle");
     m_protoItems.push_back(item);
-    m_protoTypes.push_back(g_ExtAPI.var_GetTypeID(item));
   }
+  if (!(m_callRval = m_script.NewTemp(m_returnType))) return BlockLog("ExecuteFunc", "cannot create temp rval");
+  m_proto = proto;
   return true;
 }
 
@@ -106,14 +112,6 @@ bool CqCodeBlock::Execute() {
   }
 }
 
-bool CqCodeBlock::StoreRval(QevHVar src, const char* scope, const char* reinitReason, const char* copyReason) {
-  const int32_t type = g_ExtAPI.var_GetTypeID(src);
-  if (g_ExtAPI.var_GetTypeID(m_rval) != type && !g_ExtAPI.var_ReInit(m_rval, type))
-    return BlockFail(scope, reinitReason);
-  if (type != kVoid && !g_ExtAPI.var_CopyValue(m_rval, src)) return BlockFail(scope, copyReason);
-  return true;
-}
-
 bool CqCodeBlock::ExecuteChildBlock(int index) {
   CqCodeBlock* child = GetChild(index);
   if (!child) return BlockFail("ExecuteChildBlock", "cannot get child block");
@@ -126,7 +124,8 @@ bool CqCodeBlock::ExecuteChildBlock(int index) {
     Note("ExecuteChildBlock", "return flag set");
     return true;
   }
-  return StoreRval(child->m_rval, "ExecuteChildBlock", "cannot reinitialise rval", "cannot copy rval");
+  m_result = child->m_result;
+  return true;
 }
 
 bool CqCodeBlock::ExecuteChildren() {
@@ -146,14 +145,17 @@ bool CqCodeBlock::ExecuteChildren() {
 }
 
 bool CqCodeBlock::EvalCondition(bool& value) {
-  if (m_args.empty()) return BlockFail(m_opCode == QOP_DOWHILE ? "ExecuteDoWhile" : "ExecuteIf",
-                                       "cannot get arg container");
-  if (!m_condition && !(m_condition = m_script.NewTemp(kBool)))
-    return BlockFail(m_opCode == QOP_DOWHILE ? "ExecuteDoWhile" : "ExecuteIf", "cannot create temp bool");
-  if (!PrepareArg(m_condition, kBool, m_args[0], 0)) return false;
-  if (!g_ExtAPI.var_GetValueEx(m_condition, kBool, &value))
-    return BlockFail(m_opCode == QOP_DOWHILE ? "ExecuteDoWhile" : "ExecuteIf", "cannot get arg value");
-  return true;
+  const char* scope = m_opCode == QOP_DOWHILE ? "ExecuteDoWhile" : "ExecuteIf";
+  if (m_args.empty()) return BlockFail(scope, "cannot get arg container");
+  QevHVar src = nullptr;
+  if (!ArgSource(m_args[0], src)) return false;
+  // A bool is read where it stands; anything else is converted first.
+  if (g_ExtAPI.var_GetTypeID(src) != kBool) {
+    if (!m_condition && !(m_condition = m_script.NewTemp(kBool))) return BlockFail(scope, "cannot create temp bool");
+    if (!ConvertArg(m_condition, kBool, src, 0)) return false;
+    src = m_condition;
+  }
+  return g_ExtAPI.var_GetValueEx(src, kBool, &value) || BlockFail(scope, "cannot get arg value");
 }
 
 bool CqCodeBlock::ExecuteDoWhile() {
@@ -191,7 +193,8 @@ bool CqCodeBlock::ExecuteIf() {
       CqCodeBlock* body = clause->GetChild(0);
       if (!body) return BlockFail("ExecuteIf", "cannot get child block inner code");
       if (!body->Execute()) return BlockLog("ExecuteIf", "execute failed in inner code block");
-      return StoreRval(body->m_rval, "ExecuteIf", "cannot reinitialise rval", "cannot copy rval");
+      m_result = body->m_result;
+      return true;
     }
     if (m_script.abortFlag) {
       Note("ExecuteIf", "abort flag set");
@@ -207,7 +210,7 @@ bool CqCodeBlock::ExecuteIf() {
 
 bool CqCodeBlock::ExecuteFunc() {
   if (!m_hFunc) return BlockFail("ExecuteFunc", "invalid func handle");
-  if (!m_proto) return BlockFail("ExecuteFunc", "invalid arg prototype list");
+  if (!PrepareCall()) return false;
   size_t first = 0;
   if (m_opCode == QOP_INTRINSIC) {
     CqScript* self = &m_script;
@@ -218,24 +221,23 @@ bool CqCodeBlock::ExecuteFunc() {
   for (size_t j = first; j < m_protoItems.size(); ++j) {
     const size_t i = j - first;
     if (i >= m_args.size()) return BlockFail("ExecuteFunc", "cannot get ArgCode");
-    if (!PrepareArg(m_protoItems[j], m_protoTypes[j], m_args[i], int(i)))
+    if (!PrepareArg(m_protoItems[j], (*m_protoTypes)[j], m_args[i], int(i)))
       return BlockLog("ExecuteFunc", "call to PrepareArg failed");
   }
-  if (!m_callRval && !(m_callRval = m_script.NewTemp(m_returnType)))
-    return BlockLog("ExecuteFunc", "cannot create temp rval");
   if (!g_ExtAPI.qevfunc_Execute2(m_hFunc, m_proto, &m_callRval))
     return BlockLog("ExecuteFunc", "call to qevfunc_Execute2 failed");
   if (g_ExtAPI.var_GetTypeID(m_callRval) == kVariant) {
     QevHVar inner = g_ExtAPI.var_GetDataPtr(m_callRval);
     if (!inner) return BlockFail("ExecuteFunc", "call to GetData failed for rval (variant case)");
-    return StoreRval(inner, "ExecuteFunc", "cannot reinitialise rval (variant case)",
-                     "cannot copy rval (variant case)");
+    m_result = inner;
+  } else {
+    m_result = m_callRval;
   }
-  return StoreRval(m_callRval, "ExecuteFunc", "cannot reinitialise rval", "cannot copy rval");
+  return true;
 }
 
-bool CqCodeBlock::PrepareArg(QevHVar dest, int32_t destType, const SArgRecord& arg, int index) {
-  QevHVar src = nullptr;
+bool CqCodeBlock::ArgSource(const SArgRecord& arg, QevHVar& src) {
+  src = nullptr;
   switch (arg.code) {
     case QARG_VAR:
     case QARG_LITERAL: src = arg.handle; break;
@@ -246,7 +248,9 @@ bool CqCodeBlock::PrepareArg(QevHVar dest, int32_t destType, const SArgRecord& a
         m_script.ReportError("Error encountered when preparing argument list.", m_lineNo);
         return false;
       }
-      src = child->m_rval;
+      src = child->m_result;
+      // A command without a value stands for a void variable.
+      if (!src && !(src = child->m_callRval)) return BlockFail("PrepareArg", "invalid var handle");
       break;
     }
     case QARG_DEREF:
@@ -263,23 +267,41 @@ bool CqCodeBlock::PrepareArg(QevHVar dest, int32_t destType, const SArgRecord& a
       break;
     default: return BlockFail("PrepareArg", "unsupported arg code");
   }
-  if (!src) return BlockFail("PrepareArg", "invalid var handle");
+  return src || BlockFail("PrepareArg", "invalid var handle");
+}
 
-  const int32_t srcType = g_ExtAPI.var_GetTypeID(src);
-  if (srcType == destType) {
-    return (srcType == kVoid || g_ExtAPI.var_CopyValue(dest, src)) ||
-           BlockFail("PrepareArg", "call to CopyValue failed");
-  }
-  if (destType == kVarRef) {
+bool CqCodeBlock::PrepareArg(QevHVar dest, int32_t destType, const SArgRecord& arg, int index) {
+  QevHVar src = nullptr;
+  return ArgSource(arg, src) && ConvertArg(dest, destType, src, index);
+}
+
+bool CqCodeBlock::ConvertArg(QevHVar dest, int32_t destType, QevHVar src, int index) {
+  int32_t srcType = g_ExtAPI.var_GetTypeID(src);
+  if (destType == kVarRef && srcType != kVarRef) {
     return g_ExtAPI.var_SetValueEx(dest, kVarRef, &src) || BlockFail("PrepareArg", "call to SetValue failed for varref");
   }
   if (destType == kVariant) {
+    // Variant to variant copies the inner value: the same copy, without
+    // making the inner variable anew.
+    if (srcType == kVariant) {
+      QevHVar value = g_ExtAPI.var_GetDataPtr(src);
+      if (!value) return BlockFail("PrepareArg", "call to GetData failed for variant (2)");
+      const int32_t valueType = g_ExtAPI.var_GetTypeID(value);
+      if (!valueType)  // an empty variant: copied whole
+        return g_ExtAPI.var_CopyValue(dest, src) || BlockFail("PrepareArg", "call to CopyValue failed");
+      src = value;
+      srcType = valueType;
+    }
     QevHVar inner = g_ExtAPI.var_GetDataPtr(dest);
     if (!inner) return BlockFail("PrepareArg", "call to GetData failed for variant");
     if (g_ExtAPI.var_GetTypeID(inner) != srcType && !g_ExtAPI.var_ReInit(inner, srcType))
       return BlockFail("PrepareArg", "call to ReInit failed for variant");
     return (srcType == kVoid || g_ExtAPI.var_CopyValue(inner, src)) ||
            BlockFail("PrepareArg", "call to CopyValue failed for variant");
+  }
+  if (srcType == destType) {
+    return (srcType == kVoid || g_ExtAPI.var_CopyValue(dest, src)) ||
+           BlockFail("PrepareArg", "call to CopyValue failed");
   }
   const char* via = nullptr;
   if (srcType == kVariant) {

@@ -3,8 +3,14 @@
 // structures; what they hold for called functions stays in host variables
 // of the run's temporary list (CqScript): declared variables (a block's
 // Stack list), literal values, each call's copy of the function's argument
-// prototype, and each block's result value, so that a function handed a
-// varref or a handle reaches them like any host variable.
+// prototype and its result, so that a function handed a varref or a handle
+// reaches them like any host variable.
+//
+// A block's result is the variable that holds it: a call's own result, or
+// the result of the child that ran last. It is named, not copied, on its way
+// up: the value is the same, since a child's result changes only when the
+// child runs again, and then its parent takes it anew. A call's prototype
+// copy and result are made on its first execution.
 //
 // The tree is built by the compiler (QuentaCompiler.h), walked by Execute,
 // and lives as long as its main block, which the run owns.
@@ -66,10 +72,11 @@ class CqCodeBlock {
   int OpCode() const { return m_opCode; }
   int LineNo() const { return m_lineNo; }
   CqScript& Script() const { return m_script; }
-  QevHVar Rval() const { return m_rval; }
+  // The variable holding the block's result; null while it is void.
+  QevHVar Result() const { return m_result; }
   // Items of the argument prototype (calls only).
-  int PrototypeCount() const { return static_cast<int>(m_protoTypes.size()); }
-  int32_t PrototypeType(int index) const { return m_protoTypes[size_t(index)]; }
+  int PrototypeCount() const { return m_protoTypes ? static_cast<int>(m_protoTypes->size()) : 0; }
+  int32_t PrototypeType(int index) const { return (*m_protoTypes)[size_t(index)]; }
 
  private:
   CqCodeBlock(CqScript& script, CqCodeBlock* parent, int opCode, int line);
@@ -82,9 +89,12 @@ class CqCodeBlock {
   bool ExecuteFunc();
   // Evaluates a bool condition (argument 0) into the block's temporary.
   bool EvalCondition(bool& value);
+  // The call's prototype copy and result variable, made once.
+  bool PrepareCall();
+  // The variable an argument stands for now (a nested command runs here).
+  bool ArgSource(const SArgRecord& arg, QevHVar& src);
   bool PrepareArg(QevHVar dest, int32_t destType, const SArgRecord& arg, int index);
-  // Copies a result into rval, re-typing it when needed.
-  bool StoreRval(QevHVar src, const char* scope, const char* reinitReason, const char* copyReason);
+  bool ConvertArg(QevHVar dest, int32_t destType, QevHVar src, int index);
   // The run stops between statements once its calculation was aborted.
   bool Cancelled() const;
 
@@ -93,14 +103,14 @@ class CqCodeBlock {
   int m_opCode;
   int m_lineNo;
   QevHVar m_stack = nullptr;
-  QevHVar m_rval = nullptr;
+  QevHVar m_result = nullptr;
   QevHVar m_hFunc = nullptr;
   QevHVar m_proto = nullptr;
   QevHVar m_callRval = nullptr;  // the called function's result, reused
   QevHVar m_condition = nullptr;  // the temporary bool of a condition
   int32_t m_returnType = 0;
   std::vector<QevHVar> m_protoItems;
-  std::vector<int32_t> m_protoTypes;
+  const std::vector<int32_t>* m_protoTypes = nullptr;  // the script's copy per function
   std::vector<std::unique_ptr<CqCodeBlock>> m_children;
   std::vector<SArgRecord> m_args;
 };

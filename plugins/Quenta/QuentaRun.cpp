@@ -64,8 +64,9 @@ std::string OptionText(QevHVar options, const char* name, bool& present) {
   return text ? text : "";
 }
 
+// A null source is the void value.
 bool CopyResult(QevHVar dest, QevHVar src, const char* reinitReason, const char* copyReason) {
-  const int32_t type = g_ExtAPI.var_GetTypeID(src);
+  const int32_t type = src ? g_ExtAPI.var_GetTypeID(src) : kVoid;
   if (g_ExtAPI.var_GetTypeID(dest) != type && !g_ExtAPI.var_ReInit(dest, type)) return Fail(kRunScope, reinitReason);
   if (type != kVoid && !g_ExtAPI.var_CopyValue(dest, src)) return Fail(kRunScope, copyReason);
   return true;
@@ -98,7 +99,7 @@ bool RunScriptState(QevHVar hCallerRval, const char* text, QevHVar hOptions, boo
   if (!CompileScript(*main)) return FailLog(kRunScope, "call to CompileScript failed");
   if (!main->Execute() || script.cancelled) return FailLog(kRunScope, "call to CqCodeBlock::Execute failed");
   QevHVar rval = script.GetReturnValue();
-  if (!script.returnFlag && !CopyResult(rval, main->Rval(), "call to ReInit failed for rval", "call to CopyValue failed"))
+  if (!script.returnFlag && !CopyResult(rval, main->Result(), "call to ReInit failed for rval", "call to CopyValue failed"))
     return false;
   if (hCallerRval &&
       !CopyResult(hCallerRval, rval, "call to ReInit failed for script rval (2)", "call to CopyValue failed (2)"))

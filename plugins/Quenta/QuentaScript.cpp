@@ -62,6 +62,15 @@ CqScript::EDelete CqScript::DeleteVariable(QevHVar h) {
   return EDelete::kDeleted;
 }
 
+const std::vector<int32_t>* CqScript::PrototypeTypes(QevHVar hFunc) {
+  if (auto it = m_protoTypes.find(hFunc); it != m_protoTypes.end()) return &it->second;
+  CqList proto;
+  if (!proto.GetHandle() || !g_ExtAPI.qevfunc_GetArgListPrototype(hFunc, proto.GetHandle())) return nullptr;
+  std::vector<int32_t> types;
+  for (int32_t i = 0, n = proto.nItems(); i < n; ++i) types.push_back(g_ExtAPI.var_GetTypeID(proto.GetItemI(i)));
+  return &m_protoTypes.emplace(hFunc, std::move(types)).first->second;
+}
+
 SRunContext& RunContext() {
   thread_local SRunContext context;
   return context;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -72,12 +73,15 @@ class CqScript {
   int compileDepth = 0;
   // The string escape function, looked up on the first literal that needs it.
   std::unique_ptr<CqFunc> escapeFunc;
+  // The prototype's types of each function the script calls, read once.
+  const std::vector<int32_t>* PrototypeTypes(QevHVar hFunc);
 
  private:
   CqVar m_root;
   QevHVar m_rval = nullptr;
   QevHVar m_newList = nullptr;
   std::unordered_set<QevHVar> m_made, m_deleted;
+  std::unordered_map<QevHVar, std::vector<int32_t>> m_protoTypes;
 };
 
 // What a thread's runs share: how deep they nest, and whether they were

@@ -6,7 +6,7 @@ namespace {
 
 struct STypeName {
   int32_t id;
-  const char* name;
+  std::string_view name;
 };
 
 // Canonical names first, then the aliases, as the host's type table has them.
@@ -44,7 +44,7 @@ int32_t TypeIdOfName(std::string_view name) {
 
 const char* TypeName(int32_t id) {
   for (const STypeName& row : kTypeNames)
-    if (row.id == id) return row.name;
+    if (row.id == id) return row.name.data();  // the literals end in NUL
   return "unknown";
 }
 
