@@ -95,6 +95,14 @@ QevHVar CqCodeBlock::FindVar(const std::string& name) const {
   return g_ExtAPI.var_GetVar(name.c_str());
 }
 
+bool CqCodeBlock::Stopped(const char* op) const {
+  if (m_script.abortFlag)
+    Note(op, "abort flag set");
+  else if (m_script.returnFlag)
+    Note(op, "return flag set");
+  return m_script.abortFlag || m_script.returnFlag;
+}
+
 bool CqCodeBlock::Cancelled() const {
   const SRunContext& context = RunContext();
   return context.pollCalc && context.cancelled;
@@ -116,14 +124,7 @@ bool CqCodeBlock::ExecuteChildBlock(int index) {
   CqCodeBlock* child = GetChild(index);
   if (!child) return BlockFail("ExecuteChildBlock", "cannot get child block");
   if (!child->Execute()) return BlockLog("ExecuteChildBlock", "call to child block Execute failed");
-  if (m_script.abortFlag) {
-    Note("ExecuteChildBlock", "abort flag set");
-    return true;
-  }
-  if (m_script.returnFlag) {
-    Note("ExecuteChildBlock", "return flag set");
-    return true;
-  }
+  if (Stopped("ExecuteChildBlock")) return true;
   m_result = child->m_result;
   return true;
 }
@@ -132,14 +133,7 @@ bool CqCodeBlock::ExecuteChildren() {
   for (int i = 0; i < GetChildCount(); ++i) {
     if (Cancelled()) return false;
     if (!ExecuteChildBlock(i)) return BlockLog("ExecuteChildren", "call to ExecuteChildBlock failed");
-    if (m_script.abortFlag) {
-      Note("ExecuteChildren", "abort flag set");
-      return true;
-    }
-    if (m_script.returnFlag) {
-      Note("ExecuteChildren", "return flag set");
-      return true;
-    }
+    if (Stopped("ExecuteChildren")) return true;
   }
   return true;
 }
@@ -163,14 +157,7 @@ bool CqCodeBlock::ExecuteDoWhile() {
   SRunContext& context = RunContext();
   for (unsigned pass = 1;; ++pass) {
     if (!ExecuteChildBlock(0)) return BlockLog("ExecuteDoWhile", "call to ExecuteChildBlock failed");
-    if (m_script.abortFlag) {
-      Note("ExecuteDoWhile", "abort flag set");
-      return true;
-    }
-    if (m_script.returnFlag) {
-      Note("ExecuteDoWhile", "return flag set");
-      return true;
-    }
+    if (Stopped("ExecuteDoWhile")) return true;
     bool again = false;
     if (!EvalCondition(again)) return BlockLog("ExecuteDoWhile", "call to PrepareArg failed");
     if (!again) return true;
@@ -196,14 +183,7 @@ bool CqCodeBlock::ExecuteIf() {
       m_result = body->m_result;
       return true;
     }
-    if (m_script.abortFlag) {
-      Note("ExecuteIf", "abort flag set");
-      return true;
-    }
-    if (m_script.returnFlag) {
-      Note("ExecuteIf", "return flag set");
-      return true;
-    }
+    if (Stopped("ExecuteIf")) return true;
   }
   return true;
 }

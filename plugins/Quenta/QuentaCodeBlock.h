@@ -95,6 +95,8 @@ class CqCodeBlock {
   bool ArgSource(const SArgRecord& arg, QevHVar& src);
   bool PrepareArg(QevHVar dest, int32_t destType, const SArgRecord& arg, int index);
   bool ConvertArg(QevHVar dest, int32_t destType, QevHVar src, int index);
+  // Whether return or assert stopped the run (logged as the Part's note).
+  bool Stopped(const char* op) const;
   // The run stops between statements once its calculation was aborted.
   bool Cancelled() const;
 

@@ -8,6 +8,7 @@
 
 #include "QuentaFixture.h"
 #include "extensions/hostapi/HostApi.h"
+#include "extensions/hostapi/HostApiVars.h"
 #include "plugins/Quenta/QuentaExports.h"
 #include "plugins/Quenta/QuentaLib.h"
 #include "support/MsgsContain.h"
@@ -177,6 +178,27 @@ TEST_F(QuentaEntryTest, WikiPage) {
   quenta::SetUrlLauncher(nullptr);
   if (display) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
   if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+}
+
+TEST_F(QuentaEntryTest, ScriptFromThePrompt) {
+  QevHVar counter = g_ExtAPI.var_Create(VarID_int, "prompted");
+  ASSERT_NE(counter, nullptr);
+  static std::string s_title;
+  static bool s_confirm;
+  const VarEditHook previous = GetVarEditHook();
+  SetVarEditHook([](CVar* var, const char* title, CVarList*) {
+    s_title = title;
+    CVarList* list = var->As<CVarList>();
+    return list && list->SetValueA("ScriptStr", std::string("incr prompted")) && s_confirm;
+  });
+  for (bool confirm : {true, false}) {
+    s_confirm = confirm;
+    EXPECT_TRUE(ExtRunScriptUI(&result, nullptr));
+  }
+  SetVarEditHook(previous);
+  EXPECT_EQ(s_title, "Enter Quenta:");
+  EXPECT_EQ(static_cast<CVar*>(counter)->ToText(), "1");  // a cancelled prompt runs nothing
+  g_ExtAPI.var_Delete(&counter);
 }
 
 // ---- Registration: ExtInitPlugin against a recording host ----
