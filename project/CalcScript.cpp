@@ -83,7 +83,9 @@ bool CMapGroup::RunCalcScriptThreadProc() {
   CVar args;
   CVarList* list = nullptr;
   if (!args.Create(VarID_varlist, "args") || !(list = args.As<CVarList>()) ||
-      !list->AddValueT<std::string>("ScriptStr", text)) {
+      !list->AddValueT<std::string>("ScriptStr", text) ||
+      // Tells the script plug-in that its loops answer to this job.
+      !list->AddValueT<bool>("OnCalcThread", true)) {
     ReportError(std::string(prefix) + "cannot create arg list");
     return false;
   }

@@ -24,10 +24,12 @@ using namespace std::chrono_literals;
 std::mutex g_scriptLock;
 std::vector<std::string> g_scripts;
 std::atomic<bool> g_scriptResult{true};
+std::atomic<bool> g_onCalcThread{false};
 bool ScriptStub(CVar*, CVar* args) {
   std::string text;
   CVarList* list = args ? args->As<CVarList>() : nullptr;
   if (!list || !list->GetValueA("ScriptStr", text)) return false;
+  g_onCalcThread = list->ValueOr<bool>("OnCalcThread", false);
   std::lock_guard lock(g_scriptLock);
   g_scripts.push_back(text);
   return g_scriptResult.load();
@@ -73,6 +75,7 @@ TEST_F(CalcScriptTest, TwoScriptsRunInTurnAndLeaveTheStackEmpty) {
   ASSERT_TRUE(group->RunCalcScript("second()"));
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(Scripts(), (std::vector<std::string>{"first()", "second()"}));
+  EXPECT_TRUE(g_onCalcThread.load());  // the plug-in's loops answer to the job
   EXPECT_EQ(QueuedScripts(), 0);
   EXPECT_TRUE(rec.HasLog("Beginning calc thread (code = 2002)"));
   EXPECT_TRUE(rec.Errors().empty());
