@@ -21,7 +21,9 @@ std::string MakeScript(int lines) {
     switch (k % 4) {
       case 0: text += "set a <add a 1>\n", made += 1; break;
       case 1: text += "set x <mul x 1.5>\n// a comment\n", made += 2; break;
-      case 2: text += "if <islt a 10>\nincr b\nelseif <iseq a 10>\nset s \"ten\"\nelse\ndecr b\nendif\n", made += 7; break;
+      case 2:
+        text += "if <islt a 10>\nincr b\nelseif <iseq a 10>\nset s \"ten\"\nelse\ndecr b\nendif\n", made += 7;
+        break;
       default: text += "do\nincr c\nwhile <islt c 3>\n", made += 3; break;
     }
   }
@@ -37,9 +39,8 @@ void BM_QuentaCompile(benchmark::State& state) {
     if (!main || !quenta::CompileScript(*main)) state.SkipWithError("compile failed");
   }
   state.counters["lines"] = double(state.range(0));
-  state.counters["per_line"] = benchmark::Counter(double(state.range(0)),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["per_line"] = benchmark::Counter(
+      double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_QuentaCompile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -63,8 +63,7 @@ int64_t ParseInt(const char* text) {
     if (overflow || magnitude > uint64_t(1) << 63) return std::numeric_limits<int64_t>::min();
     return magnitude == uint64_t(1) << 63 ? std::numeric_limits<int64_t>::min() : -int64_t(magnitude);
   }
-  if (overflow || magnitude > uint64_t(std::numeric_limits<int64_t>::max()))
-    return std::numeric_limits<int64_t>::max();
+  if (overflow || magnitude > uint64_t(std::numeric_limits<int64_t>::max())) return std::numeric_limits<int64_t>::max();
   return int64_t(magnitude);
 }
 
@@ -98,9 +97,27 @@ bool ReadText(QevHVar src, std::string& out) {
 bool ReadSource(ECastKind kind, int32_t type, QevHVar src, SCastValue& out) {
   if (kind == ECastKind::kString) {
     switch (type) {
-      case kBool: case kChar: case kByte: case kShort: case kInt: case kInt64: case kFloat: case kDouble:
-      case kString: case kColour: case kVector3f: case kBuffer: case kVoidPtr: case kVarID: case kMapID:
-      case kVector3c: case kVector3i: case kVector3d: case kSByte: case kUShort: case kUInt:
+      case kBool:
+      case kChar:
+      case kByte:
+      case kShort:
+      case kInt:
+      case kInt64:
+      case kFloat:
+      case kDouble:
+      case kString:
+      case kColour:
+      case kVector3f:
+      case kBuffer:
+      case kVoidPtr:
+      case kVarID:
+      case kMapID:
+      case kVector3c:
+      case kVector3i:
+      case kVector3d:
+      case kSByte:
+      case kUShort:
+      case kUInt:
         if (!ReadText(src, out.s)) {
           CastFail(kind, "call to var_GetValueA failed");
           return false;
@@ -132,10 +149,13 @@ bool ReadSource(ECastKind kind, int32_t type, QevHVar src, SCastValue& out) {
     case kByte: i = Raw<uint8_t>(data); break;
     case kShort: i = Raw<int16_t>(data); break;
     case kUShort: i = Raw<uint16_t>(data); break;
-    case kInt: case kVarID: case kMapID: i = Raw<int32_t>(data); break;
+    case kInt:
+    case kVarID:
+    case kMapID: i = Raw<int32_t>(data); break;
     case kUInt: i = Raw<uint32_t>(data); break;
     case kInt64: i = Raw<int64_t>(data); break;
-    case kVoidPtr: case kHVar: i = Raw<int64_t>(data); break;
+    case kVoidPtr:
+    case kHVar: i = Raw<int64_t>(data); break;
     case kFloat: d = Raw<float>(data), isFloat = true; break;
     case kDouble: d = Raw<double>(data), isFloat = true; break;
     default: return false;
@@ -147,8 +167,8 @@ bool ReadSource(ECastKind kind, int32_t type, QevHVar src, SCastValue& out) {
       out.i = isFloat ? (d != 0.0 || std::isnan(d)) : (i != 0);
       return true;
     case ECastKind::kChar:
-      if (type != kByte && type != kShort && type != kInt && type != kInt64 && type != kSByte &&
-          type != kUShort && type != kUInt)
+      if (type != kByte && type != kShort && type != kInt && type != kInt64 && type != kSByte && type != kUShort &&
+          type != kUInt)
         return false;
       out.i = int64_t(uint8_t(i));
       return true;
@@ -184,15 +204,51 @@ bool StoreValue(ECastKind kind, QevHVar dest, int32_t type, QevHVar src, const S
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "char case";
       break;
     }
-    case kByte: { const uint8_t v = uint8_t(value.i); stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "byte case"; break; }
-    case kSByte: { const int8_t v = int8_t(value.i); stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "sbyte case"; break; }
-    case kShort: { const int16_t v = int16_t(value.i); stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "short case"; break; }
-    case kUShort: { const uint16_t v = uint16_t(value.i); stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "ushort case"; break; }
-    case kInt: { const int32_t v = int32_t(value.i); stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "int case"; break; }
-    case kUInt: { const uint32_t v = uint32_t(value.i); stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "uint case"; break; }
-    case kInt64: { const int64_t v = value.i; stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "__int64 case"; break; }
-    case kFloat: { const float v = float(value.d); stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "float case"; break; }
-    case kDouble: { const double v = value.d; stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "double case"; break; }
+    case kByte: {
+      const uint8_t v = uint8_t(value.i);
+      stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "byte case";
+      break;
+    }
+    case kSByte: {
+      const int8_t v = int8_t(value.i);
+      stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "sbyte case";
+      break;
+    }
+    case kShort: {
+      const int16_t v = int16_t(value.i);
+      stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "short case";
+      break;
+    }
+    case kUShort: {
+      const uint16_t v = uint16_t(value.i);
+      stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "ushort case";
+      break;
+    }
+    case kInt: {
+      const int32_t v = int32_t(value.i);
+      stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "int case";
+      break;
+    }
+    case kUInt: {
+      const uint32_t v = uint32_t(value.i);
+      stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "uint case";
+      break;
+    }
+    case kInt64: {
+      const int64_t v = value.i;
+      stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "__int64 case";
+      break;
+    }
+    case kFloat: {
+      const float v = float(value.d);
+      stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "float case";
+      break;
+    }
+    case kDouble: {
+      const double v = value.d;
+      stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "double case";
+      break;
+    }
     case kString:
       stored = g_ExtAPI.var_GetValueA(src, dest), what = *variantPrefix ? "variant case" : "string case";
       return stored || CastFail(kind, std::string("cannot set value (") + what + ")");
@@ -208,8 +264,7 @@ bool CastMember(ECastKind kind, QevHVar dest, int32_t target, QevHVar src) {
     QevHVar inner = g_ExtAPI.var_GetDataPtr(src);
     if (!inner) return CastFail(kind, "cannot retrieve variant src data");
     if (CastMember(kind, dest, target, inner)) return true;
-    static const char* const kCalls[] = {"VarCastBool", "VarCastChar", "VarCastInt", "VarCastFloat",
-                                         "VarCastString"};
+    static const char* const kCalls[] = {"VarCastBool", "VarCastChar", "VarCastInt", "VarCastFloat", "VarCastString"};
     CastLog(kind, std::string("call to ") + kCalls[int(kind)] + " failed for variant object");
     return false;
   }
@@ -239,8 +294,15 @@ ECastKind CastKindOf(int32_t target) {
   switch (target) {
     case kBool: return ECastKind::kBool;
     case kChar: return ECastKind::kChar;
-    case kByte: case kShort: case kInt: case kInt64: case kSByte: case kUShort: case kUInt: return ECastKind::kInt;
-    case kFloat: case kDouble: return ECastKind::kFloat;
+    case kByte:
+    case kShort:
+    case kInt:
+    case kInt64:
+    case kSByte:
+    case kUShort:
+    case kUInt: return ECastKind::kInt;
+    case kFloat:
+    case kDouble: return ECastKind::kFloat;
     case kString: return ECastKind::kString;
     default: return ECastKind::kNone;
   }
@@ -268,7 +330,8 @@ bool QevVarCast(QevHVar dest, int32_t target, QevHVar src) {
 
 int64_t WrapToType(int32_t type, int64_t value) {
   switch (type) {
-    case kChar: case kSByte: return int8_t(value);
+    case kChar:
+    case kSByte: return int8_t(value);
     case kByte: return uint8_t(value);
     case kShort: return int16_t(value);
     case kUShort: return uint16_t(value);
@@ -280,7 +343,14 @@ int64_t WrapToType(int32_t type, int64_t value) {
 
 bool IsIntegerType(int32_t type) {
   switch (type) {
-    case kChar: case kSByte: case kByte: case kShort: case kUShort: case kInt: case kUInt: case kInt64: return true;
+    case kChar:
+    case kSByte:
+    case kByte:
+    case kShort:
+    case kUShort:
+    case kInt:
+    case kUInt:
+    case kInt64: return true;
     default: return false;
   }
 }

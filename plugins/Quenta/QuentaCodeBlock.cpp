@@ -258,7 +258,8 @@ bool CqCodeBlock::PrepareArg(QevHVar dest, int32_t destType, const SArgRecord& a
 bool CqCodeBlock::ConvertArg(QevHVar dest, int32_t destType, QevHVar src, int index) {
   int32_t srcType = g_ExtAPI.var_GetTypeID(src);
   if (destType == kVarRef && srcType != kVarRef) {
-    return g_ExtAPI.var_SetValueEx(dest, kVarRef, &src) || BlockFail("PrepareArg", "call to SetValue failed for varref");
+    return g_ExtAPI.var_SetValueEx(dest, kVarRef, &src) ||
+           BlockFail("PrepareArg", "call to SetValue failed for varref");
   }
   if (destType == kVariant) {
     // Variant to variant copies the inner value: the same copy, without
@@ -303,13 +304,12 @@ bool CqCodeBlock::ConvertArg(QevHVar dest, int32_t destType, QevHVar src, int in
   }
   if (QevVarCast(dest, destType, src)) return true;
   if (via)
-    m_script.ReportError(Format("Cannot automatically cast from %s to %s via %s.", TypeName(type),
-                                TypeName(destType), via),
-                         m_lineNo);
+    m_script.ReportError(
+        Format("Cannot automatically cast from %s to %s via %s.", TypeName(type), TypeName(destType), via), m_lineNo);
   else
-    m_script.ReportError(Format("Cannot automatically cast argument %d from %s to %s.", index, TypeName(type),
-                                TypeName(destType)),
-                         m_lineNo);
+    m_script.ReportError(
+        Format("Cannot automatically cast argument %d from %s to %s.", index, TypeName(type), TypeName(destType)),
+        m_lineNo);
   return false;
 }
 

@@ -108,7 +108,7 @@ class CqCodeBlock {
   QevHVar m_result = nullptr;
   QevHVar m_hFunc = nullptr;
   QevHVar m_proto = nullptr;
-  QevHVar m_callRval = nullptr;  // the called function's result, reused
+  QevHVar m_callRval = nullptr;   // the called function's result, reused
   QevHVar m_condition = nullptr;  // the temporary bool of a condition
   int32_t m_returnType = 0;
   std::vector<QevHVar> m_protoItems;

@@ -114,8 +114,8 @@ bool CompileArgVariantLiteral(CqCodeBlock& block, int line, const std::string& t
   if (!inner) return Fail("CompileArgVariantLiteral", "cannot get variant data var");
   if (g_ExtAPI.var_GetTypeID(inner) != type && !g_ExtAPI.var_ReInit(inner, type))
     return Fail("CompileArgVariantLiteral",
-                Format("Cannot re-intitalise variant as type %s/%d in CompileArgVariantLiteral ('%s')",
-                       TypeName(type), type, token.c_str()));
+                Format("Cannot re-intitalise variant as type %s/%d in CompileArgVariantLiteral ('%s')", TypeName(type),
+                       type, token.c_str()));
   if (!CompileArgLiteral(block, line, token, inner, type))
     return Fail("CompileArgVariantLiteral", "Cannot get literal value from recursion to CompileArgLiteral");
   return true;
@@ -143,15 +143,21 @@ bool CompileArgLiteral(CqCodeBlock& block, int line, const std::string& token, Q
       if (token != "NULL") {
         std::string text;
         if (!QuotedText(block, line, token, '\'', "Cannot parse literal character.", text)) return false;
-        if (text.size() != 1)
-          return ScriptError(block, line, Format("Invalid literal character '%s'.", text.c_str()));
+        if (text.size() != 1) return ScriptError(block, line, Format("Invalid literal character '%s'.", text.c_str()));
         value = text[0];
       }
       return g_ExtAPI.var_SetValueEx(var, kChar, &value) || Fail("CompileArgLiteral", "cannot set var value");
     }
-    case kByte: case kShort: case kInt: case kInt64: case kFloat: case kDouble: case kMapID: case kSByte:
-    case kUShort: case kUInt:
-      return g_ExtAPI.var_SetValueA(var, token.c_str()) || Fail("CompileArgLiteral", "cannot set var value");
+    case kByte:
+    case kShort:
+    case kInt:
+    case kInt64:
+    case kFloat:
+    case kDouble:
+    case kMapID:
+    case kSByte:
+    case kUShort:
+    case kUInt: return g_ExtAPI.var_SetValueA(var, token.c_str()) || Fail("CompileArgLiteral", "cannot set var value");
     case kString: {
       std::string text;
       if (token != "NULL" && !QuotedText(block, line, token, '"', "Cannot parse literal string.", text)) return false;
@@ -181,8 +187,22 @@ bool CompileArgLiteral(CqCodeBlock& block, int line, const std::string& token, Q
 
 bool IsLiteralType(int32_t type) {
   switch (type) {
-    case kVariant: case kBool: case kChar: case kByte: case kShort: case kInt: case kInt64: case kFloat:
-    case kDouble: case kMapID: case kSByte: case kUShort: case kUInt: case kString: case kVoidPtr: case kHVar:
+    case kVariant:
+    case kBool:
+    case kChar:
+    case kByte:
+    case kShort:
+    case kInt:
+    case kInt64:
+    case kFloat:
+    case kDouble:
+    case kMapID:
+    case kSByte:
+    case kUShort:
+    case kUInt:
+    case kString:
+    case kVoidPtr:
+    case kHVar:
     case kVarID: return true;
     default: return false;
   }
@@ -260,7 +280,8 @@ int CompileLine(CqCodeBlock& block, int line) {
     return used;
   }
   if (op == "while") return ScriptError(block, line, "Cannot find matching 'do' statement for 'while'."), 0;
-  if (!CompileStatement(block, line, LineText(block, line))) return FailLog("CompileLine", "call to CompileStatement failed"), 0;
+  if (!CompileStatement(block, line, LineText(block, line)))
+    return FailLog("CompileLine", "call to CompileStatement failed"), 0;
   return 1;
 }
 
@@ -297,7 +318,8 @@ int CompileIf(CqCodeBlock& block, int line) {
       if (!clause) return Fail("CompileIf", "cannot create elseif code block"), 0;
       body = clause->NewChild(QOP_BLOCK, at + 1, nullptr);
       if (!body) return Fail("CompileIf", "cannot create elseif code block"), 0;
-      if (!CompileArg(*clause, at, tokens[1], kBool)) return FailLog("CompileIf", "cannot compile 'elseif' argument"), 0;
+      if (!CompileArg(*clause, at, tokens[1], kBool))
+        return FailLog("CompileIf", "cannot compile 'elseif' argument"), 0;
       if (!CompileBody(*body, at + 1, stop)) return 0;
       if (stop >= count) return ScriptError(block, at, "Cannot find matching 'endif' for 'elseif' statement."), 0;
     } else {  // else
@@ -365,8 +387,8 @@ bool CompileStatement(CqCodeBlock& block, int line, const std::string& text) {
   const int expected = call->PrototypeCount() - skip;
   const int found = int(tokens.size());
   if (expected != found)
-    return ScriptError(block, line, Format("%d argument(s) expected for command '%s'; %d found.", expected,
-                                           op.c_str(), found));
+    return ScriptError(block, line,
+                       Format("%d argument(s) expected for command '%s'; %d found.", expected, op.c_str(), found));
   for (int i = 0; i < found; ++i)
     if (!CompileArg(*call, line, tokens[size_t(i)], call->PrototypeType(i + skip)))
       return FailLog("CompileStatement", "call to CompileArg failed");
@@ -407,7 +429,8 @@ bool CompileArg(CqCodeBlock& block, int line, const std::string& token, int32_t 
     CDepthGuard depth(script, line);
     if (!depth) return false;
     const std::string inner = token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string();
-    if (!CompileStatement(block, line, inner)) return FailLog("CompileArg", "call to CompileStatement failed for opcall");
+    if (!CompileStatement(block, line, inner))
+      return FailLog("CompileArg", "call to CompileStatement failed for opcall");
     block.AddChildArg(block.GetChildCount() - 1);
     return true;
   }

@@ -10,15 +10,14 @@
 #include "plugins/api/QevApi.h"
 
 // The exports, X(export name).
-#define QUENTA_EXPORTS(X)                                                                          \
-  X(ExtRunScript) X(ExtRunScriptEx) X(ExtRunScript2) X(ExtRunScriptUI) X(ExtRunScriptFile)         \
-  X(ExtRunScriptFileUI) X(ExtTestCompile) X(ExtLoadScript) X(ExtWikiPage)                           \
-  X(ExtNew) X(ExtDel) X(ExtSetV) X(ExtIsDef) X(ExtCast) X(ExtGetLineNo) X(ExtGetWorkingDir)          \
-  X(ExtSetWorkingDir) X(ExtGetScriptFilename) X(ExtAssert) X(ExtReturn) X(ExtLangRunScriptFile)      \
-  X(ExtGetMap) X(ExtGetFormat) X(ExtGetVar)                                                          \
-  X(ExtIncr) X(ExtDecr) X(ExtAdd) X(ExtSub) X(ExtMul) X(ExtDiv) X(ExtMod) X(ExtMax) X(ExtMin)         \
-  X(ExtNot) X(ExtAnd) X(ExtOr) X(ExtXor) X(ExtIsEq) X(ExtIsNeq) X(ExtIsGt) X(ExtIsLt)                \
-  X(ExtStresc)
+#define QUENTA_EXPORTS(X)                                                                                            \
+  X(ExtRunScript)                                                                                                    \
+  X(ExtRunScriptEx) X(ExtRunScript2) X(ExtRunScriptUI) X(ExtRunScriptFile) X(ExtRunScriptFileUI) X(ExtTestCompile)   \
+      X(ExtLoadScript) X(ExtWikiPage) X(ExtNew) X(ExtDel) X(ExtSetV) X(ExtIsDef) X(ExtCast) X(ExtGetLineNo)          \
+          X(ExtGetWorkingDir) X(ExtSetWorkingDir) X(ExtGetScriptFilename) X(ExtAssert) X(ExtReturn)                  \
+              X(ExtLangRunScriptFile) X(ExtGetMap) X(ExtGetFormat) X(ExtGetVar) X(ExtIncr) X(ExtDecr) X(ExtAdd)      \
+                  X(ExtSub) X(ExtMul) X(ExtDiv) X(ExtMod) X(ExtMax) X(ExtMin) X(ExtNot) X(ExtAnd) X(ExtOr) X(ExtXor) \
+                      X(ExtIsEq) X(ExtIsNeq) X(ExtIsGt) X(ExtIsLt) X(ExtStresc)
 
 extern "C" {
 #define QUENTA_DECLARE_EXPORT(name) QEV_EXPORT bool name(QevHVar hRval, QevHVar hArgs);

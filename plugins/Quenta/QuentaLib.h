@@ -22,9 +22,7 @@ class CLibCall {
     return item && g_ExtAPI.var_GetValueEx(item, type, out);
   }
   bool GetText(int index, std::string& out) const;
-  bool SetRval(int32_t type, const void* value) const {
-    return m_rval && g_ExtAPI.var_SetValueEx(m_rval, type, value);
-  }
+  bool SetRval(int32_t type, const void* value) const { return m_rval && g_ExtAPI.var_SetValueEx(m_rval, type, value); }
   bool SetRvalText(const std::string& text) const { return m_rval && g_ExtAPI.str_SetText(m_rval, text.c_str()); }
   bool Fail(const std::string& reason) const { return quenta::Fail(m_name, reason); }
   // The script state of an intrinsic (item 0), or null after a report.

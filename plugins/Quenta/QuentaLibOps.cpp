@@ -24,10 +24,13 @@ struct SOperand {
 
 size_t RecordSize(int32_t type) {
   switch (type) {
-    case kColour: case kVector3c: return 3;
-    case kVector3i: case kVector3f: return 12;
+    case kColour:
+    case kVector3c: return 3;
+    case kVector3i:
+    case kVector3f: return 12;
     case kVector3d: return 24;
-    case kVoidPtr: case kHVar: return 8;
+    case kVoidPtr:
+    case kHVar: return 8;
     default: return 0;
   }
 }
@@ -51,7 +54,8 @@ bool ReadOperand(QevHVar var, int32_t type, SOperand& out) {
   if (!data) return false;
   switch (type) {
     case kBool: out.i = Raw<uint8_t>(data); return true;
-    case kChar: case kSByte: out.i = Raw<int8_t>(data); return true;
+    case kChar:
+    case kSByte: out.i = Raw<int8_t>(data); return true;
     case kByte: out.i = Raw<uint8_t>(data); return true;
     case kShort: out.i = Raw<int16_t>(data); return true;
     case kUShort: out.i = Raw<uint16_t>(data); return true;
@@ -86,13 +90,34 @@ bool CastOperand(QevHVar var, int32_t type, SOperand& out) {
 
 bool WriteInteger(QevHVar var, int32_t type, int64_t v) {
   switch (type) {
-    case kChar: { const char x = char(v); return g_ExtAPI.var_SetValueEx(var, type, &x); }
-    case kSByte: { const int8_t x = int8_t(v); return g_ExtAPI.var_SetValueEx(var, type, &x); }
-    case kByte: { const uint8_t x = uint8_t(v); return g_ExtAPI.var_SetValueEx(var, type, &x); }
-    case kShort: { const int16_t x = int16_t(v); return g_ExtAPI.var_SetValueEx(var, type, &x); }
-    case kUShort: { const uint16_t x = uint16_t(v); return g_ExtAPI.var_SetValueEx(var, type, &x); }
-    case kInt: { const int32_t x = int32_t(v); return g_ExtAPI.var_SetValueEx(var, type, &x); }
-    case kUInt: { const uint32_t x = uint32_t(v); return g_ExtAPI.var_SetValueEx(var, type, &x); }
+    case kChar: {
+      const char x = char(v);
+      return g_ExtAPI.var_SetValueEx(var, type, &x);
+    }
+    case kSByte: {
+      const int8_t x = int8_t(v);
+      return g_ExtAPI.var_SetValueEx(var, type, &x);
+    }
+    case kByte: {
+      const uint8_t x = uint8_t(v);
+      return g_ExtAPI.var_SetValueEx(var, type, &x);
+    }
+    case kShort: {
+      const int16_t x = int16_t(v);
+      return g_ExtAPI.var_SetValueEx(var, type, &x);
+    }
+    case kUShort: {
+      const uint16_t x = uint16_t(v);
+      return g_ExtAPI.var_SetValueEx(var, type, &x);
+    }
+    case kInt: {
+      const int32_t x = int32_t(v);
+      return g_ExtAPI.var_SetValueEx(var, type, &x);
+    }
+    case kUInt: {
+      const uint32_t x = uint32_t(v);
+      return g_ExtAPI.var_SetValueEx(var, type, &x);
+    }
     case kInt64: return g_ExtAPI.var_SetValueEx(var, type, &v);
     default: return false;
   }
@@ -132,8 +157,8 @@ bool PrepareOperands(const CLibCall& call, bool lowerCaseCast, int32_t& type, SO
   if (g_ExtAPI.var_GetTypeID(data2) == type) {
     if (!ReadOperand(data2, type, b)) return call.Fail("cannot attach val2");
   } else if (!CastOperand(data2, type, b)) {
-    return call.Fail(Format(lowerCaseCast ? "cannot cast arg2 to type '%s'" : "Cannot cast arg2 to type '%s'",
-                            TypeName(type)));
+    return call.Fail(
+        Format(lowerCaseCast ? "cannot cast arg2 to type '%s'" : "Cannot cast arg2 to type '%s'", TypeName(type)));
   }
   // A host refusing to read a value fails the call without a further message.
   return ReadOperand(data1, type, a);
@@ -234,15 +259,24 @@ bool Compare(const char* name, ECompare op, QevHVar hRval, QevHVar hArgs) {
   bool outcome = false;
   if (op == ECompare::kEq) {
     switch (type) {
-      case kBool: case kChar: case kByte: case kSByte: case kShort: case kUShort: case kInt: case kUInt: case kInt64:
-        outcome = a.i == b.i;
-        break;
-      case kFloat: case kDouble: outcome = a.d == b.d; break;
+      case kBool:
+      case kChar:
+      case kByte:
+      case kSByte:
+      case kShort:
+      case kUShort:
+      case kInt:
+      case kUInt:
+      case kInt64: outcome = a.i == b.i; break;
+      case kFloat:
+      case kDouble: outcome = a.d == b.d; break;
       case kString: outcome = a.s == b.s; break;
       // Handles at their full width.
-      case kVoidPtr: case kHVar: case kColour: case kVector3c: case kVector3i:
-        outcome = std::memcmp(a.bytes, b.bytes, RecordSize(type)) == 0;
-        break;
+      case kVoidPtr:
+      case kHVar:
+      case kColour:
+      case kVector3c:
+      case kVector3i: outcome = std::memcmp(a.bytes, b.bytes, RecordSize(type)) == 0; break;
       case kVector3f:
         outcome = true;
         for (int k = 0; k < 3; ++k) outcome = outcome && Raw<float>(a.bytes + 4 * k) == Raw<float>(b.bytes + 4 * k);
@@ -273,7 +307,8 @@ bool Logic(const char* name, ELogic op, QevHVar hRval, QevHVar hArgs) {
     if (!call.SetRval(kBool, &no)) return call.Fail("cannot set rvalue");
     bool a = false, b = false;
     const bool isXor = op == ELogic::kXor;
-    if (!call.Get(0, kBool, &a)) return call.Fail(op == ELogic::kNot ? "cannot get var value" : isXor ? "cannot get arg1" : "cannot get var1");
+    if (!call.Get(0, kBool, &a))
+      return call.Fail(op == ELogic::kNot ? "cannot get var value" : isXor ? "cannot get arg1" : "cannot get var1");
     if (op != ELogic::kNot && !call.Get(1, kBool, &b)) return call.Fail(isXor ? "cannot get arg2" : "cannot get var2");
     uint8_t value = 0;
     switch (op) {

@@ -50,8 +50,7 @@ bool ResolveScriptPath(const CqScript& script, const std::string& name, std::str
   if (!script.workingDir.empty() && IsFile(path = script.workingDir + "/" + name)) return true;
   if (!script.fileName.empty() && IsFile(path = DirOf(script.fileName) + "/" + name)) return true;
   std::string resources;
-  return GetResourcesPath(resources, nullptr) && !resources.empty() &&
-         IsFile(path = resources + "/Scripts/" + name);
+  return GetResourcesPath(resources, nullptr) && !resources.empty() && IsFile(path = resources + "/Scripts/" + name);
 }
 
 // The handle argument of an intrinsic's caller-side name and a result.
@@ -305,7 +304,8 @@ bool ExtStresc(QevHVar hRval, QevHVar hArgs) {
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         default:
-          return call.Fail(Format("unrecognised escape sequence '\\%c' (%d)", next, int(static_cast<signed char>(next))));
+          return call.Fail(
+              Format("unrecognised escape sequence '\\%c' (%d)", next, int(static_cast<signed char>(next))));
       }
     }
     return call.SetRvalText(out) || call.Fail("cannot set output string");

@@ -24,8 +24,8 @@ bool ParseScriptLines(std::string_view text, CqScript& script) {
     line.clear();
     lineOpen = false;
     const int index = script.GetLineCount() - 1;
-    const char* error = inString  ? "newline in literal string"
-                        : inChar  ? "newline in literal character"
+    const char* error = inString    ? "newline in literal string"
+                        : inChar    ? "newline in literal character"
                         : depth > 0 ? "missing '>' brace before line end"
                         : depth < 0 ? "too many '>' braces"
                                     : nullptr;

@@ -99,7 +99,8 @@ bool RunScriptState(QevHVar hCallerRval, const char* text, QevHVar hOptions, boo
   if (!CompileScript(*main)) return FailLog(kRunScope, "call to CompileScript failed");
   if (!main->Execute() || script.cancelled) return FailLog(kRunScope, "call to CqCodeBlock::Execute failed");
   QevHVar rval = script.GetReturnValue();
-  if (!script.returnFlag && !CopyResult(rval, main->Result(), "call to ReInit failed for rval", "call to CopyValue failed"))
+  if (!script.returnFlag &&
+      !CopyResult(rval, main->Result(), "call to ReInit failed for rval", "call to CopyValue failed"))
     return false;
   if (hCallerRval &&
       !CopyResult(hCallerRval, rval, "call to ReInit failed for script rval (2)", "call to CopyValue failed (2)"))

@@ -12,8 +12,8 @@ using QuentaCompileTest = QuentaTest;
 TEST_F(QuentaCompileTest, MalformedScriptsReportTheLine) {
   struct SCase {
     std::string script;
-    std::string error;    // the script error
-    int abortedLine;      // the top-level line of the aborted compilation
+    std::string error;  // the script error
+    int abortedLine;    // the top-level line of the aborted compilation
   };
   const SCase cases[] = {
       {"int", ScriptError("Variable name expected after type in declaration.", 1, "int"), 1},
@@ -26,9 +26,11 @@ TEST_F(QuentaCompileTest, MalformedScriptsReportTheLine) {
       {"add 1 2 3", ScriptError("2 argument(s) expected for command 'add'; 3 found.", 1, "add 1 2 3"), 1},
       {"int a\nif true\nelse\nelseif false\nendif",
        ScriptError("'elseif' cannot follow 'else' in if/else chain.", 4, "elseif false"), 2},
-      {"if true\nelse\nelse\nendif", ScriptError("'else' cannot follow another 'else' in if/else chain.", 3, "else"), 1},
+      {"if true\nelse\nelse\nendif", ScriptError("'else' cannot follow another 'else' in if/else chain.", 3, "else"),
+       1},
       {"if true\nint x", ScriptError("Cannot find matching 'endif' for 'if' statement.", 1, "if true"), 1},
-      {"if true\nelseif false", ScriptError("Cannot find matching 'endif' for 'elseif' statement.", 2, "elseif false"), 1},
+      {"if true\nelseif false", ScriptError("Cannot find matching 'endif' for 'elseif' statement.", 2, "elseif false"),
+       1},
       {"if true\nelse", ScriptError("Cannot find matching 'endif' for 'else' statement.", 2, "else"), 1},
       {"if true false\nendif", ScriptError("'if' does not take 2 arguments.", 1, "if true false"), 1},
       {"do x\nwhile false", ScriptError("'do' does not take arguments.", 1, "do x"), 1},
@@ -49,7 +51,8 @@ TEST_F(QuentaCompileTest, MalformedScriptsReportTheLine) {
       {"GetMap 5", ScriptError("Variable '5' not found.", 1, "GetMap 5"), 1},
       {"delete 5", ScriptError("Invalid literal value for hvar (\"5\").", 1, "delete 5"), 1},
       {"new flob", ScriptError("Unrecognised variable type 'flob'.", 1, "new flob"), 1},
-      {"set 1 2", ScriptError("Argument '1' is unknown symbol or unsupported literal type varref (code 26).", 1, "set 1 2"), 1},
+      {"set 1 2",
+       ScriptError("Argument '1' is unknown symbol or unsupported literal type varref (code 26).", 1, "set 1 2"), 1},
       {"add 0x1A 1", ScriptError("Invalid literal number ('0x1A').", 1, "add 0x1A 1"), 1},
       {"add 1-2 1", ScriptError("Invalid literal number ('1-2').", 1, "add 1-2 1"), 1},
       {"add 1.2.3 1", ScriptError("Invalid literal number ('1.2.3').", 1, "add 1.2.3 1"), 1},
@@ -64,8 +67,8 @@ TEST_F(QuentaCompileTest, MalformedScriptsReportTheLine) {
     ASSERT_FALSE(Errors().empty()) << c.script;
     EXPECT_EQ(Errors().front(), c.error) << c.script;
     if (c.abortedLine > 0) {
-      EXPECT_EQ(Errors().back(), "Quenta compilation aborted on line " + std::to_string(c.abortedLine) +
-                                     " following errors.")
+      EXPECT_EQ(Errors().back(),
+                "Quenta compilation aborted on line " + std::to_string(c.abortedLine) + " following errors.")
           << c.script;
     }
     EXPECT_FALSE(result.IsCreated()) << c.script;  // nothing ran

@@ -49,9 +49,10 @@ TEST_F(QuentaEntryTest, WorkingFolderByEntry) {
   // SetWorkingDir lasts for the run; GetScriptFilename gives the option.
   CVarList options;
   options.AddValueT<std::string>("FileName", "/s/main.qta");
-  EXPECT_TRUE(Run("SetWorkingDir \"/w\"\nstring d f\nset d <GetWorkingDir>\nset f <GetScriptFilename>\n"
-                  "return <iseq d \"/w\">",
-                  &options))
+  EXPECT_TRUE(
+      Run("SetWorkingDir \"/w\"\nstring d f\nset d <GetWorkingDir>\nset f <GetScriptFilename>\n"
+          "return <iseq d \"/w\">",
+          &options))
       << AllErrors();
   EXPECT_EQ(ResultText(), "true");
   EXPECT_TRUE(Run("GetScriptFilename", &options));
@@ -125,10 +126,8 @@ TEST_F(QuentaEntryTest, RunScriptFilePrefersTheWorkingFolder) {
   const struct {
     std::string name;
     std::string value;
-  } cases[] = {{"x.qta", "work"},
-               {"y.qta", "beside y"},
-               {"z.qta", "resources"},
-               {Folder() + "/beside/x.qta", "beside"}};
+  } cases[] = {
+      {"x.qta", "work"}, {"y.qta", "beside y"}, {"z.qta", "resources"}, {Folder() + "/beside/x.qta", "beside"}};
   for (const auto& c : cases) {
     EXPECT_TRUE(Run("string r\nbool ran\nset ran <RunScriptFile \"" + c.name + "\" r>\nreturn r", &options))
         << AllErrors();
@@ -176,7 +175,10 @@ TEST_F(QuentaEntryTest, WikiPage) {
   EXPECT_TRUE(ExtWikiPage(&result, nullptr));
   EXPECT_EQ(launched, (std::vector<std::string>{"xdg-open", "https://vorn.example.org/wiki/Quenta"}));
   quenta::SetUrlLauncher(nullptr);
-  if (display) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
+  if (display)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
   if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
 }
 
@@ -235,8 +237,7 @@ QevProc RecordingLookup(QevHVar hID, const char* name) {
     return reinterpret_cast<QevProc>(static_cast<QevApiProc_qevfunc_LoadFuncEx>(&RecordLoadFuncEx));
   if (n == "qevfunc.LoadFunc")
     return reinterpret_cast<QevProc>(static_cast<QevApiProc_qevfunc_LoadFunc>(&RecordLoadFunc));
-  if (n == "menu.InsertItem2")
-    return reinterpret_cast<QevProc>(static_cast<QevApiProc_menu_InsertItem2>(&RecordMenu));
+  if (n == "menu.InsertItem2") return reinterpret_cast<QevProc>(static_cast<QevApiProc_menu_InsertItem2>(&RecordMenu));
   return CInProcessPlugin::Lookup(hID, name);
 }
 
@@ -249,16 +250,14 @@ TEST_F(QuentaEntryTest, InitRegistersTheTable) {
   ASSERT_EQ(g_loadFunc.size(), 1u);
   EXPECT_EQ(g_loadFunc[0].exportName, "ExtWikiPage");
   EXPECT_TRUE(g_loadFunc[0].prototype.empty());
-  EXPECT_EQ(g_menu, (std::vector<std::pair<std::string, std::string>>{
-                        {"RunScriptUI", "Run script"},
-                        {"RunScriptFileUI", "Run script file"},
-                        {"ExtWikiPage", "Visit project page"}}));
+  EXPECT_EQ(g_menu, (std::vector<std::pair<std::string, std::string>>{{"RunScriptUI", "Run script"},
+                                                                      {"RunScriptFileUI", "Run script file"},
+                                                                      {"ExtWikiPage", "Visit project page"}}));
   std::vector<std::string> names;
   for (const SRegistration& r : g_loadFuncEx) names.push_back(r.fullName);
   for (const char* name : {"Quenta.RunScript", "Quenta.RunScriptEx", "Quenta.RunScript2", "Quenta.RunScriptUI",
-                           "Quenta.RunScriptFile", "Quenta.RunScriptFileUI", "Quenta.TestCompile",
-                           "Quenta.LoadScript", "Quenta.intrinsic.new", "Quenta.stdlib.islt",
-                           "Quenta.stdlib.sesc"})
+                           "Quenta.RunScriptFile", "Quenta.RunScriptFileUI", "Quenta.TestCompile", "Quenta.LoadScript",
+                           "Quenta.intrinsic.new", "Quenta.stdlib.islt", "Quenta.stdlib.sesc"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   const SRegistration& ex = g_loadFuncEx[1];
   EXPECT_EQ(ex.fullName, "Quenta.RunScriptEx");

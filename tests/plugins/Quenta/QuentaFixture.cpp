@@ -54,9 +54,12 @@ bool BindQuenta(CInProcessPlugin& plugin) {
     const std::string name = row.fullName ? row.fullName : std::string("Quenta.") + row.exportName;
     all = RegisterQevFunc(reinterpret_cast<QevFuncProc>(row.proc), name.c_str(), row.returnType, args) && all;
   }
-  all = RegisterQevFunc(&FakeGetPath, "application.GetPath", VarID_string, std::vector<QevArg>{{VarID_string, "PathName"}}) && all;
+  all = RegisterQevFunc(&FakeGetPath, "application.GetPath", VarID_string,
+                        std::vector<QevArg>{{VarID_string, "PathName"}}) &&
+        all;
   all = CQevRegistry::LoadQevFuncLocal(&FakeIsBusy, "calcman.IsBusy", VarID_bool, nullptr) && all;
-  all = RegisterQevFunc(&FakeGetMapH, "project.GetMapH", VarID_hvar, std::vector<QevArg>{{VarID_string, "MapName"}}) && all;
+  all = RegisterQevFunc(&FakeGetMapH, "project.GetMapH", VarID_hvar, std::vector<QevArg>{{VarID_string, "MapName"}}) &&
+        all;
   return all;
 }
 

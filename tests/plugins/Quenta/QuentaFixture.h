@@ -17,17 +17,17 @@
 #include "core/VarList.h"
 #include "plugins/api/ExtAPI.h"
 #include "support/core/HeadlessHost.h"
-#include "support/extensions/InProcessPlugin.h"
 #include "support/core/ReportCapture.h"
+#include "support/extensions/InProcessPlugin.h"
 
 namespace vorn::test {
 
 // What the host's fakes answer.
 struct SQuentaHostFakes {
-  std::string resources;            // application.GetPath "Vorn.Resources"
-  std::atomic<bool> busy{true};     // calcman.IsBusy
+  std::string resources;         // application.GetPath "Vorn.Resources"
+  std::atomic<bool> busy{true};  // calcman.IsBusy
   std::atomic<int> busyCalls{0};
-  CVar* map = nullptr;              // project.GetMapH "HF"
+  CVar* map = nullptr;  // project.GetMapH "HF"
 };
 SQuentaHostFakes& Fakes();
 

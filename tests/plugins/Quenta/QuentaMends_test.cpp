@@ -58,7 +58,7 @@ TEST_F(QuentaMendsTest, AScriptRunningItselfStopsAt32) {
   CVarList options;
   options.AddValueT<std::string>("WorkingDir", Folder());
   EXPECT_TRUE(Run("bool ran\nRunScriptFile \"self.qta\" ran\nreturn ran", &options)) << AllErrors();
-  EXPECT_EQ(ResultText(), "true");  // the inner failures are results, not failures
+  EXPECT_EQ(ResultText(), "true");                         // the inner failures are results, not failures
   EXPECT_EQ(static_cast<CVar*>(counter)->ToText(), "31");  // 32 runs: this one and 31 of the file
   EXPECT_EQ(CountContaining(Errors(), kTooDeep), 1);
   EXPECT_TRUE(MsgsContain(Errors(), ScriptError(kTooDeep, 3, "RunScriptFile \"self.qta\" inner")));
@@ -166,7 +166,8 @@ TEST_F(QuentaMendsTest, AnAbortedJobStopsItsEndlessLoop) {
 TEST_F(QuentaMendsTest, RunsNestedInACalcRunAreCancelledToo) {
   Fakes().busy = false;
   WriteFile("endless.qta", "do\nwhile true");
-  const std::string script = "SetWorkingDir \"" + Folder() + "\"\nbool r\nRunScriptFile \"endless.qta\" r\nint n\ndo\nincr n\nwhile true";
+  const std::string script =
+      "SetWorkingDir \"" + Folder() + "\"\nbool r\nRunScriptFile \"endless.qta\" r\nint n\ndo\nincr n\nwhile true";
   auto args = CalcArgs(script, true);
   EXPECT_FALSE(ExtRunScript(&result, args.get()));
   EXPECT_EQ(Fakes().busyCalls.load(), 1);  // the inner loop; the outer stops without asking again

@@ -73,8 +73,9 @@ bool FakeSwap(CVar* rval, CVar* args) {
 TEST_F(QuentaRunTest, AChangedVarrefLiteralIsSeenOnTheNextPass) {
   ASSERT_TRUE(RegisterQevFunc(&FakeSwap, "test.Swap", VarID_hvar,
                               std::vector<QevArg>{{VarID_varref, "ref"}, {VarID_hvar, "next"}}));
-  EXPECT_TRUE(Run("int a b n\nhvar seen first\ndo\nset seen <test.Swap &a &b>\nif <iseq n 0>\nset first seen\nendif\n"
-                  "incr n\nwhile <islt n 2>\nreturn <and <iseq first &a> <iseq seen &b>>"))
+  EXPECT_TRUE(
+      Run("int a b n\nhvar seen first\ndo\nset seen <test.Swap &a &b>\nif <iseq n 0>\nset first seen\nendif\n"
+          "incr n\nwhile <islt n 2>\nreturn <and <iseq first &a> <iseq seen &b>>"))
       << AllErrors();
   EXPECT_EQ(ResultText(), "true");
 }
@@ -98,7 +99,8 @@ TEST_F(QuentaRunTest, RunTimeScriptErrors) {
       {"hvar p\nincr *p", ScriptError("Cannot dereference null pointer.", 2, "incr *p")},
       {"string s\nif s\nendif", ScriptError("Cannot automatically cast argument 0 from string to bool.", 2, "if s")},
       {"bool b\nincr b", "Type 'bool' is not supported by incr"},
-      {"colour c\nset c 5", "Quenta::set error:\r\n - value var is wrong type and auto-cast failed (colour/13 expected, int64/8 found)"},
+      {"colour c\nset c 5",
+       "Quenta::set error:\r\n - value var is wrong type and auto-cast failed (colour/13 expected, int64/8 found)"},
       {"add 1 <div 1 0>", ScriptError("Error encountered when preparing argument list.", 1, "add 1 <div 1 0>")},
       {"isdef \"a\"", "Quenta::isdef error:\r\n - function presently disabled"},
   };
