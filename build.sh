@@ -8,7 +8,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 packages=(build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libgl1-mesa-dev libglu1-mesa-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libnoise-dev
   xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -138,15 +139,23 @@ const SPerlinSet kPerlinSets[] = {
 constexpr int kPerlinSide = 354;  // 8 sets of 354 x 354: 1,002,528 points
 constexpr int kPerlinSampleEvery = 4001;
 
-// Calls fn(value) for every point in a fixed order.
-template <class Gen, class Fn>
-void ForEachPerlinValue(Fn fn) {
+// Calls fn(value) for every point in a fixed order, point by point or by
+// rows.
+template <class Fn>
+void ForEachPerlinValue(bool byRows, Fn fn) {
+  std::vector<float> row(kPerlinSide);
   for (const SPerlinSet& s : kPerlinSets) {
-    Gen g;
+    CPerlinGen g;
     g.Init(s.frequency, s.octaves, s.persistence, s.amplitude, s.seed);
-    for (int j = 0; j < kPerlinSide; ++j)
-      for (int i = 0; i < kPerlinSide; ++i)
-        fn(g.GetValue(int(unsigned(s.x0) + unsigned(i)), int(unsigned(s.y0) + unsigned(j))));
+    for (int j = 0; j < kPerlinSide; ++j) {
+      const int y = int(unsigned(s.y0) + unsigned(j));
+      if (byRows) {
+        g.FillRow(s.x0, y, kPerlinSide, row.data());
+        for (float v : row) fn(v);
+      } else {
+        for (int i = 0; i < kPerlinSide; ++i) fn(g.GetValue(int(unsigned(s.x0) + unsigned(i)), y));
+      }
+    }
   }
 }
 
@@ -212,11 +221,60 @@ struct SPinCheck {
 };
 
 TEST(PerlinGen, ValuesArePinnedBitForBit) {
-  SPinCheck check;
-  ForEachPerlinValue<CPerlinGen>(std::ref(check));
-  EXPECT_EQ(check.count, kPinnedCount);
-  EXPECT_EQ(check.wrongSamples, 0) << "first differing value: #" << check.firstWrong;
-  EXPECT_EQ(check.digest, kPinnedDigest);
+  for (bool byRows : {false, true}) {
+    SCOPED_TRACE(byRows ? "FillRow" : "GetValue");
+    SPinCheck check;
+    ForEachPerlinValue(byRows, std::ref(check));
+    EXPECT_EQ(check.count, kPinnedCount);
+    EXPECT_EQ(check.wrongSamples, 0) << "first differing value: #" << check.firstWrong;
+    EXPECT_EQ(check.digest, kPinnedDigest);
+  }
+}
+
+// A row across the int range and a few lengths, against single points.
+TEST(PerlinGen, FillRowIsGetValue) {
+  CPerlinGen g;
+  g.Init(0.013f, 7, 0.5f, 10.0f, 3);
+  struct Case {
+    int x0, y, count;
+  };
+  const Case cases[] = {{0, 0, 1}, {-5, -3, 11}, {INT_MAX - 4, 9, 10}, {INT_MIN, INT_MAX, 3}, {100, 7, 0}};
+  for (const Case& c : cases) {
+    std::vector<float> row(size_t(c.count) + 1, 42.0f);
+    g.FillRow(c.x0, c.y, c.count, row.data());
+    for (int i = 0; i < c.count; ++i)
+      EXPECT_EQ(std::bit_cast<uint32_t>(row[size_t(i)]),
+                std::bit_cast<uint32_t>(g.GetValue(int(unsigned(c.x0) + unsigned(i)), c.y)))
+          << c.x0 << "+" << i << "," << c.y;
+    EXPECT_EQ(row[size_t(c.count)], 42.0f);  // nothing past the row
+  }
+}
+
+// A frequency that never passes one cell per pixel used to sum every octave
+// up to the count, so a count near INT_MAX did not end. The octaves are now
+// bounded; below the bound the sum is as it was.
+TEST(PerlinGen, OctavesAreBoundedWithoutAPositiveFrequency) {
+  for (float frequency : {0.0f, -0.25f, std::nanf("")}) {
+    SCOPED_TRACE(frequency);
+    CPerlinGen g;
+    g.Init(frequency, 3, 0.5f, 1.5f, 11);
+    float sum = 0;
+    for (int i = 0; i <= 3; ++i) {
+      const float f = float(1 << i) * frequency;
+      sum += std::pow(0.5f, float(i)) * g.InterpolatedNoise(double(f * 37.0f), double(f * 91.0f));
+    }
+    EXPECT_EQ(std::bit_cast<uint32_t>(g.GetValue(37, 91)), std::bit_cast<uint32_t>(1.5f * sum));
+
+    CPerlinGen bounded, huge;
+    bounded.Init(frequency, CPerlinGen::kMaxOctaves, 0.5f, 1.5f, 11);
+    huge.Init(frequency, INT_MAX, 0.5f, 1.5f, 11);
+    float row[4];
+    huge.FillRow(-2, 5, 4, row);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(huge.GetValue(i - 2, 5)), std::bit_cast<uint32_t>(bounded.GetValue(i - 2, 5)));
+      EXPECT_EQ(std::bit_cast<uint32_t>(row[i]), std::bit_cast<uint32_t>(bounded.GetValue(i - 2, 5)));
+    }
+  }
 }
 
 }  // namespace
