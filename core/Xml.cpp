@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -265,21 +266,53 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The five predefined entities decoded and appended; anything else (a raw
-// '&') stays as it is.
-void AppendDecoded(std::string& out, std::string_view s) {
+// string_view::find for the reader's searches: the next match is mostly a
+// few characters on, so those are looked at one by one before the library
+// search.
+size_t FindChar(std::string_view s, char c, size_t from) {
+  const size_t n = s.size();
+  for (const size_t near = std::min(n, from + 24); from < near; ++from)
+    if (s[from] == c) return from;
+  if (from >= n) return std::string_view::npos;
+  const void* p = std::memchr(s.data() + from, c, n - from);
+  return p ? size_t(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
+}
+
+size_t FindText(std::string_view s, std::string_view what, size_t from) {
+  if (what.empty()) return from <= s.size() ? from : std::string_view::npos;
+  for (;; ++from) {
+    from = FindChar(s, what[0], from);
+    if (from == std::string_view::npos || s.size() - from < what.size()) return std::string_view::npos;
+    size_t k = 1;
+    while (k < what.size() && s[from + k] == what[k]) ++k;
+    if (k == what.size()) return from;
+  }
+}
+
+// How a piece of the text is taken: in a text read where it stands, CR LF
+// pairs become LF here (a piece never ends between a CR and its LF: it ends
+// before '<' or '"'); the five predefined entities are decoded in values
+// and names, and anything else (a raw '&') stays as it is.
+struct STextForm {
+  bool crlf;    // the text still holds CR LF pairs
+  bool decode;  // entities
+};
+void AppendText(std::string& out, std::string_view s, STextForm form) {
   static const struct {
     std::string_view ent;
     char ch;
   } kEnt[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
   for (size_t i = 0; i < s.size();) {
-    const size_t amp = s.find('&', i);
-    if (amp == std::string_view::npos) {
-      out.append(s, i);
-      break;
+    size_t j = i;
+    while (j < s.size() && !(s[j] == '&' && form.decode) && !(s[j] == '\r' && form.crlf)) ++j;
+    out.append(s, i, j - i);
+    if (j == s.size()) break;
+    i = j;
+    if (s[i] == '\r') {
+      if (i + 1 == s.size() || s[i + 1] != '\n') out += '\r';
+      ++i;
+      continue;
     }
-    out.append(s, i, amp - i);
-    i = amp;
     bool hit = false;
     for (const auto& e : kEnt)
       if (s.compare(i, e.ent.size(), e.ent) == 0) {
@@ -300,17 +333,17 @@ struct AttrMsgs {
   const char* noClose;
 };
 bool ReadAttr(std::string_view s, size_t keyEnd, const AttrMsgs& msgs, std::string_view& value) {
-  size_t eq = s.find('=', keyEnd);
+  size_t eq = FindChar(s, '=', keyEnd);
   if (eq == std::string_view::npos) {
     ReportError(msgs.noEq);
     return false;
   }
-  size_t q1 = s.find('"', eq + 1);
+  size_t q1 = FindChar(s, '"', eq + 1);
   if (q1 == std::string_view::npos) {
     ReportError(msgs.noOpen);
     return false;
   }
-  size_t q2 = s.find('"', q1 + 1);
+  size_t q2 = FindChar(s, '"', q1 + 1);
   if (q2 == std::string_view::npos) {
     ReportError(msgs.noClose);
     return false;
@@ -319,7 +352,7 @@ bool ReadAttr(std::string_view s, size_t keyEnd, const AttrMsgs& msgs, std::stri
   return true;
 }
 
-bool ReadDecl(std::string_view text, size_t& pos, std::string& version, std::string& encoding) {
+bool ReadDecl(std::string_view text, bool crlf, size_t& pos, std::string& version, std::string& encoding) {
   size_t start = text.find("<?xml");
   if (start == std::string_view::npos) {
     ReportError("Vornxml_ReadDecl warning:\r\n - XML declaration not found");
@@ -343,7 +376,8 @@ bool ReadDecl(std::string_view text, size_t& pos, std::string& version, std::str
                  "Vornxml_ReadDecl error:\r\n - invalid XML version declaration (closing \" not found)"},
                 value))
     return false;
-  version = value;
+  version.clear();
+  AppendText(version, value, {crlf, false});
   encoding.clear();
   size_t e = decl.find("encoding");
   if (e != std::string_view::npos) {
@@ -353,7 +387,7 @@ bool ReadDecl(std::string_view text, size_t& pos, std::string& version, std::str
                    "Vornxml_ReadDecl error:\r\n - invalid XML encoding declaration (closing \" not found)"},
                   value))
       return false;
-    encoding = value;
+    AppendText(encoding, value, {crlf, false});
   }
   pos = end + 2;
   return true;
@@ -450,19 +484,19 @@ class CSiblingIndex {
         if (list.At(i)->GetName() == name) return i;
       return -1;
     }
+    const uint32_t h = Hash(name);
     const size_t mask = m_slots.size() - 1;
-    for (size_t s = Hash(name) & mask;; s = (s + 1) & mask) {
-      const int i = m_slots[s];
-      if (i < 0) return -1;
-      if (list.At(i)->GetName() == name) return i;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+      const SSlot& slot = m_slots[s];
+      if (slot.index < 0) return -1;
+      if (slot.hash == h && list.At(slot.index)->GetName() == name) return slot.index;
     }
   }
   // Records the last item of the list (its name is not yet indexed).
   void Added(const CVarList& list) {
     const int count = list.GetCount();
     if (m_slots.empty()) {
-      if (count < kScanLimit) return;
-      Rebuild(list, 64);
+      if (count >= kScanLimit) Rebuild(list, 64);
       return;
     }
     if (size_t(m_used + 1) * 2 > m_slots.size()) {
@@ -474,27 +508,46 @@ class CSiblingIndex {
 
  private:
   static constexpr int kScanLimit = 12;
-  static size_t Hash(std::string_view s) { return std::hash<std::string_view>()(s); }
+  struct SSlot {
+    uint32_t hash;
+    int index;  // -1: free
+  };
+  // Names are short: eight bytes at a time.
+  static uint32_t Hash(std::string_view s) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return uint32_t(h ^ (h >> 29));
+  }
   void Rebuild(const CVarList& list, size_t size) {
-    m_slots.assign(size, -1);
+    m_slots.assign(size, SSlot{0, -1});
     m_used = 0;
     for (int i = 0; i < list.GetCount(); ++i) Insert(list, i);
   }
   void Insert(const CVarList& list, int index) {
     const std::string& name = list.At(index)->GetName();
     if (name.empty()) return;
+    const uint32_t h = Hash(name);
     const size_t mask = m_slots.size() - 1;
-    for (size_t s = Hash(name) & mask;; s = (s + 1) & mask) {
-      const int i = m_slots[s];
-      if (i < 0) {
-        m_slots[s] = index;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+      SSlot& slot = m_slots[s];
+      if (slot.index < 0) {
+        slot = {h, index};
         ++m_used;
         return;
       }
-      if (list.At(i)->GetName() == name) return;  // the first one stays
+      if (slot.hash == h && list.At(slot.index)->GetName() == name) return;  // the first one stays
     }
   }
-  std::vector<int> m_slots;
+  std::vector<SSlot> m_slots;
   int m_used = 0;
 };
 
@@ -503,7 +556,8 @@ class CSiblingIndex {
 // buffer for decoded text.
 class CXmlReader {
  public:
-  explicit CXmlReader(std::string_view text) : m_text(text) {}
+  // crlf: the text still holds CR LF pairs (read where it stands).
+  CXmlReader(std::string_view text, bool crlf) : m_text(text), m_form{crlf, true} {}
   bool ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int depth);
 
  private:
@@ -517,13 +571,11 @@ class CXmlReader {
   bool Create(CVarList* list, CSiblingIndex* index, VarTypeID type, const char* name, CVar** ppVar);
   bool ReadStdType(size_t& pos, CVar* var, std::string_view close);
   bool ReadClass(size_t& pos, CVar* var, std::string_view close, int depth);
-  size_t Find(char c, size_t from) const {
-    if (from >= m_text.size()) return std::string_view::npos;
-    const void* p = std::memchr(m_text.data() + from, c, m_text.size() - from);
-    return p ? size_t(static_cast<const char*>(p) - m_text.data()) : std::string_view::npos;
-  }
+  bool ReadItems(size_t& pos, CVarList* target, std::string_view close, int depth);
+  size_t Find(char c, size_t from) const { return FindChar(m_text, c, from); }
 
   std::string_view m_text;
+  STextForm m_form;
   std::deque<SType> m_types;  // stable: close tags are used while it grows
   std::deque<CSiblingIndex> m_indices;  // by depth
   std::string m_scratch;
@@ -575,7 +627,7 @@ bool CXmlReader::Create(CVarList* list, CSiblingIndex* index, VarTypeID type, co
 }
 
 bool CXmlReader::ReadStdType(size_t& pos, CVar* var, std::string_view close) {
-  size_t end = m_text.find(close, pos);
+  size_t end = FindText(m_text, close, pos);
   if (end == std::string_view::npos) {
     ReportError("Vornxml_ReadData_StdType error:\r\n - Close tag not found");
     return false;
@@ -588,8 +640,8 @@ bool CXmlReader::ReadStdType(size_t& pos, CVar* var, std::string_view close) {
     // an escaped "&lt;br/&gt;" stays text. Decoded straight into the value.
     value->clear();
     for (size_t p = 0;;) {
-      size_t br = raw.find("<br/>", p);
-      AppendDecoded(*value, raw.substr(p, br == std::string_view::npos ? std::string_view::npos : br - p));
+      size_t br = FindText(raw, "<br/>", p);
+      AppendText(*value, raw.substr(p, br == std::string_view::npos ? std::string_view::npos : br - p), m_form);
       if (br == std::string_view::npos) break;
       *value += "\r\n";
       p = br + 5;
@@ -597,7 +649,7 @@ bool CXmlReader::ReadStdType(size_t& pos, CVar* var, std::string_view close) {
     return true;
   }
   m_scratch.clear();
-  AppendDecoded(m_scratch, raw);
+  AppendText(m_scratch, raw, m_form);
   if (!VARFAC_StrToData(var, m_scratch.c_str())) {
     ReportError("Vornxml_ReadData_StdType error:\r\n - Error interpreting data");
     return false;
@@ -606,7 +658,19 @@ bool CXmlReader::ReadStdType(size_t& pos, CVar* var, std::string_view close) {
 }
 
 bool CXmlReader::ReadClass(size_t& pos, CVar* var, std::string_view close, int depth) {
+  // A list (new, so empty) is filled in place and emptied again on failure;
+  // members of other types are gathered first.
   CVarList members;
+  CVarList* target = var->As<CVarList>();
+  if (!target) target = &members;
+  if (!ReadItems(pos, target, close, depth)) {
+    if (target != &members) target->DeleteAll();
+    return false;
+  }
+  return target != &members || FillFromMembers(var, members);
+}
+
+bool CXmlReader::ReadItems(size_t& pos, CVarList* target, std::string_view close, int depth) {
   if (m_indices.size() <= size_t(depth)) m_indices.resize(size_t(depth) + 1);
   m_indices[size_t(depth)].Reset();
   for (;;) {
@@ -620,12 +684,12 @@ bool CXmlReader::ReadClass(size_t& pos, CVar* var, std::string_view close, int d
       break;
     }
     pos = lt;
-    if (!ReadVar(pos, &members, &m_indices[size_t(depth)], depth + 1)) {
+    if (!ReadVar(pos, target, &m_indices[size_t(depth)], depth + 1)) {
       ReportError("Vornxml_ReadData_Class error:\r\n - Call to Vornxml_ReadVar for member failed");
       return false;
     }
   }
-  return FillFromMembers(var, members);
+  return true;
 }
 
 bool CXmlReader::ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int depth) {
@@ -650,7 +714,7 @@ bool CXmlReader::ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int 
   const std::string_view typeName = tag.substr(0, blank);
   m_scratch.clear();
   if (blank < tag.size()) {
-    size_t n = tag.find("name", blank + 1);
+    size_t n = FindText(tag, "name", blank + 1);
     if (n != std::string_view::npos) {
       std::string_view value;
       if (!ReadAttr(tag, n + 4,
@@ -659,7 +723,7 @@ bool CXmlReader::ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int 
                      "Vornxml_ReadDecl error:\r\n - invalid XML tag, closing \" for name attribute not found"},
                     value))
         return false;
-      AppendDecoded(m_scratch, value);
+      AppendText(m_scratch, value, m_form);
     }
   }
   if (typeName.empty()) {
@@ -820,18 +884,19 @@ bool CutComments(std::string& s) {
   return out.size() < UINT32_MAX - 1 ? CutLater<uint32_t>(out, joins, s) : CutLater<size_t>(out, joins, s);
 }
 
-// The text as read: CR LF pairs become LF and comments are cut out. Most
-// files need neither; then the caller's text is read in place.
-bool Prepare(const std::string& in, std::string& own, std::string_view& text) {
-  const bool cr = in.find('\r') != std::string::npos;
-  if (!cr && in.find(kOpen) == std::string::npos) {
+// The text as read. A text without comments is read where it stands (the
+// pieces taken from it drop the CR of CR LF pairs); otherwise CR LF pairs
+// become LF and the comments are cut out first.
+bool Prepare(const std::string& in, std::string& own, std::string_view& text, bool& crlf) {
+  crlf = in.find(kOpen) == std::string::npos;
+  if (crlf) {
     text = in;
     return true;
   }
   own.clear();
   own.reserve(in.size());
   for (size_t p = 0;;) {
-    size_t crlf = cr ? in.find("\r\n", p) : std::string::npos;
+    size_t crlf = in.find("\r\n", p);
     if (crlf == std::string::npos) {
       own.append(in, p, std::string::npos);
       break;
@@ -847,10 +912,11 @@ bool Prepare(const std::string& in, std::string& own, std::string_view& text) {
 bool ParseFileText(const std::string& fileText, CVarList* list) {
   std::string own;
   std::string_view text;
-  if (!Prepare(fileText, own, text)) return false;
+  bool crlf = false;
+  if (!Prepare(fileText, own, text, crlf)) return false;
   size_t pos = 0;
   std::string version, encoding;
-  if (!ReadDecl(text, pos, version, encoding)) {
+  if (!ReadDecl(text, crlf, pos, version, encoding)) {
     ReportError("Vornxml_ReadFile error:\r\n - call to Vornxml_ReadDecl failed");
     return false;
   }
@@ -862,7 +928,7 @@ bool ParseFileText(const std::string& fileText, CVarList* list) {
     ReportErrorF("Vornxml_ReadFile error:\r\n - unsupported XML encoding (\"%s\")", encoding.c_str());
     return false;
   }
-  CXmlReader reader(text);
+  CXmlReader reader(text, crlf);
   if (!reader.ReadVar(pos, list, nullptr, 0)) {
     ReportError("Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed");
     return false;
@@ -920,7 +986,7 @@ bool Vornxml_ReadVar(const std::string& text, size_t& pos, CVarList* list) {
     ReportError("Vornxml_ReadVar error:\r\n - invalid data list handle");
     return false;
   }
-  CXmlReader reader(text);
+  CXmlReader reader(text, false);
   return reader.ReadVar(pos, list, nullptr, 0);
 }
 
