@@ -417,25 +417,30 @@ bool FillFromMembers(CVar* var, CVarList& m) {
       Member(m, "ItemSize", size);
       if (n < 1 || size < 1) return true;
       b->Free();
-      if (!b->Init(n, size)) {
+      // The data is checked before the buffer is made: a few bytes of file
+      // must not allocate up to the buffer limit. Init refuses a size past
+      // the limit without allocating, with its message, as before.
+      const int64_t byteSize = int64_t(n) * int64_t(size);
+      if (byteSize > CBufferWrap::kMaxBytes && !b->Init(n, size)) {
         ReportError("Vornxml_ReadData_Class error:\r\n - failed to initialise buffer");
         return false;
       }
       std::string hex;
       if (!m.GetValueA("HexData", hex)) {
         ReportError("Vornxml_ReadData_Class error:\r\n - buffer data not found");
-        b->Free();
         return false;
       }
       std::vector<uint8_t> bytes;
       if (!HexToBin(hex, bytes)) {
         ReportError("Vornxml_ReadData_Class error:\r\n - HexToBin failed");
-        b->Free();
         return false;
       }
-      if (int64_t(bytes.size()) != b->GetByteSize()) {
+      if (int64_t(bytes.size()) != byteSize) {
         ReportError("Vornxml_ReadData_Class error:\r\n - size mis-match in buffer load");
-        b->Free();
+        return false;
+      }
+      if (!b->Init(n, size)) {
+        ReportError("Vornxml_ReadData_Class error:\r\n - failed to initialise buffer");
         return false;
       }
       std::memcpy(b->GetPtr(), bytes.data(), bytes.size());

@@ -277,6 +277,12 @@ TEST(Xml, MalformedFiles) {
        d + "<buffer name=\"b\">\r\n\t<int name=\"nItems\">2147483647</int>\r\n\t<int name=\"ItemSize\">1024</int>\r\n"
            "\t<string name=\"HexData\">00</string>\r\n</buffer>\r\n",
        "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed", 1},
+      // Just inside the buffer limit, with two bytes of data: refused
+      // before two gigabytes are allocated.
+      {"buffer at the limit, little data",
+       d + "<buffer name=\"b\">\r\n\t<int name=\"nItems\">1</int>\r\n\t<int name=\"ItemSize\">2147483647</int>\r\n"
+           "\t<string name=\"HexData\">0001</string>\r\n</buffer>\r\n",
+       "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed", 1},
       {"buffer size mismatch",
        d + "<buffer name=\"b\">\r\n\t<int name=\"nItems\">2</int>\r\n\t<int name=\"ItemSize\">2</int>\r\n"
            "\t<string name=\"HexData\">0001</string>\r\n</buffer>\r\n",
