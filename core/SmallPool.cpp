@@ -52,7 +52,9 @@ struct SLocal {
   bool armed;
   bool ended;
 };
-thread_local SLocal t_local = {};
+// Initial-exec: the core is position-independent code but never loaded
+// with dlopen, so the slot is reached without a call.
+__attribute__((tls_model("initial-exec"))) thread_local SLocal t_local = {};
 
 // Hands the thread's free blocks to the shared lists when the thread ends.
 struct SLocalEnd {
@@ -74,25 +76,30 @@ thread_local SLocalEnd t_localEnd;
 
 std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
 
+// The thread's list of this class is empty: a block from its current
+// chunk, else all the blocks ended threads left of this class, else a new
+// chunk.
 void* Refill(std::size_t c) {
   SLocal& l = t_local;
   const std::size_t bytes = (c + 1) * kGrain;
-  SShared& s = Shared();
   if (!l.armed && !l.ended) {
     t_localEnd.armed = true;  // first use: its destructor is registered
     l.armed = true;
   }
-  {
+  if (l.left < bytes) {
+    SShared& s = Shared();
     std::lock_guard<std::mutex> guard(s.lock);
     if (SFree* b = s.lists[c]) {
       s.lists[c] = b->next;
+      if (!l.ended) {
+        l.lists[c] = s.lists[c];
+        s.lists[c] = nullptr;
+      }
       return b;
     }
-    if (l.left < bytes) {
-      s.chunks.push_back(::operator new(kChunk));
-      l.chunk = static_cast<char*>(s.chunks.back());
-      l.left = kChunk;
-    }
+    s.chunks.push_back(::operator new(kChunk));
+    l.chunk = static_cast<char*>(s.chunks.back());
+    l.left = kChunk;
   }
   void* b = l.chunk;
   l.chunk += bytes;
