@@ -1,8 +1,14 @@
 // Reading and writing a variable tree of 100,000 variables in nested lists,
-// and dotted-path lookups in it. The reading rate is printed next to a
-// general XML parser reading the same text in the same run, as a baseline.
+// and dotted-path lookups in it. The reading time is printed next to a
+// general XML parser (pugixml) reading the same text in the same run, as a
+// baseline: alternating rounds with the heap pinned (no trimming, no mmap
+// for large blocks), since the parser's time moves fivefold with the heap
+// state the read before it leaves. Last, a 500 KB text of nested comment
+// halves, beside a text of the same size without comments.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -45,8 +51,7 @@ struct Tree {
       }
     Vornxml_WriteString(&root, text);
     for (int k = 0; k < 1000; ++k) {
-      std::snprintf(name, sizeof name, "Group%d.Sub%d.Item%d", (k * 37) % kGroups, (k * 7) % kSubs,
-                    (k * 13) % kItems);
+      std::snprintf(name, sizeof name, "Group%d.Sub%d.Item%d", (k * 37) % kGroups, (k * 7) % kSubs, (k * 13) % kItems);
       paths.push_back(name);
     }
   }
@@ -105,42 +110,97 @@ void BM_DottedLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_DottedLookup);
 
-// Megabytes per second of one whole-text operation, best of a few runs.
-template <class Fn>
-double Rate(size_t bytes, Fn fn) {
-  double best = 1e30;
-  for (int i = 0; i < 5; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    fn();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+// Nested halves: "<!<!...<!<!--x-->--y-->--y-->...": each cut forms the next
+// comment, to the outermost.
+std::string NestedHalves(size_t bytes) {
+  const size_t levels = (bytes - 80) / 8;
+  std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<string name=\"s\">a";
+  for (size_t i = 0; i < levels; ++i) s += "<!";
+  s += "<!--x-->";
+  for (size_t i = 0; i < levels; ++i) s += "--y-->";
+  s += "b</string>\r\n";
+  return s;
+}
+
+std::string PlainOfSize(size_t bytes) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<string name=\"s\">";
+  s.append(bytes - s.size() - 11, 'y');
+  s += "</string>\r\n";
+  return s;
+}
+
+void BM_NestedCommentHalves500K(benchmark::State& state) {
+  const std::string text = NestedHalves(500 * 1000);
+  for (auto _ : state) {
+    CVarList list;
+    if (!Vornxml_ReadString(text, &list) || list.ValueOr("s", std::string()) != "ab")
+      state.SkipWithError("read failed");
   }
-  return double(bytes) / best / 1e6;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_NestedCommentHalves500K)->Unit(benchmark::kMillisecond);
+
+template <class Fn>
+double Seconds(Fn fn) {
+  auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 void PrintComparison() {
   const Tree& t = TheTree();
-  const double ours = Rate(t.text.size(), [&] {
-    CVarList list;
-    Vornxml_ReadString(t.text, &list);
-  });
-  std::printf("\nTree of %d variables, %zu bytes of XML\n", kGroups * kSubs * (kItems + 1) + kGroups,
-              t.text.size());
-  std::printf("Vorn XML read (into variables): %8.1f MB/s\n", ours);
+  constexpr int kRounds = 15;
+  std::vector<double> ours, base;
+  for (int round = 0; round < kRounds; ++round) {
+    ours.push_back(Seconds([&] {
+      CVarList list;
+      Vornxml_ReadString(t.text, &list);
+    }));
 #ifdef VORN_HAVE_PUGIXML
-  const double base = Rate(t.text.size(), [&] {
-    pugi::xml_document doc;
-    doc.load_buffer(t.text.data(), t.text.size());
-  });
-  std::printf("Baseline pugixml parse (DOM):   %8.1f MB/s\n", base);
+    base.push_back(Seconds([&] {
+      pugi::xml_document doc;
+      doc.load_buffer(t.text.data(), t.text.size());
+    }));
+#endif
+  }
+  std::printf("\nTree of %d variables, %zu bytes of XML; heap pinned, %d alternating rounds, medians\n",
+              kGroups * kSubs * (kItems + 1) + kGroups, t.text.size(), kRounds);
+  std::printf("Vorn XML read (into variables): %8.2f ms\n", Median(ours) * 1e3);
+#ifdef VORN_HAVE_PUGIXML
+  std::printf("Baseline pugixml parse (DOM):   %8.2f ms\n", Median(base) * 1e3);
+  std::printf("XML read / pugixml parse:       %8.2fx\n", Median(ours) / Median(base));
 #else
   std::printf("Baseline pugixml parse: not built (pugixml not found)\n");
 #endif
+  const std::string halves = NestedHalves(500 * 1000), plain = PlainOfSize(halves.size());
+  std::vector<double> nested, flat;
+  for (int round = 0; round < 5; ++round) {
+    nested.push_back(Seconds([&] {
+      CVarList list;
+      Vornxml_ReadString(halves, &list);
+    }));
+    flat.push_back(Seconds([&] {
+      CVarList list;
+      Vornxml_ReadString(plain, &list);
+    }));
+  }
+  std::printf("\n%zu bytes of nested comment halves (%zu levels): %8.2f ms\n", halves.size(), (halves.size() - 80) / 8,
+              Median(nested) * 1e3);
+  std::printf("Baseline: the same size without comments:        %8.2f ms\n", Median(flat) * 1e3);
 }
 
 }  // namespace
 }  // namespace vorn
 
 int main(int argc, char** argv) {
+  // The heap pinned: no trimming back to the system, no mmap for big blocks.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -7,6 +7,7 @@
 // apart.
 #include <string>
 
+#include "core/SmallPool.h"
 #include "core/TypeIds.h"
 
 namespace vorn {
@@ -19,6 +20,7 @@ class CVar {
   virtual ~CVar();
   CVar(const CVar&) = delete;
   CVar& operator=(const CVar&) = delete;
+  VORN_SMALL_POOL_OPERATORS
 
   // Gives an uncreated variable its type, name (null: empty) and data: new
   // data of the type (owned) when data is null, else the given data
@@ -55,6 +57,10 @@ class CVar {
   const std::string& GetFullName(std::string& out) const;
   std::string GetFullName() const;
 
+  // Owned data (owns true) of a type the factory makes itself (values,
+  // strings, lists ...) must come from VARFAC_CreateData, and data detached
+  // from its variable goes back through VARFAC_DeleteData: the factory keeps
+  // such data in the small-object pool (core/SmallPool.h), not with new.
   bool SetDataPtr(void* data, bool freeOld, bool owns);
   void DetachData();
   void FreeData();

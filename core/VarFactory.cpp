@@ -15,6 +15,7 @@
 #include "core/FileSelector.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
+#include "core/SmallPool.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
 #include "core/VarList.h"
@@ -64,10 +65,11 @@ Registry& Reg() {
 
 struct BuiltIn {
   std::unordered_map<std::string_view, VarTypeID> byName;
-  std::unordered_map<VarTypeID, const TypeRow*> byId;
+  std::vector<const TypeRow*> byId;  // indexed by id: the ids are small
   BuiltIn() {
     for (const auto& row : kTypeRows) {
-      byId[row.id] = &row;
+      if (size_t(row.id) >= byId.size()) byId.resize(size_t(row.id) + 1, nullptr);
+      byId[size_t(row.id)] = &row;
       byName[row.name] = row.id;
       for (const char* a : row.aliases)
         if (a) byName[a] = row.id;
@@ -82,8 +84,7 @@ const BuiltIn& Table() {
 
 const TypeRow* FindRow(VarTypeID id) {
   const auto& t = Table().byId;
-  auto it = t.find(id);
-  return it == t.end() ? nullptr : it->second;
+  return id >= 0 && size_t(id) < t.size() ? t[size_t(id)] : nullptr;
 }
 
 // Registered hooks of id, or null. Copied out under the lock.
@@ -369,14 +370,14 @@ bool VARFAC_CreateData(VarTypeID type, void** ppData) {
   if (type == VarID_void) return true;
   const TypeRow* row = FindRow(type);
   if (row && row->size > 0) {
-    void* p = ::operator new(size_t(row->size));
+    void* p = SmallAlloc(size_t(row->size));
     std::memset(p, 0, size_t(row->size));
     *ppData = p;
     return true;
   }
   switch (type) {
     case VarID_variant: *ppData = new CVar(); return true;
-    case VarID_string: *ppData = new std::string(); return true;
+    case VarID_string: *ppData = new (SmallAlloc(sizeof(std::string))) std::string(); return true;
     case VarID_buffer: *ppData = new CBufferWrap(); return true;
     case VarID_typeptr: *ppData = new TypePtr{nullptr, 0}; return true;
     case VarID_VarTypePtr: *ppData = new VarTypePtr{nullptr, 0}; return true;
@@ -407,13 +408,17 @@ bool VARFAC_DeleteData(VarTypeID type, void* data) {
     ReportError("VARFAC_DeleteData error:\r\n - NULL data handle");
     return false;
   }
-  if (IsValueType(type)) {
-    ::operator delete(data);
+  if (const TypeRow* row = FindRow(type); row && row->size > 0) {
+    SmallFree(data, size_t(row->size));
     return true;
   }
   switch (type) {
     case VarID_variant: delete static_cast<CVar*>(data); return true;
-    case VarID_string: delete static_cast<std::string*>(data); return true;
+    case VarID_string: {
+      static_cast<std::string*>(data)->~basic_string();
+      SmallFree(data, sizeof(std::string));
+      return true;
+    }
     case VarID_buffer: delete static_cast<CBufferWrap*>(data); return true;
     case VarID_typeptr: delete static_cast<TypePtr*>(data); return true;
     case VarID_VarTypePtr: delete static_cast<VarTypePtr*>(data); return true;

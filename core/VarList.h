@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SmallPool.h"
 #include "core/TypeIds.h"
 #include "core/Var.h"
 
@@ -23,6 +24,7 @@ class CVarList {
   virtual ~CVarList();
   CVarList(const CVarList&) = delete;
   CVarList& operator=(const CVarList&) = delete;
+  VORN_SMALL_POOL_OPERATORS
 
   // ---- Access by index ----
   int GetCount() const { return static_cast<int>(m_items.size()); }

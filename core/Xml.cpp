@@ -3,17 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
+#include "core/FileSelector.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -21,14 +25,14 @@
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/VarText.h"
-#include "core/FileSelector.h"
 
 namespace vorn {
 
 namespace {
 
 // Deeper nesting than this is refused: a crafted file must not exhaust the
-// stack of the recursive reader.
+// stack of the recursive reader. The writer refuses it too, so that every
+// file written can be read back.
 constexpr int kMaxDepth = 512;
 
 enum class Form { Value, List, Members, None };
@@ -59,32 +63,6 @@ void AppendEscaped(std::string& out, std::string_view s) {
   out.append(s, start, s.size() - start);
 }
 
-// The five predefined entities; anything else (a raw '&') stays as it is.
-std::string Decode(std::string_view s) {
-  if (s.find('&') == std::string_view::npos) return std::string(s);
-  static const struct {
-    std::string_view ent;
-    char ch;
-  } kEnt[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    if (s[i] == '&') {
-      bool hit = false;
-      for (const auto& e : kEnt)
-        if (s.compare(i, e.ent.size(), e.ent) == 0) {
-          out += e.ch;
-          i += e.ent.size();
-          hit = true;
-          break;
-        }
-      if (hit) continue;
-    }
-    out += s[i++];
-  }
-  return out;
-}
-
 void Indent(std::string& out, int depth) { out.append(size_t(depth), '\t'); }
 
 void CloseTag(std::string& out, const std::string& typeName) {
@@ -99,7 +77,7 @@ struct MemberStyle {
   bool floatsFixed = false;
 };
 
-bool WriteVarImpl(std::string* out, const CVar* var, int depth, MemberStyle style);
+bool WriteVarImpl(std::string* out, const CVar* var, int depth, int level, MemberStyle style);
 
 bool WriteStdType(std::string& out, const CVar* var, MemberStyle style) {
   std::string text;
@@ -124,7 +102,7 @@ bool WriteStdType(std::string& out, const CVar* var, MemberStyle style) {
   return true;
 }
 
-bool WriteList(std::string& out, const CVar* var, int depth) {
+bool WriteList(std::string& out, const CVar* var, int depth, int level) {
   const CVarList* list = var->As<CVarList>();
   if (!list) {
     ReportError("Vornxml_WriteData_VarList error:\r\n - cannot get list data handle");
@@ -137,7 +115,7 @@ bool WriteList(std::string& out, const CVar* var, int depth) {
       ReportError("Vornxml_WriteData_VarList error:\r\n - cannot get var list member");
       return false;
     }
-    if (!WriteVarImpl(&out, item, depth + 1, MemberStyle())) {
+    if (!WriteVarImpl(&out, item, depth + 1, level + 1, MemberStyle())) {
       ReportError("Vornxml_WriteData_VarList error:\r\n - call to Vornxml_WriteVar failed");
       return false;
     }
@@ -160,8 +138,7 @@ bool MembersOf(const CVar* var, CVarList& m, MemberStyle& style) {
       m.AddValueT<int32_t>("nItems", b->GetItemCount());
       m.AddValueT<int32_t>("ItemSize", b->GetItemSize());
       std::string hex;
-      if (b->GetByteSize() > 0 && BinToHex(b->GetPtr(), size_t(b->GetByteSize()), hex))
-        m.AddValueT("HexData", hex);
+      if (b->GetByteSize() > 0 && BinToHex(b->GetPtr(), size_t(b->GetByteSize()), hex)) m.AddValueT("HexData", hex);
       return true;
     }
     case VarID_filesel: {
@@ -203,18 +180,20 @@ bool MembersOf(const CVar* var, CVarList& m, MemberStyle& style) {
   }
 }
 
-bool WriteMembers(std::string& out, const CVar* var, int depth) {
+bool WriteMembers(std::string& out, const CVar* var, int depth, int level) {
   CVarList members;
   MemberStyle style;
   if (!MembersOf(var, members, style)) return false;
   out += "\r\n";
   for (CVar* m : members)
-    if (!WriteVarImpl(&out, m, depth + 1, style)) return false;
+    if (!WriteVarImpl(&out, m, depth + 1, level + 1, style)) return false;
   Indent(out, depth);
   return true;
 }
 
-bool WriteVarImpl(std::string* out, const CVar* var, int depth, MemberStyle style) {
+// level counts the elements around this one, as the reader does: a tree the
+// reader would refuse is not written.
+bool WriteVarImpl(std::string* out, const CVar* var, int depth, int level, MemberStyle style) {
   if (!var) {
     ReportError("Vornxml_WriteVar error:\r\n - invalid handle to vvar");
     return false;
@@ -229,6 +208,10 @@ bool WriteVarImpl(std::string* out, const CVar* var, int depth, MemberStyle styl
   }
   if (depth < 0) {
     ReportError("Vornxml_WriteVar error:\r\n - invalid tab count");
+    return false;
+  }
+  if (level > kMaxDepth) {
+    ReportErrorF("Vornxml_WriteVar error:\r\n - elements nested deeper than %d levels", kMaxDepth);
     return false;
   }
   std::string typeName;
@@ -253,13 +236,13 @@ bool WriteVarImpl(std::string* out, const CVar* var, int depth, MemberStyle styl
       }
       break;
     case Form::List:
-      if (!WriteList(*out, var, depth)) {
+      if (!WriteList(*out, var, depth, level)) {
         ReportError("Vornxml_WriteVar error:\r\n - call to Vornxml_WriteData_VarList failed");
         return false;
       }
       break;
     case Form::Members:
-      if (!WriteMembers(*out, var, depth)) {
+      if (!WriteMembers(*out, var, depth, level)) {
         ReportError("Vornxml_WriteVar error:\r\n - call to Vornxml_WriteData_Class failed");
         return false;
       }
@@ -282,6 +265,65 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// string_view::find for the reader's searches: the next match is mostly a
+// few characters on, so those are looked at one by one before the library
+// search.
+size_t FindChar(std::string_view s, char c, size_t from) {
+  const size_t n = s.size();
+  for (const size_t near = std::min(n, from + 24); from < near; ++from)
+    if (s[from] == c) return from;
+  if (from >= n) return std::string_view::npos;
+  const void* p = std::memchr(s.data() + from, c, n - from);
+  return p ? size_t(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
+}
+
+size_t FindText(std::string_view s, std::string_view what, size_t from) {
+  if (what.empty()) return from <= s.size() ? from : std::string_view::npos;
+  for (;; ++from) {
+    from = FindChar(s, what[0], from);
+    if (from == std::string_view::npos || s.size() - from < what.size()) return std::string_view::npos;
+    size_t k = 1;
+    while (k < what.size() && s[from + k] == what[k]) ++k;
+    if (k == what.size()) return from;
+  }
+}
+
+// How a piece of the text is taken: in a text read where it stands, CR LF
+// pairs become LF here (a piece never ends between a CR and its LF: it ends
+// before '<' or '"'); the five predefined entities are decoded in values
+// and names, and anything else (a raw '&') stays as it is.
+struct STextForm {
+  bool crlf;    // the text still holds CR LF pairs
+  bool decode;  // entities
+};
+void AppendText(std::string& out, std::string_view s, STextForm form) {
+  static const struct {
+    std::string_view ent;
+    char ch;
+  } kEnt[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (size_t i = 0; i < s.size();) {
+    size_t j = i;
+    while (j < s.size() && !(s[j] == '&' && form.decode) && !(s[j] == '\r' && form.crlf)) ++j;
+    out.append(s, i, j - i);
+    if (j == s.size()) break;
+    i = j;
+    if (s[i] == '\r') {
+      if (i + 1 == s.size() || s[i + 1] != '\n') out += '\r';
+      ++i;
+      continue;
+    }
+    bool hit = false;
+    for (const auto& e : kEnt)
+      if (s.compare(i, e.ent.size(), e.ent) == 0) {
+        out += e.ch;
+        i += e.ent.size();
+        hit = true;
+        break;
+      }
+    if (!hit) out += s[i++];
+  }
+}
+
 // `key = "value"` inside a declaration or tag; the messages name what is
 // missing. Returns false after reporting.
 struct AttrMsgs {
@@ -290,17 +332,17 @@ struct AttrMsgs {
   const char* noClose;
 };
 bool ReadAttr(std::string_view s, size_t keyEnd, const AttrMsgs& msgs, std::string_view& value) {
-  size_t eq = s.find('=', keyEnd);
+  size_t eq = FindChar(s, '=', keyEnd);
   if (eq == std::string_view::npos) {
     ReportError(msgs.noEq);
     return false;
   }
-  size_t q1 = s.find('"', eq + 1);
+  size_t q1 = FindChar(s, '"', eq + 1);
   if (q1 == std::string_view::npos) {
     ReportError(msgs.noOpen);
     return false;
   }
-  size_t q2 = s.find('"', q1 + 1);
+  size_t q2 = FindChar(s, '"', q1 + 1);
   if (q2 == std::string_view::npos) {
     ReportError(msgs.noClose);
     return false;
@@ -309,18 +351,18 @@ bool ReadAttr(std::string_view s, size_t keyEnd, const AttrMsgs& msgs, std::stri
   return true;
 }
 
-bool ReadDecl(const std::string& text, size_t& pos, std::string& version, std::string& encoding) {
+bool ReadDecl(std::string_view text, bool crlf, size_t& pos, std::string& version, std::string& encoding) {
   size_t start = text.find("<?xml");
-  if (start == std::string::npos) {
+  if (start == std::string_view::npos) {
     ReportError("Vornxml_ReadDecl warning:\r\n - XML declaration not found");
     return false;
   }
   size_t end = text.find("?>", start + 5);
-  if (end == std::string::npos) {
+  if (end == std::string_view::npos) {
     ReportError("Vornxml_ReadDecl error:\r\n - '<?xml' declaration not closed");
     return false;
   }
-  std::string_view decl = Trim(std::string_view(text).substr(start + 5, end - start - 5));
+  std::string_view decl = Trim(text.substr(start + 5, end - start - 5));
   size_t v = decl.find("version");
   if (v == std::string_view::npos) {
     ReportError("Vornxml_ReadDecl error:\r\n - version not found in XML declaration");
@@ -333,7 +375,8 @@ bool ReadDecl(const std::string& text, size_t& pos, std::string& version, std::s
                  "Vornxml_ReadDecl error:\r\n - invalid XML version declaration (closing \" not found)"},
                 value))
     return false;
-  version = value;
+  version.clear();
+  AppendText(version, value, {crlf, false});
   encoding.clear();
   size_t e = decl.find("encoding");
   if (e != std::string_view::npos) {
@@ -343,40 +386,9 @@ bool ReadDecl(const std::string& text, size_t& pos, std::string& version, std::s
                    "Vornxml_ReadDecl error:\r\n - invalid XML encoding declaration (closing \" not found)"},
                   value))
       return false;
-    encoding = value;
+    AppendText(encoding, value, {crlf, false});
   }
   pos = end + 2;
-  return true;
-}
-
-bool ReadVarImpl(const std::string& text, size_t& pos, CVarList* list, int depth);
-
-bool ReadStdType(const std::string& text, size_t& pos, CVar* var, const std::string& close) {
-  size_t end = text.find(close, pos);
-  if (end == std::string::npos) {
-    ReportError("Vornxml_ReadData_StdType error:\r\n - Close tag not found");
-    return false;
-  }
-  std::string_view raw = std::string_view(text).substr(pos, end - pos);
-  pos = end + close.size();
-  if (var->IsType(VarID_void) || raw.empty()) return true;
-  if (var->IsType(VarID_string)) {
-    // "<br/>" is a line break; entities are decoded piece by piece so that
-    // an escaped "&lt;br/&gt;" stays text.
-    std::string value;
-    for (size_t p = 0;;) {
-      size_t br = raw.find("<br/>", p);
-      value += Decode(raw.substr(p, br == std::string_view::npos ? std::string_view::npos : br - p));
-      if (br == std::string_view::npos) break;
-      value += "\r\n";
-      p = br + 5;
-    }
-    return var->SetValue(&value);
-  }
-  if (!VARFAC_StrToData(var, Decode(raw).c_str())) {
-    ReportError("Vornxml_ReadData_StdType error:\r\n - Error interpreting data");
-    return false;
-  }
   return true;
 }
 
@@ -404,25 +416,30 @@ bool FillFromMembers(CVar* var, CVarList& m) {
       Member(m, "ItemSize", size);
       if (n < 1 || size < 1) return true;
       b->Free();
-      if (!b->Init(n, size)) {
+      // The data is checked before the buffer is made: a few bytes of file
+      // must not allocate up to the buffer limit. Init refuses a size past
+      // the limit without allocating, with its message, as before.
+      const int64_t byteSize = int64_t(n) * int64_t(size);
+      if (byteSize > CBufferWrap::kMaxBytes && !b->Init(n, size)) {
         ReportError("Vornxml_ReadData_Class error:\r\n - failed to initialise buffer");
         return false;
       }
       std::string hex;
       if (!m.GetValueA("HexData", hex)) {
         ReportError("Vornxml_ReadData_Class error:\r\n - buffer data not found");
-        b->Free();
         return false;
       }
       std::vector<uint8_t> bytes;
       if (!HexToBin(hex, bytes)) {
         ReportError("Vornxml_ReadData_Class error:\r\n - HexToBin failed");
-        b->Free();
         return false;
       }
-      if (int64_t(bytes.size()) != b->GetByteSize()) {
+      if (int64_t(bytes.size()) != byteSize) {
         ReportError("Vornxml_ReadData_Class error:\r\n - size mis-match in buffer load");
-        b->Free();
+        return false;
+      }
+      if (!b->Init(n, size)) {
+        ReportError("Vornxml_ReadData_Class error:\r\n - failed to initialise buffer");
         return false;
       }
       std::memcpy(b->GetPtr(), bytes.data(), bytes.size());
@@ -437,9 +454,7 @@ bool FillFromMembers(CVar* var, CVarList& m) {
       Member(m, "IsOpenDlg", f->IsOpenDlg);
       return true;
     }
-    case VarID_dirsel:
-      Member(m, "Path", static_cast<CDirSelector*>(d)->Path);
-      return true;
+    case VarID_dirsel: Member(m, "Path", static_cast<CDirSelector*>(d)->Path); return true;
     case VarID_combosel: {
       auto* c = static_cast<CComboSelector*>(d);
       Member(m, "Options", c->Options);
@@ -454,49 +469,252 @@ bool FillFromMembers(CVar* var, CVarList& m) {
   }
 }
 
-bool ReadClass(const std::string& text, size_t& pos, CVar* var, const std::string& close, int depth) {
+// The names of the items read into one list so far: the duplicate check of
+// CVarList::Create (first item of exactly that name, a dotted name walked as
+// a path) without a scan of the list per item. Open addressing over item
+// indices; short lists are scanned.
+class CSiblingIndex {
+ public:
+  void Reset() {
+    m_slots.clear();
+    m_used = 0;
+  }
+  // Index of the first item named name, -1 when none.
+  int Find(const CVarList& list, std::string_view name) const {
+    if (m_slots.empty()) {
+      for (int i = 0; i < list.GetCount(); ++i)
+        if (list.At(i)->GetName() == name) return i;
+      return -1;
+    }
+    const uint32_t h = Hash(name);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+      const SSlot& slot = m_slots[s];
+      if (slot.index < 0) return -1;
+      if (slot.hash == h && list.At(slot.index)->GetName() == name) return slot.index;
+    }
+  }
+  // Records the last item of the list (its name is not yet indexed).
+  void Added(const CVarList& list) {
+    const int count = list.GetCount();
+    if (m_slots.empty()) {
+      if (count >= kScanLimit) Rebuild(list, 64);
+      return;
+    }
+    if (size_t(m_used + 1) * 2 > m_slots.size()) {
+      Rebuild(list, m_slots.size() * 2);
+      return;
+    }
+    Insert(list, count - 1);
+  }
+
+ private:
+  static constexpr int kScanLimit = 12;
+  struct SSlot {
+    uint32_t hash;
+    int index;  // -1: free
+  };
+  // Names are short: eight bytes at a time.
+  static uint32_t Hash(std::string_view s) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return uint32_t(h ^ (h >> 29));
+  }
+  void Rebuild(const CVarList& list, size_t size) {
+    m_slots.assign(size, SSlot{0, -1});
+    m_used = 0;
+    for (int i = 0; i < list.GetCount(); ++i) Insert(list, i);
+  }
+  void Insert(const CVarList& list, int index) {
+    const std::string& name = list.At(index)->GetName();
+    if (name.empty()) return;
+    const uint32_t h = Hash(name);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+      SSlot& slot = m_slots[s];
+      if (slot.index < 0) {
+        slot = {h, index};
+        ++m_used;
+        return;
+      }
+      if (slot.hash == h && list.At(slot.index)->GetName() == name) return;  // the first one stays
+    }
+  }
+  std::vector<SSlot> m_slots;
+  int m_used = 0;
+};
+
+// One read of one text: a forward scan with the type names met so far, the
+// sibling indices of the open lists (one per level, reused) and a scratch
+// buffer for decoded text.
+class CXmlReader {
+ public:
+  // crlf: the text still holds CR LF pairs (read where it stands).
+  CXmlReader(std::string_view text, bool crlf) : m_text(text), m_form{crlf, true} {}
+  bool ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int depth);
+
+ private:
+  struct SType {
+    std::string written;  // the name as it stands in the tag
+    std::string close;    // "</written>"
+    VarTypeID type;
+    Form form;
+  };
+  const SType* TypeOf(std::string_view written);
+  bool Create(CVarList* list, CSiblingIndex* index, VarTypeID type, const char* name, CVar** ppVar);
+  bool ReadStdType(size_t& pos, CVar* var, std::string_view close);
+  bool ReadClass(size_t& pos, CVar* var, std::string_view close, int depth);
+  bool ReadItems(size_t& pos, CVarList* target, std::string_view close, int depth);
+  size_t Find(char c, size_t from) const { return FindChar(m_text, c, from); }
+
+  std::string_view m_text;
+  STextForm m_form;
+  std::deque<SType> m_types;            // stable: close tags are used while it grows
+  std::deque<CSiblingIndex> m_indices;  // by depth
+  std::string m_scratch;
+};
+
+const CXmlReader::SType* CXmlReader::TypeOf(std::string_view written) {
+  for (const SType& t : m_types)
+    if (t.written == written) return &t;
+  std::string name(written);
+  const VarTypeID type = VARFAC_VarTypeInt(name.c_str(), true);
+  if (type == 0) return nullptr;
+  m_types.push_back({name, "</" + name + ">", type, FormOf(type)});
+  return &m_types.back();
+}
+
+// CVarList::Create with its messages; the check for a name in use goes
+// through the index where the reader fills the list.
+bool CXmlReader::Create(CVarList* list, CSiblingIndex* index, VarTypeID type, const char* name, CVar** ppVar) {
+  if (!index) return list->Create(type, name, ppVar);
+  const std::string_view n(name);
+  bool inUse = false;
+  if (!n.empty()) {
+    const size_t dot = n.find('.');
+    if (dot == std::string_view::npos) {
+      inUse = index->Find(*list, n) >= 0;
+    } else if (dot == 0) {
+      inUse = list->ItemExistsA(name);
+    } else {
+      const int i = index->Find(*list, n.substr(0, dot));
+      const CVarList* sub = i >= 0 ? list->At(i)->As<CVarList>() : nullptr;
+      inUse = sub && sub->GetItemA(name + dot + 1, nullptr);
+    }
+  }
+  if (inUse) {
+    ReportErrorF("CVarList::Create error\r\n - Name '%s' is already in use", name);
+    return false;
+  }
+  // The item's own complaint about a dot, as CVar::Create makes it.
+  for (char c : n)
+    if (c == '.') ReportErrorF("CVar::Create error\r\n - Variable name '%s' contains illegal character '%c'", name, c);
+  CVar* var = nullptr;
+  if (!list->Create(type, nullptr, &var)) return false;
+  var->Rename(name);
+  index->Added(*list);
+  *ppVar = var;
+  return true;
+}
+
+bool CXmlReader::ReadStdType(size_t& pos, CVar* var, std::string_view close) {
+  size_t end = FindText(m_text, close, pos);
+  if (end == std::string_view::npos) {
+    ReportError("Vornxml_ReadData_StdType error:\r\n - Close tag not found");
+    return false;
+  }
+  std::string_view raw = m_text.substr(pos, end - pos);
+  pos = end + close.size();
+  if (var->IsType(VarID_void) || raw.empty()) return true;
+  if (std::string* value = var->As<std::string>()) {
+    // "<br/>" is a line break; entities are decoded piece by piece so that
+    // an escaped "&lt;br/&gt;" stays text. Decoded straight into the value.
+    value->clear();
+    for (size_t p = 0;;) {
+      size_t br = FindText(raw, "<br/>", p);
+      AppendText(*value, raw.substr(p, br == std::string_view::npos ? std::string_view::npos : br - p), m_form);
+      if (br == std::string_view::npos) break;
+      *value += "\r\n";
+      p = br + 5;
+    }
+    return true;
+  }
+  m_scratch.clear();
+  AppendText(m_scratch, raw, m_form);
+  if (!VARFAC_StrToData(var, m_scratch.c_str())) {
+    ReportError("Vornxml_ReadData_StdType error:\r\n - Error interpreting data");
+    return false;
+  }
+  return true;
+}
+
+bool CXmlReader::ReadClass(size_t& pos, CVar* var, std::string_view close, int depth) {
+  // A list (new, so empty) is filled in place and emptied again on failure;
+  // members of other types are gathered first.
   CVarList members;
+  CVarList* target = var->As<CVarList>();
+  if (!target) target = &members;
+  if (!ReadItems(pos, target, close, depth)) {
+    if (target != &members) target->DeleteAll();
+    return false;
+  }
+  return target != &members || FillFromMembers(var, members);
+}
+
+bool CXmlReader::ReadItems(size_t& pos, CVarList* target, std::string_view close, int depth) {
+  if (m_indices.size() <= size_t(depth)) m_indices.resize(size_t(depth) + 1);
+  m_indices[size_t(depth)].Reset();
   for (;;) {
-    size_t lt = pos < text.size() ? text.find('<', pos) : std::string::npos;
-    if (lt == std::string::npos) {
+    size_t lt = Find('<', pos);
+    if (lt == std::string_view::npos) {
       ReportError("Vornxml_ReadData_Class error:\r\n - VarList item not closed at end of file");
       return false;
     }
-    if (text.compare(lt, close.size(), close) == 0) {
+    if (m_text.compare(lt, close.size(), close) == 0) {
       pos = lt + close.size();
       break;
     }
-    if (!ReadVarImpl(text, pos, &members, depth + 1)) {
+    pos = lt;
+    if (!ReadVar(pos, target, &m_indices[size_t(depth)], depth + 1)) {
       ReportError("Vornxml_ReadData_Class error:\r\n - Call to Vornxml_ReadVar for member failed");
       return false;
     }
   }
-  return FillFromMembers(var, members);
+  return true;
 }
 
-bool ReadVarImpl(const std::string& text, size_t& pos, CVarList* list, int depth) {
+bool CXmlReader::ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int depth) {
   if (depth > kMaxDepth) {
     ReportErrorF("Vornxml_ReadVar error:\r\n - elements nested deeper than %d levels", kMaxDepth);
     return false;
   }
-  size_t lt = pos < text.size() ? text.find('<', pos) : std::string::npos;
-  if (lt == std::string::npos) {
+  size_t lt = Find('<', pos);
+  if (lt == std::string_view::npos) {
     ReportError("Vornxml_ReadVar error:\r\n - start tag not found");
     return false;
   }
-  size_t gt = text.find('>', lt + 1);
-  if (gt == std::string::npos) {
+  size_t gt = Find('>', lt + 1);
+  if (gt == std::string_view::npos) {
     ReportError("Vornxml_ReadVar error:\r\n - start tag not closed");
     return false;
   }
   pos = gt + 1;
-  std::string_view tag = Trim(std::string_view(text).substr(lt + 1, gt - lt - 1));
-  std::string typeName, name;
+  std::string_view tag = Trim(m_text.substr(lt + 1, gt - lt - 1));
   size_t blank = 0;
   while (blank < tag.size() && !IsBlank(tag[blank])) ++blank;
-  typeName = tag.substr(0, blank);
+  const std::string_view typeName = tag.substr(0, blank);
+  m_scratch.clear();
   if (blank < tag.size()) {
-    size_t n = tag.find("name", blank + 1);
+    size_t n = FindText(tag, "name", blank + 1);
     if (n != std::string_view::npos) {
       std::string_view value;
       if (!ReadAttr(tag, n + 4,
@@ -505,37 +723,36 @@ bool ReadVarImpl(const std::string& text, size_t& pos, CVarList* list, int depth
                      "Vornxml_ReadDecl error:\r\n - invalid XML tag, closing \" for name attribute not found"},
                     value))
         return false;
-      name = Decode(value);
+      AppendText(m_scratch, value, m_form);
     }
   }
   if (typeName.empty()) {
     ReportError("Vornxml_ReadVar error:\r\n - zero-length type string");
     return false;
   }
-  const VarTypeID type = VARFAC_VarTypeInt(typeName.c_str(), true);
-  if (type == 0) {
+  const SType* t = TypeOf(typeName);
+  if (!t) {
     ReportError("Vornxml_ReadVar error:\r\n - invalid or unrecognised data type");
     return false;
   }
   CVar* var = nullptr;
-  if (!list->Create(type, name.c_str(), &var)) {
+  if (!Create(list, index, t->type, m_scratch.c_str(), &var)) {
     ReportError("Vornxml_ReadVar error:\r\n - call to CVarList::Create failed");
     return false;
   }
-  const std::string close = "</" + typeName + ">";
   bool ok;
-  switch (FormOf(type)) {
+  switch (t->form) {
     case Form::Value:
-      ok = ReadStdType(text, pos, var, close);
+      ok = ReadStdType(pos, var, t->close);
       if (!ok) ReportError("Vornxml_ReadData error:\r\n - call to Vornxml_ReadData_StdType failed");
       break;
     case Form::List:
     case Form::Members:
-      ok = ReadClass(text, pos, var, close, depth);
+      ok = ReadClass(pos, var, t->close, depth);
       if (!ok) ReportError("Vornxml_ReadData error:\r\n - call to Vornxml_ReadData_Class failed");
       break;
     default:
-      ReportErrorF("Vornxml_ReadData error:\r\n - unsupported data type (%s/%d)", typeName.c_str(), type);
+      ReportErrorF("Vornxml_ReadData error:\r\n - unsupported data type (%s/%d)", t->written.c_str(), t->type);
       ok = false;
       break;
   }
@@ -546,47 +763,160 @@ bool ReadVarImpl(const std::string& text, size_t& pos, CVarList* list, int depth
   return true;
 }
 
-// CRLF pairs become LF; comments are cut out wherever they stand.
-bool Prepare(const std::string& in, std::string& out) {
-  out.clear();
-  out.reserve(in.size());
+// ---- Comments ----------------------------------------------------------------
+// A comment runs from "<!--" to the first "-->" at or after its start (so
+// "<!-->" is one). The text is scanned left to right, and the scan repeated
+// on its result while a "<!--" is left, because a cut can join two halves
+// into a new comment. Such a comment always spans a place where the pass
+// before cut, so a pass after the first looks only at those places: every
+// character is looked at a bounded number of times.
+
+constexpr std::string_view kOpen = "<!--", kClose = "-->";
+
+bool CommentNotClosed() {
+  ReportError("Vornxml_ReadFile error:\r\n - comment not closed (parsing error)");
+  return false;
+}
+
+// The text of the first pass as a doubly linked list of its characters, for
+// the cuts of the later passes. Node size() ends the text, size() + 1 starts
+// it. Node is uint32_t for every text below 4 GB.
+template <class Node>
+class CCutList {
+ public:
+  explicit CCutList(const std::string& s) : m_s(s), m_end(Node(s.size())), m_head(m_end + 1) {
+    m_next.resize(size_t(m_end) + 2);
+    m_prev.resize(size_t(m_end) + 2);
+    for (Node i = 0; i < m_end; ++i) {
+      m_next[i] = i + 1;
+      m_prev[i + 1] = i;
+    }
+    m_next[m_head] = 0;
+    m_prev[0] = m_head;
+    m_next[m_end] = m_end;
+  }
+  bool At(Node node, std::string_view what) const {
+    for (char c : what) {
+      if (node >= m_end || m_s[node] != c) return false;
+      node = m_next[node];
+    }
+    return true;
+  }
+  // The passes after the first: joins are the nodes after the cuts of the
+  // pass before, in text order.
+  bool Run(std::vector<Node> joins) {
+    std::vector<Node> made;
+    while (!joins.empty()) {
+      made.clear();
+      Node from = 0;     // a comment of this pass starts at or after this node
+      Node checked = 0;  // starts below this node were tried
+      for (Node join : joins) {
+        if (join < from) continue;  // cut out by this pass
+        Node c = join;
+        for (int k = 0; k < 3 && m_prev[c] != m_head; ++k) c = m_prev[c];
+        for (; c != join; c = m_next[c]) {
+          if (c < from || c < checked) continue;
+          checked = c + 1;
+          if (!At(c, kOpen)) continue;
+          Node q = c;
+          while (q != m_end && !At(q, kClose)) q = m_next[q];
+          if (q == m_end) return CommentNotClosed();
+          const Node after = m_next[m_next[m_next[q]]];
+          m_next[m_prev[c]] = after;
+          m_prev[after] = m_prev[c];
+          // A cut right after the one before joins the same place anew.
+          if (!made.empty() && made.back() == c)
+            made.back() = after;
+          else
+            made.push_back(after);
+          from = after;
+          break;
+        }
+      }
+      joins.swap(made);
+    }
+    return true;
+  }
+  void Collect(std::string& out) const {
+    out.clear();
+    out.reserve(m_s.size());
+    for (Node i = m_next[m_head]; i != m_end; i = m_next[i]) out += m_s[i];
+  }
+
+ private:
+  const std::string& m_s;
+  const Node m_end, m_head;
+  std::vector<Node> m_next, m_prev;
+};
+
+template <class Node>
+bool CutLater(const std::string& first, const std::vector<size_t>& joins, std::string& out) {
+  CCutList<Node> list(first);
+  if (!list.Run(std::vector<Node>(joins.begin(), joins.end()))) return false;
+  list.Collect(out);
+  return true;
+}
+
+// Cuts the comments out of s (CR LF pairs already made LF).
+bool CutComments(std::string& s) {
+  size_t open = s.find(kOpen);
+  if (open == std::string::npos) return true;
+  std::string out;
+  out.reserve(s.size());
+  std::vector<size_t> joins;
+  size_t p = 0;
+  for (; open != std::string::npos; open = s.find(kOpen, p)) {
+    const size_t close = s.find(kClose, open);
+    if (close == std::string::npos) return CommentNotClosed();
+    out.append(s, p, open - p);
+    if (joins.empty() || joins.back() != out.size()) joins.push_back(out.size());
+    p = close + 3;
+  }
+  out.append(s, p, std::string::npos);
+  // Most texts are done after one pass: no join forms a new opening.
+  bool again = false;
+  for (size_t j : joins)
+    for (size_t c = j >= 3 ? j - 3 : 0; c < j && !again; ++c) again = out.compare(c, 4, kOpen) == 0;
+  if (!again) {
+    s.swap(out);
+    return true;
+  }
+  return out.size() < UINT32_MAX - 1 ? CutLater<uint32_t>(out, joins, s) : CutLater<size_t>(out, joins, s);
+}
+
+// The text as read. A text without comments is read where it stands (the
+// pieces taken from it drop the CR of CR LF pairs); otherwise CR LF pairs
+// become LF and the comments are cut out first.
+bool Prepare(const std::string& in, std::string& own, std::string_view& text, bool& crlf) {
+  crlf = in.find(kOpen) == std::string::npos;
+  if (crlf) {
+    text = in;
+    return true;
+  }
+  own.clear();
+  own.reserve(in.size());
   for (size_t p = 0;;) {
-    size_t cr = in.find("\r\n", p);
-    if (cr == std::string::npos) {
-      out.append(in, p, std::string::npos);
+    size_t crlf = in.find("\r\n", p);
+    if (crlf == std::string::npos) {
+      own.append(in, p, std::string::npos);
       break;
     }
-    out.append(in, p, cr - p);
-    p = cr + 1;  // the LF is kept
+    own.append(in, p, crlf - p);
+    p = crlf + 1;  // the LF is kept
   }
-  // Repeated until none is left: a cut can join two halves into a new one.
-  while (out.find("<!--") != std::string::npos) {
-    std::string cut;
-    cut.reserve(out.size());
-    size_t p = 0;
-    for (;;) {
-      size_t open = out.find("<!--", p);
-      if (open == std::string::npos) break;
-      size_t close = out.find("-->", open);
-      if (close == std::string::npos) {
-        ReportError("Vornxml_ReadFile error:\r\n - comment not closed (parsing error)");
-        return false;
-      }
-      cut.append(out, p, open - p);
-      p = close + 3;
-    }
-    cut.append(out, p, std::string::npos);
-    out.swap(cut);
-  }
+  if (!CutComments(own)) return false;
+  text = own;
   return true;
 }
 
 bool ParseFileText(const std::string& fileText, CVarList* list) {
-  std::string text;
-  if (!Prepare(fileText, text)) return false;
+  std::string own;
+  std::string_view text;
+  bool crlf = false;
+  if (!Prepare(fileText, own, text, crlf)) return false;
   size_t pos = 0;
   std::string version, encoding;
-  if (!ReadDecl(text, pos, version, encoding)) {
+  if (!ReadDecl(text, crlf, pos, version, encoding)) {
     ReportError("Vornxml_ReadFile error:\r\n - call to Vornxml_ReadDecl failed");
     return false;
   }
@@ -598,7 +928,8 @@ bool ParseFileText(const std::string& fileText, CVarList* list) {
     ReportErrorF("Vornxml_ReadFile error:\r\n - unsupported XML encoding (\"%s\")", encoding.c_str());
     return false;
   }
-  if (!ReadVarImpl(text, pos, list, 0)) {
+  CXmlReader reader(text, crlf);
+  if (!reader.ReadVar(pos, list, nullptr, 0)) {
     ReportError("Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed");
     return false;
   }
@@ -609,8 +940,7 @@ std::atomic<unsigned> g_tempSerial{0};
 
 // Writes all bytes to a new file beside path and renames it over path.
 bool WriteReplacing(const std::string& path, const std::string& bytes) {
-  const std::string temp =
-      StrFormat("%s.%d.%u.tmp", path.c_str(), int(getpid()), g_tempSerial.fetch_add(1));
+  const std::string temp = StrFormat("%s.%d.%u.tmp", path.c_str(), int(getpid()), g_tempSerial.fetch_add(1));
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     ReportErrorF("Vornxml_WriteFile error:\r\n - cannot open file '%s' for writing", path.c_str());
@@ -647,7 +977,7 @@ bool WriteReplacing(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 bool Vornxml_WriteVar(std::string* out, const CVar* var, int depth) {
-  return WriteVarImpl(out, var, depth, MemberStyle());
+  return WriteVarImpl(out, var, depth, 0, MemberStyle());
 }
 
 bool Vornxml_ReadVar(const std::string& text, size_t& pos, CVarList* list) {
@@ -655,7 +985,8 @@ bool Vornxml_ReadVar(const std::string& text, size_t& pos, CVarList* list) {
     ReportError("Vornxml_ReadVar error:\r\n - invalid data list handle");
     return false;
   }
-  return ReadVarImpl(text, pos, list, 0);
+  CXmlReader reader(text, false);
+  return reader.ReadVar(pos, list, nullptr, 0);
 }
 
 bool Vornxml_WriteString(const CVar* var, std::string& out) {

@@ -12,7 +12,8 @@ class CVarList;
 
 // Writes the variable and everything below it as one file, through a
 // temporary file renamed over the old one (a failed write keeps the old
-// file). Missing folders of the path are created.
+// file). Missing folders of the path are created. A tree nested deeper than
+// the reader takes (512 levels below the root) is refused: nothing written.
 bool Vornxml_WriteFile(const char* path, const CVar* var);
 inline bool Vornxml_WriteFile(const std::string& path, const CVar* var) { return Vornxml_WriteFile(path.c_str(), var); }
 // Reads the file's root element as a new item appended to the list.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 #include "core/Report.h"
 #include "core/Var.h"
@@ -86,6 +87,13 @@ bool Vornio_LoadPatchFile(const char* fileName) {
   }
   std::stringstream text;
   text << in.rdbuf();
+  // A leading UTF-8 byte-order mark (some editors write one) is not part of
+  // the first command.
+  char bom[3] = {};
+  if (!text.read(bom, 3) || std::string_view(bom, 3) != "\xEF\xBB\xBF") {
+    text.clear();
+    text.seekg(0);
+  }
   std::string line;
   int number = 0;
   while (std::getline(text, line)) {

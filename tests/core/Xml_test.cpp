@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
@@ -281,6 +283,12 @@ TEST(Xml, MalformedFiles) {
        d + "<buffer name=\"b\">\r\n\t<int name=\"nItems\">2147483647</int>\r\n\t<int name=\"ItemSize\">1024</int>\r\n"
            "\t<string name=\"HexData\">00</string>\r\n</buffer>\r\n",
        "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed", 1},
+      // Just inside the buffer limit, with two bytes of data: refused
+      // before two gigabytes are allocated.
+      {"buffer at the limit, little data",
+       d + "<buffer name=\"b\">\r\n\t<int name=\"nItems\">1</int>\r\n\t<int name=\"ItemSize\">2147483647</int>\r\n"
+           "\t<string name=\"HexData\">0001</string>\r\n</buffer>\r\n",
+       "Vornxml_ReadFile error:\r\n - call to Vornxml_ReadVar failed", 1},
       {"buffer size mismatch",
        d + "<buffer name=\"b\">\r\n\t<int name=\"nItems\">2</int>\r\n\t<int name=\"ItemSize\">2</int>\r\n"
            "\t<string name=\"HexData\">0001</string>\r\n</buffer>\r\n",
@@ -464,6 +472,168 @@ TEST(Xml, RegisteredMemberForm) {
     EXPECT_TRUE(rep.Errors().empty()) << rep.AllErrors();
   }
   VARFAC_UnregisterType(VarID_WaterBody);
+}
+
+// ---- Comments ----
+
+// Comment removal, with the results the reader has always given. A cut can
+// join two halves into a new comment, which is removed too; a comment runs
+// to the first "-->" after its start, also one that shares the opening's
+// dashes.
+TEST(Xml, CommentsFormedAtJunctions) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* result;
+  } cases[] = {
+      {"<!<!--x-->--y<!--z-->-->w", true, "w"},
+      {"<!--a<!--b-->c-->", true, "c-->"},
+      {"<!-->x", true, "x"},
+      {"<!--->x", true, "x"},
+      {"<<!--a-->!--b-->c", true, "c"},
+      {"<!<!--a-->-<!--b-->-c-->d", true, "d"},
+      {"<!-<!--a-->-b--<!--c-->>d", true, "d"},
+      {"<!<!<!--a-->--b-->--c-->d", true, "d"},
+      {"a-<!--x-->->b", true, "a-->b"},
+      {"<!--a--<!--b-->>c", true, ">c"},
+      {"<!--a--><!--b-->c", true, "c"},
+      {"<!<!--a--><!--b-->--x-->y", true, "y"},
+      {"<!<!--a-->--<!--b-->>c", true, "c"},
+      {"<!<!--a-->--b-<!--c-->->d-->e", true, "d-->e"},
+      {"<!<!--x-->-->y", true, "y"},
+      {"<<!--a-->!<!--b-->-<!--c-->-z-->w", true, "w"},
+      {"<!<!--x-->--y", false, ""},
+      {"<!<!<!--a-->--b-->--c", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CReportCapture rep;
+    CVarList read;
+    const std::string text = std::string(kDecl) + "<string name=\"s\">" + c.text + "</string>\r\n";
+    ASSERT_EQ(Vornxml_ReadString(text, &read), c.ok) << rep.AllErrors();
+    if (c.ok) {
+      EXPECT_EQ(read.ValueOr("s", std::string("?")), c.result);
+    } else {
+      EXPECT_EQ(rep.Errors(), Msgs({"Vornxml_ReadFile error:\r\n - comment not closed (parsing error)"}));
+    }
+  }
+}
+
+// Nested halves: every removal forms the next comment. Each level used to
+// cost a pass over the whole text.
+TEST(Xml, DeeplyNestedCommentHalves) {
+  const int levels = 20000;
+  std::string halves;
+  for (int i = 0; i < levels; ++i) halves += "<!";
+  halves += "<!--x-->";
+  for (int i = 0; i < levels; ++i) halves += "--y-->";
+  CReportCapture rep;
+  CVarList read;
+  ASSERT_TRUE(Vornxml_ReadString(std::string(kDecl) + "<string name=\"s\">a" + halves + "b</string>", &read))
+      << rep.AllErrors();
+  EXPECT_EQ(read.ValueOr("s", std::string()), "ab");
+}
+
+// ---- Siblings ----
+
+// The reader refuses a name in use exactly as CVarList::Create does: the
+// first item of that name, a dotted name walked as a path. Long lists too.
+TEST(Xml, SiblingNamesAsCVarListCreate) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // "g/" makes a list g holding an int h
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("n" + std::to_string(i));
+  auto with = [&](std::vector<std::string> tail) {
+    std::vector<std::string> v = many;
+    v.insert(v.end(), tail.begin(), tail.end());
+    return v;
+  };
+  const Case cases[] = {
+      {"short duplicate", {"a", "b", "a"}},
+      {"long duplicate", with({"n7"})},
+      {"long, last name again", with({"n39"})},
+      {"unnamed repeat", with({"", "", ""})},
+      {"path in use", with({"g/", "g.h"})},
+      {"path free", with({"g/", "g.z", "g.z"})},
+      {"path through a value", with({"x.y", "n3.y"})},
+      {"leading dot", with({".a", ".a"})},
+      {"trailing dot", with({"g/", "g."})},
+      {"short path in use", {"g/", "g.h"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What CVarList::Create makes of the same names.
+    CReportCapture rep;
+    CVarList ref;
+    bool refOk = true;
+    std::string xml = std::string(kDecl) + "<varlist name=\"r\">\r\n";
+    for (const std::string& name : c.names) {
+      if (name == "g/") {
+        xml += "\t<varlist name=\"g\">\r\n\t\t<int name=\"h\">1</int>\r\n\t</varlist>\r\n";
+        CVar* g = nullptr;
+        refOk = refOk && ref.Create(VarID_varlist, "g", &g) && g->As<CVarList>()->Create(VarID_int, "h");
+      } else {
+        xml += "\t<int name=\"" + name + "\">1</int>\r\n";
+        refOk = refOk && ref.Create(VarID_int, name.c_str());
+      }
+    }
+    xml += "</varlist>\r\n";
+    const Msgs refMsgs = rep.Errors();
+    rep.Clear();
+    CVarList read;
+    EXPECT_EQ(Vornxml_ReadString(xml, &read), refOk);
+    ASSERT_GE(rep.Errors().size(), refMsgs.size());
+    EXPECT_EQ(Msgs(rep.Errors().begin(), rep.Errors().begin() + std::ptrdiff_t(refMsgs.size())), refMsgs);
+    if (refOk) {
+      EXPECT_EQ(rep.Errors().size(), refMsgs.size());
+      const CVarList* r = read.FindData<CVarList>("r");
+      ASSERT_NE(r, nullptr);
+      ASSERT_EQ(r->GetCount(), ref.GetCount());
+      for (int i = 0; i < r->GetCount(); ++i) EXPECT_EQ(r->At(i)->GetName(), ref.At(i)->GetName());
+    }
+  }
+}
+
+// ---- Depth ----
+
+// A tree deeper than the reader accepts is refused by the writer too, with
+// the reader's limit; the file keeps its old content.
+TEST(Xml, WriterRefusesTreesTheReaderWouldRefuse) {
+  auto nested = [](CVar& root, int levels) {
+    ASSERT_TRUE(root.Create(VarID_varlist, "r"));
+    CVarList* l = root.As<CVarList>();
+    for (int i = 0; i < levels; ++i) {
+      CVar* sub = nullptr;
+      ASSERT_TRUE(l->Create(VarID_varlist, "d", &sub));
+      l = sub->As<CVarList>();
+    }
+    l->SetValueA("leaf", int32_t(1));
+  };
+  CReportCapture rep;
+  // 511 lists below the root: the leaf is at level 512, the deepest read.
+  CVar deepest;
+  nested(deepest, 511);
+  std::string text;
+  ASSERT_TRUE(Vornxml_WriteString(&deepest, text)) << rep.AllErrors();
+  CVarList read;
+  ASSERT_TRUE(Vornxml_ReadString(text, &read)) << rep.AllErrors();
+
+  CVar tooDeep;
+  nested(tooDeep, 512);
+  EXPECT_FALSE(Vornxml_WriteString(&tooDeep, text));
+  ASSERT_FALSE(rep.Errors().empty());
+  EXPECT_EQ(rep.Errors().front(), "Vornxml_WriteVar error:\r\n - elements nested deeper than 512 levels");
+
+  const std::string path = TempDir() + "/deep.xml";
+  ASSERT_TRUE(Vornxml_WriteFile(path, &deepest));
+  const std::string before = ReadAll(path);
+  rep.Clear();
+  EXPECT_FALSE(Vornxml_WriteFile(path, &tooDeep));
+  EXPECT_EQ(rep.Errors().front(), "Vornxml_WriteVar error:\r\n - elements nested deeper than 512 levels");
+  EXPECT_EQ(ReadAll(path), before);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -104,6 +104,20 @@ TEST_F(PatchFileTest, CommentsSetWithoutValueAndDelete) {
   EXPECT_TRUE(Vornio_LoadPatchFile(Patch("// nothing but comments\n// more\n").c_str()));
 }
 
+// Editors may put a UTF-8 byte-order mark before the first command; only a
+// leading one is skipped.
+TEST_F(PatchFileTest, ByteOrderMarkIsSkipped) {
+  EXPECT_TRUE(Vornio_LoadPatchFile(Patch("\xEF\xBB\xBFset Local.Bom int 3\r\nset Local.Next int 4\r\n").c_str()));
+  EXPECT_EQ(Tree().GetAppValueOr<int32_t>("Local.Bom", 0), 3);
+  EXPECT_EQ(Tree().GetAppValueOr<int32_t>("Local.Next", 0), 4);
+  EXPECT_EQ(Reported(), "");
+  EXPECT_NE(Host().ReadLog().find("1| set Local.Bom int 3"), std::string::npos);
+  EXPECT_TRUE(Vornio_LoadPatchFile(Patch("\xEF\xBB\xBF").c_str()));
+  EXPECT_TRUE(Vornio_LoadPatchFile(Patch("\xEF\xBB").c_str()));  // too short for a mark: one field
+  EXPECT_FALSE(Vornio_LoadPatchFile(Patch("set Local.A int 1\n\xEF\xBB\xBFset Local.B int 2\n").c_str()));
+  EXPECT_FALSE(Tree().AppVarExists("Local.B"));
+}
+
 TEST_F(PatchFileTest, Failures) {
   struct {
     const char* text;
