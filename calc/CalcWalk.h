@@ -112,6 +112,10 @@ class CCellWindow {
     return true;
   }
   // An inside pixel.
+  bool Set(int i, int j, float v) {
+    m_buf[Index(i, j)] = v;
+    return true;
+  }
   float& At(int i, int j) { return m_buf[Index(i, j)]; }
   float At(int i, int j) const { return m_buf[Index(i, j)]; }
 
