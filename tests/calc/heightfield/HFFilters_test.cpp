@@ -65,11 +65,10 @@ TEST_F(HFFiltersTest, MaskOfTheWrongSizeIsRefusedBeforeTheBusyFlag) {
   // Mend: a scale that truncates to no pixel at all is refused.
   EXPECT_FALSE(calc_HF_GradFilter(&m, 1, 0, false, &half));
   EXPECT_FALSE(calc_HF_CurvFilter(&m, 1, 1, 0, 0, &half, nullptr, nullptr));
-  EXPECT_EQ(rep.Errors(),
-            Msgs({"HF_GradFilter error\r\n - result map is incorrect size\r\n>> 3 x 3 instead of 2 x 2",
-                  "HF_CurvFilter error\r\n - result map is incorrect size\r\n>> 3 x 3 instead of 2 x 2",
-                  "calc_HF_GradFilter error:\r\n - MaskMap's horizontal scale is below 1 pixel",
-                  "calc_HF_CurvFilter error:\r\n - MaskMap's horizontal scale is below 1 pixel"}));
+  EXPECT_EQ(rep.Errors(), Msgs({"HF_GradFilter error\r\n - result map is incorrect size\r\n>> 3 x 3 instead of 2 x 2",
+                                "HF_CurvFilter error\r\n - result map is incorrect size\r\n>> 3 x 3 instead of 2 x 2",
+                                "calc_HF_GradFilter error:\r\n - MaskMap's horizontal scale is below 1 pixel",
+                                "calc_HF_CurvFilter error:\r\n - MaskMap's horizontal scale is below 1 pixel"}));
   EXPECT_TRUE(m.GetBusyFlag());
   m.SetBusyFlag(false);
 }
@@ -243,7 +242,8 @@ TEST_F(HFFiltersTest, SlopeMapOfAUnitRamp) {
   }
   // An absolute slope of a falling ramp; an empty map is refused.
   CMapWrap fall, out, zero, out2;
-  Flat(fall, 5, 5, [](int x, int) { return float(-2 * x); }, false, 2.0f);
+  Flat(
+      fall, 5, 5, [](int x, int) { return float(-2 * x); }, false, 2.0f);
   ASSERT_TRUE(calc_HF_CalcGrad(&fall, &out, 1 | 4, false));
   EXPECT_FLOAT_EQ(At(out, 2, 2), 1.0f);
   Flat(zero, 4, 4, nullptr);
