@@ -73,6 +73,18 @@ FILE* Stream(const CLibCall& call, void** handleOut = nullptr) {
   return stream;
 }
 
+// A member on the stream of item 0: fn(call, stream, handle) once the
+// handle is checked.
+template <class Fn>
+bool StreamMember(const char* name, QevHVar hRval, QevHVar hArgs, Fn&& fn) {
+  return Guarded(name, [&] {
+    CLibCall call(name, hRval, hArgs);
+    void* handle = nullptr;
+    FILE* stream = Stream(call, &handle);
+    return stream && fn(call, stream, handle);
+  });
+}
+
 // Opens FileName (item first) by Mode (item first + 1) into the run's
 // table; the handle is null when the file did not open, which is no
 // failure.
@@ -96,10 +108,7 @@ bool SetHandle(const CLibCall& call, QevHVar target, void* handle, const char* r
 
 // fwrite and fread: the referenced variable's raw bytes as one element.
 bool MoveRaw(const char* name, bool write, QevHVar hRval, QevHVar hArgs) {
-  return Guarded(name, [&] {
-    CLibCall call(name, hRval, hArgs);
-    FILE* stream = Stream(call);
-    if (!stream) return false;
+  return StreamMember(name, hRval, hArgs, [&](const CLibCall& call, FILE* stream, void*) {
     QevHVar data = nullptr;
     if (!call.Get(1, kVarRef, &data) || !data) return call.Fail("cannot get data variable");
     const int32_t type = g_ExtAPI.var_GetTypeID(data);
@@ -179,30 +188,21 @@ bool ExtFopen_s(QevHVar hRval, QevHVar hArgs) {
 }
 
 bool ExtFclose(QevHVar hRval, QevHVar hArgs) {
-  return Guarded("fclose", [&] {
-    CLibCall call("fclose", hRval, hArgs);
-    void* handle = nullptr;
-    if (!Stream(call, &handle)) return false;
+  return StreamMember("fclose", hRval, hArgs, [](const CLibCall& call, FILE*, void* handle) {
     const uint8_t closed = RunContext().streams.Close(handle);
     return call.SetRval(kBool, &closed) || call.Fail("cannot set rval");
   });
 }
 
 bool ExtFtell(QevHVar hRval, QevHVar hArgs) {
-  return Guarded("ftell", [&] {
-    CLibCall call("ftell", hRval, hArgs);
-    FILE* stream = Stream(call);
-    if (!stream) return false;
+  return StreamMember("ftell", hRval, hArgs, [](const CLibCall& call, FILE* stream, void*) {
     const int64_t position = ::ftello(stream);
     return call.SetRval(kInt64, &position) || call.Fail("cannot set rval");
   });
 }
 
 bool ExtFseek(QevHVar hRval, QevHVar hArgs) {
-  return Guarded("fseek", [&] {
-    CLibCall call("fseek", hRval, hArgs);
-    FILE* stream = Stream(call);
-    if (!stream) return false;
+  return StreamMember("fseek", hRval, hArgs, [](const CLibCall& call, FILE* stream, void*) {
     int64_t offset = 0;
     int32_t origin = 0;
     if (!call.Get(1, kInt64, &offset)) return call.Fail("cannot get Offset");
@@ -214,10 +214,7 @@ bool ExtFseek(QevHVar hRval, QevHVar hArgs) {
 }
 
 bool ExtRewind(QevHVar hRval, QevHVar hArgs) {
-  return Guarded("rewind", [&] {
-    CLibCall call("rewind", hRval, hArgs);
-    FILE* stream = Stream(call);
-    if (!stream) return false;
+  return StreamMember("rewind", hRval, hArgs, [](const CLibCall&, FILE* stream, void*) {
     std::rewind(stream);
     return true;
   });
@@ -227,10 +224,7 @@ bool ExtFwrite(QevHVar hRval, QevHVar hArgs) { return MoveRaw("fwrite", true, hR
 bool ExtFread(QevHVar hRval, QevHVar hArgs) { return MoveRaw("fread", false, hRval, hArgs); }
 
 bool ExtFgetc(QevHVar hRval, QevHVar hArgs) {
-  return Guarded("fgetc", [&] {
-    CLibCall call("fgetc", hRval, hArgs);
-    FILE* stream = Stream(call);
-    if (!stream) return false;
+  return StreamMember("fgetc", hRval, hArgs, [](const CLibCall& call, FILE* stream, void*) {
     static_assert(EOF == -1);
     const int32_t value = std::fgetc(stream);
     return call.SetRval(kInt, &value) || call.Fail("cannot set rval");
@@ -238,10 +232,7 @@ bool ExtFgetc(QevHVar hRval, QevHVar hArgs) {
 }
 
 bool ExtFputc(QevHVar hRval, QevHVar hArgs) {
-  return Guarded("fputc", [&] {
-    CLibCall call("fputc", hRval, hArgs);
-    FILE* stream = Stream(call);
-    if (!stream) return false;
+  return StreamMember("fputc", hRval, hArgs, [](const CLibCall& call, FILE* stream, void*) {
     int32_t value = 0;
     if (!call.Get(1, kInt, &value)) return call.Fail("cannot get char");
     // The stream writes the low byte and reports it: other values are false.

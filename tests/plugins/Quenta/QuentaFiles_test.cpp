@@ -36,6 +36,11 @@ class QuentaFilesTest : public QuentaTest {
     return script;
   }
   bool RunOn(const std::string& script, CVarList* options = nullptr) { return Run(WithPath(script), options); }
+  // The ExternVars list of the options, made here.
+  static CVarList* ExternVars(CVarList& options) {
+    CVar* ext = nullptr;
+    return options.Create(VarID_varlist, "ExternVars", &ext) ? ext->As<CVarList>() : nullptr;
+  }
   void Put(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
   std::string Bytes() const {
     std::ifstream in(path, std::ios::binary);
@@ -54,9 +59,8 @@ std::string Shown(const CVar& value) {
 
 TEST_F(QuentaFilesTest, RawValuesMoveTheirBytes) {
   CVarList options;
-  CVar* ext = nullptr;
-  ASSERT_TRUE(options.Create(VarID_varlist, "ExternVars", &ext));
-  CVarList* vars = ext->As<CVarList>();
+  CVarList* vars = ExternVars(options);
+  ASSERT_NE(vars, nullptr);
   const double d = 1.0 / 3.0;
   const Vector3d v{1.5, -2.25, 1e300};
   ASSERT_TRUE(vars->AddValueT<double>("d", d));
@@ -82,10 +86,9 @@ TEST_F(QuentaFilesTest, RawValuesMoveTheirBytes) {
 
 TEST_F(QuentaFilesTest, BuffersMoveTheirMemory) {
   CVarList options;
-  CVar* ext = nullptr;
-  ASSERT_TRUE(options.Create(VarID_varlist, "ExternVars", &ext));
+  CVarList* vars = ExternVars(options);
   CVar* buf = nullptr;
-  ASSERT_TRUE(ext->As<CVarList>()->Create(VarID_buffer, "buf", &buf));
+  ASSERT_TRUE(vars && vars->Create(VarID_buffer, "buf", &buf));
   CBufferWrap* memory = buf->As<CBufferWrap>();
   ASSERT_TRUE(memory->Init(4, 1));
   Put("wxyz");
@@ -204,10 +207,9 @@ TEST(QuentaStreamTable, HandlesAreNeverReused) {
 
 TEST_F(QuentaFilesTest, HandlesOfOtherRunsAreInvalid) {
   CVarList options;
-  CVar* ext = nullptr;
-  ASSERT_TRUE(options.Create(VarID_varlist, "ExternVars", &ext));
+  CVarList* vars = ExternVars(options);
   CVar* kept = nullptr;
-  ASSERT_TRUE(ext->As<CVarList>()->Create(VarID_voidptr, "kept", &kept));
+  ASSERT_TRUE(vars && vars->Create(VarID_voidptr, "kept", &kept));
   Put("ab");
   EXPECT_TRUE(RunOn("set kept <fopen PATH \"rb\">\nfgetc kept", &options)) << AllErrors();
   void* handle = nullptr;
