@@ -121,6 +121,9 @@ TEST_F(QuentaFilesTest, StreamsByTable) {
       {"hi", "voidptr f\nset f <fopen PATH \"rb\">\nreturn <fseek f -1 0>", VarID_bool, "false", "hi"},
       {"xy", "voidptr f\nset f <fopen PATH \"rb\">\nfgetc f\nfgetc f\nfgetc f\nrewind f\nreturn <fgetc f>", VarID_int,
        "120", "xy"},
+      // a byte read into a bool makes it true, and only 0 or 1 is stored
+      {"\x07", "voidptr f\nset f <fopen PATH \"rb\">\nbool b\nfread f b\nreturn <iseq b true>", VarID_bool, "true",
+       "\x07"},
       // text modes move bytes unchanged
       {"", "voidptr f\nset f <fopen PATH \"w\">\nstring s\nset s \"a\\r\\nb\\n\"\nreturn <fwrite f s>", VarID_bool,
        "true", "a\r\nb\n"},
@@ -275,6 +278,17 @@ TEST_F(QuentaFilesTest, LocksKeepWritersApart) {
       EXPECT_EQ(Bytes(), "keep") << c.first << " then " << c.second;
     }
   }
+}
+
+// Inside an outer run that goes on, so that only the failed call can have
+// closed the stream.
+TEST_F(QuentaFilesTest, AHandleThatCannotBeStoredClosesItsStream) {
+  WriteFile("inner.qta", WithPath("int n\nfopen_s n PATH \"wb\"\n"));
+  CVarList options;
+  options.AddValueT<std::string>("WorkingDir", Folder());
+  EXPECT_TRUE(RunOn("bool ran\nRunScriptFile \"inner.qta\" ran\nreturn <fopen PATH \"wb\">", &options));
+  EXPECT_TRUE(MsgsContain(Errors(), "Quenta::fopen_s error:\r\n - cannot set file handle value"));
+  EXPECT_EQ(Shown(result), "handle");
 }
 
 TEST_F(QuentaFilesTest, NoTableOutsideARun) {
