@@ -22,9 +22,7 @@ constexpr const char* kProgramUnits[] = {"Core", "Project", "View", "Calc", "Var
 std::atomic<CQuillEngine*> g_engine{nullptr};
 
 // The definition at a path of the tree (caller holds its lock).
-CQuillFunc* FindDefinition(CVarList& tree, const std::string& path) {
-  return tree.FindData<CQuillFunc>(path.c_str());
-}
+CQuillFunc* FindDefinition(CVarList& tree, const std::string& path) { return tree.FindData<CQuillFunc>(path.c_str()); }
 
 bool NeedsEvaluation(VarTypeID type) {
   return type == VarID_variant || type == VarID_varlist || type == VarID_QuillFunc;
@@ -356,8 +354,8 @@ bool CQuillEngine::CallFunc(CQuillFunc* call, CQuillBlock* block) {
       raw->SetDataPtr(a, true, true);
       continue;
     }
-    return fail(StrFormat("Argument is incorrect type (was '%s', should be '%s')", VARFAC_TypeName(a->GetType()).c_str(),
-                          VARFAC_TypeName(p->GetType()).c_str()));
+    return fail(StrFormat("Argument is incorrect type (was '%s', should be '%s')",
+                          VARFAC_TypeName(a->GetType()).c_str(), VARFAC_TypeName(p->GetType()).c_str()));
   }
   if (!call->Call(args, block)) return fail("function returned an error");
   return true;

@@ -13,10 +13,10 @@ namespace vorn {
 namespace {
 
 constexpr const char* kTokenTypeNames[QTT_count] = {
-    "null",    "type",     "name",     "func",     "membername", "memberfunc",  "optr",      "optr_dot",
-    "optr_assign", "optr_minus", "optr_negate", "optr_amp", "lit_void", "lit_bool", "lit_char", "lit_num",
-    "lit_int", "lit_float", "lit_str",  "comma",    "colon",      "semicolon",   "space",     "newline",
-    "bra",     "bra_close", "paren",    "paren_close", "block"};
+    "null",        "type",       "name",        "func",        "membername", "memberfunc", "optr",     "optr_dot",
+    "optr_assign", "optr_minus", "optr_negate", "optr_amp",    "lit_void",   "lit_bool",   "lit_char", "lit_num",
+    "lit_int",     "lit_float",  "lit_str",     "comma",       "colon",      "semicolon",  "space",    "newline",
+    "bra",         "bra_close",  "paren",       "paren_close", "block"};
 
 // How deep the parent chain of a block is followed; a chain never loops
 // in a program, but a wrong link must not hang the run.

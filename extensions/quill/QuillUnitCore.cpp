@@ -85,7 +85,8 @@ bool qfunc_core_DynCreate(CVar*, CVarList* args, CQuillBlock* block) {
   std::string name;
   if (!ReadArg(args, 0, name)) return Fail("qfunc_core_DynCreate error: error retrieving name argument");
   int32_t type = 0;
-  if (!ReadArg(args, 1, VarID_VarTypeID, &type)) return Fail("qfunc_core_DynCreate error: error retrieving type argument");
+  if (!ReadArg(args, 1, VarID_VarTypeID, &type))
+    return Fail("qfunc_core_DynCreate error: error retrieving type argument");
   // Missing lists of a dotted name are made; another type at the name is refused.
   CVar* var = block ? GetOrCreateTreeItem(*block, name.c_str(), type) : nullptr;
   if (!var) return Fail(StrFormat("qfunc_core_DynCreate error: cannot create list member '%s'", name.c_str()));
@@ -93,7 +94,8 @@ bool qfunc_core_DynCreate(CVar*, CVarList* args, CQuillBlock* block) {
   void* data = var->GetDataPtr();
   if (!data) return Fail("qfunc_core_DynCreate error: error retrieving data pointer");
   CVar* wrapper = ArgVar(args, 2);
-  if (!wrapper || !wrapper->IsType(VarID_variant)) return Fail("qfunc_core_DynCreate error: error retrieving data argument");
+  if (!wrapper || !wrapper->IsType(VarID_variant))
+    return Fail("qfunc_core_DynCreate error: error retrieving data argument");
   const CVar* init = wrapper->As<CVar>();
   if (!init) return Fail("qfunc_core_DynCreate error: error retrieving data argument data");
   // No InitData (void, or a variant never given a value) leaves the value.

@@ -92,7 +92,8 @@ class QuillThreadOpTest : public QuillTest {
   void AddEntry(const char* name) {
     CSettingsTree::CLock lock(fx.Settings());
     void* data = nullptr;
-    ASSERT_TRUE(fx.Settings().AppVarList.CreateDataEx(VarID_varlist, (std::string("ThreadOps.") + name).c_str(), &data));
+    ASSERT_TRUE(
+        fx.Settings().AppVarList.CreateDataEx(VarID_varlist, (std::string("ThreadOps.") + name).c_str(), &data));
   }
 
   SBlockGates gates;

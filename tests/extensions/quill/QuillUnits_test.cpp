@@ -345,7 +345,8 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {kCallFailed},
        [](QuillUnitsTest& t) {
-         for (const std::string& e : t.rec.Errors()) EXPECT_EQ(e.find("qfunc_calc_HF_Resample"), std::string::npos) << e;
+         for (const std::string& e : t.rec.Errors())
+           EXPECT_EQ(e.find("qfunc_calc_HF_Resample"), std::string::npos) << e;
          CMapWrap* hf = nullptr;
          EXPECT_TRUE(GetOrCreateMap("HF", &hf));
        }},

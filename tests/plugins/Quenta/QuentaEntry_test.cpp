@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "QuentaFixture.h"
-#include "extensions/hostapi/HostApi.h"
 #include "core/ui/HostUi.h"
+#include "extensions/hostapi/HostApi.h"
 #include "extensions/hostapi/HostApiVars.h"
 #include "plugins/Quenta/QuentaExports.h"
 #include "plugins/Quenta/QuentaLib.h"
