@@ -139,12 +139,21 @@ bool CQuillEngine::CreateProgram(const char* name, CQuillProgram** ppProgram) {
   return true;
 }
 
-bool CQuillEngine::GetProgram(const char* name, CQuillProgram** ppProgram) {
-  if (ppProgram) *ppProgram = nullptr;
-  CQuillProgram* program = nullptr;
+bool CQuillEngine::FindProgram(const std::string& name, CQuillProgram** ppProgram) const {
+  *ppProgram = nullptr;
+  bool haveList = false;
   WithSettingsTree([&](CVarList&) {
-    if (CVarList* list = ProgramList(); list && name && *name) program = list->FindData<CQuillProgram>(name);
+    CVarList* list = ProgramList();
+    if (!list) return;
+    haveList = true;
+    if (!name.empty()) *ppProgram = list->FindData<CQuillProgram>(name);
   });
+  return haveList;
+}
+
+bool CQuillEngine::GetProgram(const char* name, CQuillProgram** ppProgram) {
+  CQuillProgram* program = nullptr;
+  FindProgram(name ? name : "", &program);
   if (ppProgram) *ppProgram = program;
   return program != nullptr;
 }
@@ -152,15 +161,8 @@ bool CQuillEngine::GetProgram(const char* name, CQuillProgram** ppProgram) {
 bool CQuillEngine::ExecuteProgram(const char* name, bool deleteAfter) {
   const std::string programName = name ? name : "";
   WriteLogStrF("Executing program '%s'", programName.c_str());
-  bool haveList = false;
   CQuillProgram* program = nullptr;
-  WithSettingsTree([&](CVarList&) {
-    CVarList* list = ProgramList();
-    if (!list) return;
-    haveList = true;
-    if (!programName.empty()) program = list->FindData<CQuillProgram>(programName);
-  });
-  if (!haveList) return false;
+  if (!FindProgram(programName, &program)) return false;
   if (!program) {
     ReportError("CQuillEngine::ExecuteProgram error:\r\n - program not found");
     return false;

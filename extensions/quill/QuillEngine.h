@@ -19,6 +19,7 @@
 // change items, never while a program runs or a report is made.
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "extensions/quill/QuillTypes.h"
@@ -80,6 +81,9 @@ class CQuillEngine {
  private:
   // The program list; null before Init (caller holds the tree's lock).
   CVarList* ProgramList() const;
+  // The program of that name (null when none); false when there is no
+  // program list.
+  bool FindProgram(const std::string& name, CQuillProgram** ppProgram) const;
 
   bool m_ready = false;
   mutable std::mutex m_setAsideLock;  // guards m_setAside

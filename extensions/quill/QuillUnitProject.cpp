@@ -17,29 +17,42 @@ using namespace quill;
 
 namespace {
 
-bool qfunc_proj_Open(CVar* rval, CVarList* args, CQuillBlock*) {
+// The frame of the bool bridges of one argument: the project, the argument
+// by position, the result, then the operation's outcome into the result.
+template <class T, class Op>
+bool BoolBridge(CVar* rval, CVarList* args, const char* noGroup, const char* noArg, const char* noResult, Op op) {
   CMapGroup* group = GetMapGroup();
-  if (!group) return Fail("qfunc_proj_Open error:\r\ncannot get group");
-  std::string file;
-  if (!ReadArg(args, 0, file)) return Fail("qfunc_proj_Open error:\r\ncannot get filename");
+  if (!group) return Fail(noGroup);
+  T value{};
+  if (!ReadArg(args, 0, value)) return Fail(noArg);
   bool* result = Result<bool>(rval);
-  if (!result) return Fail("qfunc_proj_Open error:\r\ncannot get rval data");
-  *result = group->OpenGroup(file.c_str());
+  if (!result) return Fail(noResult);
+  *result = op(*group, value);
   return true;
+}
+
+// The frame of the void bridges without arguments.
+template <class Op>
+bool VoidBridge(const char* noGroup, Op op) {
+  CMapGroup* group = GetMapGroup();
+  if (!group) return Fail(noGroup);
+  op(*group);
+  return true;
+}
+
+bool qfunc_proj_Open(CVar* rval, CVarList* args, CQuillBlock*) {
+  return BoolBridge<std::string>(rval, args, "qfunc_proj_Open error:\r\ncannot get group",
+                                 "qfunc_proj_Open error:\r\ncannot get filename",
+                                 "qfunc_proj_Open error:\r\ncannot get rval data",
+                                 [](CMapGroup& g, const std::string& file) { return g.OpenGroup(file.c_str()); });
 }
 
 bool qfunc_proj_Init(CVar*, CVarList*, CQuillBlock*) {
-  CMapGroup* group = GetMapGroup();
-  if (!group) return Fail("qfunc_proj_Init error: cannot get group");
-  group->InitGroup();
-  return true;
+  return VoidBridge("qfunc_proj_Init error: cannot get group", [](CMapGroup& g) { g.InitGroup(); });
 }
 
 bool qfunc_proj_Free(CVar*, CVarList*, CQuillBlock*) {
-  CMapGroup* group = GetMapGroup();
-  if (!group) return Fail("qfunc_proj_Free error: cannot get group");
-  group->FreeGroup(true);
-  return true;
+  return VoidBridge("qfunc_proj_Free error: cannot get group", [](CMapGroup& g) { g.FreeGroup(true); });
 }
 
 bool qfunc_proj_GetMap_TP(CVar* rval, CVarList* args, CQuillBlock*) {
@@ -68,14 +81,10 @@ bool qfunc_proj_LoadMap(CVar* rval, CVarList* args, CQuillBlock*) {
 }
 
 bool qfunc_proj_LoadMosaic(CVar* rval, CVarList* args, CQuillBlock*) {
-  CMapGroup* group = GetMapGroup();
-  if (!group) return Fail("qfunc_proj_LoadMosaic error: cannot get group");
-  std::string file;
-  if (!ReadArg(args, 0, file)) return Fail("qfunc_proj_LoadMosaic error:\r\ncannot get filename");
-  bool* result = Result<bool>(rval);
-  if (!result) return Fail("qfunc_proj_LoadMosaic error:\r\ncannot set rval data");
-  *result = group->LoadMosaic(file.c_str());
-  return true;
+  return BoolBridge<std::string>(rval, args, "qfunc_proj_LoadMosaic error: cannot get group",
+                                 "qfunc_proj_LoadMosaic error:\r\ncannot get filename",
+                                 "qfunc_proj_LoadMosaic error:\r\ncannot set rval data",
+                                 [](CMapGroup& g, const std::string& file) { return g.LoadMosaic(file.c_str()); });
 }
 
 // Name and value pairs: item 2k names a setting, item 2k+1 is its value
@@ -123,32 +132,21 @@ bool qfunc_proj_RegSettingsEx(CVar* rval, CVarList* args, CQuillBlock*) {
 }
 
 bool qfunc_proj_RegClimate(CVar* rval, CVarList* args, CQuillBlock*) {
-  CMapGroup* group = GetMapGroup();
-  if (!group) return Fail("qfunc_proj_RegisterClimate error: cannot get group");
-  std::string name;
-  if (!ReadArg(args, 0, name)) return Fail("qfunc_proj_RegClimate error: GetData returned false");
-  bool* result = Result<bool>(rval);
-  if (!result) return Fail("qfunc_proj_RegSettings error:\r\ncannot get rval data");
-  *result = group->AddClimate(name.c_str());
-  return true;
+  return BoolBridge<std::string>(rval, args, "qfunc_proj_RegisterClimate error: cannot get group",
+                                 "qfunc_proj_RegClimate error: GetData returned false",
+                                 "qfunc_proj_RegSettings error:\r\ncannot get rval data",
+                                 [](CMapGroup& g, const std::string& name) { return g.AddClimate(name.c_str()); });
 }
 
 bool qfunc_proj_RegClimateByID(CVar* rval, CVarList* args, CQuillBlock*) {
-  CMapGroup* group = GetMapGroup();
-  if (!group) return Fail("qfunc_proj_RegisterClimateByID error: cannot get group");
-  uint8_t id = 0;
-  if (!ReadArg(args, 0, id)) return Fail("qfunc_proj_RegClimateByID error: GetData returned false");
-  bool* result = Result<bool>(rval);
-  if (!result) return Fail("qfunc_proj_RegSettingsByID error:\r\ncannot get rval data");
-  *result = group->AddClimate(int(id));
-  return true;
+  return BoolBridge<uint8_t>(rval, args, "qfunc_proj_RegisterClimateByID error: cannot get group",
+                             "qfunc_proj_RegClimateByID error: GetData returned false",
+                             "qfunc_proj_RegSettingsByID error:\r\ncannot get rval data",
+                             [](CMapGroup& g, uint8_t id) { return g.AddClimate(int(id)); });
 }
 
 bool qfunc_proj_ClearClimates(CVar*, CVarList*, CQuillBlock*) {
-  CMapGroup* group = GetMapGroup();
-  if (!group) return Fail("qfunc_proj_ClearClimates error: cannot get group");
-  group->ClearClimates();
-  return true;
+  return VoidBridge("qfunc_proj_ClearClimates error: cannot get group", [](CMapGroup& g) { g.ClearClimates(); });
 }
 
 bool qfunc_proj_RunThreadCalc(CVar*, CVarList* args, CQuillBlock*) {
