@@ -234,6 +234,52 @@ TEST_F(QuillEngineTest, EdgeCases) {
        },
        true,
        {"CQuillEngine::CreateProgram error:\r\n - cannot create program"}},
+      {"a float call into an int target",
+       [](QuillEngineTest& t) {
+         CVar target;
+         EXPECT_TRUE(target.Create(VarID_int, "i"));
+         return CQuillEngine::ExecuteFunc(t.Call(t.NewProgram(), "Test.Float"), &target, nullptr);
+       },
+       false,
+       {"CQuillEngine::ExecuteFunc error:\r\n - var return type mismatch (was 'int', should be 'float')"}},
+      {"a float call into a variant target makes it a float of the target's name",
+       [](QuillEngineTest& t) {
+         CVar target;
+         EXPECT_TRUE(target.Create(VarID_variant, "v"));
+         const bool ok = CQuillEngine::ExecuteFunc(t.Call(t.NewProgram(), "Test.Float"), &target, nullptr);
+         EXPECT_TRUE(target.IsType(VarID_float));
+         EXPECT_EQ(target.GetName(), "v");
+         EXPECT_EQ(target.ToText(), "2.5");
+         return ok;
+       },
+       true,
+       {}},
+      {"a void call leaves its target untouched",
+       [](QuillEngineTest& t) {
+         CVar target;
+         EXPECT_TRUE(target.Create(VarID_int, "u"));
+         EXPECT_TRUE(target.Set<int32_t>(9));
+         const bool ok =
+             CQuillEngine::ExecuteFunc(t.Call(t.NewProgram(), "Project.proj_ClearClimates"), &target, nullptr);
+         EXPECT_EQ(target.ToText(), "9");
+         return ok;
+       },
+       true,
+       {}},
+      {"token kind 29 has no name, kind 24 is \"bra\"",
+       [](QuillEngineTest&) {
+         CQuillToken token;
+         std::string name;
+         token.kind = 24;
+         EXPECT_TRUE(token.GetTokenTypeName(name));
+         EXPECT_EQ(name, "bra");
+         token.kind = 29;
+         const bool ok = token.GetTokenTypeName(name);
+         EXPECT_EQ(name, "");
+         return ok;
+       },
+       false,
+       {"CQuillToken::GetTokenTypeName error:\r\n - unrecognised token type"}},
       {"a dotted program name makes nested lists",
        [](QuillEngineTest& t) {
          EXPECT_TRUE(t.engine.CreateProgram("Menu.SeamFix", nullptr));
@@ -255,31 +301,6 @@ TEST_F(QuillEngineTest, EdgeCases) {
     }
   }
   g_received.Reset();  // before the factory's tables go at exit
-}
-
-// Results into targets: a type mismatch, a variant target that takes the
-// result's type and name, a void result that leaves its target alone.
-TEST_F(QuillEngineTest, ResultsIntoTargets) {
-  CQuillBlock* main = NewProgram();
-  CQuillFunc* floatCall = Call(main, "Test.Float");
-  CVar intTarget, variantTarget, untouched;
-  ASSERT_TRUE(intTarget.Create(VarID_int, "i"));
-  EXPECT_FALSE(CQuillEngine::ExecuteFunc(floatCall, &intTarget, main));
-  EXPECT_EQ(rec.Errors(),
-            Msgs({"CQuillEngine::ExecuteFunc error:\r\n - var return type mismatch (was 'int', should be 'float')"}));
-
-  ASSERT_TRUE(variantTarget.Create(VarID_variant, "v"));
-  EXPECT_TRUE(CQuillEngine::ExecuteFunc(floatCall, &variantTarget, main));
-  EXPECT_TRUE(variantTarget.IsType(VarID_float));
-  EXPECT_EQ(variantTarget.GetName(), "v");
-  EXPECT_EQ(variantTarget.ToText(), "2.5");
-
-  CQuillFunc* voidCall = Call(main, "Core.AppError");
-  Set<std::string>(voidCall, "MsgStr", "x");
-  ASSERT_TRUE(untouched.Create(VarID_int, "u"));
-  ASSERT_TRUE(untouched.Set<int32_t>(9));
-  EXPECT_TRUE(CQuillEngine::ExecuteFunc(voidCall, &untouched, main));
-  EXPECT_EQ(untouched.ToText(), "9");
 }
 
 TEST_F(QuillEngineTest, DefinitionsLieInTheSettingsTree) {
@@ -318,6 +339,7 @@ TEST_F(QuillEngineTest, NoProgramListBeforeInit) {
   EXPECT_TRUE(rec.Errors().empty());
 }
 
+// The text form and the copy of a token.
 TEST_F(QuillEngineTest, Tokens) {
   CVar token;
   ASSERT_TRUE(token.Create(VarID_QuillToken, "t"));
@@ -330,15 +352,6 @@ TEST_F(QuillEngineTest, Tokens) {
   ASSERT_TRUE(token.CopyTo(&copy));
   EXPECT_EQ(copy.ToText(true), "'(' (paren)");
   EXPECT_EQ(copy.As<CQuillToken>()->subTokens.GetCount(), 1);
-
-  std::string name = "old";
-  data->kind = 24;
-  EXPECT_TRUE(data->GetTokenTypeName(name));
-  EXPECT_EQ(name, "bra");
-  data->kind = 29;
-  EXPECT_FALSE(data->GetTokenTypeName(name));
-  EXPECT_EQ(name, "");
-  EXPECT_EQ(rec.Errors(), Msgs({"CQuillToken::GetTokenTypeName error:\r\n - unrecognised token type"}));
 }
 
 TEST_F(QuillEngineTest, AProgramCannotBeCopiedABlockCan) {

@@ -332,6 +332,44 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        false,
        {"qfunc_proj_GetMap_TP error: error retrieving map"}},
+      {"Project.proj_LoadMap reads its arguments by name; a failed load leaves the result false",
+       [](QuillUnitsTest& t) {
+         CQuillBlock* main = t.NewProgram();
+         CQuillFunc* load = t.Call(main, "Project.proj_LoadMap");
+         t.Set<std::string>(load, "MapName", "Nowhere");
+         t.Set<std::string>(load, "FileName", t.fx.Root() + "/none.tfm");
+         t.Call(main, "Project.proj_RunThreadCalc");  // code 0: refused by the project
+         Report(t, main, "next");
+         return t.engine.ExecuteProgram("P", false);
+       },
+       true,
+       {"CMapGroup::LoadMapFile error\r\n - Unknown map 'Nowhere'",
+        "GroupThreadCtrlFn error\r\n - Invalid command ID (0)", "next"}},
+      {"MemberFunc.map.Export_int with a FileConfig that holds no format",
+       [](QuillUnitsTest& t) {
+         CQuillFunc* call = t.Call(t.NewProgram(), "MemberFunc.map.Export_int");
+         t.Set<std::string>(t.Nest(call, 0, "Project.proj_GetMap_TP"), "MapName", "HF");
+         call->GetArgs().FindData<CVarList>("FileConfig")->AddValueT<int32_t>(nullptr, 1);
+         return t.engine.ExecuteProgram("P", false);
+       },
+       false,
+       {"qfunc_Export error: incorrect data type for FileConfig argument", kCallFailed}},
+      {"MemberFunc.map.ExportMosaic_int with an empty FileConfig",
+       [](QuillUnitsTest& t) {
+         CQuillFunc* call = t.Call(t.NewProgram(), "MemberFunc.map.ExportMosaic_int");
+         t.Set<std::string>(t.Nest(call, 0, "Project.proj_GetMap_TP"), "MapName", "HF");
+         return t.engine.ExecuteProgram("P", false);
+       },
+       false,
+       {"qfunc_map_ExportMosaic_int error: error retrieving FileConfig argument", kCallFailed}},
+      {"MemberFunc.map.InitMosaic counts its arguments",
+       [](QuillUnitsTest& t) {
+         CQuillFunc* call = t.Call(t.NewProgram(), "MemberFunc.map.InitMosaic");
+         call->GetArgs().DeleteItemA("MapName");
+         return t.engine.ExecuteProgram("P", false);
+       },
+       false,
+       {"qfunc_InitMosaic error: function does not take 9 arguments", kCallFailed}},
       {"Calc.calc_HF_Resample without a heightfield fails without a message of its own",
        [](QuillUnitsTest& t) {
          CVarList* maps = nullptr;
