@@ -35,20 +35,12 @@ class QuillEngineTest : public QuillTest {
   }
 };
 
-struct SCase {
-  const char* title;
-  std::function<bool(QuillEngineTest&)> run;
-  bool result;
-  std::vector<std::string> errors;  // contained, in this order
-  std::function<void(QuillEngineTest&)> check = nullptr;
-};
-
 // The engine's edge cases, each with the texts it reports.
 TEST_F(QuillEngineTest, EdgeCases) {
   const std::string callFailed = "CQuillEngine::CallFunc error:\r\n - function returned an error";
   const std::vector<SCase> cases = {
       {"a plain name resolves through the units only; MemberFunc.map is not one",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          CQuillFunc* call = nullptr;
          EXPECT_TRUE(main->AddFuncCall("AppError", &call));  // unit Core
@@ -63,21 +55,21 @@ TEST_F(QuillEngineTest, EdgeCases) {
         "CQuillFunc::InitByName error:\r\n - invalid function name",
         "CQuillBlock::AddFuncCall error:\r\n - cannot initialise function"}},
       {"an empty main runs true",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          t.NewProgram();
          return t.engine.ExecuteProgram("P", false);
        },
        true,
        {}},
       {"a main of statements that hold no call runs true",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          t.NewProgram()->GetStatements().AddValueT<int32_t>(nullptr, 4);
          return t.engine.ExecuteProgram("P", false);
        },
        true,
        {}},
       {"the second of three statements fails: the third does not run, delete-after still deletes",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Set<std::string>(t.Call(main, "Core.AppError"), "MsgStr", "one");
          t.Set<std::string>(t.Call(main, "Core.GetVar"), "VarName", "missing");
@@ -88,26 +80,26 @@ TEST_F(QuillEngineTest, EdgeCases) {
        {"one", "qfunc_core_GetVar error:\r\n - 'missing' not found in current namespace",
         "CQuillFunc::Call error:\r\n - function returned an error", callFailed,
         "CQuillEngine::ExecuteList error:\r\n - function execution failed", "Program 'P' terminated following errors"},
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          EXPECT_FALSE(t.HasErrorText("three"));
          EXPECT_FALSE(t.engine.GetProgram("P", nullptr));
        }},
       {"an absent program is logged and not found",
-       [](QuillEngineTest& t) { return t.engine.ExecuteProgram("X", true); },
+       [](QuillTest& t) { return t.engine.ExecuteProgram("X", true); },
        false,
        {"CQuillEngine::ExecuteProgram error:\r\n - program not found"},
-       [](QuillEngineTest& t) { EXPECT_TRUE(t.rec.HasLog("Executing program 'X'")); }},
+       [](QuillTest& t) { EXPECT_TRUE(t.rec.HasLog("Executing program 'X'")); }},
       {"a program without main",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          t.engine.DeleteProgram("P");
          EXPECT_TRUE(t.engine.CreateProgram("P", nullptr));
          return t.engine.ExecuteProgram("P", true);
        },
        false,
        {"CQuillEngine::ExecuteProgram error:\r\n - 'main' not found"},
-       [](QuillEngineTest& t) { EXPECT_TRUE(t.engine.GetProgram("P", nullptr)); }},
+       [](QuillTest& t) { EXPECT_TRUE(t.engine.GetProgram("P", nullptr)); }},
       {"a string parameter fed by Core.GetVar of a string",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Var<std::string>(main, "s", "found it");
          t.Set<std::string>(t.Nest(t.Call(main, "Core.AppError"), 0, "Core.GetVar"), "VarName", "s");
@@ -116,7 +108,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        true,
        {"found it"}},
       {"a string parameter fed by Core.GetVar of an int",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Var<int32_t>(main, "n", 3);
          t.Set<std::string>(t.Nest(t.Call(main, "Core.AppError"), 0, "Core.GetVar"), "VarName", "n");
@@ -127,7 +119,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
       // The factory casts int only to byte: a cast to int itself fails in
       // the cast, so the variant case is shown with a byte.
       {"a string parameter fed by Core.CastVar",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          CQuillFunc* cast = t.Nest(t.Call(main, "Core.AppError"), 0, "Core.CastVar");
          t.Replace<int32_t>(cast, 0, 300);
@@ -137,7 +129,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        false,
        {"CQuillEngine::CallFunc error:\r\n - Argument is incorrect type (via variant)"}},
       {"Core.CastVar to int",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          CQuillFunc* cast = t.Nest(t.Call(main, "Core.AppError"), 0, "Core.CastVar");
          t.Replace<int32_t>(cast, 0, 300);
@@ -148,14 +140,14 @@ TEST_F(QuillEngineTest, EdgeCases) {
        {"VARFAC_CastVar error:\r\n - cannot cast from 'int' to 'int'",
         "qfunc_core_CastVar error:\r\n - call to VARFAC_CastVar failed"}},
       {"an int into a variant parameter is wrapped in place",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Replace<int32_t>(t.Call(main, "Core.UnaryMinus"), 0, 5);
          return t.engine.ExecuteProgram("P", false);
        },
        true,
        {},
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = nullptr;
          ASSERT_TRUE(t.program->GetBlock("main", &main));
          CQuillFunc* call = main->GetStatements().At(0)->As<CQuillFunc>();
@@ -167,7 +159,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
          EXPECT_EQ(call->As<CVar>()->ToText(), "-5");  // the result: a variant holding -5
        }},
       {"one argument more than the prototype",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillFunc* call = t.Call(t.NewProgram(), "Core.Negate");
          call->GetArgs().AddValueT<bool>("extra", true);
          return t.engine.ExecuteProgram("P", true);
@@ -175,7 +167,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        false,
        {"CQuillEngine::CallFunc error:\r\n - Cannot retrieve arg from prototype"}},
       {"one argument fewer reaches the built-in",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillFunc* call = t.Call(t.NewProgram(), "Core.SetColour");
          call->GetArgs().DeleteItemA("b");
          return t.engine.ExecuteProgram("P", true);
@@ -183,7 +175,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        false,
        {"qfunc_core_SetColour error: function does not take 2 arguments", callFailed}},
       {"a nested list holding a call arrives as a list with the call's result",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillFunc* capture = t.Call(t.NewProgram(), "Test.Capture");
          CVarList* list = capture->GetArgs().FindData<CVarList>("L");
          list->AddValueT<int32_t>("plain", 7);
@@ -197,7 +189,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        },
        true,
        {},
-       [](QuillEngineTest&) {
+       [](QuillTest&) {
          const CVarList* got = g_received.As<CVarList>();
          ASSERT_NE(got, nullptr);
          const CVarList* l = got->FindData<CVarList>("L");
@@ -208,7 +200,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
          EXPECT_TRUE(l->ValueOr<bool>("x", false));
        }},
       {"a block argument copied for evaluation keeps its calls' prototypes",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Var<std::string>(t.program->GetGlobals(), "msg", "from the copy");
          CQuillFunc* ifCall = t.Call(main, "Core.if");
@@ -222,7 +214,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        true,
        {"from the copy"}},
       {"a second program of one name fails; after deleting it succeeds; an absent one deletes",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          t.NewProgram();
          EXPECT_FALSE(t.engine.CreateProgram("P", nullptr));
          EXPECT_TRUE(t.engine.DeleteProgram("P"));
@@ -235,7 +227,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        true,
        {"CQuillEngine::CreateProgram error:\r\n - cannot create program"}},
       {"a float call into an int target",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CVar target;
          EXPECT_TRUE(target.Create(VarID_int, "i"));
          return CQuillEngine::ExecuteFunc(t.Call(t.NewProgram(), "Test.Float"), &target, nullptr);
@@ -243,7 +235,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        false,
        {"CQuillEngine::ExecuteFunc error:\r\n - var return type mismatch (was 'int', should be 'float')"}},
       {"a float call into a variant target makes it a float of the target's name",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CVar target;
          EXPECT_TRUE(target.Create(VarID_variant, "v"));
          const bool ok = CQuillEngine::ExecuteFunc(t.Call(t.NewProgram(), "Test.Float"), &target, nullptr);
@@ -255,7 +247,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        true,
        {}},
       {"a void call leaves its target untouched",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          CVar target;
          EXPECT_TRUE(target.Create(VarID_int, "u"));
          EXPECT_TRUE(target.Set<int32_t>(9));
@@ -267,7 +259,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        true,
        {}},
       {"token kind 29 has no name, kind 24 is \"bra\"",
-       [](QuillEngineTest&) {
+       [](QuillTest&) {
          CQuillToken token;
          std::string name;
          token.kind = 24;
@@ -281,7 +273,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        false,
        {"CQuillToken::GetTokenTypeName error:\r\n - unrecognised token type"}},
       {"a dotted program name makes nested lists",
-       [](QuillEngineTest& t) {
+       [](QuillTest& t) {
          EXPECT_TRUE(t.engine.CreateProgram("Menu.SeamFix", nullptr));
          EXPECT_TRUE(t.engine.GetProgram("Menu.SeamFix", nullptr));
          EXPECT_TRUE(t.engine.DeleteProgram("Menu.SeamFix"));
@@ -290,16 +282,7 @@ TEST_F(QuillEngineTest, EdgeCases) {
        false,
        {}},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.title);
-    rec.Clear();
-    EXPECT_EQ(c.run(*this), c.result);
-    EXPECT_TRUE(ErrorsInOrder(c.errors)) << ::testing::PrintToString(rec.Errors());
-    if (c.check) c.check(*this);
-    if (c.errors.empty()) {
-      EXPECT_TRUE(rec.Errors().empty()) << ::testing::PrintToString(rec.Errors());
-    }
-  }
+  RunCases(cases, true);
   g_received.Reset();  // before the factory's tables go at exit
 }
 

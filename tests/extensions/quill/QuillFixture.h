@@ -152,6 +152,29 @@ class QuillTest : public ProjectTest {
     return std::find(errors.begin(), errors.end(), text) != errors.end();
   }
 
+  // One case of a table: run builds and runs, and gives its result; the
+  // errors must be reported in this order (strict: none at all when none
+  // are listed).
+  struct SCase {
+    const char* title;
+    std::function<bool(QuillTest&)> run;
+    bool result;
+    std::vector<std::string> errors;
+    std::function<void(QuillTest&)> check = nullptr;
+  };
+  void RunCases(const std::vector<SCase>& cases, bool strict) {
+    for (const SCase& c : cases) {
+      SCOPED_TRACE(c.title);
+      rec.Clear();
+      EXPECT_EQ(c.run(*this), c.result);
+      EXPECT_TRUE(ErrorsInOrder(c.errors)) << ::testing::PrintToString(rec.Errors());
+      if (strict && c.errors.empty()) {
+        EXPECT_TRUE(rec.Errors().empty()) << ::testing::PrintToString(rec.Errors());
+      }
+      if (c.check) c.check(*this);
+    }
+  }
+
   CQuillUiStub ui;
   CQuillEngine engine;
   CQuillProgram* program = nullptr;

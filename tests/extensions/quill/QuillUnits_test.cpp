@@ -22,14 +22,6 @@ namespace {
 
 using QuillUnitsTest = QuillTest;
 
-struct SCase {
-  const char* title;
-  std::function<bool(QuillUnitsTest&)> run;  // builds P's main and runs it
-  bool result;
-  std::vector<std::string> errors;  // contained, in this order
-  std::function<void(QuillUnitsTest&)> check = nullptr;
-};
-
 const char* const kCallFailed = "CQuillFunc::Call error:\r\n - function returned an error";
 
 // A statement that reports text, to see that the program went on.
@@ -75,31 +67,31 @@ CQuillFunc* UnaryMinusOf(QuillUnitsTest& t, CQuillBlock* main, VarTypeID type, c
 TEST_F(QuillUnitsTest, Cases) {
   const std::vector<SCase> cases = {
       {"Core.DynCreate of type void makes the variable and ignores InitData",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          DynCreate<int32_t>(t, t.NewProgram(), "v", VarID_void, 5);
          return t.engine.ExecuteProgram("P", false);
        },
        true,
        {},
-       [](QuillUnitsTest& t) { EXPECT_EQ(MainVar(t, "v"), "void:"); }},
+       [](QuillTest& t) { EXPECT_EQ(MainVar(t, "v"), "void:"); }},
       {"Core.DynCreate with a dotted name makes the missing lists in the running block",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          DynCreate<int32_t>(t, t.NewProgram(), "a.b", VarID_int, 7);
          return t.engine.ExecuteProgram("P", false);
        },
        true,
        {},
-       [](QuillUnitsTest& t) { EXPECT_EQ(MainVar(t, "a.b"), "int:7"); }},
+       [](QuillTest& t) { EXPECT_EQ(MainVar(t, "a.b"), "int:7"); }},
       {"Core.DynCreate with InitData void leaves the new variable empty",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          DynCreateVoid(t, t.NewProgram(), "s", VarID_string);
          return t.engine.ExecuteProgram("P", false);
        },
        true,
        {},
-       [](QuillUnitsTest& t) { EXPECT_EQ(MainVar(t, "s"), "string:"); }},
+       [](QuillTest& t) { EXPECT_EQ(MainVar(t, "s"), "string:"); }},
       {"Core.ListCreate twice on one name and type reassigns; InitData of another type is cast",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          DynCreate<int32_t>(t, main, "n", VarID_int, 1);
          DynCreate<int32_t>(t, main, "n", VarID_int, 2, "Core.ListCreate");
@@ -108,12 +100,12 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          EXPECT_EQ(MainVar(t, "n"), "int:2");
          EXPECT_EQ(MainVar(t, "low"), "byte:255");
        }},
       {"Core.DynCreate on a name of another type",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Var<std::string>(main, "x", "text");
          DynCreate<int32_t>(t, main, "x", VarID_int, 1);
@@ -122,7 +114,7 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {"qfunc_core_DynCreate error: cannot create list member 'x'", kCallFailed}},
       {"Core.GetVar sees the caller's block through Core.ifelse and the globals, not a sibling block",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Var<std::string>(main, "m", "caller's");
          t.Var<std::string>(t.program->GetGlobals(), "g", "global");
@@ -138,7 +130,7 @@ TEST_F(QuillUnitsTest, Cases) {
        {"caller's", "global", "qfunc_core_GetVar error:\r\n - 's' not found in current namespace",
         "qfunc_core_IfElse error:\r\n - expression failed to evaluate", "Program 'P' terminated following errors"}},
       {"a change through Core.GetVarPtr's pair changes the block's variable",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Var<int32_t>(main, "n", 1);
          t.ui.edit = [](CVar& var) { var.Set<int32_t>(42); };
@@ -147,13 +139,13 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          EXPECT_EQ(MainVar(t, "n"), "int:42");
          EXPECT_EQ(t.ui.editorTitle, "(none)");
          t.ui.edit = nullptr;
        }},
       {"Core.GetVar gives a copy",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Var<int32_t>(main, "n", 1);
          t.ui.edit = [](CVar& var) { var.Set<int32_t>(42); };
@@ -166,7 +158,7 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = nullptr;
          t.program->GetBlock("main", &main);
          CQuillFunc* get = main->GetStatements().At(1)->As<CQuillFunc>();
@@ -175,7 +167,7 @@ TEST_F(QuillUnitsTest, Cases) {
          t.ui.edit = nullptr;
        }},
       {"Core.UnaryMinus of a byte",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          const uint8_t b = 3;
          UnaryMinusOf(t, t.NewProgram(), VarID_byte, &b);
          return t.engine.ExecuteProgram("P", false);
@@ -183,7 +175,7 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {"qfunc_core_UnaryMinus error: unsupported data type", kCallFailed}},
       {"Core.UnaryMinus of the int64 1, of the most negative int, of a double",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          const int64_t one = 1;
          const int32_t lowest = INT32_MIN;
@@ -195,7 +187,7 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = nullptr;
          t.program->GetBlock("main", &main);
          auto inner = [&](int i) { return main->GetStatements().At(i)->As<CQuillFunc>()->As<CVar>(); };
@@ -207,7 +199,7 @@ TEST_F(QuillUnitsTest, Cases) {
          EXPECT_EQ(inner(2)->ToText(), "-2.5");
        }},
       {"Core.Negate, Core.SetColour, Core.SetVector3f",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Call(main, "Core.Negate");
          CQuillFunc* colour = t.Call(main, "Core.SetColour");
@@ -220,7 +212,7 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = nullptr;
          t.program->GetBlock("main", &main);
          auto result = [&](int i) { return main->GetStatements().At(i)->As<CQuillFunc>()->ToText(); };
@@ -229,7 +221,7 @@ TEST_F(QuillUnitsTest, Cases) {
          EXPECT_EQ(result(2), "0.000000, 0.000000, 0.500000");
        }},
       {"Core.AppError reports and the program goes on; Core.MessageBox shows its text",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          Report(t, main, "first");
          t.Set<std::string>(t.Call(main, "Core.MessageBox"), "MsgStr", "boxed");
@@ -238,9 +230,9 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {"first", "second"},
-       [](QuillUnitsTest& t) { EXPECT_TRUE(t.rec.HasNote("boxed")); }},
+       [](QuillTest& t) { EXPECT_TRUE(t.rec.HasNote("boxed")); }},
       {"Core.if with a false statement never reads Expr",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillFunc* call = t.Call(t.NewProgram(), "Core.if");
          call->GetArgs().DeleteItemA("Expr");
          return t.engine.ExecuteProgram("P", false);
@@ -248,7 +240,7 @@ TEST_F(QuillUnitsTest, Cases) {
        true,
        {}},
       {"Core.if with a true statement and no Expr",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillFunc* call = t.Call(t.NewProgram(), "Core.if");
          t.Set<bool>(call, "Statement", true);
          call->GetArgs().DeleteItemA("Expr");
@@ -257,7 +249,7 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {"qfunc_core_If error:\r\n - error retrieving expression", kCallFailed}},
       {"Core.if fails when its block fails, in Core.ifelse's words",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          CQuillFunc* call = t.Call(main, "Core.if");
          t.Set<bool>(call, "Statement", true);
@@ -268,9 +260,9 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {"qfunc_core_GetVar error:\r\n - 'none' not found in current namespace",
         "qfunc_core_IfElse error:\r\n - expression failed to evaluate", kCallFailed},
-       [](QuillUnitsTest& t) { EXPECT_FALSE(t.HasErrorText("after")); }},
+       [](QuillTest& t) { EXPECT_FALSE(t.HasErrorText("after")); }},
       {"Project.proj_RegSettings with three items sets the first pair, then fails",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Var<float>(main, "scale", 2.5f);
          CQuillFunc* call = t.Call(main, "Project.proj_RegSettings");
@@ -285,14 +277,14 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        false,
        {"qfunc_proj_RegSettings error: GetVar returned false (data case)", kCallFailed},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          float scale = 0;
          EXPECT_TRUE(t.group->GetSetting("HF.HorizScale", scale));
          EXPECT_EQ(scale, 2.5f);
          EXPECT_FALSE(t.group->GroupSettingExists("HF.Other"));
        }},
       {"Project.proj_Open of an unreadable file: the result false, the next statement runs",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Set<std::string>(t.Call(main, "Project.proj_Open"), "FileName", t.fx.Root() + "/none.proj");
          Report(t, main, "next");
@@ -300,13 +292,13 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {"next"},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = nullptr;
          t.program->GetBlock("main", &main);
          EXPECT_EQ(main->GetStatements().At(0)->As<CQuillFunc>()->ToText(), "false");
        }},
       {"MemberFunc.map.Init that cannot initialise stops the program",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          CQuillFunc* init = t.Call(main, "MemberFunc.map.Init");
          t.Set<std::string>(t.Nest(init, 0, "Project.proj_GetMap_TP"), "MapName", "HF");
@@ -316,9 +308,9 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        false,
        {"qfunc_Init error: error initialising map", kCallFailed, "Program 'P' terminated following errors"},
-       [](QuillUnitsTest& t) { EXPECT_FALSE(t.HasErrorText("after")); }},
+       [](QuillTest& t) { EXPECT_FALSE(t.HasErrorText("after")); }},
       {"MemberFunc.map.Init on a pair of another type",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillFunc* init = t.Call(t.NewProgram(), "MemberFunc.map.Init");
          t.Set<TypePtr>(init, "pMap", TypePtr{t.group, VarID_MapGroup});
          return t.engine.ExecuteProgram("P", false);
@@ -326,14 +318,14 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {"qfunc_Init error: map pointer is wrong type"}},
       {"Project.proj_GetMap_TP of an unknown map",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          t.Set<std::string>(t.Call(t.NewProgram(), "Project.proj_GetMap_TP"), "MapName", "Nowhere");
          return t.engine.ExecuteProgram("P", false);
        },
        false,
        {"qfunc_proj_GetMap_TP error: error retrieving map"}},
       {"Project.proj_LoadMap reads its arguments by name; a failed load leaves the result false",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          CQuillFunc* load = t.Call(main, "Project.proj_LoadMap");
          t.Set<std::string>(load, "MapName", "Nowhere");
@@ -346,7 +338,7 @@ TEST_F(QuillUnitsTest, Cases) {
        {"CMapGroup::LoadMapFile error\r\n - Unknown map 'Nowhere'",
         "GroupThreadCtrlFn error\r\n - Invalid command ID (0)", "next"}},
       {"MemberFunc.map.Export_int with a FileConfig that holds no format",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillFunc* call = t.Call(t.NewProgram(), "MemberFunc.map.Export_int");
          t.Set<std::string>(t.Nest(call, 0, "Project.proj_GetMap_TP"), "MapName", "HF");
          call->GetArgs().FindData<CVarList>("FileConfig")->AddValueT<int32_t>(nullptr, 1);
@@ -355,7 +347,7 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {"qfunc_Export error: incorrect data type for FileConfig argument", kCallFailed}},
       {"MemberFunc.map.ExportMosaic_int with an empty FileConfig",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillFunc* call = t.Call(t.NewProgram(), "MemberFunc.map.ExportMosaic_int");
          t.Set<std::string>(t.Nest(call, 0, "Project.proj_GetMap_TP"), "MapName", "HF");
          return t.engine.ExecuteProgram("P", false);
@@ -363,7 +355,7 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {"qfunc_map_ExportMosaic_int error: error retrieving FileConfig argument", kCallFailed}},
       {"MemberFunc.map.InitMosaic counts its arguments",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillFunc* call = t.Call(t.NewProgram(), "MemberFunc.map.InitMosaic");
          call->GetArgs().DeleteItemA("MapName");
          return t.engine.ExecuteProgram("P", false);
@@ -371,7 +363,7 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {"qfunc_InitMosaic error: function does not take 9 arguments", kCallFailed}},
       {"Calc.calc_HF_Resample without a heightfield fails without a message of its own",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CVarList* maps = nullptr;
          EXPECT_TRUE(GetMapList(&maps));
          maps->DeleteItemA("HF");
@@ -382,14 +374,14 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        false,
        {kCallFailed},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          for (const std::string& e : t.rec.Errors())
            EXPECT_EQ(e.find("qfunc_calc_HF_Resample"), std::string::npos) << e;
          CMapWrap* hf = nullptr;
          EXPECT_TRUE(GetOrCreateMap("HF", &hf));
        }},
       {"Calc.calc_HF_Resample resizes the heightfield in place",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CMapWrap* hf = nullptr;
          EXPECT_TRUE(GetMap("HF", &hf));
          EXPECT_TRUE(hf->InitMap(16, 16, MAPTYPE_HF, 10.0f, false));
@@ -400,7 +392,7 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CMapWrap* hf = nullptr;
          ASSERT_TRUE(GetMap("HF", &hf));
          EXPECT_EQ(hf->GetWidth(), 8);
@@ -408,7 +400,7 @@ TEST_F(QuillUnitsTest, Cases) {
          hf->FreeMap(true);
        }},
       {"Project.proj_RunThreadOp with a pair of type 60",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Set<std::string>(t.Nest(t.Call(main, "Project.proj_RunThreadOp"), 0, "Project.proj_GetMap_TP"), "MapName",
                             "HF");
@@ -417,7 +409,7 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {"qfunc_proj_RunThreadOp error: invalid handle to pThreadBlock var argument (incorrect TypePtr)"}},
       {"Project climates and settings: registered by name and index, cleared",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Set<std::string>(t.Call(main, "Project.proj_RegClimate"), "CliName", "No such climate");
          t.Call(main, "Project.proj_RegClimateByID");
@@ -428,7 +420,7 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = nullptr;
          t.program->GetBlock("main", &main);
          EXPECT_EQ(main->GetStatements().At(0)->As<CQuillFunc>()->ToText(), "false");
@@ -438,7 +430,7 @@ TEST_F(QuillUnitsTest, Cases) {
          EXPECT_EQ(nx, 64);
        }},
       {"the view: shown, edited and redrawn through the window services",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Set<std::string>(t.Call(main, "View.view_ShowMap"), "MapName", "WM");
          t.Set<std::string>(t.Call(main, "View.view_EditMap"), "MapName", "DM");
@@ -447,13 +439,13 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          EXPECT_EQ(t.ui.Shown(), std::vector<std::string>{"WM"});
          EXPECT_EQ(t.ui.Edited(), std::vector<std::string>{"DM"});
          EXPECT_EQ(t.ui.redrawMaps.load(), 1);
        }},
       {"without a view the view built-ins fail",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          t.ui.viewOn = false;
          t.Set<std::string>(t.Call(t.NewProgram(), "View.view_ShowMap"), "MapName", "WM");
          const bool ok = t.engine.ExecuteProgram("P", false);
@@ -463,7 +455,7 @@ TEST_F(QuillUnitsTest, Cases) {
        false,
        {"qfunc_view_ShowMap error:\r\ncannot get view"}},
       {"Var.var_EditUI without windows answers cancelled",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = t.NewProgram();
          t.Var<int32_t>(main, "n", 1);
          t.Set<std::string>(t.Nest(t.Call(main, "Var.var_EditUI"), 0, "Core.GetVarPtr"), "VarName", "n");
@@ -475,26 +467,20 @@ TEST_F(QuillUnitsTest, Cases) {
        },
        true,
        {},
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          CQuillBlock* main = nullptr;
          t.program->GetBlock("main", &main);
          EXPECT_EQ(main->GetStatements().At(0)->As<CQuillFunc>()->ToText(), "false");
        }},
       {"Var.var_EditUI of a null pair",
-       [](QuillUnitsTest& t) {
+       [](QuillTest& t) {
          t.Call(t.NewProgram(), "Var.var_EditUI");
          return t.engine.ExecuteProgram("P", false);
        },
        false,
        {"qfunc_var_EditUI error:\r\ninvalid variable handle"}},
   };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.title);
-    rec.Clear();
-    EXPECT_EQ(c.run(*this), c.result);
-    EXPECT_TRUE(ErrorsInOrder(c.errors)) << ::testing::PrintToString(rec.Errors());
-    if (c.check) c.check(*this);
-  }
+  RunCases(cases, false);
 }
 
 // The wizard's road: a program built with the calls it uses, run with
