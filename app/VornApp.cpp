@@ -127,6 +127,7 @@ bool CVornApp::InitInstance(bool withSettings) {
   GetSID();
   WriteLogStr("Seeding random number generator");
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
+  m_quill.Init();
   if (withSettings) {
     RegisterMapVarTypes();
     if (!InitProjectObject()) return false;

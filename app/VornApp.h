@@ -10,7 +10,9 @@
 //     (CResourceLibrary, project/resources/ResourceLibrary.h), made at
 //     start-up;
 //   - the project (CMapGroup, project/MapGroup.h), also the calculations'
-//     context (core/progress/CalcContext.h).
+//     context (core/progress/CalcContext.h);
+//   - the operation-script engine (CQuillEngine,
+//     extensions/quill/QuillEngine.h), initialised at start-up.
 // It installs each service at construction (the resources and the project
 // when start-up makes them) and removes it at destruction, reports for the whole program as the
 // CReportSink, and orders start-up and shutdown as a plain list of calls.
@@ -34,6 +36,7 @@
 #include "core/log/AppLog.h"
 #include "core/session/Session.h"
 #include "core/settings/SettingsTree.h"
+#include "extensions/quill/QuillEngine.h"
 #include "project/MapGroupFwd.h"
 #include "project/resources/ResourceLibrary.h"
 
@@ -59,7 +62,7 @@ class CVornApp : public CReportSink {
   CVornApp& operator=(const CVornApp&) = delete;
 
   // Headless start-up: folders, log file, version lines, temporary folder,
-  // session id, random seed. False when start-up must end (it has reported).
+  // session id, random seed, operation-script engine. False when start-up must end (it has reported).
   // withSettings: also read the settings files at start and write them at
   // shutdown (the program); tests that need no settings leave it off.
   bool InitInstance(bool withSettings = false);
@@ -71,6 +74,7 @@ class CVornApp : public CReportSink {
   CAppLog& GetLog() { return m_log; }
   CSession& GetSessionService() { return m_session; }
   CSettingsTree& GetSettings() { return m_settings; }
+  CQuillEngine& GetQuill() { return m_quill; }
 
   // ---- Session (CSession) ----
   bool IsShuttingDown() const { return m_session.IsShuttingDown(); }
@@ -251,6 +255,9 @@ class CVornApp : public CReportSink {
   CAppLog m_log;
   CSession m_session;
   CSettingsTree m_settings;
+  // After the settings tree, so that it goes first: its programs are held
+  // outside the tree.
+  CQuillEngine m_quill;
   std::unique_ptr<CResourceLibrary> m_resources;
   std::atomic<CMapGroup*> m_mapGroup{nullptr};
   bool m_initialised = false;

@@ -18,6 +18,8 @@
 namespace vorn {
 
 class CCalcProgress_dlg;
+class CVar;
+class CVarList;
 class IProgressDlgView;
 
 class IHostUi {
@@ -31,6 +33,11 @@ class IHostUi {
   virtual bool ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) { return false; }
   // Job 3001: renders the view buffer on the calculation thread.
   virtual bool RedrawBufferThreadProc() { return false; }
+  // Repaints the view, re-rendering its buffer first when asked.
+  virtual void RedrawMap(bool redrawBuffer) {}
+  // "Edit" on a project map: shows it when it is not the active map, else
+  // opens the editing tool that suits its type; false without a view.
+  virtual bool OnToolsEditActive(const std::string& mapName) { return false; }
   // "Show water table salinity" and "Show water table in water map".
   virtual void SetWaterTableDisplay(bool salinity, bool inWaterMap) {}
   virtual void DrawScrText(const std::string& text) {}
@@ -58,6 +65,14 @@ class IHostUi {
   }
   // A folder dialog from a starting folder. False when cancelled.
   virtual bool ChooseFolder(const std::string& start, std::string& chosen) { return false; }
+
+  // ---- Editors ----
+  // The modal editor suited to a variable's type (VarUI_EditVar), with a
+  // title (may be null) and an option list (may be null); true when the
+  // user confirmed, the variable then holding the edited value. Called on
+  // any thread: the GUI carries the dialog to its own thread. Headless: as
+  // cancelled.
+  virtual bool VarUI_EditVar(CVar* var, const char* title, CVarList* options) { return false; }
 
   // ---- Windows of the headless layers ----
   // The drawn side of a simple progress window (core/progress/ProgressDlg.h);

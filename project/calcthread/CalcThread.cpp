@@ -124,6 +124,15 @@ int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId) {
     // Without a view nothing can show the result; the job ends here, and the
     // project must not stay busy.
     WriteLogStrF("GroupThreadCtrlFn: no map view, job %d not run", calcId);
+    // What the starter queued for the step is taken back while the project
+    // is still busy, so no new job can queue beside it.
+    if (CalcDropFn drop = GetCalcDrop(calcId)) {
+      try {
+        drop(*group);
+      } catch (...) {
+        ReportErrorF("GroupThreadCtrlFn error\r\n - exception thrown by job (%d)", calcId);
+      }
+    }
     group->EndJob(calcId);
     return -1;
   }

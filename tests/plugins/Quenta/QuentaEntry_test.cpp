@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QuentaFixture.h"
+#include "core/ui/HostUi.h"
 #include "extensions/hostapi/HostApi.h"
 #include "extensions/hostapi/HostApiVars.h"
 #include "plugins/Quenta/QuentaExports.h"
@@ -186,20 +187,23 @@ TEST_F(QuentaEntryTest, WikiPage) {
 TEST_F(QuentaEntryTest, ScriptFromThePrompt) {
   QevHVar counter = g_ExtAPI.var_Create(VarID_int, "prompted");
   ASSERT_NE(counter, nullptr);
-  static std::string s_title;
-  static bool s_confirm;
-  const VarEditHook previous = GetVarEditHook();
-  SetVarEditHook([](CVar* var, const char* title, CVarList*) {
-    s_title = title;
-    CVarList* list = var->As<CVarList>();
-    return list && list->SetValueA("ScriptStr", std::string("incr prompted")) && s_confirm;
-  });
+  // The prompt is the variable editor of the window services.
+  struct CPrompt : CHeadlessUi {
+    bool VarUI_EditVar(CVar* var, const char* t, CVarList*) override {
+      title = t ? t : "";
+      CVarList* list = var->As<CVarList>();
+      return list && list->SetValueA("ScriptStr", std::string("incr prompted")) && confirm;
+    }
+    std::string title;
+    bool confirm = false;
+  } prompt;
+  SetHostUi(&prompt);
   for (bool confirm : {true, false}) {
-    s_confirm = confirm;
+    prompt.confirm = confirm;
     EXPECT_TRUE(ExtRunScriptUI(&result, nullptr));
   }
-  SetVarEditHook(previous);
-  EXPECT_EQ(s_title, "Enter Quenta:");
+  SetHostUi(nullptr);
+  EXPECT_EQ(prompt.title, "Enter Quenta:");
   EXPECT_EQ(static_cast<CVar*>(counter)->ToText(), "1");  // a cancelled prompt runs nothing
   g_ExtAPI.var_Delete(&counter);
 }
