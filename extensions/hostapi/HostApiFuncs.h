@@ -3,8 +3,8 @@
 // "app.ReportError", "app.WriteToLog", and "qevfunc.GetFunc",
 // "GetReturnTypeID", "GetArgListPrototype", "Execute", "Execute2",
 // "ExecuteThreaded". Registering a plug-in's exports ("qevfunc.LoadFunc",
-// "LoadFuncEx") and the lookup callback ("app.GetFuncHandle") belong to the
-// plug-in loader.
+// "LoadFuncEx") and the lookup callback ("app.GetFuncHandle") are the plug-in
+// loader's (HostApiLoader.h).
 //
 // Result variables: Execute, and Execute2 without a variable of the
 // caller's, write the function's own result variable, which the next such

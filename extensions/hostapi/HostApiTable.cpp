@@ -7,12 +7,14 @@
 #include "core/TypeIds.h"
 #include "extensions/hostapi/HostApi.h"
 #include "extensions/hostapi/HostApiFuncs.h"
+#include "extensions/hostapi/HostApiLoader.h"
 #include "extensions/hostapi/HostApiVars.h"
 
 // The entries that have a handler: one list per group of handlers, each in
 // its group's header. A group that brings handlers adds its list here.
 #define VORN_HOSTAPI_HANDLERS(H) \
   VORN_HOSTAPI_FUNCS_HANDLERS(H) \
+  VORN_HOSTAPI_LOADER_HANDLERS(H) \
   VORN_HOSTAPI_VARS_HANDLERS(H)
 
 namespace vorn {
