@@ -43,6 +43,19 @@ class CTreeScope {
   std::unique_lock<std::recursive_mutex> m_lock;
 };
 
+// One of the manager's lists, made when missing; a null output is refused
+// silently.
+bool GetOrCreateList(const char* path, CVarList** ppList, const char* error) {
+  if (!ppList) return false;
+  CSettingsTree* tree = GetSettingsTree();
+  *ppList = tree ? tree->GetList(path, true) : nullptr;
+  if (!*ppList) {
+    ReportError(error);
+    return false;
+  }
+  return true;
+}
+
 bool ReadBool(const CVarList& entry, const char* name, bool def) {
   bool value = def;
   if (const CVar* var = entry.Find(name); var && var->IsType(VarID_bool)) var->Get(value);
@@ -91,7 +104,7 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterMapOpFunctions("calc.HF.");
   RegisterMapOpFunctions("calc.ByteMap.");
   // calc.AM, calc.VM, calc.MaskGen, classes.maskgen, calc.TN, calc.LM, calc.TX.
-  RegisterLandTypeFunctions();  // the three classes.landtype functions by ID
+  RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
   // qevfunc, application, settings, project, view, calcman, file, system,
   // classes.format, classes.climate, "classes.landtype.GetName", climate,
@@ -289,9 +302,10 @@ bool CExtManager::UnloadDll(const char* name) {
   }
   // From here no call goes into the plug-in; refused while one is inside.
   if (owner && !owner->Cut()) {
-    ReportErrorF("CExtManager::UnloadDll error:\r\n - a function of the plugin '%s' is running; it cannot be "
-                 "unloaded now",
-                 name);
+    ReportErrorF(
+        "CExtManager::UnloadDll error:\r\n - a function of the plugin '%s' is running; it cannot be "
+        "unloaded now",
+        name);
     return false;
   }
   const std::vector<std::string> formats = GetFormatPaths(name);
@@ -339,9 +353,8 @@ int CExtManager::DeleteFormats(const char* name, const std::vector<std::string>&
   if (dropStrings) {
     CVarList* info = root->FindData<CVarList>(kDllInfoPath);
     const int i = info ? info->FindItemA(name) : -1;
-    CVarList* formats = i >= 0 && info->At(i)->As<CVarList>() ? info->At(i)->As<CVarList>()->FindData<CVarList>(
-                                                                    "Formats")
-                                                              : nullptr;
+    CVarList* formats =
+        i >= 0 && info->At(i)->As<CVarList>() ? info->At(i)->As<CVarList>()->FindData<CVarList>("Formats") : nullptr;
     for (int k = formats ? formats->GetCount() - 1 : -1; k >= 0; --k) {
       const std::string* text = formats->At(k)->As<std::string>();
       if (text && std::find(paths.begin(), paths.end(), *text) != paths.end()) formats->DeleteItemI(k);
@@ -450,25 +463,13 @@ bool CExtManager::DllExists(const char* name) {
 }
 
 bool CExtManager::GetDllInfoList(CVarList** ppList) {
-  if (!ppList) return false;
-  CSettingsTree* tree = GetSettingsTree();
-  *ppList = tree ? tree->GetList(kDllInfoPath, true) : nullptr;
-  if (!*ppList) {
-    ReportError("CExtManager::GetDllInfoList error:\r\n - Could nether get nor create DLL entry list");
-    return false;
-  }
-  return true;
+  return GetOrCreateList(kDllInfoPath, ppList,
+                         "CExtManager::GetDllInfoList error:\r\n - Could nether get nor create DLL entry list");
 }
 
 bool CExtManager::GetDllHandleList(CVarList** ppList) {
-  if (!ppList) return false;
-  CSettingsTree* tree = GetSettingsTree();
-  *ppList = tree ? tree->GetList(kDllHandlesPath, true) : nullptr;
-  if (!*ppList) {
-    ReportError("CExtManager::GetDllHandleList error:\r\n - Could nether get nor create DLL handle list");
-    return false;
-  }
-  return true;
+  return GetOrCreateList(kDllHandlesPath, ppList,
+                         "CExtManager::GetDllHandleList error:\r\n - Could nether get nor create DLL handle list");
 }
 
 bool CExtManager::GetDllInfo(const char* name, CVarList** ppList) {

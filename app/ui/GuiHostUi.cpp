@@ -16,7 +16,8 @@ void CGuiHostUi::PumpWhileWaiting() {
 void CGuiHostUi::ForceShutdown() {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
-  QMetaObject::invokeMethod(app, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
 }
 
 }  // namespace vorn

@@ -19,9 +19,10 @@
 
 namespace vorn {
 
-#define VORN_HOSTAPI_FUNCS_HANDLERS(H)                                                                              \
-  H(app_ReportError)                                                                                                \
-  H(app_WriteToLog) H(qevfunc_GetFunc) H(qevfunc_GetReturnTypeID) H(qevfunc_GetArgListPrototype) H(qevfunc_Execute) \
-      H(qevfunc_Execute2) H(qevfunc_ExecuteThreaded)
+#define VORN_HOSTAPI_FUNCS_HANDLERS(H)                                                                                \
+  H(app_ReportError)                                                                                                  \
+  H(app_WriteToLog)                                                                                                   \
+  H(qevfunc_GetFunc) H(qevfunc_GetReturnTypeID) H(qevfunc_GetArgListPrototype) H(qevfunc_Execute) H(qevfunc_Execute2) \
+      H(qevfunc_ExecuteThreaded)
 
 }  // namespace vorn

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/VornApp.h"
-#include "core/Report.h"
 #include "core/FileUtils.h"
+#include "core/Report.h"
 #include "core/session/Session.h"
 #include "core/ui/HostUi.h"
 #include "extensions/ExtDLL.h"

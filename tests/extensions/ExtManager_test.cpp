@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,9 @@ TEST_F(ExtManagerTest, RegisteredThenFailedLeavesANameThatIsNotLoaded) {
   EXPECT_FALSE(host.Manager().LoadDLL("LoaderRegFail"));
   ASSERT_TRUE(CQevRegistry::QevFuncExists("LoaderRegFail.FixtureEcho"));
   EXPECT_FALSE(Call("LoaderRegFail.FixtureEcho"));
-  EXPECT_TRUE(rec.HasError("CQevFunc::CallFunction error:\r\n - The function 'FixtureEcho' in the plugin "
-                           "'LoaderRegFail' has not been loaded correctly."));
+  EXPECT_TRUE(
+      rec.HasError("CQevFunc::CallFunction error:\r\n - The function 'FixtureEcho' in the plugin "
+                   "'LoaderRegFail' has not been loaded correctly."));
   // A retry starts afresh: the plug-in's own name is bound again, silently.
   host.Manager().SetHooks({});
   bool yes = true;
@@ -166,7 +168,16 @@ TEST_F(ExtManagerTest, TheTableHoldsEveryEntryThatHasAHandlerOnce) {
     EXPECT_EQ(CExtManager::GetFuncHandle(row.name), row.proc);
     handled += row.proc != nullptr;
   }
-  // The whole list, once every family has its handlers.
+  // "Extensions.Functions.Core" holds those names and nothing else: the
+  // whole list of QEV_HOST_API_COUNT, once every family has its handlers.
+  std::function<int(const CVarList&)> entries = [&](const CVarList& list) {
+    int n = 0;
+    for (const CVar* var : list) n += var->As<CVarList>() ? entries(*var->As<CVarList>()) : var->IsType(VarID_FARPROC);
+    return n;
+  };
+  const CVarList* core = host.Settings().GetList("Extensions.Functions.Core", false);
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(entries(*core), handled);
   EXPECT_EQ(HostApiTable().size(), size_t(QEV_HOST_API_COUNT));
   EXPECT_EQ(handled, HostApiHandlerCount());
   EXPECT_EQ(HostApiTable().front().name, std::string("app.GetFuncHandle"));
@@ -212,13 +223,15 @@ TEST_F(ExtManagerTest, LoadFuncRegistersPluginDotExportAndCallsThrough) {
   // A repeated name.
   EXPECT_TRUE(Call("LoaderGood.FixtureRegister", {"FixtureEcho", ""}, &registered));
   EXPECT_FALSE(registered);
-  EXPECT_TRUE(rec.HasError("CExtManager::LoadQevFuncEx error:\r\n - function 'LoaderGood.FixtureEcho' already "
-                           "defined"));
+  EXPECT_TRUE(
+      rec.HasError("CExtManager::LoadQevFuncEx error:\r\n - function 'LoaderGood.FixtureEcho' already "
+                   "defined"));
   // A missing export: the name stays, not loaded.
   EXPECT_TRUE(Call("LoaderGood.FixtureRegister", {"NotExported", ""}, &registered));
   EXPECT_FALSE(registered);
-  EXPECT_TRUE(rec.HasError("CQevFunc::LoadFromDLL error:\r\n - Failed to load function 'NotExported' from plugin "
-                           "'LoaderGood'"));
+  EXPECT_TRUE(
+      rec.HasError("CQevFunc::LoadFromDLL error:\r\n - Failed to load function 'NotExported' from plugin "
+                   "'LoaderGood'"));
   EXPECT_FALSE(Call("LoaderGood.NotExported"));
   EXPECT_TRUE(rec.HasError("The function 'NotExported' in the plugin 'LoaderGood' has not been loaded correctly."));
   // LoadFuncEx: any full name.
@@ -283,11 +296,9 @@ TEST_F(ExtManagerTest, AddDllStoresInsideFilesRelativeOthersAbsolute) {
     const char* file;  // below root
     const char* stored;
   } cases[] = {
-      {"Extensions/InDir.qev", "InDir.qev"},
-      {"Extensions/sub/InSub.qev", "sub/InSub.qev"},
+      {"Extensions/InDir.qev", "InDir.qev"}, {"Extensions/sub/InSub.qev", "sub/InSub.qev"},
       {"Extensions2/Sibling.qev", nullptr},  // the folder's name is only a prefix
-      {"elsewhere/Away.qev", nullptr},
-      {"extensions/OtherCase.qev", nullptr},  // case-sensitive
+      {"elsewhere/Away.qev", nullptr},       {"extensions/OtherCase.qev", nullptr},  // case-sensitive
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

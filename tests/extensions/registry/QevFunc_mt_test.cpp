@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/ui/HostUi.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
-#include "core/ui/HostUi.h"
 #include "platform/Thread.h"
 #include "support/core/HeadlessHost.h"
 #include "support/core/ReportRecorder.h"
