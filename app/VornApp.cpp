@@ -11,7 +11,9 @@
 #include "core/StrFormat.h"
 #include "core/Utils.h"
 #include "core/progress/CalcContext.h"
+#include "core/ui/HostUi.h"
 #include "extensions/ExtDLL.h"
+#include "extensions/registry/QevFunc.h"
 #include "maps/MapWrap.h"
 #include "platform/Folders.h"
 #include "platform/MsgBox.h"
@@ -82,6 +84,7 @@ CVornApp::CVornApp(const SVornAppFolders& folders)
   SetReportSink(this);
   SetSession(&m_session);
   SetSettingsTree(&m_settings);
+  m_extManager.SetHooks({[this] { return SaveExtensionsIni(false); }, [this] { return SaveFormatsIni(); }});
 }
 
 CVornApp::~CVornApp() {
@@ -134,9 +137,17 @@ bool CVornApp::InitInstance(bool withSettings) {
     InitResources();
     LoadSettings();
     m_settingsLoaded = true;
+    // The plug-ins come after the settings: their list is extensions.ini.xml.
+    m_extManager.Init();
+    m_extensionsStarted = true;
   }
   m_initialised = true;
   return true;
+}
+
+void CVornApp::ForceShutdown() {
+  WriteLogStr("CVornApp::ForceShutdown");
+  CHostUiCall()->ForceShutdown();
 }
 
 bool CVornApp::InitResources() {
@@ -150,9 +161,25 @@ void CVornApp::ExitInstance() {
   m_session.SetShuttingDown(true);
   if (!m_initialised) return;
   m_initialised = false;
+  // Nothing may run inside a plug-in when it shuts down: the running job is
+  // aborted and the threaded calls finish first.
+  if (CMapGroup* group = m_mapGroup.load()) {
+    if (group->IsBusy()) group->AbortCalc();
+    group->WaitForWorker(-1);
+  }
+  WaitForThreadedCalls();
+  if (m_extensionsStarted) {
+    WriteLogStr("CVornApp::ExitInstance - calling DLL shutdown");
+    m_extManager.ShutdownDlls();
+  }
   if (CMapGroup* group = m_mapGroup.load()) {
     WriteLogStr("CVornApp::ExitInstance - releasing project");
     group->FreeGroup(true);
+  }
+  if (m_extensionsStarted) {
+    WriteLogStr("CVornApp::ExitInstance - calling DLL release");
+    m_extManager.ReleaseDlls();
+    m_extensionsStarted = false;
   }
   if (m_settingsLoaded) {
     SaveSettings();

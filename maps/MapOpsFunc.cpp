@@ -11,6 +11,8 @@
 #include "core/VarList.h"
 #include "extensions/registry/Registry.h"
 #include "maps/MapOps.h"
+
+#include <string_view>
 #include "maps/MapWrap.h"
 
 namespace vorn {
@@ -183,14 +185,15 @@ bool qevfunc_calc_BYTE_ConvToHF(CVar* r, CVar* a) { return RunOp(kToHF, r, a); }
 bool qevfunc_calc_DM_SetLayer(CVar* r, CVar* a) { return RunOp(kSetLayer, r, a); }
 bool qevfunc_calc_DM_GetLayer(CVar* r, CVar* a) { return RunOp(kGetLayer, r, a); }
 
-bool RegisterMapOpFunctions() {
-  if (CQevRegistry::QevFuncExists(Ops()[0].fullName)) return true;
+bool RegisterMapOpFunctions(const char* prefix) {
+  const std::string_view family = prefix ? prefix : "";
   static constexpr QevFuncProc kEntries[kOpCount] = {
       qevfunc_calc_map_Resize,    qevfunc_calc_map_CopyArea, qevfunc_calc_HF_ConvToRGB, qevfunc_calc_HF_ConvToByte,
       qevfunc_calc_BYTE_ConvToHF, qevfunc_calc_DM_SetLayer,  qevfunc_calc_DM_GetLayer};
   bool all = true;
   for (int i = 0; i < kOpCount; ++i) {
     const SOpDef& op = Ops()[size_t(i)];
+    if (!std::string_view(op.fullName).starts_with(family) || CQevRegistry::QevFuncExists(op.fullName)) continue;
     std::vector<QevArg> args;
     for (const SArgDef& a : op.args) args.emplace_back(a.type, a.name);
     if (!RegisterQevFunc(kEntries[i], op.fullName, VarID_bool, args)) all = false;

@@ -4,10 +4,8 @@
 
 #include "core/Report.h"
 #include "core/settings/SettingsTree.h"
-#include "extensions/registry/Registry.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
-#include "project/calcthread/TileRunner.h"
 
 namespace vorn {
 
@@ -15,13 +13,7 @@ bool RegisterProjectFunctions() {
   RegisterCalcStep(kJobCalcScript, [](CMapGroup& group) { return group.RunCalcScriptThreadProc(); });
   RegisterCalcStep(kJobResample, [](CMapGroup& group) { return group.ResampleThreadProc(); });
   RegisterCalcStep(kJobCrop, [](CMapGroup& group) { return group.CropThreadProc(); });
-  if (CQevRegistry::QevFuncExists("threadman.RunTiles")) return true;
-  return RegisterQevFuncTable({
-      {"threadman.RunTiles",
-       &threadman_RunTiles,
-       VarID_bool,
-       {{VarID_QevFunc, "hTileFn"}, {VarID_varlist, "TileList"}}},
-  });
+  return true;
 }
 
 bool AddCalcCallback(const char* name, CVar* funcVar) {

@@ -5,9 +5,8 @@
 
 namespace vorn {
 
-// Registers "threadman.RunTiles" (the host API table registers the rest of
-// the calcman and project families) and the project's own job steps.
-// Idempotent per registry.
+// Registers the project's own job steps (the extension manager registers
+// the project's functions by name at start-up). Idempotent.
 bool RegisterProjectFunctions();
 
 // Appends an hvar item referring to a type-510 variable to the list

@@ -1,5 +1,6 @@
 #include "core/ui/HostUi.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -9,6 +10,7 @@ namespace vorn {
 
 namespace {
 CHeadlessUi g_headless;
+std::atomic<int> g_forceShutdownRequests{0};
 
 // The installed object and the calls pinned to it.
 struct SHostUiSlot {
@@ -25,6 +27,10 @@ SHostUiSlot& Slot() {
 }  // namespace
 
 std::unique_ptr<IProgressDlgView> IHostUi::CreateProgressDlgView(CCalcProgress_dlg&) { return nullptr; }
+
+void IHostUi::ForceShutdown() { ++g_forceShutdownRequests; }
+
+int GetForceShutdownRequests() { return g_forceShutdownRequests.load(); }
 
 void SetHostUi(IHostUi* ui) {
   SHostUiSlot& slot = Slot();

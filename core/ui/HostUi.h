@@ -84,10 +84,21 @@ class IHostUi {
   virtual void PumpWhileWaiting() {}
   // After local.ini.xml was read: the map view re-reads its display flags.
   virtual void LocalSettingsLoaded() {}
+
+  // ---- The application ----
+  // The user chose to end the program after a failure (a plug-in function
+  // that threw, answered No): the main window closes, which runs the
+  // orderly exit. Any thread may ask; the GUI carries it to its own thread.
+  // Headless: the request is only counted (GetForceShutdownRequests).
+  virtual void ForceShutdown();
 };
 
 // The answers of a program without windows.
 class CHeadlessUi : public IHostUi {};
+
+// How many times the headless answer of ForceShutdown was asked for in this
+// process.
+int GetForceShutdownRequests();
 
 // Installs the GUI's object (null puts the headless answers back), waiting
 // for the calls in flight on the object it replaces.

@@ -7,12 +7,14 @@
 #include "core/TypeIds.h"
 #include "extensions/hostapi/HostApi.h"
 #include "extensions/hostapi/HostApiFuncs.h"
+#include "extensions/hostapi/HostApiLoader.h"
 #include "extensions/hostapi/HostApiVars.h"
 
 // The entries that have a handler: one list per group of handlers, each in
 // its group's header. A group that brings handlers adds its list here.
-#define VORN_HOSTAPI_HANDLERS(H) \
-  VORN_HOSTAPI_FUNCS_HANDLERS(H) \
+#define VORN_HOSTAPI_HANDLERS(H)  \
+  VORN_HOSTAPI_FUNCS_HANDLERS(H)  \
+  VORN_HOSTAPI_LOADER_HANDLERS(H) \
   VORN_HOSTAPI_VARS_HANDLERS(H)
 
 namespace vorn {
@@ -20,9 +22,10 @@ namespace vorn {
 namespace {
 
 // Every handler has the prototype of its entry.
-#define VORN_HOSTAPI_CHECK_PROTO(id, name, client, ret, fail, params, args)                                   \
-  static_assert(std::is_same_v<decltype(&ExtFunc_##id), QevApiProc_##id>, "ExtFunc_" #id ": not the entry's " \
-                                                                                         "prototype");
+#define VORN_HOSTAPI_CHECK_PROTO(id, name, client, ret, fail, params, args)                    \
+  static_assert(std::is_same_v<decltype(&ExtFunc_##id), QevApiProc_##id>, "ExtFunc_" #id       \
+                                                                          ": not the entry's " \
+                                                                          "prototype");
 QEV_HOST_API(VORN_HOSTAPI_CHECK_PROTO)
 #undef VORN_HOSTAPI_CHECK_PROTO
 

@@ -152,9 +152,11 @@ int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId) {
       }
     }
   } catch (...) {
-    // A step must not take the program down with it; the job fails.
+    // A step must not take the program down with it; the job fails. When
+    // the user chose to end the program over it, the exit is orderly.
     ReportErrorF("GroupThreadCtrlFn error\r\n - exception thrown by job (%d)", calcId);
     mapName.clear();
+    if (TakeUserExitRequest()) CHostUiCall()->ForceShutdown();
   }
   group->CompleteJob(calcId);
   if (!mapName.empty()) {
@@ -267,6 +269,7 @@ void CMapGroup::RunCallbacks(const char* listName, int32_t calcId, bool abort) {
       }
     } catch (...) {
       ReportError(std::string(callPrefix) + "exception thrown by callback");
+      if (TakeUserExitRequest()) CHostUiCall()->ForceShutdown();
     }
   }
 }

@@ -8,19 +8,14 @@
 namespace vorn {
 namespace {
 
-// The entries with handlers so far: the variable families whole, the two
-// report entries, and qevfunc but for the two that register a plug-in's
-// exports.
+// The entries with handlers so far: the variable families whole, the app
+// and qevfunc families.
 bool HasHandlerNow(const std::string& name) {
   static const std::set<std::string> families = {"var", "type", "str", "list", "buffer"};
-  static const std::set<std::string> single = {"app.ReportError",
-                                               "app.WriteToLog",
-                                               "qevfunc.GetFunc",
-                                               "qevfunc.GetReturnTypeID",
-                                               "qevfunc.GetArgListPrototype",
-                                               "qevfunc.Execute",
-                                               "qevfunc.Execute2",
-                                               "qevfunc.ExecuteThreaded"};
+  static const std::set<std::string> single = {
+      "app.GetFuncHandle", "app.ReportError",  "qevfunc.LoadFunc",        "qevfunc.LoadFuncEx",
+      "app.WriteToLog",    "qevfunc.GetFunc",  "qevfunc.GetReturnTypeID", "qevfunc.GetArgListPrototype",
+      "qevfunc.Execute",   "qevfunc.Execute2", "qevfunc.ExecuteThreaded"};
   return families.count(name.substr(0, name.find('.'))) || single.count(name);
 }
 
@@ -37,14 +32,14 @@ TEST(HostApiTable, OneRowPerEntryInTheListsOrder) {
     EXPECT_EQ(HostApiFind(entry.name), entry.proc) << entry.name;
     handlers += entry.proc != nullptr;
   }
-  EXPECT_EQ(handlers, 54);
-  EXPECT_EQ(HostApiHandlerCount(), 54);
+  EXPECT_EQ(handlers, 57);
+  EXPECT_EQ(HostApiHandlerCount(), 57);
 }
 
 TEST(HostApiTable, FindsExactNamesOnly) {
   EXPECT_EQ(HostApiFind("var.Create"), reinterpret_cast<QevProc>(&ExtFunc_var_Create));
   EXPECT_EQ(HostApiFind("qevfunc.Execute2"), reinterpret_cast<QevProc>(&ExtFunc_qevfunc_Execute2));
-  for (const char* name : {"VAR.CREATE", "var.Create ", "var", "var_Create", "", "app.GetFuncHandle"})
+  for (const char* name : {"VAR.CREATE", "var.Create ", "var", "var_Create", "", "app.GetFuncHandle."})
     EXPECT_EQ(HostApiFind(name), nullptr) << name;
   EXPECT_EQ(HostApiFind(nullptr), nullptr);
 }
