@@ -12,6 +12,7 @@
 #include "core/Utils.h"
 #include "core/progress/CalcContext.h"
 #include "extensions/ExtDLL.h"
+#include "extensions/ScriptRun.h"
 #include "maps/MapWrap.h"
 #include "platform/Folders.h"
 #include "platform/MsgBox.h"
@@ -78,6 +79,7 @@ CVornApp::CVornApp(const SVornAppFolders& folders)
                  TrimSlash(folders.userDir.empty() ? GetUserFolder(GetVersionStr4()) : folders.userDir)) {
   RegisterMapVarTypes();
   RegisterExtensionTypes();
+  InstallScriptFolderScanner(m_settings);
   g_app.store(this);
   SetReportSink(this);
   SetSession(&m_session);

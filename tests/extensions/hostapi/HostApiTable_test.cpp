@@ -8,20 +8,11 @@
 namespace vorn {
 namespace {
 
-// The entries with handlers so far: the variable families whole, the two
-// report entries, and qevfunc but for the two that register a plug-in's
-// exports.
+// Every entry has its handler but the three of the plug-in loader: the
+// lookup callback and the registration of a plug-in's exports.
 bool HasHandlerNow(const std::string& name) {
-  static const std::set<std::string> families = {"var", "type", "str", "list", "buffer"};
-  static const std::set<std::string> single = {"app.ReportError",
-                                               "app.WriteToLog",
-                                               "qevfunc.GetFunc",
-                                               "qevfunc.GetReturnTypeID",
-                                               "qevfunc.GetArgListPrototype",
-                                               "qevfunc.Execute",
-                                               "qevfunc.Execute2",
-                                               "qevfunc.ExecuteThreaded"};
-  return families.count(name.substr(0, name.find('.'))) || single.count(name);
+  static const std::set<std::string> loader = {"app.GetFuncHandle", "qevfunc.LoadFunc", "qevfunc.LoadFuncEx"};
+  return !loader.count(name);
 }
 
 TEST(HostApiTable, OneRowPerEntryInTheListsOrder) {
@@ -37,8 +28,8 @@ TEST(HostApiTable, OneRowPerEntryInTheListsOrder) {
     EXPECT_EQ(HostApiFind(entry.name), entry.proc) << entry.name;
     handlers += entry.proc != nullptr;
   }
-  EXPECT_EQ(handlers, 54);
-  EXPECT_EQ(HostApiHandlerCount(), 54);
+  EXPECT_EQ(handlers, 157);
+  EXPECT_EQ(HostApiHandlerCount(), 157);
 }
 
 TEST(HostApiTable, FindsExactNamesOnly) {
