@@ -18,7 +18,8 @@
 //   MasterFile  the mosaic's master file; the name up to the first dot of
 //               its file part, then ".mmf" (as map.InitMosaic)
 //   TileSize    the tile side in pixels (the mosaic's own limits apply)
-//   CacheTiles  the tile cache in tiles; 0 or less keeps the mosaic's own
+//   CacheTiles  the tile cache in tiles (at least 2); 0 or less keeps the
+//               mosaic's own
 //   Flags       bit 0: write every tile and the master file at once and
 //               release the tiles from memory (map flag IsSaved then set);
 //               other bits must be 0
