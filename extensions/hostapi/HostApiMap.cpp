@@ -59,27 +59,42 @@ bool ExtFunc_map_Init(QevHVar hID, QevHVar hMap, int32_t nx, int32_t ny, int32_t
   return map && map->InitMap(nx, ny, MapType, HorizScale, WrapFlag);
 }
 
-bool ExtFunc_map_Free(QevHVar hID, QevHVar hMap) {
-  CMapWrap* map = Map(hMap);
-  return map && map->FreeMap(false);
-}
+// ---- Entries on the map alone ------------------------------------------------------
+
+// (entry, result type, failure value, result from `map`): the entries that
+// take only the map handle and answer from the map layer.
+#define VORN_MAP_ONLY_ENTRIES(X)                                                    \
+  X(map_Free, bool, false, map->FreeMap(false))                                     \
+  X(map_GetPixelSize, int32_t, 0, map->GetPixelSize())                              \
+  X(map_GetMapType, int32_t, 0, map->GetMapType())                                  \
+  X(map_GetWrapFlag, bool, false, map->GetWrapFlag())                               \
+  X(map_GetBusyFlag, bool, false, map->GetBusyFlag())                               \
+  X(map_GetWidth, int32_t, 0, map->GetWidth())                                      \
+  X(map_GetHeight, int32_t, 0, map->GetHeight())                                    \
+  X(map_GetHorizScale, float, 0.0f, map->GetHorizScale())                           \
+  X(map_GetMosaicFlag, bool, false, map->GetMosaicFlag())                           \
+  X(map_GetMosaicTileSize, int32_t, 0, map->GetMosaicTileSize())                    \
+  X(map_GetMosaicTilesX, int32_t, 0, map->GetMosaicTilesX())                        \
+  X(map_GetMosaicTilesY, int32_t, 0, map->GetMosaicTilesY())                        \
+  X(map_GetSettingsList, QevHVar, nullptr, map->GetSettingsVar())                   \
+  X(map_GetFormat, QevHVar, nullptr, map->GetFormat())                              \
+  X(map_GetDataPtr, void*, nullptr, map->GetDataPtr())                              \
+  X(map_SaveMosaic, bool, false, map->SaveMosaic(true))                             \
+  X(map_CombineMosaic, bool, false, CombineMosaicMap(*map))                         \
+  X(map_ClearMipmaps, bool, false, mxMip_FreeMipMaps(map))                          \
+  X(map_GetMipmapResStep, int32_t, 0, map->GetMipMapFlag() ? map->GetMipStep() : 0) \
+  X(map_GetMipmapMaxLevel, int32_t, 0, map->GetMipMapFlag() ? map->GetMipMaxLevel() : 0)
+
+#define VORN_MAP_ONLY_ENTRY(id, ret, fail, result) \
+  ret ExtFunc_##id(QevHVar hID, QevHVar hMap) {    \
+    CMapWrap* map = Map(hMap);                     \
+    return map ? static_cast<ret>(result) : fail;  \
+  }
+VORN_MAP_ONLY_ENTRIES(VORN_MAP_ONLY_ENTRY)
+#undef VORN_MAP_ONLY_ENTRY
+#undef VORN_MAP_ONLY_ENTRIES
 
 // ---- Attributes ------------------------------------------------------------------
-
-int32_t ExtFunc_map_GetPixelSize(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map ? map->GetPixelSize() : 0;
-}
-
-int32_t ExtFunc_map_GetMapType(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map ? map->GetMapType() : 0;
-}
-
-bool ExtFunc_map_GetWrapFlag(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map && map->GetWrapFlag();
-}
 
 bool ExtFunc_map_SetWrapFlag(QevHVar hID, QevHVar hMap, bool WrapFlag) {
   CMapWrap* map = Map(hMap);
@@ -88,29 +103,9 @@ bool ExtFunc_map_SetWrapFlag(QevHVar hID, QevHVar hMap, bool WrapFlag) {
   return true;
 }
 
-bool ExtFunc_map_GetBusyFlag(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map && map->GetBusyFlag();
-}
-
 bool ExtFunc_map_SetBusyFlag(QevHVar hID, QevHVar hMap, bool Busy) {
   CMapWrap* map = Map(hMap);
   return map && map->SetBusyFlag(Busy);
-}
-
-int32_t ExtFunc_map_GetWidth(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map ? map->GetWidth() : 0;
-}
-
-int32_t ExtFunc_map_GetHeight(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map ? map->GetHeight() : 0;
-}
-
-float ExtFunc_map_GetHorizScale(QevHVar hID, QevHVar hMap) {
-  CMapWrap* map = Map(hMap);
-  return map ? map->GetHorizScale() : 0.0f;
 }
 
 bool ExtFunc_map_SetHorizScale(QevHVar hID, QevHVar hMap, float Scale) {
@@ -118,26 +113,6 @@ bool ExtFunc_map_SetHorizScale(QevHVar hID, QevHVar hMap, float Scale) {
   if (!map) return false;
   map->SetHorizScale(Scale);
   return true;
-}
-
-bool ExtFunc_map_GetMosaicFlag(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map && map->GetMosaicFlag();
-}
-
-int32_t ExtFunc_map_GetMosaicTileSize(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map ? map->GetMosaicTileSize() : 0;
-}
-
-int32_t ExtFunc_map_GetMosaicTilesX(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map ? map->GetMosaicTilesX() : 0;
-}
-
-int32_t ExtFunc_map_GetMosaicTilesY(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map ? map->GetMosaicTilesY() : 0;
 }
 
 bool ExtFunc_map_GetFlag(QevHVar hID, QevHVar hMap, int32_t FlagID) {
@@ -148,11 +123,6 @@ bool ExtFunc_map_GetFlag(QevHVar hID, QevHVar hMap, int32_t FlagID) {
 bool ExtFunc_map_SetFlag(QevHVar hID, QevHVar hMap, int32_t FlagID, bool Value) {
   CMapWrap* map = Map(hMap);
   return map && map->SetMapFlag(FlagID, Value);
-}
-
-QevHVar ExtFunc_map_GetSettingsList(QevHVar hID, QevHVar hMap) {
-  CMapWrap* map = Map(hMap);
-  return map ? map->GetSettingsVar() : nullptr;
 }
 
 const char* ExtFunc_map_GetFilename(QevHVar hID, QevHVar hMap) {
@@ -176,11 +146,6 @@ bool ExtFunc_map_GetNameInProject(QevHVar hID, QevHVar hMap, QevHVar hStr) {
   return false;
 }
 
-QevHVar ExtFunc_map_GetFormat(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map ? map->GetFormat() : nullptr;
-}
-
 bool ExtFunc_map_SetFormat(QevHVar hID, QevHVar hMap, QevHVar hFormat) {
   CMapWrap* map = Map(hMap);
   const CVar* format = HVar(hFormat);
@@ -199,11 +164,6 @@ bool ExtFunc_map_SetPixel(QevHVar hID, QevHVar hMap, int32_t x, int32_t y, const
   if (!Src) return false;
   CMapWrap* map = Map(hMap);
   return map && map->SetPixel(x, y, Src);
-}
-
-void* ExtFunc_map_GetDataPtr(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map ? map->GetDataPtr() : nullptr;
 }
 
 bool ExtFunc_map_LinInterp(QevHVar hID, QevHVar hMap, double x, double y, void* Dest) {
@@ -300,11 +260,6 @@ bool ExtFunc_map_LoadMosaic(QevHVar hID, QevHVar hMap, const char* FileName) {
   return map && map->LoadMosaic(FileName);
 }
 
-bool ExtFunc_map_SaveMosaic(QevHVar hID, QevHVar hMap) {
-  CMapWrap* map = Map(hMap);
-  return map && map->SaveMosaic(true);
-}
-
 bool ExtFunc_map_SaveMosaicAs(QevHVar hID, QevHVar hMap, const char* FileName) {
   CMapWrap* map = Map(hMap);
   return map && map->SaveMosaicAs(FileName);
@@ -313,11 +268,6 @@ bool ExtFunc_map_SaveMosaicAs(QevHVar hID, QevHVar hMap, const char* FileName) {
 bool ExtFunc_map_SplitToMosaic(QevHVar hID, QevHVar hMap, const char* Arg2, int32_t Arg3, int32_t Arg4, int32_t Arg5) {
   CMapWrap* map = Map(hMap);
   return map && SplitMapToMosaic(*map, Arg2, Arg3, Arg4, Arg5);
-}
-
-bool ExtFunc_map_CombineMosaic(QevHVar hID, QevHVar hMap) {
-  CMapWrap* map = Map(hMap);
-  return map && CombineMosaicMap(*map);
 }
 
 QevHTile ExtFunc_map_GetMosaicTile(QevHVar hID, QevHVar hMap, int32_t TileX, int32_t TileY) {
@@ -338,26 +288,11 @@ bool ExtFunc_map_GenMipmaps2(QevHVar hID, QevHVar hMap, int32_t ResStep, int32_t
   return map && mxMip_GenMipMaps(map, ResStep, MaxLevel, BlockSize, false);
 }
 
-bool ExtFunc_map_ClearMipmaps(QevHVar hID, QevHVar hMap) {
-  CMapWrap* map = Map(hMap);
-  return map && mxMip_FreeMipMaps(map);
-}
-
 QevHVar ExtFunc_map_GetMipmapLevel(QevHVar hID, QevHVar hMap, int32_t SkipSize) {
   CMapWrap* map = Map(hMap);
   CVar* level = nullptr;
   if (!map || !mxMip_GetMipMapVar(map, SkipSize, &level, false)) return nullptr;
   return level;
-}
-
-int32_t ExtFunc_map_GetMipmapResStep(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map && map->GetMipMapFlag() ? map->GetMipStep() : 0;
-}
-
-int32_t ExtFunc_map_GetMipmapMaxLevel(QevHVar hID, QevHVar hMap) {
-  const CMapWrap* map = Map(hMap);
-  return map && map->GetMipMapFlag() ? map->GetMipMaxLevel() : 0;
 }
 
 }  // namespace vorn

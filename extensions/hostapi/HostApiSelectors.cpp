@@ -11,6 +11,37 @@ namespace {
 const char* Nz(const char* text) { return text ? text : ""; }
 }  // namespace
 
+// (entry, selector class, text member): the entries that read one text of a
+// selector, and those that set one.
+#define VORN_SELECTOR_TEXT_GETTERS(X)             \
+  X(filesel_GetFilename, CFileSelector, FileName) \
+  X(dirsel_GetDirname, CDirSelector, Path)        \
+  X(combosel_GetOptions, CComboSelector, Options) \
+  X(combosel_GetCurSel, CComboSelector, Selection)
+#define VORN_SELECTOR_TEXT_SETTERS(X)             \
+  X(dirsel_InitDS, CDirSelector, Path)            \
+  X(combosel_SetOptions, CComboSelector, Options) \
+  X(combosel_SetCurSel, CComboSelector, Selection)
+
+#define VORN_SELECTOR_GET(id, T, member)                     \
+  const char* ExtFunc_##id(QevHVar hID, QevHVar hSelector) { \
+    const T* selector = HData<T>(hSelector);                 \
+    return selector ? selector->member.c_str() : nullptr;    \
+  }
+#define VORN_SELECTOR_SET(id, T, member)                                \
+  bool ExtFunc_##id(QevHVar hID, QevHVar hSelector, const char* text) { \
+    T* selector = HData<T>(hSelector);                                  \
+    if (!selector) return false;                                        \
+    selector->member = Nz(text);                                        \
+    return true;                                                        \
+  }
+VORN_SELECTOR_TEXT_GETTERS(VORN_SELECTOR_GET)
+VORN_SELECTOR_TEXT_SETTERS(VORN_SELECTOR_SET)
+#undef VORN_SELECTOR_GET
+#undef VORN_SELECTOR_SET
+#undef VORN_SELECTOR_TEXT_GETTERS
+#undef VORN_SELECTOR_TEXT_SETTERS
+
 bool ExtFunc_filesel_InitFS(QevHVar hID, QevHVar hFS, bool OpenDialog, const char* FileName, const char* Filter,
                             const char* DefaultFolder, const char* DefaultExt) {
   CFileSelector* fs = HData<CFileSelector>(hFS);
@@ -23,53 +54,12 @@ bool ExtFunc_filesel_InitFS(QevHVar hID, QevHVar hFS, bool OpenDialog, const cha
   return true;
 }
 
-const char* ExtFunc_filesel_GetFilename(QevHVar hID, QevHVar hFS) {
-  const CFileSelector* fs = HData<CFileSelector>(hFS);
-  return fs ? fs->FileName.c_str() : nullptr;
-}
-
-bool ExtFunc_dirsel_InitDS(QevHVar hID, QevHVar hDS, const char* Path) {
-  CDirSelector* ds = HData<CDirSelector>(hDS);
-  if (!ds) return false;
-  ds->Path = Nz(Path);
-  return true;
-}
-
-const char* ExtFunc_dirsel_GetDirname(QevHVar hID, QevHVar hDS) {
-  const CDirSelector* ds = HData<CDirSelector>(hDS);
-  return ds ? ds->Path.c_str() : nullptr;
-}
-
 bool ExtFunc_combosel_InitCS(QevHVar hID, QevHVar hCS, const char* Options, const char* Selection) {
   CComboSelector* cs = HData<CComboSelector>(hCS);
   if (!cs) return false;
   cs->Options = Nz(Options);
   cs->Selection = Nz(Selection);
   return true;
-}
-
-bool ExtFunc_combosel_SetOptions(QevHVar hID, QevHVar hCS, const char* Options) {
-  CComboSelector* cs = HData<CComboSelector>(hCS);
-  if (!cs) return false;
-  cs->Options = Nz(Options);
-  return true;
-}
-
-const char* ExtFunc_combosel_GetOptions(QevHVar hID, QevHVar hCS) {
-  const CComboSelector* cs = HData<CComboSelector>(hCS);
-  return cs ? cs->Options.c_str() : nullptr;
-}
-
-bool ExtFunc_combosel_SetCurSel(QevHVar hID, QevHVar hCS, const char* Selection) {
-  CComboSelector* cs = HData<CComboSelector>(hCS);
-  if (!cs) return false;
-  cs->Selection = Nz(Selection);
-  return true;
-}
-
-const char* ExtFunc_combosel_GetCurSel(QevHVar hID, QevHVar hCS) {
-  const CComboSelector* cs = HData<CComboSelector>(hCS);
-  return cs ? cs->Selection.c_str() : nullptr;
 }
 
 }  // namespace vorn

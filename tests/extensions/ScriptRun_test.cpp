@@ -14,6 +14,7 @@
 #include "core/ui/HostUi.h"
 #include "extensions/hostapi/HostApi.h"
 #include "extensions/registry/Registry.h"
+#include "support/core/BrowserStub.h"
 #include "support/core/HeadlessHost.h"
 #include "support/core/MsgsContain.h"
 #include "support/core/ReportCapture.h"
@@ -126,16 +127,6 @@ TEST_F(ScriptRunTest, ScriptFilesAreReadWithPlainLineEnds) {
                   "RunScriptFile error:\r\n - file not found"}));
   EXPECT_EQ(g_seen.calls, 1);
 }
-
-// Records the links opened.
-class CBrowserStub : public CHeadlessUi {
- public:
-  bool OpenUrl(const std::string& url) override {
-    opened.push_back(url);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
 
 TEST_F(ScriptRunTest, PythonWithoutOlvanneOffersTheDownloadPage) {
   CBrowserStub browser;

@@ -1,5 +1,6 @@
 // The window services without windows, and the installed GUI's in their place.
 #include "core/ui/HostUi.h"
+#include "support/core/BrowserStub.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +35,10 @@ TEST(HostUi, WithoutAGuiEveryServiceAnswersAsAProgramWithoutWindows) {
   EXPECT_FALSE(ui->OpenUrl("https://example.org/"));
 }
 
-class CBrowser : public CHeadlessUi {
- public:
-  bool OpenUrl(const std::string& url) override {
-    opened.push_back(url);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
-
 // Only http and https links reach the browser: anything else could be taken
 // for a program or a file by the desktop.
 TEST(HostUi, OnlyWebLinksAreOpened) {
-  CBrowser browser;
+  CBrowserStub browser;
   SetHostUi(&browser);
   for (const char* link : {"http://example.org/a?b=c", "HTTPS://example.org/", "hTTp://x"})
     EXPECT_TRUE(OpenWebLink(link)) << link;
