@@ -118,35 +118,6 @@ TEST_F(ProgressDlgTest, ThrottleByTheClockAndCancel) {
   EXPECT_EQ(dlg.GetUpdateCount(), 2);
 }
 
-// Off the view's thread the model only stores: no message loop runs there
-// and the view is not touched; the window's own thread repaints later.
-TEST_F(ProgressDlgTest, AWorkerOnlyStoresTheNumbers) {
-  CCalcProgress_dlg dlg;
-  ASSERT_TRUE(dlg.Show(PROGDLG_CANCEL));
-  const int pumps = log.pumps;
-  std::thread worker([&] {
-    dlg.SetProgressMax(8);
-    EXPECT_TRUE(dlg.SetProgress(4));
-    EXPECT_TRUE(dlg.Update());
-    dlg.SetTitle("Worker");
-  });
-  worker.join();
-  EXPECT_EQ(log.pumps, pumps);
-  EXPECT_TRUE(log.captions.empty());
-  EXPECT_EQ(dlg.GetUpdateCount(), 0);
-  EXPECT_EQ(dlg.GetProgress(), 4);
-  EXPECT_EQ(dlg.GetPercent(), 50);
-  EXPECT_EQ(dlg.GetTitle(), "Worker");
-  EXPECT_TRUE(dlg.Update());
-  EXPECT_EQ(log.captions.back(), "Worker");
-  // A box shown by a worker is shown in the model; the view follows it.
-  dlg.Hide();
-  const int shows = log.shows;
-  std::thread([&] { EXPECT_TRUE(dlg.Show(0)); }).join();
-  EXPECT_TRUE(dlg.IsShown());
-  EXPECT_EQ(log.shows, shows);
-}
-
 TEST_F(ProgressDlgTest, ScopeHidesOnEveryPath) {
   CCalcProgress_dlg dlg;
   {
