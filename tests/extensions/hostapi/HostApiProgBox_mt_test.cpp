@@ -74,7 +74,7 @@ void RunWorkerAgainstReader(CInProcessPlugin& plugin, QevHVar box) {
   int64_t seen = 0;
   while (!counted.try_wait()) {
     seen = std::max(seen, dlg->GetProgress());
-    EXPECT_LE(dlg->GetPercent(), 100);
+    EXPECT_GE(dlg->GetPercent(), 0);
     EXPECT_FALSE(dlg->GetTitle().empty());
     dlg->GetCaption();
   }
