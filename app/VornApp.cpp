@@ -13,6 +13,7 @@
 #include "core/progress/CalcContext.h"
 #include "core/ui/HostUi.h"
 #include "extensions/ExtDLL.h"
+#include "extensions/ScriptRun.h"
 #include "extensions/registry/QevFunc.h"
 #include "maps/MapWrap.h"
 #include "platform/Folders.h"
@@ -80,6 +81,7 @@ CVornApp::CVornApp(const SVornAppFolders& folders)
                  TrimSlash(folders.userDir.empty() ? GetUserFolder(GetVersionStr4()) : folders.userDir)) {
   RegisterMapVarTypes();
   RegisterExtensionTypes();
+  InstallScriptFolderScanner(m_settings);
   g_app.store(this);
   SetReportSink(this);
   SetSession(&m_session);

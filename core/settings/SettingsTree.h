@@ -102,9 +102,10 @@ class CSettingsTree {
   bool FindSettingsFile(const std::string& iniDir, const char* fileName, std::string& path);
 
   // ---- The script list's folder scan ----
-  // Adds to files (unnamed strings) the script files of folder that it does
-  // not list yet. Installed by the extensions layer (the operation-script
-  // engine); without one the list stays as read. Called under no lock.
+  // Adds to files the script files of folder that it does not list yet, as
+  // strings named by the script's name. Installed by the extensions layer
+  // (extensions/ScriptRun.h); without one the list stays as read. Called
+  // under no lock.
   using ScriptFolderScanner = std::function<void(const std::string& folder, CVarList& files)>;
   void SetScriptFolderScanner(ScriptFolderScanner scan);
   void ScanScriptFolder(const std::string& folder, CVarList& files);

@@ -1,9 +1,12 @@
 #include "core/ui/HostUi.h"
 
+#include <strings.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
+#include "core/Report.h"
 #include "core/progress/ProgressDlg.h"
 
 namespace vorn {
@@ -31,6 +34,27 @@ std::unique_ptr<IProgressDlgView> IHostUi::CreateProgressDlgView(CCalcProgress_d
 void IHostUi::ForceShutdown() { ++g_forceShutdownRequests; }
 
 int GetForceShutdownRequests() { return g_forceShutdownRequests.load(); }
+
+bool IHostUi::OpenUrl(const std::string& url) {
+  WriteLogStrF("OpenUrl: no window to open '%s'", url.c_str());
+  return false;
+}
+
+bool OpenWebLink(const std::string& url) {
+  size_t rest = 0;
+  if (strncasecmp(url.c_str(), "http://", 7) == 0)
+    rest = 7;
+  else if (strncasecmp(url.c_str(), "https://", 8) == 0)
+    rest = 8;
+  bool ok = rest > 0 && url.size() > rest;
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7F) ok = false;
+  if (!ok) {
+    ReportErrorF("OpenWebLink error:\r\n - not a web link: '%s'", url.c_str());
+    return false;
+  }
+  return CHostUiCall()->OpenUrl(url);
+}
 
 void SetHostUi(IHostUi* ui) {
   SHostUiSlot& slot = Slot();

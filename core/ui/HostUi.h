@@ -42,6 +42,16 @@ class IHostUi {
   virtual void SetWaterTableDisplay(bool salinity, bool inWaterMap) {}
   virtual void DrawScrText(const std::string& text) {}
   virtual void SetLoadingFlag(bool loading) {}
+  // The project map the view shows ("HF" ...); false when none.
+  virtual bool GetActiveMapName(std::string& mapName) { return false; }
+  // The selection: the map it belongs to and its pixel rectangle, x1 <= x2,
+  // y1 <= y2 (all four -1 when nothing is selected); false without a view.
+  virtual bool GetSelArea(std::string& mapName, int& x1, int& x2, int& y1, int& y2) { return false; }
+  // Selects on a map: x from p1 and p3, y from p2 and p4, each pair put in
+  // order; an empty name or four -1 clears the selection. An unknown or
+  // uninitialised map is refused with the view's message. False without a
+  // view.
+  virtual bool SetSelArea2(const std::string& mapName, int p1, int p2, int p3, int p4) { return false; }
 
   // ---- The document ----
   virtual bool HasDocument() const { return false; }
@@ -74,6 +84,11 @@ class IHostUi {
   // cancelled.
   virtual bool VarUI_EditVar(CVar* var, const char* title, CVarList* options) { return false; }
 
+  // ---- The desktop ----
+  // Opens a web page in the user's browser (OpenWebLink below checks the
+  // link first). Headless: the link is logged, false.
+  virtual bool OpenUrl(const std::string& url);
+
   // ---- Windows of the headless layers ----
   // The drawn side of a simple progress window (core/progress/ProgressDlg.h);
   // null: the window stays headless.
@@ -99,6 +114,12 @@ class CHeadlessUi : public IHostUi {};
 // How many times the headless answer of ForceShutdown was asked for in this
 // process.
 int GetForceShutdownRequests();
+
+// Opens an http:// or https:// link (case-insensitive scheme, something
+// after it, no blanks or control characters) through the installed object;
+// any other text, which a shell might take for a file or a command, is
+// refused with "OpenWebLink error:\r\n - not a web link: '%s'".
+bool OpenWebLink(const std::string& url);
 
 // Installs the GUI's object (null puts the headless answers back), waiting
 // for the calls in flight on the object it replaces.

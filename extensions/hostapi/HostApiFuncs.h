@@ -14,7 +14,8 @@
 //
 // An exception that leaves a call (the user chose to stop after a plug-in's
 // function threw) ends at the entry: it is reported and the entry fails, as
-// nothing may cross back into the calling plug-in.
+// nothing may cross back into the calling plug-in (GuardedCall,
+// HostApiArgs.h).
 #include "extensions/hostapi/HostApi.h"
 
 namespace vorn {

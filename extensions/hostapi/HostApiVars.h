@@ -38,13 +38,14 @@ namespace vorn {
 // The entries with handlers here, for the table (HostApiTable.cpp).
 #define VORN_HOSTAPI_VARS_HANDLERS(H)                                                                               \
   H(var_Create)                                                                                                     \
-  H(var_CreateTemp) H(var_Delete) H(var_ReInit) H(var_Rename) H(var_GetVar) H(var_GetName) H(var_GetTypeID)         \
-      H(var_IsType) H(var_GetValue) H(var_SetValue) H(var_GetValueEx) H(var_SetValueEx) H(var_GetValueA)            \
-          H(var_SetValueA) H(var_CopyValue) H(var_SetVarRef) H(var_EditUI) H(var_EditUI2) H(var_EditUIEx)           \
-              H(var_GetDataPtr) H(type_GetTypeID) H(type_GetTypeName) H(str_GetText) H(str_SetText) H(list_GetList) \
-                  H(list_nItems) H(list_CreateItem) H(list_GetItemI) H(list_GetItemA) H(list_DelItemI)              \
-                      H(list_DelItemA) H(list_DelAll) H(list_SortI) H(list_SortA) H(list_Append) H(buffer_Init)     \
-                          H(buffer_InitByType) H(buffer_Free) H(buffer_nItems) H(buffer_MemSize) H(buffer_ItemSize) \
-                              H(buffer_ItemType) H(buffer_GetPtr) H(buffer_GetValue) H(buffer_SetValue)
+  H(var_CreateTemp)                                                                                                 \
+  H(var_Delete) H(var_ReInit) H(var_Rename) H(var_GetVar) H(var_GetName) H(var_GetTypeID) H(var_IsType)             \
+      H(var_GetValue) H(var_SetValue) H(var_GetValueEx) H(var_SetValueEx) H(var_GetValueA) H(var_SetValueA)         \
+          H(var_CopyValue) H(var_SetVarRef) H(var_EditUI) H(var_EditUI2) H(var_EditUIEx) H(var_GetDataPtr)          \
+              H(type_GetTypeID) H(type_GetTypeName) H(str_GetText) H(str_SetText) H(list_GetList) H(list_nItems)    \
+                  H(list_CreateItem) H(list_GetItemI) H(list_GetItemA) H(list_DelItemI) H(list_DelItemA)            \
+                      H(list_DelAll) H(list_SortI) H(list_SortA) H(list_Append) H(buffer_Init) H(buffer_InitByType) \
+                          H(buffer_Free) H(buffer_nItems) H(buffer_MemSize) H(buffer_ItemSize) H(buffer_ItemType)   \
+                              H(buffer_GetPtr) H(buffer_GetValue) H(buffer_SetValue)
 
 }  // namespace vorn

@@ -1,9 +1,11 @@
 // The window services without windows, and the installed GUI's in their place.
 #include "core/ui/HostUi.h"
+#include "support/core/BrowserStub.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/progress/ProgressDlg.h"
 
@@ -23,6 +25,28 @@ TEST(HostUi, WithoutAGuiEveryServiceAnswersAsAProgramWithoutWindows) {
   EXPECT_EQ(chosen, "unchanged");
   CCalcProgress_dlg dlg;
   EXPECT_EQ(ui->CreateProgressDlgView(dlg), nullptr);
+  std::string map = "unchanged";
+  int x1 = 7, x2 = 7, y1 = 7, y2 = 7;
+  EXPECT_FALSE(ui->GetActiveMapName(map));
+  EXPECT_FALSE(ui->GetSelArea(map, x1, x2, y1, y2));
+  EXPECT_FALSE(ui->SetSelArea2("HF", 1, 2, 3, 4));
+  EXPECT_EQ(map, "unchanged");
+  EXPECT_EQ(x1 + x2 + y1 + y2, 28);
+  EXPECT_FALSE(ui->OpenUrl("https://example.org/"));
+}
+
+// Only http and https links reach the browser: anything else could be taken
+// for a program or a file by the desktop.
+TEST(HostUi, OnlyWebLinksAreOpened) {
+  CBrowserStub browser;
+  SetHostUi(&browser);
+  for (const char* link : {"http://example.org/a?b=c", "HTTPS://example.org/", "hTTp://x"})
+    EXPECT_TRUE(OpenWebLink(link)) << link;
+  for (const char* link : {"", "http://", "https:/x", "ftp://example.org/", "/usr/bin/xterm", "file:///etc/passwd",
+                           "javascript:alert(1)", "http://a b", "http://a\nb", " http://a"})
+    EXPECT_FALSE(OpenWebLink(link)) << link;
+  SetHostUi(nullptr);
+  EXPECT_EQ(browser.opened, std::vector<std::string>({"http://example.org/a?b=c", "HTTPS://example.org/", "hTTp://x"}));
 }
 
 class CViewOnly : public CHeadlessUi {
