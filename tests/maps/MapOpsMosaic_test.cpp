@@ -222,9 +222,7 @@ TEST_F(MapOpsMosaicTest, UnreadableTileStopsTheOperation) {
        [](CMapWrap& src, CMapWrap& out) { return calc_DM_SetLayer(&out, &src, DM_LAYER_ALT); },
        "calc_DM_SetLayer warning:\r\n - cannot get heightfield pixel"},
       {"mosaic copy", MAPTYPE_BYTE,
-       [this](CMapWrap& src, CMapWrap& out) {
-         return CopyMosaic(out, &src, (mfx.Dir("copy") + "/copy").c_str());
-       },
+       [this](CMapWrap& src, CMapWrap& out) { return CopyMosaic(out, &src, (mfx.Dir("copy") + "/copy").c_str()); },
        "CMapWrap::CopyMosaic error:\r\n - GetPixel failed"},
   };
   int made = 0;
