@@ -27,7 +27,8 @@
 // access. Every operation that frees or parks a tile buffer first marks the
 // tile closing and waits until no hazard slot names it, so a buffer is
 // never freed under a reader or writer. Two threads writing the same pixel
-// is still the callers' business.
+// is still the callers' business. Span walks (HoldTile) hold a tile by its
+// lock count instead, for a whole tile's worth of pixels.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -150,6 +151,12 @@ class CMosaicMap {
   }
   bool GetPixelByIndex(int64_t index, void* out);
   bool IsEmpty();
+  // Span walks: the tile prepared and held by its lock count rather than
+  // the thread's hazard slot, so the holder may read and write other
+  // pixels meanwhile; its first pixel, or null (reported). A write hold
+  // marks the tile written as SetPixel would.
+  uint8_t* HoldTile(int tx, int ty, bool write);
+  void ReleaseTile(int tx, int ty);
 
   // ---- Ranges and scale ----
   bool GetTileMinMaxAlt(int tx, int ty, float* pMin, float* pMax, bool useGlobal);
