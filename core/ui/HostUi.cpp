@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "core/Report.h"
 #include "core/progress/ProgressDlg.h"
 
 namespace vorn {
@@ -25,6 +26,21 @@ SHostUiSlot& Slot() {
 }  // namespace
 
 std::unique_ptr<IProgressDlgView> IHostUi::CreateProgressDlgView(CCalcProgress_dlg&) { return nullptr; }
+
+bool IHostUi::OnAppAbout() {
+  WriteLogStr("About box: no window to show it in");
+  return true;
+}
+
+bool IHostUi::ForceShutdown() {
+  WriteLogStr("Shutdown requested: no main window to close");
+  return true;
+}
+
+bool IHostUi::ForceRestart(const std::string& fileName) {
+  WriteLogStrF("Restart requested ('%s'): no main window to close", fileName.c_str());
+  return true;
+}
 
 void SetHostUi(IHostUi* ui) {
   SHostUiSlot& slot = Slot();

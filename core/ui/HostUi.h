@@ -12,6 +12,7 @@
 // object have returned, so that no worker calls into a destroyed window.
 // Lock order: the slot's lock is a leaf, held only to pin and unpin, never
 // during a call; SetHostUi must not be called from inside a call.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,55 @@ class IHostUi {
   virtual void PumpWhileWaiting() {}
   // After local.ini.xml was read: the map view re-reads its display flags.
   virtual void LocalSettingsLoaded() {}
+
+  // ---- The application and the map view for the registered functions ----
+  // Handles are opaque pointers to the GUI's own objects (main window,
+  // program icon, a standard font, the view widget); null without a GUI.
+  virtual void* GetMainHWND() { return nullptr; }
+  virtual void* GetAppIcon() { return nullptr; }
+  // The font of "Display.Windows.Common.Fonts.<name>" (owned by the GUI).
+  virtual void* GetStdFontHandle(const std::string& name) { return nullptr; }
+  // The About box (modal), and closing the main window: for good, or with a
+  // restart afterwards (fileName empty: none to open). Headless: logged.
+  virtual bool OnAppAbout();
+  virtual bool ForceShutdown();
+  virtual bool ForceRestart(const std::string& fileName);
+  // The map view; the registered view functions ask HasView() first.
+  // "[ Paused ]" instead of the map while drawing is disabled.
+  virtual void EnableDraw(bool enable) {}
+  // Repaints, re-rendering the off-screen buffer first when asked.
+  virtual void RedrawMap(bool reRender) {}
+  // Refreshes the view when it shows that map.
+  virtual void RefreshMap(const std::string& mapName) {}
+  // The mouse tool (0 to 12) and the brush radius.
+  virtual int GetMouseMode() { return 0; }
+  virtual bool SetMouseMode(int mode) { return false; }
+  virtual int GetBrushRadius() { return 0; }
+  virtual void SetBrushRadius(int radius) {}
+  // Opens the editing tool of the map's type (or only shows the map when it
+  // is not the active one).
+  virtual bool OnToolsEditActive(const std::string& mapName) { return false; }
+  // Selects a design-map colour scheme by name.
+  virtual bool SetSchemeDM(const std::string& schemeName) { return false; }
+  // Shows a plug-in's child window over the view, or restores the view.
+  virtual bool SetChildWnd(void* childWnd, uint32_t flags) { return false; }
+  virtual void* GetHWND() { return nullptr; }
+  // The image drape: loaded from a file or a project map (nameMode), with
+  // transparency, colour keys (0x00BBGGRR) and blinking.
+  struct SImageDrape {
+    std::string name;
+    int nameMode = 0;
+    float transparency = 0.0f;
+    bool bgndKeyOn = false;
+    uint32_t bgndKey = 0x00FFFFFF;
+    bool foreKeyOn = false;
+    uint32_t foreKey = 0;
+    bool blink = false;
+    int blinkPeriodMs = 1000;
+  };
+  virtual bool LoadImageDrape(const SImageDrape& drape) { return false; }
+  virtual void ClearImageDrape(bool repaint) {}
+  virtual bool IsImageDrapeShown() { return false; }
 };
 
 // The answers of a program without windows.
