@@ -272,12 +272,13 @@ int64_t ReadPerf(int which) {
     ReportErrorF("%s error:\r\n - function failed", r.name);
     return -1;
   }
+  // The plug-in may have left a result of another type.
   if (r.type == VarID_int) {
     int32_t value = 0;
-    if (rval.Get(value)) return value;
+    if (rval.IsType(VarID_int) && rval.GetValue(&value)) return value;
   } else {
     int64_t value = 0;
-    if (rval.Get(value)) return value;
+    if (rval.IsType(VarID_int64) && rval.GetValue(&value)) return value;
   }
   ReportErrorF("%s error:\r\n - cannot get rval", r.name);
   return -1;
