@@ -169,26 +169,24 @@ const SUndoBridge kSetAutoBackup{
     .noArgs = VORN_UNDO_ERR("Vornundo_GetAutoBackupFlag", "cannot create arg list"),
     .setArgFmt = VORN_UNDO_ERR("Vornundo_GetAutoBackupFlag", "cannot set arg list"),
     .callFailed = VORN_UNDO_ERR("Vornundo_SetAutoBackupFlag", "function call failed")};
-const SUndoBridge kRecordFlags{
-    .name = "Vornundo_GetRecordFlags",
-    .func = "Cresswold.ExtGetRecordFlags",
-    .rvalType = VarID_uint,
-    .rvalName = "rval",
-    .noFunc = VORN_UNDO_ERR("Vornundo_GetRecordFlags", "cannot get backup/restore function"),
-    .noArgs = VORN_UNDO_ERR("Vornundo_GetRecordFlags", "cannot create arg list"),
-    .callFailed = VORN_UNDO_ERR("Vornundo_GetRecordFlags", "function call failed"),
-    .noValue = VORN_UNDO_ERR("Vornundo_GetRecordFlags", "cannot get rval value")};
+const SUndoBridge kRecordFlags{.name = "Vornundo_GetRecordFlags",
+                               .func = "Cresswold.ExtGetRecordFlags",
+                               .rvalType = VarID_uint,
+                               .rvalName = "rval",
+                               .noFunc = VORN_UNDO_ERR("Vornundo_GetRecordFlags", "cannot get backup/restore function"),
+                               .noArgs = VORN_UNDO_ERR("Vornundo_GetRecordFlags", "cannot create arg list"),
+                               .callFailed = VORN_UNDO_ERR("Vornundo_GetRecordFlags", "function call failed"),
+                               .noValue = VORN_UNDO_ERR("Vornundo_GetRecordFlags", "cannot get rval value")};
 const SUndoBridge kUndo{.name = "Vornundo_Undo", .func = "Cresswold.ExtUndo"};
 const SUndoBridge kRestore{.name = "Vornundo_Restore", .func = "Cresswold.ExtRestore"};
 
 // The edit records of the brush tools.
-#define VORN_EDIT_RECORD_BRIDGE(bridge, fn)                                          \
-  SUndoBridge {                                                                      \
-    .name = bridge, .func = fn, .rvalType = VarID_bool,                              \
-    .noFunc = VORN_UNDO_ERR(bridge, "cannot get backup function"),                   \
-    .noArgs = VORN_UNDO_ERR(bridge, "cannot create arg list"),                       \
-    .callFailed = VORN_UNDO_ERR(bridge, "call to backup function failed (badly)"),   \
-    .noValue = VORN_UNDO_ERR(bridge, "cannot get rval")                              \
+#define VORN_EDIT_RECORD_BRIDGE(bridge, fn)                                                                            \
+  SUndoBridge {                                                                                                        \
+    .name = bridge, .func = fn, .rvalType = VarID_bool, .noFunc = VORN_UNDO_ERR(bridge, "cannot get backup function"), \
+    .noArgs = VORN_UNDO_ERR(bridge, "cannot create arg list"),                                                         \
+    .callFailed = VORN_UNDO_ERR(bridge, "call to backup function failed (badly)"),                                     \
+    .noValue = VORN_UNDO_ERR(bridge, "cannot get rval")                                                                \
   }
 const SUndoBridge kInitEdit = VORN_EDIT_RECORD_BRIDGE("Vornundo_InitEditRecord", "Cresswold.ExtInitEditRecord");
 const SUndoBridge kAddEditArea =
@@ -331,9 +329,10 @@ bool Vornundo_InitEditRecord(const std::string& recordName, const std::string& m
 bool Vornundo_AddMapAreaToEditRecord(int x1, int y1, int x2, int y2) {
   const int32_t v[4] = {x1, y1, x2, y2};
   bool ok = false;
-  return CallUndo(kAddEditArea,
-                  {{"x1", VarID_int, &v[0]}, {"y1", VarID_int, &v[1]}, {"x2", VarID_int, &v[2]}, {"y2", VarID_int, &v[3]}},
-                  &ok) &&
+  return CallUndo(
+             kAddEditArea,
+             {{"x1", VarID_int, &v[0]}, {"y1", VarID_int, &v[1]}, {"x2", VarID_int, &v[2]}, {"y2", VarID_int, &v[3]}},
+             &ok) &&
          ok;
 }
 

@@ -150,10 +150,9 @@ bool WndSetting(const char* msgName, CVar* hRval, CVar* hArgs, bool get) {
   if (!value->GetDataPtr()) return c.Fail("cannot get hRval argument data");
   CSettingsTree* tree = GetSettingsTree();
   if (!tree) return false;
-  const bool done =
-      get ? tree->GetWndSetting(kDialogWindows, dpi, name.c_str(), value->GetType(), value->GetDataPtr(), create,
-                                interp96)
-          : tree->SetWndSetting(kDialogWindows, dpi, name.c_str(), value->GetType(), value->GetDataPtr());
+  const bool done = get ? tree->GetWndSetting(kDialogWindows, dpi, name.c_str(), value->GetType(), value->GetDataPtr(),
+                                              create, interp96)
+                        : tree->SetWndSetting(kDialogWindows, dpi, name.c_str(), value->GetType(), value->GetDataPtr());
   return c.SetRval(done);
 }
 
@@ -189,8 +188,12 @@ bool DeleteFolder(const char* msgName, CVar* hRval, CVar* hArgs) {
   return OnePath<bool>(msgName, hRval, hArgs, "DirName", [](const std::string& p) { return DeleteDir(p); });
 }
 
-bool qevfunc_system_CreateDir(CVar* hRval, CVar* hArgs) { return CreateFolder("qevfunc_system_CreateDir", hRval, hArgs); }
-bool qevfunc_system_DeleteDir(CVar* hRval, CVar* hArgs) { return DeleteFolder("qevfunc_system_DeleteDir", hRval, hArgs); }
+bool qevfunc_system_CreateDir(CVar* hRval, CVar* hArgs) {
+  return CreateFolder("qevfunc_system_CreateDir", hRval, hArgs);
+}
+bool qevfunc_system_DeleteDir(CVar* hRval, CVar* hArgs) {
+  return DeleteFolder("qevfunc_system_DeleteDir", hRval, hArgs);
+}
 
 bool qevfunc_system_GetTickCount(CVar* hRval, CVar* hArgs) {
   CLocalCall c("qevfunc_system_GetTickCount", hRval, hArgs);

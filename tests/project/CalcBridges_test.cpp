@@ -129,8 +129,8 @@ TEST_F(CalcBridgesTest, UndoNoticesOnEveryPress) {
   EXPECT_FALSE(Vornundo_Undo());
   EXPECT_FALSE(Vornundo_Restore());
   EXPECT_EQ(Rec().Notes(), (std::vector<std::string>{"Undo failed: cannot get restore function.",
-                                                   "Undo failed: cannot get restore function.",
-                                                   "Restore failed: cannot get restore function."}));
+                                                     "Undo failed: cannot get restore function.",
+                                                     "Restore failed: cannot get restore function."}));
   for (unsigned style : Rec().NoteStyles()) EXPECT_EQ(style, unsigned(MB_ICONERROR));
 }
 
@@ -169,9 +169,9 @@ TEST_F(CalcBridgesTest, EditRecordArguments) {
   Fake("Cresswold.ExtInitEditRecord", &FakeBool<kInit>, VarID_bool);
   for (const auto& [given, sent] : {std::pair{-1, "64"}, std::pair{16, "16"}, std::pair{0, "0"}}) {
     EXPECT_TRUE(Vornundo_InitEditRecord("Brush", "HF|AM", given, 3, "view.Refresh"));
-    EXPECT_EQ(g_fake.argText, (std::vector<std::string>{"RecordName=Brush", "MapNames=HF|AM",
-                                                        std::string("EditMaskRes=") + sent, "Flags=3",
-                                                        "RestoreScript=view.Refresh"}))
+    EXPECT_EQ(g_fake.argText,
+              (std::vector<std::string>{"RecordName=Brush", "MapNames=HF|AM", std::string("EditMaskRes=") + sent,
+                                        "Flags=3", "RestoreScript=view.Refresh"}))
         << given;
   }
   g_fake.succeed = false;
@@ -194,10 +194,10 @@ TEST_F(CalcBridgesTest, BackupOutcomes) {
   g_fake.answer = false;
   EXPECT_FALSE(Vornundo_BackupMaps("DM", "Gen DM from HF", 0, ""));
   EXPECT_FALSE(Vornundo_BackupMapArea("HF", 1, 2, 30, 40, "Brush", 5, ""));
-  EXPECT_EQ(Rec().Errors(),
-            (std::vector<std::string>{"Vornundo_BackupMaps error:\r\n - backup/restore fucntion call failed (gracefully)",
-                                      "Vornundo_BackupMapArea error:\r\n - backup/restore fucntion call failed "
-                                      "(gracefully)"}));
+  EXPECT_EQ(Rec().Errors(), (std::vector<std::string>{
+                                "Vornundo_BackupMaps error:\r\n - backup/restore fucntion call failed (gracefully)",
+                                "Vornundo_BackupMapArea error:\r\n - backup/restore fucntion call failed "
+                                "(gracefully)"}));
   Rec().Clear();
   g_fake.succeed = false;
   EXPECT_FALSE(Vornundo_BackupMaps("DM", "Gen DM from HF", 0, ""));
@@ -207,19 +207,18 @@ TEST_F(CalcBridgesTest, BackupOutcomes) {
 
 // While shutting down every undo bridge only logs, and no plug-in is called.
 TEST_F(CalcBridgesTest, ShuttingDownOnlyLogs) {
-  for (const char* name : {"Cresswold.ExtGetRecordCount", "Cresswold.ExtClearRecords",
-                           "Cresswold.ExtGetAutoBackupFlag", "Cresswold.ExtSetAutoBackupFlag",
-                           "Cresswold.ExtGetRecordFlags", "Cresswold.ExtUndo", "Cresswold.ExtRestore",
-                           "Cresswold.ExtInitEditRecord", "Cresswold.ExtAddMapAreaToEditRecord",
-                           "Cresswold.ExtFinaliseEditRecord", "Cresswold.ExtBackupMapList2",
-                           "Cresswold.ExtBackupMapArea"})
+  for (const char* name :
+       {"Cresswold.ExtGetRecordCount", "Cresswold.ExtClearRecords", "Cresswold.ExtGetAutoBackupFlag",
+        "Cresswold.ExtSetAutoBackupFlag", "Cresswold.ExtGetRecordFlags", "Cresswold.ExtUndo", "Cresswold.ExtRestore",
+        "Cresswold.ExtInitEditRecord", "Cresswold.ExtAddMapAreaToEditRecord", "Cresswold.ExtFinaliseEditRecord",
+        "Cresswold.ExtBackupMapList2", "Cresswold.ExtBackupMapArea"})
     Fake(name, &FakeBool<kClear>, VarID_bool);
   host->Session().SetShuttingDown(true);
   for (const SBridge& b : Bridges()) {
     Rec().Clear();
     b.call();
     EXPECT_EQ(Rec().Logs(), std::vector<std::string>{std::string(b.name) +
-                                                   " error:\r\n - call aborted; application is shutting down"})
+                                                     " error:\r\n - call aborted; application is shutting down"})
         << b.name;
     EXPECT_TRUE(Rec().Errors().empty()) << b.name;
     EXPECT_TRUE(Rec().Notes().empty()) << b.name;

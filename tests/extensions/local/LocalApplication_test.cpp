@@ -59,7 +59,8 @@ TEST_F(LocalApplicationTest, PathFunctions) {
 
 // Only a leading '/' makes a path absolute: there are no drive letters.
 TEST_F(LocalApplicationTest, AbsolutePaths) {
-  const std::pair<const char*, bool> cases[] = {{"/x", true}, {"C:\\x", false}, {"C:/x", false}, {"x", false}, {"", false}};
+  const std::pair<const char*, bool> cases[] = {
+      {"/x", true}, {"C:\\x", false}, {"C:/x", false}, {"x", false}, {"", false}};
   for (const auto& [path, absolute] : cases) {
     bool result = !absolute;
     ASSERT_TRUE(BoolCall("file.IsAbsolutePath", "FileName", path, &result)) << path;
@@ -232,7 +233,8 @@ TEST_F(LocalApplicationTest, PresetsListByReference) {
   EXPECT_EQ(HandleOf(*handle), presets);
   rec.Clear();
   EXPECT_FALSE(Call("overlay.GetOverlayListH", handle.get(), nullptr));
-  EXPECT_EQ(rec.Errors(), std::vector<std::string>{Msg("qevfunc_overlay_GetOverlayListH", "cannot get 'Overlays' var")});
+  EXPECT_EQ(rec.Errors(),
+            std::vector<std::string>{Msg("qevfunc_overlay_GetOverlayListH", "cannot get 'Overlays' var")});
 }
 
 TEST_F(LocalApplicationTest, PathSettingAndItsTwoMessageNames) {

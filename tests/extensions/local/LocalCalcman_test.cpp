@@ -82,8 +82,7 @@ TEST_F(LocalCalcmanTest, ProgressWindowStagesAndTitle) {
   // The spelling of its null-list message.
   rec.Clear();
   EXPECT_FALSE(Entry("calcman.StartCalcProgress", rval.get(), nullptr));
-  EXPECT_EQ(rec.Errors(),
-            std::vector<std::string>{Msg("qevfunc_calcman_StartCalcProgresse", "invalid arg handle")});
+  EXPECT_EQ(rec.Errors(), std::vector<std::string>{Msg("qevfunc_calcman_StartCalcProgresse", "invalid arg handle")});
 }
 
 TEST_F(LocalCalcmanTest, AdvanceWithoutAProjectSaysSo) {

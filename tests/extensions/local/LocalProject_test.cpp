@@ -191,7 +191,8 @@ TEST_F(LocalProjectTest, LoadsASavedProject) {
 TEST_F(LocalProjectTest, MapsByName) {
   CArgs unknown;
   unknown.Str("MapName", "Nowhere");
-  for (const auto& [fn, type] : {std::pair{"project.GetMap", VarID_voidptr}, std::pair{"project.GetMapH", VarID_hvar}}) {
+  for (const auto& [fn, type] :
+       {std::pair{"project.GetMap", VarID_voidptr}, std::pair{"project.GetMapH", VarID_hvar}}) {
     auto rval = MakeRval(type);
     ASSERT_TRUE(Call(fn, rval.get(), unknown)) << fn;
     EXPECT_EQ(HandleOf(*rval), nullptr) << fn;
@@ -210,9 +211,8 @@ TEST_F(LocalProjectTest, MapsByName) {
   ASSERT_TRUE(Call("project.GetMap", found.get(), mine));
   EXPECT_EQ(HandleOf(*found), var);
 
-  for (const auto& [fn, msgName, type] :
-       {std::tuple{"project.CreateMap", "qevfunc_project_CreateMap", VarID_voidptr},
-        std::tuple{"project.CreateMapH", "qevfunc_project_CreateMapH", VarID_hvar}}) {
+  for (const auto& [fn, msgName, type] : {std::tuple{"project.CreateMap", "qevfunc_project_CreateMap", VarID_voidptr},
+                                          std::tuple{"project.CreateMapH", "qevfunc_project_CreateMapH", VarID_hvar}}) {
     rec.Clear();
     auto again = MakeRval(type);
     EXPECT_FALSE(Call(fn, again.get(), mine)) << fn;

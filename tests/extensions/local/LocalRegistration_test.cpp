@@ -98,11 +98,12 @@ TEST_F(LocalRegistrationTest, PrototypesMatchWhatTheFunctionsRead) {
   ui.viewOn = false;  // nothing reaches a view
   int checked = 0;
   for (const auto& [name, func] : AllFunctions()) {
-    if (func->GetArgListPrototype().GetCount() == 0 || name == "calcman.RunCalcScript" ||
-        name.rfind("calc.", 0) == 0 || name.rfind("threadman.", 0) == 0 || name.find("ByID") != std::string::npos)
+    if (func->GetArgListPrototype().GetCount() == 0 || name == "calcman.RunCalcScript" || name.rfind("calc.", 0) == 0 ||
+        name.rfind("threadman.", 0) == 0 || name.find("ByID") != std::string::npos)
       continue;  // no job started; the calculations are tested with them
     CArgs args;
-    for (const CVar* proto : func->GetArgListPrototype()) args.List().Create(proto->GetType(), proto->GetName().c_str());
+    for (const CVar* proto : func->GetArgListPrototype())
+      args.List().Create(proto->GetType(), proto->GetName().c_str());
     rec.Clear();
     auto rval = MakeRval(func->GetReturnTypeID());
     func->CallFunction(args.Var(), rval.get());
@@ -138,8 +139,8 @@ const std::vector<SFormCase>& FormCases() {
        [](CArgs& a) { a.Add<int64_t>("p", 5).Add<int64_t>("pmax", 10); },
        [](CArgs& a) { a.Add<int64_t>("p", 5).Add<int32_t>("pmax", 10); }, "cannot get ProgMax arg",
        "cannot get Prog arg"},
-      {"project.GetHeightfieldRange", "qevfunc_project_GetHeightfieldRange", VarID_varlist,
-       "cannot retrieve rval data", [](CArgs&) {}, nullptr, nullptr, nullptr},
+      {"project.GetHeightfieldRange", "qevfunc_project_GetHeightfieldRange", VarID_varlist, "cannot retrieve rval data",
+       [](CArgs&) {}, nullptr, nullptr, nullptr},
   };
   return cases;
 }

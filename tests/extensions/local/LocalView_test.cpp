@@ -27,7 +27,8 @@ const std::vector<SViewCase>& ViewCases() {
       {"view.SetMouseMode", VarID_void, [](CArgs& a) { a.Add<int32_t>("MouseMode", 4); }, {"SetMouseMode(4)"}},
       {"view.GetBrushRadius", VarID_int, [](CArgs&) {}, {}},
       {"view.SetBrushRadius", VarID_void, [](CArgs& a) { a.Add<int32_t>("Radius", 9); }, {}},
-      {"view.SetBrushRadiusEx", VarID_void,
+      {"view.SetBrushRadiusEx",
+       VarID_void,
        [](CArgs& a) {
          a.Add<int32_t>("Radius", 9);
          a.Add("ReflectToToolWnd", false);
@@ -35,7 +36,8 @@ const std::vector<SViewCase>& ViewCases() {
        {}},
       {"view.EditMap", VarID_bool, [](CArgs& a) { a.Str("MapName", "HF"); }, {"OnToolsEditActive(HF)"}},
       {"view.SetSchemeDM", VarID_bool, [](CArgs& a) { a.Str("SchemeName", "Default"); }, {}},
-      {"view.SetChildWnd", VarID_bool,
+      {"view.SetChildWnd",
+       VarID_bool,
        [](CArgs& a) {
          static int child;
          a.Ptr("hChildWnd", &child).Add<uint32_t>("Flags", 2);
@@ -134,7 +136,8 @@ TEST_F(LocalViewTest, WithoutAView) {
     EXPECT_FALSE(Call(c.fn, rval.get(), args)) << c.fn;
     const std::string fn = c.fn;
     if (fn == "view.ImageDrape.Load" || fn == "view.ImageDrape.IsShown") {
-      const std::string msgName = fn == "view.ImageDrape.Load" ? "qevfunc_view_ImageDrapeLoad" : "qevfunc_view_ImageDrapeIsShown";
+      const std::string msgName =
+          fn == "view.ImageDrape.Load" ? "qevfunc_view_ImageDrapeLoad" : "qevfunc_view_ImageDrapeIsShown";
       EXPECT_EQ(rec.Errors(), std::vector<std::string>{Msg(msgName, "cannot get view handle")}) << c.fn;
     } else {
       EXPECT_TRUE(rec.Errors().empty()) << c.fn;
