@@ -48,26 +48,20 @@ bool qevfunc_calcman_StartCalcProgressGrid(CVar* hRval, CVar* hArgs) {
   return c.SetRval(true);
 }
 
-// One string argument handed to the project; result true.
-template <class Fn>
-bool WithText(const char* msgName, CVar* hRval, CVar* hArgs, const char* argName, Fn&& op) {
-  CLocalCall c(msgName, hRval, hArgs);
-  std::string text;
-  if (!c.StartRval(false) || !c.ArgList() || !c.Arg(0, text, argName)) return false;
-  CMapGroup* group = LocalProject();
-  if (!group) return false;
-  op(*group, text);
-  return c.SetRval(true);
-}
-
 bool qevfunc_calcman_SetCalcTitle(CVar* hRval, CVar* hArgs) {
-  return WithText("qevfunc_calcman_SetCalcTitle", hRval, hArgs, "TitleStr",
-                  [](CMapGroup& g, const std::string& title) { g.SetCalcTitle(title); });
+  return ProjectDo<std::string>("qevfunc_calcman_SetCalcTitle", hRval, hArgs, "TitleStr",
+                                [](CMapGroup& g, const std::string& title) {
+                                  g.SetCalcTitle(title);
+                                  return true;
+                                });
 }
 
 bool qevfunc_calcman_AddCalcStage(CVar* hRval, CVar* hArgs) {
-  return WithText("qevfunc_calcman_AddCalcStage", hRval, hArgs, "StageName",
-                  [](CMapGroup& g, const std::string& name) { g.AddCalcStage(name.c_str()); });
+  return ProjectDo<std::string>("qevfunc_calcman_AddCalcStage", hRval, hArgs, "StageName",
+                                [](CMapGroup& g, const std::string& name) {
+                                  g.AddCalcStage(name.c_str());
+                                  return true;
+                                });
 }
 
 bool qevfunc_calcman_AdvanceCalcStage(CVar* hRval, CVar* hArgs) {
@@ -132,20 +126,14 @@ bool qevfunc_calcman_ProgMapInit(CVar* hRval, CVar* hArgs) {
 }
 
 bool qevfunc_calcman_IsBusy(CVar* hRval, CVar* hArgs) {
-  CLocalCall c("qevfunc_calcman_IsBusy", hRval, hArgs);
-  if (!c.StartRval(false)) return false;
-  CMapGroup* group = LocalProject();
-  return group && c.SetRval(group->IsBusy());
+  return ProjectDo0("qevfunc_calcman_IsBusy", hRval, hArgs, [](CMapGroup& g) { return g.IsBusy(); });
 }
 
 bool qevfunc_calcman_RunCalcScript(CVar* hRval, CVar* hArgs) {
-  CLocalCall c("qevfunc_calcman_RunCalcScript", hRval, hArgs);
-  std::string script;
-  if (!c.StartRval(false) || !c.ArgList() || !c.Arg(0, script, "ScriptStr")) return false;
-  CMapGroup* group = LocalProject();
-  if (!group) return false;
-  if (!group->RunCalcScript(script.c_str())) return c.Fail("CMapGroup::RunCalcScript failed");
-  return c.SetRval(true);
+  return ProjectDo<std::string>(
+      "qevfunc_calcman_RunCalcScript", hRval, hArgs, "ScriptStr",
+      [](CMapGroup& g, const std::string& script) { return g.RunCalcScript(script.c_str()); },
+      "CMapGroup::RunCalcScript failed");
 }
 
 // Appends the function's handle to the named callback list. Not checked

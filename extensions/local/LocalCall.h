@@ -120,6 +120,30 @@ class CLocalCall {
 
 // The services of step 5, silent when missing.
 CMapGroup* LocalProject();
+
+// ---- Shapes many project functions share ----
+// Result false first, one argument of type A by position, the project; then
+// the result is op(project, argument). With failReason a false outcome is
+// reported under it and the function fails (the result staying false).
+template <class A, class Fn>
+bool ProjectDo(const char* msgName, CVar* hRval, CVar* hArgs, const char* argName, Fn&& op,
+               const char* failReason = nullptr) {
+  CLocalCall c(msgName, hRval, hArgs);
+  A arg{};
+  if (!c.StartRval(false) || !c.ArgList() || !c.Arg(0, arg, argName)) return false;
+  CMapGroup* group = LocalProject();
+  if (!group) return false;
+  const bool outcome = op(*group, arg);
+  return outcome || !failReason ? c.SetRval(outcome) : c.Fail(failReason);
+}
+// The same without an argument (the list is not looked at).
+template <class Fn>
+bool ProjectDo0(const char* msgName, CVar* hRval, CVar* hArgs, Fn&& op) {
+  CLocalCall c(msgName, hRval, hArgs);
+  if (!c.StartRval(false)) return false;
+  CMapGroup* group = LocalProject();
+  return group && c.SetRval(op(*group));
+}
 // The application has begun to exit (the session's shutting-down flag): the
 // view functions and some application functions stand back.
 bool LocalShuttingDown();

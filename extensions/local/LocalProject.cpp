@@ -38,25 +38,6 @@ bool ProjectValue(const char* msgName, CVar* hRval, CVar* hArgs, Fn&& get) {
   return true;
 }
 
-// Result false first, one argument of type A, then the operation's outcome.
-template <class A, class Fn>
-bool ProjectDo(const char* msgName, CVar* hRval, CVar* hArgs, const char* argName, Fn&& run) {
-  CLocalCall c(msgName, hRval, hArgs);
-  A arg{};
-  if (!c.StartRval(false) || !c.ArgList() || !c.Arg(0, arg, argName)) return false;
-  CMapGroup* group = LocalProject();
-  return group && c.SetRval(run(*group, arg));
-}
-
-// Result false first, no argument, then the operation's outcome.
-template <class Fn>
-bool ProjectDo0(const char* msgName, CVar* hRval, CVar* hArgs, Fn&& run) {
-  CLocalCall c(msgName, hRval, hArgs);
-  if (!c.StartRval(false)) return false;
-  CMapGroup* group = LocalProject();
-  return group && c.SetRval(run(*group));
-}
-
 // A list of the program as the result, by reference.
 bool ListRef(CLocalCall& c, CVarList* list) { return c.TestRval(VarID_varlist) && list && c.SetRvalRef(list); }
 
@@ -308,23 +289,15 @@ bool qevfunc_project_SaveProjectAsUI(CVar* hRval, CVar* hArgs) {
 }
 
 bool qevfunc_project_AutoSaveMap(CVar* hRval, CVar* hArgs) {
-  CLocalCall c("qevfunc_project_AutoSaveMap", hRval, hArgs);
-  std::string name;
-  if (!c.StartRval(false) || !c.ArgList() || !c.Arg(0, name, "MapName")) return false;
-  CMapGroup* group = LocalProject();
-  if (!group) return false;
-  if (!group->AutoSaveMap(name.c_str())) return c.Fail("save failed");
-  return c.SetRval(true);
+  return ProjectDo<std::string>(
+      "qevfunc_project_AutoSaveMap", hRval, hArgs, "MapName",
+      [](CMapGroup& g, const std::string& name) { return g.AutoSaveMap(name.c_str()); }, "save failed");
 }
 
 bool qevfunc_project_AutoLoadMap(CVar* hRval, CVar* hArgs) {
-  CLocalCall c("qevfunc_project_AutoLoadMap", hRval, hArgs);
-  std::string name;
-  if (!c.StartRval(false) || !c.ArgList() || !c.Arg(0, name, "MapName")) return false;
-  CMapGroup* group = LocalProject();
-  if (!group) return false;
-  if (!group->AutoLoadMap(name.c_str())) return c.Fail("load failed");
-  return c.SetRval(true);
+  return ProjectDo<std::string>(
+      "qevfunc_project_AutoLoadMap", hRval, hArgs, "MapName",
+      [](CMapGroup& g, const std::string& name) { return g.AutoLoadMap(name.c_str()); }, "load failed");
 }
 
 // ---- Climates and materials ----

@@ -55,14 +55,21 @@ bool qevfunc_view_RefreshMap(CVar* hRval, CVar* hArgs) {
                               [](IHostUi& ui, const std::string& name) { ui.RefreshMap(name); });
 }
 
-bool qevfunc_view_GetMouseMode(CVar* hRval, CVar* hArgs) {
-  if (LocalShuttingDown()) return false;
-  CLocalCall c("qevfunc_view_GetMouseMode", hRval, hArgs);
+// An int of the view.
+template <class Fn>
+bool ViewInt(const char* msgName, CVar* hRval, CVar* hArgs, Fn&& get) {
+  CLocalCall c(msgName, hRval, hArgs);
   int32_t* out = c.RvalData<int32_t>();
   CHostUiCall ui;
   if (!out || !ui->HasView()) return false;
-  *out = ui->GetMouseMode();
+  *out = get(*ui);
   return true;
+}
+
+// The one view function that says false while the application exits.
+bool qevfunc_view_GetMouseMode(CVar* hRval, CVar* hArgs) {
+  return !LocalShuttingDown() &&
+         ViewInt("qevfunc_view_GetMouseMode", hRval, hArgs, [](IHostUi& ui) { return ui.GetMouseMode(); });
 }
 
 bool qevfunc_view_SetMouseMode(CVar* hRval, CVar* hArgs) {
@@ -73,13 +80,7 @@ bool qevfunc_view_SetMouseMode(CVar* hRval, CVar* hArgs) {
 // A null result handle gives false without a message.
 bool qevfunc_view_GetBrushRadius(CVar* hRval, CVar* hArgs) {
   if (LocalShuttingDown()) return true;
-  if (!hRval) return false;
-  CLocalCall c("qevfunc_view_GetBrushRadius", hRval, hArgs);
-  int32_t* out = c.RvalData<int32_t>();
-  CHostUiCall ui;
-  if (!out || !ui->HasView()) return false;
-  *out = ui->GetBrushRadius();
-  return true;
+  return hRval && ViewInt("qevfunc_view_GetBrushRadius", hRval, hArgs, [](IHostUi& ui) { return ui.GetBrushRadius(); });
 }
 
 // Also the entry of view.SetBrushRadiusEx, whose ReflectToToolWnd is not read.

@@ -48,7 +48,9 @@ class LocalProjectTest : public LocalFnTest {
   void InitHF() {
     CMapWrap* hf = nullptr;
     ASSERT_TRUE(GetMap("HF", &hf));
-    ASSERT_TRUE(hf->InitMap(8, 8, MAPTYPE_HF, 10.0f, false));
+    if (!hf->IsInit()) {
+      ASSERT_TRUE(hf->InitMap(8, 8, MAPTYPE_HF, 10.0f, false));
+    }
   }
 };
 
@@ -106,33 +108,35 @@ TEST_F(LocalProjectTest, SavedUnderANameThenAgain) {
   EXPECT_EQ(rec.Errors(), std::vector<std::string>{Msg("qevfunc_project_SaveProjectAsUI", "error saving file")});
 }
 
-// Unsaved changes and the answer Cancel: nothing loaded, the function ran.
-TEST_F(LocalProjectTest, LoadCancelledLeavesTheProject) {
-  InitHF();
-  ASSERT_TRUE(group->IsModified());
-  rec.QueueAnswer(IDCANCEL);
-  CArgs args;
-  args.Str("FileName", Folder() + "/other.proj");
-  auto rval = MakeRval(VarID_bool);
-  ASSERT_TRUE(Call("project.LoadProject", rval.get(), args));
-  EXPECT_FALSE(Flag(*rval));
-  EXPECT_EQ(rec.Queries(), std::vector<std::string>{"Save changes?"});
-  CMapWrap* hf = nullptr;
-  ASSERT_TRUE(GetMap("HF", &hf));
-  EXPECT_TRUE(hf->IsInit());
-  EXPECT_TRUE(rec.Errors().empty());
-}
-
-// No path to save to and the save dialog cancelled: nothing loaded either.
-TEST_F(LocalProjectTest, LoadWithYesAndNoSaveAsNameLoadsNothing) {
-  InitHF();
-  rec.QueueAnswer(IDYES);
-  CArgs args;
-  args.Str("FileName", Folder() + "/other.proj");
-  auto rval = MakeRval(VarID_bool);
-  ASSERT_TRUE(Call("project.LoadProject", rval.get(), args));
-  EXPECT_FALSE(Flag(*rval));
-  EXPECT_EQ(ui.Calls(), std::vector<std::string>{"ChooseSaveAsPath"});
+// Unsaved changes: Cancel, or Yes with no path and the save dialog
+// cancelled, load nothing and the function runs; No goes on to the file
+// (missing here).
+TEST_F(LocalProjectTest, LoadAsksAboutUnsavedChanges) {
+  struct SCase {
+    int answer;
+    bool ran;
+    std::vector<std::string> windows;
+  };
+  for (const SCase& c : {SCase{IDCANCEL, true, {}}, SCase{IDYES, true, {"ChooseSaveAsPath"}}, SCase{IDNO, false, {}}}) {
+    CLocalUiStub stub;
+    SetHostUi(&stub);
+    InitHF();
+    ASSERT_TRUE(group->IsModified());
+    rec.Clear();
+    rec.QueueAnswer(c.answer);
+    CArgs args;
+    args.Str("FileName", Folder() + "/other.proj");
+    auto rval = MakeRval(VarID_bool);
+    EXPECT_EQ(Call("project.LoadProject", rval.get(), args), c.ran) << c.answer;
+    EXPECT_FALSE(Flag(*rval));
+    EXPECT_EQ(rec.Queries(), std::vector<std::string>{"Save changes?"});
+    EXPECT_EQ(stub.Calls(), c.windows) << c.answer;
+    EXPECT_EQ(rec.HasError(Msg("qevfunc_project_LoadProject", "cannot load file")), !c.ran) << c.answer;
+    CMapWrap* hf = nullptr;
+    ASSERT_TRUE(GetMap("HF", &hf));
+    EXPECT_TRUE(hf->IsInit());
+    SetHostUi(&ui);
+  }
 }
 
 TEST_F(LocalProjectTest, UnreadableFileLeavesTheOpenProject) {
