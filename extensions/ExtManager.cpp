@@ -10,6 +10,7 @@
 #include "core/settings/SettingsTree.h"
 #include "extensions/ExtDLL.h"
 #include "extensions/hostapi/HostApi.h"
+#include "extensions/local/LocalFunctions.h"
 #include "extensions/registry/Registry.h"
 #include "maps/MapOps.h"
 #include "project/LandTypeScript.h"
@@ -109,6 +110,7 @@ void CExtManager::RegisterCoreFunctions() {
   // qevfunc, application, settings, project, view, calcman, file, system,
   // classes.format, classes.climate, "classes.landtype.GetName", climate,
   // overlay, then "file.SaveDlg" and "file.OpenDlg".
+  RegisterLocalFunctions();
 }
 
 void CExtManager::LoadAllDlls() {

@@ -13,11 +13,12 @@ void CGuiHostUi::PumpWhileWaiting() {
   if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void CGuiHostUi::ForceShutdown() {
+bool CGuiHostUi::ForceShutdown() {
   QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return;
+  if (!app) return false;
   QMetaObject::invokeMethod(
       app, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
+  return true;
 }
 
 }  // namespace vorn

@@ -15,7 +15,7 @@ class CGuiHostUi : public CHeadlessUi {
   void PumpWhileWaiting() override;
   // Closes the main windows on the GUI thread (queued from any thread);
   // closing the main window runs the orderly exit.
-  void ForceShutdown() override;
+  bool ForceShutdown() override;
 };
 
 }  // namespace vorn

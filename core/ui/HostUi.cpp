@@ -31,7 +31,21 @@ SHostUiSlot& Slot() {
 
 std::unique_ptr<IProgressDlgView> IHostUi::CreateProgressDlgView(CCalcProgress_dlg&) { return nullptr; }
 
-void IHostUi::ForceShutdown() { ++g_forceShutdownRequests; }
+bool IHostUi::OnAppAbout() {
+  WriteLogStr("About box: no window to show it in");
+  return true;
+}
+
+bool IHostUi::ForceShutdown() {
+  ++g_forceShutdownRequests;
+  WriteLogStr("Shutdown requested: no main window to close");
+  return true;
+}
+
+bool IHostUi::ForceRestart(const std::string& fileName) {
+  WriteLogStrF("Restart requested ('%s'): no main window to close", fileName.c_str());
+  return true;
+}
 
 int GetForceShutdownRequests() { return g_forceShutdownRequests.load(); }
 

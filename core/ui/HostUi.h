@@ -12,6 +12,7 @@
 // object have returned, so that no worker calls into a destroyed window.
 // Lock order: the slot's lock is a leaf, held only to pin and unpin, never
 // during a call; SetHostUi must not be called from inside a call.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -100,12 +101,53 @@ class IHostUi {
   // After local.ini.xml was read: the map view re-reads its display flags.
   virtual void LocalSettingsLoaded() {}
 
-  // ---- The application ----
-  // The user chose to end the program after a failure (a plug-in function
-  // that threw, answered No): the main window closes, which runs the
-  // orderly exit. Any thread may ask; the GUI carries it to its own thread.
-  // Headless: the request is only counted (GetForceShutdownRequests).
-  virtual void ForceShutdown();
+  // ---- The application and the map view for the registered functions ----
+  // Handles are opaque pointers to the GUI's own objects (main window,
+  // program icon, a standard font, the view widget); null without a GUI.
+  virtual void* GetMainHWND() { return nullptr; }
+  virtual void* GetAppIcon() { return nullptr; }
+  // The font of "Display.Windows.Common.Fonts.<name>" (owned by the GUI).
+  virtual void* GetStdFontHandle(const std::string& name) { return nullptr; }
+  // The About box (modal), and closing the main window: for good, or with a
+  // restart afterwards (fileName empty: none to open). Headless: logged.
+  // ForceShutdown is also the user's choice to end the program after a
+  // failure (a plug-in function that threw, answered No); any thread may
+  // ask, the GUI carries it to its own thread. Headless the requests are
+  // also counted (GetForceShutdownRequests).
+  virtual bool OnAppAbout();
+  virtual bool ForceShutdown();
+  virtual bool ForceRestart(const std::string& fileName);
+  // The map view; the registered view functions ask HasView() first.
+  // "[ Paused ]" instead of the map while drawing is disabled.
+  virtual void EnableDraw(bool enable) {}
+  // Refreshes the view when it shows that map.
+  virtual void RefreshMap(const std::string& mapName) {}
+  // The mouse tool (0 to 12) and the brush radius.
+  virtual int GetMouseMode() { return 0; }
+  virtual bool SetMouseMode(int mode) { return false; }
+  virtual int GetBrushRadius() { return 0; }
+  virtual void SetBrushRadius(int radius) {}
+  // Selects a design-map colour scheme by name.
+  virtual bool SetSchemeDM(const std::string& schemeName) { return false; }
+  // Shows a plug-in's child window over the view, or restores the view.
+  virtual bool SetChildWnd(void* childWnd, uint32_t flags) { return false; }
+  virtual void* GetHWND() { return nullptr; }
+  // The image drape: loaded from a file or a project map (nameMode), with
+  // transparency, colour keys (0x00BBGGRR) and blinking.
+  struct SImageDrape {
+    std::string name;
+    int nameMode = 0;
+    float transparency = 0.0f;
+    bool bgndKeyOn = false;
+    uint32_t bgndKey = 0x00FFFFFF;
+    bool foreKeyOn = false;
+    uint32_t foreKey = 0;
+    bool blink = false;
+    int blinkPeriodMs = 1000;
+  };
+  virtual bool LoadImageDrape(const SImageDrape& drape) { return false; }
+  virtual void ClearImageDrape(bool repaint) {}
+  virtual bool IsImageDrapeShown() { return false; }
 };
 
 // The answers of a program without windows.

@@ -10,14 +10,13 @@
 #include "core/ui/HostUi.h"
 #include "extensions/registry/QevFunc.h"
 #include "platform/Thread.h"
+#include "project/CalcFunctions.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
 
 namespace {
-
-constexpr const char* kCallbackListFmt = "Fennmark.mem.temp.calcman.callbacks.%s";
 
 // How long a new start waits for a worker that is finishing its last steps
 // (completion, showing the map) before it is refused.
@@ -218,7 +217,7 @@ void CMapGroup::RunCallbacks(const char* listName, int32_t calcId, bool abort) {
   const char* callPrefix = abort ? "CMapGroup::AbortCalc error:\r\n - " : "CMapGroup::NotifyCalcFinished error:\r\n - ";
 
   // Snapshot the items under the tree lock; the calls run without it.
-  std::string path = StrFormat(kCallbackListFmt, listName);
+  std::string path = StrFormat(kCalcCallbackListFmt, listName);
   bool exists = false;
   std::vector<SCallbackItem> items;
   WithSettingsTree([&](CVarList& tree) {

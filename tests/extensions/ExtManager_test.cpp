@@ -202,7 +202,8 @@ TEST_F(ExtManagerTest, CoreFunctionsAreTheHostsOwn) {
   ASSERT_TRUE(CQevRegistry::GetQevFuncList(&list));
   std::vector<std::string> families;
   for (const CVar* var : *list) families.push_back(var->GetName());
-  EXPECT_EQ(families, (std::vector<std::string>{"calc", "classes", "threadman"}));
+  EXPECT_EQ(families, (std::vector<std::string>{"calc", "classes", "threadman", "qevfunc", "application", "settings",
+                                                "project", "view", "calcman", "file", "system", "climate", "overlay"}));
   const CVarList* calc = list->FindData<CVarList>("calc");
   std::vector<std::string> calcFamilies;
   for (const CVar* var : *calc) calcFamilies.push_back(var->GetName());

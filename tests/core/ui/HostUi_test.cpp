@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/progress/ProgressDlg.h"
+#include "support/core/ReportRecorder.h"
 
 namespace vorn {
 namespace {
@@ -47,6 +48,28 @@ TEST(HostUi, OnlyWebLinksAreOpened) {
     EXPECT_FALSE(OpenWebLink(link)) << link;
   SetHostUi(nullptr);
   EXPECT_EQ(browser.opened, std::vector<std::string>({"http://example.org/a?b=c", "HTTPS://example.org/", "hTTp://x"}));
+}
+
+// The application's and the view's services of the registered functions:
+// null handles, nothing drawn, the three requests to the main window logged.
+TEST(HostUi, WithoutAGuiApplicationAndViewServices) {
+  CReportRecorder rec;
+  CHostUiCall ui;
+  EXPECT_EQ(ui->GetMainHWND(), nullptr);
+  EXPECT_EQ(ui->GetAppIcon(), nullptr);
+  EXPECT_EQ(ui->GetStdFontHandle("StdFont"), nullptr);
+  EXPECT_EQ(ui->GetHWND(), nullptr);
+  EXPECT_TRUE(ui->OnAppAbout());
+  EXPECT_TRUE(ui->ForceShutdown());
+  EXPECT_TRUE(ui->ForceRestart("/x/a.proj"));
+  EXPECT_EQ(rec.Logs().size(), 3u);
+  EXPECT_TRUE(rec.HasLog("'/x/a.proj'"));
+  EXPECT_FALSE(ui->SetMouseMode(3));
+  EXPECT_FALSE(ui->OnToolsEditActive("HF"));
+  EXPECT_FALSE(ui->SetSchemeDM("Default"));
+  EXPECT_FALSE(ui->SetChildWnd(&rec, 0));
+  EXPECT_FALSE(ui->LoadImageDrape({}));
+  EXPECT_FALSE(ui->IsImageDrapeShown());
 }
 
 class CViewOnly : public CHeadlessUi {
