@@ -166,6 +166,14 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   using ThreadOpRunner = std::function<bool(void* block)>;
   bool OpThreadProc(const ThreadOpRunner& run);
   void DropThreadOp();
+  // The heightfield operations on the project's "HF" (jobs 202, 205, 206,
+  // 207; stacks "HF.Clamp", "HF.Clip", "HF.GradFilter", "HF.CurvFilter").
+  // False without a message when the project has no "HF". The steps are the
+  // calculation layer's (calc/heightfield/HFJobs.h).
+  bool HF_ClampMapThreaded(float minAlt, float maxAlt);
+  bool HF_ClipMapThreaded(float clipAlt, float setAlt, int32_t clipMode);
+  bool HF_GradFilterThreaded(float threshold, int32_t nLevels);
+  bool HF_CurvFilterThreaded(float threshold, int32_t nLevels);
 
   // ---- Progress, stages, abort ----
   // False while the abort flag is set (the counters stay as they are).
