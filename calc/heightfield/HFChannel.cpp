@@ -375,29 +375,34 @@ bool ErodeChannelAreaRad(CMapWrap* map, int xPos, int yPos, int radius, int maxC
     return run.Fail("cannot initialise working maps");
   const uint8_t cycles = uint8_t(maxCycles & 0xFF);
   const int64_t r2 = int64_t(radius) * radius;
-  for (int y = y1; y <= y2; y += 2)
-    for (int x = x1; x <= x2; x += 2) {
-      const int i = (x - x1) / 2, j = (y - y1) / 2;
-      if (i >= nx || j >= ny) continue;
-      float v = 0.0f;
-      map->GetPixel(x, y, &v);
-      work.SetPixel(i, j, &v);
-      copy.SetPixel(i, j, &v);
-      const int64_t dx = x - xPos, dy = y - yPos;
+  // Every second pixel of every second row of the area (the area's own
+  // frame: a wrapping map is read modulo its size).
+  const SPixelRect area{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+  map->ForEachSpan<const float>(area, [&](int x0, int y, const float* p, int n) {
+    if ((y - y1) & 1) return;
+    const int j = (y - y1) / 2;
+    if (j >= ny) return;
+    const int64_t dy = y - yPos;
+    for (int k = (x0 - x1) & 1; k < n; k += 2) {
+      const int x = x0 + k, i = (x - x1) / 2;
+      if (i >= nx) break;
+      work.SetPixel(i, j, &p[k]);
+      copy.SetPixel(i, j, &p[k]);
+      const int64_t dx = x - xPos;
       if (dx * dx + dy * dy < r2) mask.SetPixel(i, j, &cycles);
     }
+  });
   if (!calc_HF_ErodeChannelEx(&work, &mask, minLength, maxLength, deltaHF, memDecay, blurDir, false)) return false;
   // The change at half resolution, spread back over the area.
   work.ForEachSpanFrom<const float, float>(copy, copy.GetRect(), 0, 0, [](int, int, const float* c, float* p, int n) {
     for (int i = 0; i < n; ++i) p[i] -= c[i];
   });
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) {
-      float d = 0.0f, v = 0.0f;
-      if (!LinInterp(work, (x - x1) * 0.5, (y - y1) * 0.5, &d) || !map->GetPixel(x, y, &v)) continue;
-      v += d;
-      map->SetPixel(x, y, &v);
+  map->ForEachSpan<float>(area, [&](int x0, int y, float* p, int n) {
+    for (int i = 0; i < n; ++i) {
+      float d = 0.0f;
+      if (LinInterp(work, (x0 + i - x1) * 0.5, (y - y1) * 0.5, &d)) p[i] += d;
     }
+  });
   CCalcRun::MarkModified(map);
   return true;
 }

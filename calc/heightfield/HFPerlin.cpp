@@ -7,7 +7,6 @@
 #include "calc/CalcFrame.h"
 #include "calc/CalcWalk.h"
 #include "core/Report.h"
-#include "maps/MapHelpers.h"
 #include "project/PerlinGen.h"
 
 namespace vorn {
@@ -127,18 +126,20 @@ bool calc_HF_PerlinBomb(CMapWrap* map, int xpos, int ypos, int rad, float featur
     y1 = std::max(y1, 0), y2 = std::min(y2, h - 1);
   }
   const int64_t r2 = int64_t(rad) * rad;
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) {
-      const int64_t dx = x - xpos, dy = y - ypos;
+  // The disc's bounding square as row spans; on a wrapping map x and y stay
+  // unwrapped (the span walk takes them modulo the size).
+  const bool written = map->ForEachSpan<float>({x1, y1, x2 - x1 + 1, y2 - y1 + 1}, [&](int x0, int y, float* p, int n) {
+    const int64_t dy = y - ypos;
+    const int ny = wrap ? y + (y < 0 ? h : y >= h ? -h : 0) : y;
+    for (int i = 0; i < n; ++i) {
+      const int x = x0 + i;
+      const int64_t dx = x - xpos;
       if (dx * dx + dy * dy >= r2) continue;
-      int nx = x, ny = y;
-      if (wrap) {
-        nx += nx < 0 ? w : nx >= w ? -w : 0;
-        ny += ny < 0 ? h : ny >= h ? -h : 0;
-      }
-      if (!mxHF_AddPixel_at(map, x, y, gen.GetValue(nx, ny))) return run.Fail("SetAlt returned false");
+      const int nx = wrap ? x + (x < 0 ? w : x >= w ? -w : 0) : x;
+      p[i] += gen.GetValue(nx, ny);
     }
-  return true;
+  });
+  return written || run.Fail("SetAlt returned false");
 }
 
 }  // namespace vorn

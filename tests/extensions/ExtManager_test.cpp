@@ -208,6 +208,21 @@ TEST_F(ExtManagerTest, CoreFunctionsAreTheHostsOwn) {
   std::vector<std::string> calcFamilies;
   for (const CVar* var : *calc) calcFamilies.push_back(var->GetName());
   EXPECT_EQ(calcFamilies, (std::vector<std::string>{"map", "DM", "HF", "ByteMap"}));
+  // calc.HF: the calculations in their list order, then the map conversions.
+  const CVarList* hf = calc->FindData<CVarList>("HF");
+  ASSERT_NE(hf, nullptr);
+  std::vector<std::string> hfNames;
+  for (const CVar* var : *hf) hfNames.push_back(var->GetName());
+  EXPECT_EQ(hfNames, (std::vector<std::string>{"ClipMap",     "ClipAbove",    "ClipBelow",      "ClampMap",
+                                               "ScaleMap",    "ShiftMap",     "PowerFilter",    "MinFilter",
+                                               "MaxFilter",   "GradFilter",   "CurvFilter",     "CurvFilterAreaRad",
+                                               "CalcGrad",    "ErodeChannel", "ErodeChannelEx", "ErodeChannelAreaRad",
+                                               "ChannelPass", "ErodeThermal", "ErodeThermalEx", "ThermalPass",
+                                               "Perlin",      "PerlinBomb",   "Fractal",        "FractalR",
+                                               "ConvToRGB",   "ConvToByte"}));
+  CQevFunc* scale = nullptr;
+  ASSERT_TRUE(CQevRegistry::GetQevFunc("calc.HF.ScaleMap", &scale));
+  EXPECT_EQ(scale->GetPluginName(), "Vorn-CORE");
 }
 
 // ---- Registrations of a plug-in -------------------------------------------------

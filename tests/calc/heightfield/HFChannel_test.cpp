@@ -223,5 +223,30 @@ TEST_F(HFChannelTest, DiscFormChangesOnlyAroundTheDisc) {
   EXPECT_NE(Pixels(hf), Pixels(ref));
 }
 
+// The brush walks its area by spans: across tile seams and over the edge of
+// a wrapping map it erodes a mosaic like its flat twin.
+TEST_F(HFChannelTest, DiscFormOnAMosaicAndOverAWrappingEdge) {
+  struct Case {
+    int x, y;
+    bool wrap;
+  };
+  for (const Case& c : {Case{32, 32, false}, Case{3, 60, true}, Case{2, 2, false}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    CMapWrap flat, tiled;
+    Flat(flat, 64, 64, Hills, c.wrap);
+    Mosaic(tiled, 64, 64, 16, Hills, c.wrap);
+    SeedRand(3);
+    ASSERT_TRUE(ErodeChannelAreaRad(&flat, c.x, c.y, 6, 3, 0, 4, 0.5f, 0, false));
+    SeedRand(3);
+    ASSERT_TRUE(ErodeChannelAreaRad(&tiled, c.x, c.y, 6, 3, 0, 4, 0.5f, 0, false));
+    EXPECT_EQ(Pixels(flat), Pixels(tiled));
+    if (c.wrap) {
+      CMapWrap ref;
+      Flat(ref, 64, 64, Hills, true);
+      EXPECT_NE(At(flat, 63, 63), At(ref, 63, 63));  // the overhang lands at the far corner
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -124,5 +124,21 @@ TEST_F(HFPerlinTest, BombOverTheEdge) {
   }
 }
 
+TEST_F(HFPerlinTest, BombOnAMosaicIsTheBombOnItsFlatTwin) {
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap);
+    CMapWrap flat, tiled;
+    Flat(
+        flat, 40, 40, [](int x, int y) { return float(x - y); }, wrap);
+    Mosaic(
+        tiled, 40, 40, 16, [](int x, int y) { return float(x - y); }, wrap);
+    for (CMapWrap* m : {&flat, &tiled}) {
+      ASSERT_TRUE(calc_HF_PerlinBomb(m, 15, 17, 9, 0.5f, 3, 0.5f, 40));
+      ASSERT_TRUE(calc_HF_PerlinBomb(m, 38, 1, 6, 0.5f, 3, 0.5f, 40));
+    }
+    EXPECT_EQ(Pixels(flat), Pixels(tiled));
+  }
+}
+
 }  // namespace
 }  // namespace vorn
