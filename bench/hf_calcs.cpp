@@ -13,29 +13,23 @@
 // The plain loops are checked against the calculations' results.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/VornApp.h"
+#include "bench/BenchTiming.h"
+#include "bench/BenchWorld.h"
 #include "calc/heightfield/HFChannel.h"
 #include "calc/heightfield/HFFilters.h"
 #include "calc/heightfield/HFPerlin.h"
 #include "calc/heightfield/HFRange.h"
 #include "calc/heightfield/HFThermal.h"
 #include "core/Utils.h"
-#include "maps/FileConfig.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "maps/formats/FormatDriver.h"
 #include "project/PerlinGen.h"
 
 #ifdef VORN_HAVE_LIBNOISE
@@ -57,44 +51,18 @@ constexpr int kOctaves = 5;  // the generator sums octaves 0 .. 5: six
 // Tiles stay in the cache for the whole run: the format is never read.
 bool NoTileIo(QevHVar, QevHTile, const char*, QevHVar) { return true; }
 
-struct SWorld {
-  std::string root;
-  std::unique_ptr<CVornApp> app;
-  CVar* format = nullptr;
-
-  SWorld() {
-    char tmpl[] = "/tmp/vorn_hf_calcs_XXXXXX";
-    root = mkdtemp(tmpl) ? tmpl : "/tmp";
-    SVornAppFolders folders;
-    folders.userDir = root + "/user";
-    folders.logDir = root + "/user/logs";
-    folders.tempRoot = root + "/temp";
-    app = std::make_unique<CVornApp>(folders);
-    app->InitInstance();
-    app->InitProjectObject();
-    SFormatDriver none;
-    none.LoadTileFile = &NoTileIo;
-    none.SaveTileFile = &NoTileIo;
-    RegisterFormatDriver("BenchNoIo", none);
-    std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
-    if (app->AppVarList.GetOrCreateEx(VarID_FileConfig, "Formats.Generic maps.HF.NOIO", &format)) {
-      CFileConfig* cfg = format->As<CFileConfig>();
-      cfg->FileExt = "noio";
-      cfg->IsPluginFormat = true;
-      cfg->PluginName = "BenchNoIo";
-    }
-  }
-  ~SWorld() {
-    app->FreeProjectObject();
-    app->ExitInstance();
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-};
+using SWorld = vorn::bench::SBenchWorld;
 
 SWorld& World() {
-  static SWorld world;
+  static SWorld world(
+      "BenchNoIo", "noio",
+      [] {
+        SFormatDriver none;
+        none.LoadTileFile = &NoTileIo;
+        none.SaveTileFile = &NoTileIo;
+        return none;
+      }(),
+      true);
   return world;
 }
 
@@ -251,12 +219,6 @@ void PlainThermal(std::vector<float>& v, int side, int cycles, int maxLength, fl
 
 // ---- The measured work ------------------------------------------------------
 
-double Seconds(const std::function<void()>& fn) {
-  const auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void RunPerlin() {
   CMapWrap& m = Maps().flat;
   calc_HF_Perlin(&m, kFeatureScale, kOctaves, 0.5f, 0.0f, 100.0f, 3, false);
@@ -315,9 +277,9 @@ void PrintComparison() {
   // Perlin.
   double perlin = big, libnoise = big;
   for (int round = 0; round < 3; ++round) {
-    perlin = std::min(perlin, Seconds(RunPerlin));
+    perlin = std::min(perlin, bench::Seconds(RunPerlin));
 #ifdef VORN_HAVE_LIBNOISE
-    libnoise = std::min(libnoise, Seconds(RunLibnoise));
+    libnoise = std::min(libnoise, bench::Seconds(RunLibnoise));
 #endif
   }
   std::printf("\nPerlin field %d x %d, %d octaves, one core (best of 3)\n", kSide, kSide, kOctaves + 1);
@@ -338,9 +300,9 @@ void PrintComparison() {
       FillMap(Maps().flat);
       FillMap(Maps().mosaic);
       std::vector<float> v = Plain(kSide);
-      flat = std::min(flat, Seconds([&] { calc(Maps().flat); }));
-      tiled = std::min(tiled, Seconds([&] { calc(Maps().mosaic); }));
-      array = std::min(array, Seconds([&] { plain(v); }));
+      flat = std::min(flat, bench::Seconds([&] { calc(Maps().flat); }));
+      tiled = std::min(tiled, bench::Seconds([&] { calc(Maps().mosaic); }));
+      array = std::min(array, bench::Seconds([&] { plain(v); }));
       same = same && Pixels(Maps().flat) == v && Pixels(Maps().mosaic) == v;
     }
     std::printf("\n%s on %d x %d (best of 3); results %s\n", what, kSide, kSide,
@@ -361,8 +323,8 @@ void PrintComparison() {
     m.InitMap(kErosionSide, kErosionSide, MAPTYPE_HF, 1.0f, false);
     FillMap(m);
     std::vector<float> v = Plain(kErosionSide);
-    thermal = std::min(thermal, Seconds([&] { calc_HF_ErodeThermal(&m, 3, 4, 0.5f, 0.3f, false); }));
-    thermalPlain = std::min(thermalPlain, Seconds([&] { PlainThermal(v, kErosionSide, 3, 4, 0.5f, 0.3f); }));
+    thermal = std::min(thermal, bench::Seconds([&] { calc_HF_ErodeThermal(&m, 3, 4, 0.5f, 0.3f, false); }));
+    thermalPlain = std::min(thermalPlain, bench::Seconds([&] { PlainThermal(v, kErosionSide, 3, 4, 0.5f, 0.3f); }));
     same = same && Pixels(m) == v;
   }
   std::printf("\nThermal erosion %d x %d, 3 levels (best of 3); results %s\n", kErosionSide, kErosionSide,
@@ -379,7 +341,8 @@ void PrintComparison() {
     m.InitMap(kErosionSide, kErosionSide, MAPTYPE_HF, 1.0f, false);
     FillMap(m);
     SeedRand(5);
-    channel = std::min(channel, Seconds([&] { calc_HF_ErodeChannel(&m, levels, 2, 20, 0.2f, 0.0f, true, false); }));
+    channel =
+        std::min(channel, bench::Seconds([&] { calc_HF_ErodeChannel(&m, levels, 2, 20, 0.2f, 0.0f, true, false); }));
   }
   std::printf("\nChannel erosion %d x %d, %d levels (cells of 32, 256 drops of up to 20 steps a cell)\n", kErosionSide,
               kErosionSide, levels);
@@ -390,11 +353,7 @@ void PrintComparison() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Maps();  // the maps' set-up stays out of the first timed iteration
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintComparison();
-  return 0;
+  // The maps' set-up stays out of the first timed iteration.
+  return vorn::bench::RunWithComparison(
+      argc, argv, +[] { Maps(); }, PrintComparison);
 }

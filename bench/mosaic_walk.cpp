@@ -20,6 +20,7 @@
 
 #include "app/VornApp.h"
 #include "bench/BenchTiming.h"
+#include "bench/BenchWorld.h"
 #include "core/VarList.h"
 #include "maps/FileConfig.h"
 #include "maps/MapTypes.h"
@@ -64,43 +65,18 @@ bool SaveRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) {
   return (std::fclose(f) == 0) && ok;
 }
 
-struct SWorld {
-  std::string root;
-  std::unique_ptr<CVornApp> app;
-  CVar* format = nullptr;
-
-  SWorld() {
-    char tmpl[] = "/tmp/vorn_mosaic_walk_XXXXXX";
-    root = mkdtemp(tmpl) ? tmpl : "/tmp";
-    SVornAppFolders folders;
-    folders.userDir = root + "/user";
-    folders.logDir = root + "/user/logs";
-    folders.tempRoot = root + "/temp";
-    app = std::make_unique<CVornApp>(folders);
-    app->InitInstance();
-    RegisterMapVarTypes();
-    SFormatDriver raw;
-    raw.LoadTileFile = &LoadRawTile;
-    raw.SaveTileFile = &SaveRawTile;
-    RegisterFormatDriver("BenchRaw", raw);
-    std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
-    if (app->AppVarList.GetOrCreateEx(VarID_FileConfig, "Formats.Generic maps.HF.RAWT", &format)) {
-      CFileConfig* cfg = format->As<CFileConfig>();
-      cfg->FileExt = "rawt";
-      cfg->IsPluginFormat = true;
-      cfg->PluginName = "BenchRaw";
-    }
-  }
-  ~SWorld() {
-    app->ExitInstance();
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-};
+using SWorld = vorn::bench::SBenchWorld;
 
 SWorld& World() {
-  static SWorld world;
+  static SWorld world(
+      "BenchRaw", "rawt",
+      [] {
+        SFormatDriver raw;
+        raw.LoadTileFile = &LoadRawTile;
+        raw.SaveTileFile = &SaveRawTile;
+        return raw;
+      }(),
+      false);
   return world;
 }
 

@@ -6,6 +6,7 @@
 
 #include "calc/CalcFrame.h"
 #include "calc/CalcWalk.h"
+#include "calc/heightfield/HFDesignPass.h"
 #include "calc/heightfield/HFFilters.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -340,13 +341,8 @@ bool calc_HF_ChannelPass(CMapWrap* hf, CMapWrap* dm, int levelMultiplier, int le
                          float deltaHF, float memDecay, bool blurDir) {
   WriteLogStr("Applying erosion pass (channelling erosion)");
   CCalcRun run("calc_HF_ChannelPass", CCalcRun::kSepOld);
-  if (!run.FetchGroup(nullptr)) return false;
-  if (!hf) return run.Fail("heightfield handle is NULL");
-  if (!hf->IsInitAs(MAPTYPE_HF)) return run.Fail("heightfield not initialised");
-  if (!dm) return run.Fail("design map handle is NULL");
-  if (!dm->IsInitAs(MAPTYPE_DM)) return run.Fail("design map not initialised");
-  const int r = hf->GetWidth() / dm->GetWidth();
-  if (r < 1) return run.Fail("design map is wider than the heightfield");
+  const int r = DesignPassScale(run, hf, dm);
+  if (r < 1) return false;
   CMapWrap mask;
   if (!MakeLevelMask(run, mask, dm->GetWidth(), dm->GetHeight(), float(r), dm->GetWrapFlag())) return false;
   mask.ForEachSpanFrom<const DMpxl, uint8_t>(*dm, dm->GetRect(), 0, 0,

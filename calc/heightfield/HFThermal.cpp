@@ -6,6 +6,7 @@
 
 #include "calc/CalcFrame.h"
 #include "calc/CalcWalk.h"
+#include "calc/heightfield/HFDesignPass.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "maps/PixelRecords.h"
@@ -178,13 +179,8 @@ bool calc_HF_ThermalPass(CMapWrap* hf, CMapWrap* dm, int levelMultiplier, int le
                          float lossFraction, float gradThreshold) {
   WriteLogStr("Applying erosion pass (thermal erosion)");
   CCalcRun run("calc_HF_ThermalPass", CCalcRun::kSepOld);
-  if (!run.FetchGroup(nullptr)) return false;
-  if (!hf) return run.Fail("heightfield handle is NULL");
-  if (!hf->IsInitAs(MAPTYPE_HF)) return run.Fail("heightfield not initialised");
-  if (!dm) return run.Fail("design map handle is NULL");
-  if (!dm->IsInitAs(MAPTYPE_DM)) return run.Fail("design map not initialised");
-  const int s = hf->GetWidth() / dm->GetWidth();
-  if (s < 1) return run.Fail("design map is wider than the heightfield");
+  const int s = DesignPassScale(run, hf, dm);
+  if (s < 1) return false;
   return RunWithMask(
       run, hf, dm->GetWidth(), dm->GetHeight(), float(s), dm->GetWrapFlag(),
       [&](CMapWrap& mask) {
