@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "calc/heightfield/HFFeatureFunctions.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -102,6 +103,7 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterMapOpFunctions("calc.map.");
   RegisterMapOpFunctions("calc.DM.");
   // calc.HF: the calculations, then the map conversions.
+  RegisterHFFeatureFunctions();  // inflation, overlays, feature passes
   RegisterMapOpFunctions("calc.HF.");
   RegisterMapOpFunctions("calc.ByteMap.");
   // calc.AM, calc.VM, calc.MaskGen, classes.maskgen, calc.TN, calc.LM, calc.TX.

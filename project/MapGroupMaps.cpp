@@ -254,8 +254,10 @@ void CMapGroup::ProgMapFree() {
   CVar* var = index >= 0 ? m_groupList.At(index) : nullptr;
   if (!var || var->As<CMapWrap>() != map) return;
   if (map) {
-    map->FreeMap(true);
+    // Under the group lock the window cannot take the map again; freeing
+    // it while still marked busy would log a warning every time.
     map->SetBusyFlag(false);
+    map->FreeMap(true);
   }
   m_groupList.DeleteItemI(index);
 }

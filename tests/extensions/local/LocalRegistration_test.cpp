@@ -38,13 +38,14 @@ std::vector<std::pair<std::string, CQevFunc*>> AllFunctions() {
 using LocalRegistrationTest = LocalFnTest;
 
 // Start-up registers the project's functions with the project object and
-// the local functions with the registration routine: 11 + 109.
+// the local functions with the registration routine: 11 + 109, and the 15
+// calc.HF functions of the inflation, the overlays and the feature passes.
 TEST_F(LocalRegistrationTest, AllHostFunctionsAreVornCore) {
   const auto all = AllFunctions();
   int core = 0;
   for (const auto& [name, func] : all) core += func->GetPluginName() == "Vorn-CORE";
-  EXPECT_EQ(core, 120);
-  EXPECT_EQ(all.size(), 120u);
+  EXPECT_EQ(core, 135);
+  EXPECT_EQ(all.size(), 135u);
 }
 
 TEST_F(LocalRegistrationTest, FunctionsWithoutPrototypeHaveNoArguments) {
