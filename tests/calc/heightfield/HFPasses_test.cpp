@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/heightfield/HFFeatureFunctions.h"
 #include "calc/heightfield/HFFileOverlay.h"
 #include "calc/heightfield/HFPassOps.h"
 #include "calc/heightfield/HFPeakPass.h"
@@ -16,6 +17,7 @@
 #include "calc/heightfield/HFVolcano.h"
 #include "core/FileSelector.h"
 #include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
 #include "support/core/ReportCapture.h"
 
 namespace vorn {
@@ -306,6 +308,31 @@ TEST_F(PassTest, VolcanoOverlayRefusesRadiiOutOfOrder) {
   EXPECT_FALSE(calc_HF_VolcanoOverlay(&none, 0, 0, 60, 8, 300.0f, 4, -75.0f));
   EXPECT_EQ(rep.Errors(), Msgs({"calc_HF_VolcanoOverlay error:\r\n - handle to heightfield is NULL",
                                 "calc_HF_VolcanoOverlay error:\r\n - heightfield isn't initialised"}));
+}
+
+// The wrapper reads its list in the registered order (CoreRadius before
+// RimHeight) and passes RimHeight first.
+TEST_F(PassTest, VolcanoOverlayWrapperReadsTheRegisteredOrder) {
+  ASSERT_TRUE(RegisterHFFeatureFunctions());
+  CMapWrap hf;
+  InitHF(hf, 64, 64, Hills);
+  CReportCapture rep;
+  {
+    CWrapperCall call;
+    call.Map(&hf).Value<int32_t>(32).Value<int32_t>(32).Value<int32_t>(60).Value<int32_t>(8).Value<int32_t>(9);
+    call.Value<float>(300.0f).Value<float>(-75.0f);
+    ASSERT_TRUE(CQevRegistry::CallByName("calc.HF.VolcanoOverlay", call.Args(), call.Rval()));
+    EXPECT_FALSE(call.Result());
+  }
+  {
+    CWrapperCall call;
+    call.Map(&hf).Value<int32_t>(32).Value<int32_t>(32).Value<int32_t>(60).Value<int32_t>(8);
+    EXPECT_FALSE(qevfunc_calc_HF_VolcanoOverlay(call.Rval(), call.Args()));
+  }
+  EXPECT_EQ(rep.Errors(),
+            Msgs({"calc_HF_VolcanoOverlay error:\r\n - the radii must satisfy BaseRadius > RimRadius > CoreRadius (60, "
+                  "8, 9 given)",
+                  "qevfunc_calc_HF_VolcanoOverlay error:\r\n - cannot retrieve CoreRad input"}));
 }
 
 // ---- File overlays ----
