@@ -4,9 +4,13 @@
 // mosaic of 512² tiles, beside a plain-array diamond-square of the same size
 // written here (aim: flat within 2x the plain array, mosaic within 1.5x
 // flat). Peak pass at s = 64, flat and mosaic (aim: mosaic within 1.5x
-// flat). The closing table is the median of alternating rounds of one run.
+// flat). The closing table is the median of alternating rounds of one run,
+// in the thread's CPU time: the machine is shared, and wall time there
+// measures the neighbours as much as the code.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+
+#include <time.h>
 
 #include <cmath>
 #include <cstdio>
@@ -99,6 +103,15 @@ struct SWorld {
 SWorld& World() {
   static SWorld world;
   return world;
+}
+
+template <class Fn>
+double CpuSeconds(Fn fn) {
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  fn();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  return double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
 }
 
 float Seed(int x, int y) { return 300.0f * std::sin(0.05f * float(x)) * std::cos(0.03f * float(y)); }
@@ -196,7 +209,6 @@ SPeakMaps& PeakMaps() {
 
 void PrintComparison() {
   using vorn::bench::Median;
-  using vorn::bench::Seconds;
   if (!World().ok || !PeakMaps().ok) {
     std::printf("cannot set up the project\n");
     return;
@@ -205,15 +217,16 @@ void PrintComparison() {
   std::vector<double> p, f, m, pf, pm;
   bool ok = true;
   for (int round = 0; round < kRounds; ++round) {
-    p.push_back(Seconds([&] { PlainDiamondSquare(plain); }));
-    f.push_back(Seconds([&] { ok = InflateFlat() && ok; }));
-    m.push_back(Seconds([&] { ok = InflateMosaic() && ok; }));
-    pf.push_back(Seconds([&] { ok = calc_HF_PeakPass(&PeakMaps().flat, &PeakMaps().dm) && ok; }));
-    pm.push_back(Seconds([&] { ok = calc_HF_PeakPass(&PeakMaps().mosaic, &PeakMaps().dm) && ok; }));
+    p.push_back(CpuSeconds([&] { PlainDiamondSquare(plain); }));
+    f.push_back(CpuSeconds([&] { ok = InflateFlat() && ok; }));
+    m.push_back(CpuSeconds([&] { ok = InflateMosaic() && ok; }));
+    pf.push_back(CpuSeconds([&] { ok = calc_HF_PeakPass(&PeakMaps().flat, &PeakMaps().dm) && ok; }));
+    pm.push_back(CpuSeconds([&] { ok = calc_HF_PeakPass(&PeakMaps().mosaic, &PeakMaps().dm) && ok; }));
   }
   if (!ok) std::printf("a calculation failed\n");
   const double P = Median(p), F = Median(f), M = Median(m), PF = Median(pf), PM = Median(pm);
-  std::printf("inflation %d² -> %d² (%d levels), median of %d alternating rounds\n", kSeed, kSide, kLevels, kRounds);
+  std::printf("inflation %d² -> %d² (%d levels), CPU time, median of %d alternating rounds\n", kSeed, kSide, kLevels,
+              kRounds);
   std::printf("plain-array diamond-square            %8.1f ms\n", P * 1e3);
   std::printf("calc_HF_Inflate, flat                 %8.1f ms   %.2fx the plain array (aim: <= 2x)\n", F * 1e3, F / P);
   std::printf("calc_HF_InflateMosaic, %d² tiles     %8.1f ms   %.2fx flat (aim: <= 1.5x)\n", kTile, M * 1e3, M / F);

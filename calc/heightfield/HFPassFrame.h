@@ -12,10 +12,13 @@
 //   if (!pass.FetchMaps(hf, dm) || !pass.MakeGrid("cannot create prog map")) return false;
 //   if (pass.CountSpecial(DM_SPECIAL_VOLCANO, PendingCell) == 0) return true;
 //   if (!pass.CheckScale() || !pass.TakeMaps()) return false;
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "calc/CalcFrame.h"
+#include "calc/CalcWalk.h"
+#include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
 
 namespace vorn {
@@ -54,6 +57,39 @@ class CFeaturePass {
   // DM's busy flag, then HF's (the DM's is released again when HF's is
   // refused: the run holds both to its end).
   bool TakeMaps(const char* dmBusy = "Design map is busy", const char* hfBusy = "Heightfield is busy");
+
+  // fn(x, y) -> bool (false stops) for every design-map pixel, block by
+  // block along the heightfield's tiles (backward or forward): the pixels
+  // whose cells start in a block write into it and its neighbours only.
+  template <class Fn>
+  bool ForEachPixelByTiles(bool backward, Fn&& fn) {
+    const STileGrid g = TileGridOf(*m_hf);
+    const int W = m_hf->GetWidth(), H = m_hf->GetHeight(), s = m_s;
+    return ForEachTile(g, backward, [&](int tx, int ty) {
+      const int top = ty * g.side, left = tx * g.side;
+      const int bottom = top + std::min(g.side, H - top), right = left + std::min(g.side, W - left);
+      for (int y = top / s; y < bottom / s && y < m_h; ++y)
+        for (int x = left / s; x < right / s && x < m_w; ++x)
+          if (!fn(x, y)) return false;
+      return true;
+    });
+  }
+  // fn(x, y, pixel) for every pixel of a special type in row order, its
+  // cell 70 while it is worked on and 240 after; false when the project's
+  // abort flag is seen before a pixel.
+  template <class Fn>
+  bool ForEachFeature(uint8_t type, Fn&& fn) {
+    for (int y = 0; y < m_h; ++y)
+      for (int x = 0; x < m_w; ++x) {
+        if (m_run.AbortFlag()) return false;
+        const DMpxl& px = At(x, y);
+        if (px.SpecialType != type) continue;
+        SetCell(x, y, 70);
+        fn(x, y, px);
+        SetCell(x, y, 240);
+      }
+    return true;
+  }
 
   int Scale() const { return m_s; }
   int Width() const { return m_w; }

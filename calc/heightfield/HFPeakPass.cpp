@@ -85,18 +85,7 @@ bool calc_HF_PeakPass(CMapWrap* hf, CMapWrap* dm) {
     pass.SetCell(x, y, uint8_t(tenth == 0 ? 0 : 20 + tenth));
     return true;
   };
-  // Block by block along the heightfield's tiles: the design-map pixels
-  // whose cells start in a block write into it and its neighbours only.
-  const STileGrid g = TileGridOf(*hf);
-  const int W = hf->GetWidth(), H = hf->GetHeight();
-  return ForEachTile(g, false, [&](int tx, int ty) {
-    const int top = ty * g.side, left = tx * g.side;
-    const int bottom = top + std::min(g.side, H - top), right = left + std::min(g.side, W - left);
-    for (int y = top / s; y < bottom / s && y < pass.Height(); ++y)
-      for (int x = left / s; x < right / s && x < pass.Width(); ++x)
-        if (!peakPixel(x, y)) return false;
-    return true;
-  });
+  return pass.ForEachPixelByTiles(false, peakPixel);
 }
 
 bool calc_HF_MountainPass(CMapWrap* hf, CMapWrap* dm) {

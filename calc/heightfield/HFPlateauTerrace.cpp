@@ -179,33 +179,26 @@ bool calc_HF_PlateauPass(CMapWrap* hf, CMapWrap* dm) {
   run.OpenProgressGrid("Overlaying plateaux", 1, false, false);
   CMapWrap mask, piece;
   const float scale = hf->GetHorizScale();
-  for (int y = 0; y < pass.Height(); ++y)
-    for (int x = 0; x < pass.Width(); ++x) {
-      if (run.AbortFlag()) return false;
-      const DMpxl& px = pass.At(x, y);
-      if (px.SpecialType != DM_SPECIAL_PLATEAU) continue;
-      pass.SetCell(x, y, 70);
-      int hx = 0, hy = 0;
-      FeatureCentre(x, y, pass.Scale(), hx, hy);
-      if (mask.IsInit()) mask.FreeMap(false);
-      if (mask.InitMap(256, 256, MAPTYPE_HF, scale, false)) HF_OP(calc_HF_ShiftMap, &mask, -100.0f, false);
-      const SPlateauKind& kind = PlateauKind(px.SpecialParam);
-      for (int k = 0; k < kind.nPieces; ++k) {
-        const SPlateauPiece& pc = kind.pieces[k];
-        for (int i = 0; i < pc.count; ++i) {
-          calc_HF_CalcPlateauOverlay(&piece, pc.powerOfTwo, pc.low, pc.high);
-          const float u = RandUnit();
-          const float ry = RandSigned();
-          const float rx = RandSigned();
-          HF_OP(calc_HF_ScaleMap, &piece, 0.7f + pc.scaleSpan * u, false);
-          calc_HF_CombineMaps(&mask, &piece, 2, int(float(pc.offset) * rx), int(float(pc.offset) * ry));
-        }
+  return pass.ForEachFeature(DM_SPECIAL_PLATEAU, [&](int x, int y, const DMpxl& px) {
+    int hx = 0, hy = 0;
+    FeatureCentre(x, y, pass.Scale(), hx, hy);
+    if (mask.IsInit()) mask.FreeMap(false);
+    if (mask.InitMap(256, 256, MAPTYPE_HF, scale, false)) HF_OP(calc_HF_ShiftMap, &mask, -100.0f, false);
+    const SPlateauKind& kind = PlateauKind(px.SpecialParam);
+    for (int k = 0; k < kind.nPieces; ++k) {
+      const SPlateauPiece& pc = kind.pieces[k];
+      for (int i = 0; i < pc.count; ++i) {
+        calc_HF_CalcPlateauOverlay(&piece, pc.powerOfTwo, pc.low, pc.high);
+        const float u = RandUnit();
+        const float ry = RandSigned();
+        const float rx = RandSigned();
+        HF_OP(calc_HF_ScaleMap, &piece, 0.7f + pc.scaleSpan * u, false);
+        calc_HF_CombineMaps(&mask, &piece, 2, int(float(pc.offset) * rx), int(float(pc.offset) * ry));
       }
-      HF_OP(calc_HF_CurvFilter, &mask, 4, 1, 0.0f, 0, nullptr, nullptr, nullptr);
-      calc_HF_ApplyPlateauOverlay(hf, &mask, hx, hy, kind.lowFactor, kind.highFactor, kind.mode);
-      pass.SetCell(x, y, 240);
     }
-  return true;
+    HF_OP(calc_HF_CurvFilter, &mask, 4, 1, 0.0f, 0, nullptr, nullptr, nullptr);
+    calc_HF_ApplyPlateauOverlay(hf, &mask, hx, hy, kind.lowFactor, kind.highFactor, kind.mode);
+  });
 }
 
 // ---- Terraces ----
@@ -287,16 +280,7 @@ bool calc_HF_TerracePass(CMapWrap* hf, CMapWrap* dm) {
     pass.SetCell(x, y, uint8_t(tenth == 0 ? 0 : 100 + tenth));
     return !failed;
   };
-  const STileGrid g = TileGridOf(*hf);
-  const int W = hf->GetWidth(), H = hf->GetHeight();
-  const bool walked = ForEachTile(g, run.TakeTileOrder(), [&](int tx, int ty) {
-    const int top = ty * g.side, left = tx * g.side;
-    const int bottom = top + std::min(g.side, H - top), right = left + std::min(g.side, W - left);
-    for (int y = top / s; y < bottom / s && y < pass.Height(); ++y)
-      for (int x = left / s; x < right / s && x < pass.Width(); ++x)
-        if (!terracePixel(x, y)) return false;
-    return true;
-  });
+  const bool walked = pass.ForEachPixelByTiles(run.TakeTileOrder(), terracePixel);
   if (!walked) return said.Fail("calculation terminated following errors");
   CCalcRun::MarkModified(hf);
   return true;

@@ -134,19 +134,12 @@ bool calc_HF_VolcanoPass(CMapWrap* hf, CMapWrap* dm) {
   if (count <= 0) return count == 0;
   if (!pass.CheckScale() || !pass.TakeMaps()) return false;
   run.OpenProgressGrid("Making volcanos", 1, false, false);
-  for (int y = 0; y < pass.Height(); ++y)
-    for (int x = 0; x < pass.Width(); ++x) {
-      if (run.AbortFlag()) return false;
-      const DMpxl& px = pass.At(x, y);
-      if (px.SpecialType != DM_SPECIAL_VOLCANO) continue;
-      pass.SetCell(x, y, 70);
-      int hx = 0, hy = 0;
-      FeatureCentre(x, y, pass.Scale(), hx, hy);
-      const SVolcanoKind& v = px.SpecialParam == 1 ? kLarge : kNormal;
-      calc_HF_VolcanoOverlay(hf, hx, hy, v.baseRadius, v.rimRadius, v.rimHeight, v.coreRadius, v.coreDepth);
-      pass.SetCell(x, y, 240);
-    }
-  return true;
+  return pass.ForEachFeature(DM_SPECIAL_VOLCANO, [&](int x, int y, const DMpxl& px) {
+    int hx = 0, hy = 0;
+    FeatureCentre(x, y, pass.Scale(), hx, hy);
+    const SVolcanoKind& v = px.SpecialParam == 1 ? kLarge : kNormal;
+    calc_HF_VolcanoOverlay(hf, hx, hy, v.baseRadius, v.rimRadius, v.rimHeight, v.coreRadius, v.coreDepth);
+  });
 }
 
 }  // namespace vorn
