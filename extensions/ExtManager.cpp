@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "calc/heightfield/HFFeatureFunctions.h"
 #include "calc/heightfield/HFFunctions.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
@@ -102,8 +103,13 @@ void CExtManager::RegisterCoreFunctions() {
   // whose functions are not in the program yet has no call.
   RegisterMapOpFunctions("calc.map.");
   RegisterMapOpFunctions("calc.DM.");
-  // calc.HF: the calculations, then the map conversions.
+  // calc.HF: the calculations in the list's order (ClipMap ... ThermalPass,
+  // Inflate, InflateMosaic, Perlin ... FractalR, the overlays and the
+  // feature passes), then the map conversions.
+  RegisterHeightfieldCalcFunctions("calc.HF.Perlin");
+  RegisterHFFeatureFunctions("calc.HF.CombineMaps");
   RegisterHeightfieldCalcFunctions();
+  RegisterHFFeatureFunctions();
   RegisterMapOpFunctions("calc.HF.");
   RegisterMapOpFunctions("calc.ByteMap.");
   // calc.AM, calc.VM, calc.MaskGen, classes.maskgen, calc.TN, calc.LM, calc.TX.

@@ -117,9 +117,12 @@ bool RunWrapper(const SWrapperDef& def, CVar* hRval, CVar* hArgs);
 
 // Registers rows with their entries (entries[i] runs rows[i]); false when
 // any failed (each is reported). A row already registered is kept. With a
-// prefix ("calc.HF."), only the rows whose full name begins with it.
+// prefix ("calc.HF."), only the rows whose full name begins with it; with
+// stopAt, only the rows before the one of that full name (a later call
+// without it registers the rest, so that two tables can interleave in the
+// registry's order).
 bool RegisterWrappers(std::span<const SWrapperDef> rows, std::span<const QevFuncProc> entries,
-                      const char* prefix = nullptr);
+                      const char* prefix = nullptr, const char* stopAt = nullptr);
 
 // The entry of row I of a table (a static array of rows).
 template <const auto& Rows, size_t I>
@@ -132,10 +135,10 @@ constexpr std::array<QevFuncProc, sizeof...(I)> WrapperEntries(std::index_sequen
 }
 // Registers every row of a static table, each with an entry of its own.
 template <const auto& Rows>
-bool RegisterWrapperTable() {
+bool RegisterWrapperTable(const char* stopAt = nullptr) {
   constexpr size_t n = std::extent_v<std::remove_reference_t<decltype(Rows)>>;
   static constexpr std::array<QevFuncProc, n> entries = WrapperEntries<Rows>(std::make_index_sequence<n>());
-  return RegisterWrappers(std::span<const SWrapperDef>(std::data(Rows), n), entries);
+  return RegisterWrappers(std::span<const SWrapperDef>(std::data(Rows), n), entries, nullptr, stopAt);
 }
 
 }  // namespace vorn

@@ -105,6 +105,16 @@ bool CMapGroup::HF_CurvFilterThreaded(float threshold, int32_t nLevels) {
   });
 }
 
+bool CMapGroup::HF_InflateThreaded(int32_t nLevels) {
+  if (!ReadyForNewJob()) return false;
+  CMapWrap* hf = nullptr;
+  CMapWrap* dm = nullptr;
+  if (!GetMap("HF", &hf) || !hf || !GetMap("DM", &dm) || !dm) return false;
+  return PushArgsAndStart(*this, "HF_InflateThreaded", "HF.Inflate", kJobHF_Inflate, [&](CVarList& entry) {
+    return entry.AddValueT<int32_t>("nLevels", nLevels) && AddMapArg(entry, "pHF", hf) && AddMapArg(entry, "pDM", dm);
+  });
+}
+
 bool CMapGroup::ResampleThreadProc() {
   std::unique_ptr<CVar> entryVar = TakeArgs(*this, "ResampleThreadProc", kResampleStack);
   if (!entryVar) return false;

@@ -174,6 +174,9 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   bool HF_ClipMapThreaded(float clipAlt, float setAlt, int32_t clipMode);
   bool HF_GradFilterThreaded(float threshold, int32_t nLevels);
   bool HF_CurvFilterThreaded(float threshold, int32_t nLevels);
+  // Job 208: inflates the project's "DM" into its "HF" by nLevels doublings
+  // (stack "HF.Inflate"); false without a message when either is missing.
+  bool HF_InflateThreaded(int32_t nLevels);
 
   // ---- Progress, stages, abort ----
   // False while the abort flag is set (the counters stay as they are).

@@ -166,8 +166,8 @@ const SWrapperDef kRows[] = {
 
 std::span<const SWrapperDef> HeightfieldWrapperRows() { return kRows; }
 
-bool RegisterHeightfieldCalcFunctions() {
-  const bool wrappers = RegisterWrapperTable<kRows>();
+bool RegisterHeightfieldCalcFunctions(const char* stopAt) {
+  const bool wrappers = RegisterWrapperTable<kRows>(stopAt);
   return RegisterHeightfieldJobs() && wrappers;
 }
 

@@ -12,7 +12,7 @@ namespace vorn {
 
 // Registers the wrappers and the job steps; a second call keeps what is
 // registered. False when anything failed (reported).
-bool RegisterHeightfieldCalcFunctions();
+bool RegisterHeightfieldCalcFunctions(const char* stopAt = nullptr);
 
 // The rows, for the function list and its tests.
 std::span<const SWrapperDef> HeightfieldWrapperRows();

@@ -213,13 +213,18 @@ TEST_F(ExtManagerTest, CoreFunctionsAreTheHostsOwn) {
   ASSERT_NE(hf, nullptr);
   std::vector<std::string> hfNames;
   for (const CVar* var : *hf) hfNames.push_back(var->GetName());
-  EXPECT_EQ(hfNames, (std::vector<std::string>{"ClipMap",     "ClipAbove",    "ClipBelow",      "ClampMap",
-                                               "ScaleMap",    "ShiftMap",     "PowerFilter",    "MinFilter",
-                                               "MaxFilter",   "GradFilter",   "CurvFilter",     "CurvFilterAreaRad",
-                                               "CalcGrad",    "ErodeChannel", "ErodeChannelEx", "ErodeChannelAreaRad",
-                                               "ChannelPass", "ErodeThermal", "ErodeThermalEx", "ThermalPass",
-                                               "Perlin",      "PerlinBomb",   "Fractal",        "FractalR",
-                                               "ConvToRGB",   "ConvToByte"}));
+  EXPECT_EQ(hfNames,
+            (std::vector<std::string>{"ClipMap",      "ClipAbove",       "ClipBelow",       "ClampMap",
+                                      "ScaleMap",     "ShiftMap",        "PowerFilter",     "MinFilter",
+                                      "MaxFilter",    "GradFilter",      "CurvFilter",      "CurvFilterAreaRad",
+                                      "CalcGrad",     "ErodeChannel",    "ErodeChannelEx",  "ErodeChannelAreaRad",
+                                      "ChannelPass",  "ErodeThermal",    "ErodeThermalEx",  "ThermalPass",
+                                      "Inflate",      "InflateMosaic",   "Perlin",          "PerlinBomb",
+                                      "Fractal",      "FractalR",        "CombineMaps",     "CombineMapsEx",
+                                      "ApplyOverlay", "ApplyOverlayMax", "ApplyOverlayMin", "GenPeakOverlay",
+                                      "PeakPass",     "MountainPass",    "PlateauPass",     "TerracePass",
+                                      "VolcanoPass",  "VolcanoOverlay",  "FileOverlayPass", "ConvToRGB",
+                                      "ConvToByte"}));
   CQevFunc* scale = nullptr;
   ASSERT_TRUE(CQevRegistry::GetQevFunc("calc.HF.ScaleMap", &scale));
   EXPECT_EQ(scale->GetPluginName(), "Vorn-CORE");

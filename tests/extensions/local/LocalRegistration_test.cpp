@@ -38,14 +38,15 @@ std::vector<std::pair<std::string, CQevFunc*>> AllFunctions() {
 using LocalRegistrationTest = LocalFnTest;
 
 // Start-up registers the project's functions with the project object and
-// the local functions with the registration routine: 11 + 109, and the 24
-// heightfield calculations.
+// the local functions with the registration routine: 11 + 109, the 24
+// heightfield calculations and the 15 calc.HF functions of the inflation,
+// the overlays and the feature passes.
 TEST_F(LocalRegistrationTest, AllHostFunctionsAreVornCore) {
   const auto all = AllFunctions();
   int core = 0;
   for (const auto& [name, func] : all) core += func->GetPluginName() == "Vorn-CORE";
-  EXPECT_EQ(core, 144);
-  EXPECT_EQ(all.size(), 144u);
+  EXPECT_EQ(core, 159);
+  EXPECT_EQ(all.size(), 159u);
 }
 
 TEST_F(LocalRegistrationTest, FunctionsWithoutPrototypeHaveNoArguments) {

@@ -1,0 +1,16 @@
+#pragma once
+// The inflation recipes, reached by name: the inflation plug-in registers
+// "calc.HF.Pomerane16" ... "calc.HF.Pomerane128" (heightfield pixels per
+// design-map pixel); each function here looks its recipe up in the
+// function registry, calls it without arguments with a bool result, stores
+// the run time under "CalcTimers.HF.Pomerane<n>" whenever the call itself
+// succeeded, and gives the recipe's result. A recipe that is not
+// registered gives false without a message. Jobs 210 to 213 run them.
+namespace vorn {
+
+bool calc_HF_Pomerane16();
+bool calc_HF_Pomerane32();
+bool calc_HF_Pomerane64();
+bool calc_HF_Pomerane128();
+
+}  // namespace vorn
