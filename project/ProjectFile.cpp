@@ -430,6 +430,10 @@ bool CMapGroup::LoadProjectFile(const char* path) {
     return false;
   }
 
+  // A running job reads the project's settings and maps: it is aborted and
+  // has ended before anything of the old project is freed.
+  if (IsBusy()) AbortCalc();
+  WaitForWorker(-1);
   DelGroupSetting(nullptr);
   if (IsProjectInit()) FreeGroup(true);
   InitGroup();
