@@ -892,6 +892,47 @@ TEST_F(ProjectFilesTest, AMosaicThatCannotLoadFailsOnlyItsOwnLoad) {
   EXPECT_TRUE(Map("DM")->IsInit());
 }
 
+// The master writer quotes a name with a blank; the project's mosaic load
+// reads it with the master file's own token reader.
+TEST_F(ProjectFilesTest, MosaicWhoseNameHasABlankLoadsIntoItsOwnMap) {
+  group->InitGroup();
+  InstallMosaicTileAccess(fmt);
+  CVar* tiles = fmt.AddFormat(nullptr, MAPTYPE_HF, "tfm");
+  ASSERT_NE(tiles, nullptr);
+  const std::string master = root + "/blank/Big HF";
+  CMapWrap* big = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("Big HF", &big));
+  ASSERT_TRUE(big->InitMosaic(40, 40, 16, MAPTYPE_HF, "Big HF", master.c_str(), tiles, 1.0f, false, true));
+  const float v = 5.5f;
+  ASSERT_TRUE(big->SetPixel(3, 3, &v));
+  ASSERT_TRUE(big->SaveMosaic(false));
+  ASSERT_TRUE(big->FreeMap(true));
+  ASSERT_TRUE(group->LoadMosaic((master + ".mmf").c_str()));
+  ASSERT_TRUE(Map("Big HF")->IsInit());
+  float out = 0;
+  ASSERT_TRUE(Map("Big HF")->GetPixel(3, 3, &out));
+  EXPECT_EQ(out, 5.5f);
+  EXPECT_EQ(Map("\"Big HF\""), nullptr);
+}
+
+// A master file past the map limits is refused before the map it names is
+// freed: the open project keeps its pixels.
+TEST_F(ProjectFilesTest, HostileMasterFileLeavesTheProjectUntouched) {
+  const std::string path = MakeSavedProject("hostile");
+  auto hf = Pixels(FillMap("HF", MAPTYPE_HF, 16, 12, 9));
+  const std::string master = root + "/hostile/HF.mmf";
+  WriteText(master,
+            "Vorn Mosaic master file\r\n#MosaicName:\tHF\r\n#MosaicType:\tHF\r\n#FileExt:\ttfm\r\n"
+            "#nPxlsX:\t50\r\n#nPxlsY:\t40\r\n#nMapsX:\t1\r\n#nMapsY:\t1\r\n#SubMapSize:\t24500\r\n"
+            "#TileState:\t0\tFREE\r\n#EOF");
+  EXPECT_FALSE(group->LoadMosaic(master.c_str()));
+  EXPECT_TRUE(rec.HasError("the tile size is larger than the map needs"));
+  EXPECT_TRUE(rec.HasError("CMapGroup::LoadMosaic error\r\n - error loading '" + master + "'"));
+  EXPECT_EQ(Pixels(Map("HF")), hf);
+  EXPECT_FALSE(Map("HF")->GetMosaicFlag());
+  EXPECT_EQ(group->GetProjectPath(), path);
+}
+
 TEST_F(ProjectFilesTest, ExportsAtAnotherSize) {
   group->InitGroup();
   CMapWrap* dm = FillMap("DM", MAPTYPE_DM, 8, 6, 1, 20.0f);

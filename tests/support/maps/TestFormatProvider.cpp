@@ -225,8 +225,14 @@ void CTestFormatProvider::ThrowOnCall(EExtFileEntry entry, int n) {
   m_throwOn[int(entry)].push_back(n);
 }
 
+void CTestFormatProvider::FailUnder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_failUnder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
 void CTestFormatProvider::ResetSwitches() {
   std::lock_guard<std::mutex> lock(m_lock);
+  m_failUnder.clear();
   for (int i = 0; i < kEntries; ++i) {
     m_failAlways[i] = false;
     m_failOn[i].clear();
@@ -260,7 +266,8 @@ bool CTestFormatProvider::Enter(SCall call, size_t& index) {
   m_calls.push_back(call);
   const auto has = [n](const std::vector<int>& v) { return std::find(v.begin(), v.end(), n) != v.end(); };
   if (has(m_throwOn[e])) throw std::runtime_error("test provider: planned exception");
-  return !(m_failAlways[e] || has(m_failOn[e]));
+  const bool under = !m_failUnder.empty() && call.fileName.rfind(m_failUnder, 0) == 0;
+  return !(m_failAlways[e] || has(m_failOn[e]) || under);
 }
 
 void CTestFormatProvider::Leave(size_t index, bool result) {
