@@ -578,6 +578,29 @@ bool CMapGroup::AutoLoadMap(const char* mapName) {
   return ok;
 }
 
+namespace {
+
+// Copies a mosaic to its default place in the project folder (the old files
+// are only read) and marks it modified; on the thread that asked, outside
+// any mosaic lock.
+void MoveMosaicIntoProject(CMapGroup& group, const char* mapName, CMapWrap* map) {
+  const std::string master = group.GetDefaultFilenameFor(mapName);
+  bool moved = false;
+  if (!master.empty()) {
+    CMapBusyFlag busy(map);
+    moved = busy.IsTaken() && map->SaveMosaicAs(StripExt(master).c_str());
+  }
+  if (!moved) {
+    ReportErrorF("CMapGroup::AutoSaveMap error:\r\n - cannot move map '%s' into the project folder", mapName);
+    return;
+  }
+  map->SetMapFlag(MAPFLAG_IsModified, true);
+  WriteLogStrF("CMapGroup::AutoSaveMap report:\r\n - map '%s' moved into the project folder ('%s')", mapName,
+               map->GetFileName().c_str());
+}
+
+}  // namespace
+
 bool CMapGroup::AutoSaveMap(const char* mapName) {
   WriteLogStrF("Saving map '%s'", mapName ? mapName : "");
   CMapWrap* map = nullptr;
@@ -607,6 +630,10 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
       if (answer != IDOK) {
         ReportErrorF("CMapGroup::AutoSaveMap error:\r\n - save outside the project folder refused ('%s')",
                      file.c_str());
+        // A mosaic writes its tiles whenever they leave memory: it comes into
+        // the project folder now, its edits with it, and no path writes the
+        // refused place again. The next save of the project records it.
+        if (map->IsInit() && map->GetMapFlag(MAPFLAG_IsMosaic)) MoveMosaicIntoProject(*this, mapName, map);
         return false;
       }
       const bool yes = true;

@@ -294,15 +294,14 @@ TEST_F(MosaicFileTest, SaveAsCopiesWithoutWritingTheOldPlace) {
   CFolderSnapshot before;
   before.AddFolder(old);
   ASSERT_GT(before.Count(), 10u);
-  fx.Provider().FailUnder(old);  // the old folder cannot be written
+  fx.Provider().FailUnder(old + "/");  // the old folder cannot be written
   CReportCapture rep;
   // A new place that cannot be written either: the save fails, nothing moves.
-  fx.Provider().FailUnder(full);
+  fx.Provider().FailUnder(full + "/");
   EXPECT_FALSE(m.SaveMosaicAs((full + "/T").c_str()));
   EXPECT_NE(rep.AllErrors().find("CMosaicMap::SaveMosaicAs error\r\n - SaveTile failed"), std::string::npos);
   EXPECT_EQ(m.GetFileName(), old + "/R.mmf");
   EXPECT_FALSE(FileExists(full + "/T.mmf"));
-  fx.Provider().FailUnder(old);
   ASSERT_TRUE(m.SaveMosaicAs((fresh + "/T").c_str())) << rep.AllErrors();
   EXPECT_EQ(m.GetFileName(), fresh + "/T.mmf");
   // Edits after the move go to the new place when tiles are evicted.

@@ -225,9 +225,12 @@ void CTestFormatProvider::ThrowOnCall(EExtFileEntry entry, int n) {
   m_throwOn[int(entry)].push_back(n);
 }
 
-void CTestFormatProvider::FailUnder(const std::string& folder) {
+void CTestFormatProvider::FailUnder(const std::string& prefix) {
   std::lock_guard<std::mutex> lock(m_lock);
-  m_failUnder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  if (prefix.empty())
+    m_failUnder.clear();
+  else
+    m_failUnder.push_back(prefix);
 }
 
 void CTestFormatProvider::ResetSwitches() {
@@ -266,7 +269,8 @@ bool CTestFormatProvider::Enter(SCall call, size_t& index) {
   m_calls.push_back(call);
   const auto has = [n](const std::vector<int>& v) { return std::find(v.begin(), v.end(), n) != v.end(); };
   if (has(m_throwOn[e])) throw std::runtime_error("test provider: planned exception");
-  const bool under = !m_failUnder.empty() && call.fileName.rfind(m_failUnder, 0) == 0;
+  const bool under = std::any_of(m_failUnder.begin(), m_failUnder.end(),
+                                 [&](const std::string& p) { return call.fileName.rfind(p, 0) == 0; });
   return !(m_failAlways[e] || has(m_failOn[e]) || under);
 }
 
