@@ -360,6 +360,45 @@ INSTANTIATE_TEST_SUITE_P(
                      "HF.nx", -1}),
     [](const ::testing::TestParamInfo<SUpgradeCase>& info) { return std::string(info.param.name); });
 
+// The upgrade multiplies the design-map size by 64 in 64 bits; a size past
+// the map limits fails the load before the open project is touched.
+TEST_F(ProjectFilesTest, UpgradedSizesPastTheMapLimitsFailTheLoad) {
+  const std::string open = MakeSavedProject("big");
+  group->SetSetting<int32_t>("Marker", 42);
+  const auto hf = Pixels(Map("HF"));
+  struct SCase {
+    const char* settings;
+    const char* error;  // null: loads
+    int32_t hfNx;
+  };
+  const SCase cases[] = {
+      {"<int name=\"nx\">40000000</int>", "'DM.nx' (40000000) gives a heightfield size past the map limits", 0},
+      {"<int name=\"ny\">33554432</int>", "'DM.ny' (33554432) gives a heightfield size past the map limits", 0},
+      {"<int name=\"nx\">-2</int>", "'DM.nx' (-2) gives a heightfield size past the map limits", 0},
+      {"<int name=\"nx\">33554431</int>", nullptr, 2147483584},
+  };
+  CreateDir(root + "/old");
+  const std::string path = root + "/old/o.proj";
+  WriteText(path, ProjFile(MapEntry("HF", "o_HF.tfm", "HF")));
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteText(root + "/old/o.def.xml",
+              std::string("<varlist name=\"Settings\"><varlist name=\"DM\">") + c.settings + "</varlist></varlist>");
+    if (c.error) {
+      EXPECT_FALSE(group->LoadProjectFile(path.c_str()));
+      EXPECT_TRUE(rec.HasError(std::string("CMapGroup::LoadProjectFile error:\r\n - ") + c.error));
+      EXPECT_EQ(group->GetProjectPath(), open);
+      EXPECT_TRUE(group->GroupSettingExists("Marker"));
+      EXPECT_EQ(Pixels(Map("HF")), hf);
+    } else {
+      ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
+      int32_t nx = 0;
+      EXPECT_TRUE(group->GetSetting("HF.nx", nx));
+      EXPECT_EQ(nx, c.hfNx);
+    }
+  }
+}
+
 TEST_F(ProjectFilesTest, ByteSettingBecomesInt) {
   ASSERT_TRUE(AddAppClimate("Alpine"));
   CreateDir(root + "/b");
