@@ -61,11 +61,11 @@ bool WriteFileReplacing(const std::string& path, const std::string& text) {
   return ok;
 }
 
-// The map name as the master file stores it: quoted when it holds a blank,
-// so the token reader gives it back whole.
+// The map name as the master file stores it: quoted when it holds a blank
+// or is empty, so the token reader gives it back whole.
 std::string MasterName(const char* name) {
   std::string s = name ? name : "";
-  if (s.find_first_of(" \t") != std::string::npos) return "\"" + s + "\"";
+  if (s.empty() || s.find_first_of(" \t") != std::string::npos) return "\"" + s + "\"";
   return s;
 }
 
@@ -197,7 +197,10 @@ const char* MasterLimitFault(const SMosaicMasterInfo& m, int64_t stateCount) {
   // A tile is one flat array: its bytes stay within the 32-bit table.
   if (t > 65535 || t * t * PixelMemSizeOf(m.mapType) > int64_t(UINT32_MAX))
     return "the tile size exceeds the 32-bit limit of a tile";
-  if (t > std::max(CeilPow2(std::max(w, h)), kTileSideFloor)) return "the tile size is larger than the map needs";
+  // No larger than the map with its sides rounded up to powers of two (so no
+  // side beyond the larger side so rounded), or one of the tile sizes the
+  // dialogs offer.
+  if (t > kTileSideFloor && t * t > CeilPow2(w) * CeilPow2(h)) return "the tile size is larger than the map needs";
   const int64_t cols = w / t + (w % t ? 1 : 0), rows = h / t + (h % t ? 1 : 0);
   if (cols * rows > CMosaicMap::kMaxTiles) return "too many mosaic tiles (8k x 8k limit)";
   if (stateCount > cols * rows) return "the tile grid is larger than the map needs";
@@ -315,8 +318,10 @@ bool ReadMosaicMasterFile(const char* masterFile, SMosaicMasterInfo& out) {
   std::fclose(f);
   auto fits = [](int64_t v) { return v > 0 && v <= INT32_MAX; };
   const char* fault = nullptr;
+  // The writer keeps the scale with six decimals: a smaller one would come
+  // back as 0 from the program's own save.
   if (out.mapType != 0 && fits(mapsX) && fits(mapsY) && fits(pxlsX) && fits(pxlsY) && fits(tileSize) &&
-      out.scale > 0.0f && std::isfinite(out.scale)) {
+      out.scale >= 1e-6f && std::isfinite(out.scale)) {
     out.width = int(pxlsX);
     out.height = int(pxlsY);
     out.tileSize = int(tileSize);

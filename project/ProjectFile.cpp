@@ -95,14 +95,14 @@ bool ParseProj1(const CVarList* data, SProjData& out) {
   if (!ParseScaleAndWrap(data, "LoadPROJ_Aux1", out)) return false;
   CVarList* maps = data->FindData<CVarList>("Maps");
   if (!maps) {
-    ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - cannot retrieve map list");
-    return false;
-  }
-  if (maps->GetCount() == 0) {
+    // The writer makes the list with its first map: a project saved before
+    // any of its maps was has none, and opens as it was saved.
+    WriteLogStr("CMapGroup::LoadPROJ_Aux1 report:\r\n - the project file lists no maps");
+  } else if (maps->GetCount() == 0) {
     ReportError("CMapGroup::LoadPROJ error\r\n - no maps in project");
     return false;
   }
-  for (int i = 0; i < maps->GetCount(); ++i) {
+  for (int i = 0; maps && i < maps->GetCount(); ++i) {
     CVar* item = maps->At(i);
     if (!item) {
       ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - error retrieving map var");

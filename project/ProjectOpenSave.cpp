@@ -51,7 +51,11 @@ class CSaveAsUndo {
   }
   // Before the save touches the map.
   void Keep(CMapWrap* map) {
-    SMap m{map, map->GetFileName(), map->GetMapFlag(MAPFLAG_IsSaved), map->GetMapFlag(MAPFLAG_IsModified)};
+    SMap m;
+    m.map = map;
+    m.file = map->GetFileName();
+    m.saved = map->GetMapFlag(MAPFLAG_IsSaved);
+    m.modified = map->GetMapFlag(MAPFLAG_IsModified);
     CMosaicMap* mosaic = nullptr;
     if (map->IsInit() && map->GetMosaicFlag() && map->GetMosaicMap(&mosaic) && mosaic) {
       m.place = mosaic->GetPlace();
@@ -87,9 +91,9 @@ class CSaveAsUndo {
 
  private:
   struct SMap {
-    CMapWrap* map;
+    CMapWrap* map = nullptr;
     std::string file;
-    bool saved, modified;
+    bool saved = false, modified = false;
     bool hasPlace = false;
     CMosaicMap::SPlace place;
   };

@@ -166,9 +166,11 @@ TEST_F(MosaicFileTest, MasterValuesPastTheMapLimitsAreRefusedBeforeAllocating) {
   } cases[] = {
       {"overflow.mmf", file(50, 40, 1, 1, 1111111111), "the tile size exceeds the 32-bit limit of a tile"},
       {"wide_tile.mmf", file(50, 40, 1, 1, 24500), "the tile size is larger than the map needs"},
+      {"thin_map.mmf", file(40000, 1, 1, 1, 30000), "the tile size is larger than the map needs"},
       {"grid.mmf", file(64, 64, 8000, 8000, 32), "the tile grid is larger than the map needs"},
       {"tiles.mmf", file(2000000000, 2000000000, 1, 1, 8192), "too many mosaic tiles"},
       {"small_map.mmf", file(100, 100, 1, 1, 256), nullptr},
+      {"one_tile.mmf", file(20000, 20000, 1, 1, 20000), nullptr},
       {"own_tiles.mmf", file(1000, 600, 1, 1, 8192), nullptr},
   };
   for (const Case& c : cases) {
@@ -200,6 +202,28 @@ TEST_F(MosaicFileTest, MasterValuesPastTheMapLimitsAreRefusedBeforeAllocating) {
     }
     EXPECT_EQ(MAP_RAM.load(), ram);
   }
+}
+
+// What the writer makes of values the reader takes must read back: an
+// empty name is quoted; a scale the six decimals would write as 0 is refused.
+TEST_F(MosaicFileTest, WhatTheReaderTakesTheWriterKeeps) {
+  CVar* fmt = fx.Format(MAPTYPE_BYTE);
+  const std::string master = dir + "/nameless";
+  {
+    CMapWrap m;
+    ASSERT_TRUE(m.InitMosaic(32, 32, 16, MAPTYPE_BYTE, "", master.c_str(), fmt, 2.0f, false, true));
+  }
+  CMapWrap back;
+  ASSERT_TRUE(back.LoadMosaic((master + ".mmf").c_str()));
+  EXPECT_EQ(back.GetMapName(), "");
+  EXPECT_EQ(back.GetWidth(), 32);
+  const std::string tiny = dir + "/tiny.mmf";
+  WriteAll(tiny, Master("#MosaicType:\tBYTE\n#nPxlsX:\t32\n#nPxlsY:\t32\n#nMapsX:\t2\n#nMapsY:\t2\n"
+                        "#SubMapSize:\t16\n#HorizScale:\t1e-7\n"));
+  CReportCapture rep;
+  CMapWrap m;
+  EXPECT_FALSE(m.LoadMosaic(tiny.c_str()));
+  EXPECT_NE(rep.AllErrors().find("the master file holds invalid data"), std::string::npos);
 }
 
 TEST_F(MosaicFileTest, ReaderDefaultsAndStates) {

@@ -282,6 +282,22 @@ TEST_F(ProjectFilesTest, WrittenTreeReadsBackThroughTheXmlForm) {
   EXPECT_FALSE(file.ItemExistsA("ProjectData.Maps.AM"));  // never saved
 }
 
+// A project saved before any of its maps (the first save of a new project,
+// say) has no map list in its file; it opens again as it was saved.
+TEST_F(ProjectFilesTest, ProjectSavedWithoutMapsOpensAgain) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  group->InitGroup();
+  group->SetSetting<int32_t>("Marker", 5);
+  const std::string path = root + "/empty/e.proj";
+  ASSERT_TRUE(group->SaveGroupAs(path.c_str()));
+  group->FreeGroup(true);
+  ASSERT_TRUE(group->LoadProjectFile(path.c_str())) << rec.Errors().back();
+  int32_t marker = 0;
+  EXPECT_TRUE(group->GetSetting("Marker", marker));
+  EXPECT_EQ(marker, 5);
+  EXPECT_TRUE(rec.HasLog("CMapGroup::LoadPROJ_Aux1 report:\r\n - the project file lists no maps"));
+}
+
 TEST_F(ProjectFilesTest, VersionZeroProjectLoads) {
   ASSERT_TRUE(AddAppClimate("Alpine"));
   ASSERT_TRUE(AddAppClimate("Desert"));
