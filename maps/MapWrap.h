@@ -13,11 +13,55 @@
 //
 // The mosaic paths go through the private Mosaic* members, implemented in
 // maps/MapWrapMosaic.cpp beside the tiled storage.
+//
+// ---- Pixel access: which to use when ----
+// - GetPixel / SetPixel: single points (a seed, a neighbour, a brush dab).
+//   Each call checks and wraps its coordinates, and on a mosaic finds the
+//   tile and publishes it in the thread's hazard slot: tens of cycles a
+//   pixel, never for a pass over a whole map.
+// - ForEachSpan<T>(rect, fn): whole-map or whole-rectangle passes, flat or
+//   mosaic. fn(x, y, T* px, n) gets runs of n pixels of one row of one tile,
+//   x and y being the first pixel's coordinates in the rectangle's own
+//   frame (as given, before wrapping). A mosaic is walked tile by tile
+//   (tile rows, the tiles of a row, the rows of a tile), each tile prepared
+//   once and held by its lock count while fn runs, so fn may call GetPixel
+//   and SetPixel on any map. T const: a read walk. T not const: a write
+//   walk, which leaves the map as the same SetPixel calls would (tiles
+//   modified, altitude range invalidated, a unified scale cleared, mip-maps
+//   updated for the rectangle). T is the pixel record (sizeof(T) must be the
+//   pixel size) or std::byte for raw pixels of any size (n still counts
+//   pixels). fn returns void, or bool where false stops the walk.
+//   ForEachSpanFrom<TS, TD>(src, srcRect, dx, dy, fn) walks a source
+//   rectangle and the destination rectangle at (dx, dy) together:
+//   fn(x, y, const TS* s, TD* d, n), x and y in the destination's frame.
+//   A rectangle must lie inside a map that does not wrap; on a wrapping map
+//   any rectangle is taken modulo the size. The walks take no busy flag:
+//   the caller holds it, as for GetPixel/SetPixel.
+// - FlatPixels<T>(busy): a flat-only kernel that wants the raw array (a
+//   typed pointer and the row stride) and holds the layer's busy flag;
+//   empty for a mosaic, so such a kernel falls back to the span walk.
+//   Writes through it are the caller's: the range is invalidated when the
+//   view is taken, and a layer with mip-maps gives no writable view.
+//
+// Example: raise a heightfield by 10 m, then sum it, flat or mosaic.
+//   CMapBusyFlag busy(&hf);
+//   if (!busy.IsTaken()) return false;
+//   hf.ForEachSpan<float>(hf.GetRect(), [](int, int, float* p, int n) {
+//     for (int i = 0; i < n; ++i) p[i] += 10.0f;
+//   });
+//   double sum = 0;
+//   hf.ForEachSpan<const float>(hf.GetRect(), [&](int, int, const float* p, int n) {
+//     for (int i = 0; i < n; ++i) sum += p[i];
+//   });
+//   if (auto v = hf.FlatPixels<const float>(busy))  // flat only
+//     for (int y = 0; y < v.height; ++y) use(v.Row(y), v.width);
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "core/BufferWrap.h"
 #include "core/TypeIds.h"
@@ -28,6 +72,26 @@ namespace vorn {
 
 class CVarList;
 class CMosaicMap;
+class CMapBusyFlag;
+
+// A rectangle of pixels: first column and row, width and height.
+struct SPixelRect {
+  int x = 0, y = 0;
+  int nx = 0, ny = 0;
+};
+
+// The typed array of a flat layer (CMapWrap::FlatPixels): pixel (x, y) is
+// data[y * stride + x]. Empty (data null) when the layer gives no view.
+template <class T>
+struct SFlatPixels {
+  T* data = nullptr;
+  int width = 0, height = 0;
+  ptrdiff_t stride = 0;  // pixels from one row to the next
+
+  explicit operator bool() const { return data != nullptr; }
+  T* Row(int y) const { return data + y * stride; }
+  T& At(int x, int y) const { return data[y * stride + x]; }
+};
 
 // Map flag ids (stored as the items "Flags.<name>" of the "Settings" list).
 enum : int {
@@ -196,6 +260,17 @@ class CMapWrap {
   bool IsEmpty();
   bool SetMosaicLockArea(int x1, int x2, int y1, int y2, bool lock);
 
+  // ---- Spans and the flat array (see "which to use when" above) ----
+  SPixelRect GetRect() const { return {0, 0, GetWidth(), GetHeight()}; }
+  template <class T, class Fn>
+  bool ForEachSpan(const SPixelRect& rect, Fn&& fn);
+  // failed (optional) names the map whose checks or tile failed.
+  template <class TS, class TD, class Fn>
+  bool ForEachSpanFrom(CMapWrap& src, const SPixelRect& srcRect, int dx, int dy, Fn&& fn,
+                       const CMapWrap** failed = nullptr);
+  template <class T>
+  SFlatPixels<T> FlatPixels(const CMapBusyFlag& busy);
+
   // ---- Minimum and maximum ----
   // int16_t for a design map, float for a heightfield or water map.
   bool GetMinMaxAlt(void* pMin, void* pMax);
@@ -255,6 +330,58 @@ class CMapWrap {
   bool SetPixelChecked(int x, int y, const void* in);
   void UpdateMipMaps(int x, int y, const void* in);
 
+  // ---- Span walks (bodies in maps/MapSpans.h) ----
+  // What a walk needs of the layer, read once. A flat layer is one tile
+  // that covers it.
+  struct SSpanGeometry {
+    int width = 0, height = 0;
+    int tile = 1;         // tile side
+    size_t rowBytes = 0;  // from one row of a tile (or the array) to the next
+    int pixelSize = 0;
+    bool wrap = false;
+    bool mosaic = false;
+    bool mipMaps = false;  // a write walk updates them row by row
+    uint8_t* flat = nullptr;
+  };
+  // Checks of a walk over rect with pixels of typeSize bytes (0: any);
+  // reports and gives false, or fills g. A write walk over pixels marks the
+  // range stale.
+  bool SpanBegin(const SPixelRect& rect, size_t typeSize, bool write, SSpanGeometry& g);
+  // One axis of a walk: from c (rectangle frame) towards end, the map
+  // coordinate m, the run length n up to the next tile or map edge, and the
+  // tile t.
+  static void SpanCut(int64_t c, int64_t end, int size, int tile, bool wrap, int& m, int& n, int& t) {
+    int64_t mm = c;
+    if (wrap) {
+      mm %= size;
+      if (mm < 0) mm += size;
+    }
+    m = int(mm);
+    t = m / tile;
+    const int64_t stop = int64_t(t + 1) * tile < size ? int64_t(t + 1) * tile : size;
+    n = int(stop - m < end - c ? stop - m : end - c);
+  }
+  // First byte of tile (tx, ty), held until SpanRelease; null (reported)
+  // when the tile cannot be had. A flat layer has nothing to hold.
+  uint8_t* SpanHold(const SSpanGeometry& g, int tx, int ty, bool write) {
+    return g.mosaic ? MosaicHoldTile(tx, ty, write) : g.flat;
+  }
+  void SpanRelease(const SSpanGeometry& g, int tx, int ty) {
+    if (g.mosaic) MosaicReleaseTile(tx, ty);
+  }
+  // After a walk that wrote pixels the range is stale again: fn may have
+  // read it meanwhile.
+  void SpanEnd(bool wrote) {
+    if (wrote) InvalidateRange();
+  }
+  // Mip-maps of n pixels of row y from x (map coordinates).
+  void SpanMipMaps(int x, int y, const uint8_t* px, int n);
+  bool CheckFlatView(const CMapBusyFlag& busy, size_t typeSize, bool write);
+  template <class T>
+  static constexpr size_t SpanTypeSize() {
+    return std::is_same_v<std::remove_const_t<T>, std::byte> ? 0 : sizeof(T);
+  }
+
   // ---- Mosaic seam (maps/MapWrapMosaic.cpp) ----
   int MosaicWidth() const;
   int MosaicHeight() const;
@@ -267,6 +394,8 @@ class CMapWrap {
   bool MosaicSetHorizScale(float scale);
   bool MosaicGetPixel(int x, int y, void* out);
   bool MosaicSetPixel(int x, int y, const void* in);
+  uint8_t* MosaicHoldTile(int tx, int ty, bool write);
+  void MosaicReleaseTile(int tx, int ty);
   bool MosaicInit(int nx, int ny, int tileSize, int mapType, const char* mapName, float scale, const char* masterFile,
                   bool saveMaster);
   bool MosaicLoad(const char* masterFile);
@@ -323,6 +452,7 @@ class CMapBusyFlag {
   CMapBusyFlag(const CMapBusyFlag&) = delete;
   CMapBusyFlag& operator=(const CMapBusyFlag&) = delete;
   bool IsTaken() const { return m_taken; }
+  CMapWrap* GetMap() const { return m_map; }
 
  private:
   CMapWrap* m_map;
@@ -335,3 +465,5 @@ class CMapBusyFlag {
 bool RegisterMapVarTypes();
 
 }  // namespace vorn
+
+#include "maps/MapSpans.h"

@@ -2,6 +2,7 @@
 // made on first use and owned by the layer.
 #include <cstring>
 
+#include "core/Report.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
@@ -36,6 +37,17 @@ float CMapWrap::MosaicHorizScale() const { return Active(m_pMosaic) ? m_pMosaic-
 bool CMapWrap::MosaicSetHorizScale(float scale) { return Active(m_pMosaic) && m_pMosaic->SetHorizScale(scale); }
 bool CMapWrap::MosaicGetPixel(int x, int y, void* out) { return m_pMosaic && m_pMosaic->GetPixel(x, y, out); }
 bool CMapWrap::MosaicSetPixel(int x, int y, const void* in) { return m_pMosaic && m_pMosaic->SetPixel(x, y, in); }
+
+uint8_t* CMapWrap::MosaicHoldTile(int tx, int ty, bool write) {
+  uint8_t* base = m_pMosaic ? m_pMosaic->HoldTile(tx, ty, write) : nullptr;
+  if (!base)
+    ReportErrorF("CMapWrap::ForEachSpan error:\r\n - cannot hold tile x%dy%d of map '%s'", tx, ty, m_mapName.c_str());
+  return base;
+}
+
+void CMapWrap::MosaicReleaseTile(int tx, int ty) {
+  if (m_pMosaic) m_pMosaic->ReleaseTile(tx, ty);
+}
 
 bool CMapWrap::MosaicInit(int nx, int ny, int tileSize, int mapType, const char* mapName, float scale,
                           const char* masterFile, bool saveMaster) {

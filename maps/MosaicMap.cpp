@@ -410,6 +410,12 @@ bool CMosaicMap::GetTileHandleXY(int tx, int ty, CSubMap** ppBuffer) {
   return m_pool.GetTileHandle(slot, ppBuffer);
 }
 
+int CMosaicMap::GetTileLockCount(int tx, int ty) {
+  Lock state(m_stateLock);
+  if (tx < 0 || ty < 0 || tx >= m_tilesX || ty >= m_tilesY) return 0;
+  return m_tiles[size_t(tx + ty * m_tilesX)].lockCount;
+}
+
 bool CMosaicMap::PrepareTile(int tx, int ty) {
   if (tx < 0 || ty < 0 || tx >= m_tilesX || ty >= m_tilesY) {
     ReportError("CMosaicMap::PrepareTile error\r\n - map out of range");
@@ -806,6 +812,24 @@ bool CMosaicMap::PixelSlow(bool write, int x, int y, void* buf) {
 
 bool CMosaicMap::GetPixelSlow(int x, int y, void* out) { return PixelSlow(false, x, y, out); }
 bool CMosaicMap::SetPixelSlow(int x, int y, const void* in) { return PixelSlow(true, x, y, const_cast<void*>(in)); }
+
+uint8_t* CMosaicMap::HoldTile(int tx, int ty, bool write) {
+  Lock state(m_stateLock);
+  if (!SetTileLock(tx, ty, true)) return nullptr;
+  MosaicTile& t = m_tiles[size_t(tx) + size_t(ty) * size_t(m_tilesX)];
+  const int slot = t.slot.load(std::memory_order_relaxed);
+  uint8_t* base = slot >= 0 ? m_pool.SlotData(slot) : nullptr;
+  if (!base) {
+    ReportErrorF("CMosaicMap::HoldTile error:\r\n - no pixels for tile x%dy%d in map %s", tx, ty,
+                 GetMapName() ? GetMapName() : "");
+    SetTileLock(tx, ty, false);
+    return nullptr;
+  }
+  if (write) MarkWritten(t);
+  return base;
+}
+
+void CMosaicMap::ReleaseTile(int tx, int ty) { SetTileLock(tx, ty, false); }
 
 bool CMosaicMap::GetPixelByIndex(int64_t index, void* out) {
   if (m_width <= 0 || index < 0) return false;

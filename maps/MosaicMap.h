@@ -27,7 +27,8 @@
 // access. Every operation that frees or parks a tile buffer first marks the
 // tile closing and waits until no hazard slot names it, so a buffer is
 // never freed under a reader or writer. Two threads writing the same pixel
-// is still the callers' business.
+// is still the callers' business. Span walks (HoldTile) hold a tile by its
+// lock count instead, for a whole tile's worth of pixels.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,8 @@ class CMosaicMap {
   // Age as the cache sees it: preparations since the last one; -1 closed.
   int64_t GetTileAge(int index) const;
   bool GetTileHandleXY(int tx, int ty, CSubMap** ppBuffer);
+  // The tile's lock count (SetTileLock); 0 outside the grid.
+  int GetTileLockCount(int tx, int ty);
   int GetUsedSlotCount() const;
 
   // ---- Pixels ----
@@ -149,6 +152,12 @@ class CMosaicMap {
   }
   bool GetPixelByIndex(int64_t index, void* out);
   bool IsEmpty();
+  // Span walks: the tile prepared and held by its lock count rather than
+  // the thread's hazard slot, so the holder may read and write other
+  // pixels meanwhile; its first pixel, or null (reported). A write hold
+  // marks the tile written as SetPixel would.
+  uint8_t* HoldTile(int tx, int ty, bool write);
+  void ReleaseTile(int tx, int ty);
 
   // ---- Ranges and scale ----
   bool GetTileMinMaxAlt(int tx, int ty, float* pMin, float* pMax, bool useGlobal);

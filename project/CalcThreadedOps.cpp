@@ -1,6 +1,8 @@
-// Map operations run as calculations (resample, crop). A job code carries no
-// arguments, so the starter pushes them as one entry onto a named stack of
-// the group state list and the job's step takes the last entry.
+// Map operations run as calculations (resample, crop, and the heightfield
+// operations whose steps the calculation layer registers). A job code
+// carries no arguments, so the starter pushes them as one entry onto a
+// named stack of the group state list (project/calcthread/ArgStack.h) and
+// the job's step takes the last entry.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "maps/MapOps.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/ArgStack.h"
 #include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
@@ -28,93 +31,12 @@ constexpr const char* kCropStack = "Crop";
 constexpr const char* kInvalidAfterDM[] = {"HF", "WM", "WS", "AM", "TN", "LM", "TX"};
 constexpr const char* kInvalidAfterHF[] = {"DM", "WM", "WS", "AM", "TN", "LM", "TX"};
 
-bool AddMapArg(CVarList& entry, const char* name, CMapWrap* map) {
-  return entry.AddValueT<TypePtr>(name, TypePtr{map, VarID_map});
-}
-
-// Reads the items of a taken entry, reporting the first that is missing or
-// wrong in the step's own words.
-class CArgReader {
- public:
-  CArgReader(const char* func, const CVarList& entry) : m_func(func), m_entry(entry) {}
-  template <class T>
-  bool Value(const char* name, T& out) {
-    if (m_entry.GetItemTypeA(name) == VarTypeOf<T>::value && m_entry.GetValueA(name, out)) return true;
-    return Fail(StrFormat("cannot retrieve '%s'", name));
-  }
-  bool Map(const char* name, CMapWrap** ppMap) {
-    TypePtr ptr{nullptr, 0};
-    if (!Value(name, ptr)) return false;
-    if (ptr.type != VarID_map) return Fail(StrFormat("'%s' is incorrect type", name));
-    if (!ptr.ptr) return Fail(StrFormat("'%s' is NULL", name));
-    *ppMap = static_cast<CMapWrap*>(ptr.ptr);
-    return true;
-  }
-  bool Fail(const std::string& reason) {
-    ReportErrorF("CMapGroup::%s error:\r\n - %s", m_func, reason.c_str());
-    return false;
-  }
-
- private:
-  const char* m_func;
-  const CVarList& m_entry;
-};
-
 // Flags of the map operations for the "ShowProg" item.
 uint32_t ProgressFlags(bool showProg) { return showProg ? MAPOP_PROJECT_PROGRESS : 0u; }
 
 void ShowMapInView(CMapWrap* map) {
   std::string name = map->GetMapName();
   CHostUiCall()->ShowMap(name, true, false);
-}
-
-// Pushes an entry filled by fill onto the stack and starts the job; a start
-// that is refused takes its entry off again.
-bool StartWithArgs(CMapGroup& group, const char* func, const char* stackName, int32_t job,
-                   const std::function<bool(CVarList&)>& fill) {
-  CVar* entryVar = nullptr;
-  {
-    std::lock_guard lock(group.GetGroupLock());
-    CVarList* stack = nullptr;
-    if (!group.GetGroupVarList()->GetOrCreateDataEx(VarID_varlist, stackName, &stack) || !stack) {
-      ReportErrorF("CMapGroup::%s error:\r\n - cannot get or create '%s' stack", func, stackName);
-      return false;
-    }
-    CVarList* entry = nullptr;
-    if (!stack->Create(VarID_varlist, nullptr, &entryVar) || !entryVar || !(entry = entryVar->As<CVarList>())) {
-      ReportErrorF("CMapGroup::%s error:\r\n - cannot create list in '%s' stack", func, stackName);
-      return false;
-    }
-    if (!fill(*entry)) {
-      ReportErrorF("CMapGroup::%s error:\r\n - cannot fill list in '%s' stack", func, stackName);
-      stack->DeleteItemI(stack->FindVar(entryVar));
-      return false;
-    }
-  }
-  if (group.RunThreadCalc(job)) return true;
-  std::lock_guard lock(group.GetGroupLock());
-  if (CVarList* stack = group.GetGroupVarList()->FindData<CVarList>(stackName)) {
-    int index = stack->FindVar(entryVar);
-    if (index >= 0) stack->DeleteItemI(index);
-  }
-  return false;
-}
-
-// Takes the last entry of a stack of the group state list.
-std::unique_ptr<CVar> TakeArgs(CMapGroup& group, const char* func, const char* stackName) {
-  std::lock_guard lock(group.GetGroupLock());
-  CVarList* stack = group.GetGroupVarList()->FindData<CVarList>(stackName);
-  if (!stack) {
-    ReportErrorF("CMapGroup::%s error:\r\n - cannot get '%s' stack", func, stackName);
-    return nullptr;
-  }
-  int last = stack->GetCount() - 1;
-  CVar* item = last >= 0 ? stack->At(last) : nullptr;
-  if (!item || !item->IsType(VarID_varlist) || !stack->RemoveItemI(last)) {
-    ReportErrorF("CMapGroup::%s error:\r\n - cannot retrieve list from '%s' stack", func, stackName);
-    return nullptr;
-  }
-  return std::unique_ptr<CVar>(item);
 }
 
 }  // namespace
@@ -124,7 +46,7 @@ bool CMapGroup::ResampleThreaded(CMapWrap* src, CMapWrap* dest, int32_t nxNew, i
   // Checked before queueing: a worker still alive could otherwise take the
   // entry as its own.
   if (!ReadyForNewJob()) return false;
-  return StartWithArgs(*this, "ResampleThreaded", kResampleStack, kJobResample, [&](CVarList& entry) {
+  return PushArgsAndStart(*this, "ResampleThreaded", kResampleStack, kJobResample, [&](CVarList& entry) {
     return entry.AddValueT<int32_t>("nxNew", nxNew) && entry.AddValueT<int32_t>("nyNew", nyNew) &&
            entry.AddValueT<bool>("FixAllScales", fixAllScales) && entry.AddValueT<float>("HorizScale", horizScale) &&
            AddMapArg(entry, "SrcMapPtr", src) && AddMapArg(entry, "DestMapPtr", dest) &&
@@ -134,11 +56,52 @@ bool CMapGroup::ResampleThreaded(CMapWrap* src, CMapWrap* dest, int32_t nxNew, i
 
 bool CMapGroup::CropThreaded(CMapWrap* src, CMapWrap* dest, int32_t x1, int32_t x2, int32_t y1, int32_t y2) {
   if (!ReadyForNewJob()) return false;
-  return StartWithArgs(*this, "CropThreaded", kCropStack, kJobCrop, [&](CVarList& entry) {
+  return PushArgsAndStart(*this, "CropThreaded", kCropStack, kJobCrop, [&](CVarList& entry) {
     return entry.AddValueT<int32_t>("x1", x1) && entry.AddValueT<int32_t>("x2", x2) &&
            entry.AddValueT<int32_t>("y1", y1) && entry.AddValueT<int32_t>("y2", y2) &&
            AddMapArg(entry, "SrcMapPtr", src) && AddMapArg(entry, "DestMapPtr", dest) &&
            entry.AddValueT<bool>("ShowProg", true);
+  });
+}
+
+namespace {
+// Queues an operation on the project's heightfield; false without a message
+// when there is none.
+bool StartHFJob(CMapGroup& group, const char* func, const char* stack, int32_t job,
+                const std::function<bool(CVarList&)>& fill) {
+  CMapWrap* hf = nullptr;
+  if (!GetMap("HF", &hf) || !hf) return false;
+  return PushArgsAndStart(group, func, stack, job,
+                          [&](CVarList& entry) { return fill(entry) && AddMapArg(entry, "MapPtr", hf); });
+}
+}  // namespace
+
+bool CMapGroup::HF_ClampMapThreaded(float minAlt, float maxAlt) {
+  if (!ReadyForNewJob()) return false;
+  return StartHFJob(*this, "HF_ClampMapThreaded", "HF.Clamp", kJobHF_Clamp, [&](CVarList& entry) {
+    return entry.AddValueT<float>("MinAlt", minAlt) && entry.AddValueT<float>("MaxAlt", maxAlt);
+  });
+}
+
+bool CMapGroup::HF_ClipMapThreaded(float clipAlt, float setAlt, int32_t clipMode) {
+  if (!ReadyForNewJob()) return false;
+  return StartHFJob(*this, "HF_ClipMapThreaded", "HF.Clip", kJobHF_Clip, [&](CVarList& entry) {
+    return entry.AddValueT<float>("ClipAlt", clipAlt) && entry.AddValueT<float>("SetAlt", setAlt) &&
+           entry.AddValueT<int32_t>("ClipMode", clipMode);
+  });
+}
+
+bool CMapGroup::HF_GradFilterThreaded(float threshold, int32_t nLevels) {
+  if (!ReadyForNewJob()) return false;
+  return StartHFJob(*this, "HF_GradFilterThreaded", "HF.GradFilter", kJobHF_GradFilter, [&](CVarList& entry) {
+    return entry.AddValueT<float>("Threshold", threshold) && entry.AddValueT<int32_t>("nLevels", nLevels);
+  });
+}
+
+bool CMapGroup::HF_CurvFilterThreaded(float threshold, int32_t nLevels) {
+  if (!ReadyForNewJob()) return false;
+  return StartHFJob(*this, "HF_CurvFilterThreaded", "HF.CurvFilter", kJobHF_CurvFilter, [&](CVarList& entry) {
+    return entry.AddValueT<float>("Threshold", threshold) && entry.AddValueT<int32_t>("nLevels", nLevels);
   });
 }
 

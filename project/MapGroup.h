@@ -155,6 +155,28 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   bool CropThreaded(CMapWrap* src, CMapWrap* dest, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
   bool ResampleThreadProc();
   bool CropThreadProc();
+  // Job 2001: an operation-script block on the calculation thread. The
+  // starter checks the pair (block, 41), refuses while a job runs or its
+  // worker lives, appends an entry named one above the highest number among
+  // the entries of the settings-tree stack "ThreadOps", holding the pair,
+  // and starts the job (an entry whose job cannot start is taken back). The
+  // step (registered by the extensions layer) takes the last entry, runs
+  // its block with run, and deletes the entry by its name on every way out.
+  // A job dropped without running (no view) takes its entry back
+  // (DropThreadOp). The project does not know the script engine: the
+  // block stays an opaque pointer here.
+  bool BeginThreadOp(const TypePtr* pBlock);
+  using ThreadOpRunner = std::function<bool(void* block)>;
+  bool OpThreadProc(const ThreadOpRunner& run);
+  void DropThreadOp();
+  // The heightfield operations on the project's "HF" (jobs 202, 205, 206,
+  // 207; stacks "HF.Clamp", "HF.Clip", "HF.GradFilter", "HF.CurvFilter").
+  // False without a message when the project has no "HF". The steps are the
+  // calculation layer's (calc/heightfield/HFJobs.h).
+  bool HF_ClampMapThreaded(float minAlt, float maxAlt);
+  bool HF_ClipMapThreaded(float clipAlt, float setAlt, int32_t clipMode);
+  bool HF_GradFilterThreaded(float threshold, int32_t nLevels);
+  bool HF_CurvFilterThreaded(float threshold, int32_t nLevels);
 
   // ---- Progress, stages, abort ----
   // False while the abort flag is set (the counters stay as they are).
