@@ -28,10 +28,12 @@ namespace {
 
 constexpr const char* kPlugin = "FuzzTiles";
 constexpr int kMosaicTypes[] = {1, 2, 3, 4, 10, 20, 30, 40, 41, 50};
-// A mosaic within the map limits may still need more memory than a fuzz run
-// has: the reader's checks run on every input, the load only below these.
+// A mosaic within the map limits may still need more memory or time than a
+// fuzz run has: the reader's checks run on every input, the load only below
+// these. Each input loads and writes the master twice, a state line a tile:
+// a grid of 150 000 one-pixel tiles takes seconds under the sanitizers.
 constexpr int64_t kTileBytesBudget = int64_t(256) << 20;
-constexpr int64_t kTileCountBudget = 1 << 20;
+constexpr int64_t kTileCountBudget = 1 << 14;
 
 struct SWorld {
   std::unique_ptr<CVornApp> app;
@@ -64,13 +66,6 @@ bool SaveTile(QevHVar, QevHTile hTile, const char* fileName, QevHVar) {
   return bool(out);
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string WithoutTileStates(const std::string& text) {
   std::string out;
   std::istringstream in(text);
@@ -90,14 +85,8 @@ bool WriteMasterAs(CMapWrap& map, const std::string& path) {
 
 void VornFuzzInit() {
   SWorld& w = World();
-  const std::string root = FuzzScratchDir();
-  SVornAppFolders folders;
-  folders.programDir = root;
-  folders.userDir = root + "/user";
-  folders.logDir = root + "/user/logs";
-  folders.tempRoot = root + "/temp";
-  w.app = std::make_unique<CVornApp>(folders);
-  w.dir = root + "/mmf";
+  w.app = MakeFuzzApp();
+  w.dir = FuzzScratchDir() + "/mmf";
   std::filesystem::create_directories(w.dir);
   SFormatDriver driver;
   driver.LoadTileFile = &LoadTile;
@@ -144,7 +133,7 @@ void VornFuzzSeeds(FuzzSeeds& seeds) {
       if (n % 2 == 0) mosaic->SetGlobalMinMax(-12.5f, 880.25f);
       mosaic->SaveMosaicMaster();
     }
-    seeds.emplace_back("seed" + std::to_string(n) + ".mmf", ReadAll(master + ".mmf"));
+    seeds.emplace_back("seed" + std::to_string(n) + ".mmf", FuzzReadFile(master + ".mmf"));
     map.DiscardMosaicTiles();
     ++n;
   }
@@ -153,10 +142,7 @@ void VornFuzzSeeds(FuzzSeeds& seeds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SWorld& w = World();
   const std::string input = w.dir + "/input.mmf";
-  {
-    std::ofstream out(input, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
+  FuzzWriteFile(input, std::string(reinterpret_cast<const char*>(data), size));
   SMosaicMasterInfo info;
   if (!ReadMosaicMasterFile(input.c_str(), info)) return 0;
   const int64_t tileBytes = int64_t(info.tileSize) * info.tileSize * PixelMemSizeOf(info.mapType);
@@ -175,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMapWrap again;
   VORN_FUZZ_CHECK(again.LoadMosaic(first.c_str()));
   VORN_FUZZ_CHECK(WriteMasterAs(again, second));
-  VORN_FUZZ_CHECK(WithoutTileStates(ReadAll(first)) == WithoutTileStates(ReadAll(second)));
+  VORN_FUZZ_CHECK(WithoutTileStates(FuzzReadFile(first)) == WithoutTileStates(FuzzReadFile(second)));
   // Nothing is written back: the next input starts from the same files.
   map.DiscardMosaicTiles();
   again.DiscardMosaicTiles();

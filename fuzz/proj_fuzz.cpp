@@ -3,9 +3,7 @@
 // file when it is absent). A project the load takes must save, load back and
 // save again to the same two files.
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/VornApp.h"
@@ -37,18 +35,6 @@ struct SWorld {
 SWorld& World() {
   static SWorld w;
   return w;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
 }
 
 // Back to the start: the project's twelve maps made anew (a load may add
@@ -85,12 +71,7 @@ bool SaveAs(CMapGroup& group, const std::string& name) {
 void VornFuzzInit() {
   SWorld& w = World();
   const std::string root = FuzzScratchDir();
-  SVornAppFolders folders;
-  folders.programDir = root;
-  folders.userDir = root + "/user";
-  folders.logDir = root + "/user/logs";
-  folders.tempRoot = root + "/temp";
-  w.app = std::make_unique<CVornApp>(folders);
+  w.app = MakeFuzzApp();
   w.in = root + "/proj-in";
   w.out = root + "/proj-out";
   std::filesystem::create_directories(w.in);
@@ -160,8 +141,8 @@ void VornFuzzSeeds(FuzzSeeds& seeds) {
   group->SetSetting<std::string>("HF.Algorithm", "InflateDM64");
   group->SetOpFlag("GenHF", true);
   if (SaveAs(*group, "seed"))
-    seeds.emplace_back("v1.bin", ReadAll(w.out + "/seed.proj") + kSplit + ReadAll(w.out + "/seed.def.xml"));
-  seeds.emplace_back("v1_nodef.bin", ReadAll(w.out + "/seed.proj"));
+    seeds.emplace_back("v1.bin", FuzzReadFile(w.out + "/seed.proj") + kSplit + FuzzReadFile(w.out + "/seed.def.xml"));
+  seeds.emplace_back("v1_nodef.bin", FuzzReadFile(w.out + "/seed.proj"));
 
   CVar v0;
   v0.Create(VarID_varlist, "ProjectData");
@@ -188,19 +169,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const size_t split = input.find(kSplit);
   const std::string path = w.in + "/in.proj", settings = w.in + "/in.def.xml";
-  WriteAll(path, input.substr(0, split));
+  FuzzWriteFile(path, input.substr(0, split));
   std::error_code ec;
   if (split == std::string::npos)
     std::filesystem::remove(settings, ec);
   else
-    WriteAll(settings, input.substr(split + kSplit.size()));
+    FuzzWriteFile(settings, input.substr(split + kSplit.size()));
   CMapGroup* group = FreshProject();
   VORN_FUZZ_CHECK(group != nullptr);
   if (!group->LoadProjectFile(path.c_str())) return 0;
   VORN_FUZZ_CHECK(SaveAs(*group, "first"));
   VORN_FUZZ_CHECK(group->LoadProjectFile((w.out + "/first.proj").c_str()));
   VORN_FUZZ_CHECK(SaveAs(*group, "second"));
-  VORN_FUZZ_CHECK(ReadAll(w.out + "/first.proj") == ReadAll(w.out + "/second.proj"));
-  VORN_FUZZ_CHECK(ReadAll(w.out + "/first.def.xml") == ReadAll(w.out + "/second.def.xml"));
+  VORN_FUZZ_CHECK(FuzzReadFile(w.out + "/first.proj") == FuzzReadFile(w.out + "/second.proj"));
+  VORN_FUZZ_CHECK(FuzzReadFile(w.out + "/first.def.xml") == FuzzReadFile(w.out + "/second.def.xml"));
   return 0;
 }
