@@ -93,12 +93,20 @@ std::string SaveDir(CVornApp& app, const std::string& iniDir) {
 namespace {
 
 // Sets a user's settings file that failed to load aside, so that no save can
-// write over it. The shipped defaults are never touched.
+// write over it. The newest copy is "<file>.bad"; older ones move up to
+// ".bad.1", ".bad.2" and so on. The shipped defaults are never touched.
 void SetAside(CVornApp& app, const std::string& path) {
   if (SameFolder(fs::path(path).parent_path().string(), app.GetDefaultSettingsDir())) return;
-  std::string bad = path + ".bad";
+  const std::string bad = path + ".bad";
+  auto older = [&bad](int n) { return bad + "." + std::to_string(n); };
   std::error_code ec;
-  fs::rename(path, bad, ec);
+  if (fs::exists(bad, ec)) {
+    int top = 1;
+    while (fs::exists(older(top), ec)) ++top;
+    for (int n = top; n > 1 && !ec; --n) fs::rename(older(n - 1), older(n), ec);
+    if (!ec) fs::rename(bad, older(1), ec);
+  }
+  if (!ec) fs::rename(path, bad, ec);
   if (ec)
     WriteLogStrF("CVornApp settings warning:\r\n - could not set aside unreadable file '%s' (%s)", path.c_str(),
                  ec.message().c_str());
@@ -109,19 +117,35 @@ void SetAside(CVornApp& app, const std::string& path) {
 
 enum class ERead { Loaded, NotFound, Failed };
 
+// What a settings file must hold: its root list, and the message that
+// names a file without it (null: the loader's "could not load").
+struct SShape {
+  const char* root = nullptr;
+  const char* message = nullptr;
+};
+
 // Reads a settings file from the first of the folders that holds it into
-// `read` (a fresh list). A file that fails is reported ("could not load"),
-// set aside when it lies in a user's folder, and the next folder is tried.
+// `read` (a fresh list). A file that fails, or reads but lacks its root
+// list, is reported, set aside when it lies in a user's folder, and the
+// next folder is tried.
 ERead ReadFirstOf(CVornApp& app, const char* caller, const std::vector<std::string>& folders, const char* fileName,
-                  const char* msgName, bool logContents, CVarList& read, std::string& lastPath) {
+                  const char* msgName, bool logContents, CVarList& read, std::string& lastPath, SShape shape) {
   bool failed = false;
   for (const std::string& folder : folders) {
     lastPath = Join(folder, fileName);
     if (!FileExists(lastPath)) continue;
     if (logContents) app.WriteFileToLog(lastPath.c_str());
     read.DeleteAll();
-    if (Vornxml_ReadFile(lastPath, &read)) return ERead::Loaded;
-    ReportErrorF("%s error:\r\n - could not load %s", caller, msgName);
+    if (Vornxml_ReadFile(lastPath, &read)) {
+      if (!shape.root || read.FindData<CVarList>(shape.root)) return ERead::Loaded;
+      // Valid XML of another shape: the save would write over it.
+      if (shape.message)
+        ReportError(shape.message);
+      else
+        ReportErrorF("%s error:\r\n - could not load %s", caller, msgName);
+    } else {
+      ReportErrorF("%s error:\r\n - could not load %s", caller, msgName);
+    }
     read.DeleteAll();
     failed = true;
     SetAside(app, lastPath);
@@ -132,11 +156,11 @@ ERead ReadFirstOf(CVornApp& app, const char* caller, const std::vector<std::stri
 // The three-folder lookup and read of a settings file; a settings folder
 // that cannot be had is reported under the caller's name.
 ERead ReadSettingsFile(CVornApp& app, const char* caller, const char* fileName, const char* msgName, bool logContents,
-                       CVarList& read, std::string& lastPath) {
+                       CVarList& read, std::string& lastPath, SShape shape) {
   std::string dir;
   if (!app.GetIniDir(dir, caller)) return ERead::Failed;
   return ReadFirstOf(app, caller, {dir, app.GetUserSettingsDir(), app.GetDefaultSettingsDir()}, fileName, msgName,
-                     logContents, read, lastPath);
+                     logContents, read, lastPath, shape);
 }
 
 }  // namespace
@@ -148,7 +172,7 @@ bool CVornApp::LoadPathsIni() {
   CVarList read;
   std::string path;
   ERead r = ReadFirstOf(*this, "CVornApp::LoadPathsIni", {GetUserSettingsDir(), GetDefaultSettingsDir()},
-                        "paths.ini.xml", "paths.ini.xml", true, read, path);
+                        "paths.ini.xml", "paths.ini.xml", true, read, path, {"Paths"});
   if (r == ERead::Loaded) {
     bool merged;
     {
@@ -273,8 +297,9 @@ bool CVornApp::LoadLocalIni() {
   vorn::WriteLogStr("Loading local settings");
   CVarList read;
   std::string path;
-  ERead r = ReadFirstOf(*this, "CVornApp::LoadLocalIni", {GetSharedSettingsDir()}, "local.ini.xml", "local.ini.xml",
-                        true, read, path);
+  ERead r = ReadFirstOf(
+      *this, "CVornApp::LoadLocalIni", {GetSharedSettingsDir()}, "local.ini.xml", "local.ini.xml", true, read, path,
+      {"Local", "CVornApp::LoadLocalIni error:\r\n - could not load 'Local' list from local.ini.xml"});
   if (r != ERead::Loaded) return r == ERead::NotFound;
   const char* err = nullptr;
   {
@@ -360,6 +385,7 @@ struct SMergeFile {
   const char* file;
   const char* msgName;  // the file's name in the messages
   const char* target;   // list the file is merged into; null: the root
+  const char* root;     // the file's root list
   bool logContents;
   bool reportNotFound;
 };
@@ -370,7 +396,7 @@ struct SMergeFile {
 static ERead LoadAndMerge(CVornApp& app, const SMergeFile& spec, CVarList& read) {
   vorn::WriteLogStr(spec.log);
   std::string path;
-  ERead r = ReadSettingsFile(app, spec.caller, spec.file, spec.msgName, spec.logContents, read, path);
+  ERead r = ReadSettingsFile(app, spec.caller, spec.file, spec.msgName, spec.logContents, read, path, {spec.root});
   if (r == ERead::NotFound && spec.reportNotFound)
     ReportErrorF("%s error:\r\n - file not found at '%s'", spec.caller, path.c_str());
   if (r != ERead::Loaded) return r;
@@ -404,7 +430,7 @@ bool CVornApp::LoadStringsIni() {
   CVarList read;
   return LoadAndMerge(*this,
                       {"CVornApp::LoadStringsIni", "Loading string list", "strings.ini.xml", "strings.ini.xml", nullptr,
-                       false, true},
+                       "Strings", false, true},
                       read) == ERead::Loaded;
 }
 
@@ -412,7 +438,7 @@ bool CVornApp::LoadOverlaysIni() {
   CVarList read;
   return LoadAndMerge(*this,
                       {"CVornApp::LoadOverlaysIni", "Loading overlay list", "overlays.ini.xml", "overlays.ini.xml",
-                       nullptr, true, true},
+                       nullptr, "Overlays", true, true},
                       read) == ERead::Loaded;
 }
 
@@ -421,16 +447,16 @@ bool CVornApp::LoadWindowsIni() {
   // The merge message names the file by its older name.
   return LoadAndMerge(*this,
                       {"CVornApp::LoadWindowsIni", "Loading window settings", "windows.ini.xml", "Wizards.ini.xml",
-                       "Display", true, true},
+                       "Display", "Windows", true, true},
                       read) == ERead::Loaded;
 }
 
 bool CVornApp::LoadFormatsIni() {
   CVarList read;
-  ERead r = LoadAndMerge(
-      *this,
-      {"CVornApp::LoadFormatsIni", "Loading formats list", "formats.ini.xml", "Formats.ini.xml", nullptr, true, false},
-      read);
+  ERead r = LoadAndMerge(*this,
+                         {"CVornApp::LoadFormatsIni", "Loading formats list", "formats.ini.xml", "Formats.ini.xml",
+                          nullptr, "Formats", true, false},
+                         read);
   if (r == ERead::Loaded) return true;
   // No usable file: the default skeleton, saved at once.
   static const char* const kMaps[] = {"Design map",     "Heightfield",     "Water map", "Salinity map",
@@ -455,7 +481,8 @@ bool CVornApp::LoadFormatsIni() {
 
 bool CVornApp::LoadMruIni() {
   CVarList read;
-  LoadAndMerge(*this, {"CVornApp::LoadMruIni", "Loading MRU list", "MRU.ini.xml", "MRU.ini.xml", nullptr, true, false},
+  LoadAndMerge(*this,
+               {"CVornApp::LoadMruIni", "Loading MRU list", "MRU.ini.xml", "MRU.ini.xml", nullptr, "MRU", true, false},
                read);
   int32_t maxMru = 10;
   if (!AppVarExists("Local.File.MaxMRU"))
@@ -493,7 +520,8 @@ bool CVornApp::LoadPresetsIni() {
   vorn::WriteLogStr("Loading presets list");
   CVarList read;
   std::string path;
-  ERead r = ReadSettingsFile(*this, "CVornApp::LoadPresetsIni", "presets.ini.xml", "presets.ini.xml", true, read, path);
+  ERead r = ReadSettingsFile(*this, "CVornApp::LoadPresetsIni", "presets.ini.xml", "presets.ini.xml", true, read, path,
+                             {"Presets"});
   if (r != ERead::Loaded) return r == ERead::NotFound;
   const char* err = nullptr;
   {
@@ -520,8 +548,9 @@ bool CVornApp::LoadExtensionsIni() {
   vorn::WriteLogStr("Loading extensions settings");
   CVarList read;
   std::string path;
-  ERead r = ReadSettingsFile(*this, "CVornApp::LoadExtensionsIni", "extensions.ini.xml", "extensions.ini.xml", true,
-                             read, path);
+  ERead r = ReadSettingsFile(
+      *this, "CVornApp::LoadExtensionsIni", "extensions.ini.xml", "extensions.ini.xml", true, read, path,
+      {"DllInfo", "CVornApp::LoadExtenionsIni error:\r\n - could not retrieve DLL list from extensions.ini.xml"});
   if (r == ERead::NotFound)
     ReportErrorF("CVornApp::LoadExtensionsIni error:\r\n - file not found at '%s'", path.c_str());
   if (r != ERead::Loaded) return false;
@@ -571,8 +600,8 @@ bool CVornApp::LoadScriptsIni() {
   vorn::WriteLogStr("Loading script list");
   CVarList read;
   std::string path;
-  ERead r =
-      ReadSettingsFile(*this, "CVornApp::LoadScriptsIni", "scripts.ini.xml", "scripts.ini.xml", false, read, path);
+  ERead r = ReadSettingsFile(*this, "CVornApp::LoadScriptsIni", "scripts.ini.xml", "scripts.ini.xml", false, read, path,
+                             {"files"});
   if (r != ERead::Loaded) return r == ERead::NotFound;
   std::string resDir;
   if (!GetPathSetting("Vorn.Resources", resDir)) {

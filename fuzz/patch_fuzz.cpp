@@ -1,7 +1,6 @@
 // Patch files on any bytes, applied to the settings tree of a headless
 // application. Each input starts from the same tree.
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,20 +31,12 @@ SPatchWorld& World() {
 
 void VornFuzzInit() {
   SPatchWorld& w = World();
-  SVornAppFolders folders;
-  const std::string root = FuzzScratchDir();
-  folders.programDir = root;
-  folders.userDir = root + "/user";
-  folders.logDir = root + "/user/logs";
-  folders.tempRoot = root + "/temp";
-  // Not started up: without a log file the lines each input logs are
-  // dropped instead of filling the disk.
-  w.app = std::make_unique<CVornApp>(folders);
+  w.app = MakeFuzzApp();
   w.app->SetAppValueT("Local.UI.Zoom", 2.5f);
   w.app->SetAppValueT("Local.File.MaxMRU", int32_t(8));
   w.app->SetAppValueT("Local.Language", std::string("en-au"));
   w.pristine.CopyList(&w.app->AppVarList);
-  w.path = root + "/input.patch.txt";
+  w.path = FuzzScratchDir() + "/input.patch.txt";
 }
 
 // Every command form, with values in the text the factory itself writes.
@@ -78,10 +69,7 @@ void VornFuzzSeeds(FuzzSeeds& seeds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SPatchWorld& w = World();
-  {
-    std::ofstream out(w.path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
+  FuzzWriteFile(w.path, std::string(reinterpret_cast<const char*>(data), size));
   Vornio_LoadPatchFile(w.path.c_str());
   // Back to the same start for the next input.
   {

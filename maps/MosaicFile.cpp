@@ -3,8 +3,12 @@
 // export).
 #include <strings.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -57,11 +61,11 @@ bool WriteFileReplacing(const std::string& path, const std::string& text) {
   return ok;
 }
 
-// The map name as the master file stores it: quoted when it holds a blank,
-// so the token reader gives it back whole.
+// The map name as the master file stores it: quoted when it holds a blank
+// or is empty, so the token reader gives it back whole.
 std::string MasterName(const char* name) {
   std::string s = name ? name : "";
-  if (s.find_first_of(" \t") != std::string::npos) return "\"" + s + "\"";
+  if (s.empty() || s.find_first_of(" \t") != std::string::npos) return "\"" + s + "\"";
   return s;
 }
 
@@ -114,12 +118,17 @@ bool CMosaicMap::GetTileName(int tx, int ty, std::string& out) {
 // ---- Master file ------------------------------------------------------------------------
 
 bool CMosaicMap::SaveMosaicMasterEx(const char* fileName, const char* mapName, CVar* formatVar) {
+  return WriteMaster(fileName ? fileName : "", mapName, formatVar, nullptr);
+}
+
+bool CMosaicMap::WriteMaster(const std::string& fileName, const char* mapName, CVar* formatVar,
+                             const std::vector<bool>* onDisk) {
   std::string typeName;
   if (!GetMapTypeName(m_mapType, typeName)) {
     ReportError("CMosaicMap::SaveMosaicMasterEx error\r\n - cannot get map type name");
     return false;
   }
-  std::string name = fileName ? fileName : "";
+  std::string name = fileName;
   if (GetExt(name).empty()) name += ".mmf";
   if (!formatVar) {
     ReportError("CMosaicMap::SaveMosaicMasterEx error\r\n -null handle to format var");
@@ -151,7 +160,8 @@ bool CMosaicMap::SaveMosaicMasterEx(const char* fileName, const char* mapName, C
     }
   }
   for (int i = 0; i < m_tileCount; ++i)
-    text += StrFormat("\r\n#TileState:\t%d\t%s", i, m_tiles[size_t(i)].onDisk ? "OK" : "FREE");
+    text += StrFormat("\r\n#TileState:\t%d\t%s", i,
+                      (onDisk ? bool((*onDisk)[size_t(i)]) : m_tiles[size_t(i)].onDisk) ? "OK" : "FREE");
   text += "\r\n#EOF";
   if (!WriteFileReplacing(name, text)) {
     ReportError("CMosaicMap::SaveMosaicMasterEx error\r\n - cannot open file for writing");
@@ -168,26 +178,54 @@ bool CMosaicMap::SaveMosaicMaster() {
   return true;
 }
 
-bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
+namespace {
+
+// The largest tile side the program's own dialogs offer: a file it wrote for
+// a small map stays readable.
+constexpr int64_t kTileSideFloor = 8192;
+
+int64_t CeilPow2(int64_t v) {
+  int64_t p = 1;
+  while (p < v) p <<= 1;
+  return p;
+}
+
+// Why the values of a master file cannot make a mosaic, or null. Every value
+// is checked in 64 bits before anything is allocated or counted.
+const char* MasterLimitFault(const SMosaicMasterInfo& m, int64_t stateCount) {
+  const int64_t w = m.width, h = m.height, t = m.tileSize;
+  // A tile is one flat array: its bytes stay within the 32-bit table.
+  if (t > 65535 || t * t * PixelMemSizeOf(m.mapType) > int64_t(UINT32_MAX))
+    return "the tile size exceeds the 32-bit limit of a tile";
+  // No larger than the map with its sides rounded up to powers of two (so no
+  // side beyond the larger side so rounded), or one of the tile sizes the
+  // dialogs offer.
+  if (t > kTileSideFloor && t * t > CeilPow2(w) * CeilPow2(h)) return "the tile size is larger than the map needs";
+  const int64_t cols = w / t + (w % t ? 1 : 0), rows = h / t + (h % t ? 1 : 0);
+  if (cols * rows > CMosaicMap::kMaxTiles) return "too many mosaic tiles (8k x 8k limit)";
+  if (stateCount > cols * rows) return "the tile grid is larger than the map needs";
+  return nullptr;
+}
+
+}  // namespace
+
+bool ReadMosaicMasterFile(const char* masterFile, SMosaicMasterInfo& out) {
+  out = SMosaicMasterInfo();
   const std::string fileName = masterFile ? masterFile : "";
   const std::string ext = GetExt(fileName);
   if (!SameText(ext, "mmf")) {
     ReportErrorF("CMosaicMap::LoadMosaicMaster error\r\n - unknown file extension '%s'", ext.c_str());
     return false;
   }
-  if (!m_owner) return false;
   FILE* f = std::fopen(fileName.c_str(), "rb");
   if (!f) {
     ReportErrorF("CMosaicMap::LoadMosaicMaster error\r\n - cannot open file '%s' for reading", fileName.c_str());
     return false;
   }
-  std::string mapName, fileExt;
-  int mapType = 0;
   int64_t pxlsX = 0, pxlsY = 0, mapsX = 0, mapsY = 0, tileSize = 0;
-  float scale = 10.0f, gMin = 0.0f, gMax = 0.0f;
-  bool seamFix = false, wrap = false, unified = false, haveMin = false, haveMax = false;
-  std::vector<bool> states;
-  bool haveStates = false;
+  // Tile states as read; the array is made once the values are checked.
+  int64_t stateCount = -1;
+  std::vector<std::pair<int64_t, bool>> stateLines;
   std::string token;
   auto next = [&]() {
     Vornio_fread_str(f, token);
@@ -210,11 +248,12 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
   while (Vornio_fread_str(f, token) > 0) {
     if (token.empty()) continue;
     if (SameText(token, "#MosaicType:")) {
-      std::string t = next();
+      out.typeName = next();
+      std::string t = out.typeName;
       for (char& c : t)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-      mapType = GetMapTypeID(t);
-      switch (mapType) {
+      out.mapType = GetMapTypeID(t);
+      switch (out.mapType) {
         case 1:
         case 2:
         case 3:
@@ -226,33 +265,33 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
         case 41:
         case 50: break;
         default:
-          ReportErrorF("CMosaicMap::LoadMosaicMaster error\r\n - unknown mosaic type '%d'", mapType);
+          ReportErrorF("CMosaicMap::LoadMosaicMaster error\r\n - unknown mosaic type '%d'", out.mapType);
           return fail();
       }
     } else if (SameText(token, "#MosaicName:")) {
-      mapName = next();
+      out.mapName = next();
     } else if (SameText(token, "#FileExt:")) {
-      fileExt = next();
+      out.fileExt = next();
     } else if (int64_t* field = IntKeyField(token)) {
       *field = LeadingInt(next());
     } else if (SameText(token, "#HorizScale:")) {
-      scale = LeadingFloat(next());
+      out.scale = LeadingFloat(next());
     } else if (SameText(token, "#SeamFix:")) {
-      seamFix = SameText(next(), "TRUE");
+      out.seamFix = SameText(next(), "TRUE");
     } else if (SameText(token, "#WrapFlag:")) {
-      if (SameText(next(), "TRUE")) wrap = true;
+      if (SameText(next(), "TRUE")) out.wrap = true;
     } else if (SameText(token, "#UnifiedScale:")) {
-      unified = SameText(next(), "TRUE");
+      out.unified = SameText(next(), "TRUE");
     } else if (SameText(token, "#GlobalMinAlt:")) {
-      gMin = LeadingFloat(next());
-      haveMin = true;
+      out.globalMin = LeadingFloat(next());
+      out.haveMin = true;
     } else if (SameText(token, "#GlobalMaxAlt:")) {
-      gMax = LeadingFloat(next());
-      haveMax = true;
+      out.globalMax = LeadingFloat(next());
+      out.haveMax = true;
     } else if (SameText(token, "#TileState:")) {
       const int64_t index = LeadingInt(next());
       const std::string word = next();
-      if (!haveStates) {
+      if (stateCount < 0) {
         // Counts are checked in 64 bits: a grid that cannot exist is refused.
         const int64_t n = (mapsX > 0 && mapsY > 0 && mapsX <= CMosaicMap::kMaxTiles && mapsY <= CMosaicMap::kMaxTiles)
                               ? mapsX * mapsY
@@ -263,14 +302,9 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
               "invalid or unknown)");
           return fail();
         }
-        try {
-          states.assign(size_t(n), false);
-          haveStates = true;
-        } catch (...) {
-          continue;
-        }
+        stateCount = n;
       }
-      if (index >= int64_t(states.size())) {
+      if (index >= stateCount) {
         ReportError("CMosaicMap::LoadMosaicMaster warning\r\n - TileState index exceeds map size");
         continue;
       }
@@ -278,31 +312,60 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
         ReportError("CMosaicMap::LoadMosaicMaster warning\r\n - TileState index smalller than 0 is illegal");
         continue;
       }
-      states[size_t(index)] = SameText(word, "OK");
+      stateLines.emplace_back(index, SameText(word, "OK"));
     }
   }
   std::fclose(f);
   auto fits = [](int64_t v) { return v > 0 && v <= INT32_MAX; };
-  if (mapType == 0 || !fits(mapsX) || !fits(mapsY) || !fits(pxlsX) || !fits(pxlsY) || !fits(tileSize) ||
-      !(scale > 0.0f)) {
+  const char* fault = nullptr;
+  // The writer keeps the scale with six decimals: a smaller one would come
+  // back as 0 from the program's own save.
+  if (out.mapType != 0 && fits(mapsX) && fits(mapsY) && fits(pxlsX) && fits(pxlsY) && fits(tileSize) &&
+      out.scale >= 1e-6f && std::isfinite(out.scale)) {
+    out.width = int(pxlsX);
+    out.height = int(pxlsY);
+    out.tileSize = int(tileSize);
+    fault = MasterLimitFault(out, stateCount);
+  } else {
+    fault = "";
+  }
+  if (fault) {
     ReportErrorF(
         "CMosaicMap::LoadMosaicMaster error\r\n - the master file holds invalid data:\r\n - map "
         "type: %d\r\n - tile columns: %lld\r\n - tile rows: %lld\r\n - tile size: %lld\r\n - "
-        "horizontal scale: %.2f",
-        mapType, (long long)mapsX, (long long)mapsY, (long long)tileSize, double(scale));
+        "horizontal scale: %.2f%s%s",
+        out.mapType, (long long)mapsX, (long long)mapsY, (long long)tileSize, double(out.scale),
+        *fault ? "\r\n - " : "", fault);
     return false;
   }
+  if (stateCount > 0) {
+    out.haveStates = true;
+    out.states.assign(size_t(stateCount), false);
+    for (const auto& [index, ok] : stateLines) out.states[size_t(index)] = ok;
+  }
+  return true;
+}
+
+bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
+  const std::string fileName = masterFile ? masterFile : "";
+  SMosaicMasterInfo info;
+  if (!ReadMosaicMasterFile(masterFile, info) || !m_owner) return false;
+  const std::string& mapName = info.mapName;
+  const std::string& fileExt = info.fileExt;
+  const int mapType = info.mapType;
+  const bool haveStates = info.haveStates;
+  const std::vector<bool>& states = info.states;
   CVar* format = GetFormatByExt(mapName.c_str(), mapType, fileExt.c_str());
   if (!format) {
     ReportError("CMosaicMap::LoadMosaicMaster error\r\n - Cannot get format var from app");
     return false;
   }
-  if (!m_owner->InitMosaic(int(pxlsX), int(pxlsY), int(tileSize), mapType, mapName.c_str(), StripExt(fileName).c_str(),
-                           format, scale, wrap, false)) {
+  if (!m_owner->InitMosaic(info.width, info.height, info.tileSize, mapType, mapName.c_str(), StripExt(fileName).c_str(),
+                           format, info.scale, info.wrap, false)) {
     ReportError("CMosaicMap::LoadMosaicMaster error\r\n - call to InitMosaic failed");
     return false;
   }
-  m_owner->SetMapFlag(MAPFLAG_SeamFixFlag, seamFix);
+  m_owner->SetMapFlag(MAPFLAG_SeamFixFlag, info.seamFix);
   {
     Lock state(m_stateLock);
     for (int i = 0; i < m_tileCount; ++i) {
@@ -334,7 +397,8 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
       break;
     }
   }
-  if (unified && haveMin && haveMax) {
+  if (info.unified && info.haveMin && info.haveMax) {
+    const float gMin = info.globalMin, gMax = info.globalMax;
     SetGlobalMinMax(gMin, gMax);
     if (m_mapType == MAPTYPE_DM) {
       const int16_t a = int16_t(gMin), b = int16_t(gMax);
@@ -371,17 +435,34 @@ bool CMosaicMap::SaveMosaic() {
   return SaveMosaicMaster();
 }
 
+namespace {
+// A path's stem as tile names use it.
+std::string TileStem(const std::string& path) { return GetExt(path).empty() ? path : StripExt(path); }
+
+// Copies a stored tile file; false when the copy cannot be written. A
+// missing source is no failure: `copied` tells.
+bool CopyTileFile(const std::string& from, const std::string& to, bool& copied) {
+  copied = false;
+  if (!FileExists(from)) return true;
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  copied = !ec;
+  return !ec;
+}
+}  // namespace
+
+// Copies every tile to the new name without writing the old place: tiles in
+// memory are written from memory, stored tiles are copied file by file (no
+// tile is loaded, so none is evicted), then the master file is written.
+// Only then does the mosaic move; a failure leaves it where it was.
 bool CMosaicMap::SaveMosaicAs(const char* masterFile) {
   if (GetPixelCount() <= 0) {
     ReportError("CMosaicMap::SaveMosaicAs error\r\n - mosaic is not active");
     return false;
   }
-  if (!SaveMosaic()) {
-    ReportError("CMosaicMap::SaveMosaicAs error\r\n - call to SaveMosaic failed");
-    return false;
-  }
   const std::string newPath = masterFile ? masterFile : "";
   Lock state(m_stateLock);
+  if (TileStem(newPath) == TileStem(m_path)) return SaveMosaic();
   CCalcProgress_dlg prog;
   CProgressDlgScope shown(prog, "Progress", m_tileCount);
   const std::string dir = GetDir(newPath);
@@ -389,32 +470,89 @@ bool CMosaicMap::SaveMosaicAs(const char* masterFile) {
     ReportError("CMosaicMap::SaveMosaicAs error\r\n - cannot create directory");
     return false;
   }
-  const std::string oldPath = m_path;
+  if (m_tilesX <= 0) {
+    ReportError("CMosaicMap::SaveMosaicAs error\r\n - invalid map width (for prog box)");
+    return false;
+  }
+  CVar* formatVar = GetFormat();
+  CFileConfig* cfg = GetFormatConfig();
+  if (!formatVar || !cfg || cfg->FileExt.empty()) {
+    ReportError("CMosaicMap::SaveMosaicAs error\r\n - SaveTile failed");
+    return false;
+  }
+  std::vector<bool> onDisk(size_t(m_tileCount), false);
   for (int i = 0; i < m_tileCount; ++i) {
     MosaicTile& t = m_tiles[size_t(i)];
-    m_path = oldPath;
-    if (t.GetState() == MOSAIC_TILE_SAVED && !LoadTile(i)) {
-      ReportError("CMosaicMap::SaveMosaicAs error\r\n - call to LoadTile failed");
-      return false;
-    }
-    if (t.GetState() != MOSAIC_TILE_LOADED) continue;
-    prog.SetTitle(StrFormat("Saving mosaic tile (%d, %d)", t.x, t.y));
-    prog.SetProgress(i);
-    m_path = newPath;
-    t.modified.store(true, std::memory_order_release);
-    if (!SaveTile(i)) {
-      m_path = oldPath;
+    const int32_t s = t.GetState();
+    if (s == MOSAIC_TILE_FREE) continue;
+    std::string from, to;
+    const int row = FileRow(t.y, cfg);
+    if (!GetTileNameEx(t.x, row, from, cfg->FileExt.c_str(), m_path.c_str()) ||
+        !GetTileNameEx(t.x, row, to, cfg->FileExt.c_str(), newPath.c_str())) {
       ReportError("CMosaicMap::SaveMosaicAs error\r\n - SaveTile failed");
       return false;
     }
-    if (!CloseTile(i)) {
-      ReportError("CMosaicMap::SaveMosaicAs error\r\n - CloseTile failed");
+    if (s == MOSAIC_TILE_SAVED) {
+      bool copied = false;
+      if (!CopyTileFile(from, to, copied)) {
+        ReportError("CMosaicMap::SaveMosaicAs error\r\n - SaveTile failed");
+        return false;
+      }
+      onDisk[size_t(i)] = copied;
+      continue;
+    }
+    prog.SetTitle(StrFormat("Saving mosaic tile (%d, %d)", t.x, t.y));
+    prog.SetProgress(i);
+    if (!SaveTileCopy(t, cfg, formatVar, to)) {
+      ReportError("CMosaicMap::SaveMosaicAs error\r\n - SaveTile failed");
       return false;
     }
-    if (t.onDisk && t.GetState() == MOSAIC_TILE_FREE) SetState(t, MOSAIC_TILE_SAVED);
+    onDisk[size_t(i)] = true;
   }
+  if (!WriteMaster(newPath, GetMapName(), formatVar, &onDisk)) {
+    ReportError("CMosaicMap::SaveMosaicMaster error\r\n - call to SaveMosaicMasterEx failed");
+    return false;
+  }
+  // The mosaic lives at the new name from here; tiles in memory keep their
+  // modified flags, so they are written again, there, when they go.
   m_path = newPath;
-  return SaveMosaicMaster();
+  for (int i = 0; i < m_tileCount; ++i) {
+    MosaicTile& t = m_tiles[size_t(i)];
+    t.onDisk = onDisk[size_t(i)];
+    if (t.GetState() == MOSAIC_TILE_SAVED && !t.onDisk) SetState(t, MOSAIC_TILE_FREE);
+  }
+  return true;
+}
+
+CMosaicMap::SPlace CMosaicMap::GetPlace() {
+  Lock state(m_stateLock);
+  SPlace place;
+  place.path = m_path;
+  place.states.resize(size_t(m_tileCount));
+  place.onDisk.resize(size_t(m_tileCount));
+  for (int i = 0; i < m_tileCount; ++i) {
+    place.states[size_t(i)] = int8_t(m_tiles[size_t(i)].GetState());
+    place.onDisk[size_t(i)] = m_tiles[size_t(i)].onDisk;
+  }
+  return place;
+}
+
+bool CMosaicMap::RestorePlace(const SPlace& place) {
+  Lock state(m_stateLock);
+  if (int(place.states.size()) != m_tileCount) return false;
+  // Only while no tile has come or gone since: the files at the old place
+  // then still hold every tile that is not in memory.
+  for (int i = 0; i < m_tileCount; ++i) {
+    const bool wasLoaded = place.states[size_t(i)] == MOSAIC_TILE_LOADED;
+    if (wasLoaded != (m_tiles[size_t(i)].GetState() == MOSAIC_TILE_LOADED)) return false;
+  }
+  m_path = place.path;
+  for (int i = 0; i < m_tileCount; ++i) {
+    MosaicTile& t = m_tiles[size_t(i)];
+    t.onDisk = place.onDisk[size_t(i)];
+    if (t.GetState() != MOSAIC_TILE_LOADED) SetState(t, place.states[size_t(i)]);
+  }
+  return true;
 }
 
 bool CMosaicMap::ChangeMosaicFormat(const CVar* formatVar) {
@@ -558,20 +696,23 @@ bool CMosaicMap::ExportTile(int index, CVar* formatVar, const char* path) {
     ReportError("CMosaicMap::ExportTile error:\r\n - Cannot get tile name");
     return false;
   }
-  bool ok;
-  {
-    CTileClaim claim(t);
-    AddLockCount(t, 1);
-    CVar mapVar;
-    ok = m_owner && mapVar.Create(VarID_map, "TempMap", m_owner) &&
-         cfg->SaveTileFile(&mapVar, &t, name.c_str(), formatVar);
-    AddLockCount(t, -1);
-  }
-  if (!ok) {
+  if (!SaveTileCopy(t, cfg, formatVar, name)) {
     ReportError("CMosaicMap::ExportTile error\r\n - call to format-specific SaveTile failed");
     return false;
   }
   return true;
+}
+
+// Writes a LOADED tile to a tile file of another name or format; its state
+// and flags stay (state lock held).
+bool CMosaicMap::SaveTileCopy(MosaicTile& t, CFileConfig* cfg, CVar* formatVar, const std::string& fileName) {
+  CTileClaim claim(t);
+  AddLockCount(t, 1);
+  CVar mapVar;
+  const bool ok = m_owner && mapVar.Create(VarID_map, "TempMap", m_owner) &&
+                  cfg->SaveTileFile(&mapVar, &t, fileName.c_str(), formatVar);
+  AddLockCount(t, -1);
+  return ok;
 }
 
 }  // namespace vorn

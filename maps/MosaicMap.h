@@ -37,6 +37,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "maps/MosaicMemTable.h"
 
@@ -176,7 +177,19 @@ class CMosaicMap {
   bool LoadMosaic(const char* masterFile) { return LoadMosaicMaster(masterFile); }
   bool LoadMosaicMaster(const char* masterFile);
   bool SaveMosaic();
+  // Copies the tiles (in memory and on disk) to the new name without writing
+  // the old place, then moves the mosaic there; a failure leaves it as it was.
   bool SaveMosaicAs(const char* masterFile);
+  // Where the mosaic's tiles are: taken before a save as, it lets a failed
+  // save of a whole project point the mosaic back. Restoring writes nothing
+  // and is refused once a tile has come into or gone out of memory since.
+  struct SPlace {
+    std::string path;
+    std::vector<int8_t> states;
+    std::vector<bool> onDisk;
+  };
+  SPlace GetPlace();
+  bool RestorePlace(const SPlace& place);
   bool ChangeMosaicFormat(const CVar* formatVar);
   bool ExportMosaic(const char* fileName, const char* mapName, CVar* formatVar);
   bool ExportTile(int tx, int ty, CVar* formatVar, const char* path);
@@ -261,6 +274,8 @@ class CMosaicMap {
     SyncEvictable(t);
   }
   bool CloseTileLocked(MosaicTile& t, bool force = false);
+  bool SaveTileCopy(MosaicTile& t, CFileConfig* cfg, CVar* formatVar, const std::string& fileName);
+  bool WriteMaster(const std::string& fileName, const char* mapName, CVar* formatVar, const std::vector<bool>* onDisk);
   bool SaveTileLocked(MosaicTile& t);
   bool LoadTileLocked(MosaicTile& t);
   bool AllocTileLocked(MosaicTile& t, bool erase);
@@ -293,6 +308,25 @@ class CMosaicMap {
   // the eviction choice.
   std::set<std::pair<int64_t, int>> m_evictable;
 };
+
+// What a master file (.mmf) says, read by the master file's own token reader
+// and checked against the map limits (ReadMosaicMasterFile).
+struct SMosaicMasterInfo {
+  std::string mapName;   // "#MosaicName:" (empty when absent)
+  std::string typeName;  // "#MosaicType:" as written
+  std::string fileExt;
+  int mapType = 0;
+  int width = 0, height = 0, tileSize = 0;
+  float scale = 10.0f;
+  bool seamFix = false, wrap = false, unified = false, haveMin = false, haveMax = false;
+  float globalMin = 0.0f, globalMax = 0.0f;
+  bool haveStates = false;
+  std::vector<bool> states;  // "#TileState:" entries by tile index
+};
+// Reads a master file without touching any map; false after the reader's
+// message when the file cannot make a mosaic. Nothing is allocated past the
+// checked sizes.
+bool ReadMosaicMasterFile(const char* masterFile, SMosaicMasterInfo& out);
 
 // Claims a tile for closing: marks it closing and waits until no pixel
 // access holds it. Taken under the state lock; nests.

@@ -11,7 +11,10 @@
 //
 // Threads and locks:
 // - Job code, abort flag, progress counters, throttle delay and period and
-//   the tile-order flag are atomics shared by the worker and the UI.
+//   the tile-order flag are atomics shared by the worker and the UI. Start,
+//   abort and completion change the job code and the abort flag together
+//   under m_jobLock (a leaf: nothing else is taken while it is held), so no
+//   interleaving leaves a job running while the project reads idle.
 // - m_groupLock (re-entrant) guards the group state list, the calculation
 //   title and the settings list while the accessors here use them. Nothing
 //   calls out of the project (window, callbacks, reports aside) while
@@ -325,6 +328,8 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   std::atomic<float> m_horizScaleHF{10.0f};
   std::atomic<bool> m_viewResetPending{true};
   std::atomic<bool> m_wrapFlag{false};
+
+  std::mutex m_jobLock;
 
   // Worker thread.
   mutable std::mutex m_threadLock;

@@ -95,14 +95,14 @@ bool ParseProj1(const CVarList* data, SProjData& out) {
   if (!ParseScaleAndWrap(data, "LoadPROJ_Aux1", out)) return false;
   CVarList* maps = data->FindData<CVarList>("Maps");
   if (!maps) {
-    ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - cannot retrieve map list");
-    return false;
-  }
-  if (maps->GetCount() == 0) {
+    // The writer makes the list with its first map: a project saved before
+    // any of its maps was has none, and opens as it was saved.
+    WriteLogStr("CMapGroup::LoadPROJ_Aux1 report:\r\n - the project file lists no maps");
+  } else if (maps->GetCount() == 0) {
     ReportError("CMapGroup::LoadPROJ error\r\n - no maps in project");
     return false;
   }
-  for (int i = 0; i < maps->GetCount(); ++i) {
+  for (int i = 0; maps && i < maps->GetCount(); ++i) {
     CVar* item = maps->At(i);
     if (!item) {
       ReportError("CMapGroup::LoadPROJ_Aux1 error\r\n - error retrieving map var");
@@ -221,32 +221,59 @@ bool ParseProjectFile(const char* path, SProjData& out) {
   return data && (version == 0 ? ParseProj0(data, out) : ParseProj1(data, out));
 }
 
+constexpr int32_t kUpgradeSizeFactor = 64;
+
+// The heightfield side the settings upgrade makes of a design-map side, in
+// 64 bits; false when it lies past the map limits.
+bool UpgradedSize(int32_t designSide, int32_t& out) {
+  const int64_t v = int64_t(designSide) * kUpgradeSizeFactor;
+  if (v < 0 || v > INT32_MAX) return false;
+  out = int32_t(v);
+  return true;
+}
+
 // A settings file beside the project file that exists and reads must hold
-// "Settings"; checked before the open project is emptied.
+// "Settings", and the upgrade of an older one must give sizes within the map
+// limits; checked before the open project is emptied.
 bool PrecheckSettingsFile(const std::string& settingsFile) {
   CVarList list;
   if (!FileExists(settingsFile) || !Vornxml_ReadFile(settingsFile, &list)) return true;
-  if (list.FindData<CVarList>("Settings")) return true;
-  ReportError("CMapGroup::LoadProjectFile warning\r\n - error loading map definition xml file");
-  return false;
+  CVarList* settings = list.FindData<CVarList>("Settings");
+  if (!settings) {
+    ReportError("CMapGroup::LoadProjectFile warning\r\n - error loading map definition xml file");
+    return false;
+  }
+  int32_t version = kOldSettingsVersion;
+  settings->GetItemValueA("SettingsVersion", VarID_int, &version);
+  if (version != kOldSettingsVersion) return true;
+  for (const char* name : {"DM.nx", "DM.ny"}) {
+    int32_t side = 0, upgraded = 0;
+    if (settings->GetItemValueA(name, VarID_int, &side) && !UpgradedSize(side, upgraded)) {
+      ReportErrorF("CMapGroup::LoadProjectFile error:\r\n - '%s' (%d) gives a heightfield size past the map limits",
+                   name, side);
+      return false;
+    }
+  }
+  return true;
 }
 
 void UpgradeSettings2530(CMapGroup& group) {
   WriteLogStr("CMapGroup::LoadProjectFile report:\r\n - updating settings from v2.5.3 or earlier");
-  const int32_t m = 64;
+  const int32_t m = kUpgradeSizeFactor;
   std::string algorithm;
   if (group.GetSetting("HF.Algorithm", algorithm) && EqualNoCase(algorithm, "InflateDM64")) {
     WriteLogStrF(" - set 'DM.HF_in_DM' to %d", m);
     group.SetSetting<int32_t>("DM.HF_in_DM", m);
   }
-  int32_t v = 0;
-  if (group.GetSetting("DM.nx", v)) {
+  int32_t v = 0, upgraded = 0;
+  // The sizes were checked before the load began (PrecheckSettingsFile).
+  if (group.GetSetting("DM.nx", v) && UpgradedSize(v, upgraded)) {
     WriteLogStr(" - copied 'DM.nx' to 'HF.nx' with scaling");
-    group.SetSetting<int32_t>("HF.nx", v * m);
+    group.SetSetting<int32_t>("HF.nx", upgraded);
   }
-  if (group.GetSetting("DM.ny", v)) {
+  if (group.GetSetting("DM.ny", v) && UpgradedSize(v, upgraded)) {
     WriteLogStr(" - copied 'DM.ny' to 'HF.ny' with scaling");
-    group.SetSetting<int32_t>("HF.ny", v * m);
+    group.SetSetting<int32_t>("HF.ny", upgraded);
   }
   static const char* const kPerlin[][2] = {{"Perlin.nx", "HF.nx"}, {"Perlin.ny", "HF.ny"}};
   for (const auto& move : kPerlin) {
@@ -430,6 +457,10 @@ bool CMapGroup::LoadProjectFile(const char* path) {
     return false;
   }
 
+  // A running job reads the project's settings and maps: it is aborted and
+  // has ended before anything of the old project is freed.
+  if (IsBusy()) AbortCalc();
+  WaitForWorker(-1);
   DelGroupSetting(nullptr);
   if (IsProjectInit()) FreeGroup(true);
   InitGroup();

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -24,6 +23,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MipMaps.h"
+#include "maps/MosaicMap.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
 #include "project/ClimateList.h"
@@ -412,27 +412,20 @@ bool CMapGroup::LoadMosaic(const char* masterFile) {
   }
   if (!EqualNoCase(GetExt(masterFile), "mmf"))
     ReportErrorF("CMapGroup::LoadMosaic error\r\nUnable to load '%s'\r\n - unknown file extension", masterFile);
-  std::ifstream in(masterFile);
-  if (!in) {
+  if (!FileExists(masterFile)) {
     ReportErrorF("CMapGroup::LoadMosaic error\r\nUnable to load '%s'\r\n - file not found", masterFile);
     return false;
   }
-  std::string line, name, type;
-  auto valueOf = [](const std::string& l) {
-    size_t colon = l.find(':');
-    std::string v = colon == std::string::npos ? std::string() : l.substr(colon + 1);
-    size_t b = v.find_first_not_of(" \t");
-    size_t e = v.find_last_not_of(" \t\r");
-    return b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
-  };
-  while (std::getline(in, line)) {
-    if (line.rfind("#MosaicName", 0) == 0)
-      name = valueOf(line);
-    else if (line.rfind("#MosaicType", 0) == 0)
-      type = valueOf(line);
+  // The master file's own reader gives the name (a quoted name keeps its
+  // blanks) and checks every value before the map is freed: a file that
+  // cannot make a mosaic leaves the project as it was.
+  SMosaicMasterInfo master;
+  if (!ReadMosaicMasterFile(masterFile, master)) {
+    ReportErrorF("CMapGroup::LoadMosaic error\r\n - error loading '%s'", masterFile);
+    return false;
   }
-  in.close();
-  if (name.empty()) name = type;
+  const std::string type = master.typeName;
+  std::string name = master.mapName.empty() ? type : master.mapName;
   CMapWrap* map = nullptr;
   if (name.empty() || !GetOrCreateMap(name, &map) || !map) {
     static const char* const kTypeToMap[][2] = {{"DM", "DM"}, {"HF", "HF"}, {"WM", "WM"},
@@ -585,6 +578,29 @@ bool CMapGroup::AutoLoadMap(const char* mapName) {
   return ok;
 }
 
+namespace {
+
+// Copies a mosaic to its default place in the project folder (the old files
+// are only read) and marks it modified; on the thread that asked, outside
+// any mosaic lock.
+void MoveMosaicIntoProject(CMapGroup& group, const char* mapName, CMapWrap* map) {
+  const std::string master = group.GetDefaultFilenameFor(mapName);
+  bool moved = false;
+  if (!master.empty()) {
+    CMapBusyFlag busy(map);
+    moved = busy.IsTaken() && map->SaveMosaicAs(StripExt(master).c_str());
+  }
+  if (!moved) {
+    ReportErrorF("CMapGroup::AutoSaveMap error:\r\n - cannot move map '%s' into the project folder", mapName);
+    return;
+  }
+  map->SetMapFlag(MAPFLAG_IsModified, true);
+  WriteLogStrF("CMapGroup::AutoSaveMap report:\r\n - map '%s' moved into the project folder ('%s')", mapName,
+               map->GetFileName().c_str());
+}
+
+}  // namespace
+
 bool CMapGroup::AutoSaveMap(const char* mapName) {
   WriteLogStrF("Saving map '%s'", mapName ? mapName : "");
   CMapWrap* map = nullptr;
@@ -614,6 +630,10 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
       if (answer != IDOK) {
         ReportErrorF("CMapGroup::AutoSaveMap error:\r\n - save outside the project folder refused ('%s')",
                      file.c_str());
+        // A mosaic writes its tiles whenever they leave memory: it comes into
+        // the project folder now, its edits with it, and no path writes the
+        // refused place again. The next save of the project records it.
+        if (map->IsInit() && map->GetMapFlag(MAPFLAG_IsMosaic)) MoveMosaicIntoProject(*this, mapName, map);
         return false;
       }
       const bool yes = true;

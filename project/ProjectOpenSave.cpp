@@ -17,6 +17,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MipMaps.h"
+#include "maps/MosaicMap.h"
 #include "platform/MsgBox.h"
 #include "project/CalcBridges.h"
 #include "project/MapGroup.h"
@@ -36,6 +37,72 @@ std::vector<std::string> ProjectMapNames() {
     if (CVar* var = maps->At(i); var && var->As<CMapWrap>()) names.push_back(var->GetName());
   return names;
 }
+
+// What a save as changes, put back when it fails, so that the project stays
+// where it was: the project path, the document name, the recent-file list
+// and, per map, its file name, flags and (a mosaic) the place of its tiles.
+// New names are made from the path during the save.
+class CSaveAsUndo {
+ public:
+  explicit CSaveAsUndo(CMapGroup& group) : m_group(group), m_oldPath(group.GetProjectPath()) {
+    WithSettingsTree([&](CVarList& tree) {
+      if (CVar* mru = tree.Find("MRU")) m_haveMru = mru->CopyTo(&m_mru);
+    });
+  }
+  // Before the save touches the map.
+  void Keep(CMapWrap* map) {
+    SMap m;
+    m.map = map;
+    m.file = map->GetFileName();
+    m.saved = map->GetMapFlag(MAPFLAG_IsSaved);
+    m.modified = map->GetMapFlag(MAPFLAG_IsModified);
+    CMosaicMap* mosaic = nullptr;
+    if (map->IsInit() && map->GetMosaicFlag() && map->GetMosaicMap(&mosaic) && mosaic) {
+      m.place = mosaic->GetPlace();
+      m.hasPlace = true;
+    }
+    m_maps.push_back(std::move(m));
+  }
+  void Restore() {
+    for (auto it = m_maps.rbegin(); it != m_maps.rend(); ++it) {
+      CMosaicMap* mosaic = nullptr;
+      if (it->hasPlace && it->map->GetMosaicMap(&mosaic) && mosaic && !mosaic->RestorePlace(it->place)) {
+        // Its tiles moved on since: the copy at the new place is the map.
+        WriteLogStrF("CMapGroup::SaveGroupAs warning:\r\n - map '%s' stays at '%s'", it->map->GetMapName().c_str(),
+                     it->map->GetFileName().c_str());
+        it->map->SetMapFlag(MAPFLAG_IsModified, true);
+        continue;
+      }
+      it->map->SetFileName(it->file);
+      it->map->SetMapFlag(MAPFLAG_IsSaved, it->saved);
+      it->map->SetMapFlag(MAPFLAG_IsModified, it->modified);
+    }
+    if (m_oldPath.empty()) {
+      m_group.SetUntitled();
+    } else {
+      m_group.SetProjectPath(m_oldPath.c_str());
+      m_group.UpdateDocName();
+    }
+    WithSettingsTree([&](CVarList& tree) {
+      tree.DeleteItemA("MRU");
+      if (m_haveMru) tree.AddCopy(&m_mru);
+    });
+  }
+
+ private:
+  struct SMap {
+    CMapWrap* map = nullptr;
+    std::string file;
+    bool saved = false, modified = false;
+    bool hasPlace = false;
+    CMosaicMap::SPlace place;
+  };
+  CMapGroup& m_group;
+  const std::string m_oldPath;
+  CVar m_mru;
+  bool m_haveMru = false;
+  std::vector<SMap> m_maps;
+};
 
 }  // namespace
 
@@ -139,41 +206,44 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
       return false;
     path = StripExt(path) + ".proj";
   }
-  if (!SetProjectPath(path.c_str())) {
-    ReportError("CMapGroup::SaveGroupAs error\r\n - SetGroupName failed");
+  // A save as that fails leaves the project where it was, its old files as
+  // they were; it is true only when every map and the project files saved.
+  CSaveAsUndo undo(*this);
+  auto fail = [&](const std::string& message) {
+    ReportError(message);
+    undo.Restore();
     return false;
-  }
-  if (!UpdateDocName()) {
-    ReportError("CMapGroup::SaveGroupAs error\r\n - UpdateDocName failed");
-    return false;
-  }
+  };
+  if (!SetProjectPath(path.c_str())) return fail("CMapGroup::SaveGroupAs error\r\n - SetGroupName failed");
+  if (!UpdateDocName()) return fail("CMapGroup::SaveGroupAs error\r\n - UpdateDocName failed");
   const std::string folder = GetDir(path);
-  if (!folder.empty() && !IsDirectory(folder) && !CreateDir(folder)) {
-    ReportError("CMapGroup::SaveGroupAs error\r\n - Cannot create directory");
-    return false;
-  }
+  if (!folder.empty() && !IsDirectory(folder) && !CreateDir(folder))
+    return fail("CMapGroup::SaveGroupAs error\r\n - Cannot create directory");
   const std::string projectName = StripExt(StripDir(path));
   for (const std::string& name : ProjectMapNames()) {
     CMapWrap* map = nullptr;
     if (name.empty() || !GetMap(name, &map) || !map) continue;
     if (!map->GetMapFlag(MAPFLAG_IsSaved) && !map->IsInit()) continue;
+    const std::string cannot = StrFormat("CMapGroup::SaveGroupAs error\r\n - cannot save map '%s'", name.c_str());
     if (map->GetMapFlag(MAPFLAG_IsSaved) && !map->IsInit() && !oldPath.empty()) {
       SetProjectPath(oldPath.c_str());
       AutoLoadMap(name.c_str());
       SetProjectPath(path.c_str());
     }
-    if (!map->IsInit()) continue;
+    // A saved map that cannot be brought along would be missing from the
+    // project saved here.
+    if (!map->IsInit()) return fail(cannot);
+    undo.Keep(map);
     if (map->GetMapFlag(MAPFLAG_IsMosaic)) {
       const std::string mapFolder = folder + "/" + name;
       CreateDir(mapFolder);
       const std::string master = mapFolder + "/" + projectName + "_" + name;
-      if (map->SaveMosaicAs(master.c_str())) {
-        map->SetMapFlag(MAPFLAG_IsSaved, true);
-        map->SetMapFlag(MAPFLAG_IsModified, false);
-      }
+      if (!map->SaveMosaicAs(master.c_str())) return fail(cannot);
+      map->SetMapFlag(MAPFLAG_IsSaved, true);
+      map->SetMapFlag(MAPFLAG_IsModified, false);
     } else {
       map->SetMapFlag(MAPFLAG_IsSaved, false);
-      AutoSaveMap(name.c_str());
+      if (!AutoSaveMap(name.c_str())) return fail(cannot);
     }
     // Levels go step, step², ...: a step below 2 never passes the top.
     if (map->GetMipMapFlag() && map->GetMipStep() >= 2) {
@@ -185,15 +255,13 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
         std::string levelName;
         if (!mxMip_GetMipFileName(map, int(f), levelName, levelFile)) continue;
         if (EqualNoCase(levelFile, mip->GetFileName().c_str())) continue;
+        undo.Keep(mip);
         if (!mip->SaveMosaicAs(StripExt(levelFile).c_str()))
           ReportError("CMapGroup::SaveGroupAs error\r\n - cannot save mipmap");
       }
     }
   }
-  if (!SaveProjectFile()) {
-    ReportError("CMapGroup::SaveGroupAs error\r\n - SaveProjectFile failed");
-    return false;
-  }
+  if (!SaveProjectFile()) return fail("CMapGroup::SaveGroupAs error\r\n - SaveProjectFile failed");
   UnifyMosaicScales();
   Vornundo_ClearRecords();
   return true;

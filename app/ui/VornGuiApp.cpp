@@ -1,14 +1,18 @@
 #include "app/ui/VornGuiApp.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <clocale>
+#include <memory>
 
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
 #include "core/Report.h"
+#include "core/StrFormat.h"
 #include "extensions/registry/QevFunc.h"
+#include "platform/QuitSignals.h"
 
 namespace vorn {
 
@@ -47,7 +51,25 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   CGuiHostUi hostUi;
   SetHostUi(&hostUi);
   app.SetInteractive(1);
+  // SIGTERM and SIGINT end the program as closing its window does, without
+  // questions; the signal's byte arrives here through the event loop.
+  std::unique_ptr<QSocketNotifier> quitSignal;
+  if (CQuitSignals::Install()) {
+    quitSignal = std::make_unique<QSocketNotifier>(CQuitSignals::ReadFd(), QSocketNotifier::Read);
+    QObject::connect(quitSignal.get(), &QSocketNotifier::activated, [&app, &quitSignal]() {
+      quitSignal->setEnabled(false);
+      app.WriteLogStr(StrFormat("Signal %d received: closing", CQuitSignals::Take()));
+      app.SetInteractive(0);
+      QApplication::closeAllWindows();
+      QApplication::quit();
+    });
+  }
+  auto endSignals = [&quitSignal]() {
+    quitSignal.reset();
+    CQuitSignals::Uninstall();
+  };
   if (!app.InitInstance(true)) {
+    endSignals();
     SetHostUi(nullptr);
     RemoveGuiMessageBoxHook();
     return 1;
@@ -65,6 +87,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   app.SetInteractive(0);
   RemoveGuiMessageBoxHook();
   app.ExitInstance();
+  endSignals();
   SetHostUi(nullptr);
   return rc;
 }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include "app/VornApp.h"
 
 __attribute__((weak)) void VornFuzzInit() {}
 
@@ -29,6 +32,28 @@ struct SScratch {
 const std::string& FuzzScratchDir() {
   static const SScratch scratch;
   return scratch.dir;
+}
+
+std::unique_ptr<CVornApp> MakeFuzzApp() {
+  const std::string root = FuzzScratchDir();
+  SVornAppFolders folders;
+  folders.programDir = root;
+  folders.userDir = root + "/user";
+  folders.logDir = root + "/user/logs";
+  folders.tempRoot = root + "/temp";
+  return std::make_unique<CVornApp>(folders);
+}
+
+std::string FuzzReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void FuzzWriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
 }
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 // sanitizer report, a hang or VORN_FUZZ_CHECK failing.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,16 @@ using FuzzSeeds = std::vector<std::pair<std::string, std::string>>;
 
 // A folder of the fuzz run's own for files a target must write (removed at exit).
 const std::string& FuzzScratchDir();
+
+class CVornApp;
+// A headless application with its folders in the scratch folder. Not started
+// up: without a log file the lines each input logs are dropped instead of
+// filling the disk.
+std::unique_ptr<CVornApp> MakeFuzzApp();
+
+// A whole file's bytes ("" when it cannot be read), and a file replaced by bytes.
+std::string FuzzReadFile(const std::string& path);
+void FuzzWriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace vorn
 

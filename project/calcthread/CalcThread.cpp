@@ -51,8 +51,18 @@ bool CMapGroup::RunThreadCalc(int32_t calcId) {
     }
     if (busyCode == 0) {
       if (m_worker.joinable()) m_worker.join();
-      m_calcId.store(calcId);
-      m_abort.store(false);
+      // The code and the abort flag change together: an abort that overlaps
+      // this start either aborts the new job or leaves it running busy.
+      {
+        std::lock_guard job(m_jobLock);
+        busyCode = m_calcId.load();
+        if (busyCode == 0) {
+          m_calcId.store(calcId);
+          m_abort.store(false);
+        }
+      }
+    }
+    if (busyCode == 0) {
       m_progCount.store(0);
       m_progMax.store(0);
       GetProgressWnd()->Reset();
@@ -62,7 +72,10 @@ bool CMapGroup::RunThreadCalc(int32_t calcId) {
         m_worker = StartThread([this, calcId] { WorkerMain(calcId); }, THREAD_PRIORITY_BELOW_NORMAL);
       } catch (const std::system_error& e) {
         m_workerAlive.store(false);
-        m_calcId.store(0);
+        {
+          std::lock_guard job(m_jobLock);
+          if (m_calcId.load() == calcId) m_calcId.store(0);
+        }
         ReportErrorF("CMapGroup::RunThreadCalc error:\r\n - cannot start calculation thread '%s'", e.what());
         return false;
       }
@@ -185,12 +198,17 @@ void CMapGroup::CompleteJob(int32_t calcId) {
 }
 
 void CMapGroup::EndJob(int32_t calcId) {
-  m_abort.store(false);
+  {
+    // Only this job's code is cleared; an abort may have cleared it already.
+    std::lock_guard job(m_jobLock);
+    const int32_t code = m_calcId.load();
+    if (code == calcId || code == 0) {
+      m_calcId.store(0);
+      m_abort.store(false);
+    }
+  }
   m_progCount.store(0);
   m_progMax.store(0);
-  // Only this job's code is cleared; an abort may have cleared it already.
-  int32_t expected = calcId;
-  m_calcId.compare_exchange_strong(expected, 0);
   HideCalcProgress();
   ClearCalcStages();
 }
@@ -198,14 +216,24 @@ void CMapGroup::EndJob(int32_t calcId) {
 void CMapGroup::AbortCalc() {
   WriteLogStr("Aborting calculation");
   RunCallbacks("OnAbort", m_calcId.load(), true);
-  m_abort.store(true);
+  int32_t aborted = 0;
+  {
+    std::lock_guard job(m_jobLock);
+    aborted = m_calcId.load();
+    m_abort.store(true);
+  }
   m_progCount.store(0);
   m_progMax.store(0);
   {
     std::lock_guard lock(m_groupLock);
     m_calcTitle.clear();
   }
-  m_calcId.store(0);
+  {
+    // A job started since the flag went up keeps its code: it runs, and the
+    // project reads busy while it does.
+    std::lock_guard job(m_jobLock);
+    if (m_calcId.load() == aborted) m_calcId.store(0);
+  }
   HideCalcProgress();
   ClearCalcStages();
 }

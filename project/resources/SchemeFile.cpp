@@ -1,6 +1,7 @@
 #include "project/resources/SchemeFile.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "core/Report.h"
@@ -175,7 +176,9 @@ class CTextCursor {
     }
     return out;
   }
-  // The rest of the line, trimmed of blanks at both ends.
+  // The rest of the line, trimmed of blanks at both ends. A name is a C
+  // string everywhere after this: it ends at a NUL byte, as the writer and
+  // every lookup would end it.
   std::string ReadLine() {
     std::string out;
     while (m_pos < m_text.size()) {
@@ -183,6 +186,7 @@ class CTextCursor {
       if (c == '\r' || c == '\n') break;
       out += c;
     }
+    out.resize(std::strlen(out.c_str()));
     size_t b = out.find_first_not_of(" \t");
     if (b == std::string::npos) return "";
     size_t e = out.find_last_not_of(" \t");

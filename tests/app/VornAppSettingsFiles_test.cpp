@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -175,6 +176,60 @@ TEST_F(SettingsFilesTest, UnreadableUserFileIsSetAsideAndTheDefaultsServe) {
     EXPECT_TRUE(fs::exists(user));
     EXPECT_EQ(ReadFile(user + ".bad"), c.text);
   }
+}
+
+// Valid XML of the wrong shape is set aside like an unreadable file, so the
+// save at shutdown does not write over it.
+TEST_F(SettingsFilesTest, UserFileOfTheWrongShapeIsSetAside) {
+  struct {
+    const char* file;
+    std::string folder;
+    std::function<bool()> load;
+    const char* error;
+  } cases[] = {
+      {"local.ini.xml", Shared(), [&] { return app->LoadLocalIni(); },
+       "CVornApp::LoadLocalIni error:\r\n - could not load 'Local' list from local.ini.xml"},
+      {"strings.ini.xml", UserSettings(), [&] { return app->LoadStringsIni(); },
+       "CVornApp::LoadStringsIni error:\r\n - could not load strings.ini.xml"},
+      {"presets.ini.xml", UserSettings(), [&] { return app->LoadPresetsIni(); },
+       "CVornApp::LoadPresetsIni error:\r\n - could not load presets.ini.xml"},
+      {"MRU.ini.xml", UserSettings(), [&] { return app->LoadMruIni(); },
+       "CVornApp::LoadMruIni error:\r\n - could not load MRU.ini.xml"},
+  };
+  ASSERT_TRUE(app->LoadPathsIni());
+  const std::string wrong = kDecl + "<varlist name=\"Lokal\">\r\n\t<int name=\"Zoom\">3</int>\r\n</varlist>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = c.folder + "/" + c.file;
+    WriteFile(path, wrong);
+    app->GetEventLog().Clear();
+    c.load();
+    EXPECT_NE(Reported().find(c.error), std::string::npos) << Reported();
+    EXPECT_EQ(ReadFile(path + ".bad"), wrong);
+    EXPECT_FALSE(app->AppVarExists("Lokal"));
+  }
+  int32_t max = 4;
+  app->SetAppValue("Local.File.MaxMRU", VarID_int, &max);
+  EXPECT_TRUE(app->SaveSettings());  // as at shutdown
+  for (const auto& c : cases) EXPECT_EQ(ReadFile(c.folder + "/" + c.file + ".bad"), wrong) << c.file;
+}
+
+// A second unreadable file does not replace the first set-aside copy: the
+// newest is "<file>.bad", older ones ".bad.1", ".bad.2" ...
+TEST_F(SettingsFilesTest, SetAsideCopiesAreKept) {
+  ASSERT_TRUE(app->LoadPathsIni());
+  const std::string user = UserSettings() + "/overlays.ini.xml";
+  const std::string texts[] = {"first", "second", "third"};
+  for (const std::string& text : texts) {
+    WriteFile(user, text);
+    app->LoadOverlaysIni();
+    EXPECT_NE(Log().find("unreadable settings file '" + user + "' kept as '" + user + ".bad'"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(user));
+  EXPECT_EQ(ReadFile(user + ".bad"), "third");
+  EXPECT_EQ(ReadFile(user + ".bad.1"), "second");
+  EXPECT_EQ(ReadFile(user + ".bad.2"), "first");
+  EXPECT_FALSE(fs::exists(user + ".bad.3"));
 }
 
 TEST_F(SettingsFilesTest, UnreadableDefaultIsReportedAndNeverTouched) {

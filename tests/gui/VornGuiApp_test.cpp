@@ -5,6 +5,7 @@
 #include <QStatusBar>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,36 @@ TEST(VornGuiApp, StartsShowsTheMainWindowAndQuitsCleanly) {
   EXPECT_NE(log.str().find("Main window closed"), std::string::npos);
   EXPECT_NE(log.str().find("Session ID 1 released"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(options.folders.tempRoot + "/1"));
+}
+
+// SIGTERM (a desktop logout) ends the program as closing its window does:
+// settings written, session id released, the session's folder removed.
+TEST(VornGuiApp, TerminateSignalEndsAsClosingTheWindowDoes) {
+  const std::string root = std::string(std::getenv("HOME")) + "/gui-signal";
+  SVornRunOptions options;
+  options.folders.userDir = root + "/user";
+  options.folders.logDir = root + "/user/logs";
+  options.folders.tempRoot = root + "/temp";
+  options.quitAfterMs = 60000;  // only if the signal went unanswered
+  std::string sessionDir;
+  options.onShown = [&](CMainFrame&) {
+    sessionDir = GetVornApp()->GetTempDir(true);
+    std::raise(SIGTERM);
+  };
+  int argc = 1;
+  char arg0[] = "vorn";
+  char* argv[] = {arg0, nullptr};
+  EXPECT_EQ(RunVornGui(argc, argv, options), 0);
+  std::ifstream in(options.folders.logDir + "/log.txt");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("Signal 15 received: closing"), std::string::npos);
+  EXPECT_NE(log.str().find("Main window closed"), std::string::npos);
+  EXPECT_NE(log.str().find("Saving settings"), std::string::npos);
+  EXPECT_NE(log.str().find("Session ID 1 released"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(options.folders.userDir + "/Settings/paths.ini.xml"));
+  EXPECT_FALSE(sessionDir.empty());
+  EXPECT_FALSE(std::filesystem::exists(sessionDir));
 }
 
 }  // namespace vorn

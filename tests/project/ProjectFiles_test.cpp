@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/FileUtils.h"
+#include "core/StrFormat.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
@@ -40,6 +41,7 @@
 #include "project/resources/LandType.h"
 #include "project/resources/Material.h"
 #include "project/resources/TexLayer.h"
+#include "support/core/FolderSnapshot.h"
 #include "support/core/MsgsContain.h"
 #include "support/maps/MosaicTestUtil.h"
 #include "support/maps/TestFormatProvider.h"
@@ -280,6 +282,22 @@ TEST_F(ProjectFilesTest, WrittenTreeReadsBackThroughTheXmlForm) {
   EXPECT_FALSE(file.ItemExistsA("ProjectData.Maps.AM"));  // never saved
 }
 
+// A project saved before any of its maps (the first save of a new project,
+// say) has no map list in its file; it opens again as it was saved.
+TEST_F(ProjectFilesTest, ProjectSavedWithoutMapsOpensAgain) {
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  group->InitGroup();
+  group->SetSetting<int32_t>("Marker", 5);
+  const std::string path = root + "/empty/e.proj";
+  ASSERT_TRUE(group->SaveGroupAs(path.c_str()));
+  group->FreeGroup(true);
+  ASSERT_TRUE(group->LoadProjectFile(path.c_str())) << rec.Errors().back();
+  int32_t marker = 0;
+  EXPECT_TRUE(group->GetSetting("Marker", marker));
+  EXPECT_EQ(marker, 5);
+  EXPECT_TRUE(rec.HasLog("CMapGroup::LoadPROJ_Aux1 report:\r\n - the project file lists no maps"));
+}
+
 TEST_F(ProjectFilesTest, VersionZeroProjectLoads) {
   ASSERT_TRUE(AddAppClimate("Alpine"));
   ASSERT_TRUE(AddAppClimate("Desert"));
@@ -357,6 +375,45 @@ INSTANTIATE_TEST_SUITE_P(
                      "<varlist name=\"DM\"><int name=\"nx\">16</int></varlist>",
                      "HF.nx", -1}),
     [](const ::testing::TestParamInfo<SUpgradeCase>& info) { return std::string(info.param.name); });
+
+// The upgrade multiplies the design-map size by 64 in 64 bits; a size past
+// the map limits fails the load before the open project is touched.
+TEST_F(ProjectFilesTest, UpgradedSizesPastTheMapLimitsFailTheLoad) {
+  const std::string open = MakeSavedProject("big");
+  group->SetSetting<int32_t>("Marker", 42);
+  const auto hf = Pixels(Map("HF"));
+  struct SCase {
+    const char* settings;
+    const char* error;  // null: loads
+    int32_t hfNx;
+  };
+  const SCase cases[] = {
+      {"<int name=\"nx\">40000000</int>", "'DM.nx' (40000000) gives a heightfield size past the map limits", 0},
+      {"<int name=\"ny\">33554432</int>", "'DM.ny' (33554432) gives a heightfield size past the map limits", 0},
+      {"<int name=\"nx\">-2</int>", "'DM.nx' (-2) gives a heightfield size past the map limits", 0},
+      {"<int name=\"nx\">33554431</int>", nullptr, 2147483584},
+  };
+  CreateDir(root + "/old");
+  const std::string path = root + "/old/o.proj";
+  WriteText(path, ProjFile(MapEntry("HF", "o_HF.tfm", "HF")));
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteText(root + "/old/o.def.xml",
+              std::string("<varlist name=\"Settings\"><varlist name=\"DM\">") + c.settings + "</varlist></varlist>");
+    if (c.error) {
+      EXPECT_FALSE(group->LoadProjectFile(path.c_str()));
+      EXPECT_TRUE(rec.HasError(std::string("CMapGroup::LoadProjectFile error:\r\n - ") + c.error));
+      EXPECT_EQ(group->GetProjectPath(), open);
+      EXPECT_TRUE(group->GroupSettingExists("Marker"));
+      EXPECT_EQ(Pixels(Map("HF")), hf);
+    } else {
+      ASSERT_TRUE(group->LoadProjectFile(path.c_str()));
+      int32_t nx = 0;
+      EXPECT_TRUE(group->GetSetting("HF.nx", nx));
+      EXPECT_EQ(nx, c.hfNx);
+    }
+  }
+}
 
 TEST_F(ProjectFilesTest, ByteSettingBecomesInt) {
   ASSERT_TRUE(AddAppClimate("Alpine"));
@@ -509,6 +566,175 @@ TEST_F(ProjectFilesTest, MapFilesOutsideTheFolderAreNamedAndConfirmed) {
   EXPECT_TRUE(group->AutoSaveMap("HF"));  // asked once per project
   EXPECT_EQ(rec.Queries().size(), 2u);
   EXPECT_TRUE(rec.HasLog(root + "/elsewhere/hf.tfm' outside the project folder"));
+}
+
+// A project with a flat design map, a heightfield mosaic of 4 x 4 tiles whose
+// cache holds two, and a flat water map, saved in root/<folder>; then edited:
+// tiles on disk, edited tiles in memory and edited flat maps.
+class ProjectSaveAsTest : public ProjectFilesTest {
+ protected:
+  std::string MakeMosaicProject(const std::string& folder) {
+    InstallMosaicTileAccess(fmt);
+    EXPECT_TRUE(AddAppClimate("Alpine"));
+    group->InitGroup();
+    FillMap("DM", MAPTYPE_DM, 8, 6, 1);
+    FillMap("WM", MAPTYPE_WM, 16, 12, 3);
+    CMapWrap* hf = Map("HF");
+    const std::string path = root + "/" + folder + "/alps.proj";
+    EXPECT_TRUE(hf->InitMosaic(64, 64, 16, MAPTYPE_HF, "HF", (root + "/" + folder + "/HF/alps_HF").c_str(),
+                               GetActiveFormat("HF", MAPTYPE_HF), 25.0f, false, false));
+    EXPECT_TRUE(hf->SetMosaicCacheSize(2));
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) SetHF(x, y, float(x + 100 * y));
+    EXPECT_TRUE(AddProjectClimateByName(*group->GetClimateList(), "Alpine"));
+    EXPECT_TRUE(group->SaveGroupAs(path.c_str()));
+    // Edits: three heightfield tiles (one of them evicted by the others) and
+    // both flat maps.
+    SetHF(1, 1, -5.0f);
+    SetHF(40, 50, -6.0f);
+    SetHF(17, 33, -7.0f);
+    FillMap("DM", MAPTYPE_DM, 8, 6, 21);
+    FillMap("WM", MAPTYPE_WM, 16, 12, 23);
+    return path;
+  }
+  void SetHF(int x, int y, float v) { ASSERT_TRUE(Map("HF")->SetPixel(x, y, &v)); }
+  // Each map's pixels, file name and flags.
+  struct SState {
+    std::map<std::string, std::vector<uint8_t>> pixels;
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::pair<bool, bool>> flags;  // IsSaved, IsModified
+  };
+  SState State() {
+    SState st;
+    for (const char* name : {"DM", "HF", "WM"}) {
+      st.pixels[name] = Pixels(Map(name));
+      st.files[name] = Map(name)->GetFileName();
+      st.flags[name] = {Map(name)->GetMapFlag(MAPFLAG_IsSaved), Map(name)->GetMapFlag(MAPFLAG_IsModified)};
+    }
+    return st;
+  }
+  void ExpectState(const SState& st) {
+    for (const char* name : {"DM", "HF", "WM"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(Pixels(Map(name)), st.pixels.at(name));
+      EXPECT_EQ(Map(name)->GetFileName(), st.files.at(name));
+      EXPECT_EQ(Map(name)->GetMapFlag(MAPFLAG_IsSaved), st.flags.at(name).first);
+      EXPECT_EQ(Map(name)->GetMapFlag(MAPFLAG_IsModified), st.flags.at(name).second);
+    }
+  }
+};
+
+// A map whose save fails fails the save as, which names it; the project stays
+// where it was with its maps' names and flags, the old folder as it was, and
+// the next save goes to the old place.
+TEST_F(ProjectSaveAsTest, AFailedMapSaveFailsTheSaveAsAndMovesNothing) {
+  const std::string path = MakeMosaicProject("from");
+  const SState was = State();
+  CFolderSnapshot before;
+  before.AddFolder(root + "/from");
+  ASSERT_GT(before.Count(), 8u);
+  struct SCase {
+    const char* map;
+    std::string failing;  // the new place that cannot be written
+  };
+  const SCase cases[] = {
+      {"DM", root + "/to1/alps_DM"},  // the first map
+      {"HF", root + "/to2/HF/"},      // the mosaic, after the design map moved
+      {"WM", root + "/to3/alps_WM"},  // after the mosaic moved
+  };
+  int n = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.map);
+    const std::string to = root + StrFormat("/to%d/alps.proj", ++n);
+    fmt.ResetSwitches();
+    fmt.FailUnder(c.failing);
+    EXPECT_FALSE(group->SaveGroupAs(to.c_str()));
+    EXPECT_TRUE(rec.HasError(StrFormat("CMapGroup::SaveGroupAs error\r\n - cannot save map '%s'", c.map)));
+    EXPECT_FALSE(FileExists(to));
+    EXPECT_EQ(group->GetProjectPath(), path);
+    EXPECT_EQ(doc.path, path);
+    EXPECT_EQ(doc.title, "alps.proj");
+    std::string mru;
+    EXPECT_TRUE(fx.Settings().GetAppValueT("MRU.alps", mru));
+    EXPECT_EQ(mru, path);
+    ExpectState(was);
+    EXPECT_EQ(before.Changes(), "");
+  }
+  fmt.ResetSwitches();
+  EXPECT_TRUE(group->SaveAll(false));
+  const SState saved = State();
+  group->FreeGroup(true);
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  for (const char* name : {"DM", "HF", "WM"}) EXPECT_EQ(Pixels(Map(name)), saved.pixels.at(name)) << name;
+}
+
+// Save as out of a folder that cannot be written (read-only or full): the
+// mosaic's tiles come along from memory and from disk without a write to the
+// old place.
+TEST_F(ProjectSaveAsTest, SaveAsOutOfAFolderThatCannotBeWritten) {
+  MakeMosaicProject("ro");
+  const SState was = State();
+  CFolderSnapshot before;
+  before.AddFolder(root + "/ro");
+  fmt.FailUnder(root + "/ro/");
+  const std::string to = root + "/copy/alps.proj";
+  ASSERT_TRUE(group->SaveGroupAs(to.c_str())) << rec.Errors().back();
+  EXPECT_EQ(Map("HF")->GetFileName(), root + "/copy/HF/alps_HF.mmf");
+  group->FreeGroup(true);
+  EXPECT_EQ(before.Changes(), "");
+  ASSERT_TRUE(group->OpenGroup(to.c_str()));
+  for (const char* name : {"DM", "HF", "WM"}) EXPECT_EQ(Pixels(Map(name)), was.pixels.at(name)) << name;
+}
+
+// A mosaic outside the project folder whose save the user refuses comes into
+// the folder at once, edits and all; no path writes its old files again.
+TEST_F(ProjectSaveAsTest, ARefusedMosaicOutsideTheFolderIsNeverWrittenThere) {
+  InstallMosaicTileAccess(fmt);
+  ASSERT_TRUE(AddAppClimate("Alpine"));
+  const std::string outside = root + "/elsewhere/HF/out_HF";
+  {
+    CMapWrap hf;
+    ASSERT_TRUE(hf.InitMosaic(64, 64, 16, MAPTYPE_HF, "HF", outside.c_str(), GetActiveFormat("HF", MAPTYPE_HF), 25.0f,
+                              false, true));
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const float v = float(x + 100 * y);
+        ASSERT_TRUE(hf.SetPixel(x, y, &v));
+      }
+    ASSERT_TRUE(hf.SaveMosaic(false));
+  }
+  CreateDir(root + "/p");
+  const std::string path = root + "/p/p.proj";
+  WriteText(path, ProjFile(MapEntry("HF", outside + ".mmf", "HF")));
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  ASSERT_TRUE(Map("HF")->GetMosaicFlag());
+  ASSERT_TRUE(Map("HF")->SetMosaicCacheSize(2));
+  SetHF(1, 1, -1.0f);
+  Map("HF")->SetMapFlag(MAPFLAG_IsModified, true);  // as an editing tool does
+  CFolderSnapshot before;
+  before.AddFolder(root + "/elsewhere");
+  ASSERT_GT(before.Count(), 16u);
+
+  rec.QueueAnswer(IDCANCEL);
+  EXPECT_FALSE(group->SaveAll(false));
+  EXPECT_TRUE(rec.HasError("save outside the project folder refused"));
+  EXPECT_EQ(Map("HF")->GetFileName(), root + "/p/HF/p_HF.mmf");
+  EXPECT_TRUE(group->IsModified());
+  // Edits in every tile: the cache of two evicts all the time.
+  for (int y = 0; y < 64; y += 8)
+    for (int x = 0; x < 64; x += 8) SetHF(x, y, -float(x + y));
+  const auto edited = Pixels(Map("HF"));
+  EXPECT_TRUE(group->SaveAll(false));  // inside now: no question
+  EXPECT_EQ(rec.Queries().size(), 1u);
+  SetHF(63, 63, -9.0f);
+  EXPECT_TRUE(group->SaveGroupAs((root + "/q/q.proj").c_str()));
+  SetHF(62, 62, -8.0f);
+  group->FreeGroup(true);  // closing writes the edited tiles
+  EXPECT_EQ(before.Changes(), "");
+
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  EXPECT_EQ(Map("HF")->GetFileName(), root + "/p/HF/p_HF.mmf");
+  EXPECT_EQ(Pixels(Map("HF")), edited);
 }
 
 TEST_F(ProjectFilesTest, MipMapStepBelowTwoIsRefused) {
@@ -890,6 +1116,47 @@ TEST_F(ProjectFilesTest, AMosaicThatCannotLoadFailsOnlyItsOwnLoad) {
   EXPECT_EQ(Pixels(Map("HF")), hf);
   EXPECT_TRUE(Map("HF")->GetMapFlag(MAPFLAG_IsModified));
   EXPECT_TRUE(Map("DM")->IsInit());
+}
+
+// The master writer quotes a name with a blank; the project's mosaic load
+// reads it with the master file's own token reader.
+TEST_F(ProjectFilesTest, MosaicWhoseNameHasABlankLoadsIntoItsOwnMap) {
+  group->InitGroup();
+  InstallMosaicTileAccess(fmt);
+  CVar* tiles = fmt.AddFormat(nullptr, MAPTYPE_HF, "tfm");
+  ASSERT_NE(tiles, nullptr);
+  const std::string master = root + "/blank/Big HF";
+  CMapWrap* big = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("Big HF", &big));
+  ASSERT_TRUE(big->InitMosaic(40, 40, 16, MAPTYPE_HF, "Big HF", master.c_str(), tiles, 1.0f, false, true));
+  const float v = 5.5f;
+  ASSERT_TRUE(big->SetPixel(3, 3, &v));
+  ASSERT_TRUE(big->SaveMosaic(false));
+  ASSERT_TRUE(big->FreeMap(true));
+  ASSERT_TRUE(group->LoadMosaic((master + ".mmf").c_str()));
+  ASSERT_TRUE(Map("Big HF")->IsInit());
+  float out = 0;
+  ASSERT_TRUE(Map("Big HF")->GetPixel(3, 3, &out));
+  EXPECT_EQ(out, 5.5f);
+  EXPECT_EQ(Map("\"Big HF\""), nullptr);
+}
+
+// A master file past the map limits is refused before the map it names is
+// freed: the open project keeps its pixels.
+TEST_F(ProjectFilesTest, HostileMasterFileLeavesTheProjectUntouched) {
+  const std::string path = MakeSavedProject("hostile");
+  auto hf = Pixels(FillMap("HF", MAPTYPE_HF, 16, 12, 9));
+  const std::string master = root + "/hostile/HF.mmf";
+  WriteText(master,
+            "Vorn Mosaic master file\r\n#MosaicName:\tHF\r\n#MosaicType:\tHF\r\n#FileExt:\ttfm\r\n"
+            "#nPxlsX:\t50\r\n#nPxlsY:\t40\r\n#nMapsX:\t1\r\n#nMapsY:\t1\r\n#SubMapSize:\t24500\r\n"
+            "#TileState:\t0\tFREE\r\n#EOF");
+  EXPECT_FALSE(group->LoadMosaic(master.c_str()));
+  EXPECT_TRUE(rec.HasError("the tile size is larger than the map needs"));
+  EXPECT_TRUE(rec.HasError("CMapGroup::LoadMosaic error\r\n - error loading '" + master + "'"));
+  EXPECT_EQ(Pixels(Map("HF")), hf);
+  EXPECT_FALSE(Map("HF")->GetMosaicFlag());
+  EXPECT_EQ(group->GetProjectPath(), path);
 }
 
 TEST_F(ProjectFilesTest, ExportsAtAnotherSize) {

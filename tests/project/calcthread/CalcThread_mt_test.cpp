@@ -371,5 +371,30 @@ TEST_F(CalcThreadTest, ShutdownWaitAnswersTheWorkersMessageBox) {
   fx.Log().SetInteractive(0);
 }
 
+// An abort on another thread raises its flag, then takes the group lock
+// before it clears the job code. Holding that lock, this thread starts a job
+// in between: the job must end aborted or run while the project reads busy,
+// and closing must end the worker.
+TEST_F(CalcThreadTest, AnAbortOverlappingAStartIsNeverLost) {
+  Step(kJobGenHF, [&](CMapGroup& g) {
+    while (g.SetCalcProgress(0, 1)) std::this_thread::yield();
+    return false;
+  });
+  std::thread aborter;
+  {
+    std::lock_guard hold(group->GetGroupLock());
+    aborter = std::thread([&] { group->AbortCalc(); });
+    EXPECT_TRUE(WaitFor([&] { return group->IsAbortSet(); }));
+    EXPECT_TRUE(group->RunThreadCalc(kJobGenHF));
+  }
+  aborter.join();
+  const bool lost = group->IsWorkerAlive() && !group->IsBusy() && !group->IsAbortSet();
+  EXPECT_FALSE(lost) << "the job runs while the project reads idle";
+  if (lost) group->AbortCalc();  // lets the worker end, so the test does
+  group->FreeGroup(true);
+  EXPECT_FALSE(group->IsWorkerAlive());
+  EXPECT_FALSE(group->IsBusy());
+}
+
 }  // namespace
 }  // namespace vorn

@@ -203,6 +203,22 @@ TEST_F(SchemeTest, KeysIgnoreCaseAndNamesAreTrimmed) {
   EXPECT_EQ(s->m_Layers[1].logPalette, 1);
 }
 
+// A name with a NUL byte ends there, trimmed like any name: written and read
+// back it stays the same scheme.
+TEST_F(SchemeTest, NameEndsAtANulByte) {
+  CVarList read;
+  const char text[] = "Scheme type:\tDM\nScheme name:\tTwo \0\0words\nLayer name:\tSea\nLayer scheme ID:\t3\n";
+  ParseSchemesIni(std::string(text, sizeof text - 1), read);
+  const CSchemeDM* s = read.FindData<CSchemeDM>("Two");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->m_Name, "Two");
+  const std::string written = FormatSchemesIni(read);
+  EXPECT_NE(written.find("\n\nScheme name:\tTwo\n\nLayer name:\tSea"), std::string::npos) << written;
+  CVarList again;
+  ParseSchemesIni(written, again);
+  EXPECT_EQ(FormatSchemesIni(again), written);
+}
+
 TEST_F(SchemeTest, DuplicateNameIsRefusedAndItsValuesGoNowhere) {
   CVarList display;
   ASSERT_TRUE(MakeDefaultSchemes(display));

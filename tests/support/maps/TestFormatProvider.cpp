@@ -225,8 +225,17 @@ void CTestFormatProvider::ThrowOnCall(EExtFileEntry entry, int n) {
   m_throwOn[int(entry)].push_back(n);
 }
 
+void CTestFormatProvider::FailUnder(const std::string& prefix) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (prefix.empty())
+    m_failUnder.clear();
+  else
+    m_failUnder.push_back(prefix);
+}
+
 void CTestFormatProvider::ResetSwitches() {
   std::lock_guard<std::mutex> lock(m_lock);
+  m_failUnder.clear();
   for (int i = 0; i < kEntries; ++i) {
     m_failAlways[i] = false;
     m_failOn[i].clear();
@@ -260,7 +269,9 @@ bool CTestFormatProvider::Enter(SCall call, size_t& index) {
   m_calls.push_back(call);
   const auto has = [n](const std::vector<int>& v) { return std::find(v.begin(), v.end(), n) != v.end(); };
   if (has(m_throwOn[e])) throw std::runtime_error("test provider: planned exception");
-  return !(m_failAlways[e] || has(m_failOn[e]));
+  const bool under = std::any_of(m_failUnder.begin(), m_failUnder.end(),
+                                 [&](const std::string& p) { return call.fileName.rfind(p, 0) == 0; });
+  return !(m_failAlways[e] || has(m_failOn[e]) || under);
 }
 
 void CTestFormatProvider::Leave(size_t index, bool result) {

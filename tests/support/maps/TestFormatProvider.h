@@ -66,6 +66,10 @@ class CTestFormatProvider {
   void FailAlways(EExtFileEntry entry, bool fail);
   // Call number n of the entry point throws.
   void ThrowOnCall(EExtFileEntry entry, int n);
+  // Every call on a file whose name starts with the prefix fails, as in a
+  // read-only or full folder ("dir/") or for one file name. Prefixes add
+  // up; an empty one clears them.
+  void FailUnder(const std::string& prefix);
   void ResetSwitches();
 
   // ---- What the host passed ----
@@ -123,6 +127,7 @@ class CTestFormatProvider {
   bool m_failAlways[kEntries] = {};
   std::vector<int> m_failOn[kEntries];
   std::vector<int> m_throwOn[kEntries];
+  std::vector<std::string> m_failUnder;
   int m_count[kEntries] = {};
   std::vector<SCall> m_calls;
   TileReader m_readTile;
