@@ -11,7 +11,10 @@
 #include "core/StrFormat.h"
 #include "core/Utils.h"
 #include "core/progress/CalcContext.h"
+#include "core/ui/HostUi.h"
 #include "extensions/ExtDLL.h"
+#include "extensions/ScriptRun.h"
+#include "extensions/registry/QevFunc.h"
 #include "maps/MapWrap.h"
 #include "platform/Folders.h"
 #include "platform/MsgBox.h"
@@ -78,10 +81,12 @@ CVornApp::CVornApp(const SVornAppFolders& folders)
                  TrimSlash(folders.userDir.empty() ? GetUserFolder(GetVersionStr4()) : folders.userDir)) {
   RegisterMapVarTypes();
   RegisterExtensionTypes();
+  InstallScriptFolderScanner(m_settings);
   g_app.store(this);
   SetReportSink(this);
   SetSession(&m_session);
   SetSettingsTree(&m_settings);
+  m_extManager.SetHooks({[this] { return SaveExtensionsIni(false); }, [this] { return SaveFormatsIni(); }});
 }
 
 CVornApp::~CVornApp() {
@@ -127,15 +132,24 @@ bool CVornApp::InitInstance(bool withSettings) {
   GetSID();
   WriteLogStr("Seeding random number generator");
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
+  m_quill.Init();
   if (withSettings) {
     RegisterMapVarTypes();
     if (!InitProjectObject()) return false;
     InitResources();
     LoadSettings();
     m_settingsLoaded = true;
+    // The plug-ins come after the settings: their list is extensions.ini.xml.
+    m_extManager.Init();
+    m_extensionsStarted = true;
   }
   m_initialised = true;
   return true;
+}
+
+void CVornApp::ForceShutdown() {
+  WriteLogStr("CVornApp::ForceShutdown");
+  CHostUiCall()->ForceShutdown();
 }
 
 bool CVornApp::InitResources() {
@@ -149,9 +163,25 @@ void CVornApp::ExitInstance() {
   m_session.SetShuttingDown(true);
   if (!m_initialised) return;
   m_initialised = false;
+  // Nothing may run inside a plug-in when it shuts down: the running job is
+  // aborted and the threaded calls finish first.
+  if (CMapGroup* group = m_mapGroup.load()) {
+    if (group->IsBusy()) group->AbortCalc();
+    group->WaitForWorker(-1);
+  }
+  WaitForThreadedCalls();
+  if (m_extensionsStarted) {
+    WriteLogStr("CVornApp::ExitInstance - calling DLL shutdown");
+    m_extManager.ShutdownDlls();
+  }
   if (CMapGroup* group = m_mapGroup.load()) {
     WriteLogStr("CVornApp::ExitInstance - releasing project");
     group->FreeGroup(true);
+  }
+  if (m_extensionsStarted) {
+    WriteLogStr("CVornApp::ExitInstance - calling DLL release");
+    m_extManager.ReleaseDlls();
+    m_extensionsStarted = false;
   }
   if (m_settingsLoaded) {
     SaveSettings();

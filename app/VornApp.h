@@ -10,7 +10,11 @@
 //     (CResourceLibrary, project/resources/ResourceLibrary.h), made at
 //     start-up;
 //   - the project (CMapGroup, project/MapGroup.h), also the calculations'
-//     context (core/progress/CalcContext.h).
+//     context (core/progress/CalcContext.h);
+//   - the operation-script engine (CQuillEngine,
+//     extensions/quill/QuillEngine.h), initialised at start-up;
+//   - the extension manager (CExtManager, extensions/ExtManager.h): the
+//     plug-ins, the host API table and the function registry.
 // It installs each service at construction (the resources and the project
 // when start-up makes them) and removes it at destruction, reports for the whole program as the
 // CReportSink, and orders start-up and shutdown as a plain list of calls.
@@ -34,6 +38,8 @@
 #include "core/log/AppLog.h"
 #include "core/session/Session.h"
 #include "core/settings/SettingsTree.h"
+#include "extensions/quill/QuillEngine.h"
+#include "extensions/ExtManager.h"
 #include "project/MapGroupFwd.h"
 #include "project/resources/ResourceLibrary.h"
 
@@ -59,18 +65,29 @@ class CVornApp : public CReportSink {
   CVornApp& operator=(const CVornApp&) = delete;
 
   // Headless start-up: folders, log file, version lines, temporary folder,
-  // session id, random seed. False when start-up must end (it has reported).
+  // session id, random seed, operation-script engine. False when start-up must end (it has reported).
   // withSettings: also read the settings files at start and write them at
   // shutdown (the program); tests that need no settings leave it off.
   bool InitInstance(bool withSettings = false);
-  // Shutdown: temporary folder of the session, session id. Safe to call
-  // twice; the destructor calls it when InitInstance succeeded.
+  // Shutdown: the running job and threaded calls are ended and waited for,
+  // the plug-ins shut down, the project freed, the plug-ins released, the
+  // settings saved, the temporary folder of the session and the session id
+  // released. Safe to call twice; the destructor calls it when InitInstance
+  // succeeded.
   void ExitInstance();
+  // The user chose to end the program (a plug-in function failed and the
+  // answer was No): the main window closes, which runs the orderly exit
+  // (IHostUi::ForceShutdown; headless the request is only recorded).
+  void ForceShutdown();
+
+  // ---- Extension manager ----
+  CExtManager& GetExtManager() { return m_extManager; }
 
   // ---- The services ----
   CAppLog& GetLog() { return m_log; }
   CSession& GetSessionService() { return m_session; }
   CSettingsTree& GetSettings() { return m_settings; }
+  CQuillEngine& GetQuill() { return m_quill; }
 
   // ---- Session (CSession) ----
   bool IsShuttingDown() const { return m_session.IsShuttingDown(); }
@@ -238,7 +255,7 @@ class CVornApp : public CReportSink {
   // ---- The project (app/VornAppProject.cpp) ----
   // Start-up: registers the project's variable types (50, 510, 520), creates
   // the tree item "Map group" holding the project, its map list and the
-  // project's registered functions, and installs the project (GetMapGroup)
+  // project's job steps, and installs the project (GetMapGroup)
   // and the calculations' context. Call after the settings tree exists.
   bool InitProjectObject();
   // Shutdown: aborts a running job and waits for the worker, then deletes the
@@ -251,8 +268,13 @@ class CVornApp : public CReportSink {
   CAppLog m_log;
   CSession m_session;
   CSettingsTree m_settings;
+  // After the settings tree, so that it goes first: its programs are held
+  // outside the tree.
+  CQuillEngine m_quill;
   std::unique_ptr<CResourceLibrary> m_resources;
   std::atomic<CMapGroup*> m_mapGroup{nullptr};
+  CExtManager m_extManager;
+  bool m_extensionsStarted = false;
   bool m_initialised = false;
   bool m_settingsLoaded = false;
   bool m_deleteTempOnExit = true;

@@ -95,56 +95,11 @@ bool CVornApp::SetString(const char* id, const char* text) {
 
 bool CVornApp::GetWndSetting(int wndClass, int dpi, const char* name, VarTypeID type, void* value, bool create,
                              bool interpolate) {
-  std::string path;
-  if (!MakeWndSettingPath(wndClass, dpi, name, path)) {
-    vorn::ReportError("CVornApp::GetWndSetting error:\r\n - invalid window class");
-    return false;
-  }
-  std::vector<const char*> errs;
-  {
-    Guard guard(m_settings.GetLock());
-    CVar* var = AppVarList.Find(path);
-    if (!var) {
-      if (!create) return false;
-      var = GetOrCreateTreeItem(AppVarList, path.c_str(), type);
-      if (!var || !value || !var->SetValue(value)) {
-        errs.push_back("CVornApp::GetWndSetting error:\r\n - can neither get nor create var");
-      } else if (interpolate && dpi > 0 && dpi != 96) {
-        // Scaled once from the 96-DPI setting. On failure the new item keeps
-        // the caller's default, unscaled, and so does the caller's value.
-        std::string path96;
-        MakeWndSettingPath(wndClass, 96, name, path96);
-        CVar* var96 = AppVarList.Find(path96);
-        if (var96 && var96->GetType() != type) errs.push_back("CVornApp::GetWndSetting error:\r\n - incorrect type");
-        if (!var96 || var96->GetType() != type || !var96->GetDataPtr()) {
-          errs.push_back("CVornApp::GetWndSetting error:\r\n - cannot interpolate from 96DPI (4)");
-        } else if (!VARFAC_CopyValues(type, var96->GetDataPtr(), var->GetDataPtr()) ||
-                   !ScaleWndSettingForDPI(type, var->GetDataPtr(), dpi)) {
-          var->SetValue(value);
-          errs.push_back("CVornApp::GetWndSetting error:\r\n - cannot interpolate from 96DPI (5)");
-        }
-      }
-    }
-    if (errs.empty()) {
-      if (var->GetType() != type)
-        errs.push_back("CVornApp::GetWndSetting error:\r\n - incorrect type");
-      else if (!value || !var->GetValue(value))
-        errs.push_back("CVornApp::GetWndSetting error:\r\n - cannot get value");
-    }
-  }
-  for (const char* e : errs) vorn::ReportError(e);
-  return errs.empty();
+  return m_settings.GetWndSetting(wndClass, dpi, name, type, value, create, interpolate);
 }
 
 bool CVornApp::SetWndSetting(int wndClass, int dpi, const char* name, VarTypeID type, const void* value) {
-  std::string path;
-  if (!MakeWndSettingPath(wndClass, dpi, name, path)) {
-    vorn::ReportError("CVornApp::SetWndSetting error:\r\n - invalid window class");
-    return false;
-  }
-  return m_settings.SetValueAt(path.c_str(), type, value,
-                               "CVornApp::SetWndSetting error:\r\n - can neither get nor create var",
-                               "CVornApp::SetWndSetting error:\r\n - error setting value");
+  return m_settings.SetWndSetting(wndClass, dpi, name, type, value);
 }
 
 // ---- Standard fonts ----

@@ -1,22 +1,26 @@
-// A full read-modify-write pass over a flat 4096² heightfield through
-// CMapWrap::GetPixel / SetPixel, against the same pass over a plain float
-// array measured in the same run. The counter "vs_plain" is the ratio of
-// the two; the layer's pass should stay within 3x.
+// A full read-modify-write pass (+1) over a flat 4096² heightfield: the plain
+// float array as a scalar loop and as the compiler's vectorised loop, beside
+// the layer's span walk (CMapWrap::ForEachSpan) and its per-pixel calls
+// (GetPixel / SetPixel), all measured in this run. The closing table gives
+// the medians of alternating rounds and the ratios: span pass / vectorised
+// plain loop (aim: at most 1.3), per-pixel calls / scalar plain loop (for
+// reference; the per-pixel calls are for single points).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cstdio>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 
 namespace {
 
 constexpr int kSide = 4096;
+constexpr int kRounds = 7;
 
-// The baseline: the same visit order and per-pixel work, no layer. Kept
-// scalar, as the layer's accessors move one pixel per call by design; the
-// vectorised form is measured beside it for reference.
+// The baseline: the same visit order and per-pixel work, no layer, kept
+// scalar.
 __attribute__((optimize("no-tree-vectorize"))) void PlainPass(std::vector<float>& a) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
@@ -27,7 +31,19 @@ __attribute__((optimize("no-tree-vectorize"))) void PlainPass(std::vector<float>
   benchmark::ClobberMemory();
 }
 
-void MapPass(vorn::CMapWrap& map) {
+void VectorisedPass(std::vector<float>& a) {
+  for (float& v : a) v += 1.0f;
+  benchmark::ClobberMemory();
+}
+
+void SpanPass(vorn::CMapWrap& map) {
+  map.ForEachSpan<float>(map.GetRect(), [](int, int, float* p, int n) {
+    for (int i = 0; i < n; ++i) p[i] += 1.0f;
+  });
+  benchmark::ClobberMemory();
+}
+
+void PixelPass(vorn::CMapWrap& map) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       float v = 0.0f;
@@ -38,53 +54,57 @@ void MapPass(vorn::CMapWrap& map) {
   benchmark::ClobberMemory();
 }
 
-void VectorisedPass(std::vector<float>& a) {
-  for (float& v : a) v += 1.0f;
-  benchmark::ClobberMemory();
-}
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-void BM_PlainFloatArray(benchmark::State& state) {
-  std::vector<float> a(size_t(kSide) * kSide, 0.0f);
-  for (auto _ : state) PlainPass(a);
-  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
-}
-
-void BM_PlainFloatArrayVectorised(benchmark::State& state) {
-  std::vector<float> a(size_t(kSide) * kSide, 0.0f);
-  for (auto _ : state) VectorisedPass(a);
-  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
-}
-
-void BM_MapWrapFlatHF(benchmark::State& state) {
+struct SPasses {
+  std::vector<float> plain = std::vector<float>(size_t(kSide) * kSide, 0.0f);
   vorn::CMapWrap map;
-  if (!map.InitMap(kSide, kSide, vorn::MAPTYPE_HF, 1.0f, false)) {
-    state.SkipWithError("cannot initialise the heightfield");
-    return;
+  SPasses() {
+    if (!map.InitMap(kSide, kSide, vorn::MAPTYPE_HF, 1.0f, false)) std::fprintf(stderr, "cannot initialise the map\n");
+    // One untimed pass each: the pages are in memory.
+    VectorisedPass(plain);
+    SpanPass(map);
   }
-  std::vector<float> a(size_t(kSide) * kSide, 0.0f);
-  // One untimed pass first: both arrays then have their pages in memory.
-  MapPass(map);
-  double plain = 0.0, layer = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    PlainPass(a);
-    plain += Seconds(std::chrono::steady_clock::now() - t0);
-    state.ResumeTiming();
-    t0 = std::chrono::steady_clock::now();
-    MapPass(map);
-    layer += Seconds(std::chrono::steady_clock::now() - t0);
-  }
-  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
-  state.counters["vs_plain"] = plain > 0.0 ? layer / plain : 0.0;
+};
+
+SPasses& Passes() {
+  static SPasses passes;
+  return passes;
 }
 
-BENCHMARK(BM_PlainFloatArray)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFloatArrayVectorised)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapWrapFlatHF)->Unit(benchmark::kMillisecond);
+// One benchmark row: a pass over the whole array or map.
+void AddRow(const char* name, void (*pass)(SPasses&)) {
+  benchmark::RegisterBenchmark(name, [pass](benchmark::State& state) {
+    SPasses& p = Passes();
+    for (auto _ : state) pass(p);
+    state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+  })->Unit(benchmark::kMillisecond);
+}
+
+void PrintComparison() {
+  using vorn::bench::Median;
+  using vorn::bench::Seconds;
+  SPasses& p = Passes();
+  std::vector<double> scalar, vectorised, spans, pixels;
+  for (int round = 0; round < kRounds; ++round) {
+    scalar.push_back(Seconds([&] { PlainPass(p.plain); }));
+    vectorised.push_back(Seconds([&] { VectorisedPass(p.plain); }));
+    spans.push_back(Seconds([&] { SpanPass(p.map); }));
+    pixels.push_back(Seconds([&] { PixelPass(p.map); }));
+  }
+  const double s = Median(scalar), v = Median(vectorised), sp = Median(spans), px = Median(pixels);
+  std::printf("\n%d x %d heightfield, +1 on every pixel (median of %d alternating rounds)\n", kSide, kSide, kRounds);
+  std::printf("plain loop, scalar            %8.2f ms\n", s * 1e3);
+  std::printf("plain loop, vectorised        %8.2f ms\n", v * 1e3);
+  std::printf("CMapWrap::ForEachSpan         %8.2f ms   %.2fx the vectorised loop (aim: <= 1.3x)\n", sp * 1e3, sp / v);
+  std::printf("CMapWrap::GetPixel/SetPixel   %8.2f ms   %.2fx the scalar loop (single points only)\n", px * 1e3,
+              px / s);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  AddRow("BM_PlainFloatArray", [](SPasses& p) { PlainPass(p.plain); });
+  AddRow("BM_PlainFloatArrayVectorised", [](SPasses& p) { VectorisedPass(p.plain); });
+  AddRow("BM_MapWrapFlatSpans", [](SPasses& p) { SpanPass(p.map); });
+  AddRow("BM_MapWrapFlatPixelCalls", [](SPasses& p) { PixelPass(p.map); });
+  return vorn::bench::RunWithComparison(argc, argv, nullptr, PrintComparison);
+}

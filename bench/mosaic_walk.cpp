@@ -1,22 +1,25 @@
-// A read-modify-write walk over every pixel of a heightfield mosaic whose
-// tile cache holds an eighth of its tiles, next to the same walk over a flat
-// layer of the same size and a plain sequential read of the tile files, all
-// measured in this run. The mosaic walk includes its tile loads and saves;
-// "vs_flat" is its time over the flat walk's (aim: within 3x), "vs_flat_cpu"
-// the same for processor time.
+// A read-modify-write walk (+1) over every pixel of a 4096² heightfield
+// mosaic of 256² tiles stored as raw tile files, all measured in this run:
+// - printed first: the span walk (CMapWrap::ForEachSpan) with a tile cache of
+//   an eighth of the tiles, so that every pass loads and saves every tile,
+//   against the raw read and rewrite of the same tile files (aim: at most
+//   3x);
+// - the span walk with every tile cached against the span walk over a flat
+//   layer of the same size (aim: at most 2x);
+// - for reference, the per-pixel walks (GetPixel / SetPixel) over both.
+// The figures are medians of alternating rounds; the benchmark rows follow.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/VornApp.h"
+#include "bench/BenchTiming.h"
 #include "core/VarList.h"
 #include "maps/FileConfig.h"
 #include "maps/MapTypes.h"
@@ -32,6 +35,7 @@ constexpr int kSide = 4096;
 constexpr int kTile = 256;
 constexpr int kTiles = (kSide / kTile) * (kSide / kTile);
 constexpr int kCache = kTiles / 8;
+constexpr int kRounds = 5;
 
 // Raw tile files: the tile buffer as it is.
 bool LoadRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) {
@@ -95,19 +99,12 @@ struct SWorld {
   }
 };
 
-double g_flatPass = 0.0;     // seconds per flat pass, measured first
-double g_flatPassCpu = 0.0;  // processor seconds per flat pass
-
-double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 SWorld& World() {
   static SWorld world;
   return world;
 }
 
-void Walk(CMapWrap& map) {
+void PixelWalk(CMapWrap& map) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x) {
       float v;
@@ -118,70 +115,121 @@ void Walk(CMapWrap& map) {
   benchmark::ClobberMemory();
 }
 
-void BM_FlatWalk(benchmark::State& state) {
-  CMapWrap map;
-  if (!map.InitMap(kSide, kSide, MAPTYPE_HF, 1.0f, false)) {
-    state.SkipWithError("cannot initialise the flat layer");
-    return;
-  }
-  const auto t0 = std::chrono::steady_clock::now();
-  const double c0 = CpuSeconds();
-  for (auto _ : state) Walk(map);
-  g_flatPass = Seconds(std::chrono::steady_clock::now() - t0) / double(state.iterations());
-  g_flatPassCpu = (CpuSeconds() - c0) / double(state.iterations());
-  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+void SpanWalk(CMapWrap& map) {
+  map.ForEachSpan<float>(map.GetRect(), [](int, int, float* p, int n) {
+    for (int i = 0; i < n; ++i) p[i] += 1.0f;
+  });
+  benchmark::ClobberMemory();
 }
 
-void BM_MosaicWalk(benchmark::State& state) {
-  SWorld& w = World();
-  CMapWrap map;
-  if (!map.InitMosaic(kSide, kSide, kTile, MAPTYPE_HF, "Walk", (w.root + "/walk/Walk").c_str(), w.format, 1.0f, false,
-                      false) ||
-      !map.SetMosaicCacheSize(kCache)) {
-    state.SkipWithError("cannot initialise the mosaic");
-    return;
-  }
-  Walk(map);  // every tile on disk once, so each pass loads and saves
-  const auto t0 = std::chrono::steady_clock::now();
-  const double c0 = CpuSeconds();
-  for (auto _ : state) Walk(map);
-  const double pass = Seconds(std::chrono::steady_clock::now() - t0) / double(state.iterations());
-  const double passCpu = (CpuSeconds() - c0) / double(state.iterations());
-  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
-  // Wall time includes waiting for the tile writes; processor time does not.
-  if (g_flatPass > 0) state.counters["vs_flat"] = pass / g_flatPass;
-  if (g_flatPassCpu > 0) state.counters["vs_flat_cpu"] = passCpu / g_flatPassCpu;
-  state.counters["cache_tiles"] = kCache;
-  state.counters["tiles"] = kTiles;
-  map.FreeMap(true);
-}
-
-void BM_TileFileRead(benchmark::State& state) {
-  SWorld& w = World();
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(w.root + "/walk"))
-    if (e.path().extension() == ".rawt") names.push_back(e.path().string());
-  if (names.size() != size_t(kTiles)) {
-    state.SkipWithError("run BM_MosaicWalk first: tile files missing");
-    return;
-  }
+// What the cache does to a tile in one pass, without the cache: read the
+// file, write it back in place.
+void RawReadRewrite(const std::vector<std::string>& names) {
   std::vector<char> buf(size_t(kTile) * kTile * 4);
-  for (auto _ : state) {
-    for (const std::string& n : names) {
-      FILE* f = std::fopen(n.c_str(), "rb");
-      if (!f) continue;
+  for (const std::string& n : names) {
+    if (FILE* f = std::fopen(n.c_str(), "rb")) {
       benchmark::DoNotOptimize(std::fread(buf.data(), 1, buf.size(), f));
       std::fclose(f);
     }
-    benchmark::ClobberMemory();
+    if (FILE* f = std::fopen(n.c_str(), "r+b")) {
+      benchmark::DoNotOptimize(std::fwrite(buf.data(), 1, buf.size(), f));
+      std::fclose(f);
+    }
   }
-  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+  benchmark::ClobberMemory();
 }
 
-BENCHMARK(BM_FlatWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_MosaicWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_TileFileRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The layers of the comparison, made once: a flat layer, a mosaic with a
+// cache of an eighth of its tiles and one that caches every tile.
+struct SLayers {
+  CMapWrap flat, small, full;
+  std::vector<std::string> tileFiles;
+  bool ok = false;
+  SLayers() {
+    SWorld& w = World();
+    ok = flat.InitMap(kSide, kSide, MAPTYPE_HF, 1.0f, false) &&
+         small.InitMosaic(kSide, kSide, kTile, MAPTYPE_HF, "Walk", (w.root + "/walk/Walk").c_str(), w.format, 1.0f,
+                          false, false) &&
+         small.SetMosaicCacheSize(kCache) &&
+         full.InitMosaic(kSide, kSide, kTile, MAPTYPE_HF, "Full", (w.root + "/full/Full").c_str(), w.format, 1.0f,
+                         false, false) &&
+         full.SetMosaicCacheSize(kTiles);
+    if (!ok) return;
+    // Every tile on disk once, so that each pass over the small cache loads
+    // and saves every tile; every page of the others in memory.
+    SpanWalk(flat);
+    SpanWalk(small);
+    SpanWalk(full);
+    ok = small.SaveMosaic(false);
+    for (const auto& e : std::filesystem::directory_iterator(w.root + "/walk"))
+      if (e.path().extension() == ".rawt") tileFiles.push_back(e.path().string());
+    ok = ok && tileFiles.size() == size_t(kTiles);
+  }
+};
+
+SLayers& Layers() {
+  static SLayers layers;
+  return layers;
+}
+
+void PrintComparison() {
+  using vorn::bench::Median;
+  using vorn::bench::Seconds;
+  SLayers& l = Layers();
+  if (!l.ok) {
+    std::printf("cannot set up the layers\n");
+    return;
+  }
+  std::vector<double> raw, small, flat, full, pixelSmall, pixelFlat;
+  for (int round = 0; round < kRounds; ++round) {
+    raw.push_back(Seconds([&] { RawReadRewrite(l.tileFiles); }));
+    small.push_back(Seconds([&] { SpanWalk(l.small); }));
+    flat.push_back(Seconds([&] { SpanWalk(l.flat); }));
+    full.push_back(Seconds([&] { SpanWalk(l.full); }));
+    pixelSmall.push_back(Seconds([&] { PixelWalk(l.small); }));
+    pixelFlat.push_back(Seconds([&] { PixelWalk(l.flat); }));
+  }
+  const double r = Median(raw), s = Median(small), f = Median(flat), u = Median(full);
+  const double ps = Median(pixelSmall), pf = Median(pixelFlat);
+  std::printf("%d x %d heightfield, %d x %d tiles of %d², +1 on every pixel (median of %d alternating rounds)\n", kSide,
+              kSide, kSide / kTile, kSide / kTile, kTile, kRounds);
+  std::printf("raw read and rewrite of the %d tile files  %8.1f ms\n", kTiles, r * 1e3);
+  std::printf("mosaic span walk, cache of %d tiles        %8.1f ms   %.2fx the raw files (aim: <= 3x)\n", kCache,
+              s * 1e3, s / r);
+  std::printf("flat span walk                             %8.1f ms\n", f * 1e3);
+  std::printf("mosaic span walk, every tile cached        %8.1f ms   %.2fx the flat span walk (aim: <= 2x)\n", u * 1e3,
+              u / f);
+  std::printf("per-pixel walk, mosaic, cache of %d tiles  %8.1f ms   %.2fx the raw files\n", kCache, ps * 1e3, ps / r);
+  std::printf("per-pixel walk, flat                       %8.1f ms   %.2fx the flat span walk\n\n", pf * 1e3, pf / f);
+}
+
+// One benchmark row: a pass over the whole map or the tile files.
+void AddRow(const char* name, void (*pass)(SLayers&), int iterations) {
+  benchmark::RegisterBenchmark(name,
+                               [pass](benchmark::State& state) {
+                                 SLayers& l = Layers();
+                                 if (!l.ok) return state.SkipWithError("cannot set up the layers");
+                                 for (auto _ : state) pass(l);
+                                 state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(iterations);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  AddRow(
+      "BM_RawTileFilesReadRewrite", [](SLayers& l) { RawReadRewrite(l.tileFiles); }, 5);
+  AddRow(
+      "BM_MosaicSpanWalkCacheEighth", [](SLayers& l) { SpanWalk(l.small); }, 5);
+  AddRow(
+      "BM_FlatSpanWalk", [](SLayers& l) { SpanWalk(l.flat); }, 5);
+  AddRow(
+      "BM_MosaicSpanWalkAllCached", [](SLayers& l) { SpanWalk(l.full); }, 5);
+  AddRow(
+      "BM_MosaicPixelWalkCacheEighth", [](SLayers& l) { PixelWalk(l.small); }, 3);
+  AddRow(
+      "BM_FlatPixelWalk", [](SLayers& l) { PixelWalk(l.flat); }, 3);
+  return vorn::bench::RunWithComparison(argc, argv, PrintComparison, nullptr);
+}

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "project/PerlinGen.h"
 
 #ifdef VORN_HAVE_LIBNOISE
@@ -86,12 +87,7 @@ void BM_BaselineLibnoisePerlin(benchmark::State& state) {
 BENCHMARK(BM_BaselineLibnoisePerlin)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
-template <class Fn>
-double Seconds(Fn fn) {
-  const auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using vorn::bench::Seconds;
 
 // Best of three alternating rounds, so that both sides see the same machine.
 void PrintComparison() {
@@ -119,11 +115,4 @@ void PrintComparison() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintComparison();
-  return 0;
-}
+int main(int argc, char** argv) { return vorn::bench::RunWithComparison(argc, argv, nullptr, PrintComparison); }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "core/Var.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
@@ -140,17 +141,8 @@ void BM_NestedCommentHalves500K(benchmark::State& state) {
 }
 BENCHMARK(BM_NestedCommentHalves500K)->Unit(benchmark::kMillisecond);
 
-template <class Fn>
-double Seconds(Fn fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using vorn::bench::Median;
+using vorn::bench::Seconds;
 
 void PrintComparison() {
   const Tree& t = TheTree();
@@ -201,10 +193,5 @@ int main(int argc, char** argv) {
   // The heap pinned: no trimming back to the system, no mmap for big blocks.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  vorn::PrintComparison();
-  return 0;
+  return vorn::bench::RunWithComparison(argc, argv, nullptr, vorn::PrintComparison);
 }

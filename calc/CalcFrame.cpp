@@ -127,7 +127,12 @@ void CCalcRun::Throttle(int32_t k) {
 void CCalcRun::ThrottleUnits(int64_t n, int32_t k) {
   ICalcContext* ctx = Context();
   if (!ctx) return;
-  for (int64_t i = 0; i < n; ++i) ctx->ThrottleWork(k, &m_throttleCount);
+  for (int64_t i = 0; i < n; ++i) {
+    const int32_t before = m_throttleCount;
+    // Without a delay the rule neither counts nor sleeps: the rest of the
+    // batch would do nothing either, so a batch costs one call.
+    if (!ctx->ThrottleWork(k, &m_throttleCount) && m_throttleCount == before) return;
+  }
 }
 
 bool CCalcRun::TakeTileOrder() const { return m_group && m_group->TakeTileOrderFlag(); }

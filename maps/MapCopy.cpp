@@ -17,6 +17,25 @@
 
 namespace vorn {
 
+namespace {
+
+// The rectangle of from into the same place of to, as row spans; a failure
+// reports "<fn> error:\r\n - GetPixel failed" or "... - SetPixel failed in
+// new mosaic", after the walk's own message.
+bool CopyPixels(CMapWrap& from, const SPixelRect& r, CMapWrap& to, const char* fn) {
+  const size_t ps = size_t(from.GetPixelSize());
+  const CMapWrap* failed = nullptr;
+  if (to.ForEachSpanFrom<const std::byte, std::byte>(
+          from, r, r.x, r.y,
+          [ps](int, int, const std::byte* s, std::byte* d, int n) { std::memcpy(d, s, size_t(n) * ps); }, &failed))
+    return true;
+  ReportErrorF(failed == &from ? "%s error:\r\n - GetPixel failed" : "%s error:\r\n - SetPixel failed in new mosaic",
+               fn);
+  return false;
+}
+
+}  // namespace
+
 bool CopyMap(CMapWrap& self, CMapWrap* source) {
   if (!source) {
     ReportError("CMapWrap::CopyMap error\r\n - handle to map is NULL");
@@ -83,20 +102,11 @@ bool CopyMosaic(CMapWrap& self, CMapWrap* source, const char* masterFile) {
   // Tile by tile (columns, then the tiles of a column), so each target tile
   // is filled while it is in the cache.
   const int nx = source->GetWidth(), ny = source->GetHeight();
-  std::vector<uint8_t> px(size_t(std::max(self.GetPixelSize(), 1)));
   for (int tx = 0; tx < source->GetMosaicTilesX(); ++tx)
-    for (int ty = 0; ty < source->GetMosaicTilesY(); ++ty)
-      for (int y = ty * t; y < std::min(ny, (ty + 1) * t); ++y)
-        for (int x = tx * t; x < std::min(nx, (tx + 1) * t); ++x) {
-          if (!source->GetPixel(x, y, px.data())) {
-            ReportError("CMapWrap::CopyMosaic error:\r\n - GetPixel failed");
-            return false;
-          }
-          if (!self.SetPixel(x, y, px.data())) {
-            ReportError("CMapWrap::CopyMosaic error:\r\n - SetPixel failed in new mosaic");
-            return false;
-          }
-        }
+    for (int ty = 0; ty < source->GetMosaicTilesY(); ++ty) {
+      const SPixelRect tile{tx * t, ty * t, std::min(t, nx - tx * t), std::min(t, ny - ty * t)};
+      if (!CopyPixels(*source, tile, self, "CMapWrap::CopyMosaic")) return false;
+    }
   CVar kept;
   CVar* own = self.GetFormat();
   if (!own || !own->CopyTo(&kept)) return false;
@@ -162,7 +172,6 @@ bool ExportMosaic(CMapWrap& self, const char* fileName, CVar* formatVar, const c
   float rmin = 0.0f, rmax = 0.0f;
   const bool keepRange = self.IsMapType(MAPTYPE_HF) && self.GetMinMaxAlt(rmin, rmax);
   const int nx = self.GetWidth(), ny = self.GetHeight();
-  std::vector<uint8_t> px(size_t(std::max(self.GetPixelSize(), 1)));
   bool ok = true;
   {
     CCalcProgress_dlg prog;
@@ -172,19 +181,9 @@ bool ExportMosaic(CMapWrap& self, const char* fileName, CVar* formatVar, const c
       for (int tx = 0; ok && tx < out->GetTilesX(); ++tx) {
         if (keepRange) out->SetGlobalMinMax(rmin, rmax);
         prog.SetProgress(++step);
-        for (int y = ty * tileSize; ok && y < std::min(ny, (ty + 1) * tileSize); ++y)
-          for (int x = tx * tileSize; x < std::min(nx, (tx + 1) * tileSize); ++x) {
-            if (!self.GetPixel(x, y, px.data())) {
-              ReportError("CMapWrap::ExportMosaic error:\r\n - GetPixel failed");
-              ok = false;
-              break;
-            }
-            if (!out->SetPixel(x, y, px.data())) {
-              ReportError("CMapWrap::ExportMosaic error:\r\n - SetPixel failed in new mosaic");
-              ok = false;
-              break;
-            }
-          }
+        const SPixelRect tile{tx * tileSize, ty * tileSize, std::min(tileSize, nx - tx * tileSize),
+                              std::min(tileSize, ny - ty * tileSize)};
+        ok = CopyPixels(self, tile, temp, "CMapWrap::ExportMosaic");
       }
   }
   if (keepRange) out->SetGlobalMinMax(rmin, rmax);

@@ -1,8 +1,9 @@
 #pragma once
-// Copies, exports and interpolation of a map layer, built on its checked
-// pixel access so they work the same on flat and tiled layers and honour
-// the wrap flag. They act as members of CMapWrap (their messages say
-// "CMapWrap::..."); `self` is the layer the operation works on.
+// Copies, exports and interpolation of a map layer, so that they work the
+// same on flat and tiled layers and honour the wrap flag: the copies walk
+// row spans tile by tile, the interpolation reads single pixels. They act as
+// members of CMapWrap (their messages say "CMapWrap::..."); `self` is the
+// layer the operation works on.
 #include "maps/MapWrap.h"
 
 namespace vorn {

@@ -285,17 +285,21 @@ bool mxHF_CalcHistogram(CMapWrap* map, int bins, int skip) {
   if (block <= 0) return fail("cannot access pixel");
   const float factor = float(bins - 1) / (mx - mn);
   for (int by = 0; by < ny; by += block)
-    for (int bx = 0; bx < nx; bx += block)
-      for (int y = by; y < std::min(ny, by + block); y += skip)
-        for (int x = bx; x < std::min(nx, bx + block); x += skip) {
-          float h = 0;
-          if (!map->GetPixel(x, y, &h)) return fail("cannot access pixel");
-          const float v = (h - mn) * factor;
+    for (int bx = 0; bx < nx; bx += block) {
+      // Every skip-th pixel of every skip-th row, from the block's corner.
+      auto count = [&](int x, int y, const float* p, int n) {
+        if ((y - by) % skip != 0) return;
+        for (int i = (skip - (x - bx) % skip) % skip; i < n; i += skip) {
+          const float v = (p[i] - mn) * factor;
           // Compared as a float first: a cast of an out-of-range value to
           // int is undefined.
-          const int i = !(v >= 1.0f) ? 0 : (v >= float(bins) ? bins - 1 : int(v));
-          bin[i] += 1.0f;
+          const int k = !(v >= 1.0f) ? 0 : (v >= float(bins) ? bins - 1 : int(v));
+          bin[k] += 1.0f;
         }
+      };
+      if (!map->ForEachSpan<const float>({bx, by, std::min(block, nx - bx), std::min(block, ny - by)}, count))
+        return fail("cannot access pixel");
+    }
   return true;
 }
 

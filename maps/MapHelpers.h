@@ -6,9 +6,10 @@
 // list is in maps/WaterBody.h, the mip-map accessors in maps/MipMaps.h.)
 //
 // Each takes the map (null is refused), runs on the caller's thread and
-// reports failures through the report helpers. Pixel access goes through the
-// layer's checked accessors: a coordinate outside the map fails unless the
-// layer wraps. No lock here: the layer's busy flag keeps two operations
+// reports failures through the report helpers. Single pixels go through the
+// layer's checked accessors (a coordinate outside the map fails unless the
+// layer wraps); the histogram and the mip-map generation walk row spans
+// block by block. No lock here: the layer's busy flag keeps two operations
 // apart.
 #include <cstdint>
 #include <string>

@@ -38,11 +38,12 @@ bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
   const int type = map->GetMapType();
   float mn = 0, mx = 0;
   const bool haveRange = (type == MAPTYPE_HF || type == MAPTYPE_WM) && map->GetMinMaxAlt(mn, mx);
-  const int64_t x0 = int64_t(bx) * c, y0 = int64_t(by) * c;
-  const int64_t x1 = std::min<int64_t>(x0 + c, map->GetWidth());
-  const int64_t y1 = std::min<int64_t>(y0 + c, map->GetHeight());
-  uint8_t px[16];
-  if (map->GetPixelSize() > int(sizeof px)) return false;
+  const int64_t x0 = std::max<int64_t>(int64_t(bx) * c, 0), y0 = std::max<int64_t>(int64_t(by) * c, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t(bx) * c + c, map->GetWidth());
+  const int64_t y1 = std::min<int64_t>(int64_t(by) * c + c, map->GetHeight());
+  if (x0 >= x1 || y0 >= y1) return true;
+  const SPixelRect block{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+  const size_t ps = size_t(map->GetPixelSize());
   int32_t throttle = 0;
   for (int64_t skip = step; skip <= c && skip <= maxLevel; skip *= step) {
     CMapWrap* mip = nullptr;
@@ -50,20 +51,23 @@ bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
       ReportError("mxMip_GenMipsForTile error:\r\n - cannot get mipmap");
       continue;
     }
-    for (int64_t y = std::max<int64_t>(y0, 0); y < y1; y += skip)
-      for (int64_t x = std::max<int64_t>(x0, 0); x < x1; x += skip) {
-        int mx0 = int(x / skip), my0 = int(y / skip);
+    // Every skip-th pixel of every skip-th row of the block, from its corner.
+    bool written = true;
+    auto sample = [&](int x, int y, const std::byte* p, int n) {
+      if ((y - y0) % skip != 0) return true;
+      for (int64_t at = x0 + (x - x0 + skip - 1) / skip * skip; at < x + n; at += skip) {
+        int mx0 = int(at / skip), my0 = int(y / skip);
         if (!mip->CheckCoords(mx0, my0)) continue;
-        if (!map->GetPixel(int(x), int(y), px)) {
-          ReportError("mxMip_GenMipsForTile error:\r\n - cannot get pixel");
-          return false;
-        }
-        if (!mip->SetPixel(mx0, my0, px)) {
-          ReportError("mxMip_GenMipsForTile error:\r\n - cannot set tile value");
-          return false;
-        }
+        if (!mip->SetPixel(mx0, my0, p + size_t(at - x) * ps)) return written = false;
         group->ThrottleWork(4096, &throttle);
       }
+      return true;
+    };
+    if (!map->ForEachSpan<const std::byte>(block, sample)) {
+      ReportError(written ? "mxMip_GenMipsForTile error:\r\n - cannot get pixel"
+                          : "mxMip_GenMipsForTile error:\r\n - cannot set tile value");
+      return false;
+    }
     mip->SetMapFlag(MAPFLAG_IsReady, true);
     if (haveRange) mip->SetMinMaxAlt(&mn, &mx);
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -58,12 +59,19 @@ class COpProgress {
     if (m_own) return m_own->SetProgress(count);
     return !m_group || m_group->SetCalcProgress(count, m_max);
   }
-  // Counts pixels, reporting every 1024 (the copy and the conversions).
-  bool Pixel() {
-    if (++m_counter <= 1024) return true;
-    m_counter = 0;
-    m_done += 1024;
-    return Set(m_done);
+  // Counts n pixels, reporting by 1024 at every 1025th (the copy and the
+  // conversions): the reports n single counts would make.
+  bool Pixels(int64_t n) {
+    while (n > 0) {
+      const int64_t step = std::min<int64_t>(n, 1025 - m_counter);
+      m_counter += int(step);
+      n -= step;
+      if (m_counter <= 1024) continue;
+      m_counter = 0;
+      m_done += 1024;
+      if (!Set(m_done)) return false;
+    }
+    return true;
   }
   void AdvanceStage() {
     if (m_group && m_staged) m_group->AdvanceCalcStage();
@@ -118,22 +126,26 @@ bool RebuildAsMosaic(CMapWrap* src, CMapWrap& work, float scale, bool wrap, int 
     ReportErrorF("%s error:\r\n - cannot re-initialise mosaic", func);
     return false;
   }
-  std::vector<uint8_t> px(size_t(work.GetPixelSize()));
-  const int t = tileSize;
-  for (int ty = 0; ty < fresh.GetMosaicTilesY(); ++ty)
-    for (int tx = 0; tx < fresh.GetMosaicTilesX(); ++tx)
-      for (int y = ty * t; y < std::min(work.GetHeight(), ty * t + t); ++y)
-        for (int x = tx * t; x < std::min(work.GetWidth(), tx * t + t); ++x) {
-          if (!work.GetPixel(x, y, px.data())) {
-            ReportErrorF("%s error:\r\n - call to CMapWrap::GetPixel failed", func);
-            return false;
-          }
-          if (!fresh.SetPixel(x, y, px.data())) {
-            ReportErrorF("%s error:\r\n - call to CMapWrap::SetPixel failed (2)", func);
-            return false;
-          }
-          if (!prog.Set(++done)) return false;
-        }
+  // Tile by tile of the new mosaic.
+  const size_t ps = size_t(work.GetPixelSize());
+  bool stopped = false;
+  const CMapWrap* failed = nullptr;
+  const bool ok = fresh.ForEachSpanFrom<const std::byte, std::byte>(
+      work, work.GetRect(), 0, 0,
+      [&](int, int, const std::byte* s, std::byte* d, int n) {
+        std::memcpy(d, s, size_t(n) * ps);
+        done += n;
+        stopped = !prog.Set(done);
+        return !stopped;
+      },
+      &failed);
+  if (!ok) {
+    if (!stopped)
+      ReportErrorF(failed == &work ? "%s error:\r\n - call to CMapWrap::GetPixel failed"
+                                   : "%s error:\r\n - call to CMapWrap::SetPixel failed (2)",
+                   func);
+    return false;
+  }
   return SwapIn(src, fresh, master, func);
 }
 
@@ -160,7 +172,7 @@ bool calc_map_Resize(CMapWrap* src, CMapWrap* dest, int nx, int ny, uint32_t fla
   if (!src->IsInit()) return fail("source map isn't initialised");
   if (nx <= 0 || ny <= 0) return fail("invalid size arguments");
   const int type = src->GetMapType();
-  std::vector<uint8_t> px(size_t(src->GetPixelSize()));
+  const size_t ps = size_t(src->GetPixelSize());
   if (!GetCalcContext()) return fail("cannot get map group");
 
   const float scale = float(src->GetHorizScale() * std::sqrt(double(src->GetPixelCount()) / (double(nx) * double(ny))));
@@ -187,18 +199,17 @@ bool calc_map_Resize(CMapWrap* src, CMapWrap* dest, int nx, int ny, uint32_t fla
   const int t = target->GetMosaicFlag() ? target->GetMosaicTileSize() : 256;
   const int ntx = (nx + t - 1) / t, nty = (ny + t - 1) / t;
   bool ok = true;
+  // Each target pixel interpolated straight into the target's row span.
+  auto resample = [&](int x, int y, std::byte* p, int n) {
+    for (int i = 0; i < n; ++i, p += ps)
+      if (!LinInterp(*src, (x + i) * fx, y * fy, p)) return ok = fail("call to CMapWrap::LinInterp failed");
+    done += n;
+    return ok = prog.Set(done);
+  };
   for (int tx = 0; ok && tx < ntx; ++tx)
     for (int ty = 0; ok && ty < nty; ++ty) {
-      for (int y = ty * t; ok && y < std::min(ny, ty * t + t); ++y)
-        for (int x = tx * t; ok && x < std::min(nx, tx * t + t); ++x) {
-          if (!LinInterp(*src, x * fx, y * fy, px.data())) {
-            ok = fail("call to CMapWrap::LinInterp failed");
-          } else if (!target->SetPixel(x, y, px.data())) {
-            ok = fail("call to CMapWrap::SetPixel failed");
-          } else {
-            ok = prog.Set(++done);
-          }
-        }
+      const SPixelRect block{tx * t, ty * t, std::min(t, nx - tx * t), std::min(t, ny - ty * t)};
+      if (!target->ForEachSpan<std::byte>(block, resample) && ok) ok = fail("call to CMapWrap::SetPixel failed");
       if (ok && alt) target->SetMinMaxAlt(&mn, &mx);
     }
 
@@ -294,20 +305,42 @@ bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWr
     CMapBusyFlag busyDest(dest);
     if (!busyDest.IsTaken()) return fail("destination map is busy");
     COpProgress prog(flags, "Copying map area", "Copy map area", int64_t(snx) * sny);
+    // A destination that does not wrap and does not hold the whole copy
+    // takes pixels one by one up to the first outside it.
+    const bool fits = dest->GetWrapFlag() || (dx0 >= 0 && dy0 >= 0 && int64_t(dx0) + snx <= dest->GetWidth() &&
+                                              int64_t(dy0) + sny <= dest->GetHeight());
+    const size_t ps = px.size();
+    auto copySpan = [&](int, int, const std::byte* s, std::byte* d, int n) {
+      std::memcpy(d, s, size_t(n) * ps);
+      return ok = prog.Pixels(n);
+    };
     // Blocks of the source, rows outer; floor division also for negative
     // (wrapped) coordinates.
     auto fdiv = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     for (int64_t by = fdiv(sy0, v); ok && by <= fdiv(ey, v); ++by)
-      for (int64_t bx = fdiv(sx0, v); ok && bx <= fdiv(ex, v); ++bx)
-        for (int64_t y = std::max<int64_t>(sy0, by * v); ok && y <= std::min<int64_t>(ey, by * v + v - 1); ++y)
-          for (int64_t x = std::max<int64_t>(sx0, bx * v); ok && x <= std::min<int64_t>(ex, bx * v + v - 1); ++x) {
+      for (int64_t bx = fdiv(sx0, v); ok && bx <= fdiv(ex, v); ++bx) {
+        const int64_t x0 = std::max<int64_t>(sx0, bx * v), x1 = std::min<int64_t>(ex, bx * v + v - 1);
+        const int64_t y0 = std::max<int64_t>(sy0, by * v), y1 = std::min<int64_t>(ey, by * v + v - 1);
+        if (fits) {
+          const CMapWrap* failed = nullptr;
+          const SPixelRect block{int(x0), int(y0), int(x1 - x0 + 1), int(y1 - y0 + 1)};
+          if (!dest->ForEachSpanFrom<const std::byte, std::byte>(*src, block, int(dx0 + x0 - sx0), int(dy0 + y0 - sy0),
+                                                                 copySpan, &failed) &&
+              ok)
+            ok = fail(failed == src ? "call to GetPixel failed for source map"
+                                    : "call to SetPixel failed for destination map");
+          continue;
+        }
+        for (int64_t y = y0; ok && y <= y1; ++y)
+          for (int64_t x = x0; ok && x <= x1; ++x) {
             if (!src->GetPixel(int(x), int(y), px.data()))
               ok = fail("call to GetPixel failed for source map");
             else if (!dest->SetPixel(int(dx0 + x - sx0), int(dy0 + y - sy0), px.data()))
               ok = fail("call to SetPixel failed for destination map");
             else
-              ok = prog.Pixel();
+              ok = prog.Pixels(1);
           }
+      }
     prog.AdvanceStage();
   }
   if (!ok) return false;
@@ -387,8 +420,8 @@ std::string PickOutputName(const char* base) {
   return name;
 }
 
-// Value of one output pixel from one input pixel.
-using ConvFn = bool (*)(const void* in, void* out, const void* ctx);
+// Values of n output pixels from n input pixels.
+using ConvFn = bool (*)(const std::byte* in, std::byte* out, int n, const void* ctx);
 
 bool Convert(const SConvDef& d, CMapWrap* in, CMapWrap* out, bool show, float mn, float mx, ConvFn fn,
              const void* ctx) {
@@ -425,21 +458,17 @@ bool Convert(const SConvDef& d, CMapWrap* in, CMapWrap* out, bool show, float mn
     CMapBusyFlag busyOut(out);
     if (!busyOut.IsTaken()) return fail(d.outBusy);
     COpProgress prog(show, d.title, int64_t(nx) * ny);
-    std::vector<uint8_t> pin(size_t(in->GetPixelSize())), pout(size_t(out->GetPixelSize()));
+    auto convert = [&](int, int, const std::byte* s, std::byte* o, int n) {
+      if (!fn(s, o, n, ctx)) return ok = fail("cannot get buffer colour");
+      return ok = prog.Pixels(n);
+    };
     for (int by = 0; ok && by < ny; by += block)
-      for (int bx = 0; ok && bx < nx; bx += block)
-        for (int y = by; ok && y < std::min(ny, by + block); ++y)
-          for (int x = bx; ok && x < std::min(nx, bx + block); ++x) {
-            if (!in->GetPixel(x, y, pin.data())) {
-              ok = fail("cannot get input pixel");
-            } else if (!fn(pin.data(), pout.data(), ctx)) {
-              ok = fail("cannot get buffer colour");
-            } else if (!out->SetPixel(x, y, pout.data())) {
-              ok = fail("cannot set output pixel");
-            } else {
-              ok = prog.Pixel();
-            }
-          }
+      for (int bx = 0; ok && bx < nx; bx += block) {
+        const CMapWrap* failed = nullptr;
+        const SPixelRect r{bx, by, std::min(block, nx - bx), std::min(block, ny - by)};
+        if (!out->ForEachSpanFrom<const std::byte, std::byte>(*in, r, bx, by, convert, &failed) && ok)
+          ok = fail(failed == in ? "cannot get input pixel" : "cannot set output pixel");
+      }
     if (ok && d.outType == MAPTYPE_HF) ok = out->SetMinMaxAlt(&mn, &mx);
   }
   if (!ok) return fail("an error has occurred");
@@ -483,15 +512,19 @@ bool calc_HF_ConvToRGB(CMapWrap* hf, CMapWrap* out, CBufferWrap* palette, bool s
   }
   return Convert(
       kToRGB, hf, out, showProgress, mn, mx,
-      [](const void* in, void* o, const void* c) {
+      [](const std::byte* in, std::byte* o, int n, const void* c) {
         const auto* g = static_cast<const SGreyCtx*>(c);
-        float h;
-        std::memcpy(&h, in, 4);
-        const double v = double(h - g->mn) * g->n / g->range;
-        const int i = v >= g->n - 1 ? g->n - 1 : (v > 0 ? int(v) : 0);
-        if (g->palette) return g->palette->GetValue(i, o);
-        auto* rgb = static_cast<uint8_t*>(o);
-        rgb[0] = rgb[1] = rgb[2] = uint8_t(i);
+        for (int k = 0; k < n; ++k, in += 4, o += 3) {
+          float h;
+          std::memcpy(&h, in, 4);
+          const double v = double(h - g->mn) * g->n / g->range;
+          const int i = v >= g->n - 1 ? g->n - 1 : (v > 0 ? int(v) : 0);
+          if (g->palette) {
+            if (!g->palette->GetValue(i, o)) return false;
+          } else {
+            o[0] = o[1] = o[2] = std::byte(i);
+          }
+        }
         return true;
       },
       &ctx);
@@ -503,12 +536,14 @@ bool calc_HF_ConvToByte(CMapWrap* hf, CMapWrap* out, bool showProgress) {
   SGreyCtx ctx{mn, mx - mn, 255, nullptr};
   return Convert(
       kToByte, hf, out, showProgress, mn, mx,
-      [](const void* in, void* o, const void* c) {
+      [](const std::byte* in, std::byte* o, int n, const void* c) {
         const auto* g = static_cast<const SGreyCtx*>(c);
-        float h;
-        std::memcpy(&h, in, 4);
-        const double v = double(h - g->mn) * 255.0 / g->range;
-        *static_cast<uint8_t*>(o) = uint8_t(v >= 255 ? 255 : (v > 0 ? int(v) : 0));
+        for (int k = 0; k < n; ++k, in += 4) {
+          float h;
+          std::memcpy(&h, in, 4);
+          const double v = double(h - g->mn) * 255.0 / g->range;
+          o[k] = std::byte(v >= 255 ? 255 : (v > 0 ? int(v) : 0));
+        }
         return true;
       },
       &ctx);
@@ -529,11 +564,13 @@ bool calc_BYTE_ConvToHF(CMapWrap* bytes, CMapWrap* out, float minAlt, float maxA
   // The output's range is (MinAlt, MaxAlt) as given, even when inverted.
   return Convert(
       kToHF, bytes, out, showProgress, minAlt, maxAlt,
-      [](const void* in, void* o, const void* c) {
+      [](const std::byte* in, std::byte* o, int n, const void* c) {
         const auto* r = static_cast<const float*>(c);
-        // 255.05: byte 255 stays just below the maximum.
-        const float h = float(r[0] + (r[1] - r[0]) * *static_cast<const uint8_t*>(in) / 255.05);
-        std::memcpy(o, &h, 4);
+        for (int k = 0; k < n; ++k, o += 4) {
+          // 255.05: byte 255 stays just below the maximum.
+          const float h = float(r[0] + (r[1] - r[0]) * std::to_integer<uint8_t>(in[k]) / 255.05);
+          std::memcpy(o, &h, 4);
+        }
         return true;
       },
       range);
@@ -582,19 +619,22 @@ bool calc_DM_SetLayer(CMapWrap* dm, CMapWrap* layer, int id) {
   }
   if (!dm->IsInit() && !dm->InitMap(nx, ny, MAPTYPE_DM, layer->GetHorizScale(), layer->GetWrapFlag()))
     return fail("warning", "cannot initialise design map");
-  for (int y = 0; y < ny; ++y)
-    for (int x = 0; x < nx; ++x) {
-      DMpxl px;
-      if (!dm->GetPixel(x, y, &px)) return fail("warning", "cannot get DM pixel value");
+  const CMapWrap* failed = nullptr;
+  auto setField = [id](int, int, const std::byte* s, DMpxl* d, int n) {
+    for (int i = 0; i < n; ++i) {
       if (id == DM_LAYER_ALT) {
         float h;
-        if (!layer->GetPixel(x, y, &h)) return fail("warning", "cannot get heightfield pixel");
-        px.Alt = AltFromFloat(h);
-      } else if (!layer->GetPixel(x, y, px.LayerByte(id))) {
-        return fail("warning", "cannot get byte map pixel");
+        std::memcpy(&h, s + size_t(i) * 4, 4);
+        d[i].Alt = AltFromFloat(h);
+      } else {
+        *d[i].LayerByte(id) = std::to_integer<uint8_t>(s[i]);
       }
-      if (!dm->SetPixel(x, y, &px)) return fail("warning", "cannot set DM pixel value");
     }
+  };
+  if (!dm->ForEachSpanFrom<const std::byte, DMpxl>(*layer, {0, 0, nx, ny}, 0, 0, setField, &failed)) {
+    if (failed != layer) return fail("warning", "cannot get DM pixel value");
+    return fail("warning", id == DM_LAYER_ALT ? "cannot get heightfield pixel" : "cannot get byte map pixel");
+  }
   dm->SetMapFlag(MAPFLAG_IsReady, true);
   dm->SetMapFlag(MAPFLAG_IsModified, true);
   return true;
@@ -619,17 +659,21 @@ bool calc_DM_GetLayer(CMapWrap* dm, CMapWrap* layer, int id) {
   }
   if (!layer->IsInit() && !layer->InitMap(nx, ny, LayerType(id), dm->GetHorizScale(), dm->GetWrapFlag()))
     return fail("warning", "cannot initialise layer map");
-  for (int y = 0; y < ny; ++y)
-    for (int x = 0; x < nx; ++x) {
-      DMpxl px;
-      if (!dm->GetPixel(x, y, &px)) return fail("warning", "cannot get DM pixel value");
+  const CMapWrap* failed = nullptr;
+  auto getField = [id](int, int, const DMpxl* s, std::byte* d, int n) {
+    for (int i = 0; i < n; ++i) {
       if (id == DM_LAYER_ALT) {
-        const float h = px.Alt;
-        if (!layer->SetPixel(x, y, &h)) return fail("warning", "cannot set heightfield pixel");
-      } else if (!layer->SetPixel(x, y, px.LayerByte(id))) {
-        return fail("warning", "cannot set byte map pixel");
+        const float h = s[i].Alt;
+        std::memcpy(d + size_t(i) * 4, &h, 4);
+      } else {
+        d[i] = std::byte(*s[i].LayerByte(id));
       }
     }
+  };
+  if (!layer->ForEachSpanFrom<const DMpxl, std::byte>(*dm, {0, 0, nx, ny}, 0, 0, getField, &failed)) {
+    if (failed == dm) return fail("warning", "cannot get DM pixel value");
+    return fail("warning", id == DM_LAYER_ALT ? "cannot set heightfield pixel" : "cannot set byte map pixel");
+  }
   layer->SetMapFlag(MAPFLAG_IsReady, true);
   layer->SetMapFlag(MAPFLAG_IsModified, true);
   return true;

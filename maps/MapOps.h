@@ -52,9 +52,10 @@ bool qevfunc_calc_BYTE_ConvToHF(CVar* hRval, CVar* hArgs);
 bool qevfunc_calc_DM_SetLayer(CVar* hRval, CVar* hArgs);
 bool qevfunc_calc_DM_GetLayer(CVar* hRval, CVar* hArgs);
 
-// Registers the seven wrappers with the function registry; a second call
-// finds them registered and keeps them.
-bool RegisterMapOpFunctions();
+// Registers the seven wrappers with the function registry, or those whose
+// full name begins with prefix (the start-up registers them family by
+// family); a name registered already is kept.
+bool RegisterMapOpFunctions(const char* prefix = nullptr);
 
 // A name reduced to characters that are safe in a file name: letters,
 // digits, '-' and '_'; anything else becomes '_' (a '.' too: a file's

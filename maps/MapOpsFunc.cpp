@@ -60,11 +60,11 @@ bool qevfunc_calc_BYTE_ConvToHF(CVar* r, CVar* a) { return RunWrapper(kMapOps[kT
 bool qevfunc_calc_DM_SetLayer(CVar* r, CVar* a) { return RunWrapper(kMapOps[kSetLayer], r, a); }
 bool qevfunc_calc_DM_GetLayer(CVar* r, CVar* a) { return RunWrapper(kMapOps[kGetLayer], r, a); }
 
-bool RegisterMapOpFunctions() {
+bool RegisterMapOpFunctions(const char* prefix) {
   static constexpr QevFuncProc kEntries[kOpCount] = {
       qevfunc_calc_map_Resize,    qevfunc_calc_map_CopyArea, qevfunc_calc_HF_ConvToRGB, qevfunc_calc_HF_ConvToByte,
       qevfunc_calc_BYTE_ConvToHF, qevfunc_calc_DM_SetLayer,  qevfunc_calc_DM_GetLayer};
-  return RegisterWrappers(kMapOps, kEntries);
+  return RegisterWrappers(kMapOps, kEntries, prefix);
 }
 
 }  // namespace vorn

@@ -414,27 +414,15 @@ void CMapWrap::UpdateMipMaps(int x, int y, const void* in) {
 
 bool CMapWrap::ClearPixels() {
   if (!IsInit()) return false;
-  std::vector<uint8_t> zero(size_t(std::max(m_pixelSize, 1)), 0);
-  bool ok = true;
-  const int nx = GetWidth(), ny = GetHeight();
-  if (m_mosaic) {
-    // Tile by tile, so that each tile is done while it is in the cache.
-    const int t = GetMosaicTileSize();
-    if (t <= 0) return false;
-    for (int ty = 0; ty < GetMosaicTilesY(); ++ty)
-      for (int tx = 0; tx < GetMosaicTilesX(); ++tx)
-        for (int y = ty * t; y < std::min(ny, (ty + 1) * t); ++y)
-          for (int x = tx * t; x < std::min(nx, (tx + 1) * t); ++x) ok = SetPixel(x, y, zero.data()) && ok;
-    return ok;
-  }
-  if (!m_mipMaps) {
+  if (!m_mosaic && !m_mipMaps) {
     InvalidateRange();
     std::memset(m_flat->GetDataPtr(), 0, size_t(GetPixelCount()) * size_t(m_pixelSize));
     return true;
   }
-  for (int y = 0; y < ny; ++y)
-    for (int x = 0; x < nx; ++x) ok = SetPixel(x, y, zero.data()) && ok;
-  return ok;
+  // A mosaic tile by tile, so that each tile is done while it is in the
+  // cache; tiles and mip-maps follow as for SetPixel.
+  const size_t ps = size_t(m_pixelSize);
+  return ForEachSpan<std::byte>(GetRect(), [ps](int, int, std::byte* p, int n) { std::memset(p, 0, size_t(n) * ps); });
 }
 
 bool CMapWrap::IsEmpty() {

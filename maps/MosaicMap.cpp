@@ -410,6 +410,12 @@ bool CMosaicMap::GetTileHandleXY(int tx, int ty, CSubMap** ppBuffer) {
   return m_pool.GetTileHandle(slot, ppBuffer);
 }
 
+int CMosaicMap::GetTileLockCount(int tx, int ty) {
+  Lock state(m_stateLock);
+  if (tx < 0 || ty < 0 || tx >= m_tilesX || ty >= m_tilesY) return 0;
+  return m_tiles[size_t(tx + ty * m_tilesX)].lockCount;
+}
+
 bool CMosaicMap::PrepareTile(int tx, int ty) {
   if (tx < 0 || ty < 0 || tx >= m_tilesX || ty >= m_tilesY) {
     ReportError("CMosaicMap::PrepareTile error\r\n - map out of range");

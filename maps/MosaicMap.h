@@ -125,6 +125,8 @@ class CMosaicMap {
   // Age as the cache sees it: preparations since the last one; -1 closed.
   int64_t GetTileAge(int index) const;
   bool GetTileHandleXY(int tx, int ty, CSubMap** ppBuffer);
+  // The tile's lock count (SetTileLock); 0 outside the grid.
+  int GetTileLockCount(int tx, int ty);
   int GetUsedSlotCount() const;
 
   // ---- Pixels ----

@@ -1,5 +1,7 @@
 #include "maps/WrapperTable.h"
 
+#include <string_view>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,11 +136,12 @@ bool RunWrapper(const SWrapperDef& def, CVar* hRval, CVar* hArgs) {
   return true;
 }
 
-bool RegisterWrappers(std::span<const SWrapperDef> rows, std::span<const QevFuncProc> entries) {
+bool RegisterWrappers(std::span<const SWrapperDef> rows, std::span<const QevFuncProc> entries, const char* prefix) {
+  const std::string_view family = prefix ? prefix : "";
   bool all = rows.size() == entries.size();
   for (size_t i = 0; i < rows.size() && i < entries.size(); ++i) {
     const SWrapperDef& row = rows[i];
-    if (CQevRegistry::QevFuncExists(row.fullName)) continue;
+    if (!std::string_view(row.fullName).starts_with(family) || CQevRegistry::QevFuncExists(row.fullName)) continue;
     std::vector<QevArg> args;
     for (const SWrapArg& a : row.args) args.emplace_back(a.type, a.name);
     if (!RegisterQevFunc(entries[i], row.fullName, row.returnType, args)) all = false;

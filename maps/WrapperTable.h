@@ -122,8 +122,10 @@ struct SWrapperDef {
 bool RunWrapper(const SWrapperDef& def, CVar* hRval, CVar* hArgs);
 
 // Registers rows with their entries (entries[i] runs rows[i]); false when
-// any failed (each is reported). A row already registered is kept.
-bool RegisterWrappers(std::span<const SWrapperDef> rows, std::span<const QevFuncProc> entries);
+// any failed (each is reported). A row already registered is kept. With a
+// prefix ("calc.HF."), only the rows whose full name begins with it.
+bool RegisterWrappers(std::span<const SWrapperDef> rows, std::span<const QevFuncProc> entries,
+                      const char* prefix = nullptr);
 
 // The entry of row I of a table (a static array of rows).
 template <const auto& Rows, size_t I>

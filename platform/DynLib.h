@@ -24,6 +24,12 @@ class CDynLib {
 
   bool Load(const std::string& path, std::string* error = nullptr);
   void Free();
+  // Gives the object up without closing it (it stays loaded for the run).
+  DynLibHandle Release() {
+    DynLibHandle handle = m_handle;
+    m_handle = nullptr;
+    return handle;
+  }
   bool IsLoaded() const { return m_handle != nullptr; }
   DynLibHandle Handle() const { return m_handle; }
   template <class Fn>

@@ -1,19 +1,16 @@
 #pragma once
 // The calculation manager's side of the registry: its registered functions
-// and the completion and abort callback lists.
-#include "core/Var.h"
-
+// and where the completion and abort callback lists live.
 namespace vorn {
 
-// Registers "threadman.RunTiles" (the host API table registers the rest of
-// the calcman and project families) and the project's own job steps.
-// Idempotent per registry.
+// Registers the project's own job steps (the extension manager registers
+// the project's functions by name at start-up). Idempotent.
 bool RegisterProjectFunctions();
 
-// Appends an hvar item referring to a type-510 variable to the list
-// "Fennmark.mem.temp.calcman.callbacks.<name>" (created when needed); the
-// callbacks stay registered for every later job. name is "OnComplete" or
-// "OnAbort" (others are kept but never run).
-bool AddCalcCallback(const char* name, CVar* funcVar);
+// The callback lists the project runs, one per name: "OnComplete" when a
+// job ends, "OnAbort" when one is aborted (others are kept, never run).
+// Unnamed hvar items, each the handle of a registered function (type 510);
+// "calcman.AddCallback" appends to them.
+inline constexpr const char* kCalcCallbackListFmt = "Fennmark.mem.temp.calcman.callbacks.%s";
 
 }  // namespace vorn

@@ -152,6 +152,20 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   bool CropThreaded(CMapWrap* src, CMapWrap* dest, int32_t x1, int32_t x2, int32_t y1, int32_t y2);
   bool ResampleThreadProc();
   bool CropThreadProc();
+  // Job 2001: an operation-script block on the calculation thread. The
+  // starter checks the pair (block, 41), refuses while a job runs or its
+  // worker lives, appends an entry named one above the highest number among
+  // the entries of the settings-tree stack "ThreadOps", holding the pair,
+  // and starts the job (an entry whose job cannot start is taken back). The
+  // step (registered by the extensions layer) takes the last entry, runs
+  // its block with run, and deletes the entry by its name on every way out.
+  // A job dropped without running (no view) takes its entry back
+  // (DropThreadOp). The project does not know the script engine: the
+  // block stays an opaque pointer here.
+  bool BeginThreadOp(const TypePtr* pBlock);
+  using ThreadOpRunner = std::function<bool(void* block)>;
+  bool OpThreadProc(const ThreadOpRunner& run);
+  void DropThreadOp();
   // The heightfield operations on the project's "HF" (jobs 202, 205, 206,
   // 207; stacks "HF.Clamp", "HF.Clip", "HF.GradFilter", "HF.CurvFilter").
   // False without a message when the project has no "HF". The steps are the

@@ -7,10 +7,8 @@
 #include "core/progress/CalcContext.h"
 #include "core/settings/SettingsTree.h"
 #include "extensions/registry/QevFunc.h"
-#include "maps/MapOps.h"
 #include "maps/WaterBody.h"
 #include "project/CalcFunctions.h"
-#include "project/LandTypeScript.h"
 #include "project/MapGroup.h"
 
 namespace vorn {
@@ -18,12 +16,11 @@ namespace vorn {
 namespace {
 constexpr const char* kMapGroupItem = "Map group";
 
-// The host's own callable functions and the types they need.
+// The project's job steps and the types they need; the functions reached by
+// name are the extension manager's to register.
 bool RegisterHostFunctions() {
   bool ok = RegisterWaterBodyType();
   ok = RegisterProjectFunctions() && ok;
-  ok = RegisterMapOpFunctions() && ok;
-  ok = RegisterLandTypeFunctions() && ok;
   return ok;
 }
 }  // namespace

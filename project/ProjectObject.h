@@ -2,7 +2,7 @@
 // The project object of a run: the settings-tree item "Map group" (type 50)
 // holding the CMapGroup, installed as the project (GetMapGroup) and as the
 // calculations' context (GetCalcContext), with the project's map list and
-// the project's registered functions. The application makes it at start-up
+// the project's job steps. The application makes it at start-up
 // and deletes it at shutdown; tests of the project and the calculations
 // make one of their own on a headless host.
 //
@@ -14,9 +14,9 @@ namespace vorn {
 class CMapGroup;
 
 // Registers the project's variable types (50, 510, 520), creates the item,
-// installs the project and registers its functions. Null when the item
-// cannot be made (reported); a failed function registration is reported
-// and the project still made (ok false).
+// installs the project and registers its job steps. Null when the item
+// cannot be made (reported); a failed registration is reported and the
+// project still made (ok false).
 CMapGroup* CreateProjectObject(bool* ok = nullptr);
 // Aborts a running job and waits for the worker, uninstalls the project and
 // deletes it with its item. Null does nothing.

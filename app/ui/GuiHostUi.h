@@ -13,6 +13,9 @@ class CGuiHostUi : public CHeadlessUi {
   // The GUI thread answers the message boxes a worker handed to it while
   // another thread waits for that worker.
   void PumpWhileWaiting() override;
+  // Closes the main windows on the GUI thread (queued from any thread);
+  // closing the main window runs the orderly exit.
+  bool ForceShutdown() override;
 };
 
 }  // namespace vorn

@@ -7,12 +7,37 @@
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
+#include "core/Report.h"
+#include "extensions/registry/QevFunc.h"
 
 namespace vorn {
 
+namespace {
+
+// The event handlers' boundary: an exception that leaves a handler is
+// reported and ends there; when the user chose to end the program over it
+// (a plug-in function that threw, answered No) the exit is orderly.
+class CVornQApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      ReportError("CVornApp::notify error:\r\n - exception thrown by an event handler");
+      if (TakeUserExitRequest()) {
+        if (CVornApp* app = GetVornApp()) app->ForceShutdown();
+      }
+      return false;
+    }
+  }
+};
+
+}  // namespace
+
 int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   CVornApp app(options.folders);
-  QApplication qapp(argc, argv);
+  CVornQApplication qapp(argc, argv);
   // Qt took the locale from the environment; numbers are read and written
   // in the C locale everywhere in Vorn.
   std::setlocale(LC_NUMERIC, "C");

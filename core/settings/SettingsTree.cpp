@@ -33,8 +33,12 @@ bool WithSettingsTree(const std::function<void(CVarList& tree)>& fn) {
   return true;
 }
 
+namespace {
+std::atomic<uint64_t> g_treeSerial{0};
+}
+
 CSettingsTree::CSettingsTree(std::string programDir, std::string userDir)
-    : m_programDir(std::move(programDir)), m_userDir(std::move(userDir)) {}
+    : m_serial(++g_treeSerial), m_programDir(std::move(programDir)), m_userDir(std::move(userDir)) {}
 
 void CSettingsTree::With(const std::function<void(CVarList& tree)>& fn) {
   std::lock_guard guard(m_lock);

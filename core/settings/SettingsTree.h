@@ -16,6 +16,7 @@
 // Lock order: the tree's lock after the registry's lock and the project's
 // locks, before the session's lock, the log's lock and the event log's lock;
 // nothing that holds one of those takes the tree's lock.
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -86,6 +87,17 @@ class CSettingsTree {
   // "Paths.<name>" as a string, file selector or folder selector; '\' of
   // older files comes back as '/'. type (may be null) gets the item's type.
   bool GetPathSetting(const char* name, std::string& path, VarTypeID* type = nullptr);
+  // Window settings under "Display.Windows" (class 0 common, 1 wizards,
+  // 2 dialogs; DPI -1 dialog units, 0 none, else per DPI). With create a
+  // missing setting takes the caller's value; with interpolate it is scaled
+  // once from its 96-DPI value. Messages are the application's
+  // ("CVornApp::GetWndSetting ..."). Defined in SettingsTreeWnd.cpp.
+  bool GetWndSetting(int wndClass, int dpi, const char* name, VarTypeID type, void* value, bool create,
+                     bool interpolate);
+  bool SetWndSetting(int wndClass, int dpi, const char* name, VarTypeID type, const void* value);
+  // A number no other tree of this process had: what is cached for one
+  // run (looked-up functions, once-only reports) is keyed by it.
+  uint64_t GetSerial() const { return m_serial; }
 
   // ---- Folders of the settings files ('/' separated) ----
   const std::string& GetProgramDir() const { return m_programDir; }
@@ -102,15 +114,17 @@ class CSettingsTree {
   bool FindSettingsFile(const std::string& iniDir, const char* fileName, std::string& path);
 
   // ---- The script list's folder scan ----
-  // Adds to files (unnamed strings) the script files of folder that it does
-  // not list yet. Installed by the extensions layer (the operation-script
-  // engine); without one the list stays as read. Called under no lock.
+  // Adds to files the script files of folder that it does not list yet, as
+  // strings named by the script's name. Installed by the extensions layer
+  // (extensions/ScriptRun.h); without one the list stays as read. Called
+  // under no lock.
   using ScriptFolderScanner = std::function<void(const std::string& folder, CVarList& files)>;
   void SetScriptFolderScanner(ScriptFolderScanner scan);
   void ScanScriptFolder(const std::string& folder, CVarList& files);
 
  private:
   std::recursive_mutex m_lock;
+  const uint64_t m_serial;
   const std::string m_programDir;
   const std::string m_userDir;
   std::mutex m_scanLock;  // guards m_scan (a leaf)

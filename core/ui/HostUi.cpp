@@ -1,14 +1,19 @@
 #include "core/ui/HostUi.h"
 
+#include <strings.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
+#include "core/Report.h"
 #include "core/progress/ProgressDlg.h"
 
 namespace vorn {
 
 namespace {
 CHeadlessUi g_headless;
+std::atomic<int> g_forceShutdownRequests{0};
 
 // The installed object and the calls pinned to it.
 struct SHostUiSlot {
@@ -25,6 +30,45 @@ SHostUiSlot& Slot() {
 }  // namespace
 
 std::unique_ptr<IProgressDlgView> IHostUi::CreateProgressDlgView(CCalcProgress_dlg&) { return nullptr; }
+
+bool IHostUi::OnAppAbout() {
+  WriteLogStr("About box: no window to show it in");
+  return true;
+}
+
+bool IHostUi::ForceShutdown() {
+  ++g_forceShutdownRequests;
+  WriteLogStr("Shutdown requested: no main window to close");
+  return true;
+}
+
+bool IHostUi::ForceRestart(const std::string& fileName) {
+  WriteLogStrF("Restart requested ('%s'): no main window to close", fileName.c_str());
+  return true;
+}
+
+int GetForceShutdownRequests() { return g_forceShutdownRequests.load(); }
+
+bool IHostUi::OpenUrl(const std::string& url) {
+  WriteLogStrF("OpenUrl: no window to open '%s'", url.c_str());
+  return false;
+}
+
+bool OpenWebLink(const std::string& url) {
+  size_t rest = 0;
+  if (strncasecmp(url.c_str(), "http://", 7) == 0)
+    rest = 7;
+  else if (strncasecmp(url.c_str(), "https://", 8) == 0)
+    rest = 8;
+  bool ok = rest > 0 && url.size() > rest;
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7F) ok = false;
+  if (!ok) {
+    ReportErrorF("OpenWebLink error:\r\n - not a web link: '%s'", url.c_str());
+    return false;
+  }
+  return CHostUiCall()->OpenUrl(url);
+}
 
 void SetHostUi(IHostUi* ui) {
   SHostUiSlot& slot = Slot();

@@ -12,12 +12,15 @@
 // object have returned, so that no worker calls into a destroyed window.
 // Lock order: the slot's lock is a leaf, held only to pin and unpin, never
 // during a call; SetHostUi must not be called from inside a call.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace vorn {
 
 class CCalcProgress_dlg;
+class CVar;
+class CVarList;
 class IProgressDlgView;
 
 class IHostUi {
@@ -31,10 +34,25 @@ class IHostUi {
   virtual bool ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) { return false; }
   // Job 3001: renders the view buffer on the calculation thread.
   virtual bool RedrawBufferThreadProc() { return false; }
+  // Repaints the view, re-rendering its buffer first when asked.
+  virtual void RedrawMap(bool redrawBuffer) {}
+  // "Edit" on a project map: shows it when it is not the active map, else
+  // opens the editing tool that suits its type; false without a view.
+  virtual bool OnToolsEditActive(const std::string& mapName) { return false; }
   // "Show water table salinity" and "Show water table in water map".
   virtual void SetWaterTableDisplay(bool salinity, bool inWaterMap) {}
   virtual void DrawScrText(const std::string& text) {}
   virtual void SetLoadingFlag(bool loading) {}
+  // The project map the view shows ("HF" ...); false when none.
+  virtual bool GetActiveMapName(std::string& mapName) { return false; }
+  // The selection: the map it belongs to and its pixel rectangle, x1 <= x2,
+  // y1 <= y2 (all four -1 when nothing is selected); false without a view.
+  virtual bool GetSelArea(std::string& mapName, int& x1, int& x2, int& y1, int& y2) { return false; }
+  // Selects on a map: x from p1 and p3, y from p2 and p4, each pair put in
+  // order; an empty name or four -1 clears the selection. An unknown or
+  // uninitialised map is refused with the view's message. False without a
+  // view.
+  virtual bool SetSelArea2(const std::string& mapName, int p1, int p2, int p3, int p4) { return false; }
 
   // ---- The document ----
   virtual bool HasDocument() const { return false; }
@@ -59,6 +77,19 @@ class IHostUi {
   // A folder dialog from a starting folder. False when cancelled.
   virtual bool ChooseFolder(const std::string& start, std::string& chosen) { return false; }
 
+  // ---- Editors ----
+  // The modal editor suited to a variable's type (VarUI_EditVar), with a
+  // title (may be null) and an option list (may be null); true when the
+  // user confirmed, the variable then holding the edited value. Called on
+  // any thread: the GUI carries the dialog to its own thread. Headless: as
+  // cancelled.
+  virtual bool VarUI_EditVar(CVar* var, const char* title, CVarList* options) { return false; }
+
+  // ---- The desktop ----
+  // Opens a web page in the user's browser (OpenWebLink below checks the
+  // link first). Headless: the link is logged, false.
+  virtual bool OpenUrl(const std::string& url);
+
   // ---- Windows of the headless layers ----
   // The drawn side of a simple progress window (core/progress/ProgressDlg.h);
   // null: the window stays headless.
@@ -69,10 +100,68 @@ class IHostUi {
   virtual void PumpWhileWaiting() {}
   // After local.ini.xml was read: the map view re-reads its display flags.
   virtual void LocalSettingsLoaded() {}
+
+  // ---- The application and the map view for the registered functions ----
+  // Handles are opaque pointers to the GUI's own objects (main window,
+  // program icon, a standard font, the view widget); null without a GUI.
+  virtual void* GetMainHWND() { return nullptr; }
+  virtual void* GetAppIcon() { return nullptr; }
+  // The font of "Display.Windows.Common.Fonts.<name>" (owned by the GUI).
+  virtual void* GetStdFontHandle(const std::string& name) { return nullptr; }
+  // The About box (modal), and closing the main window: for good, or with a
+  // restart afterwards (fileName empty: none to open). Headless: logged.
+  // ForceShutdown is also the user's choice to end the program after a
+  // failure (a plug-in function that threw, answered No); any thread may
+  // ask, the GUI carries it to its own thread. Headless the requests are
+  // also counted (GetForceShutdownRequests).
+  virtual bool OnAppAbout();
+  virtual bool ForceShutdown();
+  virtual bool ForceRestart(const std::string& fileName);
+  // The map view; the registered view functions ask HasView() first.
+  // "[ Paused ]" instead of the map while drawing is disabled.
+  virtual void EnableDraw(bool enable) {}
+  // Refreshes the view when it shows that map.
+  virtual void RefreshMap(const std::string& mapName) {}
+  // The mouse tool (0 to 12) and the brush radius.
+  virtual int GetMouseMode() { return 0; }
+  virtual bool SetMouseMode(int mode) { return false; }
+  virtual int GetBrushRadius() { return 0; }
+  virtual void SetBrushRadius(int radius) {}
+  // Selects a design-map colour scheme by name.
+  virtual bool SetSchemeDM(const std::string& schemeName) { return false; }
+  // Shows a plug-in's child window over the view, or restores the view.
+  virtual bool SetChildWnd(void* childWnd, uint32_t flags) { return false; }
+  virtual void* GetHWND() { return nullptr; }
+  // The image drape: loaded from a file or a project map (nameMode), with
+  // transparency, colour keys (0x00BBGGRR) and blinking.
+  struct SImageDrape {
+    std::string name;
+    int nameMode = 0;
+    float transparency = 0.0f;
+    bool bgndKeyOn = false;
+    uint32_t bgndKey = 0x00FFFFFF;
+    bool foreKeyOn = false;
+    uint32_t foreKey = 0;
+    bool blink = false;
+    int blinkPeriodMs = 1000;
+  };
+  virtual bool LoadImageDrape(const SImageDrape& drape) { return false; }
+  virtual void ClearImageDrape(bool repaint) {}
+  virtual bool IsImageDrapeShown() { return false; }
 };
 
 // The answers of a program without windows.
 class CHeadlessUi : public IHostUi {};
+
+// How many times the headless answer of ForceShutdown was asked for in this
+// process.
+int GetForceShutdownRequests();
+
+// Opens an http:// or https:// link (case-insensitive scheme, something
+// after it, no blanks or control characters) through the installed object;
+// any other text, which a shell might take for a file or a command, is
+// refused with "OpenWebLink error:\r\n - not a web link: '%s'".
+bool OpenWebLink(const std::string& url);
 
 // Installs the GUI's object (null puts the headless answers back), waiting
 // for the calls in flight on the object it replaces.

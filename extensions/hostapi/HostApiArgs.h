@@ -2,6 +2,7 @@
 // The checks of a handler's handles: a handle is the host's CVar; one of
 // the expected type that holds a value gives that value, anything else
 // null, silently (the entry then answers its failure value).
+#include "core/Report.h"
 #include "core/Var.h"
 #include "plugins/api/QevApi.h"
 
@@ -14,6 +15,19 @@ template <class T>
 T* HData(QevHVar h) {
   const CVar* var = HVar(h);
   return var ? var->As<T>() : nullptr;
+}
+
+// Runs a call into a plug-in or a script. An exception that leaves it (the
+// user chose to stop after a plug-in's function threw) ends here, reported
+// under the entry's name: nothing may cross back into the calling plug-in.
+template <class Fn>
+bool GuardedCall(const char* entry, Fn&& call) {
+  try {
+    return call();
+  } catch (...) {
+    ReportErrorF("%s error:\r\n - the call ended with an exception", entry);
+    return false;
+  }
 }
 
 }  // namespace vorn

@@ -21,17 +21,6 @@ CQevFunc* CallTarget(QevHVar hFunc, QevHVar hArgs) {
   return HData<CQevFunc>(hFunc);
 }
 
-// Runs a call; an exception ends here (see HostApiFuncs.h).
-template <class Fn>
-bool Guarded(const char* entry, Fn&& call) {
-  try {
-    return call();
-  } catch (...) {
-    ReportErrorF("%s error:\r\n - the call ended with an exception", entry);
-    return false;
-  }
-}
-
 }  // namespace
 
 // ---- app ---------------------------------------------------------------------
@@ -70,7 +59,7 @@ bool ExtFunc_qevfunc_GetArgListPrototype(QevHVar hID, QevHVar hFunc, QevHVar hLi
 QevHVar ExtFunc_qevfunc_Execute(QevHVar hID, QevHVar hFunc, QevHVar hArgs) {
   CQevFunc* func = CallTarget(hFunc, hArgs);
   if (!func) return nullptr;
-  if (!Guarded("ExtFunc_qevfunc_Execute", [&] { return func->CallFunction(HVar(hArgs)); })) return nullptr;
+  if (!GuardedCall("ExtFunc_qevfunc_Execute", [&] { return func->CallFunction(HVar(hArgs)); })) return nullptr;
   return func->GetOwnRval();
 }
 
@@ -78,7 +67,7 @@ bool ExtFunc_qevfunc_Execute2(QevHVar hID, QevHVar hFunc, QevHVar hArgs, QevHVar
   CQevFunc* func = CallTarget(hFunc, hArgs);
   if (!func) return false;
   CVar* rval = ResultSlot ? HVar(*ResultSlot) : nullptr;
-  if (!Guarded("ExtFunc_qevfunc_Execute2", [&] { return func->CallFunction(HVar(hArgs), rval); })) return false;
+  if (!GuardedCall("ExtFunc_qevfunc_Execute2", [&] { return func->CallFunction(HVar(hArgs), rval); })) return false;
   if (ResultSlot && !*ResultSlot) *ResultSlot = func->GetOwnRval();
   return true;
 }
@@ -87,8 +76,8 @@ bool ExtFunc_qevfunc_ExecuteThreaded(QevHVar hID, QevHVar hFunc, QevHVar hArgs, 
   CQevFunc* func = CallTarget(hFunc, hArgs);
   if (!func) return false;
   // No result variable: the worker makes one of its own.
-  return Guarded("ExtFunc_qevfunc_ExecuteThreaded",
-                 [&] { return func->CallFunctionThreaded(HVar(hArgs), nullptr, DeleteArgs, Priority); });
+  return GuardedCall("ExtFunc_qevfunc_ExecuteThreaded",
+                     [&] { return func->CallFunctionThreaded(HVar(hArgs), nullptr, DeleteArgs, Priority); });
 }
 
 }  // namespace vorn

@@ -6,23 +6,48 @@
 
 #include "core/TypeIds.h"
 #include "extensions/hostapi/HostApi.h"
+#include "extensions/hostapi/HostApiCalcAM.h"
+#include "extensions/hostapi/HostApiFile.h"
+#include "extensions/hostapi/HostApiFormat.h"
 #include "extensions/hostapi/HostApiFuncs.h"
+#include "extensions/hostapi/HostApiLoader.h"
+#include "extensions/hostapi/HostApiMap.h"
+#include "extensions/hostapi/HostApiMenu.h"
+#include "extensions/hostapi/HostApiProgBox.h"
+#include "extensions/hostapi/HostApiProject.h"
+#include "extensions/hostapi/HostApiScript.h"
+#include "extensions/hostapi/HostApiSelectors.h"
+#include "extensions/hostapi/HostApiTile.h"
 #include "extensions/hostapi/HostApiVars.h"
+#include "extensions/hostapi/HostApiView.h"
 
 // The entries that have a handler: one list per group of handlers, each in
 // its group's header. A group that brings handlers adds its list here.
-#define VORN_HOSTAPI_HANDLERS(H) \
-  VORN_HOSTAPI_FUNCS_HANDLERS(H) \
-  VORN_HOSTAPI_VARS_HANDLERS(H)
+#define VORN_HOSTAPI_HANDLERS(H)     \
+  VORN_HOSTAPI_FUNCS_HANDLERS(H)     \
+  VORN_HOSTAPI_LOADER_HANDLERS(H)    \
+  VORN_HOSTAPI_VARS_HANDLERS(H)      \
+  VORN_HOSTAPI_MAP_HANDLERS(H)       \
+  VORN_HOSTAPI_TILE_HANDLERS(H)      \
+  VORN_HOSTAPI_FORMAT_HANDLERS(H)    \
+  VORN_HOSTAPI_PROGBOX_HANDLERS(H)   \
+  VORN_HOSTAPI_SELECTORS_HANDLERS(H) \
+  VORN_HOSTAPI_PROJECT_HANDLERS(H)   \
+  VORN_HOSTAPI_VIEW_HANDLERS(H)      \
+  VORN_HOSTAPI_CALCAM_HANDLERS(H)    \
+  VORN_HOSTAPI_FILE_HANDLERS(H)      \
+  VORN_HOSTAPI_MENU_HANDLERS(H)      \
+  VORN_HOSTAPI_SCRIPT_HANDLERS(H)
 
 namespace vorn {
 
 namespace {
 
 // Every handler has the prototype of its entry.
-#define VORN_HOSTAPI_CHECK_PROTO(id, name, client, ret, fail, params, args)                                   \
-  static_assert(std::is_same_v<decltype(&ExtFunc_##id), QevApiProc_##id>, "ExtFunc_" #id ": not the entry's " \
-                                                                                         "prototype");
+#define VORN_HOSTAPI_CHECK_PROTO(id, name, client, ret, fail, params, args)                    \
+  static_assert(std::is_same_v<decltype(&ExtFunc_##id), QevApiProc_##id>, "ExtFunc_" #id       \
+                                                                          ": not the entry's " \
+                                                                          "prototype");
 QEV_HOST_API(VORN_HOSTAPI_CHECK_PROTO)
 #undef VORN_HOSTAPI_CHECK_PROTO
 

@@ -1,19 +1,17 @@
 // The families var, type and str of the host API.
 #include "extensions/hostapi/HostApiVars.h"
 
-#include <atomic>
 #include <string>
 
 #include "core/Report.h"
 #include "core/VarFactory.h"
+#include "core/ui/HostUi.h"
 #include "extensions/hostapi/HostApiArgs.h"
 #include "extensions/hostapi/HostTree.h"
 
 namespace vorn {
 
 namespace {
-
-std::atomic<VarEditHook> g_varEditHook{nullptr};
 
 std::string SharedPath(const char* name) { return std::string(kHostSharedPath) + "." + (name ? name : ""); }
 
@@ -33,10 +31,9 @@ bool HoldsVar(const CVar* holder, const CVar* var) {
 
 bool EditVar(QevHVar hVar, const char* title, QevHVar hOptions) {
   CVar* var = HVar(hVar);
-  const VarEditHook edit = g_varEditHook.load();
-  if (!var || !edit) return false;
+  if (!var) return false;
   try {
-    return edit(var, title ? title : "", HData<CVarList>(hOptions));
+    return CHostUiCall()->VarUI_EditVar(var, title ? title : "", HData<CVarList>(hOptions));
   } catch (...) {
     ReportError("ExtFunc_var_EditUI error:\r\n - the variable editor failed with an exception");
     return false;
@@ -44,9 +41,6 @@ bool EditVar(QevHVar hVar, const char* title, QevHVar hOptions) {
 }
 
 }  // namespace
-
-void SetVarEditHook(VarEditHook hook) { g_varEditHook.store(hook); }
-VarEditHook GetVarEditHook() { return g_varEditHook.load(); }
 
 // ---- var ---------------------------------------------------------------------
 

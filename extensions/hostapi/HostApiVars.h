@@ -17,6 +17,10 @@
 // var.GetVar, list.GetList. The others work on the plug-in's own handles
 // without a lock, as the plug-in keeps its own data apart.
 //
+// var.EditUI, var.EditUI2 and var.EditUIEx open the variable editor of the
+// window services (IHostUi::VarUI_EditVar, core/ui/HostUi.h); without
+// windows they answer false, as a cancelled editor does.
+//
 // Where an entry does more than pass its call on:
 // - var.Rename refuses a name another item of the same list uses: the list
 //   could no longer be saved and read back.
@@ -34,24 +38,14 @@ namespace vorn {
 // The entries with handlers here, for the table (HostApiTable.cpp).
 #define VORN_HOSTAPI_VARS_HANDLERS(H)                                                                               \
   H(var_Create)                                                                                                     \
-  H(var_CreateTemp) H(var_Delete) H(var_ReInit) H(var_Rename) H(var_GetVar) H(var_GetName) H(var_GetTypeID)         \
-      H(var_IsType) H(var_GetValue) H(var_SetValue) H(var_GetValueEx) H(var_SetValueEx) H(var_GetValueA)            \
-          H(var_SetValueA) H(var_CopyValue) H(var_SetVarRef) H(var_EditUI) H(var_EditUI2) H(var_EditUIEx)           \
-              H(var_GetDataPtr) H(type_GetTypeID) H(type_GetTypeName) H(str_GetText) H(str_SetText) H(list_GetList) \
-                  H(list_nItems) H(list_CreateItem) H(list_GetItemI) H(list_GetItemA) H(list_DelItemI)              \
-                      H(list_DelItemA) H(list_DelAll) H(list_SortI) H(list_SortA) H(list_Append) H(buffer_Init)     \
-                          H(buffer_InitByType) H(buffer_Free) H(buffer_nItems) H(buffer_MemSize) H(buffer_ItemSize) \
-                              H(buffer_ItemType) H(buffer_GetPtr) H(buffer_GetValue) H(buffer_SetValue)
-
-// The variable editor the GUI installs for var.EditUI, var.EditUI2 and
-// var.EditUIEx: a modal editor suited to the variable's type, with an
-// option list or null; true when the user confirmed (the variable then
-// holds the edited value). It runs on the caller's thread and carries the
-// dialog to the GUI thread itself. Without one the entries answer false,
-// as a cancelled editor does.
-using VarEditHook = bool (*)(CVar* var, const char* title, CVarList* options);
-// Installs the editor (null removes it); any thread.
-void SetVarEditHook(VarEditHook hook);
-VarEditHook GetVarEditHook();
+  H(var_CreateTemp)                                                                                                 \
+  H(var_Delete) H(var_ReInit) H(var_Rename) H(var_GetVar) H(var_GetName) H(var_GetTypeID) H(var_IsType)             \
+      H(var_GetValue) H(var_SetValue) H(var_GetValueEx) H(var_SetValueEx) H(var_GetValueA) H(var_SetValueA)         \
+          H(var_CopyValue) H(var_SetVarRef) H(var_EditUI) H(var_EditUI2) H(var_EditUIEx) H(var_GetDataPtr)          \
+              H(type_GetTypeID) H(type_GetTypeName) H(str_GetText) H(str_SetText) H(list_GetList) H(list_nItems)    \
+                  H(list_CreateItem) H(list_GetItemI) H(list_GetItemA) H(list_DelItemI) H(list_DelItemA)            \
+                      H(list_DelAll) H(list_SortI) H(list_SortA) H(list_Append) H(buffer_Init) H(buffer_InitByType) \
+                          H(buffer_Free) H(buffer_nItems) H(buffer_MemSize) H(buffer_ItemSize) H(buffer_ItemType)   \
+                              H(buffer_GetPtr) H(buffer_GetValue) H(buffer_SetValue)
 
 }  // namespace vorn

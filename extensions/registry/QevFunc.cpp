@@ -10,6 +10,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarFactory.h"
+#include "core/ui/HostUi.h"
 #include "platform/Thread.h"
 
 namespace vorn {
@@ -20,6 +21,9 @@ namespace {
 
 // Style of the exception questions: Yes/No with the stop icon.
 constexpr unsigned kExceptionQueryStyle = MB_YESNO | MB_ICONSTOP;
+
+thread_local bool t_userChoseExit = false;
+std::atomic<QevLibraryResolver> g_libraryOf{nullptr};
 
 void LogExceptionIgnored() {
   WriteLogStr("*********************************************");
@@ -96,8 +100,13 @@ unsigned QevfuncThreadProc(ThreadedCall* rec) {
         "corrupted.\r\n\r\nWould you like to continue? (Yes = continue, No = exit)",
         rec->func->GetFuncName().c_str(), rec->func->GetPluginName().c_str());
     if (QueryUser(text, kExceptionQueryStyle, IDYES) != IDYES) {
+      // "No = exit": the program closes in order; the exception ends here,
+      // at the thread's boundary, instead of ending the process.
+      t_userChoseExit = false;
+      WriteLogStr("QevFunc::QevfuncThreadProc - exit requested by user");
+      CHostUiCall()->ForceShutdown();
       delete rec;
-      throw;  // "No = exit": the exception ends the program
+      return 0;
     }
     LogExceptionIgnored();
   }
@@ -111,10 +120,15 @@ CQevFunc::CQevFunc() = default;
 CQevFunc::~CQevFunc() = default;
 
 bool CQevFunc::Create(QevFuncProc entry, const char* funcName, VarTypeID returnType, const CVarList* proto) {
+  return CreateFor(entry, funcName, returnType, proto, nullptr, std::string());
+}
+
+bool CQevFunc::CreateFor(QevFuncProc entry, const char* funcName, VarTypeID returnType, const CVarList* proto,
+                         const std::shared_ptr<CQevOwner>& owner, const std::string& pluginName) {
   const char* name = funcName ? funcName : "";
   if (!entry) {
     ReportErrorF("CQevFunc::Create error:\r\n - Invalid function pointer for '%s'", name);
-    m_entry = nullptr;
+    m_entry.store(nullptr);
     m_funcName = name;  // so that a later call can say which function is missing
     return false;
   }
@@ -138,12 +152,53 @@ bool CQevFunc::Create(QevFuncProc entry, const char* funcName, VarTypeID returnT
       }
     }
   }
-  m_entry = entry;
   m_funcName = name;
   m_returnType = returnType;
-  m_ownerDll = nullptr;
-  m_pluginName.clear();
+  // A rebinding keeps its owner and name: calls may be reading them.
+  if (m_owner != owner) m_owner = owner;
+  if (m_pluginName != pluginName) m_pluginName = pluginName;
+  m_boundGeneration = owner ? owner->GetGeneration() : 0;
+  m_entry.store(entry);
   return true;
+}
+
+void SetQevLibraryOf(QevLibraryResolver resolver) { g_libraryOf.store(resolver); }
+
+IQevLibrary* QevLibraryOf(CVar* dllVar) {
+  const QevLibraryResolver libraryOf = g_libraryOf.load();
+  return dllVar && dllVar->IsType(VarID_ExtDLL) && libraryOf ? libraryOf(dllVar) : nullptr;
+}
+
+bool CQevFunc::LoadFromDLL(CVar* dllVar, const char* exportName, VarTypeID returnType, const CVarList* proto) {
+  const char* name = exportName ? exportName : "";
+  IQevLibrary* library = QevLibraryOf(dllVar);
+  if (!library) {
+    ReportErrorF("CQevFunc::LoadFromDLL error:\r\n - Invalid DLL handle for function '%s'", name);
+    return false;
+  }
+  const std::string& plugin = dllVar->GetName();
+  QevFuncProc entry = library->LoadProc(name);
+  if (!entry) {
+    ReportErrorF("CQevFunc::LoadFromDLL error:\r\n - Failed to load function '%s' from plugin '%s'", name,
+                 plugin.c_str());
+    // Named, so that a call says which function of which plug-in is missing.
+    m_entry.store(nullptr);
+    m_funcName = name;
+    m_pluginName = plugin;
+    m_owner = library->GetOwner();
+    m_boundGeneration = m_owner ? m_owner->GetGeneration() : 0;
+    return false;
+  }
+  if (!CreateFor(entry, name, returnType, proto, library->GetOwner(), plugin)) {
+    ReportErrorF("CQevFunc::LoadFromDLL error:\r\n - Call to Create failed for function '%s' from plugin '%s'", name,
+                 plugin.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CQevFunc::IsCutFrom(const CQevOwner* owner) const {
+  return owner && m_owner.get() == owner && !IsLoaded() && m_boundGeneration != owner->GetGeneration();
 }
 
 bool CQevFunc::SetPluginName(const char* name) {
@@ -153,7 +208,11 @@ bool CQevFunc::SetPluginName(const char* name) {
 
 bool CQevFunc::CallFunction(CVar* hArgs, CVar* hRval) {
   CVar* rval = hRval ? hRval : &m_rval;
-  if (!m_entry) {
+  // A plug-in function counts itself into its plug-in for the whole call, so
+  // the library cannot close under it.
+  CQevOwner::CCall inside(m_owner.get());
+  const QevFuncProc entry = inside ? m_entry.load() : nullptr;
+  if (!entry) {
     ReportErrorF(
         "CQevFunc::CallFunction error:\r\n - The function '%s' in the plugin '%s' has not been loaded correctly.",
         m_funcName.c_str(), m_pluginName.c_str());
@@ -175,14 +234,17 @@ bool CQevFunc::CallFunction(CVar* hArgs, CVar* hRval) {
   }
   bool ok = false;
   try {
-    ok = m_entry(rval, hArgs);
+    ok = entry(rval, hArgs);
   } catch (...) {
     std::string text = StrFormat(
         "The function '%s' in the plugin '%s' has failed with an exception. You may be able to continue "
         "with your session, but some data may have been corrupted.\r\n\r\nWould you like to continue? "
         "(Yes = continue, No = exit)",
         m_funcName.c_str(), m_pluginName.c_str());
-    if (QueryUser(text, kExceptionQueryStyle, IDYES) != IDYES) throw;
+    if (QueryUser(text, kExceptionQueryStyle, IDYES) != IDYES) {
+      t_userChoseExit = true;
+      throw;
+    }
     LogExceptionIgnored();
     return false;
   }
@@ -220,6 +282,12 @@ bool CQevFunc::CallFunctionThreaded(CVar* hArgs, CVar* hRval, bool deleteArgs, i
   // No thread to be had: run the call here rather than lose it.
   if (!started) QevfuncThreadProc(rec);
   return true;
+}
+
+bool TakeUserExitRequest() {
+  const bool chose = t_userChoseExit;
+  t_userChoseExit = false;
+  return chose;
 }
 
 int WaitForThreadedCalls() {

@@ -9,15 +9,16 @@
 // only read afterwards. The own result variable serves every call made
 // without a result variable, from whatever thread; callers that call the same
 // function from several threads at once pass their own result variables.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/Var.h"
 #include "core/VarList.h"
+#include "extensions/registry/QevOwner.h"
 
 namespace vorn {
-
-class CExtDLL;
 
 // The calling form: hRval receives the result (already of the return type
 // when called through CallFunction), hArgs is a varlist variable or null.
@@ -25,6 +26,22 @@ using QevFuncProc = bool (*)(CVar* hRval, CVar* hArgs);
 
 // Plug-in name of the host's own functions.
 extern const char* const kHostPluginName;  // "Vorn-CORE"
+
+// What a function needs of the plug-in library it is bound from. The value
+// of a plug-in's handle variable (type 500) provides it; the plug-in
+// loader's layer installs the way from the variable to it.
+class IQevLibrary {
+ public:
+  virtual ~IQevLibrary() = default;
+  // The address of an export of the open library; null when not exported.
+  virtual QevFuncProc LoadProc(const char* exportName) = 0;
+  // The plug-in's record (never null for an open library).
+  virtual std::shared_ptr<CQevOwner> GetOwner() const = 0;
+};
+using QevLibraryResolver = IQevLibrary* (*)(CVar* dllVar);
+void SetQevLibraryOf(QevLibraryResolver resolver);
+// The library of a handle variable; null for anything else.
+IQevLibrary* QevLibraryOf(CVar* dllVar);
 
 class CQevFunc {
  public:
@@ -37,8 +54,16 @@ class CQevFunc {
   // (names and types only; null or empty: no arguments).
   bool Create(QevFuncProc entry, const char* funcName, VarTypeID returnType, const CVarList* proto);
   bool SetPluginName(const char* name);
-  // The plug-in loader attaches the library the entry lives in (not owned).
-  void SetOwnerDLL(CExtDLL* dll) { m_ownerDll = dll; }
+  // Binds the export of a plug-in: dllVar is the plug-in's handle variable
+  // (type 500), whose name is the plug-in name. A missing export leaves the
+  // function named but not loaded.
+  bool LoadFromDLL(CVar* dllVar, const char* exportName, VarTypeID returnType, const CVarList* proto);
+  // The plug-in is unloading: the entry points into a library about to
+  // close. Calls report that the function is not loaded.
+  void Unbind() { m_entry.store(nullptr); }
+  // Whether a registration by this plug-in may bind this function again: it
+  // is the plug-in's own and was cut at an earlier load.
+  bool IsCutFrom(const CQevOwner* owner) const;
 
   // Calls the entry; hRval null: the function's own result variable.
   bool CallFunction(CVar* hArgs, CVar* hRval = nullptr);
@@ -56,18 +81,25 @@ class CQevFunc {
   CVarList& GetArgListPrototype() { return m_proto; }
   const std::string& GetFuncName() const { return m_funcName; }
   const std::string& GetPluginName() const { return m_pluginName; }
-  CExtDLL* GetOwnerDLL() const { return m_ownerDll; }
-  QevFuncProc GetEntry() const { return m_entry; }
-  bool IsLoaded() const { return m_entry != nullptr; }
+  // The plug-in record of a plug-in function; null for a host function.
+  const std::shared_ptr<CQevOwner>& GetOwner() const { return m_owner; }
+  QevFuncProc GetEntry() const { return m_entry.load(); }
+  bool IsLoaded() const { return m_entry.load() != nullptr; }
 
  private:
+  bool CreateFor(QevFuncProc entry, const char* funcName, VarTypeID returnType, const CVarList* proto,
+                 const std::shared_ptr<CQevOwner>& owner, const std::string& pluginName);
+
   VarTypeID m_returnType = VarID_void;
   CVar m_rval;
   CVarList m_proto;
   std::string m_funcName;
   std::string m_pluginName;
-  CExtDLL* m_ownerDll = nullptr;
-  QevFuncProc m_entry = nullptr;
+  // Set for plug-in functions: calls count in and out of the plug-in there.
+  std::shared_ptr<CQevOwner> m_owner;
+  int m_boundGeneration = 0;  // the owner's load that bound the entry
+  // Written by registration and by the unloader, read by calls on any thread.
+  std::atomic<QevFuncProc> m_entry{nullptr};
 };
 
 VORN_VARTYPEOF(CQevFunc, VarID_QevFunc);
@@ -84,6 +116,12 @@ VORN_VARTYPEOF(ExtMenuOption, VarID_ExtMenuOption);
 // Registers the factory hooks of types 510 and 520 (idempotent; the
 // registry's entry points call it themselves).
 void RegisterQevFuncTypes();
+
+// True once on the thread where a user, asked about a function's
+// exception, chose to end the program (No): the exception then travels to
+// the thread's boundary, which requests the orderly exit instead of letting
+// it end the process. Clears the mark.
+bool TakeUserExitRequest();
 
 // Waits until every worker of CallFunctionThreaded has finished (shutdown,
 // tests). Returns the number of workers waited for.

@@ -42,7 +42,28 @@ CVar* GetQevFuncVarLocked(const char* fullName) {
   return var;
 }
 
+// Cuts the functions of one plug-in in a list and its nested lists.
+int UnbindInList(CVarList& list, const CQevOwner* owner) {
+  int count = 0;
+  for (CVar* var : list) {
+    if (CVarList* nested = var->As<CVarList>()) {
+      count += UnbindInList(*nested, owner);
+    } else if (CQevFunc* func = var->As<CQevFunc>(); func && func->GetOwner().get() == owner) {
+      func->Unbind();
+      ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
+
+int CQevRegistry::UnbindPlugin(const CQevOwner* owner) {
+  if (!owner) return 0;
+  std::unique_lock lock(g_registryLock);
+  CVarList* list = RegistryListLocked();
+  return list ? UnbindInList(*list, owner) : 0;
+}
 
 bool CQevRegistry::GetQevFuncList(CVarList** ppList) {
   if (!ppList) {
@@ -122,6 +143,52 @@ CVar* CQevRegistry::LoadQevFuncLocal(QevFuncProc entry, const char* fullName, Va
     return nullptr;
   }
   func->SetPluginName(kHostPluginName);
+  return var;
+}
+
+CVar* CQevRegistry::LoadQevFuncEx(CVar* hID, const char* fullName, const char* exportName, VarTypeID returnType,
+                                  const CVar* proto) {
+  const CVarList* protoList = nullptr;
+  if (proto) {
+    protoList = proto->As<CVarList>();
+    if (!protoList) {
+      ReportError("CExtManager::LoadQevFuncEx error:\r\n - cannot get arg list");
+      return nullptr;
+    }
+  }
+  std::unique_lock lock(g_registryLock);
+  CVarList* list = RegistryListLocked();
+  if (!list) {
+    ReportError("CExtManager::LoadQevFuncExerror:\r\n - cannot retrieve function list");
+    return nullptr;
+  }
+  const char* name = fullName ? fullName : "";
+  if (!*name) {
+    ReportError("CExtManager::LoadQevFuncEx error:\r\n - create failed");
+    return nullptr;
+  }
+  CVar* var = list->Find(name);
+  if (var) {
+    // The plug-in loaded again in this run binds what its last load lost.
+    IQevLibrary* library = QevLibraryOf(hID);
+    CQevFunc* func = var->As<CQevFunc>();
+    if (!library || !func || !func->IsCutFrom(library->GetOwner().get())) {
+      ReportErrorF("CExtManager::LoadQevFuncEx error:\r\n - function '%s' already defined", name);
+      return nullptr;
+    }
+  } else if (!list->CreateEx(VarID_QevFunc, name, &var) || !var) {
+    ReportError("CExtManager::LoadQevFuncEx error:\r\n - create failed");
+    return nullptr;
+  }
+  CQevFunc* func = var->As<CQevFunc>();
+  if (!func) {
+    ReportError("CExtManager::LoadQevFuncEx error:\r\n - GetData2 failed");
+    return nullptr;
+  }
+  if (!func->LoadFromDLL(hID, exportName, returnType, protoList)) {
+    ReportError("CExtManager::LoadQevFuncEx error:\r\n - LoadFromDLL failed");
+    return nullptr;
+  }
   return var;
 }
 

@@ -36,6 +36,15 @@ class CQevRegistry {
   // Registers a host function; proto is a varlist variable of named, typed
   // arguments in call order (or null). Returns the new variable or null.
   static CVar* LoadQevFuncLocal(QevFuncProc entry, const char* fullName, VarTypeID returnType, const CVar* proto);
+  // The plug-in is unloading: every function bound from it stays registered
+  // with its entry cut (calls report it is not loaded). Returns how many.
+  static int UnbindPlugin(const CQevOwner* owner);
+  // Registers a plug-in's export (CQevFunc::LoadFromDLL); hID is the
+  // plug-in's handle variable (type 500). An existing name is refused,
+  // except one this plug-in registered at an earlier load and lost when it
+  // was unloaded: that one is bound again, silently.
+  static CVar* LoadQevFuncEx(CVar* hID, const char* fullName, const char* exportName, VarTypeID returnType,
+                             const CVar* proto);
   // Looks the name up and calls it; an unknown name is reported.
   static bool CallByName(const char* fullName, CVar* hArgs, CVar* hRval = nullptr);
 };

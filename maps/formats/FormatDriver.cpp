@@ -127,8 +127,11 @@ bool FindFormatDriver(const std::string& pluginName, SFormatDriver* driver) {
 bool FormatLoadMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fileName, int mapType, CVar* formatVar,
                        bool setFile, bool progress) {
   try {
-    const bool use2 = DriverExports(driver, EExtFileEntry::LoadMapFile2);
-    if (!use2 && !DriverExports(driver, EExtFileEntry::LoadMapFile)) {
+    // The plug-in stays loaded while its entry runs (an unloaded one has no
+    // entries to call).
+    const CQevOwner::CCall inside(driver.owner.get());
+    const bool use2 = inside && DriverExports(driver, EExtFileEntry::LoadMapFile2);
+    if (!use2 && !(inside && DriverExports(driver, EExtFileEntry::LoadMapFile))) {
       ReportError("CExtDLL::LoadMapFile error\r\n - NULL handle to DLL procedure");
       return false;
     }
@@ -177,8 +180,11 @@ bool FormatLoadMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fi
 bool FormatSaveMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fileName, CVar* formatVar, bool setFile,
                        bool progress) {
   try {
-    const bool use2 = DriverExports(driver, EExtFileEntry::SaveMapFile2);
-    if (!use2 && !DriverExports(driver, EExtFileEntry::SaveMapFile)) {
+    // The plug-in stays loaded while its entry runs (an unloaded one has no
+    // entries to call).
+    const CQevOwner::CCall inside(driver.owner.get());
+    const bool use2 = inside && DriverExports(driver, EExtFileEntry::SaveMapFile2);
+    if (!use2 && !(inside && DriverExports(driver, EExtFileEntry::SaveMapFile))) {
       ReportError("CExtDLL::SaveMapFile error\r\n - NULL handle to DLL procedure");
       return false;
     }
@@ -214,7 +220,8 @@ static bool TileTransfer(const SFormatDriver& driver, bool save, CVar* mapVar, M
                          CVar* formatVar) {
   const char* op = save ? "SaveTileFile" : "LoadTileFile";
   try {
-    if (!DriverExports(driver, save ? EExtFileEntry::SaveTileFile : EExtFileEntry::LoadTileFile)) {
+    const CQevOwner::CCall inside(driver.owner.get());
+    if (!inside || !DriverExports(driver, save ? EExtFileEntry::SaveTileFile : EExtFileEntry::LoadTileFile)) {
       ReportErrorF("CExtDLL::%s error\r\n - NULL handle to DLL procedure", op);
       return false;
     }

@@ -11,8 +11,10 @@
 // Threads: transfers run on whichever thread loads or saves (the UI thread,
 // or the calculation thread for mosaic tiles). The table's lock is a leaf,
 // held only to copy a driver in or out, never during a call.
+#include <memory>
 #include <string>
 
+#include "extensions/registry/QevOwner.h"
 #include "plugins/api/QevApi.h"
 
 namespace vorn {
@@ -27,6 +29,9 @@ struct SFormatDriver {
   ExtSaveMapFile2Proc SaveMapFile2 = nullptr;
   ExtLoadTileFileProc LoadTileFile = nullptr;
   ExtSaveTileFileProc SaveTileFile = nullptr;
+  // The plug-in the entries live in; a transfer counts itself into it, so
+  // the library cannot be unloaded under it. Null: an in-process provider.
+  std::shared_ptr<CQevOwner> owner;
 };
 
 // The export names, in the order of the members above.

@@ -8,6 +8,9 @@ namespace {
 
 constexpr const char* kMenuRunScript = "Run script";
 
+#define QUENTA_MATH1_ROW(exportName, script, argName, ...) \
+  {"Quenta.stdlib." script, #exportName, &exportName, kDouble, {{kDouble, argName}}},
+
 const SQuentaFunc kFunctions[] = {
     // Entry points
     {"Quenta.RunScript", "ExtRunScript", &ExtRunScript, kVoid, {{kString, "ScriptStr"}}},
@@ -78,10 +81,57 @@ const SQuentaFunc kFunctions[] = {
     {"Quenta.stdlib.isneq", "ExtIsNeq", &ExtIsNeq, kBool, {{kVariant, "arg1"}, {kVariant, "arg2"}}},
     {"Quenta.stdlib.isgt", "ExtIsGt", &ExtIsGt, kBool, {{kVariant, "arg1"}, {kVariant, "arg2"}}},
     {"Quenta.stdlib.islt", "ExtIsLt", &ExtIsLt, kBool, {{kVariant, "arg1"}, {kVariant, "arg2"}}},
-    // Strings (the escape translation that literals need)
+    // Echo and files
+    {"Quenta.stdlib.echo", "ExtEcho", &ExtEcho, kVoid, {{kString, "text"}}},
+    {"Quenta.stdlib.fopen", "ExtFopen", &ExtFopen, kVoidPtr, {{kString, "FileName"}, {kString, "Mode"}}},
+    {"Quenta.stdlib.fopen_s",
+     "ExtFopen_s",
+     &ExtFopen_s,
+     kBool,
+     {{kVarRef, "hFile"}, {kString, "FileName"}, {kString, "Mode"}}},
+    {"Quenta.stdlib.fclose", "ExtFclose", &ExtFclose, kBool, {{kVoidPtr, "hFile"}}},
+    {"Quenta.stdlib.ftell", "ExtFtell", &ExtFtell, kInt64, {{kVoidPtr, "hFile"}}},
+    {"Quenta.stdlib.fseek", "ExtFseek", &ExtFseek, kBool, {{kVoidPtr, "hFile"}, {kInt64, "Offset"}, {kInt, "Origin"}}},
+    {"Quenta.stdlib.rewind", "ExtRewind", &ExtRewind, kVoid, {{kVoidPtr, "hFile"}}},
+    {"Quenta.stdlib.fwrite", "ExtFwrite", &ExtFwrite, kBool, {{kVoidPtr, "hFile"}, {kVarRef, "Data"}}},
+    {"Quenta.stdlib.fread", "ExtFread", &ExtFread, kBool, {{kVoidPtr, "hFile"}, {kVarRef, "Data"}}},
+    {"Quenta.stdlib.fgetc", "ExtFgetc", &ExtFgetc, kInt, {{kVoidPtr, "hFile"}}},
+    {"Quenta.stdlib.fputc", "ExtFputc", &ExtFputc, kBool, {{kVoidPtr, "hFile"}, {kInt, "char"}}},
+    // Maths (the one-argument members close the table) and random numbers
+    {"Quenta.stdlib.pow", "ExtMathPow", &ExtMathPow, kDouble, {{kDouble, "base"}, {kDouble, "expon"}}},
+    {"Quenta.stdlib.srand", "ExtSrand", &ExtSrand, kVoid, {{kUInt, "seed"}}},
+    {"Quenta.stdlib.rand", "ExtRand", &ExtRand, kInt, {}},
+    {"Quenta.stdlib.frand", "ExtFrand", &ExtFrand, kFloat, {}},
+    {"Quenta.stdlib.absrand", "ExtAbsrand", &ExtAbsrand, kFloat, {}},
+    // Strings and dialogs
+    {"Quenta.stdlib.strlen", "ExtStrlen", &ExtStrlen, kInt, {{kString, "Text"}}},
+    {"Quenta.stdlib.strcmp", "ExtStrcmp", &ExtStrcmp, kInt, {{kString, "String1"}, {kString, "String2"}}},
     {"Quenta.stdlib.stresc", "ExtStresc", &ExtStresc, kString, {{kString, "Text"}}},
     {"Quenta.stdlib.sesc", "ExtStresc", &ExtStresc, kString, {{kString, "Text"}}},
-};
+    {"Quenta.stdlib.strfind",
+     "ExtStrfind",
+     &ExtStrfind,
+     kInt,
+     {{kString, "Text"}, {kString, "TextToFind"}, {kInt, "StartAt"}}},
+    {"Quenta.stdlib.strreplace",
+     "ExtStrreplace",
+     &ExtStrreplace,
+     kString,
+     {{kString, "Text"}, {kString, "Old"}, {kString, "New"}}},
+    {"Quenta.stdlib.strupper", "ExtStrupper", &ExtStrupper, kString, {{kString, "Text"}}},
+    {"Quenta.stdlib.strlower", "ExtStrlower", &ExtStrlower, kString, {{kString, "Text"}}},
+    {"Quenta.stdlib.strsub",
+     "ExtStrsub",
+     &ExtStrsub,
+     kString,
+     {{kString, "Text"}, {kInt, "StartAt"}, {kInt, "nChars"}}},
+    {"Quenta.stdlib.strleft", "ExtStrleft", &ExtStrleft, kString, {{kString, "Text"}, {kInt, "nChars"}}},
+    {"Quenta.stdlib.strright", "ExtStrright", &ExtStrright, kString, {{kString, "Text"}, {kInt, "nChars"}}},
+    {"Quenta.stdlib.strcat", "ExtStrcat", &ExtStrcat, kString, {{kString, "String1"}, {kString, "String2"}}},
+    {"Quenta.stdlib.EditUI", "ExtEditUI", &ExtEditUI, kBool, {{kHVar, "hVar"}, {kString, "Prompt"}}},
+    {"Quenta.stdlib.MessageBox", "ExtMessageBox", &ExtMessageBox, kUInt, {{kString, "Message"}, {kUInt, "Style"}}},
+    QUENTA_MATH1_EXPORTS(QUENTA_MATH1_ROW)};
+#undef QUENTA_MATH1_ROW
 
 const SQuentaMenuItem kMenuItems[] = {
     {"RunScriptUI", kMenuRunScript}, {"RunScriptFileUI", "Run script file"}, {"ExtWikiPage", "Visit project page"}};

@@ -39,6 +39,8 @@ class CRunScope {
     m_context.pollCalc = m_pollCalc;
     // A cancel ends with the outermost run that answers to the calculation.
     if (!m_pollCalc) m_context.cancelled = false;
+    // The outermost run's streams end with it.
+    if (m_context.depth == 0) m_context.streams.CloseAll();
   }
   CRunScope(const CRunScope&) = delete;
   CRunScope& operator=(const CRunScope&) = delete;

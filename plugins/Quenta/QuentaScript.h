@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "plugins/Quenta/QuentaStreams.h"
 #include "plugins/api/CqVar.h"
 
 namespace vorn::quenta {
@@ -84,14 +85,15 @@ class CqScript {
   std::unordered_map<QevHVar, std::vector<int32_t>> m_protoTypes;
 };
 
-// What a thread's runs share: how deep they nest, and whether they were
+// What a thread's runs share: how deep they nest, whether they were
 // entered on the calculation thread (job 2002), so that their loops ask
-// whether the job is still wanted.
+// whether the job is still wanted, and the streams of the outermost run.
 struct SRunContext {
   int depth = 0;
   bool pollCalc = false;
   bool cancelled = false;
   CqScript* current = nullptr;
+  CqStreamTable streams;
 };
 SRunContext& RunContext();
 

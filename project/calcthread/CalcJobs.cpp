@@ -45,9 +45,14 @@ const SCalcJobInfo kJobs[] = {
     {kJobViewRedraw, "RedrawBufferThreadProc", nullptr, false},
 };
 
-std::mutex g_stepLock;  // guards g_steps
-std::map<int32_t, CalcStepFn>& Steps() {
-  static std::map<int32_t, CalcStepFn> steps;
+struct SCalcStep {
+  CalcStepFn step;
+  CalcDropFn drop;
+};
+
+std::mutex g_stepLock;  // guards Steps()
+std::map<int32_t, SCalcStep>& Steps() {
+  static std::map<int32_t, SCalcStep> steps;
   return steps;
 }
 
@@ -60,11 +65,11 @@ const SCalcJobInfo* FindCalcJob(int32_t code) {
   return nullptr;
 }
 
-bool RegisterCalcStep(int32_t code, CalcStepFn step) {
+bool RegisterCalcStep(int32_t code, CalcStepFn step, CalcDropFn drop) {
   const SCalcJobInfo* job = FindCalcJob(code);
   if (!job || !job->canHaveStep || !step) return false;
   std::lock_guard lock(g_stepLock);
-  Steps()[code] = std::move(step);
+  Steps()[code] = {std::move(step), std::move(drop)};
   return true;
 }
 
@@ -76,7 +81,13 @@ bool UnregisterCalcStep(int32_t code) {
 CalcStepFn GetCalcStep(int32_t code) {
   std::lock_guard lock(g_stepLock);
   auto it = Steps().find(code);
-  return it == Steps().end() ? CalcStepFn{} : it->second;
+  return it == Steps().end() ? CalcStepFn{} : it->second.step;
+}
+
+CalcDropFn GetCalcDrop(int32_t code) {
+  std::lock_guard lock(g_stepLock);
+  auto it = Steps().find(code);
+  return it == Steps().end() ? CalcDropFn{} : it->second.drop;
 }
 
 }  // namespace vorn

@@ -13,6 +13,9 @@ namespace vorn {
 class CMapGroup;
 
 using CalcStepFn = std::function<bool(CMapGroup&)>;
+// What a job's subsystem does when its job ends without running the step
+// (no map view): takes back what its starter queued for the step.
+using CalcDropFn = std::function<void(CMapGroup&)>;
 
 enum ECalcJob : int32_t {
   kJobGenDM = 1,
@@ -62,11 +65,14 @@ struct SCalcJobInfo {
 // The row of a code, or null for a code outside the table.
 const SCalcJobInfo* FindCalcJob(int32_t code);
 
-// Registers (or replaces) the step of a known code; false for codes outside
-// the table or that take no step. Thread-safe.
-bool RegisterCalcStep(int32_t code, CalcStepFn step);
+// Registers (or replaces) the step of a known code, with the optional drop
+// of a job that is not run; false for codes outside the table or that take
+// no step. Thread-safe.
+bool RegisterCalcStep(int32_t code, CalcStepFn step, CalcDropFn drop = {});
+// Removes the step and the drop.
 bool UnregisterCalcStep(int32_t code);
-// A copy of the step of a code (empty when none is registered).
+// A copy of the step (or drop) of a code (empty when none is registered).
 CalcStepFn GetCalcStep(int32_t code);
+CalcDropFn GetCalcDrop(int32_t code);
 
 }  // namespace vorn

@@ -10,14 +10,13 @@
 #include "core/ui/HostUi.h"
 #include "extensions/registry/QevFunc.h"
 #include "platform/Thread.h"
+#include "project/CalcFunctions.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
 
 namespace {
-
-constexpr const char* kCallbackListFmt = "Fennmark.mem.temp.calcman.callbacks.%s";
 
 // How long a new start waits for a worker that is finishing its last steps
 // (completion, showing the map) before it is refused.
@@ -124,6 +123,15 @@ int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId) {
     // Without a view nothing can show the result; the job ends here, and the
     // project must not stay busy.
     WriteLogStrF("GroupThreadCtrlFn: no map view, job %d not run", calcId);
+    // What the starter queued for the step is taken back while the project
+    // is still busy, so no new job can queue beside it.
+    if (CalcDropFn drop = GetCalcDrop(calcId)) {
+      try {
+        drop(*group);
+      } catch (...) {
+        ReportErrorF("GroupThreadCtrlFn error\r\n - exception thrown by job (%d)", calcId);
+      }
+    }
     group->EndJob(calcId);
     return -1;
   }
@@ -143,9 +151,11 @@ int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId) {
       }
     }
   } catch (...) {
-    // A step must not take the program down with it; the job fails.
+    // A step must not take the program down with it; the job fails. When
+    // the user chose to end the program over it, the exit is orderly.
     ReportErrorF("GroupThreadCtrlFn error\r\n - exception thrown by job (%d)", calcId);
     mapName.clear();
+    if (TakeUserExitRequest()) CHostUiCall()->ForceShutdown();
   }
   group->CompleteJob(calcId);
   if (!mapName.empty()) {
@@ -207,7 +217,7 @@ void CMapGroup::RunCallbacks(const char* listName, int32_t calcId, bool abort) {
   const char* callPrefix = abort ? "CMapGroup::AbortCalc error:\r\n - " : "CMapGroup::NotifyCalcFinished error:\r\n - ";
 
   // Snapshot the items under the tree lock; the calls run without it.
-  std::string path = StrFormat(kCallbackListFmt, listName);
+  std::string path = StrFormat(kCalcCallbackListFmt, listName);
   bool exists = false;
   std::vector<SCallbackItem> items;
   WithSettingsTree([&](CVarList& tree) {
@@ -258,6 +268,7 @@ void CMapGroup::RunCallbacks(const char* listName, int32_t calcId, bool abort) {
       }
     } catch (...) {
       ReportError(std::string(callPrefix) + "exception thrown by callback");
+      if (TakeUserExitRequest()) CHostUiCall()->ForceShutdown();
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "extensions/registry/QevFunc.h"
+#include "extensions/registry/Registry.h"
 
 namespace vorn {
 
@@ -209,6 +210,16 @@ bool threadman_RunTiles(CVar* hRval, CVar* hArgs) {
   WriteLogStr("threadman_RunTiles: all done");
   hRval->Set(true);
   return true;
+}
+
+bool RegisterTileRunnerFunctions() {
+  if (CQevRegistry::QevFuncExists("threadman.RunTiles")) return true;
+  return RegisterQevFuncTable({
+      {"threadman.RunTiles",
+       &threadman_RunTiles,
+       VarID_bool,
+       {{VarID_QevFunc, "hTileFn"}, {VarID_varlist, "TileList"}}},
+  });
 }
 
 }  // namespace vorn

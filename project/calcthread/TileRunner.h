@@ -51,5 +51,8 @@ bool GetTileProgRefs(const CVarList& record, STileProgRefs* out, const char* cal
 // The registered form: hRval a bool, hArgs a varlist with "hTileFn" (a
 // QevFunc, or an hvar of one) and "TileList" (one varlist per tile).
 bool threadman_RunTiles(CVar* hRval, CVar* hArgs);
+// Registers "threadman.RunTiles" (QevFunc hTileFn, varlist TileList -> bool);
+// a name registered already is kept.
+bool RegisterTileRunnerFunctions();
 
 }  // namespace vorn

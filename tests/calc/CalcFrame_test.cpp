@@ -117,6 +117,9 @@ TEST_F(CalcFrameTest, ThrottleSleepsOnlyWithADelay) {
   group->SetThrottle(1, 1);
   for (int i = 0; i < 7; ++i) run.Throttle(2);  // counts 0,1,2 -> sleep, 0,1,2 -> sleep, 0
   EXPECT_EQ(ctx.sleeps, 2);
+  // A batch counts unit by unit: 1 + 6 units more -> 3 sleeps (K 2, period 1).
+  run.ThrottleUnits(6, 2);
+  EXPECT_EQ(ctx.sleeps, 4);
   group->SetThrottle(0, 1);
 }
 

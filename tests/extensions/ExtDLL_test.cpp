@@ -1,6 +1,7 @@
 // The host's record of a loaded plug-in (type 500): found by its name in
 // Extensions.DllHandles, and its bound exports serve the format transfers.
 #include "extensions/ExtDLL.h"
+#include "extensions/ExtManager.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ class ExtDLLTest : public ::testing::Test {
   CTestFormatProvider m_provider;
   CReportCapture m_reports;
   CExtDLL m_dll;
+  CExtManager m_manager;
   CVar* m_formatVar = nullptr;
   CMapWrap* m_map = nullptr;
   CVar* m_mapVar = nullptr;
@@ -64,10 +66,10 @@ class ExtDLLTest : public ::testing::Test {
 
 TEST_F(ExtDLLTest, PluginIsFoundByNameThroughTheHandleList) {
   CExtDLL* dll = nullptr;
-  ASSERT_TRUE(GetDllHandleByName(CTestFormatProvider::kDefaultName, &dll));
+  ASSERT_TRUE(m_manager.GetDllHandle(CTestFormatProvider::kDefaultName, &dll));
   EXPECT_EQ(dll, &m_dll);
-  EXPECT_FALSE(GetDllHandleByName("", &dll));
-  EXPECT_FALSE(GetDllHandleByName("Missing", &dll));
+  EXPECT_FALSE(m_manager.GetDllHandle("", &dll));
+  EXPECT_FALSE(m_manager.GetDllHandle("Missing", &dll));
   EXPECT_EQ(m_reports.Errors(),
             (std::vector<std::string>{"CExtManager::GetDllHandle error:\r\n - invalid module name",
                                       "CExtManager::GetDllHandle error:\r\n - Cannot create DLL handle"}));

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <functional>
 
+#include "maps/MapCopy.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapOps.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
+#include "maps/PixelRecords.h"
 #include "support/core/ReportCapture.h"
 #include "support/core/StubCalcContext.h"
 #include "support/maps/MosaicTestUtil.h"
@@ -198,6 +200,57 @@ TEST_F(MapOpsMosaicTest, ConversionMasterPathUsesFileSafeNames) {
   EXPECT_EQ(out.GetMapName(), "../up x");  // the map keeps its name
   const std::string tmp = mfx.Host().Session().GetTempDir(true);
   EXPECT_EQ(out.GetFileName(), tmp + "/___up_x/___up_x.mmf");
+}
+
+// A tile of the source that cannot be read stops each operation with its
+// own message last, the maps released.
+TEST_F(MapOpsMosaicTest, UnreadableTileStopsTheOperation) {
+  struct SCase {
+    const char* name;
+    int type;
+    std::function<bool(CMapWrap& src, CMapWrap& out)> run;
+    const char* message;
+  };
+  const SCase cases[] = {
+      {"copy area", MAPTYPE_BYTE,
+       [](CMapWrap& src, CMapWrap& out) { return calc_map_CopyArea(&src, 3, 3, 30, 20, &out, 0, 0, 0); },
+       "calc_map_CopyArea error:\r\n - call to GetPixel failed for source map"},
+      {"design-map layer out", MAPTYPE_DM,
+       [](CMapWrap& src, CMapWrap& out) { return calc_DM_GetLayer(&src, &out, DM_LAYER_ALT); },
+       "calc_DM_GetLayer warning:\r\n - cannot get DM pixel value"},
+      {"design-map layer in", MAPTYPE_HF,
+       [](CMapWrap& src, CMapWrap& out) { return calc_DM_SetLayer(&out, &src, DM_LAYER_ALT); },
+       "calc_DM_SetLayer warning:\r\n - cannot get heightfield pixel"},
+      {"mosaic copy", MAPTYPE_BYTE,
+       [this](CMapWrap& src, CMapWrap& out) { return CopyMosaic(out, &src, (mfx.Dir("copy") + "/copy").c_str()); },
+       "CMapWrap::CopyMosaic error:\r\n - GetPixel failed"},
+  };
+  int made = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMapWrap flat, src, out;
+    const std::string name = "ut" + std::to_string(made++);
+    if (c.type == MAPTYPE_DM) {
+      const std::string master = mfx.Dir(name) + "/" + name + ".mmf";
+      ASSERT_TRUE(
+          src.InitMosaic(40, 36, 16, c.type, name.c_str(), master.c_str(), mfx.Format(c.type), 10.0f, false, false));
+      const DMpxl px{7, 1, 2, 3, 4, 5, 6, 0, 0};
+      for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_TRUE(src.SetPixel(x, y, &px));
+    } else {
+      MakePair(flat, src, 40, 36, c.type, name.c_str(), Ramp);
+    }
+    ASSERT_TRUE(src.SaveMosaic(true));  // every tile only on disk
+    mfx.Provider().ResetSwitches();
+    mfx.Provider().FailCall(EExtFileEntry::LoadTileFile, 2);
+    CReportCapture rep;
+    EXPECT_FALSE(c.run(src, out));
+    ASSERT_FALSE(rep.Errors().empty());
+    EXPECT_EQ(rep.Errors().back(), c.message);
+    EXPECT_FALSE(src.GetBusyFlag());
+    EXPECT_FALSE(out.GetBusyFlag());
+    mfx.Provider().ResetSwitches();
+  }
 }
 
 }  // namespace

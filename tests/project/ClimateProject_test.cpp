@@ -6,6 +6,7 @@
 #include "core/FileUtils.h"
 #include "core/VarList.h"
 #include "extensions/registry/Registry.h"
+#include "project/LandTypeScript.h"
 #include "project/MapGroup.h"
 #include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
@@ -32,6 +33,8 @@ class ClimateProjectTest : public ::testing::Test {
     turf->m_Name = "Turf";
     turf->AddLayer()->m_TexFileName = "Textures\\turf.tfm";
     ASSERT_TRUE(m_fx->Host().InitProjectObject());
+    // The extension manager registers them at start-up.
+    ASSERT_TRUE(RegisterLandTypeFunctions());
     group = GetMapGroup();
     ASSERT_NE(group, nullptr);
   }

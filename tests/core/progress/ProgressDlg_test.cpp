@@ -19,6 +19,7 @@ struct SViewLog {
 class CFakeView : public IProgressDlgView {
  public:
   CFakeView(CCalcProgress_dlg& dlg, SViewLog& log) : m_dlg(dlg), m_log(log) {}
+  bool IsViewThread() const override { return std::this_thread::get_id() == m_thread; }
   void ShowView(int) override { ++m_log.shows; }
   void HideView() override { ++m_log.hides; }
   void SetCaption(const std::string& c) override { m_log.captions.push_back(c); }
@@ -31,6 +32,7 @@ class CFakeView : public IProgressDlgView {
  private:
   CCalcProgress_dlg& m_dlg;
   SViewLog& m_log;
+  const std::thread::id m_thread = std::this_thread::get_id();
 };
 
 class ProgressDlgTest : public ::testing::Test, public CHeadlessUi {
@@ -87,6 +89,33 @@ TEST_F(ProgressDlgTest, CancelButtonStopsTheCaller) {
   EXPECT_FALSE(dlg.IsCancelled());
   EXPECT_EQ(log.shows, 2);
   EXPECT_EQ(log.hides, 1);
+}
+
+uint32_t g_now = 0;
+uint32_t FakeNow() { return g_now; }
+
+// The repaint throttle by the window's clock: a second count within 300 ms
+// stores the count and repaints nothing; once cancelled the caller is told
+// at once.
+TEST_F(ProgressDlgTest, ThrottleByTheClockAndCancel) {
+  CCalcProgress_dlg dlg;
+  g_now = 5000;
+  dlg.SetClockForTest(&FakeNow);
+  dlg.SetProgressMax(10);
+  ASSERT_TRUE(dlg.Show(PROGDLG_PERCENT | PROGDLG_CANCEL));
+  EXPECT_TRUE(dlg.SetProgress(1));
+  g_now += 300;
+  EXPECT_TRUE(dlg.SetProgress(2));
+  EXPECT_EQ(dlg.GetUpdateCount(), 1);
+  EXPECT_EQ(log.pumps, 1);
+  EXPECT_EQ(dlg.GetProgress(), 2);
+  EXPECT_EQ(dlg.GetCaption(), "Progress - 10%");
+  g_now += 1;
+  EXPECT_TRUE(dlg.SetProgress(3));
+  EXPECT_EQ(dlg.GetUpdateCount(), 2);
+  dlg.Cancel();
+  EXPECT_FALSE(dlg.SetProgress(4));
+  EXPECT_EQ(dlg.GetUpdateCount(), 2);
 }
 
 TEST_F(ProgressDlgTest, ScopeHidesOnEveryPath) {

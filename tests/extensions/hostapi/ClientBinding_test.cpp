@@ -35,7 +35,8 @@ TEST_F(ClientBindingTest, BindsEveryNameThatHasAHandler) {
   EXPECT_EQ(g_ExtAPI.CountBound(), expected);
   EXPECT_TRUE(g_ExtAPI.IsBound("var.CreateTemp"));
   EXPECT_TRUE(g_ExtAPI.IsBound("qevfunc.Execute2"));
-  EXPECT_FALSE(g_ExtAPI.IsBound("map.GetPixel"));
+  EXPECT_TRUE(g_ExtAPI.IsBound("map.GetPixel"));
+  EXPECT_TRUE(g_ExtAPI.IsBound("qevfunc.LoadFunc"));
   EXPECT_EQ(g_ExtAPI.GetIDHandle(), plugin.ID());
 }
 

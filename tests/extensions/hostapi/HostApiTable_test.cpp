@@ -8,22 +8,6 @@
 namespace vorn {
 namespace {
 
-// The entries with handlers so far: the variable families whole, the two
-// report entries, and qevfunc but for the two that register a plug-in's
-// exports.
-bool HasHandlerNow(const std::string& name) {
-  static const std::set<std::string> families = {"var", "type", "str", "list", "buffer"};
-  static const std::set<std::string> single = {"app.ReportError",
-                                               "app.WriteToLog",
-                                               "qevfunc.GetFunc",
-                                               "qevfunc.GetReturnTypeID",
-                                               "qevfunc.GetArgListPrototype",
-                                               "qevfunc.Execute",
-                                               "qevfunc.Execute2",
-                                               "qevfunc.ExecuteThreaded"};
-  return families.count(name.substr(0, name.find('.'))) || single.count(name);
-}
-
 TEST(HostApiTable, OneRowPerEntryInTheListsOrder) {
   const auto table = HostApiTable();
   ASSERT_EQ(table.size(), size_t(QEV_HOST_API_COUNT));
@@ -33,18 +17,18 @@ TEST(HostApiTable, OneRowPerEntryInTheListsOrder) {
 #undef VORN_EXPECT_ROW
   int handlers = 0;
   for (const SHostApiEntry& entry : table) {
-    EXPECT_EQ(entry.proc != nullptr, HasHandlerNow(entry.name)) << entry.name;
+    EXPECT_NE(entry.proc, nullptr) << entry.name;  // every entry has its handler
     EXPECT_EQ(HostApiFind(entry.name), entry.proc) << entry.name;
     handlers += entry.proc != nullptr;
   }
-  EXPECT_EQ(handlers, 54);
-  EXPECT_EQ(HostApiHandlerCount(), 54);
+  EXPECT_EQ(handlers, 160);
+  EXPECT_EQ(HostApiHandlerCount(), 160);
 }
 
 TEST(HostApiTable, FindsExactNamesOnly) {
   EXPECT_EQ(HostApiFind("var.Create"), reinterpret_cast<QevProc>(&ExtFunc_var_Create));
   EXPECT_EQ(HostApiFind("qevfunc.Execute2"), reinterpret_cast<QevProc>(&ExtFunc_qevfunc_Execute2));
-  for (const char* name : {"VAR.CREATE", "var.Create ", "var", "var_Create", "", "app.GetFuncHandle"})
+  for (const char* name : {"VAR.CREATE", "var.Create ", "var", "var_Create", "", "app.GetFuncHandle."})
     EXPECT_EQ(HostApiFind(name), nullptr) << name;
   EXPECT_EQ(HostApiFind(nullptr), nullptr);
 }

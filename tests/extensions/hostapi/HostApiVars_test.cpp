@@ -11,6 +11,7 @@
 
 #include "BoundHostApi.h"
 #include "core/Xml.h"
+#include "core/ui/HostUi.h"
 #include "support/core/HeadlessHost.h"
 #include "support/core/ReportCapture.h"
 #include "support/extensions/InProcessPlugin.h"
@@ -426,20 +427,23 @@ struct SEditCall {
   CVarList* options = nullptr;
   int calls = 0;
 };
-SEditCall g_edit;
-bool RecordEdit(CVar* var, const char* title, CVarList* options) {
-  g_edit = {var, title, options, g_edit.calls + 1};
-  return true;
-}
+class CRecordingEditor : public CHeadlessUi {
+ public:
+  bool VarUI_EditVar(CVar* var, const char* title, CVarList* options) override {
+    edit = {var, title, options, edit.calls + 1};
+    return true;
+  }
+  SEditCall edit;
+};
 
 TEST_F(HostApiVarsTest, EditUIGoesToTheInstalledEditor) {
   QevHVar var = Temp(QEV_TYPE_INT, 5);
   QevHVar options = List("ab");
-  ASSERT_EQ(GetVarEditHook(), nullptr);
   EXPECT_FALSE(api.var_EditUI(var, "Radius"));  // no editor: as cancelled
 
-  SetVarEditHook(&RecordEdit);
-  g_edit = {};
+  CRecordingEditor editor;
+  SetHostUi(&editor);
+  SEditCall& g_edit = editor.edit;
   EXPECT_TRUE(api.var_EditUI(var, "Radius"));
   EXPECT_EQ(g_edit.var, static_cast<CVar*>(var));
   EXPECT_EQ(g_edit.title, "Radius");
@@ -453,7 +457,7 @@ TEST_F(HostApiVarsTest, EditUIGoesToTheInstalledEditor) {
   EXPECT_EQ(g_edit.options, static_cast<CVar*>(options)->As<CVarList>());
   EXPECT_FALSE(api.var_EditUI(nullptr, "t"));
   EXPECT_EQ(g_edit.calls, 4);
-  SetVarEditHook(nullptr);
+  SetHostUi(nullptr);
 }
 
 }  // namespace

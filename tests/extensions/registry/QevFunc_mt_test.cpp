@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ui/HostUi.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
 #include "platform/Thread.h"
@@ -84,6 +85,23 @@ TEST_F(ThreadedCallTest, ThrowingCallAsksTwiceWhenTheFirstAnswerIsNo) {
   EXPECT_NE(queries[0].find("has failed with an exception. You may"), std::string::npos);
   EXPECT_NE(queries[1].find("has failed with an exception in a threaded call."), std::string::npos);
   EXPECT_EQ(rec.CountLogs("Exception ignored by user"), 1);
+}
+
+// "No = exit" twice: the thread's boundary asks for the orderly exit and
+// the exception ends there; the process lives.
+TEST_F(ThreadedCallTest, ThrowingCallAnsweredNoTwiceRequestsTheOrderlyExit) {
+  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&ThrowInThread, "test.Throw", VarID_bool, nullptr), nullptr);
+  CQevFunc* thrower = nullptr;
+  ASSERT_TRUE(CQevRegistry::GetQevFunc("test.Throw", &thrower));
+  rec.QueueAnswer(IDNO);
+  rec.QueueAnswer(IDNO);
+  const int before = GetForceShutdownRequests();
+  thrower->CallFunctionThreaded(nullptr, nullptr, false, THREAD_PRIORITY_NORMAL);
+  WaitForThreadedCalls();
+  EXPECT_EQ(rec.Queries().size(), 2u);
+  EXPECT_EQ(GetForceShutdownRequests(), before + 1);
+  EXPECT_TRUE(rec.HasLog("QevFunc::QevfuncThreadProc - exit requested by user"));
+  EXPECT_EQ(rec.CountLogs("Exception ignored by user"), 0);
 }
 
 TEST_F(ThreadedCallTest, ManyCallsEachWithItsOwnResult) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "QuentaFixture.h"
+#include "core/ui/HostUi.h"
 #include "extensions/hostapi/HostApi.h"
 #include "extensions/hostapi/HostApiVars.h"
 #include "plugins/Quenta/QuentaExports.h"
@@ -108,8 +110,8 @@ TEST_F(QuentaEntryTest, LineNumbersAndAssert) {
   EXPECT_TRUE(Run("int a\nincr a\nassert <iseq a 2> \"\"\nincr a"));
   EXPECT_TRUE(Run("int a\nincr a\nassert false \"a is one\"\nincr a\nreturn a"));
   ASSERT_EQ(Boxes().size(), 2u);
-  EXPECT_EQ(Boxes()[0].first, "Assertion failed on line 2");
-  EXPECT_EQ(Boxes()[1].first, "\"a is one\"\r\n\r\nAssertion failed on line 2");
+  EXPECT_EQ(Boxes()[0].text, "Assertion failed on line 2");
+  EXPECT_EQ(Boxes()[1].text, "\"a is one\"\r\n\r\nAssertion failed on line 2");
   EXPECT_EQ(ResultType(), VarID_int64);  // aborted: the result of incr, the last statement that ran
   EXPECT_EQ(ResultText(), "1");
   EXPECT_TRUE(Errors().empty()) << AllErrors();
@@ -185,20 +187,23 @@ TEST_F(QuentaEntryTest, WikiPage) {
 TEST_F(QuentaEntryTest, ScriptFromThePrompt) {
   QevHVar counter = g_ExtAPI.var_Create(VarID_int, "prompted");
   ASSERT_NE(counter, nullptr);
-  static std::string s_title;
-  static bool s_confirm;
-  const VarEditHook previous = GetVarEditHook();
-  SetVarEditHook([](CVar* var, const char* title, CVarList*) {
-    s_title = title;
-    CVarList* list = var->As<CVarList>();
-    return list && list->SetValueA("ScriptStr", std::string("incr prompted")) && s_confirm;
-  });
+  // The prompt is the variable editor of the window services.
+  struct CPrompt : CHeadlessUi {
+    bool VarUI_EditVar(CVar* var, const char* t, CVarList*) override {
+      title = t ? t : "";
+      CVarList* list = var->As<CVarList>();
+      return list && list->SetValueA("ScriptStr", std::string("incr prompted")) && confirm;
+    }
+    std::string title;
+    bool confirm = false;
+  } prompt;
+  SetHostUi(&prompt);
   for (bool confirm : {true, false}) {
-    s_confirm = confirm;
+    prompt.confirm = confirm;
     EXPECT_TRUE(ExtRunScriptUI(&result, nullptr));
   }
-  SetVarEditHook(previous);
-  EXPECT_EQ(s_title, "Enter Quenta:");
+  SetHostUi(nullptr);
+  EXPECT_EQ(prompt.title, "Enter Quenta:");
   EXPECT_EQ(static_cast<CVar*>(counter)->ToText(), "1");  // a cancelled prompt runs nothing
   g_ExtAPI.var_Delete(&counter);
 }
@@ -246,7 +251,7 @@ TEST_F(QuentaEntryTest, InitRegistersTheTable) {
   g_loadFunc.clear();
   g_menu.clear();
   EXPECT_TRUE(ExtInitPlugin(&RecordingLookup, plugin.ID()));
-  ASSERT_EQ(g_loadFuncEx.size(), 42u);
+  ASSERT_EQ(g_loadFuncEx.size(), 81u);
   ASSERT_EQ(g_loadFunc.size(), 1u);
   EXPECT_EQ(g_loadFunc[0].exportName, "ExtWikiPage");
   EXPECT_TRUE(g_loadFunc[0].prototype.empty());
@@ -275,6 +280,80 @@ TEST_F(QuentaEntryTest, InitRegistersTheTable) {
   EXPECT_EQ(load->exportName, "ExtLoadScript");
   EXPECT_EQ(load->prototype, (std::vector<std::pair<VarTypeID, std::string>>{{VarID_string, "FileName"}}));
   EXPECT_EQ(plugin.TempCount(), 0);  // the prototype list went with the registration
+
+  // Every name once; 81 exports behind them (sesc shares stresc's).
+  std::set<std::string> unique(names.begin(), names.end()), exports{"ExtWikiPage"};
+  EXPECT_EQ(unique.size(), names.size());
+  for (const SRegistration& r : g_loadFuncEx) exports.insert(r.exportName);
+  EXPECT_EQ(exports.size(), 81u);
+
+  // The library's rows: export, result type, prototype.
+  using Proto = std::vector<std::pair<VarTypeID, std::string>>;
+  const SRegistration rows[] = {
+      {"Quenta.stdlib.echo", "ExtEcho", VarID_void, {{VarID_string, "text"}}},
+      {"Quenta.stdlib.fopen", "ExtFopen", VarID_voidptr, {{VarID_string, "FileName"}, {VarID_string, "Mode"}}},
+      {"Quenta.stdlib.fopen_s",
+       "ExtFopen_s",
+       VarID_bool,
+       {{VarID_varref, "hFile"}, {VarID_string, "FileName"}, {VarID_string, "Mode"}}},
+      {"Quenta.stdlib.fclose", "ExtFclose", VarID_bool, {{VarID_voidptr, "hFile"}}},
+      {"Quenta.stdlib.ftell", "ExtFtell", VarID_int64, {{VarID_voidptr, "hFile"}}},
+      {"Quenta.stdlib.fseek",
+       "ExtFseek",
+       VarID_bool,
+       {{VarID_voidptr, "hFile"}, {VarID_int64, "Offset"}, {VarID_int, "Origin"}}},
+      {"Quenta.stdlib.rewind", "ExtRewind", VarID_void, {{VarID_voidptr, "hFile"}}},
+      {"Quenta.stdlib.fwrite", "ExtFwrite", VarID_bool, {{VarID_voidptr, "hFile"}, {VarID_varref, "Data"}}},
+      {"Quenta.stdlib.fread", "ExtFread", VarID_bool, {{VarID_voidptr, "hFile"}, {VarID_varref, "Data"}}},
+      {"Quenta.stdlib.fgetc", "ExtFgetc", VarID_int, {{VarID_voidptr, "hFile"}}},
+      {"Quenta.stdlib.fputc", "ExtFputc", VarID_bool, {{VarID_voidptr, "hFile"}, {VarID_int, "char"}}},
+      {"Quenta.stdlib.sin", "ExtMathSin", VarID_double, {{VarID_double, "angle"}}},
+      {"Quenta.stdlib.cos", "ExtMathCos", VarID_double, {{VarID_double, "angle"}}},
+      {"Quenta.stdlib.tan", "ExtMathTan", VarID_double, {{VarID_double, "angle"}}},
+      {"Quenta.stdlib.asin", "ExtMathAsin", VarID_double, {{VarID_double, "value"}}},
+      {"Quenta.stdlib.acos", "ExtMathAcos", VarID_double, {{VarID_double, "value"}}},
+      {"Quenta.stdlib.atan", "ExtMathAtan", VarID_double, {{VarID_double, "value"}}},
+      {"Quenta.stdlib.pow", "ExtMathPow", VarID_double, {{VarID_double, "base"}, {VarID_double, "expon"}}},
+      {"Quenta.stdlib.sqrt", "ExtMathSqrt", VarID_double, {{VarID_double, "value"}}},
+      {"Quenta.stdlib.log", "ExtMathLog", VarID_double, {{VarID_double, "value"}}},
+      {"Quenta.stdlib.log10", "ExtMathLog10", VarID_double, {{VarID_double, "value"}}},
+      {"Quenta.stdlib.DegToRad", "ExtMathDegToRad", VarID_double, {{VarID_double, "deg"}}},
+      {"Quenta.stdlib.RadToDeg", "ExtMathRadToDeg", VarID_double, {{VarID_double, "rad"}}},
+      {"Quenta.stdlib.srand", "ExtSrand", VarID_void, {{VarID_uint, "seed"}}},
+      {"Quenta.stdlib.rand", "ExtRand", VarID_int, {}},
+      {"Quenta.stdlib.frand", "ExtFrand", VarID_float, {}},
+      {"Quenta.stdlib.absrand", "ExtAbsrand", VarID_float, {}},
+      {"Quenta.stdlib.strlen", "ExtStrlen", VarID_int, {{VarID_string, "Text"}}},
+      {"Quenta.stdlib.strcmp", "ExtStrcmp", VarID_int, {{VarID_string, "String1"}, {VarID_string, "String2"}}},
+      {"Quenta.stdlib.strfind",
+       "ExtStrfind",
+       VarID_int,
+       {{VarID_string, "Text"}, {VarID_string, "TextToFind"}, {VarID_int, "StartAt"}}},
+      {"Quenta.stdlib.strreplace",
+       "ExtStrreplace",
+       VarID_string,
+       {{VarID_string, "Text"}, {VarID_string, "Old"}, {VarID_string, "New"}}},
+      {"Quenta.stdlib.strupper", "ExtStrupper", VarID_string, {{VarID_string, "Text"}}},
+      {"Quenta.stdlib.strlower", "ExtStrlower", VarID_string, {{VarID_string, "Text"}}},
+      {"Quenta.stdlib.strsub",
+       "ExtStrsub",
+       VarID_string,
+       {{VarID_string, "Text"}, {VarID_int, "StartAt"}, {VarID_int, "nChars"}}},
+      {"Quenta.stdlib.strleft", "ExtStrleft", VarID_string, {{VarID_string, "Text"}, {VarID_int, "nChars"}}},
+      {"Quenta.stdlib.strright", "ExtStrright", VarID_string, {{VarID_string, "Text"}, {VarID_int, "nChars"}}},
+      {"Quenta.stdlib.strcat", "ExtStrcat", VarID_string, {{VarID_string, "String1"}, {VarID_string, "String2"}}},
+      {"Quenta.stdlib.EditUI", "ExtEditUI", VarID_bool, {{VarID_hvar, "hVar"}, {VarID_string, "Prompt"}}},
+      {"Quenta.stdlib.MessageBox", "ExtMessageBox", VarID_uint, {{VarID_string, "Message"}, {VarID_uint, "Style"}}},
+  };
+  EXPECT_EQ(std::size(rows), 39u);
+  for (const SRegistration& row : rows) {
+    const auto found = std::find_if(g_loadFuncEx.begin(), g_loadFuncEx.end(),
+                                    [&](const SRegistration& r) { return r.fullName == row.fullName; });
+    ASSERT_NE(found, g_loadFuncEx.end()) << row.fullName;
+    EXPECT_EQ(found->exportName, row.exportName) << row.fullName;
+    EXPECT_EQ(found->returnType, row.returnType) << row.fullName;
+    EXPECT_EQ(found->prototype, Proto(row.prototype)) << row.fullName;
+  }
 }
 
 }  // namespace

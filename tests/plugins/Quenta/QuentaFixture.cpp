@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "extensions/registry/Registry.h"
+#include "platform/MsgBox.h"
 #include "plugins/Quenta/QuentaExports.h"
 #include "plugins/Quenta/QuentaLib.h"
 #include "plugins/api/ExtAPI.h"
-#include "plugins/api/PluginMsgBox.h"
 
 namespace vorn::test {
 
@@ -34,8 +34,10 @@ bool FakeGetMapH(CVar* rval, CVar* args) {
   return rval->SetValue2(VarID_hvar, &map);
 }
 
-void RecordBox(const char* text, const char* caption, uint32_t) {
-  QuentaTest::Boxes().emplace_back(text ? text : "", caption ? caption : "");
+int RecordBox(const char* text, const char* caption, uint32_t style) {
+  QuentaTest::Boxes().push_back({text ? text : "", caption ? caption : "", style});
+  const int answer = QuentaTest::BoxAnswer();
+  return answer < 0 ? GetDefaultAnswer(style) : answer;
 }
 
 }  // namespace
@@ -63,9 +65,14 @@ bool BindQuenta(CInProcessPlugin& plugin) {
   return all;
 }
 
-std::vector<std::pair<std::string, std::string>>& QuentaTest::Boxes() {
-  static std::vector<std::pair<std::string, std::string>> boxes;
+std::vector<SShownBox>& QuentaTest::Boxes() {
+  static std::vector<SShownBox> boxes;
   return boxes;
+}
+
+std::atomic<int>& QuentaTest::BoxAnswer() {
+  static std::atomic<int> answer{-1};
+  return answer;
 }
 
 void QuentaTest::SetUp() {
@@ -75,13 +82,14 @@ void QuentaTest::SetUp() {
   Fakes().map = nullptr;
   std::filesystem::create_directories(Fakes().resources + "/Scripts");
   Boxes().clear();
-  SetPluginBoxCapture(&RecordBox);
+  BoxAnswer() = -1;
+  SetMessageBoxHook(&RecordBox);
   ASSERT_TRUE(BindQuenta(plugin));
   rep.Clear();
 }
 
 void QuentaTest::TearDown() {
-  SetPluginBoxCapture(nullptr);
+  SetMessageBoxHook(nullptr);
   // Everything a run made went with it.
   EXPECT_EQ(plugin.TempCount(), 0);
 }

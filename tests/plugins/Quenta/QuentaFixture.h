@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,19 @@ SQuentaHostFakes& Fakes();
 // table and the fakes; false when a registration failed.
 bool BindQuenta(CInProcessPlugin& plugin);
 
+// A message box the program was asked to show.
+struct SShownBox {
+  std::string text, caption;
+  uint32_t style;
+};
+
 class QuentaTest : public ::testing::Test {
  public:
-  // The message boxes a run showed (text, caption).
-  static std::vector<std::pair<std::string, std::string>>& Boxes();
+  // The message boxes a run showed, through the program's box (the test
+  // program exports it as the program does) and a hook of the platform's.
+  static std::vector<SShownBox>& Boxes();
+  // The hook's answer; -1 (the default) gives the default button's.
+  static std::atomic<int>& BoxAnswer();
 
   void SetUp() override;
   void TearDown() override;

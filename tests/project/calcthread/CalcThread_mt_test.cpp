@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/StrFormat.h"
+#include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
 #include "platform/MsgBox.h"
 #include "project/CalcFunctions.h"
@@ -43,8 +44,19 @@ class CalcThreadTest : public ProjectTest {
     CVar* first = CQevRegistry::LoadQevFuncLocal(&ThrowingCallback, "test.cb.Throws", VarID_bool, nullptr);
     CVar* second = CQevRegistry::LoadQevFuncLocal(&RecordingCallback, "test.cb.Records", VarID_bool, nullptr);
     ASSERT_TRUE(first && second);
-    ASSERT_TRUE(AddCalcCallback(list, first));
-    ASSERT_TRUE(AddCalcCallback(list, second));
+    ASSERT_TRUE(AppendCallback(list, first));
+    ASSERT_TRUE(AppendCallback(list, second));
+  }
+  // What "calcman.AddCallback" leaves in the list: an unnamed hvar item.
+  static bool AppendCallback(const char* list, CVar* funcVar) {
+    bool ok = false;
+    WithSettingsTree([&](CVarList& tree) {
+      CVarList* items = nullptr;
+      CVar* item = nullptr;
+      ok = tree.GetOrCreateDataEx(VarID_varlist, StrFormat(kCalcCallbackListFmt, list).c_str(), &items) && items &&
+           items->Create(VarID_hvar, "", &item) && item && item->SetValue(&funcVar);
+    });
+    return ok;
   }
 };
 

@@ -1,0 +1,36 @@
+#pragma once
+// Helpers of the benchmark programs whose closing table compares the code
+// measured with its baseline in alternating rounds of the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace vorn::bench {
+
+template <class Fn>
+double Seconds(Fn fn) {
+  const auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// main(): the comparison table before (before) or after (after) the
+// benchmark rows; either may be null.
+inline int RunWithComparison(int argc, char** argv, void (*before)(), void (*after)()) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (before) before();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (after) after();
+  return 0;
+}
+
+}  // namespace vorn::bench
