@@ -4,12 +4,14 @@
 #include <atomic>
 #include <memory>
 
+#include "calc/derived/AttributeCodes.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/settings/SettingsTree.h"
 #include "extensions/ExtDLL.h"
 #include "extensions/hostapi/HostApi.h"
+#include "extensions/hostapi/HostApiCalcAM.h"
 #include "extensions/local/LocalFunctions.h"
 #include "extensions/registry/Registry.h"
 #include "maps/MapOps.h"
@@ -90,6 +92,16 @@ void CExtManager::Init() {
   LoadAllDlls();
 }
 
+namespace {
+uint32_t AttributeColour(int32_t code) {
+  uint32_t colour = 0;
+  return (code >= 0 && code <= 0xFFFF && calc_AM_GetPixelColour(uint16_t(code), &colour)) ? colour : kNoLandTypeColour;
+}
+int32_t AttributeCode(uint32_t colour) {
+  return calc_AM_GetIDfromColour(uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16));
+}
+}  // namespace
+
 void CExtManager::RegisterCoreFunctions() {
   // The host API: every entry of the list that has a handler, in the list's
   // order ("app.GetFuncHandle" first).
@@ -105,8 +117,10 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterMapOpFunctions("calc.HF.");
   RegisterMapOpFunctions("calc.ByteMap.");
   // calc.AM, calc.VM, calc.MaskGen, classes.maskgen, calc.TN, calc.LM, calc.TX.
-  RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
-  RegisterTileRunnerFunctions();  // threadman
+  RegisterAMCalcFunctions();
+  SetAttributeColours({&AttributeColour, &AttributeCode});  // the host API's calc.AM entries
+  RegisterLandTypeFunctions();                              // the three classes.landtype functions by ID
+  RegisterTileRunnerFunctions();                            // threadman
   // qevfunc, application, settings, project, view, calcman, file, system,
   // classes.format, classes.climate, "classes.landtype.GetName", climate,
   // overlay, then "file.SaveDlg" and "file.OpenDlg".
