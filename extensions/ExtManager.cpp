@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "calc/derived/AttributeCodes.h"
+#include "calc/derived/MaskGen.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -119,8 +120,10 @@ void CExtManager::RegisterCoreFunctions() {
   // calc.AM, calc.VM, calc.MaskGen, classes.maskgen, calc.TN, calc.LM, calc.TX.
   RegisterAMCalcFunctions();
   SetAttributeColours({&AttributeColour, &AttributeCode});  // the host API's calc.AM entries
-  RegisterLandTypeFunctions();                              // the three classes.landtype functions by ID
-  RegisterTileRunnerFunctions();                            // threadman
+  RegisterMaskGenFunctions("calc.MaskGen.");
+  RegisterMaskGenFunctions("classes.maskgen.");
+  RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
+  RegisterTileRunnerFunctions();  // threadman
   // qevfunc, application, settings, project, view, calcman, file, system,
   // classes.format, classes.climate, "classes.landtype.GetName", climate,
   // overlay, then "file.SaveDlg" and "file.OpenDlg".
