@@ -6,6 +6,7 @@
 
 #include "calc/derived/AttributeCodes.h"
 #include "calc/derived/MaskGen.h"
+#include "calc/derived/MaskMaps.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -120,7 +121,8 @@ void CExtManager::RegisterCoreFunctions() {
   // calc.AM, calc.VM, calc.MaskGen, classes.maskgen, calc.TN, calc.LM, calc.TX.
   RegisterAMCalcFunctions();
   SetAttributeColours({&AttributeColour, &AttributeCode});  // the host API's calc.AM entries
-  RegisterMaskGenFunctions("calc.MaskGen.");
+  RegisterMaskMapFunctions("calc.VM.");
+  RegisterMaskMapFunctions("calc.MaskGen.");
   RegisterMaskGenFunctions("classes.maskgen.");
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
