@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "calc/derived/AttributeCodes.h"
+#include "calc/derived/AttributeMap.h"
+#include "core/BufferWrap.h"
 #include "core/Report.h"
 #include "core/Utils.h"
 #include "core/Var.h"
 #include "core/VarList.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/MapWrap.h"
 #include "maps/WrapperTable.h"
 #include "project/resources/Climate.h"
@@ -130,6 +133,45 @@ bool qevfunc_calc_AM_GetIDfromColour(CVar* hRval, CVar* hArgs) {
   const uint16_t code = calc_AM_GetIDfromColour(in->r, in->g, in->b);
   if (!hRval->SetValue(&code)) return Fail(fn, "cannot retrieve rval data");
   return true;
+}
+
+bool qevfunc_calc_AM_GenMap(CVar* hRval, CVar*) {
+  const char* fn = "qevfunc_calc_AM_GenMap";
+  if (!hRval) return Fail(fn, "invalid rval handle");
+  const bool no = false;
+  if (!hRval->IsType(VarID_bool) || !hRval->SetValue(&no)) return Fail(fn, "cannot set rval");
+  const bool yes = calc_AM_GenMap();
+  if (yes) hRval->SetValue(&yes);
+  return true;
+}
+
+bool qevfunc_calc_AM_FilerPixel(CVar* hRval, CVar* hArgs) {
+  const char* fn = "qevfunc_calc_AM_FilerPixel";
+  CVarList* list = LookupArgs(fn, hRval, hArgs, VarID_ushort);
+  if (!list) return false;
+  uint16_t code = 0;
+  const CVar* c = list->At(0);
+  if (!c || !c->IsType(VarID_ushort) || !c->GetValue(&code)) return Fail(fn, "cannot retrieve InputCode");
+  CBufferWrap* buf = list->At(1) ? list->At(1)->As<CBufferWrap>() : nullptr;
+  if (!buf) return Fail(fn, "cannot retrieve Buf");
+  CVarList* filters = list->At(2) ? list->At(2)->As<CVarList>() : nullptr;
+  if (!filters) return Fail(fn, "cannot retrieve Filter");
+  uint16_t out = 0;
+  if (!calc_AM_FilterPixel(code, &out, filters, buf)) return Fail(fn, "error applying filter");
+  return hRval->SetValue(&out) || Fail(fn, "cannot set rval");
+}
+
+bool qevfunc_calc_AM_GetFilterListH(CVar* hRval, CVar*) {
+  const char* fn = "qevfunc_calc_AM_GetFilterListH";
+  if (!hRval) return Fail(fn, "invalid rval handle");
+  if (!hRval->IsType(VarID_hvar)) return Fail(fn, "incorrect rval type");
+  CSettingsTree* tree = GetSettingsTree();
+  CVar* filters = nullptr;
+  if (!tree) return Fail(fn, "filter list not found");
+  CSettingsTree::CLock lock(*tree);
+  if (!tree->AppVarList.GetOrCreateEx(VarID_varlist, "Presets.Calcs.AM.CollapseFilters", &filters) || !filters)
+    return Fail(fn, "filter list not found");
+  return hRval->SetValue(&filters) || Fail(fn, "cannot set rval");
 }
 
 const SWrapperDef kAMRows[] = {
