@@ -211,6 +211,21 @@ const SWrapperDef kAMRows[] = {
      nullptr,
      VarID_ushort,
      &qevfunc_calc_AM_GetIDfromColour},
+    {"qevfunc_calc_AM_GenMap", "calc.AM.GenMap", {}, nullptr, nullptr, VarID_bool, &qevfunc_calc_AM_GenMap},
+    {"qevfunc_calc_AM_FilerPixel",
+     "calc.AM.FilterPixel",
+     {ArgIn(VarID_ushort, "InputCode"), ArgIn(VarID_buffer, "Buf"), ArgList("Filter")},
+     nullptr,
+     nullptr,
+     VarID_ushort,
+     &qevfunc_calc_AM_FilerPixel},
+    {"qevfunc_calc_AM_GetFilterListH",
+     "calc.AM.GetFilterListH",
+     {},
+     nullptr,
+     nullptr,
+     VarID_hvar,
+     &qevfunc_calc_AM_GetFilterListH},
 };
 
 }  // namespace

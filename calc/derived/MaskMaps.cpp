@@ -507,6 +507,8 @@ const SWrapperDef kMaskRows[] = {
 }  // namespace
 
 bool RegisterMaskMapFunctions(const char* prefix) {
+  // "calc.MaskGen.Process" takes a MaskGen: its prototype needs the type.
+  InstallMaskGen(nullptr);
   constexpr size_t n = std::size(kMaskRows);
   static constexpr auto entries = WrapperEntries<kMaskRows>(std::make_index_sequence<n>());
   return RegisterWrappers(kMaskRows, entries, prefix);

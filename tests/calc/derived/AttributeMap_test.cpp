@@ -9,6 +9,7 @@
 #include "calc/derived/AttributeCodes.h"
 #include "core/BufferWrap.h"
 #include "core/VarList.h"
+#include "extensions/registry/Registry.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -214,6 +215,48 @@ TEST_F(AttributeFilterTest, RuleGivingCodeZeroAndBadInput) {
   ASSERT_TRUE(small.Init(16, 4));  // a plug-in's buffer of another shape
   EXPECT_FALSE(calc_AM_FilterPixel(0 | 1 << 8, &out, &filters, &small));
   EXPECT_TRUE(rep.HasError("calc_AM_FilterPixel error:\r\n - cannot access buffer data"));
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(AttributeFilterTest, WrappersOfTheFilterAndItsSettingsList) {
+  ASSERT_TRUE(RegisterAMCalcFunctions());
+  CVar handle;
+  ASSERT_TRUE(handle.Create(VarID_hvar, "h"));
+  ASSERT_TRUE(CQevRegistry::CallByName("calc.AM.GetFilterListH", nullptr, &handle));
+  CVar* filtersVar = nullptr;
+  ASSERT_TRUE(handle.GetValue(&filtersVar));
+  ASSERT_NE(filtersVar, nullptr);
+  CVarList* filters = filtersVar->As<CVarList>();
+  ASSERT_NE(filters, nullptr);
+  EXPECT_EQ(m_fx->Settings().AppVarList.FindData<CVarList>("Presets.Calcs.AM.CollapseFilters"), filters);
+  Entry(*filters, {}, {"GRASS"}, "Temperate", "Rock");
+
+  CVar args, rval;
+  args.Create(VarID_varlist, "Args");
+  const uint16_t grass = 0 | 1 << 8;
+  args.As<CVarList>()->AddValue(VarID_ushort, "InputCode", &grass);
+  CBufferWrap* buf = nullptr;
+  ASSERT_TRUE(args.As<CVarList>()->CreateData(VarID_buffer, "Buf", &buf));
+  CVarList* copy = nullptr;
+  ASSERT_TRUE(args.As<CVarList>()->CreateData(VarID_varlist, "Filter", &copy));
+  ASSERT_TRUE(copy->CopyList(filters));
+  rval.Create(VarID_ushort, "r");
+  ASSERT_TRUE(CQevRegistry::CallByName("calc.AM.FilterPixel", &args, &rval));
+  uint16_t out = 0;
+  ASSERT_TRUE(rval.GetValue(&out));
+  EXPECT_EQ(out, 0 | 2 << 8);
+
+  CVar ok;
+  ok.Create(VarID_bool, "ok");
+  ASSERT_TRUE(CQevRegistry::CallByName("calc.AM.GenMap", nullptr, &ok));
+  bool made = false;
+  ASSERT_TRUE(ok.GetValue(&made));
+  EXPECT_TRUE(made);
 }
 
 }  // namespace

@@ -38,13 +38,15 @@ std::vector<std::pair<std::string, CQevFunc*>> AllFunctions() {
 using LocalRegistrationTest = LocalFnTest;
 
 // Start-up registers the project's functions with the project object and
-// the local functions with the registration routine: 11 + 109.
+// the local functions with the registration routine: 11 + 109, and the
+// derived-map calculations: 8 calc.AM, 1 calc.VM, 2 calc.MaskGen and
+// classes.maskgen.LoadFile.
 TEST_F(LocalRegistrationTest, AllHostFunctionsAreVornCore) {
   const auto all = AllFunctions();
   int core = 0;
   for (const auto& [name, func] : all) core += func->GetPluginName() == "Vorn-CORE";
-  EXPECT_EQ(core, 120);
-  EXPECT_EQ(all.size(), 120u);
+  EXPECT_EQ(core, 132);
+  EXPECT_EQ(all.size(), 132u);
 }
 
 TEST_F(LocalRegistrationTest, FunctionsWithoutPrototypeHaveNoArguments) {
@@ -114,7 +116,9 @@ TEST_F(LocalRegistrationTest, PrototypesMatchWhatTheFunctionsRead) {
       EXPECT_FALSE(argMissing) << name << ": " << e;
     }
   }
-  EXPECT_EQ(checked, 63);  // every local function that takes arguments but RunCalcScript
+  // Every local function that takes arguments but RunCalcScript, and
+  // classes.maskgen.LoadFile.
+  EXPECT_EQ(checked, 64);
 }
 
 // ---- The common form, shown over three functions ----
