@@ -1,5 +1,7 @@
 #include "app/VornApp.h"
 
+#include "calc/derived/MaskGen.h"
+
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -156,6 +158,8 @@ bool CVornApp::InitResources() {
   if (m_resources) return true;
   m_resources = std::make_unique<CResourceLibrary>(m_settings);
   SetResourceLibrary(m_resources.get());
+  // The mask files of the Masks folder are read with the settings.
+  InstallMaskGen(m_resources.get());
   return true;
 }
 

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <memory>
 
+#include "calc/derived/AttributeCodes.h"
+#include "calc/derived/MaskGen.h"
+#include "calc/derived/MaskMaps.h"
 #include "calc/heightfield/HFFeatureFunctions.h"
 #include "calc/heightfield/HFFunctions.h"
 #include "core/FileUtils.h"
@@ -12,6 +15,7 @@
 #include "core/settings/SettingsTree.h"
 #include "extensions/ExtDLL.h"
 #include "extensions/hostapi/HostApi.h"
+#include "extensions/hostapi/HostApiCalcAM.h"
 #include "extensions/local/LocalFunctions.h"
 #include "extensions/registry/Registry.h"
 #include "maps/MapOps.h"
@@ -92,6 +96,16 @@ void CExtManager::Init() {
   LoadAllDlls();
 }
 
+namespace {
+uint32_t AttributeColour(int32_t code) {
+  uint32_t colour = 0;
+  return (code >= 0 && code <= 0xFFFF && calc_AM_GetPixelColour(uint16_t(code), &colour)) ? colour : kNoLandTypeColour;
+}
+int32_t AttributeCode(uint32_t colour) {
+  return calc_AM_GetIDfromColour(uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16));
+}
+}  // namespace
+
 void CExtManager::RegisterCoreFunctions() {
   // The host API: every entry of the list that has a handler, in the list's
   // order ("app.GetFuncHandle" first).
@@ -113,6 +127,11 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterMapOpFunctions("calc.HF.");
   RegisterMapOpFunctions("calc.ByteMap.");
   // calc.AM, calc.VM, calc.MaskGen, classes.maskgen, calc.TN, calc.LM, calc.TX.
+  RegisterAMCalcFunctions();
+  SetAttributeColours({&AttributeColour, &AttributeCode});  // the host API's calc.AM entries
+  RegisterMaskMapFunctions("calc.VM.");
+  RegisterMaskMapFunctions("calc.MaskGen.");
+  RegisterMaskGenFunctions("classes.maskgen.");
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
   // qevfunc, application, settings, project, view, calcman, file, system,

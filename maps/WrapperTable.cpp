@@ -111,6 +111,7 @@ bool ReadArg(const SWrapperDef& def, const SWrapArg& a, const CVar* arg, UWrapVa
 }  // namespace
 
 bool RunWrapper(const SWrapperDef& def, CVar* hRval, CVar* hArgs) {
+  if (def.raw) return def.raw(hRval, hArgs);
   auto fail = [&](const char* why) {
     ReportErrorF("%s error:\r\n - %s", def.wrapper, why);
     return false;

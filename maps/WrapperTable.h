@@ -32,6 +32,11 @@
 //             "cannot retrieve <word> input").
 // An argument may name another wrapper for its messages (prefix).
 //
+// A wrapper of its own form (one whose checks or messages differ from the
+// frame's, or that hands its whole list on) sets raw: the row still gives
+// its name, prototype and return type for the registration, and raw does
+// all the rest.
+//
 // Example row and registration:
 //   const SWrapperDef kRows[] = {
 //       {"qevfunc_calc_HF_ScaleMap", "calc.HF.ScaleMap",
@@ -110,6 +115,7 @@ struct SWrapperDef {
   WrapRun run = nullptr;
   const char* failCall = nullptr;  // see the header comment
   VarTypeID returnType = VarID_bool;
+  QevFuncProc raw = nullptr;  // a wrapper of its own form (run unused)
 };
 
 // Runs one row on a result variable and an argument list.

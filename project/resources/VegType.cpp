@@ -14,7 +14,7 @@ namespace {
 
 struct SRangeKey {
   const char* list;
-  SRangeRule CVegType::*rule;
+  MaskRange CVegType::*rule;
   const char* message;
 };
 const SRangeKey kRanges[] = {
@@ -22,20 +22,6 @@ const SRangeKey kRanges[] = {
     {"GradRange", &CVegType::m_GradRange, "CVegType::LoadVegetationFile error:\r\n - cannot load grad range"},
     {"WtableRange", &CVegType::m_WtableRange, "CVegType::LoadVegetationFile error:\r\n - cannot load wtable range"},
     {"SalinRange", &CVegType::m_SalinRange, "CVegType::LoadVegetationFile error:\r\n - cannot load salin range"}};
-
-// The seven keys in reading order; stops at the first one missing.
-bool ReadRange(const CVarList& l, SRangeRule& r) {
-  r = SRangeRule();
-  return l.GetValueA("Weighting", r.weighting) && l.GetValueA("MinFlag", r.minFlag) && l.GetValueA("Min", r.min) &&
-         l.GetValueA("MinBevel", r.minBevel) && l.GetValueA("MaxFlag", r.maxFlag) && l.GetValueA("Max", r.max) &&
-         l.GetValueA("MaxBevel", r.maxBevel);
-}
-
-bool WriteRange(CVarList& l, const SRangeRule& r) {
-  return l.AddValueT("Weighting", r.weighting) && l.AddValueT("MinFlag", r.minFlag) && l.AddValueT("Min", r.min) &&
-         l.AddValueT("MinBevel", r.minBevel) && l.AddValueT("MaxFlag", r.maxFlag) && l.AddValueT("Max", r.max) &&
-         l.AddValueT("MaxBevel", r.maxBevel);
-}
 
 }  // namespace
 
@@ -75,7 +61,7 @@ bool CVegType::ReadItems(const CVarList& items) {
   }
   for (const auto& r : kRanges) {
     const CVarList* l = items.FindData<CVarList>(r.list);
-    if (l && !ReadRange(*l, this->*r.rule)) {
+    if (l && !LoadMaskRange(l, &(this->*r.rule))) {
       ReportError(r.message);
       return false;
     }
@@ -90,7 +76,7 @@ bool CVegType::WriteItems(CVarList& items) const {
             items.AddValueT("Species", m_Species);
   for (const auto& r : kRanges) {
     CVarList* l = nullptr;
-    ok = ok && items.CreateData(VarID_varlist, r.list, &l) && WriteRange(*l, this->*r.rule);
+    ok = ok && items.CreateData(VarID_varlist, r.list, &l) && SaveMaskRange(l, &(this->*r.rule));
   }
   CVarList* params = nullptr;
   ok = ok && items.CreateData(VarID_varlist, "LandTypeParams", &params) && params->CopyList(&m_LandTypeParams);

@@ -6,19 +6,9 @@
 
 #include "core/TypeIds.h"
 #include "core/VarList.h"
+#include "project/resources/MaskRange.h"
 
 namespace vorn {
-
-// A range rule (also used by the mask rules).
-struct SRangeRule {
-  bool minFlag = false;
-  bool maxFlag = false;
-  float min = 0.0f;
-  float max = 0.0f;
-  float minBevel = 0.0f;
-  float maxBevel = 0.0f;
-  float weighting = 1.0f;
-};
 
 class CVegType {
  public:
@@ -38,10 +28,10 @@ class CVegType {
   std::string m_FileName;
   std::string m_Species;
   CVarList m_LandTypeParams;
-  SRangeRule m_AltRange;
-  SRangeRule m_GradRange;
-  SRangeRule m_WtableRange;
-  SRangeRule m_SalinRange;
+  MaskRange m_AltRange;
+  MaskRange m_GradRange;
+  MaskRange m_WtableRange;
+  MaskRange m_SalinRange;
 };
 
 template <>

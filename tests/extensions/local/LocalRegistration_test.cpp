@@ -39,14 +39,15 @@ using LocalRegistrationTest = LocalFnTest;
 
 // Start-up registers the project's functions with the project object and
 // the local functions with the registration routine: 11 + 109, the 24
-// heightfield calculations and the 15 calc.HF functions of the inflation,
-// the overlays and the feature passes.
+// heightfield calculations, the 15 calc.HF functions of the inflation, the
+// overlays and the feature passes, and the derived-map calculations: 8
+// calc.AM, 1 calc.VM, 2 calc.MaskGen and classes.maskgen.LoadFile.
 TEST_F(LocalRegistrationTest, AllHostFunctionsAreVornCore) {
   const auto all = AllFunctions();
   int core = 0;
   for (const auto& [name, func] : all) core += func->GetPluginName() == "Vorn-CORE";
-  EXPECT_EQ(core, 159);
-  EXPECT_EQ(all.size(), 159u);
+  EXPECT_EQ(core, 171);
+  EXPECT_EQ(all.size(), 171u);
 }
 
 TEST_F(LocalRegistrationTest, FunctionsWithoutPrototypeHaveNoArguments) {
@@ -116,7 +117,9 @@ TEST_F(LocalRegistrationTest, PrototypesMatchWhatTheFunctionsRead) {
       EXPECT_FALSE(argMissing) << name << ": " << e;
     }
   }
-  EXPECT_EQ(checked, 63);  // every local function that takes arguments but RunCalcScript
+  // Every local function that takes arguments but RunCalcScript, and
+  // classes.maskgen.LoadFile.
+  EXPECT_EQ(checked, 64);
 }
 
 // ---- The common form, shown over three functions ----

@@ -217,7 +217,7 @@ void WriteDefaultResources(const std::string& root) {
   struct SVegDef {
     const char* name;
     const char* species;
-    SRangeRule alt, grad;
+    MaskRange alt, grad;
   };
   const SVegDef vegs[] = {
       {"Grassland", "Mixed grasses", {true, true, 0, 1800, 0, 200, 1}, {false, true, 0, 0.8f, 0, 0.2f, 1}},

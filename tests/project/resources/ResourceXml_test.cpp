@@ -56,7 +56,7 @@ TEST(ResourceXml, EveryResourceTypeRoundTrips) {
   CVegType* veg = nullptr;
   ASSERT_TRUE(r->CreateData(VarID_VegType, "Veg", &veg));
   veg->m_TypeName = "Moss";
-  veg->m_SalinRange.maxFlag = true;
+  veg->m_SalinRange.MaxFlag = true;
 
   std::string first, second;
   ASSERT_TRUE(Vornxml_WriteString(&root, first));
@@ -84,7 +84,7 @@ TEST(ResourceXml, EveryResourceTypeRoundTrips) {
   ASSERT_EQ(pm->GetLayerCount(), 1);
   EXPECT_TRUE(pm->m_Layers[0]->m_TexEnabled.load());
   EXPECT_EQ(pm->m_Layers[0]->m_MinRes, 2);
-  EXPECT_TRUE(back->FindData<CVegType>("Veg")->m_SalinRange.maxFlag);
+  EXPECT_TRUE(back->FindData<CVegType>("Veg")->m_SalinRange.MaxFlag);
 }
 
 }  // namespace

@@ -81,12 +81,12 @@ TEST_F(VegTypeTest, WithoutRangesAllRulesKeepTheirDefaults) {
   ASSERT_TRUE(v.LoadVegetationFile(Write("a.veg.xml", "1.0", false)));
   EXPECT_EQ(v.m_TypeName, "Pine");
   EXPECT_EQ(v.m_Species, "Pinus");
-  for (const SRangeRule* r : {&v.m_AltRange, &v.m_GradRange, &v.m_WtableRange, &v.m_SalinRange}) {
-    EXPECT_EQ(r->weighting, 1.0f);
-    EXPECT_FALSE(r->minFlag);
-    EXPECT_FALSE(r->maxFlag);
-    EXPECT_EQ(r->min, 0.0f);
-    EXPECT_EQ(r->max, 0.0f);
+  for (const MaskRange* r : {&v.m_AltRange, &v.m_GradRange, &v.m_WtableRange, &v.m_SalinRange}) {
+    EXPECT_EQ(r->Weighting, 1.0f);
+    EXPECT_FALSE(r->MinFlag);
+    EXPECT_FALSE(r->MaxFlag);
+    EXPECT_EQ(r->Min, 0.0f);
+    EXPECT_EQ(r->Max, 0.0f);
   }
   // Outside the vegetation folder the full path is kept.
   EXPECT_EQ(v.m_FileName, m_dir + "/a.veg.xml");
@@ -95,16 +95,16 @@ TEST_F(VegTypeTest, WithoutRangesAllRulesKeepTheirDefaults) {
 TEST_F(VegTypeTest, RangeAndParametersAreRead) {
   CVegType v;
   ASSERT_TRUE(v.LoadVegetationFile(Write("a.veg.xml", "1.0", true, false, true)));
-  EXPECT_EQ(v.m_AltRange.weighting, 2.0f);
-  EXPECT_TRUE(v.m_AltRange.minFlag);
-  EXPECT_EQ(v.m_AltRange.max, 900.0f);
-  EXPECT_EQ(v.m_AltRange.maxBevel, 50.0f);
+  EXPECT_EQ(v.m_AltRange.Weighting, 2.0f);
+  EXPECT_TRUE(v.m_AltRange.MinFlag);
+  EXPECT_EQ(v.m_AltRange.Max, 900.0f);
+  EXPECT_EQ(v.m_AltRange.MaxBevel, 50.0f);
   EXPECT_EQ(v.m_LandTypeParams.GetCount(), 1);
   CVar a, b;
   ASSERT_TRUE(a.Create(VarID_VegType, ""));
   ASSERT_TRUE(v.CopyTo(a.As<CVegType>()));
   ASSERT_TRUE(a.CopyTo(&b));
-  EXPECT_EQ(b.As<CVegType>()->m_AltRange.minBevel, 10.0f);
+  EXPECT_EQ(b.As<CVegType>()->m_AltRange.MinBevel, 10.0f);
   EXPECT_EQ(b.As<CVegType>()->m_LandTypeParams.GetCount(), 1);
 }
 
@@ -113,7 +113,7 @@ TEST_F(VegTypeTest, MissingRangeKeyFailsAfterTheKeysBeforeIt) {
   CVegType v;
   EXPECT_FALSE(v.LoadVegetationFile(Write("a.veg.xml", "1.0", true, true)));
   EXPECT_TRUE(cap.HasError("CVegType::LoadVegetationFile error:\r\n - cannot load alt range"));
-  EXPECT_EQ(v.m_AltRange.max, 900.0f);
+  EXPECT_EQ(v.m_AltRange.Max, 900.0f);
   EXPECT_EQ(v.m_TypeName, "Pine");
 }
 

@@ -1,0 +1,282 @@
+#include "calc/derived/AttributeMap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calc/CalcFrame.h"
+#include "calc/derived/AttributeCodes.h"
+#include "core/BufferWrap.h"
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/Utils.h"
+#include "core/Var.h"
+#include "core/VarList.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+#include "project/resources/LandType.h"
+
+namespace vorn {
+
+namespace {
+constexpr int32_t kThrottleK = 256;
+constexpr const char* kInvalidHF = "Heightfield data has been invalidated\r\nPlease re-calculate map before proceeding";
+
+struct SRGB {
+  uint8_t r, g, b;
+};
+}  // namespace
+
+int AM_BlockSide(int width, int height, int tileSide) {
+  int t = std::max(width, height) / 64;
+  if (t < 1) t = 1;
+  while (t > tileSide && t > 1) t /= 2;
+  return t < 1 ? 1 : t;
+}
+
+bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws, int tileCol, int tileRow,
+                     int tileSide, int b, int bx, int by, CMapGroup* group, int64_t* count, int64_t total,
+                     int32_t* throttle, int32_t K, CMapWrap* grid) {
+  if (!am || !hf || !group || !count || !throttle || b < 1) return false;
+  const int W = am->GetWidth(), H = am->GetHeight();
+  const int c0 = int(int64_t(tileCol) * tileSide / b);
+  const int c1 = std::min(bx, int((int64_t(tileCol + 1) * tileSide + b - 1) / b));
+  const int r0 = int(int64_t(tileRow) * tileSide / b);
+  const int r1 = std::min(by, int((int64_t(tileRow + 1) * tileSide + b - 1) / b));
+  const int step = std::max(1, b / 2);
+  std::vector<uint16_t> codes;
+  for (int br = r0; br < r1; ++br) {
+    for (int bc = c0; bc < c1; ++bc) {
+      if (!group->SetCalcProgress(*count, total)) return false;
+      ++*count;
+      const bool inGrid = grid && grid->IsValidCoord(bc, br);
+      if (inGrid) {
+        const SRGB red{255, 0, 0};
+        grid->SetPixel(bc, br, &red);
+      }
+      const int x0 = bc * b, y0 = br * b;
+      const int nx = std::min(b, W - x0), ny = std::min(b, H - y0);
+      if (nx <= 0 || ny <= 0) continue;
+      codes.assign(size_t(nx) * ny, 0);
+      uint64_t sum[3] = {0, 0, 0};
+      int samples = 0;
+      // Column by column, as the block's pixels have always been visited.
+      for (int i = 0; i < nx; ++i) {
+        for (int j = 0; j < ny; ++j) {
+          const int32_t delay = group->GetThrottleDelay();
+          if (delay != 0) {
+            const int32_t old = (*throttle)++;
+            if (old >= group->GetThrottlePeriod() * K) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+              *throttle = 0;
+            }
+          }
+          if (group->IsAbortSet()) return false;
+          uint16_t& code = codes[size_t(j) * nx + i];
+          if (!calc_AM_GenPixel(x0 + i, y0 + j, &code, dm, hf, wm, ws)) {
+            ReportError("calc_AM_GenTile error\r\n - couldn't calculate attributes-map pixel");
+            return false;
+          }
+          if (i % step == 0 && j % step == 0) {
+            uint32_t colour = 0;
+            calc_AM_GetPixelColour(code, &colour);
+            sum[0] += colour & 0xFF;
+            sum[1] += (colour >> 8) & 0xFF;
+            sum[2] += (colour >> 16) & 0xFF;
+            ++samples;
+          }
+        }
+      }
+      // The block's codes go in as row spans.
+      if (!am->ForEachSpan<uint16_t>({x0, y0, nx, ny}, [&](int x, int y, uint16_t* p, int n) {
+            std::memcpy(p, &codes[size_t(y - y0) * nx + (x - x0)], sizeof(uint16_t) * n);
+          }))
+        return false;
+      if (inGrid && samples > 0) {
+        const SRGB mean{uint8_t(sum[0] / samples), uint8_t(sum[1] / samples), uint8_t(sum[2] / samples)};
+        grid->SetPixel(bc, br, &mean);
+      }
+    }
+  }
+  return true;
+}
+
+bool calc_AM_GenMap() {
+  CCalcRun run("calc_AM_GenMap", CCalcRun::kSepOld);
+  WriteLogStr("Calculating attributes map");
+  if (!run.FetchGroup("cannot get group handle")) return false;
+  CMapGroup* group = run.Group();
+  CMapWrap *dm = nullptr, *hf = nullptr, *am = nullptr, *wm = nullptr, *ws = nullptr;
+  if (!GetMap("DM", &dm) || !dm) return run.Fail("cannot get design map handle");
+  if (!GetMap("HF", &hf) || !hf) return run.Fail("cannot get heightfield handle");
+  if (!hf->IsInitAs(MAPTYPE_HF)) return run.Fail("heightfield is not initialised");
+  if (!GetMap("AM", &am) || !am) return run.Fail("cannot get attributes map handle");
+  if (!GetMap("WM", &wm) || !wm) return run.Fail("cannot get water map handle");
+  if (!GetMap("WS", &ws) || !ws) return run.Fail("cannot get salinity map handle");
+  if (!dm->IsInit()) dm = nullptr;
+  if (!wm->IsInit()) wm = nullptr;
+  if (!ws->IsInit()) ws = nullptr;
+  if (hf->GetMapFlag(MAPFLAG_IsInvalid)) {
+    ShowNotification(kInvalidHF, MB_ICONWARNING);
+    return false;
+  }
+  // A design map wider than the heightfield names no design cell.
+  if (dm && dm->GetWidth() > hf->GetWidth()) return run.Fail("design map is larger than the heightfield");
+  // The inputs are taken before the old map is freed: a refused run keeps it.
+  if (dm) {
+    WriteLogStr("Checking DM");
+    if (!run.TakeBusy(dm, nullptr)) {
+      ReportError("calc_DM_GenMap error\r\n - Design map is busy");
+      return false;
+    }
+  }
+  WriteLogStr("Checking HF");
+  if (!run.TakeBusy(hf, "Heightfield is busy")) return false;
+  if (wm) {
+    WriteLogStr("Checking WM");
+    if (!run.TakeBusy(wm, "Water map is busy")) return false;
+  }
+  if (ws) {
+    WriteLogStr("Checking WS");
+    if (!run.TakeBusy(ws, "Salinity map is busy")) return false;
+  }
+  if (!wm) ws = nullptr;
+  WriteLogStr("Checking AM");
+  if (am->GetBusyFlag()) return run.Fail("Attributes map is busy");
+  if (am->IsInit()) am->FreeMap(false);
+  if (!group->AutoInitAM()) return run.Fail("cannot initialise map");
+  if (!run.TakeBusy(am, "Attributes map is busy")) return false;
+
+  WriteLogStr("Calculating block size");
+  const int W = am->GetWidth(), H = am->GetHeight();
+  const bool mosaic = am->GetMosaicFlag();
+  const int tileSide = mosaic ? am->GetMosaicTileSize() : std::max(W, H);
+  const int tilesX = mosaic ? am->GetMosaicTilesX() : 1, tilesY = mosaic ? am->GetMosaicTilesY() : 1;
+  const int b = AM_BlockSide(W, H, tileSide);
+  const int bx = (W + b - 1) / b, by = (H + b - 1) / b;
+  WriteLogStr("Creating progress display");
+  CMapWrap* grid = run.ProgressGrid(bx, by, MAPTYPE_RGB, false);
+  if (!grid) return run.Fail("cannot create progress map");
+  run.OpenProgressGrid("Calculating land types", 2, true, true);
+  run.SetTitle("Calculating land types");
+  if (ICalcContext* ctx = run.Context()) ctx->AddCalcStage("Generate attributes map");
+
+  int64_t count = 0;
+  const int64_t total = int64_t(bx) * by;
+  int32_t throttle = 0;
+  bool ok = true;
+  for (int ty = 0; ty < tilesY && ok; ++ty)
+    for (int tx = 0; tx < tilesX && ok; ++tx)
+      ok = calc_AM_GenTile(am, dm, hf, wm, ws, tx, ty, tileSide, b, bx, by, group, &count, total, &throttle, kThrottleK,
+                           grid);
+
+  run.ReleaseBusy(dm);
+  run.ReleaseBusy(hf);
+  run.ReleaseBusy(am);
+  if (hf->GetMosaicFlag()) group->AutoSaveMap("HF");
+  for (auto [map, name] : {std::pair<CMapWrap*, const char*>{wm, "WM"}, {ws, "WS"}}) {
+    if (!map) continue;
+    run.ReleaseBusy(map);
+    if (map->GetMosaicFlag()) group->AutoSaveMap(name);
+  }
+  group->HideCalcProgress();
+  if (ICalcContext* ctx = run.Context()) ctx->AdvanceCalcStage();
+  if (!ok) {
+    am->FreeMap(false);
+    return false;
+  }
+  group->SetOpFlag("GenAM", true);
+  group->DelOpsFollowing("GenAM");
+  CMapWrap* tx = nullptr;
+  if (GetMap("TX", &tx) && tx) tx->SetMapFlag(MAPFLAG_IsInvalid, true);
+  am->SetMapFlag(MAPFLAG_IsReady, true);
+  am->SetMapFlag(MAPFLAG_IsInvalid, false);
+  am->SetMapFlag(MAPFLAG_IsModified, true);
+  if (mosaic) {
+    group->AutoSaveMap("AM");
+    group->SaveProjectFile();
+  }
+  run.RecordRunTime("AM.GenMap");
+  return true;
+}
+
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+bool calc_AM_FilterPixel(uint16_t input, uint16_t* output, CVarList* filters, CBufferWrap* buffer) {
+  auto fail = [](const char* why) {
+    ReportErrorF("calc_AM_FilterPixel error:\r\n - %s", why);
+    return false;
+  };
+  if (output) *output = input;
+  CMapGroup* group = GetMapGroup();
+  if (!group || !output) return false;
+  if (!filters) return fail("null filter list");
+  if (filters->GetCount() == 0) return fail("empty filter list");
+  if (!buffer) return fail("null filter buffer");
+  if (!buffer->GetPtr()) {
+    if (!buffer->Init(65536, 2)) return fail("cannot initialise filter buffer");
+    std::memset(buffer->GetPtr(), 0, 65536 * 2);
+  }
+  // A caller's buffer of another shape is not read past its end.
+  uint16_t cached = 0;
+  if (buffer->GetItemSize() != 2 || buffer->GetItemCount() <= input || !buffer->GetValue(input, &cached))
+    return fail("cannot access buffer data");
+  if (cached != 0) {
+    *output = cached;
+    return true;
+  }
+  CLandType* lt = nullptr;
+  if (!calc_AM_GetLandType(input, &lt) || !lt) return fail("cannot get land type");
+  const std::string lowName = Lower(lt->m_Name);
+  for (int e = 0; e < filters->GetCount(); ++e) {
+    const CVar* ev = filters->At(e);
+    const CVarList* entry = ev ? ev->As<CVarList>() : nullptr;
+    if (!entry) return fail("cannot get filter entry");
+    bool match = false;
+    if (const CVarList* exact = entry->FindData<CVarList>("ExactMatch")) {
+      for (int i = 0; i < exact->GetCount() && !match; ++i) {
+        const std::string* s = exact->At(i) ? exact->At(i)->As<std::string>() : nullptr;
+        if (!s) return fail("cannot get string item");
+        match = *s == "*" || EqualNoCase(*s, lt->m_Name);
+      }
+    }
+    if (!match) {
+      if (const CVarList* search = entry->FindData<CVarList>("StringSearch")) {
+        for (int i = 0; i < search->GetCount() && !match; ++i) {
+          const std::string* s = search->At(i) ? search->At(i)->As<std::string>() : nullptr;
+          if (!s) return fail("cannot get stringsearch string item");
+          match = *s == "*" || lowName.find(Lower(*s)) != std::string::npos;
+        }
+      }
+    }
+    if (!match) continue;
+    std::string cli, type;
+    if (!entry->GetValueA("ClimateName", cli)) return fail("cannot get climate name");
+    if (!entry->GetValueA("TypeName", type)) return fail("cannot get type name");
+    if (group->GetClimateIndex(cli.c_str()) < 0 && !group->AddClimate(cli.c_str()))
+      return fail("cannot register unknown climate");
+    uint16_t code = 0;
+    if (!calc_AM_GetID(cli.c_str(), type.c_str(), &code)) {
+      ReportErrorF("calc_AM_FilterPixel error:\r\n - cannot get type ID for '%s'/'%s'", cli.c_str(), type.c_str());
+      return false;
+    }
+    if (code == 0) return fail("Type code is NULL");
+    buffer->SetValue(input, &code);
+    *output = code;
+    return true;
+  }
+  return true;
+}
+
+}  // namespace vorn
