@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <cpl_error.h>
+
 #include "core/VarList.h"
 #include "extensions/hostapi/HostApiFormat.h"
 #include "maps/FileConfig.h"
@@ -385,6 +387,32 @@ TEST_F(StrataPluginTest, UnloadedAndLoadedAgainInTheSameRunItWorks) {
   ASSERT_TRUE(Save(map, File("water.wmf"), format)) << All(rec);
   ASSERT_TRUE(Load(back, File("water.wmf"), MAPTYPE_WM, format)) << All(rec);
   EXPECT_EQ(std::memcmp(map.GetDataPtr(), back.GetDataPtr(), 21 * 13 * map.GetPixelSize()), 0);
+}
+
+// GDAL outlives the plug-in in the process: while Strata is loaded its
+// messages outside a transfer reach the host's log, and each shutdown gives
+// GDAL back the handler it had (a second shutdown changes nothing).
+int g_ownHandlerCalls = 0;
+void CPL_STDCALL OwnHandler(CPLErr, CPLErrorNum, const char*) { ++g_ownHandlerCalls; }
+
+TEST(StrataGdalHandlerTest, GdalMessagesGoToTheLogAndTheOldHandlerComesBack) {
+  CLoaderHost host;
+  CReportRecorder rec;
+  const CPLErrorHandler before = CPLSetErrorHandler(&OwnHandler);
+  host.Install("Strata", std::string(VORN_EXT_DIR) + "/Strata.qev");
+  ASSERT_TRUE(host.Manager().LoadDLL("Strata"));
+  g_ownHandlerCalls = 0;
+  CPLError(CE_Warning, CPLE_AppDefined, "outside any transfer");
+  EXPECT_EQ(g_ownHandlerCalls, 0);
+  EXPECT_TRUE(rec.HasLog("Strata GDAL warning:\r\n - outside any transfer"));
+  ASSERT_TRUE(host.Manager().ShutdownDlls());
+  CPLError(CE_Failure, CPLE_AppDefined, "after the first shutdown");
+  EXPECT_EQ(g_ownHandlerCalls, 1);
+  ASSERT_TRUE(host.Manager().UnloadDll("Strata"));  // shuts down a second time
+  CPLError(CE_Failure, CPLE_AppDefined, "after the unload");
+  EXPECT_EQ(g_ownHandlerCalls, 2);
+  EXPECT_FALSE(rec.HasLog("after the"));
+  CPLSetErrorHandler(before);
 }
 
 }  // namespace
