@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/VarList.h"
 #include "core/ui/HostUi.h"
 #include "extensions/ExtDLL.h"
 #include "extensions/ExtManager.h"
@@ -244,6 +245,37 @@ TEST_F(StrataAppTest, WaterMosaicRewritesItsTilesOnAScaleChange) {
       ASSERT_TRUE(back.GetPixel(x, y, px.data()));
       ASSERT_EQ(std::memcmp(px.data(), &expect[(size_t(y) * 96 + x) * 8], 8), 0) << x << "," << y;
     }
+}
+
+// A second start over the formats.ini.xml the first one wrote: no key is
+// added twice, the flags are set again and a changed option is kept.
+TEST(StrataSecondStartTest, KeepsTheUsersOptionsAndAddsNoKeyTwice) {
+  CAppFixture first(false);
+  const SVornAppFolders folders = first.Folders();
+  ASSERT_TRUE(first.App().InitInstance(true));
+  CFileConfig* hfz = GetFormatByExt("HF", MAPTYPE_HF, "hfz")->As<CFileConfig>();
+  const float changed = 0.25f;
+  ASSERT_TRUE(hfz->SetOptionValue("Precision", VarID_float, &changed));
+  hfz->Flags = FFF_MAPLOAD;
+  ASSERT_TRUE(first.App().SaveFormatsIni());  // as the formats dialog does
+  first.App().ExitInstance();
+
+  CReportRecorder rec;
+  CVornApp second(folders);
+  ASSERT_TRUE(second.InitInstance(true));
+  CVar* again = GetFormatByExt("HF", MAPTYPE_HF, "hfz");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->As<CFileConfig>()->Flags, FFF_ALL);
+  float precision = 0;
+  ASSERT_TRUE(again->As<CFileConfig>()->GetOptionValue("Precision", VarID_float, &precision));
+  EXPECT_FLOAT_EQ(precision, changed);
+  CVarList* list = nullptr;
+  ASSERT_TRUE(GetFormatList("HF", MAPTYPE_HF, &list));
+  int keys = 0;
+  for (const CVar* item : *list) keys += item->GetName() == "HF2-GZ";
+  EXPECT_EQ(keys, 1);
+  EXPECT_TRUE(rec.Errors().empty()) << All(rec);
+  second.ExitInstance();
 }
 
 }  // namespace
