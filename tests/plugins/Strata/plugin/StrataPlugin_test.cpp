@@ -135,6 +135,14 @@ TEST_F(StrataPluginTest, RegistersItsFormatsWithTheHost) {
 
 // How a round trip must come back.
 enum class EMatch { Bytes, Exact, HalfPrecision, TerStep };
+// Largest altitude error of a heightfield round trip (-500 ... 2000 m).
+float ToleranceOf(EMatch match) {
+  switch (match) {
+    case EMatch::HalfPrecision: return kPrecision / 2 + 1e-4f;
+    case EMatch::TerStep: return 2500.0f / 65535.0f + 1e-3f;
+    default: return 0.0f;
+  }
+}
 
 TEST_F(StrataPluginTest, MapsRoundTripThroughTheHostsFormatCalls) {
   const struct {
@@ -179,9 +187,7 @@ TEST_F(StrataPluginTest, MapsRoundTripThroughTheHostsFormatCalls) {
       EXPECT_EQ(std::memcmp(original.GetDataPtr(), loaded.GetDataPtr(), bytes), 0);
       continue;
     }
-    const float tolerance = row.match == EMatch::Exact           ? 0.0f
-                            : row.match == EMatch::HalfPrecision ? kPrecision / 2 + 1e-4f
-                                                                 : 2500.0f / 65535.0f + 1e-3f;
+    const float tolerance = ToleranceOf(row.match);
     const auto* a = static_cast<const float*>(original.GetDataPtr());
     const auto* b = static_cast<const float*>(loaded.GetDataPtr());
     float worst = 0;
@@ -321,9 +327,7 @@ TEST_F(StrataPluginTest, HeightfieldMosaicRoundTripsInEveryNativeFormat) {
     CMapWrap back;
     ASSERT_TRUE(back.LoadMosaic(master.c_str())) << All(rec);
     ASSERT_EQ(back.GetWidth(), kW);
-    const float tolerance = row.match == EMatch::Exact           ? 0.0f
-                            : row.match == EMatch::HalfPrecision ? kPrecision / 2 + 1e-4f
-                                                                 : 2500.0f / 65535.0f + 1e-3f;
+    const float tolerance = ToleranceOf(row.match);
     float worst = 0;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
