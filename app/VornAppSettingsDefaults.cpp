@@ -32,6 +32,16 @@ bool AddStdFont(CVarList& windows) {
          font->SetValueA("Italic", desc.italic) && font->SetValueA("Weight", weight);
 }
 
+// The program ships its raster format plug-in, enabled: without it no
+// heightfield can be saved.
+bool AddShippedPlugins(CVarList& dllInfo) {
+  CVarList* strata = nullptr;
+  if (!dllInfo.GetOrCreateDataEx(VarID_varlist, "Strata", &strata)) return false;
+  const std::string file = "Strata.qev";
+  return strata->SetValueA("FileName", file) && strata->SetValueA("EnableFlag", true) &&
+         strata->SetValueA("GlobalFlag", false);
+}
+
 }  // namespace
 
 bool WriteDefaultSettingsFolder(const std::string& dir) {
@@ -54,6 +64,7 @@ bool WriteDefaultSettingsFolder(const std::string& dir) {
     CVarList* list = nullptr;
     bool fileOk = root.Create(VarID_varlist, f.root) && (list = root.As<CVarList>()) != nullptr;
     if (fileOk && std::string(f.root) == "Windows") fileOk = AddStdFont(*list);
+    if (fileOk && std::string(f.root) == "DllInfo") fileOk = AddShippedPlugins(*list);
     for (const char* sub : f.lists) {
       CVarList* l = nullptr;
       fileOk = fileOk && list->GetOrCreateDataEx(VarID_varlist, sub, &l);

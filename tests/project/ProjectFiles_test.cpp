@@ -42,6 +42,7 @@
 #include "project/resources/Material.h"
 #include "project/resources/TexLayer.h"
 #include "support/core/FolderSnapshot.h"
+#include "support/core/FullDisk.h"
 #include "support/core/MsgsContain.h"
 #include "support/maps/MosaicTestUtil.h"
 #include "support/maps/TestFormatProvider.h"
@@ -1029,37 +1030,6 @@ TEST_F(ProjectFilesTest, SavesWriteANewFileAndRenameIt) {
     EXPECT_NE(ReadAll(dir + c.file), old.old);
   }
 }
-
-// Writes past a few bytes fail, as on a full disk. Reports go nowhere
-// meanwhile: the log file could not be written either.
-class CFullDisk : public CReportSink {
- public:
-  explicit CFullDisk(rlim_t bytes) : m_prevSink(GetReportSink()) {
-    SetReportSink(this);
-    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    rlimit small = m_old;
-    small.rlim_cur = bytes;
-    m_ok = setrlimit(RLIMIT_FSIZE, &small) == 0;
-  }
-  ~CFullDisk() override {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    std::signal(SIGXFSZ, m_oldHandler);
-    SetReportSink(m_prevSink);
-  }
-  bool Ok() const { return m_ok; }
-  void WriteLogStr(const char*) override {}
-  void ReportError(const char*) override {}
-  void Notify(const char*, unsigned) override {}
-  int Query(const char*, unsigned, int defaultAnswer) override { return defaultAnswer; }
-  void WriteFileToLog(const char*) override {}
-
- private:
-  CReportSink* m_prevSink;
-  rlimit m_old{};
-  void (*m_oldHandler)(int) = nullptr;
-  bool m_ok = false;
-};
 
 TEST_F(ProjectFilesTest, SavesOnAFullDiskFailAndKeepTheOldFiles) {
   MakeSavedProject("full");

@@ -13,6 +13,10 @@ extern "C" {
 const char* __asan_default_options() { return "detect_leaks=1:detect_stack_use_after_return=1"; }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_stack=1"; }
+// GDAL's driver registration takes its own mutexes in an order
+// ThreadSanitizer flags; those are GDAL's internal locks, held only inside
+// GDAL. Races are never suppressed; never list Vorn's own code.
+const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
 // Leaks inside system libraries the tests load (Qt's platform plug-ins,
 // fontconfig, D-Bus, Mesa, the dynamic loader). Never list Vorn's own code.
 const char* __lsan_default_suppressions() {

@@ -107,8 +107,3 @@ void StrataTest::TearDown() {
 }
 
 }  // namespace strata
-
-// GDAL's driver registration takes its own mutexes in an order ThreadSanitizer
-// flags; those are GDAL's internal locks, held only inside GDAL. Races are
-// never suppressed.
-extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }

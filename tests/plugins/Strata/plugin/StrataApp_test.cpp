@@ -1,0 +1,282 @@
+// Strata in the program: the real start-up loads it from the build's
+// Extensions folder (the shipped extensions settings list it), projects
+// save and reopen their maps through it, and material images load through
+// it by extension.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/VarList.h"
+#include "core/ui/HostUi.h"
+#include "extensions/ExtDLL.h"
+#include "extensions/ExtManager.h"
+#include "extensions/registry/Registry.h"
+#include "maps/FileConfig.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/MosaicMap.h"
+#include "project/MapFileHelpers.h"
+#include "project/MapGroup.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/TexLayer.h"
+#include "support/app/AppFixture.h"
+#include "support/core/ReportRecorder.h"
+
+namespace vorn {
+namespace {
+
+std::string All(const CReportRecorder& rec) {
+  std::string all;
+  for (const std::string& e : rec.Errors()) all += e + "\n";
+  return all;
+}
+
+// A map view and a document that are there: projects open only into them.
+class CViewOn : public CHeadlessUi {
+ public:
+  bool HasView() const override { return true; }
+  bool HasDocument() const override { return true; }
+  bool ShowMap(const std::string&, bool, bool) override { return true; }
+};
+
+// The real start-up: settings, resources, project, then the plug-ins of
+// the shipped extensions settings.
+class StrataAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fx.App().InitInstance(true));
+    SetHostUi(&view);
+  }
+  void TearDown() override { SetHostUi(nullptr); }
+  CAppFixture& Fixture() { return fx; }
+  CMapWrap* Map(const char* name) {
+    CMapWrap* map = nullptr;
+    GetMap(name, &map);
+    return map;
+  }
+  // A project map with reproducible pixels: heightfields from -500 to 2000
+  // m, the other types random bytes.
+  std::vector<uint8_t> Fill(const char* name, int type, int side, unsigned seed) {
+    CMapWrap* map = Map(name);
+    EXPECT_NE(map, nullptr) << name;
+    if (!map) return {};
+    if (map->IsInit()) map->FreeMap(false);
+    EXPECT_TRUE(map->InitMap(side, side, type, 10.0f, false));
+    std::mt19937 rng(seed);
+    auto* px = static_cast<uint8_t*>(map->GetDataPtr());
+    const size_t count = size_t(side) * size_t(side);
+    if (type == MAPTYPE_HF) {
+      std::uniform_real_distribution<float> alt(-500.0f, 2000.0f);
+      auto* f = reinterpret_cast<float*>(px);
+      for (size_t i = 0; i < count; ++i) f[i] = alt(rng);
+    } else {
+      for (size_t i = 0; i < count * size_t(map->GetPixelSize()); ++i) px[i] = uint8_t(rng());
+    }
+    map->SetMapFlag(MAPFLAG_IsReady, true);
+    map->SetMapFlag(MAPFLAG_IsModified, true);
+    return std::vector<uint8_t>(px, px + count * size_t(map->GetPixelSize()));
+  }
+  std::vector<uint8_t> Pixels(const char* name) {
+    CMapWrap* map = Map(name);
+    if (!map || !map->IsInit() || !map->GetDataPtr()) return {};
+    const auto* px = static_cast<const uint8_t*>(map->GetDataPtr());
+    return std::vector<uint8_t>(px, px + size_t(map->GetPixelCount()) * size_t(map->GetPixelSize()));
+  }
+
+  CAppFixture fx{false};
+  CViewOn view;
+  CReportRecorder rec;
+};
+
+TEST_F(StrataAppTest, TheStartUpLoadsStrataFromTheExtensionsFolder) {
+  CExtDLL* dll = nullptr;
+  ASSERT_NE(GetExtManager(), nullptr);
+  ASSERT_TRUE(GetExtManager()->GetDllHandle("Strata", &dll));
+  ASSERT_NE(dll, nullptr);
+  EXPECT_TRUE(dll->IsLoaded());
+  // The heightfield's default is Strata's lossless TIF.
+  CVar* def = GetDefaultFormat("HF", MAPTYPE_HF);
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->As<CFileConfig>()->FileExt, "tif");
+  EXPECT_EQ(def->As<CFileConfig>()->PluginName, "Strata");
+}
+
+TEST_F(StrataAppTest, AProjectSavedFreedAndReopenedKeepsItsMaps) {
+  const struct {
+    const char* ext;
+    float tolerance;  // heightfield; the other maps come back byte for byte
+  } rows[] = {{"tif", 0.0f}, {"bt", 0.0f}, {"hfz", 0.005f + 1e-4f}, {"hf2", 0.005f + 1e-4f}};
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.ext);
+    ASSERT_TRUE(group->InitGroup());
+    const std::vector<uint8_t> hfBytes = Fill("HF", MAPTYPE_HF, 1025, 1);
+    const std::vector<uint8_t> dm = Fill("DM", MAPTYPE_DM, 65, 2);
+    const std::vector<uint8_t> wm = Fill("WM", MAPTYPE_WM, 1025, 3);
+    const std::vector<uint8_t> tx = Fill("TX", MAPTYPE_RGB, 257, 4);
+    ASSERT_TRUE(SetActiveFormatFor("HF", MAPTYPE_HF, row.ext)) << All(rec);
+    const std::string path = Fixture().Root() + "/projects/" + row.ext + "/alps.proj";
+    ASSERT_TRUE(group->SaveGroupAs(path.c_str())) << All(rec);
+    const std::string folder = Fixture().Root() + "/projects/" + row.ext + "/";
+    EXPECT_TRUE(std::filesystem::exists(folder + "alps_HF." + row.ext));
+    EXPECT_TRUE(std::filesystem::exists(folder + "alps_DM.smf"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "alps_WM.wmf"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "alps_TX.png"));
+    ASSERT_TRUE(group->FreeGroup(true));
+    ASSERT_TRUE(group->InitGroup());
+    ASSERT_FALSE(Map("HF")->IsInit());
+    ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+    EXPECT_EQ(Pixels("DM"), dm);
+    EXPECT_EQ(Pixels("WM"), wm);
+    EXPECT_EQ(Pixels("TX"), tx);
+    const std::vector<uint8_t> hf = Pixels("HF");
+    ASSERT_EQ(hf.size(), hfBytes.size());
+    const auto* a = reinterpret_cast<const float*>(hfBytes.data());
+    const auto* b = reinterpret_cast<const float*>(hf.data());
+    float worst = 0;
+    for (size_t i = 0; i < hf.size() / 4; ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+    EXPECT_LE(worst, row.tolerance);
+    ASSERT_TRUE(group->FreeGroup(true));
+  }
+  EXPECT_TRUE(rec.Errors().empty()) << All(rec);
+}
+
+TEST_F(StrataAppTest, ShippedMaterialsLoadTheirTextures) {
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->InitGroup());
+  for (const char* climate : {"Alpine", "Desert", "Temperate", "Tropical"})
+    ASSERT_TRUE(group->AddClimate(climate)) << climate << "\n" << All(rec);
+  CVar result;
+  result.Create(VarID_bool, "rval");
+  ASSERT_TRUE(CQevRegistry::CallByName("project.LoadMaterials", nullptr, &result)) << All(rec);
+  bool loaded = false;
+  result.Get(loaded);
+  EXPECT_TRUE(loaded);
+  EXPECT_FALSE(rec.HasError("CTexLayer::LoadTextures warning")) << All(rec);
+  EXPECT_FALSE(rec.HasError("Strata::")) << All(rec);
+  // Every layer of every material in use holds its texture now.
+  int layers = 0, textures = 0;
+  for (int c = 0; c < group->GetClimateCount(); ++c) {
+    CClimate* climate = nullptr;
+    ASSERT_TRUE(group->GetClimate(c, &climate));
+    for (int i = 0; i < climate->GetLandTypeCount(); ++i) {
+      CLandType* landType = nullptr;
+      CMaterial* material = nullptr;
+      if (!climate->GetLandType(i, &landType) || !landType->GetMaterial(&material) || !material) continue;
+      for (int l = 0; l < material->GetLayerCount(); ++l) {
+        CTexLayer* layer = nullptr;
+        if (!material->GetLayer(l, &layer)) continue;
+        ++layers;
+        textures += layer->IsTextureLoaded();
+      }
+    }
+  }
+  EXPECT_GT(layers, 0);
+  EXPECT_EQ(textures, layers);
+}
+
+TEST_F(StrataAppTest, PngTexturesAndBumpImagesLoadByExtension) {
+  const std::string dir = Fixture().Root() + "/images";
+  std::filesystem::create_directories(dir);
+  CMapWrap image;
+  ASSERT_TRUE(image.InitMap(4, 2, MAPTYPE_RGB, 1.0f, false));
+  auto* px = static_cast<uint8_t*>(image.GetDataPtr());
+  for (int i = 0; i < 8; ++i) {
+    px[i * 3] = 128;
+    px[i * 3 + 1] = 128;
+    px[i * 3 + 2] = 255;
+  }
+  px[0] = 10;  // the first pixel tells texture and normals apart
+  const std::string path = dir + "/bump.png";
+  ASSERT_TRUE(SaveMapToFile(path.c_str(), &image, false)) << All(rec);
+
+  CMapWrap texture;
+  ASSERT_TRUE(LoadMapFromFile(path.c_str(), &texture, MAPTYPE_RGB, 1.0f, true, false)) << All(rec);
+  ASSERT_EQ(texture.GetMapType(), MAPTYPE_RGB);
+  EXPECT_EQ(std::memcmp(texture.GetDataPtr(), image.GetDataPtr(), 24), 0);
+
+  CMapWrap bump;
+  ASSERT_TRUE(LoadMapFromFile(path.c_str(), &bump, MAPTYPE_TN, 1.0f, true, false)) << All(rec);
+  ASSERT_EQ(bump.GetMapType(), MAPTYPE_TN);
+  const auto* n = static_cast<const int8_t*>(bump.GetDataPtr());
+  EXPECT_EQ(n[0], 10 - 128);
+  EXPECT_EQ(n[3], 0);
+  EXPECT_EQ(n[4], 0);
+  EXPECT_EQ(n[5], 127);
+}
+
+// A water mosaic in wmf: a change of scale rewrites its stored tiles, and
+// they load back with their pixels.
+TEST_F(StrataAppTest, WaterMosaicRewritesItsTilesOnAScaleChange) {
+  CVar* format = GetFormatByExt("WM", MAPTYPE_WM, "wmf");
+  ASSERT_NE(format, nullptr);
+  const std::string master = Fixture().Root() + "/water/Water.mmf";
+  std::filesystem::create_directories(Fixture().Root() + "/water");
+  std::vector<uint8_t> expect(size_t(96) * 64 * 8);
+  std::mt19937 rng(5);
+  for (uint8_t& b : expect) b = uint8_t(rng());
+  {
+    CMapWrap m;
+    ASSERT_TRUE(m.InitMosaic(96, 64, 32, MAPTYPE_WM, "Water", master.c_str(), format, 1.0f, false, true)) << All(rec);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 96; ++x) ASSERT_TRUE(m.SetPixel(x, y, &expect[(size_t(y) * 96 + x) * 8]));
+    ASSERT_TRUE(m.SaveMosaic(false)) << All(rec);
+    const auto stamp = std::filesystem::last_write_time(Fixture().Root() + "/water/Water_x0y0.wmf");
+    ASSERT_TRUE(m.SetHorizScale(3.0f)) << All(rec);
+    EXPECT_NE(std::filesystem::last_write_time(Fixture().Root() + "/water/Water_x0y0.wmf"), stamp);
+    ASSERT_TRUE(m.SaveMosaic(true)) << All(rec);
+  }
+  CMapWrap back;
+  ASSERT_TRUE(back.LoadMosaic(master.c_str())) << All(rec);
+  EXPECT_FLOAT_EQ(back.GetHorizScale(), 3.0f);
+  std::vector<uint8_t> px(8);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) {
+      ASSERT_TRUE(back.GetPixel(x, y, px.data()));
+      ASSERT_EQ(std::memcmp(px.data(), &expect[(size_t(y) * 96 + x) * 8], 8), 0) << x << "," << y;
+    }
+}
+
+// A second start over the formats.ini.xml the first one wrote: no key is
+// added twice, the flags are set again and a changed option is kept.
+TEST(StrataSecondStartTest, KeepsTheUsersOptionsAndAddsNoKeyTwice) {
+  CAppFixture first(false);
+  const SVornAppFolders folders = first.Folders();
+  ASSERT_TRUE(first.App().InitInstance(true));
+  CFileConfig* hfz = GetFormatByExt("HF", MAPTYPE_HF, "hfz")->As<CFileConfig>();
+  const float changed = 0.25f;
+  ASSERT_TRUE(hfz->SetOptionValue("Precision", VarID_float, &changed));
+  hfz->Flags = FFF_MAPLOAD;
+  ASSERT_TRUE(first.App().SaveFormatsIni());  // as the formats dialog does
+  first.App().ExitInstance();
+
+  CReportRecorder rec;
+  CVornApp second(folders);
+  ASSERT_TRUE(second.InitInstance(true));
+  CVar* again = GetFormatByExt("HF", MAPTYPE_HF, "hfz");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->As<CFileConfig>()->Flags, FFF_ALL);
+  float precision = 0;
+  ASSERT_TRUE(again->As<CFileConfig>()->GetOptionValue("Precision", VarID_float, &precision));
+  EXPECT_FLOAT_EQ(precision, changed);
+  CVarList* list = nullptr;
+  ASSERT_TRUE(GetFormatList("HF", MAPTYPE_HF, &list));
+  int keys = 0;
+  for (const CVar* item : *list) keys += item->GetName() == "HF2-GZ";
+  EXPECT_EQ(keys, 1);
+  EXPECT_TRUE(rec.Errors().empty()) << All(rec);
+  second.ExitInstance();
+}
+
+}  // namespace
+}  // namespace vorn
