@@ -100,7 +100,8 @@ CVar* TessalyTest::NewEmpty() {
 
 static void FillMap(CMapWrap& map, const TessalyTest::Fill& fill) {
   if (!fill) return;
-  std::vector<uint8_t> px(size_t(map.GetPixelSize()));
+  // Room for the widest pixel a fill writes.
+  std::vector<uint8_t> px(std::max<size_t>(size_t(map.GetPixelSize()), 16));
   for (int y = 0; y < map.GetHeight(); ++y)
     for (int x = 0; x < map.GetWidth(); ++x) {
       std::fill(px.begin(), px.end(), 0);
@@ -163,6 +164,7 @@ bool TessalyTest::Invoke(const char* fullName, std::initializer_list<SArg> args,
       ++arg;
     }
   }
+  result.Reset();
   result.Create(func->GetReturnTypeID(), "result");
   return run(&list);
 }
@@ -174,7 +176,7 @@ bool TessalyTest::Call(const char* fullName, std::initializer_list<SArg> args) {
   });
 }
 
-bool TessalyTest::CallDirect(QevFuncProc proc, const char* fullName, std::initializer_list<SArg> args) {
+bool TessalyTest::CallDirect(::QevFuncProc proc, const char* fullName, std::initializer_list<SArg> args) {
   return Invoke(fullName, args, [&](CVar* list) { return proc(&result, list); });
 }
 

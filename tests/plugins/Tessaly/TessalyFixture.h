@@ -85,7 +85,7 @@ class TessalyTest : public ::testing::Test {
   bool Call(const char* fullName, std::initializer_list<SArg> args);
   // Calls the plug-in's code linked into the test, bound in-process, with
   // the argument list of the registered function of that name.
-  bool CallDirect(QevFuncProc proc, const char* fullName, std::initializer_list<SArg> args);
+  bool CallDirect(::QevFuncProc proc, const char* fullName, std::initializer_list<SArg> args);
   // The bool result.
   bool Result() const;
 
