@@ -36,7 +36,7 @@ using Components = std::array<CqMap, kChannels>;
 
 bool ReadComponents(CTessalyCall& call, std::array<QevHVar, kChannels>& handles) {
   for (int k = 0; k < kChannels; ++k) {
-    CqMap probe;
+    CqMap probe{nullptr};
     if (!call.Map(1 + k, probe, "cannot access component hMap arg", "", true)) return false;
     handles[size_t(k)] = probe.Detach();
   }
@@ -59,7 +59,7 @@ extern "C" {
 bool ExtScalarProd3(QevHVar hRval, QevHVar hArgs) {
   return Guarded("ScalarProd3", [&] {
     CTessalyCall call("ScalarProd3", hRval, hArgs);
-    CqMap colour, out;
+    CqMap colour{nullptr}, out{nullptr};
     if (!call.Start() || !call.Map(0, colour, "cannot access hMap arg", "cannot attach hMap arg")) return false;
     const int32_t type = colour.GetMapType();
     if (!IsMapInit(colour) || (type != kMapRGB && type != kMapRGBA && type != kMapTN))
@@ -119,8 +119,8 @@ bool ExtScalarProd3(QevHVar hRval, QevHVar hArgs) {
 bool ExtSplitColours(QevHVar hRval, QevHVar hArgs) {
   return Guarded("SplitColours", [&] {
     CTessalyCall call("SplitColours", hRval, hArgs);
-    CqMap colour;
-    Components parts;
+    CqMap colour{nullptr};
+    Components parts{CqMap{nullptr}, CqMap{nullptr}, CqMap{nullptr}, CqMap{nullptr}};
     std::array<QevHVar, kChannels> handles{};
     uint32_t flags = 0;
     if (!call.Start() || !call.Map(0, colour, "cannot access hMapRGB arg", "cannot attach hMap arg", true) ||
@@ -180,8 +180,8 @@ bool ExtSplitColours(QevHVar hRval, QevHVar hArgs) {
 bool ExtMergeColours(QevHVar hRval, QevHVar hArgs) {
   return Guarded("MergeColours", [&] {
     CTessalyCall call("MergeColours", hRval, hArgs);
-    CqMap out;
-    Components parts;
+    CqMap out{nullptr};
+    Components parts{CqMap{nullptr}, CqMap{nullptr}, CqMap{nullptr}, CqMap{nullptr}};
     std::array<QevHVar, kChannels> handles{};
     uint32_t flags = 0;
     int32_t outType = 0;

@@ -104,7 +104,7 @@ extern "C" {
 bool ExtOverlay(QevHVar hRval, QevHVar hArgs) {
   return Guarded("Overlay", [&] {
     CTessalyCall call("Overlay", hRval, hArgs);
-    CqMap map, overlay;
+    CqMap map{nullptr}, overlay{nullptr};
     int32_t xOffset = 0, yOffset = 0;
     uint32_t flags = 0;
     if (!call.Start() || !AttachMaps(call, map, overlay) || !call.Arg(2, kInt, &xOffset, "cannot get xOffset arg") ||
@@ -134,7 +134,7 @@ bool ExtOverlay(QevHVar hRval, QevHVar hArgs) {
 bool ExtStretchDrape(QevHVar hRval, QevHVar hArgs) {
   return Guarded("StretchDrape", [&] {
     CTessalyCall call("StretchDrape", hRval, hArgs);
-    CqMap map, overlay;
+    CqMap map{nullptr}, overlay{nullptr};
     uint32_t flags = 0;
     if (!call.Start() || !AttachMaps(call, map, overlay) || !call.Flags(2, flags)) return false;
     const int32_t W = map.GetWidth(), H = map.GetHeight();
@@ -155,7 +155,7 @@ bool ExtStretchDrape(QevHVar hRval, QevHVar hArgs) {
 bool ExtMakeTransparency(QevHVar hRval, QevHVar hArgs) {
   return Guarded("MakeTransparency", [&] {
     CTessalyCall call("MakeTransparency", hRval, hArgs);
-    CqMap map;
+    CqMap map{nullptr};
     uint8_t key[3] = {};
     uint32_t flags = 0;
     if (!call.Start() || !call.Map(0, map, "cannot access hMap arg", "cannot attach hMap arg")) return false;
