@@ -1,5 +1,6 @@
 // The pixel operations: Overlay's placement and blends, StretchDrape's
 // sampling and its mosaic walk, MakeTransparency and its recovery.
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -288,6 +289,81 @@ TEST_F(TessalyTest, MakeTransparencyNeverLosesThePixels) {
     EXPECT_TRUE(HasError("Tessaly::MakeTransparency error:\r\n - ")) << AllErrors();
   }
   g_refusedFor = nullptr;
+}
+
+}  // namespace
+}  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+using namespace vorn::tessaly;
+
+// The walk's order: an overlay as large as the map samples at (x, y).
+std::vector<std::pair<int, int>> ExpectedWalk(int W, int H, int block) {
+  std::vector<std::pair<int, int>> order;
+  for (int by = 0; by < H; by += block)
+    for (int bx = 0; bx < W; bx += block)
+      for (int y = by; y < std::min(H, by + block); ++y)
+        for (int x = bx; x < std::min(W, bx + block); ++x) order.push_back({x, y});
+  return order;
+}
+
+std::vector<std::pair<int64_t, int64_t>>& ProgressCalls() {
+  static std::vector<std::pair<int64_t, int64_t>> calls;
+  return calls;
+}
+
+bool RecordProgress(QevHVar, QevHVar, int64_t progress, int64_t progressMax) {
+  ProgressCalls().push_back({progress, progressMax});
+  return true;
+}
+
+TEST_F(TessalyTest, TheWalkGoesBlockByBlockWithCutEdges) {
+  Replace("map.LinInterp", reinterpret_cast<QevProc>(&RecordLinInterp));
+  BindDirect();
+  const struct {
+    const char* name;
+    bool mosaic;
+    int W, H, block;
+  } cases[] = {{"flat: blocks of 512", false, 600, 3, 512}, {"mosaic: blocks of its tiles", true, 100, 70, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CVar* map = c.mosaic ? NewMosaic(c.W, c.H, MAPTYPE_RGB, c.block) : NewMap(c.W, c.H, MAPTYPE_RGB);
+    CVar* overlay = NewMap(c.W, c.H, MAPTYPE_RGB);
+    Samples().clear();
+    ASSERT_TRUE(CallDirect(&ExtStretchDrape, "Tessaly.StretchDrape", {H(map), H(overlay), U(0)}));
+    std::vector<std::pair<int, int>> order;
+    for (auto [x, y] : Samples()) order.push_back({int(std::lround(x)), int(std::lround(y))});
+    EXPECT_EQ(order, ExpectedWalk(c.W, c.H, c.block));
+  }
+}
+
+TEST_F(TessalyTest, ProgressStepsEvery1024Pixels) {
+  Replace("progbox.SetProgress", reinterpret_cast<QevProc>(&RecordProgress));
+  BindDirect();
+  CVar* rgb = NewMap(64, 50, MAPTYPE_RGB, false, kWhite);  // 3200 pixels: total 3, steps 0 to 3
+  CVar* r = NewEmpty();
+  ProgressCalls().clear();
+  ASSERT_TRUE(CallDirect(&ExtSplitColours, "Tessaly.SplitColours",
+                         {H(rgb), H(r), H(nullptr), H(nullptr), H(nullptr), U(QIF_PROGRESS)}));
+  EXPECT_EQ(ProgressCalls(), (std::vector<std::pair<int64_t, int64_t>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+  ProgressCalls().clear();
+  ASSERT_TRUE(CallDirect(&ExtSplitColours, "Tessaly.SplitColours",
+                         {H(rgb), H(r), H(nullptr), H(nullptr), H(nullptr), U(0)}));
+  EXPECT_TRUE(ProgressCalls().empty());
+  // As a calculation stage: the project's progress, and the stage done.
+  ASSERT_TRUE(CallDirect(&ExtMergeColours, "Tessaly.MergeColours",
+                         {H(NewEmpty()), H(r), H(nullptr), H(nullptr), H(nullptr), U(QIF_PROGRESS | QIF_CALCSTAGE),
+                          MapID(MAPTYPE_RGB)}));
+  EXPECT_TRUE(Result());
+  EXPECT_TRUE(ProgressCalls().empty());
+  EXPECT_EQ(project->GetProgressCount(), 3);
+  EXPECT_EQ(project->GetProgressMax(), 3);
+  const auto stages = project->GetCalcStages();
+  ASSERT_EQ(stages.size(), 1u);
+  EXPECT_NE(stages[0].first.find("Merge RGB(A) map"), std::string::npos);
+  EXPECT_TRUE(stages[0].second);
 }
 
 }  // namespace
