@@ -1,22 +1,6 @@
 #include "plugins/Tessaly/TessalyCall.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace vorn::tessaly {
-
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(n > 0 ? size_t(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), size_t(n) + 1, format, args);
-  va_end(args);
-  return text;
-}
 
 // ---- The call shape ----------------------------------------------------------------
 
@@ -120,6 +104,46 @@ void MarkOutputDone(CqMap& out) {
     out.SetFlag(5, true);   // IsModified
     out.SetFlag(2, false);  // IsSaved
   }
+}
+
+// ---- Pixel access ------------------------------------------------------------------
+
+CPixelPort::CPixelPort(CqMap& map, bool write)
+    : m_map(map), m_w(map.GetWidth()), m_h(map.GetHeight()), m_ps(g_ExtAPI.map_GetPixelSize(map.GetHandle())) {
+  const int32_t type = map.GetMapType();
+  const bool noRange = type == kMapByte || type == kMapRGB || type == kMapRGBA;
+  if (m_ps <= 0) return;
+  if (map.GetMosaicFlag()) {
+    m_ts = std::max(0, map.GetMosaicTileSize());
+    m_fastWrite = write && noRange && m_ts > 0;
+    return;
+  }
+  if (write && (!noRange || map.GetMipmapMaxLevel() > 0)) return;
+  m_flat = static_cast<uint8_t*>(map.GetMapData());
+  m_fastWrite = write && m_flat;
+}
+
+bool CPixelPort::HoldTile(int32_t tx, int32_t ty) {
+  ReleaseTile();
+  QevHTile tile = g_ExtAPI.map_GetMosaicTile(m_map.GetHandle(), tx, ty);
+  if (!tile || !g_ExtAPI.tile_SetLock(tile, true)) return false;
+  m_tileData = static_cast<uint8_t*>(g_ExtAPI.tile_GetDataPtr(tile));
+  if (!m_tileData) {
+    g_ExtAPI.tile_SetLock(tile, false);
+    return false;
+  }
+  m_tile = tile;
+  m_tx = tx;
+  m_ty = ty;
+  m_tileMarked = false;
+  return true;
+}
+
+void CPixelPort::ReleaseTile() {
+  if (m_tile) g_ExtAPI.tile_SetLock(m_tile, false);
+  m_tile = nullptr;
+  m_tileData = nullptr;
+  m_tx = m_ty = -1;
 }
 
 // ---- Progress ------------------------------------------------------------------------

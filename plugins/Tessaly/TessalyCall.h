@@ -5,17 +5,16 @@
 // output maps.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "plugins/Tessaly/Tessaly.h"
 #include "plugins/api/CqVar.h"
+#include "plugins/api/PluginText.h"
 
 namespace vorn::tessaly {
-
-// printf into a string.
-[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...);
 
 // Runs an operation's body; an exception stops at the boundary as a
 // reported failure.
@@ -134,6 +133,61 @@ EWalk WalkBlocks(int32_t width, int32_t height, int32_t block, CTessalyProgress&
   }
   return EWalk::Done;
 }
+
+// Pixel access of one map for a walk: rows through the host's pixel
+// pointers (map.GetDataPtr of a flat map; of a mosaic the tile under the
+// pixel, locked with tile.SetLock while the walk stays in it), else the
+// host's pixel calls. Writes go through pointers only to flat maps without
+// mip-maps and to mosaic tiles, and only for types without an altitude
+// range (BYTE, RGB, RGBA); the first write into each locked tile goes
+// through tile.SetPixel, which marks the tile for saving.
+class CPixelPort {
+ public:
+  explicit CPixelPort(CqMap& map, bool write);
+  ~CPixelPort() { ReleaseTile(); }
+  CPixelPort(const CPixelPort&) = delete;
+  CPixelPort& operator=(const CPixelPort&) = delete;
+
+  bool Get(int32_t x, int32_t y, void* dest) {
+    if (const uint8_t* p = Locate(x, y)) {
+      std::memcpy(dest, p, size_t(m_ps));
+      return true;
+    }
+    return m_map.GetPixel(x, y, dest);
+  }
+  bool Set(int32_t x, int32_t y, const void* src) {
+    uint8_t* p = m_fastWrite ? Locate(x, y) : nullptr;
+    if (!p) return m_map.SetPixel(x, y, src);
+    if (m_tile && !m_tileMarked) {
+      m_tileMarked = true;
+      return g_ExtAPI.tile_SetPixel(m_tile, x - m_tx * m_ts, y - m_ty * m_ts, src);
+    }
+    std::memcpy(p, src, size_t(m_ps));
+    return true;
+  }
+
+ private:
+  // The pixel's bytes, or null when the host's calls must serve.
+  uint8_t* Locate(int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= m_w || y >= m_h) return nullptr;
+    if (m_flat) return m_flat + (int64_t(y) * m_w + x) * m_ps;
+    if (!m_ts) return nullptr;
+    const int32_t tx = x / m_ts, ty = y / m_ts;
+    if ((tx != m_tx || ty != m_ty) && !HoldTile(tx, ty)) return nullptr;
+    return m_tileData + (int64_t(y - ty * m_ts) * m_ts + (x - tx * m_ts)) * m_ps;
+  }
+  bool HoldTile(int32_t tx, int32_t ty);
+  void ReleaseTile();
+
+  CqMap& m_map;
+  int32_t m_w = 0, m_h = 0, m_ps = 0, m_ts = 0;
+  uint8_t* m_flat = nullptr;
+  bool m_fastWrite = false;
+  QevHTile m_tile = nullptr;
+  int32_t m_tx = -1, m_ty = -1;
+  uint8_t* m_tileData = nullptr;
+  bool m_tileMarked = false;
+};
 
 // The block size of a walk over the map: its tile size for a mosaic.
 int32_t BlockSize(const CqMap& map);

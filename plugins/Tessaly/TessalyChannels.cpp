@@ -4,7 +4,9 @@
 // and walks them block by block.
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "plugins/Tessaly/TessalyCall.h"
 
@@ -86,19 +88,19 @@ bool ExtScalarProd3(QevHVar hRval, QevHVar hArgs) {
     const SFlip flip{flags, W, H};
     EWalk walk;
     {
+      CPixelPort in(colour, false);
       CTessalyProgress progress(flags, int64_t(W) * H, "Calculating scalar product");
       walk = WalkBlocks(W, H, block, progress, true, [&](int32_t x, int32_t y) {
         float s = 0.0f;
         if (type == kMapTN) {
           int8_t v[3] = {};
-          if (!colour.GetPixel(x, y, v))
-            return call.Fail(Format("cannot get TN pixel %d,%d (size = %dx%d)", x, y, W, H));
+          if (!in.Get(x, y, v)) return call.Fail(Format("cannot get TN pixel %d,%d (size = %dx%d)", x, y, W, H));
           s += v[0] * coeff[0] / 127;
           s += v[1] * coeff[1] / 127;
           s += v[2] * coeff[2] / 127;
         } else {
           uint8_t v[4] = {};
-          if (!colour.GetPixel(x, y, v))
+          if (!in.Get(x, y, v))
             return call.Fail(Format(type == kMapRGB ? "cannot get RGB pixel %d,%d (size = %dx%d)"
                                                     : "cannot get RGBA pixel %d,%d (size = %dx%d)",
                                     x, y, W, H));
@@ -157,17 +159,24 @@ bool ExtSplitColours(QevHVar hRval, QevHVar hArgs) {
     std::optional<CTessalyProgress> progress;
     progress.emplace(flags, int64_t(W) * H, "Splitting RGB(A) map", "Split RGB(A) map");
     uint8_t px[4] = {};
-    const EWalk walk = WalkBlocks(W, H, block, *progress, true, [&](int32_t x, int32_t y) {
-      if (!colour.GetPixel(x, y, px))
-        return call.Fail(Format(type == kMapRGB ? "cannot get RGB pixel %d,%d (size = %dx%d)"
-                                                : "cannot get RGBA pixel %d,%d (size = %dx%d)",
-                                x, y, W, H));
-      const int32_t ox = flip.X(x), oy = flip.Y(y);
+    EWalk walk;
+    {
+      CPixelPort in(colour, false);
+      std::vector<std::unique_ptr<CPixelPort>> outs(kChannels);
       for (int k = 0; k < kChannels; ++k)
-        if (parts[size_t(k)].GetHandle() && !parts[size_t(k)].SetPixel(ox, oy, &px[k]))
-          return call.Fail(Format("cannot set pixel %d, %d (size = %dx%d)", ox, oy, W, H));
-      return true;
-    });
+        if (parts[size_t(k)].GetHandle()) outs[size_t(k)] = std::make_unique<CPixelPort>(parts[size_t(k)], true);
+      walk = WalkBlocks(W, H, block, *progress, true, [&](int32_t x, int32_t y) {
+        if (!in.Get(x, y, px))
+          return call.Fail(Format(type == kMapRGB ? "cannot get RGB pixel %d,%d (size = %dx%d)"
+                                                  : "cannot get RGBA pixel %d,%d (size = %dx%d)",
+                                  x, y, W, H));
+        const int32_t ox = flip.X(x), oy = flip.Y(y);
+        for (int k = 0; k < kChannels; ++k)
+          if (outs[size_t(k)] && !outs[size_t(k)]->Set(ox, oy, &px[k]))
+            return call.Fail(Format("cannot set pixel %d, %d (size = %dx%d)", ox, oy, W, H));
+        return true;
+      });
+    }
     busy.Release();
     if (walk == EWalk::Done)
       for (CqMap& part : parts)
@@ -230,17 +239,24 @@ bool ExtMergeColours(QevHVar hRval, QevHVar hArgs) {
     const SFlip flip{flags, W, H};
     std::optional<CTessalyProgress> progress;
     progress.emplace(flags, int64_t(W) * H, "Merging RGB(A) map", "Merge RGB(A) map");
-    const EWalk walk = WalkBlocks(W, H, shape.tileSize, *progress, true, [&](int32_t x, int32_t y) {
-      uint8_t px[4] = {};
+    EWalk walk;
+    {
+      CPixelPort target(out, true);
+      std::vector<std::unique_ptr<CPixelPort>> ins(kChannels);
       for (int k = 0; k < kChannels; ++k)
-        if (parts[size_t(k)].GetHandle() && !parts[size_t(k)].GetPixel(x, y, &px[k]))
-          return call.Fail(Format("cannot get pixel %d, %d (size = %dx%d)", x, y, W, H));
-      const int32_t ox = flip.X(x), oy = flip.Y(y);
-      return out.SetPixel(ox, oy, px) ||
-             call.Fail(Format(outType == kMapRGB ? "cannot set RGB pixel %d,%d (size = %dx%d)"
-                                                 : "cannot set RGBA pixel %d,%d (size = %dx%d)",
-                              ox, oy, W, H));
-    });
+        if (parts[size_t(k)].GetHandle()) ins[size_t(k)] = std::make_unique<CPixelPort>(parts[size_t(k)], false);
+      walk = WalkBlocks(W, H, shape.tileSize, *progress, true, [&](int32_t x, int32_t y) {
+        uint8_t px[4] = {};
+        for (int k = 0; k < kChannels; ++k)
+          if (ins[size_t(k)] && !ins[size_t(k)]->Get(x, y, &px[k]))
+            return call.Fail(Format("cannot get pixel %d, %d (size = %dx%d)", x, y, W, H));
+        const int32_t ox = flip.X(x), oy = flip.Y(y);
+        return target.Set(ox, oy, px) ||
+               call.Fail(Format(outType == kMapRGB ? "cannot set RGB pixel %d,%d (size = %dx%d)"
+                                                   : "cannot set RGBA pixel %d,%d (size = %dx%d)",
+                                ox, oy, W, H));
+      });
+    }
     busy.Release();
     if (walk == EWalk::Done) MarkOutputDone(out);
     progress.reset();  // advances the calculation stage

@@ -186,6 +186,8 @@ TEST_F(TessalyTest, SplitThenMergeReturnsTheMapByteForByte) {
         << AllErrors();
     EXPECT_TRUE(Result());
     EXPECT_EQ(M(out).GetMosaicFlag(), mosaic);
+    // Every tile written is saved: freed and read back from its file.
+    if (mosaic) ASSERT_TRUE(M(out).SaveMosaic(true));
     EXPECT_EQ(Pixels(out), Pixels(source));
     EXPECT_EQ(AllErrors(), "");
   }
@@ -222,7 +224,15 @@ TEST_F(TessalyTest, MosaicOutputsAreTemporaryMosaics) {
     EXPECT_EQ(format->As<CFileConfig>()->FileExt, wanted->As<CFileConfig>()->FileExt);
     EXPECT_EQ(format->As<CFileConfig>()->PluginName, wanted->As<CFileConfig>()->PluginName);
   }
-  EXPECT_EQ(Pixel(r, 70, 50)[0], Pixel(rgb, 70, 50)[0]);
+  // The tiles written reach their files: freed, then read back.
+  ASSERT_TRUE(M(r).SaveMosaic(true));
+  ASSERT_TRUE(M(g).SaveMosaic(true));
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const Px px = Pixel(rgb, x, y);
+      ASSERT_EQ(Pixel(r, x, y)[0], px[0]) << x << "," << y;
+      ASSERT_EQ(Pixel(g, x, y)[0], px[1]) << x << "," << y;
+    }
 }
 
 TEST_F(TessalyTest, MosaicAndFlatGiveTheSamePixels) {
@@ -291,15 +301,18 @@ TEST_F(TessalyTest, AbortThroughTheProgressBox) {
 
 // ---- Checks before anything changes -----------------------------------------------
 
+// A call that must fail with exactly one message.
+struct SRefusal {
+  const char* fn;
+  std::initializer_list<SArg> args;
+  const char* error;
+};
+
 TEST_F(TessalyTest, AnInputGivenAsOutputIsRefused) {
   CVar* rgb = NewMap(8, 8, MAPTYPE_RGB, false, kPattern);
   const Px before = Pixels(rgb);
   CVar* grey = NewMap(8, 8, MAPTYPE_BYTE, false, kPattern);
-  const struct {
-    const char* fn;
-    std::initializer_list<SArg> args;
-    const char* error;
-  } cases[] = {
+  const SRefusal cases[] = {
       {"Tessaly.ScalarProd3",
        {H(rgb), H(rgb), F(1), F(1), F(1), U(0)},
        "Tessaly::ScalarProd3 error:\r\n - output map is also an input map"},
@@ -310,12 +323,7 @@ TEST_F(TessalyTest, AnInputGivenAsOutputIsRefused) {
        {H(grey), H(grey), H(nullptr), H(nullptr), H(nullptr), U(0), MapID(MAPTYPE_RGB)},
        "Tessaly::MergeColours error:\r\n - output map is also an input map"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fn);
-    rep.Clear();
-    EXPECT_FALSE(Call(c.fn, c.args));
-    EXPECT_EQ(rep.Errors(), Msgs({c.error}));
-  }
+  ExpectRefused(cases);
   ASSERT_TRUE(M(rgb).IsMapType(MAPTYPE_RGB));
   EXPECT_EQ(Pixels(rgb), before);
   ASSERT_TRUE(M(grey).IsMapType(MAPTYPE_BYTE));
@@ -326,11 +334,7 @@ TEST_F(TessalyTest, ABusyOutputIsRefusedNotFreed) {
   CVar* held = NewMap(4, 4, MAPTYPE_RGB, false, kPattern);
   const Px before = Pixels(held);
   ASSERT_TRUE(M(held).SetBusyFlag(true));
-  const struct {
-    const char* fn;
-    std::initializer_list<SArg> args;
-    const char* error;
-  } cases[] = {
+  const SRefusal cases[] = {
       {"Tessaly.ScalarProd3",
        {H(rgb), H(held), F(1), F(1), F(1), U(0)},
        "Tessaly::ScalarProd3 error:\r\n - output map is busy"},
@@ -338,14 +342,9 @@ TEST_F(TessalyTest, ABusyOutputIsRefusedNotFreed) {
        {H(rgb), H(held), H(nullptr), H(nullptr), H(nullptr), U(0)},
        "Tessaly::SplitColours error:\r\n - output map is busy"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fn);
-    rep.Clear();
-    EXPECT_FALSE(Call(c.fn, c.args));
-    EXPECT_EQ(rep.Errors(), Msgs({c.error}));
-    ASSERT_TRUE(M(held).IsMapType(MAPTYPE_RGB));
-    EXPECT_EQ(Pixels(held), before);
-  }
+  ExpectRefused(cases);
+  ASSERT_TRUE(M(held).IsMapType(MAPTYPE_RGB));
+  EXPECT_EQ(Pixels(held), before);
   // A busy input of a merge, by its index.
   CVar* grey = NewMap(4, 4, MAPTYPE_BYTE);
   CVar* other = NewMap(4, 4, MAPTYPE_BYTE);

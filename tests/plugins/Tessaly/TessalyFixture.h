@@ -86,6 +86,17 @@ class TessalyTest : public ::testing::Test {
   // Calls the plug-in's code linked into the test, bound in-process, with
   // the argument list of the registered function of that name.
   bool CallDirect(::QevFuncProc proc, const char* fullName, std::initializer_list<SArg> args);
+  // Each call fails with exactly its message.
+  template <class Rows>
+  void ExpectRefused(const Rows& rows) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.fn);
+      rep.Clear();
+      EXPECT_FALSE(Call(row.fn, row.args));
+      EXPECT_FALSE(Result());
+      EXPECT_EQ(rep.Errors(), Msgs({row.error}));
+    }
+  }
   // The bool result.
   bool Result() const;
 

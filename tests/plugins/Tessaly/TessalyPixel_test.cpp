@@ -349,13 +349,13 @@ TEST_F(TessalyTest, ProgressStepsEvery1024Pixels) {
                          {H(rgb), H(r), H(nullptr), H(nullptr), H(nullptr), U(QIF_PROGRESS)}));
   EXPECT_EQ(ProgressCalls(), (std::vector<std::pair<int64_t, int64_t>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
   ProgressCalls().clear();
-  ASSERT_TRUE(CallDirect(&ExtSplitColours, "Tessaly.SplitColours",
-                         {H(rgb), H(r), H(nullptr), H(nullptr), H(nullptr), U(0)}));
+  ASSERT_TRUE(
+      CallDirect(&ExtSplitColours, "Tessaly.SplitColours", {H(rgb), H(r), H(nullptr), H(nullptr), H(nullptr), U(0)}));
   EXPECT_TRUE(ProgressCalls().empty());
   // As a calculation stage: the project's progress, and the stage done.
-  ASSERT_TRUE(CallDirect(&ExtMergeColours, "Tessaly.MergeColours",
-                         {H(NewEmpty()), H(r), H(nullptr), H(nullptr), H(nullptr), U(QIF_PROGRESS | QIF_CALCSTAGE),
-                          MapID(MAPTYPE_RGB)}));
+  ASSERT_TRUE(CallDirect(
+      &ExtMergeColours, "Tessaly.MergeColours",
+      {H(NewEmpty()), H(r), H(nullptr), H(nullptr), H(nullptr), U(QIF_PROGRESS | QIF_CALCSTAGE), MapID(MAPTYPE_RGB)}));
   EXPECT_TRUE(Result());
   EXPECT_TRUE(ProgressCalls().empty());
   EXPECT_EQ(project->GetProgressCount(), 3);
