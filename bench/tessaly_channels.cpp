@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -106,7 +107,7 @@ struct SMaps {
       const int tiles = ((side + kTile - 1) / kTile) * ((side + kTile - 1) / kTile);
       return map->InitMosaic(side, side, kTile, type, name, (dir + "/" + name).c_str(), w.format[type], 1.0f, false,
                              false) &&
-             map->SetMosaicCacheSize(tiles);
+             map->SetMosaicCacheSize(std::max(tiles, 2));
     };
     ok = init(source, MAPTYPE_RGBA, "Source") && init(merged, MAPTYPE_RGBA, "Merged");
     for (int k = 0; k < 4; ++k) {

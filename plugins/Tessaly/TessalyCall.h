@@ -141,6 +141,16 @@ EWalk WalkBlocks(int32_t width, int32_t height, int32_t block, CTessalyProgress&
 // mip-maps and to mosaic tiles, and only for types without an altitude
 // range (BYTE, RGB, RGBA); the first write into each locked tile goes
 // through tile.SetPixel, which marks the tile for saving.
+// One pixel's bytes; the usual sizes without a library call.
+inline void CopyPixelBytes(void* dest, const void* src, int32_t size) {
+  switch (size) {
+    case 1: *static_cast<uint8_t*>(dest) = *static_cast<const uint8_t*>(src); return;
+    case 3: std::memcpy(dest, src, 3); return;
+    case 4: std::memcpy(dest, src, 4); return;
+    default: std::memcpy(dest, src, size_t(size)); return;
+  }
+}
+
 class CPixelPort {
  public:
   explicit CPixelPort(CqMap& map, bool write);
@@ -150,7 +160,7 @@ class CPixelPort {
 
   bool Get(int32_t x, int32_t y, void* dest) {
     if (const uint8_t* p = Locate(x, y)) {
-      std::memcpy(dest, p, size_t(m_ps));
+      CopyPixelBytes(dest, p, m_ps);
       return true;
     }
     return m_map.GetPixel(x, y, dest);
@@ -162,7 +172,7 @@ class CPixelPort {
       m_tileMarked = true;
       return g_ExtAPI.tile_SetPixel(m_tile, x - m_tx * m_ts, y - m_ty * m_ts, src);
     }
-    std::memcpy(p, src, size_t(m_ps));
+    CopyPixelBytes(p, src, m_ps);
     return true;
   }
 
