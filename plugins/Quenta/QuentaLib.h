@@ -56,8 +56,7 @@ bool ReadScriptFile(const std::string& path, std::string& text);
 
 // The help page's address, and the way ExtWikiPage opens it.
 inline constexpr const char* kWikiPageUrl = "https://vorn.example.org/wiki/Quenta";
-using UrlLauncher = bool (*)(const char* program, const char* url);
 // Tests replace the launcher (null: the default, posix_spawnp of xdg-open).
-void SetUrlLauncher(UrlLauncher launcher);
+void SetUrlLauncher(bool (*launcher)(const char* program, const char* url));
 
 }  // namespace vorn::quenta

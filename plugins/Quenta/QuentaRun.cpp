@@ -1,8 +1,5 @@
 // The entry points: runs of text and files, the prompt and file-dialog
 // runs, the test compile and the help page.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +10,7 @@
 #include "plugins/Quenta/QuentaExports.h"
 #include "plugins/Quenta/QuentaLib.h"
 #include "plugins/Quenta/QuentaParser.h"
-
-extern char** environ;
+#include "plugins/api/PluginPage.h"
 
 namespace vorn::quenta {
 
@@ -110,26 +106,6 @@ bool RunScriptState(QevHVar hCallerRval, const char* text, QevHVar hOptions, boo
   return true;
 }
 
-std::atomic<UrlLauncher> g_launcher{nullptr};
-
-// xdg-open from an argument list; the child is reaped when it ends.
-bool SpawnUrlOpener(const char* program, const char* url) {
-  char* argv[] = {const_cast<char*>(program), const_cast<char*>(url), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return true;
-}
-
-bool HasDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
-}
-
 }  // namespace
 
 bool RunScript2(QevHVar hCallerRval, const char* text, QevHVar hOptions, bool onCalcThread) {
@@ -179,7 +155,7 @@ bool ReadScriptFile(const std::string& path, std::string& text) {
   return true;
 }
 
-void SetUrlLauncher(UrlLauncher launcher) { g_launcher.store(launcher); }
+void SetUrlLauncher(UrlLauncher launcher) { SetPluginUrlLauncher(launcher); }
 
 namespace {
 
@@ -305,16 +281,7 @@ bool ExtRunScriptFileUI(QevHVar hRval, QevHVar hArgs) {
 }
 
 bool ExtWikiPage(QevHVar hRval, QevHVar hArgs) {
-  return Guarded("ExtWikiPage", [&] {
-    if (!HasDisplay()) {
-      g_ExtAPI.WriteToLog((std::string("Quenta project page: ") + kWikiPageUrl).c_str());
-      return true;
-    }
-    UrlLauncher launch = g_launcher.load();
-    if (!(launch ? launch : &SpawnUrlOpener)("xdg-open", kWikiPageUrl))
-      g_ExtAPI.WriteToLog((std::string("Quenta::ExtWikiPage: cannot start xdg-open for ") + kWikiPageUrl).c_str());
-    return true;
-  });
+  return Guarded("ExtWikiPage", [&] { return OpenPluginPage("Quenta", kWikiPageUrl); });
 }
 
 }  // extern "C"

@@ -22,6 +22,7 @@
 
 #include "plugins/Quenta/QuentaStreams.h"
 #include "plugins/api/CqVar.h"
+#include "plugins/api/PluginText.h"
 
 namespace vorn::quenta {
 
@@ -104,9 +105,6 @@ bool CalcStillBusy();
 // Reports "Quenta::<scope> error:\r\n - <reason>" (app.ReportError) or logs it.
 bool Fail(const char* scope, const std::string& reason);
 bool FailLog(const char* scope, const std::string& reason);
-// printf-style text.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // True only for a leading '/'.
 bool IsAbsolutePath(const std::string& path);
 

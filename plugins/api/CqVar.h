@@ -145,6 +145,8 @@ class CqList : public CqVar {
 class CqMap : public CqVar {
  public:
   CqMap() : CqVar(QEV_TYPE_MAP) {}
+  // An empty wrapper, for a map that will be attached.
+  explicit CqMap(std::nullptr_t) {}
   using CqVar::Create;
   // A new owned temporary map variable.
   bool Create() { return CqVar::Create(QEV_TYPE_MAP); }
