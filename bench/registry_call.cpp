@@ -1,14 +1,21 @@
 // A call by dotted name through the function registry against a direct C++
-// call of the same function, in one run: the direct call is the baseline.
+// call of the same function, in one run: the direct call is the baseline,
+// and the walk of the dotted path in the settings tree under the locks (the
+// lookup before the name index) is printed beside the indexed call.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <shared_mutex>
 #include <string>
+#include <vector>
 
+#include "BenchTiming.h"
 #include "app/VornApp.h"
 #include "core/Var.h"
 #include "core/VarList.h"
+#include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
 
 namespace vorn {
@@ -22,6 +29,8 @@ bool AddInts(CVar* rval, CVar* args) {
   return true;
 }
 
+constexpr const char* kName = "calc.bench.Add";
+
 struct SBenchApp {
   SBenchApp() {
     std::string root = "/tmp/vorn-bench-" + std::to_string(getpid());
@@ -29,7 +38,7 @@ struct SBenchApp {
     app = std::make_unique<CVornApp>(folders);
     auto proto = MakeQevProto({{VarID_int, "a"}, {VarID_int, "b"}});
     // Deep enough to be a typical host name ("calc.HF.Perlin").
-    CQevRegistry::LoadQevFuncLocal(&AddInts, "calc.bench.Add", VarID_int, proto.get());
+    CQevRegistry::LoadQevFuncLocal(&AddInts, kName, VarID_int, proto.get());
     for (int i = 0; i < 150; ++i) {
       std::string name = "fam" + std::to_string(i % 12) + ".F" + std::to_string(i);
       CQevRegistry::LoadQevFuncLocal(&AddInts, name.c_str(), VarID_int, proto.get());
@@ -48,6 +57,29 @@ SBenchApp& Bench() {
   return bench;
 }
 
+// The lookup before the index: the registry's shared lock, the tree's lock
+// for the registry list, and a walk of the dotted path on every call.
+std::shared_mutex g_walkLock;
+bool CallByWalk(const char* fullName, CVar* args, CVar* rval) {
+  CQevFunc* func = nullptr;
+  {
+    std::shared_lock lock(g_walkLock);
+    CVarList* list = GetSettingsTree()->GetList(kQevFuncListPath, true);
+    CVar* var = list ? list->Find(fullName) : nullptr;
+    func = var ? var->As<CQevFunc>() : nullptr;
+  }
+  return func && func->CallFunction(args, rval);
+}
+
+void BM_CallByWalk(benchmark::State& state) {
+  SBenchApp& b = Bench();
+  for (auto _ : state) {
+    CallByWalk(kName, &b.args, &b.rval);
+    benchmark::DoNotOptimize(*b.rval.As<int32_t>());
+  }
+}
+BENCHMARK(BM_CallByWalk);
+
 void BM_DirectCall(benchmark::State& state) {
   SBenchApp& b = Bench();
   for (auto _ : state) {
@@ -60,7 +92,7 @@ BENCHMARK(BM_DirectCall);
 void BM_CallByDottedName(benchmark::State& state) {
   SBenchApp& b = Bench();
   for (auto _ : state) {
-    CQevRegistry::CallByName("calc.bench.Add", &b.args, &b.rval);
+    CQevRegistry::CallByName(kName, &b.args, &b.rval);
     benchmark::DoNotOptimize(*b.rval.As<int32_t>());
   }
 }
@@ -69,7 +101,7 @@ BENCHMARK(BM_CallByDottedName);
 void BM_CallLookedUpOnce(benchmark::State& state) {
   SBenchApp& b = Bench();
   CQevFunc* func = nullptr;
-  CQevRegistry::GetQevFunc("calc.bench.Add", &func);
+  CQevRegistry::GetQevFunc(kName, &func);
   for (auto _ : state) {
     func->CallFunction(&b.args, &b.rval);
     benchmark::DoNotOptimize(*b.rval.As<int32_t>());
@@ -77,7 +109,51 @@ void BM_CallLookedUpOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_CallLookedUpOnce);
 
+// Nanoseconds per call of fn, median of alternating rounds.
+constexpr int kCalls = 1 << 20;
+constexpr int kRounds = 9;
+
+template <class Fn>
+double NsPerCall(Fn fn) {
+  return bench::Seconds([&] {
+           for (int i = 0; i < kCalls; ++i) fn();
+         }) *
+         1e9 / kCalls;
+}
+
+void PrintComparison() {
+  SBenchApp& b = Bench();
+  CQevFunc* func = nullptr;
+  CQevRegistry::GetQevFunc(kName, &func);
+  std::vector<double> direct, handle, byName, byWalk;
+  for (int round = 0; round < kRounds; ++round) {
+    direct.push_back(NsPerCall([&] {
+      AddInts(&b.rval, &b.args);
+      benchmark::DoNotOptimize(*b.rval.As<int32_t>());
+    }));
+    handle.push_back(NsPerCall([&] {
+      func->CallFunction(&b.args, &b.rval);
+      benchmark::DoNotOptimize(*b.rval.As<int32_t>());
+    }));
+    byName.push_back(NsPerCall([&] {
+      CQevRegistry::CallByName(kName, &b.args, &b.rval);
+      benchmark::DoNotOptimize(*b.rval.As<int32_t>());
+    }));
+    byWalk.push_back(NsPerCall([&] {
+      CallByWalk(kName, &b.args, &b.rval);
+      benchmark::DoNotOptimize(*b.rval.As<int32_t>());
+    }));
+  }
+  const double d = bench::Median(direct), h = bench::Median(handle), n = bench::Median(byName),
+               w = bench::Median(byWalk);
+  std::printf("\nCall of \"%s\" among 151 functions (median of %d alternating rounds)\n", kName, kRounds);
+  std::printf("direct C++ call               %8.2f ns\n", d);
+  std::printf("walk of the path (before)     %8.2f ns   %.2fx the direct call\n", w, w / d);
+  std::printf("CQevRegistry::CallByName      %8.2f ns   %.2fx the direct call (aim: <= 5x)\n", n, n / d);
+  std::printf("CQevFunc* looked up once      %8.2f ns   %.2fx the direct call (aim: <= 1.5x)\n", h, h / d);
+}
+
 }  // namespace
 }  // namespace vorn
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return vorn::bench::RunWithComparison(argc, argv, nullptr, vorn::PrintComparison); }

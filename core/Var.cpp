@@ -9,6 +9,10 @@ namespace vorn {
 
 CVar::CVar() = default;
 
+void CVar::NoteChangeInParent() const {
+  if (const CVarList* list = m_parent ? m_parent->As<CVarList>() : nullptr) list->NoteChange();
+}
+
 CVar::~CVar() { Reset(); }
 
 bool CVar::Create(VarTypeID type, const char* name, void* data) {
@@ -33,6 +37,7 @@ bool CVar::Create(VarTypeID type, const char* name, void* data) {
   }
   m_type = type;
   m_data = data;
+  NoteChangeInParent();
   if (type == VarID_varlist) {
     if (m_data) static_cast<CVarList*>(m_data)->AssignParent(this);
   } else {
@@ -67,6 +72,7 @@ bool CVar::ReInit(VarTypeID type) {
 }
 
 void CVar::Reset() {
+  NoteChangeInParent();
   FreeData();
   m_name.clear();
   m_type = 0;
@@ -76,6 +82,7 @@ void CVar::Reset() {
 
 bool CVar::Rename(const char* name) {
   m_name = name ? name : "";
+  NoteChangeInParent();
   return true;
 }
 
@@ -125,6 +132,7 @@ bool CVar::SetDataPtr(void* data, bool freeOld, bool owns) {
   }
   m_data = data;
   m_owns = owns;
+  NoteChangeInParent();
   return true;
 }
 

@@ -108,6 +108,9 @@ class CVar {
 
  private:
   void Unbind();
+  // A change of name, type or data counts as a change of the list holding
+  // this variable (CVarList::SetChangeCounter).
+  void NoteChangeInParent() const;
 
   std::string m_name;
   VarTypeID m_type = 0;

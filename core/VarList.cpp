@@ -69,7 +69,24 @@ bool CopyItemValue(const CVar* from, CVar* to, bool (CVarList::*recurse)(const C
 
 CVarList::CVarList() = default;
 
-CVarList::~CVarList() { DeleteAll(); }
+CVarList::~CVarList() {
+  DeleteAll();
+  NoteChange();
+}
+
+void CVarList::NoteChange() const {
+  // Bounded like CVar::GetFullName: a wrong SetParent must not hang here.
+  const CVarList* list = this;
+  for (int guard = 0; list && guard < kMaxPathDepth * 4; ++guard) {
+    if (std::atomic<uint64_t>* counter = list->m_changeCounter.load(std::memory_order_relaxed)) {
+      counter->fetch_add(1, std::memory_order_acq_rel);
+      return;
+    }
+    const CVar* owner = list->m_owner;
+    const CVar* up = owner ? owner->GetParentVar() : nullptr;
+    list = up ? SubList(up) : nullptr;
+  }
+}
 
 void CVarList::Adopt(CVar* var) { var->SetParent(m_owner); }
 
@@ -274,6 +291,7 @@ bool CVarList::Create(VarTypeID type, const char* name, CVar** ppVar) {
   }
   m_items.push_back(var);
   Adopt(var);
+  NoteChange();
   if (ppVar) *ppVar = var;
   return true;
 }
@@ -457,6 +475,7 @@ bool CVarList::Add(CVar* var) {
   }
   m_items.push_back(var);
   Adopt(var);
+  NoteChange();
   return true;
 }
 
@@ -475,6 +494,7 @@ bool CVarList::AddAt(int index, CVar* var) {
   }
   m_items.insert(m_items.begin() + index, var);
   Adopt(var);
+  NoteChange();
   return true;
 }
 
@@ -514,6 +534,7 @@ bool CVarList::AddData(VarTypeID type, const char* name, void* data) {
   }
   m_items.push_back(var);
   Adopt(var);
+  NoteChange();
   return true;
 }
 
@@ -542,6 +563,7 @@ bool CVarList::RemoveItemI(int index) {
   CVar* var = m_items[size_t(index)];
   m_items.erase(m_items.begin() + index);
   var->SetParent(nullptr);
+  NoteChange();
   return true;
 }
 
@@ -550,6 +572,7 @@ bool CVarList::DeleteItemI(int index) {
   CVar* var = m_items[size_t(index)];
   m_items.erase(m_items.begin() + index);
   var->SetParent(nullptr);
+  NoteChange();
   delete var;
   return true;
 }
@@ -578,6 +601,7 @@ void CVarList::DeleteAll() {
   // time and an item's destructor never sees a half-deleted list.
   std::vector<CVar*> items;
   items.swap(m_items);
+  if (!items.empty()) NoteChange();
   for (CVar* var : items) {
     var->SetParent(nullptr);
     delete var;
@@ -596,6 +620,7 @@ bool CVarList::Sort(int fromIndex, int toIndex) {
   CVar* var = m_items[size_t(fromIndex)];
   m_items.erase(m_items.begin() + fromIndex);
   m_items.insert(m_items.begin() + toIndex, var);
+  NoteChange();
   return true;
 }
 
@@ -640,6 +665,8 @@ void CVarList::MoveItemsFrom(CVarList* src) {
     m_items.push_back(var);
     Adopt(var);
   }
+  src->NoteChange();
+  NoteChange();
 }
 
 // ---- Copying between lists ---------------------------------------------------

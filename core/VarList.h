@@ -9,6 +9,8 @@
 //
 // No lock: callers that share a list between threads keep their writes
 // apart (the settings tree has its own lock in the application object).
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,16 @@ class CVarList {
   // Moves every item of src to the end of this list (no name checks; src
   // ends empty). Used where a finished temporary list becomes the content.
   void MoveItemsFrom(CVarList* src);
+
+  // ---- Change counting ----
+  // Counts every change of this list's structure, and of the lists below
+  // it (items added, removed, deleted, moved, renamed or re-typed, and the
+  // list's own end), in counter. Whoever keeps pointers to items found by
+  // name (the function registry's index) compares the count to know they
+  // still hold. Null: not counted.
+  void SetChangeCounter(std::atomic<uint64_t>* counter) { m_changeCounter.store(counter, std::memory_order_relaxed); }
+  // Counts a change in the nearest counted list at or above this one.
+  void NoteChange() const;
 
   // ---- Copying between lists ----
   bool CopyList(const CVarList* src);    // replace by deep copies
@@ -188,6 +200,7 @@ class CVarList {
 
   std::vector<CVar*> m_items;
   CVar* m_owner = nullptr;
+  std::atomic<std::atomic<uint64_t>*> m_changeCounter{nullptr};
 };
 
 }  // namespace vorn

@@ -77,10 +77,12 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   int rc = 0;
   {
     CMainFrame frame;
+    hostUi.SetMainWindow(&frame);
     frame.show();
     if (options.onShown) options.onShown(frame);
     if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, &frame, [&frame]() { frame.close(); });
     rc = qapp.exec();
+    hostUi.SetMainWindow(nullptr);
   }
   app.WriteLogStr("Main window closed");
   // No box may wait on the GUI thread from here on.

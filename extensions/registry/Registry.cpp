@@ -1,7 +1,10 @@
 #include "extensions/registry/Registry.h"
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -17,23 +20,81 @@ namespace {
 // Function objects are not guarded: they do not change once registered.
 std::shared_mutex g_registryLock;
 
+// Counts every change under the registry list, whoever makes it: the
+// registry's own registrations, var.Delete, var.Rename, DeleteAppVar, patch
+// files, and the list's end with its tree (CVarList::SetChangeCounter).
+std::atomic<uint64_t> g_registryChanges{0};
+
 CVarList* RegistryListLocked() {
   RegisterQevFuncTypes();
   CSettingsTree* tree = GetSettingsTree();
-  return tree ? tree->GetList(kQevFuncListPath, true) : nullptr;
+  CVarList* list = tree ? tree->GetList(kQevFuncListPath, true) : nullptr;
+  if (list) list->SetChangeCounter(&g_registryChanges);
+  return list;
 }
 
-CVar* GetQevFuncVarLocked(const char* fullName) {
+struct SNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+};
+
+// The index from full dotted name to the registry's variable: one per
+// thread, so that a lookup reads it without a lock and without sharing a
+// cache line. It holds what walks found (or did not find) while the change
+// count and the tree stayed the same; any change empties it.
+struct SNameIndex {
+  uint64_t changes = ~uint64_t(0);
+  uint64_t treeSerial = 0;
+  std::unordered_map<std::string, CVar*, SNameHash, std::equal_to<>> vars;
+};
+thread_local SNameIndex t_index;
+
+enum class ELookup { found, missing, noList };
+
+// The item at the full name (whatever its type). noList: the registry list
+// could not be had (no tree).
+ELookup FindRegistryItem(std::string_view name, CVar** var) {
+  *var = nullptr;
+  CSettingsTree* tree = GetSettingsTree();
+  if (!tree) return ELookup::noList;
+  const uint64_t changes = g_registryChanges.load(std::memory_order_acquire);
+  SNameIndex& index = t_index;
+  if (index.changes != changes || index.treeSerial != tree->GetSerial()) {
+    index.vars.clear();
+    index.changes = changes;
+    index.treeSerial = tree->GetSerial();
+  }
+  if (auto it = index.vars.find(name); it != index.vars.end()) {
+    *var = it->second;
+    return *var ? ELookup::found : ELookup::missing;
+  }
+  // Not indexed yet: walk the path once. Walks use a NUL-terminated name.
+  const std::string path(name);
+  {
+    std::shared_lock lock(g_registryLock);
+    CSettingsTree::CLock treeLock(*tree);
+    CVarList* list = RegistryListLocked();
+    if (!list) return ELookup::noList;
+    *var = list->Find(path.c_str());
+  }
+  // A change during the walk may have made the answer stale for the index.
+  // Names not found are indexed too: probes for optional functions
+  // ("threadman.RunTiles") ask on every run.
+  if (g_registryChanges.load(std::memory_order_acquire) == changes) index.vars.emplace(path, *var);
+  return *var ? ELookup::found : ELookup::missing;
+}
+
+CVar* FindQevFuncVar(const char* fullName) {
   if (!fullName || !*fullName) {
     ReportError("CExtManager::GetQevFuncVar error:\r\n - invalid function name");
     return nullptr;
   }
-  CVarList* list = RegistryListLocked();
-  if (!list) {
+  CVar* var = nullptr;
+  const ELookup found = FindRegistryItem(fullName, &var);
+  if (found == ELookup::noList) {
     ReportError("CExtManager::GetQevFuncVar error:\r\n - cannot retrieve function list");
     return nullptr;
   }
-  CVar* var = list->Find(fullName);
   if (!var) return nullptr;
   if (!var->IsType(VarID_QevFunc)) {
     ReportError("CExtManager::GetQevFuncVar error:\r\n - function var is incorrect type");
@@ -81,25 +142,20 @@ bool CQevRegistry::GetQevFuncList(CVarList** ppList) {
 
 bool CQevRegistry::QevFuncExists(const char* fullName) {
   if (!fullName || !*fullName) return false;
-  std::shared_lock lock(g_registryLock);
-  CVarList* list = RegistryListLocked();
-  if (!list) {
+  CVar* var = nullptr;
+  if (FindRegistryItem(fullName, &var) == ELookup::noList) {
     ReportError("CExtManager::GetQevFuncVar error:\r\n - cannot get function list");
     return false;
   }
-  return list->Find(fullName) != nullptr;
+  return var != nullptr;
 }
 
-CVar* CQevRegistry::GetQevFuncVar(const char* fullName) {
-  std::shared_lock lock(g_registryLock);
-  return GetQevFuncVarLocked(fullName);
-}
+CVar* CQevRegistry::GetQevFuncVar(const char* fullName) { return FindQevFuncVar(fullName); }
 
 bool CQevRegistry::GetQevFunc(const char* fullName, CQevFunc** ppFunc) {
   if (!ppFunc) return false;
   *ppFunc = nullptr;
-  std::shared_lock lock(g_registryLock);
-  CVar* var = GetQevFuncVarLocked(fullName);
+  CVar* var = FindQevFuncVar(fullName);
   if (!var) return false;
   *ppFunc = var->As<CQevFunc>();
   if (!*ppFunc) {

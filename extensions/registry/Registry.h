@@ -4,9 +4,18 @@
 // variable of type 510 in the settings-tree list "Extensions.Functions.Fennmark";
 // every component but the last is a nested list.
 //
-// Thread safety: registrations and lookups take the registry lock (shared
-// for lookups); a call runs without it. Lock order: the registry lock before
-// the settings tree's lock (core/settings/SettingsTree.h).
+// Lookups by full name go through an index (one per thread) from the name
+// to its variable: no lock, no walk of the path and no heap allocation once a
+// name has been found. The index is emptied whenever anything under the list
+// changes (registration, var.Delete, var.Rename, DeleteAppVar, patch files:
+// the list counts its changes, CVarList::SetChangeCounter) and when the
+// settings tree is another one. A caller that calls one function often
+// looks it up once and keeps the CQevFunc*.
+//
+// Thread safety: registrations and the first walk of a name take the
+// registry lock (shared for walks); an indexed lookup and a call run
+// without it. Lock order: the registry lock before the settings tree's lock
+// (core/settings/SettingsTree.h).
 //
 // The extension manager offers these operations under its own name; their
 // messages are the manager's.

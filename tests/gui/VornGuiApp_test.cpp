@@ -1,6 +1,8 @@
 #include "app/ui/VornGuiApp.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QFont>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -12,6 +14,7 @@
 #include <sstream>
 
 #include "app/ui/MainFrame.h"
+#include "core/ui/HostUi.h"
 #include "platform/MsgBox.h"
 
 namespace vorn {
@@ -32,6 +35,12 @@ TEST(VornGuiApp, StartsShowsTheMainWindowAndQuitsCleanly) {
     EXPECT_EQ(GetVornApp()->GetInteractive(), 1);
     EXPECT_NE(GetMessageBoxHook(), nullptr);
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    // The window services' handles are the GUI's own objects.
+    EXPECT_EQ(CHostUiCall()->GetMainHWND(), static_cast<QWidget*>(&frame));
+    EXPECT_NE(CHostUiCall()->GetAppIcon(), nullptr);
+    const auto* font = static_cast<const QFont*>(CHostUiCall()->GetStdFontHandle("StdFont"));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(*font, QApplication::font());  // the settings ask for the system's font
     checked = true;
   };
   int argc = 1;

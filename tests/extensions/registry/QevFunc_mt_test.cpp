@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/settings/SettingsTree.h"
 #include "core/ui/HostUi.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
@@ -160,6 +161,64 @@ TEST(RegistryThreads, RegistrationsBesideLookupsAndCalls) {
   reader.join();
   EXPECT_GT(found.load(), 0);
   EXPECT_TRUE(CQevRegistry::QevFuncExists("calc.fam9.F199"));
+}
+
+// Lookups through the name index on several threads while another thread
+// deletes, renames and registers other names under the tree's lock: every
+// reader finds its own functions on every pass, and never a deleted one
+// after it has seen it gone.
+TEST(RegistryThreads, IndexedLookupsBesideChangesUnderTheList) {
+  CHeadlessHost fx;
+  constexpr int kReaders = 3;
+  for (int r = 0; r < kReaders; ++r) {
+    const std::string name = "calc.reader" + std::to_string(r) + ".Fixed";
+    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
+  }
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "calc.victims.V" + std::to_string(i);
+    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> misses{0};
+  std::latch readersStarted(kReaders);
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&, r] {
+      const std::string mine = "calc.reader" + std::to_string(r) + ".Fixed";
+      CVar rval;
+      rval.Create(VarID_bool, "r");
+      bool first = true;
+      while (!stop) {
+        CQevFunc* f = nullptr;
+        if (!CQevRegistry::GetQevFunc(mine.c_str(), &f) || !f->CallFunction(nullptr, &rval)) ++misses;
+        CQevRegistry::QevFuncExists("calc.victims.V7");
+        if (first) readersStarted.count_down();
+        first = false;
+      }
+    });
+  }
+  readersStarted.wait();
+  CSettingsTree& tree = *GetSettingsTree();
+  for (int i = 0; i < 50; ++i) {
+    {
+      CSettingsTree::CLock lock(tree);
+      CVarList* victims = tree.GetList("Extensions.Functions.Fennmark.calc.victims", false);
+      ASSERT_NE(victims, nullptr);
+      if (i % 2) {
+        victims->DeleteItemA(("V" + std::to_string(i)).c_str());
+      } else if (CVar* v = victims->Find("V" + std::to_string(i))) {
+        v->Rename("R" + std::to_string(i));
+      }
+    }
+    const std::string added = "calc.added.A" + std::to_string(i);
+    EXPECT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, added.c_str(), VarID_bool, nullptr), nullptr);
+  }
+  tree.DeleteAppVar("Extensions.Functions.Fennmark.calc.victims");
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(misses.load(), 0);
+  EXPECT_FALSE(CQevRegistry::QevFuncExists("calc.victims.V7"));
+  EXPECT_TRUE(CQevRegistry::QevFuncExists("calc.added.A49"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "core/settings/SettingsTree.h"
 #include "extensions/ExtDLL.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
 
 namespace vorn {
 
@@ -55,6 +57,19 @@ bool CLoaderHost::IsLoaded(const std::string& name) {
   const int i = handles ? handles->FindItemA(name) : -1;
   const CExtDLL* dll = i >= 0 ? handles->At(i)->As<CExtDLL>() : nullptr;
   return dll && dll->IsLoaded();
+}
+
+bool CLoaderHost::AddProjectMaps(std::initializer_list<const char*> names) {
+  CVarList* maps = nullptr;
+  if (!InitProjectObject() || !GetMapList(&maps)) return false;
+  for (const char* name : names) {
+    CVar* var = nullptr;
+    if (GetMapVar(name, &var)) continue;
+    CSettingsTree::CLock lock(Settings());
+    if (!maps->Create(VarID_map, name, &var) || !var->As<CMapWrap>()) return false;
+    var->As<CMapWrap>()->SetMapName(name);
+  }
+  return true;
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
-// CLoaderHost: a headless host with an extension manager, for the tests
+// CLoaderHost: a headless host with an extension manager (and, on request,
+// the project object: InitProjectObject), for the tests
 // that load real .qev files: the fixture plug-ins built by tests/CMakeLists
 // (LoaderGood, LoaderInitFalse ...; VORN_LOADER_FIXTURE_DIR) and the
 // delivered ones (VORN_EXT_DIR). It counts the saves of the settings files
@@ -10,15 +11,16 @@
 //   host.Install("LoaderGood");            // an enabled entry, absolute path
 //   ASSERT_TRUE(host.Manager().LoadDLL("LoaderGood"));
 #include <atomic>
+#include <initializer_list>
 #include <string>
 
 #include "core/VarList.h"
 #include "extensions/ExtManager.h"
-#include "support/core/HeadlessHost.h"
+#include "support/project/ProjectHost.h"
 
 namespace vorn {
 
-class CLoaderHost : public CHeadlessHost {
+class CLoaderHost : public CProjectHost {
  public:
   CLoaderHost();
   ~CLoaderHost();
@@ -34,6 +36,8 @@ class CLoaderHost : public CHeadlessHost {
   // A bool item of an entry; -1 when absent.
   int Flag(const std::string& name, const char* item);
   bool IsLoaded(const std::string& name);
+  // The project object with a map variable of each name (not initialised).
+  bool AddProjectMaps(std::initializer_list<const char*> names);
 
   int ExtensionsSaves() const { return m_extSaves.load(); }
   int FormatsSaves() const { return m_formatSaves.load(); }
