@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "calc/water/WaterCalc.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -107,6 +108,8 @@ void CExtManager::RegisterCoreFunctions() {
   // calc.AM, calc.VM, calc.MaskGen, classes.maskgen, calc.TN, calc.LM, calc.TX.
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
+  // Water: the steps of jobs 3 and 301 to 304.
+  RegisterWaterFunctions();
   // qevfunc, application, settings, project, view, calcman, file, system,
   // classes.format, classes.climate, "classes.landtype.GetName", climate,
   // overlay, then "file.SaveDlg" and "file.OpenDlg".
