@@ -318,6 +318,9 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   // (project/MapGroupWater.cpp); the job runs WM_ManualFloodCalc.
   void WM_FloodManual(int32_t seedX, int32_t seedY, float level, int32_t minArea, int32_t maxArea, uint8_t waterType,
                       uint8_t testMode, uint8_t failType, bool updateView);
+  // The request list alone (the first half of WM_FloodManual).
+  bool WM_SetManualFloodRequest(int32_t seedX, int32_t seedY, float level, int32_t minArea, int32_t maxArea,
+                                uint8_t waterType, uint8_t testMode, uint8_t failType, bool updateView);
   bool WM_ManualFloodCalc();
   // Job 9: the steps the AutoCalc list asks for, through their jobs.
   bool AutoComplete();

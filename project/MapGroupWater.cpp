@@ -18,20 +18,26 @@ namespace vorn {
 void CMapGroup::WM_FloodManual(int32_t seedX, int32_t seedY, float level, int32_t minArea, int32_t maxArea,
                                uint8_t waterType, uint8_t testMode, uint8_t failType, bool updateView) {
   WriteLogStr("Flooding water body (manual)");
+  if (WM_SetManualFloodRequest(seedX, seedY, level, minArea, maxArea, waterType, testMode, failType, updateView))
+    RunThreadCalc(kJobManualFlood);
+}
+
+bool CMapGroup::WM_SetManualFloodRequest(int32_t seedX, int32_t seedY, float level, int32_t minArea, int32_t maxArea,
+                                         uint8_t waterType, uint8_t testMode, uint8_t failType, bool updateView) {
   {
     std::lock_guard lock(m_groupLock);
     CVar* temp = nullptr;
     CVarList* tempList = nullptr;
     if (!m_groupList.GetOrCreate(VarID_varlist, "Temp", &temp) || !temp || !(tempList = temp->As<CVarList>())) {
       ReportError("CMapGroup::WM_FloodManual error:\r\nCan neither retrieve nor create 'Temp' list");
-      return;
+      return false;
     }
     tempList->DeleteItemA("ManualFlood");
     CVar* req = nullptr;
     CVarList* list = nullptr;
     if (!tempList->Create(VarID_varlist, "ManualFlood", &req) || !req || !(list = req->As<CVarList>())) {
       ReportError("CMapGroup::WM_FloodManual error:\r\nCannot create 'ManualFlood' list");
-      return;
+      return false;
     }
     struct SItem {
       const char* name;
@@ -46,11 +52,11 @@ void CMapGroup::WM_FloodManual(int32_t seedX, int32_t seedY, float level, int32_
     for (const SItem& item : items) {
       if (!list->AddValue(item.type, item.name, item.value)) {
         ReportErrorF("CMapGroup::WM_FloodManual error:\r\nCannot create '%s' in 'ManualFlood' list", item.name);
-        return;
+        return false;
       }
     }
   }
-  RunThreadCalc(kJobManualFlood);
+  return true;
 }
 
 namespace {

@@ -158,16 +158,14 @@ TEST_F(FloodStepsTest, FloodAllWithoutItsSettingsFails) {
   EXPECT_TRUE(rec.HasError("CMapGroup::WM_FloodAll error:\r\n - cannot get group setting"));
 }
 
-TEST_F(FloodStepsTest, JobThreeRunsPlaneAndSeaAndShowsTheWaterMap) {
+TEST_F(FloodStepsTest, JobThreeRunsPlaneAndSea) {
   SeaProject();
   SeaSeed(0, 0);
   FloodAllSettings(false, true, true, false, false);
-  ASSERT_TRUE(group->RunThreadCalc(kJobFloodAll));
-  ASSERT_TRUE(group->WaitForWorker(20000));
+  ASSERT_TRUE(group->RunCalc(kJobFloodAll));
   EXPECT_TRUE(group->GetOpFlag("FloodAll"));
-  EXPECT_GT(CountType(10), 0);
-  ASSERT_FALSE(view.shown.empty());
-  EXPECT_EQ(view.shown.back(), "WM");
+  EXPECT_TRUE(group->GetOpFlag("FloodSea"));
+  EXPECT_EQ(CountType(10), 32 * 64 - 16 * 16);
 }
 
 }  // namespace

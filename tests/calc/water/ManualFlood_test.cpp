@@ -25,17 +25,18 @@ class ManualFloodTest : public WaterTest {
     for (int y = 0; y < 70; ++y)
       for (int x = 0; x < 8; ++x) SetWater(x, y, 10, 0.0f, 1);
   }
-  // Job 304 as the flood tool starts it.
-  void Flood(int x, int y, float level, int32_t maxArea, uint8_t type = 30) {
-    group->WM_FloodManual(x, y, level, 0, maxArea, type, 1, 0, true);
-    ASSERT_TRUE(group->WaitForWorker(20000));
+  // Job 304's step as the flood tool's request starts it (the thread's
+  // part is ManualFlood_mt_test).
+  bool Flood(int x, int y, float level, int32_t maxArea, uint8_t type = 30, bool updateView = true) {
+    EXPECT_TRUE(group->WM_SetManualFloodRequest(x, y, level, 0, maxArea, type, 1, 0, updateView));
+    return group->RunCalc(kJobManualFlood);
   }
 };
 
 TEST_F(ManualFloodTest, AcceptedFloodMakesABodyAndRedrawsItsBlocks) {
   Project();
   view.displayMode = kDisplayModeWM;
-  Flood(32, 32, -2.0f, -1);
+  EXPECT_TRUE(Flood(32, 32, -2.0f, -1));
   ASSERT_EQ(mxWBL_GetCount(Map("WM")), 1);
   CWaterBody* body = nullptr;
   ASSERT_TRUE(mxWBL_GetWB(Map("WM"), 0, &body));
@@ -55,7 +56,7 @@ TEST_F(ManualFloodTest, AcceptedFloodMakesABodyAndRedrawsItsBlocks) {
 
 TEST_F(ManualFloodTest, ViewShowingAnotherMapIsSwitchedToTheWaterMap) {
   Project();
-  Flood(32, 32, -2.0f, -1);
+  EXPECT_TRUE(Flood(32, 32, -2.0f, -1));
   EXPECT_TRUE(view.regions.empty());
   ASSERT_FALSE(view.shown.empty());
   EXPECT_EQ(view.shown.front(), "WM");
@@ -64,7 +65,7 @@ TEST_F(ManualFloodTest, ViewShowingAnotherMapIsSwitchedToTheWaterMap) {
 
 TEST_F(ManualFloodTest, SeedAboveTheLevelFails) {
   Project();
-  Flood(60, 60, 5.0f, -1);
+  EXPECT_TRUE(Flood(60, 60, 5.0f, -1));
   EXPECT_TRUE(rec.HasNote("Flood failed:\r\nWater-level is under either water or land height"));
   EXPECT_EQ(mxWBL_GetCount(Map("WM")), 0);
   EXPECT_EQ(CountType(30), 0);
@@ -72,7 +73,7 @@ TEST_F(ManualFloodTest, SeedAboveTheLevelFails) {
 
 TEST_F(ManualFloodTest, LakeReachingTheSeaIsRejectedAndTheWaterMapKept) {
   Project();
-  Flood(60, 60, 15.0f, -1);
+  EXPECT_TRUE(Flood(60, 60, 15.0f, -1));
   EXPECT_TRUE(rec.HasNote("Flood failed:\r\nLakes cannot overflood sea"));
   EXPECT_EQ(CountType(30) + CountType(31), 0);
   EXPECT_EQ(CountType(10), 8 * 70);
@@ -81,7 +82,7 @@ TEST_F(ManualFloodTest, LakeReachingTheSeaIsRejectedAndTheWaterMapKept) {
 
 TEST_F(ManualFloodTest, LakeStartedOnOceanIsRefusedAtOnce) {
   Project();
-  Flood(3, 3, 5.0f, -1);
+  EXPECT_FALSE(Flood(3, 3, 5.0f, -1));
   EXPECT_TRUE(rec.HasNote("CMapGroup::WM_FloodManual report:\r\nFlood test failed at starting pixel"));
   EXPECT_FALSE(rec.HasNote("Flood failed"));
   for (const char* name : {"HF", "WM"}) EXPECT_FALSE(Map(name)->GetBusyFlag()) << name;
@@ -90,7 +91,7 @@ TEST_F(ManualFloodTest, LakeStartedOnOceanIsRefusedAtOnce) {
 TEST_F(ManualFloodTest, FloodOverMaxAreaReportsBothAreas) {
   Project();
   Map("WM")->SetHorizScale(100.0f);  // 0.01 sq. km a pixel
-  Flood(32, 32, -2.0f, 50);
+  EXPECT_TRUE(Flood(32, 32, -2.0f, 50));
   ASSERT_EQ(rec.CountNotes("Maximum area exceeded"), 1);
   const std::string note = rec.Notes().back();
   double area = 0, maxArea = 0;
@@ -105,8 +106,7 @@ TEST_F(ManualFloodTest, FloodOverMaxAreaReportsBothAreas) {
 
 TEST_F(ManualFloodTest, RequestItemsAreReadBack) {
   Project();
-  group->WM_FloodManual(32, 32, -2.0f, 0, -1, 30, 1, 0, false);
-  ASSERT_TRUE(group->WaitForWorker(20000));
+  EXPECT_TRUE(Flood(32, 32, -2.0f, -1, 30, false));
   CVar* var = nullptr;
   ASSERT_TRUE(group->GetGroupVarList()->GetItemA("Temp.ManualFlood", &var));
   CVarList* list = var->As<CVarList>();
