@@ -44,10 +44,14 @@ bool CMapGroup::WM_SetManualFloodRequest(int32_t seedX, int32_t seedY, float lev
       VarTypeID type;
       const void* value;
     };
-    const SItem items[] = {{"i", VarID_int, &seedX},          {"j", VarID_int, &seedY},
-                           {"WaterLevel", VarID_float, &level}, {"MinArea", VarID_int, &minArea},
-                           {"MaxArea", VarID_int, &maxArea},    {"WaterType", VarID_byte, &waterType},
-                           {"TestMode", VarID_byte, &testMode}, {"FailTestType", VarID_byte, &failType},
+    const SItem items[] = {{"i", VarID_int, &seedX},
+                           {"j", VarID_int, &seedY},
+                           {"WaterLevel", VarID_float, &level},
+                           {"MinArea", VarID_int, &minArea},
+                           {"MaxArea", VarID_int, &maxArea},
+                           {"WaterType", VarID_byte, &waterType},
+                           {"TestMode", VarID_byte, &testMode},
+                           {"FailTestType", VarID_byte, &failType},
                            {"UpdateView", VarID_bool, &updateView}};
     for (const SItem& item : items) {
       if (!list->AddValue(item.type, item.name, item.value)) {
@@ -69,9 +73,9 @@ struct SAutoStep {
   const char* map;   // shown after it
 };
 constexpr SAutoStep kAutoSteps[] = {
-    {"GenDM", kJobGenDM, "DM_GenMap", "DM"},       {"GenHF", kJobGenHF, "HF_GenMap", "HF"},
+    {"GenDM", kJobGenDM, "DM_GenMap", "DM"},         {"GenHF", kJobGenHF, "HF_GenMap", "HF"},
     {"FloodAll", kJobFloodAll, "WM_FloodAll", "WM"}, {"GenAM", kJobGenAM, "AM_GenMap", "AM"},
-    {"GenTN", kJobGenTN, "TN_GenMap", "TN"},       {"GenLM", kJobGenLM, "LM_GenMap", "LM"},
+    {"GenTN", kJobGenTN, "TN_GenMap", "TN"},         {"GenLM", kJobGenLM, "LM_GenMap", "LM"},
     {"GenTX", kJobGenTX, "TX_GenMap", "TX"},
 };
 
@@ -128,9 +132,8 @@ bool CMapGroup::AutoComplete() {
   {
     std::lock_guard lock(m_groupLock);
     CVar* var = nullptr;
-    CVarList* list = m_settings && m_settings->GetItemA("temp-no-save.AutoCalc", &var) && var
-                         ? var->As<CVarList>()
-                         : nullptr;
+    CVarList* list =
+        m_settings && m_settings->GetItemA("temp-no-save.AutoCalc", &var) && var ? var->As<CVarList>() : nullptr;
     if (!list) {
       ReportError("AutoComplete error:\r\n - cannot get AutoCalc settings");
       return false;

@@ -66,14 +66,12 @@ SFloodTiles FloodTilesOf(CMapWrap* wm, CMapWrap* test) {
   return {std::max(wm->GetWidth(), wm->GetHeight()), 1, 1};
 }
 
-bool AllInit(CMapWrap* a, CMapWrap* b, CMapWrap* c) {
-  return a && b && c && a->IsInit() && b->IsInit() && c->IsInit();
-}
+bool AllInit(CMapWrap* a, CMapWrap* b, CMapWrap* c) { return a && b && c && a->IsInit() && b->IsInit() && c->IsInit(); }
 
 }  // namespace
 
-bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const int32_t rect[4],
-                    const SFloodCommit& c, const char* readFailure) {
+bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const int32_t rect[4], const SFloodCommit& c,
+                    const char* readFailure) {
   const bool test = c.mode != CMapGroup::kFloodDirect;
   const uint8_t shoreType = WaterShoreType(c.waterType);
   const int s = std::max(1, int(pByteMap->GetHorizScale()));
@@ -107,8 +105,9 @@ bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const 
             return false;
           }
           if (aux.FloodState != kFloodStateFront && aux.FloodState != kFloodStateSettled) continue;
-          const bool mine = test ? (aux.TestType == c.waterType || aux.TestType == shoreType)
-                                 : ((wm.Type == c.waterType || wm.Type == shoreType) && wm.WaterID == uint16_t(c.waterId));
+          const bool mine =
+              test ? (aux.TestType == c.waterType || aux.TestType == shoreType)
+                   : ((wm.Type == c.waterType || wm.Type == shoreType) && wm.WaterID == uint16_t(c.waterId));
           if (!mine) continue;
           if (c.rejected) {
             aux.TestType = test ? c.failType : 0;
@@ -173,10 +172,10 @@ int32_t CMapGroup::WM_FloodTile(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM,
         for (const auto& d : kNeighbours) {
           const int nx = px + d[0], ny = py + d[1];
           int r1 = 0, r2 = 0;
-          if (wm.Type != 0) r1 = calc_WM_TestPixelFlood(pHF, pWM, pTestWM, nx, ny, wm.Type, wm.Level, false, wm.WaterID,
-                                                        false);
-          if (aux.TestType != 0) r2 = calc_WM_TestPixelFlood(pHF, pWM, pTestWM, nx, ny, aux.TestType, aux.Level, true, 0,
-                                                             false);
+          if (wm.Type != 0)
+            r1 = calc_WM_TestPixelFlood(pHF, pWM, pTestWM, nx, ny, wm.Type, wm.Level, false, wm.WaterID, false);
+          if (aux.TestType != 0)
+            r2 = calc_WM_TestPixelFlood(pHF, pWM, pTestWM, nx, ny, aux.TestType, aux.Level, true, 0, false);
           if (r1 < 0 || r2 < 0) {
             // The rectangle still encloses what this pixel flooded, so the
             // commit pass clears those marks too.
@@ -266,9 +265,10 @@ int64_t CMapGroup::WM_RunFlood_Tiled(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTe
               bool ok = false;
               const uint8_t state = GetByte(pByteMap, bx, by, &ok);
               if (!ok) {
-                ReportErrorF("CMapGroup::WM_RunFlood_Tiled error\r\n - ByteMap.GetPixel returned false for pixel %d, %d "
-                             "(size = %d x %d)",
-                             bx, by, nbx, nby);
+                ReportErrorF(
+                    "CMapGroup::WM_RunFlood_Tiled error\r\n - ByteMap.GetPixel returned false for pixel %d, %d "
+                    "(size = %d x %d)",
+                    bx, by, nbx, nby);
                 ReportErrorF(">> Debug info: dmx1 = %d, dmx2 = %d, dmy1 = %d, dmy2 = %d", fwd ? bx1 : bx2,
                              fwd ? bx2 : bx1, fwd ? by1 : by2, fwd ? by2 : by1);
                 return kFloodAccess;
@@ -356,7 +356,8 @@ int64_t CMapGroup::WM_FloodLake(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM,
     if (mode == kFloodDirect) mxWM_DelWB_by_ID(pWM, waterId);
   };
   const bool test = mode != kFloodDirect;
-  const int seed = calc_WM_TestPixelFlood(pHF, pWM, pTestWM, seedX, seedY, waterType, level, test, uint16_t(waterId), true);
+  const int seed =
+      calc_WM_TestPixelFlood(pHF, pWM, pTestWM, seedX, seedY, waterType, level, test, uint16_t(waterId), true);
   if (seed <= 0) {
     dropEmptyRecord();
     return 0;
@@ -399,6 +400,5 @@ int64_t CMapGroup::WM_FloodLake(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM,
   SFloodCommit commit{waterType, mode, failType, rejected, waterId, level};
   return WM_CommitFlood(pWM, pTestWM, pByteMap, rect, commit, nullptr) ? count : 0;
 }
-
 
 }  // namespace vorn

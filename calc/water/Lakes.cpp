@@ -77,8 +77,7 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
   CMapGroup* group = run.Group();
   if (!pDM || !pDM->IsInitAs(MAPTYPE_DM)) return run.Fail("design map not initialised.");
   if (!pHF || !pHF->IsInitAs(MAPTYPE_HF)) return run.Fail("heightfield not initialised.");
-  if (!pWM || !pWM->IsInitAs(MAPTYPE_WM) || pWM->GetWidth() != pHF->GetWidth() ||
-      pWM->GetHeight() != pHF->GetHeight())
+  if (!pWM || !pWM->IsInitAs(MAPTYPE_WM) || pWM->GetWidth() != pHF->GetWidth() || pWM->GetHeight() != pHF->GetHeight())
     return run.Fail("incorrect water map size / type");
   if (!pTestWM) return run.Fail("AuxWM not initialised");
   group->WM_ClearTests();

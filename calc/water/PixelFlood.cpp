@@ -1,7 +1,7 @@
 // The pixel rule of every flood: may this pixel take water of a type at a
 // level, and what it becomes.
-#include "core/Report.h"
 #include "calc/water/WaterCalc.h"
+#include "core/Report.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
 
@@ -11,9 +11,7 @@ namespace {
 
 enum class EAllow { No, Yes, Conflict };
 
-bool IsSeaType(uint8_t t) {
-  return t == WM_TYPE_OCEAN || t == WM_TYPE_SEASHORE || t == WM_TYPE_20 || t == WM_TYPE_21;
-}
+bool IsSeaType(uint8_t t) { return t == WM_TYPE_OCEAN || t == WM_TYPE_SEASHORE || t == WM_TYPE_20 || t == WM_TYPE_21; }
 
 // May a pixel holding type t at oldLevel take the new type n at level?
 EAllow MayTake(uint8_t t, float oldLevel, uint8_t n, float level) {
@@ -33,10 +31,8 @@ uint8_t WaterShoreType(uint8_t waterType) {
   switch (waterType) {
     case WM_TYPE_OCEAN:
     case WM_TYPE_20:
-    case WM_TYPE_LAKE:
-      return uint8_t(waterType + 1);
-    default:
-      return 0;
+    case WM_TYPE_LAKE: return uint8_t(waterType + 1);
+    default: return 0;
   }
 }
 

@@ -75,8 +75,23 @@ struct SSweep {
   bool rowMajor;
   int dx, dy;
 };
-constexpr SSweep kSweeps[8] = {{true, 1, 1},   {true, -1, -1}, {false, 1, 1}, {false, -1, -1},
-                               {true, 1, -1},  {true, -1, 1},  {false, 1, -1}, {false, -1, 1}};
+constexpr SSweep kSweeps[8] = {{true, 1, 1},  {true, -1, -1}, {false, 1, 1},  {false, -1, -1},
+                               {true, 1, -1}, {true, -1, 1},  {false, 1, -1}, {false, -1, 1}};
+
+// fn(x, y) -> bool (false stops) over x1..x2 by y1..y2 in the sweep's order
+// and directions; false when stopped.
+template <class Fn>
+bool ForEachInSweep(const SSweep& sw, int x1, int x2, int y1, int y2, Fn&& fn) {
+  const int nOuter = sw.rowMajor ? y2 - y1 + 1 : x2 - x1 + 1;
+  const int nInner = sw.rowMajor ? x2 - x1 + 1 : y2 - y1 + 1;
+  for (int o = 0; o < nOuter; ++o)
+    for (int n = 0; n < nInner; ++n) {
+      const int a = sw.rowMajor ? n : o, b = sw.rowMajor ? o : n;
+      const int x = sw.dx > 0 ? x1 + a : x2 - a, y = sw.dy > 0 ? y1 + b : y2 - b;
+      if (!fn(x, y)) return false;
+    }
+  return true;
+}
 
 // The state of one run shared by the tile and block walks.
 struct SWtableRun {
@@ -100,177 +115,155 @@ bool calc_WM_FloodWaterTableBlock(SWtableRun& r, const SSweep& sw, int bx, int b
   // Inner and outer axis steps as pixel offsets.
   const int inX = sw.rowMajor ? sw.dx : 0, inY = sw.rowMajor ? 0 : sw.dy;
   const int outX = sw.rowMajor ? 0 : sw.dx, outY = sw.rowMajor ? sw.dy : 0;
-  const int nOuter = sw.rowMajor ? y2 - y1 + 1 : x2 - x1 + 1;
-  const int nInner = sw.rowMajor ? x2 - x1 + 1 : y2 - y1 + 1;
   const SWtableParams& p = r.p;
-  for (int o = 0; o < nOuter; ++o) {
-    for (int n = 0; n < nInner; ++n) {
-      int x, y;
-      if (sw.rowMajor) {
-        y = sw.dy > 0 ? y1 + o : y2 - o;
-        x = sw.dx > 0 ? x1 + n : x2 - n;
-      } else {
-        x = sw.dx > 0 ? x1 + o : x2 - o;
-        y = sw.dy > 0 ? y1 + n : y2 - n;
-      }
-      if (r.group->IsAbortSet()) {
-        r.stop = true;
-        return true;
-      }
-      ThrottleWork(r.group->GetThrottleDelay(), r.group->GetThrottlePeriod(), kThrottleMultiplier, &r.throttle);
-      WMpxl px{};
-      float h = 0, s = 0;
-      if (!r.wm->GetPixel(x, y, &px) || !r.hf->GetPixel(x, y, &h)) {
-        ReportErrorF("calc_WM_FloodWaterTableBlock error:\r\n - GetPixel returned false for WM pixel %d, %d", x, y);
-        r.stop = true;
-        return true;
-      }
-      if (r.ws && !r.ws->GetPixel(x, y, &s)) {
-        ReportError("calc_WM_FloodWaterTableBlock error:\r\n - GetPixel returned false for WS");
-        r.stop = true;
-        return true;
-      }
-      if (r.first) {
-        if (px.Type == WM_TYPE_DRY) {
-          px = {0, kWaterTableType, px.Spare, h - p.maxDepth};
-          r.wm->SetPixel(x, y, &px);
-        } else if (px.Type == kWaterTableType && px.Level < h - p.maxDepth) {
-          px.Level = h - p.maxDepth;
-          r.wm->SetPixel(x, y, &px);
-        }
-      }
-      // Neighbours A (behind on the inner axis), B and C (its diagonals),
-      // D and E (ahead and behind on the outer axis).
-      struct SNb {
-        int ox, oy;
-        float lossFactor;
-      };
-      const SNb nbs[5] = {{-inX, -inY, 1.0f},
-                          {-inX + outX, -inY + outY, kDiagonal},
-                          {-inX - outX, -inY - outY, kDiagonal},
-                          {outX, outY, 1.0f},
-                          {-outX, -outY, 1.0f}};
-      struct SCand {
-        bool water = false, read = false;
-        float delta = 0, sal = 0, lossFactor = 1;
-        uint16_t id = 0;
-      } cand[5];
-      bool haveBest = false;
-      float best = 0;
-      uint16_t bestId = 0;
-      for (int i = 0; i < 5; ++i) {
-        int nx = x + nbs[i].ox, ny = y + nbs[i].oy;
-        WMpxl npx{};
-        float nh = 0, ns = 0;
-        if (!r.wm->CheckCoords(nx, ny) || !r.wm->GetPixel(nx, ny, &npx) || !r.hf->GetPixel(nx, ny, &nh) ||
-            (r.ws && !r.ws->GetPixel(nx, ny, &ns)))
-          continue;  // A outside the map is dry ground: no water either
-        cand[i].read = true;
-        cand[i].sal = ns;
-        cand[i].lossFactor = nbs[i].lossFactor;
-        if (npx.Type == WM_TYPE_DRY) continue;
-        const float loss = p.L * nbs[i].lossFactor + (npx.Level > h ? npx.Level - h : 0.0f);
-        const float k = h > nh ? p.rise : p.fall;
-        const float delta = k * (h - nh) - loss;
-        const float c = npx.Level + delta;
-        cand[i].water = true;
-        cand[i].delta = delta;
-        cand[i].id = npx.WaterID;
-        if (!haveBest || c > best) {
-          haveBest = true;
-          best = c;
-          bestId = npx.WaterID;
-        }
-      }
-      if (haveBest && (px.Type == WM_TYPE_DRY || (px.Type == kWaterTableType && best - px.Level > p.T))) {
-        px.Type = kWaterTableType;
-        px.Level = best;
-        px.WaterID = bestId;
+  ForEachInSweep(sw, x1, x2, y1, y2, [&](int x, int y) {
+    if (r.group->IsAbortSet()) {
+      r.stop = true;
+      return false;
+    }
+    ThrottleWork(r.group->GetThrottleDelay(), r.group->GetThrottlePeriod(), kThrottleMultiplier, &r.throttle);
+    WMpxl px{};
+    float h = 0, s = 0;
+    if (!r.wm->GetPixel(x, y, &px) || !r.hf->GetPixel(x, y, &h)) {
+      ReportErrorF("calc_WM_FloodWaterTableBlock error:\r\n - GetPixel returned false for WM pixel %d, %d", x, y);
+      r.stop = true;
+      return false;
+    }
+    if (r.ws && !r.ws->GetPixel(x, y, &s)) {
+      ReportError("calc_WM_FloodWaterTableBlock error:\r\n - GetPixel returned false for WS");
+      r.stop = true;
+      return false;
+    }
+    if (r.first) {
+      if (px.Type == WM_TYPE_DRY) {
+        px = {0, kWaterTableType, px.Spare, h - p.maxDepth};
         r.wm->SetPixel(x, y, &px);
-        ++changes;
-      }
-      if (!r.ws) continue;
-      if (IsSeaType(px.Type)) {
-        if (r.first) {
-          const float one = 1.0f;
-          r.ws->SetPixel(x, y, &one);
-        }
-      } else if (IsLakeType(px.Type)) {
-        float top = 0;
-        bool any = false;
-        for (const SCand& c : cand)
-          if (c.read && (!any || c.sal > top)) top = c.sal, any = true;
-        const float nsal = std::max(0.0f, top - p.lakeLoss);
-        if (any && nsal - s > 0 && nsal - s > p.salinTolerance) {
-          r.ws->SetPixel(x, y, &nsal);
-          ++changes;
-        }
-      } else if (px.Type == kWaterTableType) {
-        float win = s;
-        for (const SCand& c : cand) {
-          if (!c.water) continue;
-          float v;
-          if (c.delta > 0)
-            v = c.sal * std::exp(-p.g * c.delta);
-          else if (c.sal > s)
-            v = c.sal;
-          else
-            continue;
-          if (v > 0) v = std::max(0.0f, v - p.Ls * c.lossFactor);
-          if (v > win) win = v;
-        }
-        if (win - s > p.salinTolerance) {
-          r.ws->SetPixel(x, y, &win);
-          ++changes;
-        }
+      } else if (px.Type == kWaterTableType && px.Level < h - p.maxDepth) {
+        px.Level = h - p.maxDepth;
+        r.wm->SetPixel(x, y, &px);
       }
     }
-  }
+    // Neighbours A (behind on the inner axis), B and C (its diagonals),
+    // D and E (ahead and behind on the outer axis).
+    struct SNb {
+      int ox, oy;
+      float lossFactor;
+    };
+    const SNb nbs[5] = {{-inX, -inY, 1.0f},
+                        {-inX + outX, -inY + outY, kDiagonal},
+                        {-inX - outX, -inY - outY, kDiagonal},
+                        {outX, outY, 1.0f},
+                        {-outX, -outY, 1.0f}};
+    struct SCand {
+      bool water = false, read = false;
+      float delta = 0, sal = 0, lossFactor = 1;
+      uint16_t id = 0;
+    } cand[5];
+    bool haveBest = false;
+    float best = 0;
+    uint16_t bestId = 0;
+    for (int i = 0; i < 5; ++i) {
+      int nx = x + nbs[i].ox, ny = y + nbs[i].oy;
+      WMpxl npx{};
+      float nh = 0, ns = 0;
+      if (!r.wm->CheckCoords(nx, ny) || !r.wm->GetPixel(nx, ny, &npx) || !r.hf->GetPixel(nx, ny, &nh) ||
+          (r.ws && !r.ws->GetPixel(nx, ny, &ns)))
+        continue;  // A outside the map is dry ground: no water either
+      cand[i].read = true;
+      cand[i].sal = ns;
+      cand[i].lossFactor = nbs[i].lossFactor;
+      if (npx.Type == WM_TYPE_DRY) continue;
+      const float loss = p.L * nbs[i].lossFactor + (npx.Level > h ? npx.Level - h : 0.0f);
+      const float k = h > nh ? p.rise : p.fall;
+      const float delta = k * (h - nh) - loss;
+      const float c = npx.Level + delta;
+      cand[i].water = true;
+      cand[i].delta = delta;
+      cand[i].id = npx.WaterID;
+      if (!haveBest || c > best) {
+        haveBest = true;
+        best = c;
+        bestId = npx.WaterID;
+      }
+    }
+    if (haveBest && (px.Type == WM_TYPE_DRY || (px.Type == kWaterTableType && best - px.Level > p.T))) {
+      px.Type = kWaterTableType;
+      px.Level = best;
+      px.WaterID = bestId;
+      r.wm->SetPixel(x, y, &px);
+      ++changes;
+    }
+    if (!r.ws) return true;
+    if (IsSeaType(px.Type)) {
+      if (r.first) {
+        const float one = 1.0f;
+        r.ws->SetPixel(x, y, &one);
+      }
+    } else if (IsLakeType(px.Type)) {
+      float top = 0;
+      bool any = false;
+      for (const SCand& c : cand)
+        if (c.read && (!any || c.sal > top)) top = c.sal, any = true;
+      const float nsal = std::max(0.0f, top - p.lakeLoss);
+      if (any && nsal - s > 0 && nsal - s > p.salinTolerance) {
+        r.ws->SetPixel(x, y, &nsal);
+        ++changes;
+      }
+    } else if (px.Type == kWaterTableType) {
+      float win = s;
+      for (const SCand& c : cand) {
+        if (!c.water) continue;
+        float v;
+        if (c.delta > 0)
+          v = c.sal * std::exp(-p.g * c.delta);
+        else if (c.sal > s)
+          v = c.sal;
+        else
+          continue;
+        if (v > 0) v = std::max(0.0f, v - p.Ls * c.lossFactor);
+        if (v > win) win = v;
+      }
+      if (win - s > p.salinTolerance) {
+        r.ws->SetPixel(x, y, &win);
+        ++changes;
+      }
+    }
+    return true;
+  });
   return true;
 }
 
 // The blocks of one tile in the sweep's order.
 bool calc_WM_FloodWaterTableTile(SWtableRun& r, const SSweep& sw, int bx1, int bx2, int by1, int by2) {
   const int nbx = r.blocks->GetWidth(), nby = r.blocks->GetHeight();
-  const int nOuter = sw.rowMajor ? by2 - by1 + 1 : bx2 - bx1 + 1;
-  const int nInner = sw.rowMajor ? bx2 - bx1 + 1 : by2 - by1 + 1;
-  for (int o = 0; o < nOuter && !r.stop; ++o) {
-    for (int n = 0; n < nInner && !r.stop; ++n) {
-      int bx, by;
-      if (sw.rowMajor) {
-        by = sw.dy > 0 ? by1 + o : by2 - o;
-        bx = sw.dx > 0 ? bx1 + n : bx2 - n;
-      } else {
-        bx = sw.dx > 0 ? bx1 + o : bx2 - o;
-        by = sw.dy > 0 ? by1 + n : by2 - n;
-      }
-      if (!r.group->SetCalcProgress(r.progCount, r.progMax)) {
-        r.stop = true;
-        break;
-      }
-      ++r.progCount;
-      uint8_t state = 0;
-      if (!r.blocks->GetPixel(bx, by, &state)) {
-        ReportError("calc_WM_FloodWaterTableTile error:\r\n - GetPixel returned false for pByteMap");
-        r.stop = true;
-        break;
-      }
-      if (state != kBlockPending) continue;
-      const uint8_t inWork = kBlockInWork;
-      r.blocks->SetPixel(bx, by, &inWork);
-      int64_t changes = 0;
-      calc_WM_FloodWaterTableBlock(r, sw, bx, by, changes);
-      if (r.stop) break;
-      const uint8_t pending = kBlockPending, done = kBlockDone;
-      if (changes > 0) {
-        if (bx + sw.dx >= 0 && bx + sw.dx < nbx) r.blocks->SetPixel(bx + sw.dx, by, &pending);
-        if (by + sw.dy >= 0 && by + sw.dy < nby) r.blocks->SetPixel(bx, by + sw.dy, &pending);
-        r.blocks->SetPixel(bx, by, &pending);
-      } else {
-        r.blocks->SetPixel(bx, by, &done);
-      }
+  ForEachInSweep(sw, bx1, bx2, by1, by2, [&](int bx, int by) {
+    if (!r.group->SetCalcProgress(r.progCount, r.progMax)) {
+      r.stop = true;
+      return false;
     }
-  }
+    ++r.progCount;
+    uint8_t state = 0;
+    if (!r.blocks->GetPixel(bx, by, &state)) {
+      ReportError("calc_WM_FloodWaterTableTile error:\r\n - GetPixel returned false for pByteMap");
+      r.stop = true;
+      return false;
+    }
+    if (state != kBlockPending) return true;
+    const uint8_t inWork = kBlockInWork;
+    r.blocks->SetPixel(bx, by, &inWork);
+    int64_t changes = 0;
+    calc_WM_FloodWaterTableBlock(r, sw, bx, by, changes);
+    if (r.stop) return false;
+    const uint8_t pending = kBlockPending, done = kBlockDone;
+    if (changes > 0) {
+      if (bx + sw.dx >= 0 && bx + sw.dx < nbx) r.blocks->SetPixel(bx + sw.dx, by, &pending);
+      if (by + sw.dy >= 0 && by + sw.dy < nby) r.blocks->SetPixel(bx, by + sw.dy, &pending);
+      r.blocks->SetPixel(bx, by, &pending);
+    } else {
+      r.blocks->SetPixel(bx, by, &done);
+    }
+    return true;
+  });
   return true;
 }
 
@@ -323,9 +316,8 @@ bool CMapGroup::WM_FloodWaterTable() {
   {
     std::lock_guard lock(GetGroupLock());
     CVar* var = nullptr;
-    const CVarList* list = GetSettingsList() && GetSettingsList()->GetItemA("WM.Wtable", &var) && var
-                               ? var->As<CVarList>()
-                               : nullptr;
+    const CVarList* list =
+        GetSettingsList() && GetSettingsList()->GetItemA("WM.Wtable", &var) && var ? var->As<CVarList>() : nullptr;
     if (!list) {
       ReportError("CMapGroup::WM_FloodWaterTable error:\r\n - cannot get setting list");
       return false;
@@ -379,22 +371,12 @@ bool CMapGroup::WM_FloodWaterTable() {
       r.first = iter == 0 && s == 0;
       SetCalcTitle(StrFormat("Flooding water table (level %d of %d)", 8 * iter + s + 1, 8 * r.p.nIter));
       const SSweep& sw = kSweeps[s];
-      const int nOuter = sw.rowMajor ? tilesY : tilesX, nInner = sw.rowMajor ? tilesX : tilesY;
-      for (int o = 0; o < nOuter && !r.stop; ++o) {
-        for (int n = 0; n < nInner && !r.stop; ++n) {
-          int tx, ty;
-          if (sw.rowMajor) {
-            ty = sw.dy > 0 ? o : tilesY - 1 - o;
-            tx = sw.dx > 0 ? n : tilesX - 1 - n;
-          } else {
-            tx = sw.dx > 0 ? o : tilesX - 1 - o;
-            ty = sw.dy > 0 ? n : tilesY - 1 - n;
-          }
-          const int bx1 = int(int64_t(tx) * T / r.d), bx2 = std::min(int((int64_t(tx + 1) * T + r.d - 1) / r.d), nbx) - 1;
-          const int by1 = int(int64_t(ty) * T / r.d), by2 = std::min(int((int64_t(ty + 1) * T + r.d - 1) / r.d), nby) - 1;
-          calc_WM_FloodWaterTableTile(r, sw, bx1, bx2, by1, by2);
-        }
-      }
+      ForEachInSweep(sw, 0, tilesX - 1, 0, tilesY - 1, [&](int tx, int ty) {
+        const int bx1 = int(int64_t(tx) * T / r.d), bx2 = std::min(int((int64_t(tx + 1) * T + r.d - 1) / r.d), nbx) - 1;
+        const int by1 = int(int64_t(ty) * T / r.d), by2 = std::min(int((int64_t(ty + 1) * T + r.d - 1) / r.d), nby) - 1;
+        calc_WM_FloodWaterTableTile(r, sw, bx1, bx2, by1, by2);
+        return !r.stop;
+      });
     }
   }
   run.ReleaseBusy(ws);

@@ -38,10 +38,11 @@ class FloodStepsTest : public WaterTest {
 };
 
 TEST_F(FloodStepsTest, CountsStaySixtyFourBit) {
-  static_assert(std::is_same_v<decltype(group->WM_FloodLake(nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr)),
-                               int64_t>);
-  static_assert(std::is_same_v<decltype(group->WM_RunFlood_Tiled(nullptr, nullptr, nullptr, nullptr, nullptr, 0)),
-                               int64_t>);
+  static_assert(
+      std::is_same_v<decltype(group->WM_FloodLake(nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr)),
+                     int64_t>);
+  static_assert(
+      std::is_same_v<decltype(group->WM_RunFlood_Tiled(nullptr, nullptr, nullptr, nullptr, nullptr, 0)), int64_t>);
 }
 
 TEST_F(FloodStepsTest, SeaSeedOnLandMakesNoBodyAndTwoSeedsInOneSeaMakeOne) {

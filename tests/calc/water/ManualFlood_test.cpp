@@ -95,8 +95,8 @@ TEST_F(ManualFloodTest, FloodOverMaxAreaReportsBothAreas) {
   ASSERT_EQ(rec.CountNotes("Maximum area exceeded"), 1);
   const std::string note = rec.Notes().back();
   double area = 0, maxArea = 0;
-  ASSERT_EQ(std::sscanf(note.c_str(), "Flood failed:\r\nMaximum area exceeded (%lf sq. km / %lf sq. km)", &area, &maxArea),
-            2)
+  ASSERT_EQ(
+      std::sscanf(note.c_str(), "Flood failed:\r\nMaximum area exceeded (%lf sq. km / %lf sq. km)", &area, &maxArea), 2)
       << note;
   EXPECT_GE(area, 0.5);
   EXPECT_DOUBLE_EQ(maxArea, 0.5);
@@ -117,7 +117,8 @@ TEST_F(ManualFloodTest, RequestItemsAreReadBack) {
 
   ASSERT_TRUE(list->DeleteItemA("FailTestType"));
   EXPECT_FALSE(group->WM_ManualFloodCalc());
-  EXPECT_TRUE(rec.HasError("CMapGroup::WM_ManualFloodCalc error:\r\nCannot retrieve 'FailTestType' in 'ManualFlood' list"));
+  EXPECT_TRUE(
+      rec.HasError("CMapGroup::WM_ManualFloodCalc error:\r\nCannot retrieve 'FailTestType' in 'ManualFlood' list"));
 }
 
 }  // namespace
