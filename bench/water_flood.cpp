@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <queue>
@@ -52,6 +53,7 @@ struct SWorld {
     folders.tempRoot = root + "/temp";
     app = std::make_unique<CVornApp>(folders);
     app->InitInstance();
+    if (!GetMapGroup()) app->InitProjectObject();
     RegisterMapVarTypes();
     RegisterFormatDriver("BenchRaw", vorn::bench::RawTileDriver());
     std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
@@ -166,7 +168,11 @@ void PrintComparison() {
   std::printf("%6s %12s %12s %8s %12s %8s %14s\n", "side", "fill ms", "plane ms", "x fill", "lakes ms", "x fill",
               "wtable ms/it");
   double firstPlane = 0, firstFill = 0;
+  // VORN_WATER_BENCH_MAX caps the side (a quick look on a busy machine).
+  const char* cap = std::getenv("VORN_WATER_BENCH_MAX");
+  const int maxSide = cap ? std::atoi(cap) : 4096;
   for (int n : {1024, 2048, 4096}) {
+    if (n > maxSide) break;
     std::vector<float> h;
     Setup(g, n, h);
     double sum = 0;
