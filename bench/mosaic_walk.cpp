@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/VornApp.h"
+#include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
 #include "core/VarList.h"
@@ -38,45 +39,10 @@ constexpr int kTiles = (kSide / kTile) * (kSide / kTile);
 constexpr int kCache = kTiles / 8;
 constexpr int kRounds = 5;
 
-// Raw tile files: the tile buffer as it is.
-bool LoadRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) {
-  MosaicTile* t = static_cast<MosaicTile*>(tile);
-  CSubMap* buf = nullptr;
-  if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
-  FILE* f = std::fopen(name, "rb");
-  if (!f) return false;
-  const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
-  const bool ok = std::fread(buf->GetDataPtr(), 1, n, f) == n;
-  std::fclose(f);
-  return ok;
-}
-
-bool SaveRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) {
-  MosaicTile* t = static_cast<MosaicTile*>(tile);
-  CSubMap* buf = nullptr;
-  if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
-  // Overwrite in place: a truncating rewrite makes the file system flush
-  // on close, which would time the disk rather than the mosaic.
-  FILE* f = std::fopen(name, "r+b");
-  if (!f) f = std::fopen(name, "wb");
-  if (!f) return false;
-  const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
-  const bool ok = std::fwrite(buf->GetDataPtr(), 1, n, f) == n;
-  return (std::fclose(f) == 0) && ok;
-}
-
 using SWorld = vorn::bench::SBenchWorld;
 
 SWorld& World() {
-  static SWorld world(
-      "BenchRaw", "rawt",
-      [] {
-        SFormatDriver raw;
-        raw.LoadTileFile = &LoadRawTile;
-        raw.SaveTileFile = &SaveRawTile;
-        return raw;
-      }(),
-      false);
+  static SWorld world("BenchRaw", "rawt", vorn::bench::RawTileDriver(), false);
   return world;
 }
 

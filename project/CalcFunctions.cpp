@@ -9,6 +9,7 @@ bool RegisterProjectFunctions() {
   RegisterCalcStep(kJobCalcScript, [](CMapGroup& group) { return group.RunCalcScriptThreadProc(); });
   RegisterCalcStep(kJobResample, [](CMapGroup& group) { return group.ResampleThreadProc(); });
   RegisterCalcStep(kJobCrop, [](CMapGroup& group) { return group.CropThreadProc(); });
+  RegisterCalcStep(kJobAutoComplete, [](CMapGroup& group) { return group.AutoComplete(); });
   return true;
 }
 

@@ -294,6 +294,43 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   // its record from the list (UI thread; holds the water map busy).
   bool WM_DeleteWaterBody(int32_t waterId);
 
+  // ---- Water flooding (calc/water/) ----
+  // The engine works on the heightfield, the water map, the test water map
+  // and a byte map of blocks (states 0 untouched, 1 pending, 3 in work,
+  // 2 done; its horizontal scale is the block side). Results: a pixel count
+  // >= 0, or kFlood* below. The rectangle is {x1, x2, y1, y2}, inclusive.
+  static constexpr int32_t kFloodSeaMet = -1;
+  static constexpr int32_t kFloodAborted = -2;
+  static constexpr int32_t kFloodInit = -3;
+  static constexpr int32_t kFloodAccess = -4;
+  enum EFloodMode : uint8_t { kFloodDirect = 0, kFloodTestCommit = 1, kFloodTestOnly = 2 };
+  int32_t WM_FloodTile(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int bx, int by, int32_t rect[4],
+                       CMapWrap* pByteMap);
+  int64_t WM_RunFlood_Tiled(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int32_t rect[4], CMapWrap* pByteMap,
+                            int64_t limit);
+  int64_t WM_FloodLake(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int seedX, int seedY, float level,
+                       int64_t minPixels, int64_t maxPixels, uint8_t waterType, uint8_t mode, uint8_t failType,
+                       CMapWrap* pByteMap);
+  // The water steps (jobs 3, 301, 302, 303; FloodPlane within FloodAll).
+  bool WM_FloodAll();
+  bool WM_FloodSea();
+  bool WM_FloodPlane(int32_t waterType, float level);
+  bool WM_FloodLakes();
+  bool FloodWaterTable();
+  bool ClearWaterTable();
+  bool WM_FloodWaterTable();
+  bool WM_ClearWaterTable();
+  // The map view's flood tool: queues "Temp.ManualFlood" and starts job 304
+  // (project/MapGroupWater.cpp); the job runs WM_ManualFloodCalc.
+  void WM_FloodManual(int32_t seedX, int32_t seedY, float level, int32_t minArea, int32_t maxArea, uint8_t waterType,
+                      uint8_t testMode, uint8_t failType, bool updateView);
+  // The request list alone (the first half of WM_FloodManual).
+  bool WM_SetManualFloodRequest(int32_t seedX, int32_t seedY, float level, int32_t minArea, int32_t maxArea,
+                                uint8_t waterType, uint8_t testMode, uint8_t failType, bool updateView);
+  bool WM_ManualFloodCalc();
+  // Job 9: the steps the AutoCalc list asks for, through their jobs.
+  bool AutoComplete();
+
   // ---- Operation flags ("Ops.%s" project settings) ----
   bool GetOpFlag(const char* name) const;
   bool SetOpFlag(const char* name, bool state);

@@ -23,6 +23,9 @@ class CVar;
 class CVarList;
 class IProgressDlgView;
 
+// The map view's display mode of the water map.
+inline constexpr int kDisplayModeWM = 500;
+
 class IHostUi {
  public:
   virtual ~IHostUi() = default;
@@ -41,6 +44,10 @@ class IHostUi {
   virtual bool OnToolsEditActive(const std::string& mapName) { return false; }
   // "Show water table salinity" and "Show water table in water map".
   virtual void SetWaterTableDisplay(bool salinity, bool inWaterMap) {}
+  // The view's display mode (kDisplayModeWM while it shows the water map),
+  // and a region of the shown map to redraw (pixels x1..x2, y1..y2).
+  virtual int GetDisplayMode() { return 0; }
+  virtual void FlagMapRedrawRegion(int x1, int y1, int x2, int y2, bool progress) {}
   virtual void DrawScrText(const std::string& text) {}
   virtual void SetLoadingFlag(bool loading) {}
   // The project map the view shows ("HF" ...); false when none.

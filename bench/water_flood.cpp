@@ -1,0 +1,204 @@
+// The water steps on 1024², 2048² and 4096² value-noise heightfields, all
+// measured in this run:
+// - the plane flood at 0 m (CMapGroup::WM_FloodPlane) beside a priority-flood
+//   depression fill of the same field written here (aim: within 2x of it,
+//   growth no worse than n log n);
+// - the lake step (CMapGroup::WM_FloodLakes) with a design map of 64-pixel
+//   cells asking for lakes everywhere, beside the same fill;
+// - the water table's time per iteration.
+// The test water map and the lake mask are mosaics in raw tile files of a
+// temporary folder. Printed as a table; no benchmark rows follow.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "app/VornApp.h"
+#include "bench/BenchRawTiles.h"
+#include "bench/BenchTiming.h"
+#include "core/VarList.h"
+#include "maps/FileConfig.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/MosaicMap.h"
+#include "maps/PixelRecords.h"
+#include "maps/formats/FormatDriver.h"
+#include "project/MapGroup.h"
+
+namespace {
+
+using namespace vorn;
+
+struct SWorld {
+  std::string root;
+  std::unique_ptr<CVornApp> app;
+  bool ok = false;
+
+  SWorld() {
+    char tmpl[] = "/tmp/vorn_water_flood_XXXXXX";
+    root = mkdtemp(tmpl) ? tmpl : "/tmp";
+    SVornAppFolders folders;
+    folders.userDir = root + "/user";
+    folders.logDir = root + "/user/logs";
+    folders.tempRoot = root + "/temp";
+    app = std::make_unique<CVornApp>(folders);
+    app->InitInstance();
+    if (!GetMapGroup()) app->InitProjectObject();
+    RegisterMapVarTypes();
+    RegisterFormatDriver("BenchRaw", vorn::bench::RawTileDriver());
+    std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+    ok = true;
+    for (const char* path : {"Formats.Generic maps.AuxWM.RAWT", "Formats.Generic maps.BYTE.PNG"}) {
+      CVar* format = nullptr;
+      if (!app->AppVarList.GetOrCreateEx(VarID_FileConfig, path, &format)) {
+        ok = false;
+        continue;
+      }
+      CFileConfig* cfg = format->As<CFileConfig>();
+      cfg->FileExt = std::string(path).find("PNG") != std::string::npos ? "png" : "rawt";
+      cfg->IsPluginFormat = true;
+      cfg->PluginName = "BenchRaw";
+    }
+  }
+  ~SWorld() {
+    app->ExitInstance();
+    app.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+SWorld& World() {
+  static SWorld world;
+  return world;
+}
+
+// Value noise in four octaves, about -60 .. 60 m.
+float Hash(int x, int y) {
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return float((h ^ (h >> 16)) & 0xffff) / 65535.0f * 2.0f - 1.0f;
+}
+float Noise(float x, float y) {
+  const int ix = int(std::floor(x)), iy = int(std::floor(y));
+  const float fx = x - float(ix), fy = y - float(iy);
+  const float a = Hash(ix, iy), b = Hash(ix + 1, iy), c = Hash(ix, iy + 1), d = Hash(ix + 1, iy + 1);
+  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+float Terrain(int x, int y) {
+  float v = 0, amp = 40, freq = 1.0f / 128;
+  for (int o = 0; o < 4; ++o, amp *= 0.5f, freq *= 2) v += amp * Noise(float(x) * freq, float(y) * freq);
+  return v;
+}
+
+// The peer: priority-flood depression fill from the map's edge.
+double PriorityFill(const std::vector<float>& h, int n) {
+  struct SCell {
+    float z;
+    int i;
+    bool operator>(const SCell& o) const { return z > o.z; }
+  };
+  std::vector<float> filled(h);
+  std::vector<uint8_t> seen(h.size(), 0);
+  std::priority_queue<SCell, std::vector<SCell>, std::greater<>> open;
+  for (int i = 0; i < n; ++i)
+    for (int idx : {i, (n - 1) * n + i, i * n, i * n + n - 1})
+      if (!seen[idx]) seen[idx] = 1, open.push({h[idx], idx});
+  double sum = 0;
+  while (!open.empty()) {
+    const SCell c = open.top();
+    open.pop();
+    const int x = c.i % n, y = c.i / n;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= n || ny >= n) continue;
+        const int j = ny * n + nx;
+        if (seen[j]) continue;
+        seen[j] = 1;
+        filled[j] = std::max(filled[j], c.z);
+        open.push({filled[j], j});
+      }
+    sum += filled[c.i];
+  }
+  return sum;
+}
+
+void Setup(CMapGroup* g, int n, std::vector<float>& h) {
+  CMapWrap *hf = nullptr, *wm = nullptr, *dm = nullptr;
+  GetMap("HF", &hf);
+  GetMap("WM", &wm);
+  GetMap("DM", &dm);
+  for (CMapWrap* m : {hf, wm, dm})
+    if (m->IsInit()) m->FreeMap(true);
+  hf->InitMap(n, n, MAPTYPE_HF, 10.0f, false);
+  h.resize(size_t(n) * n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      h[size_t(y) * n + x] = Terrain(x, y);
+      hf->SetPixel(x, y, &h[size_t(y) * n + x]);
+    }
+  dm->InitMap(n / 64, n / 64, MAPTYPE_DM, 640.0f, false);
+  DMpxl cell{};
+  cell.Lakes = 128;
+  for (int y = 0; y < n / 64; ++y)
+    for (int x = 0; x < n / 64; ++x) dm->SetPixel(x, y, &cell);
+  g->SetSetting("WM.Wtable.nIter", int32_t(1));
+}
+
+void PrintComparison() {
+  using vorn::bench::Seconds;
+  SWorld& w = World();
+  CMapGroup* g = GetMapGroup();
+  if (!w.ok || !g) {
+    std::printf("cannot set up the project\n");
+    return;
+  }
+  std::printf("value-noise heightfield, 10 m pixels; peer: priority-flood depression fill (8 neighbours)\n");
+  std::printf("%6s %12s %12s %8s %12s %8s %14s\n", "side", "fill ms", "plane ms", "x fill", "lakes ms", "x fill",
+              "wtable ms/it");
+  double firstPlane = 0, firstFill = 0;
+  // VORN_WATER_BENCH_MAX caps the side (a quick look on a busy machine).
+  const char* cap = std::getenv("VORN_WATER_BENCH_MAX");
+  const int maxSide = cap ? std::atoi(cap) : 4096;
+  for (int n : {1024, 2048, 4096}) {
+    if (n > maxSide) break;
+    std::vector<float> h;
+    Setup(g, n, h);
+    double sum = 0;
+    const double fill = Seconds([&] { sum = PriorityFill(h, n); });
+    benchmark::DoNotOptimize(sum);
+    const double plane = Seconds([&] { g->WM_FloodPlane(10, 0.0f); });
+    CMapWrap* wm = nullptr;
+    GetMap("WM", &wm);
+    wm->FreeMap(true);
+    const double lakes = Seconds([&] { g->WM_FloodLakes(); });
+    const double table = Seconds([&] { g->FloodWaterTable(); });
+    std::printf("%6d %12.1f %12.1f %8.2f %12.1f %8.2f %14.1f\n", n, fill * 1e3, plane * 1e3, plane / fill, lakes * 1e3,
+                lakes / fill, table * 1e3);
+    if (n == 1024) {
+      firstPlane = plane;
+      firstFill = fill;
+    } else {
+      const double k = double(n) * n / (1024.0 * 1024.0);
+      std::printf(
+          "       growth from 1024²: plane %.2fx, fill %.2fx, n log n %.2fx (aim: plane within 2x of the fill, "
+          "growth no worse than n log n)\n",
+          plane / firstPlane, fill / firstFill, k * std::log2(double(n) * n) / std::log2(1024.0 * 1024.0));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return vorn::bench::RunWithComparison(argc, argv, nullptr, &PrintComparison); }

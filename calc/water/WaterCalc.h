@@ -1,0 +1,60 @@
+#pragma once
+// The water calculations: the pixel rule of every flood, the lakes the
+// design map asks for, and the water table with salinity. The flooding
+// engine and the water steps are members of CMapGroup (project/MapGroup.h)
+// defined in this folder; the steps reach the calculation thread through
+// RegisterWaterFunctions.
+//
+// Water-map pixels: WMpxl (maps/PixelRecords.h), test pixels AuxWMpxl with
+// the flood state 0 untouched, 1 front (flooded at or below the level, its
+// neighbours still to test), 2 settled.
+#include <cstdint>
+
+namespace vorn {
+
+class CMapWrap;
+
+// Flood states of AuxWMpxl::FloodState.
+enum : uint8_t { kFloodStateNone = 0, kFloodStateFront = 1, kFloodStateSettled = 2 };
+// Block states of the byte map of a flood (also the progress grid's palette 3).
+enum : uint8_t { kBlockUntouched = 0, kBlockPending = 1, kBlockDone = 2, kBlockInWork = 3 };
+// The water table's water type.
+inline constexpr uint8_t kWaterTableType = 90;
+
+// Whether the pixel (x, y) joins a flood of waterType (10, 20, 30; 0 floods
+// nothing) at level: 1 flooded and written, 0 not (also outside a map that
+// does not wrap), -1 a lake flood met sea water, -4 a null map or a pixel
+// that cannot be read. test: write only the test pixel (both maps must
+// allow the flood); else the water pixel and the test pixel's flood state.
+// seedRule: ground above the level does not flood.
+int calc_WM_TestPixelFlood(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int x, int y, uint8_t waterType,
+                           float level, bool test, uint16_t waterId, bool seedRule);
+
+// Shore code of a water type (11, 21, 31), or 0 for another type.
+uint8_t WaterShoreType(uint8_t waterType);
+
+// The commit pass of a flood: every pixel of the byte map's touched blocks
+// inside the rectangle that belongs to the flood loses its test marks; an
+// accepted test-and-commit flood is written into the water map, a rejected
+// test flood leaves the fail type. readFailure: a pixel that cannot be read
+// reports it and the pass goes on (null: the pass ends, false).
+struct SFloodCommit {
+  uint8_t waterType = 0;
+  uint8_t mode = 0;
+  uint8_t failType = 0;
+  bool rejected = false;
+  int32_t waterId = 0;
+  float level = 0;
+};
+bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const int32_t rect[4],
+                    const SFloodCommit& commit, const char* readFailure);
+
+// The lakes of the design map's lakes layer, raised in the pits of the
+// heightfield's step-8 mip-map.
+bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM);
+
+// Registers the water steps with the calculation thread (jobs 3, 301, 302,
+// 303, 304). Idempotent.
+bool RegisterWaterFunctions();
+
+}  // namespace vorn
