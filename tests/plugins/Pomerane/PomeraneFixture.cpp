@@ -127,11 +127,15 @@ bool FakeRunScriptEx(CVar* rval, CVar* args) {
   for (const std::string& failing : f.failingLines)
     if (line.rfind(failing, 0) == 0) ok = false;
   if (!rval) return true;
+  // As the script plug-in does: the line's value replaces the variable,
+  // which the registry made of the entry's return type (void).
+  const bool text = line == "application.GetTempDir" || line == "project.SaveProjectAsUI";
+  CVar* parent = rval->GetParentVar();
+  rval->Reset();
+  rval->Create(text ? VarID_string : VarID_bool, "rval");
+  rval->SetParent(parent);
   if (bool* b = rval->As<bool>()) *b = ok;
-  if (std::string* s = rval->As<std::string>()) {
-    if (line == "application.GetTempDir") *s = f.tempDir;
-    if (line == "project.SaveProjectAsUI") *s = f.saveAsAnswer;
-  }
+  if (std::string* s = rval->As<std::string>()) *s = line == "application.GetTempDir" ? f.tempDir : f.saveAsAnswer;
   return ok;
 }
 
