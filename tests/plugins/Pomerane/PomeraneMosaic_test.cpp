@@ -171,8 +171,12 @@ TEST_F(PomeraneMosaicTest, RefusedMosaicRunsChangeNothing) {
     bool value = true;
     EXPECT_FALSE(Run("Pomerane32M", &value));
     EXPECT_FALSE(value);
-    if (*c.error) EXPECT_EQ(rec.Errors(), Msgs{c.error});
-    if (*c.box) EXPECT_EQ(g_boxes, Strings{c.box});
+    if (*c.error) {
+      EXPECT_EQ(rec.Errors(), Msgs{c.error});
+    }
+    if (*c.box) {
+      EXPECT_EQ(g_boxes, Strings{c.box});
+    }
     EXPECT_EQ(host.Project()->GetCurHorizScaleHF(), 3.0f);
     EXPECT_TRUE(Passes().empty());
     EXPECT_EQ(CountLines("calcman.AddCalcStage"), 0);

@@ -242,8 +242,12 @@ TEST_F(PomeraneRecipeTest, RefusedRunsLeaveHeightfieldScaleAndTileSizeAlone) {
     bool value = true;
     EXPECT_FALSE(Run(c.recipe, &value));
     EXPECT_FALSE(value);
-    if (*c.error) EXPECT_TRUE(rec.HasError(c.error));
-    if (*c.box) EXPECT_EQ(g_boxes, Strings{c.box});
+    if (*c.error) {
+      EXPECT_TRUE(rec.HasError(c.error));
+    }
+    if (*c.box) {
+      EXPECT_EQ(g_boxes, Strings{c.box});
+    }
     EXPECT_TRUE(hf->IsInitAs(MAPTYPE_HF));
     EXPECT_EQ(hf->GetWidth(), 5);
     EXPECT_EQ(host.Project()->GetCurHorizScaleHF(), 3.0f);
