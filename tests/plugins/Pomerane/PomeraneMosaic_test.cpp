@@ -105,7 +105,9 @@ TEST_F(PomeraneMosaicTest, StageCountsAndGatingOfTheMosaicRecipes) {
       ASSERT_TRUE(Run(c.recipe));
       EXPECT_EQ(CountLines("calcman.AddCalcStage "), c.stages);
       EXPECT_EQ(CountLines("calcman.AdvanceCalcStage"), c.stages);
-      if (!erosion) EXPECT_EQ(int(Passes().size()), c.passesWithoutErosion);
+      if (!erosion) {
+        EXPECT_EQ(int(Passes().size()), c.passesWithoutErosion);
+      }
     }
 }
 

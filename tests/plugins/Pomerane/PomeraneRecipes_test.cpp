@@ -231,8 +231,10 @@ TEST_F(PomeraneRecipeTest, RefusedRunsLeaveHeightfieldScaleAndTileSizeAlone) {
     rec.Clear();
     g_boxAnswer = c.boxAnswer;
     MakeDM(2, 2, true);
-    if (c.dmType != MAPTYPE_DM) Map("DM")->FreeMap(true);
-    if (c.dmType != MAPTYPE_DM) ASSERT_TRUE(Map("DM")->InitMap(2, 2, c.dmType, 1.0f, false));
+    if (c.dmType != MAPTYPE_DM) {
+      Map("DM")->FreeMap(true);
+      ASSERT_TRUE(Map("DM")->InitMap(2, 2, c.dmType, 1.0f, false));
+    }
     Map("DM")->SetMapFlag(MAPFLAG_IsInvalid, c.dmInvalid);
     CMapWrap* hf = Map("HF");
     hf->FreeMap(true);
