@@ -8,6 +8,7 @@
 #include "extensions/registry/Registry.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
+#include "platform/MsgBox.h"
 #include "plugins/Pomerane/PomeraneRecipes.h"
 #include "plugins/api/ExtAPI.h"
 
@@ -139,6 +140,12 @@ bool FakeRunScriptEx(CVar* rval, CVar* args) {
   return ok;
 }
 
+// The program's box, answered from the fakes.
+int BoxHook(const char* text, const char*, uint32_t) {
+  Fakes().boxes.push_back(text);
+  return Fakes().boxAnswer;
+}
+
 }  // namespace
 
 void PomeraneTest::SetUp() {
@@ -152,10 +159,14 @@ void PomeraneTest::SetUp() {
                               std::vector<QevArg>{{S, "ScriptStr"}, {S, "FileName"}, {S, "WorkingDir"}}));
   ASSERT_TRUE(g_ExtAPI.InitAPI(CInProcessPlugin::Lookup, plugin.ID()));
   SetSetting("HF.HorizScale", 1.0f);
+  SetMessageBoxHook(&BoxHook);
   rec.Clear();
 }
 
-void PomeraneTest::TearDown() { host.FreeProjectObject(); }
+void PomeraneTest::TearDown() {
+  SetMessageBoxHook(nullptr);
+  host.FreeProjectObject();
+}
 
 CMapWrap* PomeraneTest::Map(const char* name) {
   CMapWrap* map = nullptr;

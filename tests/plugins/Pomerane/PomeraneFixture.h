@@ -29,6 +29,8 @@ struct SPomeraneFakes {
   std::string saveAsAnswer;               // project.SaveProjectAsUI's answer
   std::vector<std::string> failingLines;  // lines that answer false
   std::vector<const CVar*> others;        // handles labelled S1, S2 ...
+  std::vector<std::string> boxes;         // texts of the boxes shown
+  int boxAnswer = 1;                      // their answer (OK)
 };
 SPomeraneFakes& Fakes();
 

@@ -17,18 +17,10 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::vector<std::string> g_boxes;
-int BoxHook(const char* text, const char*, uint32_t) {
-  g_boxes.push_back(text);
-  return IDOK;
-}
-
 class PomeraneMosaicTest : public PomeraneTest {
  public:
   void SetUp() override {
     PomeraneTest::SetUp();
-    g_boxes.clear();
-    SetMessageBoxHook(&BoxHook);
     ASSERT_TRUE(fmt.Install());
     CVar* format = fmt.AddFormat("HF", MAPTYPE_HF, "tfm");
     ASSERT_NE(format, nullptr);
@@ -38,10 +30,6 @@ class PomeraneMosaicTest : public PomeraneTest {
     SetSetting("HF.MosaicSize", int32_t{64});
     MakeDM(2, 2, true);
     rec.Clear();
-  }
-  void TearDown() override {
-    SetMessageBoxHook(nullptr);
-    PomeraneTest::TearDown();
   }
   std::string ProjectFile() const { return host.Root() + "/proj/World.proj"; }
   std::string Swap(int n) const {
@@ -163,7 +151,7 @@ TEST_F(PomeraneMosaicTest, RefusedMosaicRunsChangeNothing) {
     SCOPED_TRACE(c.name);
     Fakes().calls.clear();
     Fakes().tempDir = host.Root() + "/temp";
-    g_boxes.clear();
+    Fakes().boxes.clear();
     SetSetting("HF.MosaicSize", int32_t{64});
     ASSERT_TRUE(host.Project()->SetProjectPath(ProjectFile().c_str()));
     Map("HF")->FreeMap(true);
@@ -177,7 +165,7 @@ TEST_F(PomeraneMosaicTest, RefusedMosaicRunsChangeNothing) {
       EXPECT_EQ(rec.Errors(), Msgs{c.error});
     }
     if (*c.box) {
-      EXPECT_EQ(g_boxes, Strings{c.box});
+      EXPECT_EQ(Fakes().boxes, Strings{c.box});
     }
     EXPECT_EQ(host.Project()->GetCurHorizScaleHF(), 3.0f);
     EXPECT_TRUE(Passes().empty());

@@ -32,27 +32,7 @@ Strings Names(const Strings& calls) {
   return out;
 }
 
-// The boxes the program was asked to show, answered from the queue.
-std::vector<std::string> g_boxes;
-int g_boxAnswer = IDOK;
-int BoxHook(const char* text, const char*, uint32_t) {
-  g_boxes.push_back(text);
-  return g_boxAnswer;
-}
-
-class PomeraneRecipeTest : public PomeraneTest {
- public:
-  void SetUp() override {
-    PomeraneTest::SetUp();
-    g_boxes.clear();
-    g_boxAnswer = IDOK;
-    SetMessageBoxHook(&BoxHook);
-  }
-  void TearDown() override {
-    SetMessageBoxHook(nullptr);
-    PomeraneTest::TearDown();
-  }
-};
+using PomeraneRecipeTest = PomeraneTest;
 
 // ---- Pass sequences ---------------------------------------------------------
 
@@ -227,9 +207,9 @@ TEST_F(PomeraneRecipeTest, RefusedRunsLeaveHeightfieldScaleAndTileSizeAlone) {
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     Fakes().calls.clear();
-    g_boxes.clear();
+    Fakes().boxes.clear();
     rec.Clear();
-    g_boxAnswer = c.boxAnswer;
+    Fakes().boxAnswer = c.boxAnswer;
     MakeDM(2, 2, true);
     if (c.dmType != MAPTYPE_DM) {
       Map("DM")->FreeMap(true);
@@ -248,7 +228,7 @@ TEST_F(PomeraneRecipeTest, RefusedRunsLeaveHeightfieldScaleAndTileSizeAlone) {
       EXPECT_TRUE(rec.HasError(c.error));
     }
     if (*c.box) {
-      EXPECT_EQ(g_boxes, Strings{c.box});
+      EXPECT_EQ(Fakes().boxes, Strings{c.box});
     }
     EXPECT_TRUE(hf->IsInitAs(MAPTYPE_HF));
     EXPECT_EQ(hf->GetWidth(), 5);
