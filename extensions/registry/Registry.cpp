@@ -42,10 +42,15 @@ struct SNameHash {
 // thread, so that a lookup reads it without a lock and without sharing a
 // cache line. It holds what walks found (or did not find) while the change
 // count and the tree stayed the same; any change empties it.
+// A thread's index goes with the thread's other thread-locals; lookups made
+// after that (from a later thread-local's destructor, or from static
+// destructors at the main thread's exit) walk without it.
+thread_local bool t_indexGone = false;
 struct SNameIndex {
   uint64_t changes = ~uint64_t(0);
   uint64_t treeSerial = 0;
   std::unordered_map<std::string, CVar*, SNameHash, std::equal_to<>> vars;
+  ~SNameIndex() { t_indexGone = true; }
 };
 thread_local SNameIndex t_index;
 
@@ -58,15 +63,17 @@ ELookup FindRegistryItem(std::string_view name, CVar** var) {
   CSettingsTree* tree = GetSettingsTree();
   if (!tree) return ELookup::noList;
   const uint64_t changes = g_registryChanges.load(std::memory_order_acquire);
-  SNameIndex& index = t_index;
-  if (index.changes != changes || index.treeSerial != tree->GetSerial()) {
-    index.vars.clear();
-    index.changes = changes;
-    index.treeSerial = tree->GetSerial();
+  SNameIndex* index = t_indexGone ? nullptr : &t_index;
+  if (index && (index->changes != changes || index->treeSerial != tree->GetSerial())) {
+    index->vars.clear();
+    index->changes = changes;
+    index->treeSerial = tree->GetSerial();
   }
-  if (auto it = index.vars.find(name); it != index.vars.end()) {
-    *var = it->second;
-    return *var ? ELookup::found : ELookup::missing;
+  if (index) {
+    if (auto it = index->vars.find(name); it != index->vars.end()) {
+      *var = it->second;
+      return *var ? ELookup::found : ELookup::missing;
+    }
   }
   // Not indexed yet: walk the path once. Walks use a NUL-terminated name.
   const std::string path(name);
@@ -80,7 +87,7 @@ ELookup FindRegistryItem(std::string_view name, CVar** var) {
   // A change during the walk may have made the answer stale for the index.
   // Names not found are indexed too: probes for optional functions
   // ("threadman.RunTiles") ask on every run.
-  if (g_registryChanges.load(std::memory_order_acquire) == changes) index.vars.emplace(path, *var);
+  if (index && g_registryChanges.load(std::memory_order_acquire) == changes) index->vars.emplace(path, *var);
   return *var ? ELookup::found : ELookup::missing;
 }
 

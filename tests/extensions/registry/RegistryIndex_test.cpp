@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/settings/SettingsTree.h"
@@ -102,6 +103,28 @@ TEST(RegistryIndex, AnotherTreeHoldsNoneOfTheFormerFunctions) {
   CHeadlessHost second;
   EXPECT_FALSE(CQevRegistry::QevFuncExists("calc.Gone"));
   EXPECT_EQ(CQevRegistry::GetQevFuncVar("calc.Gone"), nullptr);
+}
+
+// A thread-local made before the thread's first lookup goes after the
+// index; a lookup from its destructor (as the project's undo bridge makes
+// when a static application is freed at exit) still answers.
+struct SLateLookup {
+  bool* found = nullptr;
+  ~SLateLookup() {
+    if (found) *found = CQevRegistry::QevFuncExists("calc.Late");
+  }
+};
+thread_local SLateLookup t_late;
+
+TEST(RegistryIndex, ALookupAfterTheThreadsIndexIsGoneStillWalks) {
+  CHeadlessHost fx;
+  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Nothing, "calc.Late", VarID_bool, nullptr), nullptr);
+  bool found = false;
+  std::thread([&] {
+    t_late.found = &found;                                  // made first, destroyed last
+    EXPECT_TRUE(CQevRegistry::QevFuncExists("calc.Late"));  // makes the index
+  }).join();
+  EXPECT_TRUE(found);
 }
 
 TEST(RegistryIndex, MessagesOfTheLookupStay) {
