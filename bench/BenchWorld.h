@@ -19,13 +19,14 @@ namespace vorn::bench {
 struct SBenchWorld {
   std::string root;
   std::unique_ptr<CVornApp> app;
-  CVar* format = nullptr;  // the tile format of the mosaics
+  std::string driverName;
+  CVar* format = nullptr;  // the heightfield tile format, when one was asked for
   bool project = false;
+  bool projectReady = false;
 
-  // name: the temporary folder's stem and the driver's plug-in name; ext:
-  // the format's file extension (upper case in the settings path).
-  SBenchWorld(const std::string& name, const std::string& ext, const SFormatDriver& driver, bool withProject)
-      : project(withProject) {
+  // name: the temporary folder's stem and the driver's plug-in name.
+  SBenchWorld(const std::string& name, const SFormatDriver& driver, bool withProject)
+      : driverName(name), project(withProject) {
     std::string tmpl = "/tmp/vorn_" + name + "_XXXXXX";
     root = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
     SVornAppFolders folders;
@@ -34,18 +35,14 @@ struct SBenchWorld {
     folders.tempRoot = root + "/temp";
     app = std::make_unique<CVornApp>(folders);
     app->InitInstance();
-    if (project) app->InitProjectObject();
+    if (project) projectReady = app->InitProjectObject();
     RegisterMapVarTypes();
     RegisterFormatDriver(name.c_str(), driver);
-    std::string upper = ext;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
-    if (app->AppVarList.GetOrCreateEx(VarID_FileConfig, ("Formats.Generic maps.HF." + upper).c_str(), &format)) {
-      CFileConfig* cfg = format->As<CFileConfig>();
-      cfg->FileExt = ext;
-      cfg->IsPluginFormat = true;
-      cfg->PluginName = name;
-    }
+  }
+  // ext: the heightfield tile format's file extension.
+  SBenchWorld(const std::string& name, const std::string& ext, const SFormatDriver& driver, bool withProject)
+      : SBenchWorld(name, driver, withProject) {
+    format = AddTileFormat("HF", ext);
   }
   ~SBenchWorld() {
     if (project) app->FreeProjectObject();
@@ -56,6 +53,23 @@ struct SBenchWorld {
   }
   SBenchWorld(const SBenchWorld&) = delete;
   SBenchWorld& operator=(const SBenchWorld&) = delete;
+
+  // A plug-in format "Formats.Generic maps.<typeName>.<EXT>" served by the
+  // world's driver; null when it cannot be made.
+  CVar* AddTileFormat(const std::string& typeName, const std::string& ext) {
+    std::string upper = ext;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+    CVar* var = nullptr;
+    if (!app->AppVarList.GetOrCreateEx(VarID_FileConfig, ("Formats.Generic maps." + typeName + "." + upper).c_str(),
+                                       &var))
+      return nullptr;
+    CFileConfig* cfg = var->As<CFileConfig>();
+    cfg->FileExt = ext;
+    cfg->IsPluginFormat = true;
+    cfg->PluginName = driverName;
+    return var;
+  }
 };
 
 }  // namespace vorn::bench

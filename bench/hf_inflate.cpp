@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "app/VornApp.h"
+#include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
+#include "bench/BenchWorld.h"
 #include "calc/heightfield/HFInflate.h"
 #include "calc/heightfield/HFPeakPass.h"
 #include "core/Utils.h"
@@ -44,59 +46,16 @@ constexpr int kPeakSide = 2048;  // with a 32² design map: s = 64
 constexpr int kPeakDM = 32;
 constexpr int kRounds = 3;
 
-// Raw tile files: the tile buffer as it is.
-bool RawTile(QevHTile tile, const char* name, bool load) {
-  MosaicTile* t = static_cast<MosaicTile*>(tile);
-  CSubMap* buf = nullptr;
-  if (!t->mosaic->GetTileHandleXY(t->x, t->y, &buf)) return false;
-  FILE* f = std::fopen(name, load ? "rb" : "wb");
-  if (!f) return false;
-  const size_t n = size_t(buf->GetPixelCount()) * size_t(buf->GetPixelSize());
-  const bool ok = (load ? std::fread(buf->GetDataPtr(), 1, n, f) : std::fwrite(buf->GetDataPtr(), 1, n, f)) == n;
-  return (std::fclose(f) == 0) && ok;
-}
-bool LoadRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) { return RawTile(tile, name, true); }
-bool SaveRawTile(QevHVar, QevHTile tile, const char* name, QevHVar) { return RawTile(tile, name, false); }
-
-struct SWorld {
-  std::string root;
-  std::unique_ptr<CVornApp> app;
-  CVar* format = nullptr;
+struct SWorld : vorn::bench::SBenchWorld {
   bool ok = false;
 
-  SWorld() {
-    char tmpl[] = "/tmp/vorn_hf_inflate_XXXXXX";
-    root = mkdtemp(tmpl) ? tmpl : "/tmp";
-    SVornAppFolders folders;
-    folders.userDir = root + "/user";
-    folders.logDir = root + "/user/logs";
-    folders.tempRoot = root + "/temp";
-    app = std::make_unique<CVornApp>(folders);
-    app->InitInstance();
-    RegisterMapVarTypes();
-    SFormatDriver raw;
-    raw.LoadTileFile = &LoadRawTile;
-    raw.SaveTileFile = &SaveRawTile;
-    RegisterFormatDriver("BenchRaw", raw);
-    {
+  SWorld() : SBenchWorld("hf_inflate", "rawt", vorn::bench::RawTileDriver(), true) {
+    if (format) {
       std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
-      if (app->AppVarList.GetOrCreateEx(VarID_FileConfig, "Formats.Generic maps.HF.RAWT", &format)) {
-        CFileConfig* cfg = format->As<CFileConfig>();
-        cfg->FileExt = "rawt";
-        cfg->IsPluginFormat = true;
-        cfg->PluginName = "BenchRaw";
-        cfg->Flags = FFF_ALL;
-      }
+      format->As<CFileConfig>()->Flags = FFF_ALL;
     }
-    ok = format && app->InitProjectObject();
+    ok = format && projectReady;
     SeedRand(1);
-  }
-  ~SWorld() {
-    app->FreeProjectObject();
-    app->ExitInstance();
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 };
 

@@ -17,6 +17,7 @@
 
 #include "app/VornApp.h"
 #include "bench/BenchTiming.h"
+#include "bench/BenchWorld.h"
 #include "core/VarList.h"
 #include "extensions/ExtDLL.h"
 #include "extensions/hostapi/HostApi.h"
@@ -37,52 +38,28 @@ constexpr int kRounds = 3;
 // Tiles stay cached; a tile file is neither read nor written.
 bool NoTileFile(QevHVar, QevHTile, const char*, QevHVar) { return true; }
 
-struct SWorld {
-  std::string root;
-  std::unique_ptr<CVornApp> app;
+SFormatDriver NoTileFiles() {
+  SFormatDriver none;
+  none.LoadTileFile = &NoTileFile;
+  none.SaveTileFile = &NoTileFile;
+  return none;
+}
+
+struct SWorld : vorn::bench::SBenchWorld {
   CVar id;
   CVar* format[5] = {};
 
-  SWorld() {
-    char tmpl[] = "/tmp/vorn_tessaly_bench_XXXXXX";
-    root = mkdtemp(tmpl) ? tmpl : "/tmp";
-    SVornAppFolders folders;
-    folders.userDir = root + "/user";
-    folders.logDir = root + "/user/logs";
-    folders.tempRoot = root + "/temp";
-    app = std::make_unique<CVornApp>(folders);
-    app->InitInstance();
-    RegisterMapVarTypes();
+  SWorld() : SBenchWorld("tessaly_bench", NoTileFiles(), false) {
     RegisterExtDllVarType();
-    SFormatDriver none;
-    none.LoadTileFile = &NoTileFile;
-    none.SaveTileFile = &NoTileFile;
-    RegisterFormatDriver("BenchNone", none);
-    {
-      std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
-      for (int type : {MAPTYPE_BYTE, MAPTYPE_RGBA}) {
-        std::string typeName;
-        GetMapTypeName(type, typeName);
-        CVar* var = nullptr;
-        if (!app->AppVarList.GetOrCreateEx(VarID_FileConfig, "Formats.Generic maps." + typeName + ".NONE", &var))
-          continue;
-        CFileConfig* cfg = var->As<CFileConfig>();
-        cfg->FileExt = "none";
-        cfg->IsPluginFormat = true;
-        cfg->PluginName = "BenchNone";
-        format[type] = var;
-      }
+    for (int type : {MAPTYPE_BYTE, MAPTYPE_RGBA}) {
+      std::string typeName;
+      GetMapTypeName(type, typeName);
+      format[type] = AddTileFormat(typeName, "none");
     }
     // Tessaly's code bound in-process, as the loader binds the plug-in.
     id.Create(VarID_ExtDLL, "Tessaly");
     static_cast<CExtDLL*>(id.GetDataPtr())->SetPluginName("Tessaly");
     g_ExtAPI.InitAPI([](QevHVar hID, const char* name) { return hID ? HostApiFind(name) : nullptr; }, &id);
-  }
-  ~SWorld() {
-    app->ExitInstance();
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 };
 

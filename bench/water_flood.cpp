@@ -25,6 +25,7 @@
 #include "app/VornApp.h"
 #include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
+#include "bench/BenchWorld.h"
 #include "core/VarList.h"
 #include "maps/FileConfig.h"
 #include "maps/MapList.h"
@@ -39,42 +40,11 @@ namespace {
 
 using namespace vorn;
 
-struct SWorld {
-  std::string root;
-  std::unique_ptr<CVornApp> app;
+struct SWorld : vorn::bench::SBenchWorld {
   bool ok = false;
 
-  SWorld() {
-    char tmpl[] = "/tmp/vorn_water_flood_XXXXXX";
-    root = mkdtemp(tmpl) ? tmpl : "/tmp";
-    SVornAppFolders folders;
-    folders.userDir = root + "/user";
-    folders.logDir = root + "/user/logs";
-    folders.tempRoot = root + "/temp";
-    app = std::make_unique<CVornApp>(folders);
-    app->InitInstance();
-    if (!GetMapGroup()) app->InitProjectObject();
-    RegisterMapVarTypes();
-    RegisterFormatDriver("BenchRaw", vorn::bench::RawTileDriver());
-    std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
-    ok = true;
-    for (const char* path : {"Formats.Generic maps.AuxWM.RAWT", "Formats.Generic maps.BYTE.PNG"}) {
-      CVar* format = nullptr;
-      if (!app->AppVarList.GetOrCreateEx(VarID_FileConfig, path, &format)) {
-        ok = false;
-        continue;
-      }
-      CFileConfig* cfg = format->As<CFileConfig>();
-      cfg->FileExt = std::string(path).find("PNG") != std::string::npos ? "png" : "rawt";
-      cfg->IsPluginFormat = true;
-      cfg->PluginName = "BenchRaw";
-    }
-  }
-  ~SWorld() {
-    app->ExitInstance();
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+  SWorld() : SBenchWorld("water_flood", vorn::bench::RawTileDriver(), true) {
+    ok = projectReady && AddTileFormat("AuxWM", "rawt") && AddTileFormat("BYTE", "png");
   }
 };
 
