@@ -8,6 +8,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Utils.h"
+#include "platform/Memory.h"
 #include "platform/MsgBox.h"
 
 namespace vorn {
@@ -21,7 +22,7 @@ std::atomic<CSubMap::AllocFn> g_alloc{nullptr};
 
 void* AllocZeroed(size_t count, size_t size) {
   CSubMap::AllocFn fn = g_alloc.load();
-  return fn ? fn(count, size) : std::calloc(count, size);
+  return fn ? fn(count, size) : AllocZeroedLarge(count * size);
 }
 
 }  // namespace

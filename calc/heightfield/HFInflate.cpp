@@ -151,6 +151,12 @@ inline bool Estimate(const SField& f, int x, int y, const int (&dx)[4], const in
       ++m;
     }
   }
+  if constexpr (!Checked) {
+    // All eight samples: the divisions by 2 and 4 are exact products.
+    const float base = (mn + mx + (sum - mn - mx) * 0.5f) / 3.0f;
+    out = (2.0f * base + farSum * 0.25f) / 3.0f;
+    return true;
+  }
   if (n == 0) return false;
   float base = n <= 2 ? sum / float(n) : (mn + mx + (sum - mn - mx) / float(n - 2)) / 3.0f;
   if (m >= 2) base = (2.0f * base + farSum / float(m)) / 3.0f;
@@ -191,6 +197,9 @@ bool RunTurn(ETurn turn, const SField& f, const SLevel& lv, int x0, int x1, int 
   const int rowStep = diamond ? lv.S : lv.h;
   const int firstRow = diamond ? y0 + int(WrapMod(int64_t(y0) + lv.h, lv.S)) : y0 + int(WrapMod(y0, lv.h));
   const int c = ts.rough.Cell();
+  // The amplitude of each roughness value, as the point formula gives it.
+  float amplitude[256];
+  for (int r = 0; r < 256; ++r) amplitude[r] = float(r) * lv.M / 255.0f;
   for (int y = firstRow; y < y1; y += rowStep) {
     if (!ts.run.Unit()) return false;
     const int xStart = diamond ? x0 + int(WrapMod(int64_t(x0) + lv.h, lv.S)) : SquareRowStart(x0, y, lv);
@@ -212,7 +221,7 @@ bool RunTurn(ETurn turn, const SField& f, const SLevel& lv, int x0, int x1, int 
         ReportError(diamond ? ts.warnDiamond : ts.warnSquare);
         r = 0;
       }
-      const float v = base + float(r) * lv.M / 255.0f * RandSigned();
+      const float v = base + (r < 256 ? amplitude[r] : float(r) * lv.M / 255.0f) * RandSigned();
       f.At(x, y) = v;
       *last = v;
       rem += lv.S;

@@ -21,17 +21,21 @@ constexpr int kHfzLevel = 4;
 
 // ---- Writing -----------------------------------------------------------
 
-// Step and offset of one tile: the step stays far enough below the
-// precision that float rounding on read keeps every altitude within
-// precision / 2 of the original.
-void TileScale(float mn, float mx, float precision, float& scale, float& offset) {
-  const float mag = std::max(std::fabs(mn), std::fabs(mx));
-  const float ulp = std::nextafter(mag, std::numeric_limits<float>::infinity()) - mag;
-  scale = precision - 4.0f * ulp;
-  if (!(scale > precision * 0.5f)) scale = precision;  // precision below float resolution
-  const double span = double(mx) - double(mn);
-  if (span / scale > double(kMaxValue)) scale = float(span / double(kMaxValue) * (1.0 + 1e-6));
-  offset = mn;
+// Step and offset of one tile, on one lattice for every tile and every save:
+// the step is the largest power of two not above the precision (coarser only
+// where the tile's span needs it), the offset a multiple of it. Lattice
+// altitudes are exact floats, so they read back within step / 2 and a tile
+// that is loaded, partly changed and saved again keeps its other altitudes
+// bit for bit instead of rounding them a second time on a shifted grid.
+void TileScale(float mn, float mx, float precision, double& scale, double& offset) {
+  int e = 0;
+  std::frexp(double(precision), &e);
+  scale = std::max(std::ldexp(1.0, e - 1), double(std::numeric_limits<float>::min()));
+  offset = std::floor(double(mn) / scale) * scale;
+  while ((double(mx) - offset) / scale > double(kMaxValue)) {
+    scale *= 2.0;
+    offset = std::floor(double(mn) / scale) * scale;
+  }
 }
 
 void EncodeTile(const float* px, int width, int height, int x0, int tw, int hfRow0, int th, float precision,
@@ -48,12 +52,12 @@ void EncodeTile(const float* px, int width, int height, int x0, int tw, int hfRo
       }
   }
   if (mn > mx) mn = mx = 0.0f;  // no finite altitude at all
-  float scale, offset;
+  double scale, offset;
   TileScale(mn, mx, precision, scale, offset);
-  AppendLE<float>(out, scale);
-  AppendLE<float>(out, offset);
-  const double inv = 1.0 / double(scale);
-  const int64_t top = std::min<int64_t>(kMaxValue, int64_t(std::ceil((double(mx) - double(mn)) * inv)));
+  AppendLE<float>(out, float(scale));
+  AppendLE<float>(out, float(offset));
+  const double inv = 1.0 / scale;
+  const int64_t top = std::min<int64_t>(kMaxValue, int64_t(std::ceil((double(mx) - offset) * inv)));
   for (int j = 0; j < th; ++j) {
     const float* r = rowOf(hfRow0 + j);
     int64_t maxDiff = 0;
@@ -63,7 +67,7 @@ void EncodeTile(const float* px, int width, int height, int x0, int tw, int hfRo
       if (std::isnan(v))
         q = 0;
       else
-        q = std::clamp<int64_t>(std::llround(std::clamp((v - double(offset)) * inv, -1.0, double(top) + 1)), 0, top);
+        q = std::clamp<int64_t>(std::llround(std::clamp((v - offset) * inv, -1.0, double(top) + 1)), 0, top);
       line[i] = q;
       if (i > 0) maxDiff = std::max(maxDiff, std::abs(q - line[i - 1]));
     }

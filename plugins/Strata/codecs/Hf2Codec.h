@@ -10,8 +10,9 @@
 //   scale, float32 vertical offset, then its lines from the bottom up, each
 //   uint8 byte depth (1, 2 or 4), int32 first value, then width - 1 signed
 //   differences of that depth. Altitude = value * scale + offset.
-// The writer quantises to a step a little below the option "Precision", so
-// that altitudes read back (in float) stay within Precision / 2.
+// The writer quantises to a power-of-two step at most the option
+// "Precision" on a lattice shared by all tiles, so that altitudes read back
+// (in float) stay within Precision / 2 however often a tile is saved again.
 #include "StrataCodecs.h"
 
 namespace strata {

@@ -181,6 +181,32 @@ TEST_F(InflateTest, FlatAndMosaicAgreeBitwiseWithoutNoise) {
   }
 }
 
+// The noise, the roughness interpolation and the edges, fixed: a faster
+// walk must give these very altitudes (FNV-1a over their bits).
+TEST_F(InflateTest, NoisyInflationKeepsItsAltitudes) {
+  const struct {
+    bool wrap;
+    uint64_t hash;
+  } rows[] = {{false, 0x242b38bdeb5f63b5ull}, {true, 0x2cf8814023269e42ull}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.wrap);
+    CMapWrap hf, dm;
+    InitHF(hf, 12, 10, Seed, row.wrap);
+    InitDM(
+        dm, 6, 5, [](int x, int y, DMpxl& p) { p.Frac = uint8_t(x * 40 + y * 23); }, row.wrap);
+    SeedRand(20261217);
+    ASSERT_TRUE(calc_HF_Inflate(&hf, &dm, 3, 2.5f));
+    ASSERT_EQ(hf.GetWidth(), 96);
+    uint64_t hash = 1469598103934665603ull;
+    for (float v : Pixels(hf)) {
+      uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    }
+    EXPECT_EQ(hash, row.hash) << std::hex << hash;
+  }
+}
+
 // A wrapped map has no edge: inflating a source rolled by k pixels gives the
 // result rolled by k * b.
 TEST_F(InflateTest, WrappedInflationTilesSeamlessly) {

@@ -1,8 +1,10 @@
 // Every saving format of the table, saved and loaded again: exact where the
 // format is lossless, within Precision/2 in the HF2 family, within one
 // 16-bit step of the range in TER.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "StrataTestUtil.h"
 
@@ -93,6 +95,52 @@ INSTANTIATE_TEST_SUITE_P(
                       SRoundTrip{"bmp", 3, ECompare::Exact}, SRoundTrip{"tif", 2, ECompare::Exact},
                       SRoundTrip{"tif", 3, ECompare::Exact}, SRoundTrip{"tif", 4, ECompare::Exact}),
     Name);
+
+// A mosaic tile is loaded, partly changed and saved again many times. The
+// altitudes left alone must keep what the first save gave them, even when
+// the change moves the tile's range: rounding them again on a shifted grid
+// made them drift past Precision / 2.
+TEST_F(StrataTest, Hf2ResaveKeepsUnchangedAltitudes) {
+  const int w = 300, h = 257;
+  const std::vector<float> heights = MakeHeights(w, h, -500.0f, 2000.0f);
+  const SCodecOptions opt;
+  std::string err;
+  for (const char* ext : {"hf2", "hfz"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = Path(std::string("resave.") + ext);
+    auto roundTrip = [&](const std::vector<float>& in) {
+      SRasterDesc got;
+      std::vector<uint8_t> px;
+      EXPECT_TRUE(SaveRaster(path.c_str(), nullptr, Desc(w, h, 20), in.data(), opt, err)) << err;
+      EXPECT_TRUE(LoadRaster(path.c_str(), nullptr, 20, opt, got, px, err)) << err;
+      std::vector<float> out(size_t(w) * h);
+      if (px.size() == out.size() * 4) std::memcpy(out.data(), px.data(), px.size());
+      return out;
+    };
+    const std::vector<float> first = roundTrip(heights);
+    std::vector<float> current = first;
+    // Each edit widens or narrows the range of every tile it touches.
+    const float edits[] = {3000.123f, -900.877f, 1.0e-3f, 2047.999f, -4095.5f};
+    for (size_t k = 0; k < std::size(edits); ++k) {
+      for (int y = 0; y < h; y += 7) current[size_t(y) * w + (k * 37) % w] = edits[k];
+      current = roundTrip(current);
+    }
+    double worst = 0.0;
+    size_t changed = 0;
+    for (size_t i = 0; i < heights.size(); ++i) {
+      const bool edited = (i / w) % 7 == 0 && [&] {
+        for (size_t k = 0; k < std::size(edits); ++k)
+          if (i % w == (k * 37) % w) return true;
+        return false;
+      }();
+      if (edited) continue;
+      if (std::memcmp(&current[i], &first[i], 4) != 0) ++changed;
+      worst = std::max(worst, std::fabs(double(current[i]) - heights[i]));
+    }
+    EXPECT_EQ(changed, 0u);
+    EXPECT_LE(worst, opt.precision / 2.0);
+  }
+}
 
 }  // namespace
 }  // namespace strata

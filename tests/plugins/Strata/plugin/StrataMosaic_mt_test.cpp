@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,7 +30,11 @@ TEST(StrataMosaicMtTest, ParallelTileLoadsAndSavesKeepTheirPixels) {
     int type;
     const char* list;
     const char* ext;
-  } rows[] = {{MAPTYPE_HF, "Heightfield", "tif"}, {MAPTYPE_HF, "Heightfield", "bt"}, {MAPTYPE_BYTE, nullptr, "png"}};
+    float tolerance;  // HFZ: Precision / 2, however often a tile goes out and back
+  } rows[] = {{MAPTYPE_HF, "Heightfield", "tif", 0.0f},
+              {MAPTYPE_HF, "Heightfield", "bt", 0.0f},
+              {MAPTYPE_HF, "Heightfield", "hfz", 0.005f},
+              {MAPTYPE_BYTE, nullptr, "png", 0.0f}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.ext);
     CVar* format = GetFormatByExt(row.list, row.list ? 0 : row.type, row.ext);
@@ -65,7 +70,8 @@ TEST(StrataMosaicMtTest, ParallelTileLoadsAndSavesKeepTheirPixels) {
                     continue;
                   }
                   if (!m.GetPixel(x, y, px)) ++failures;
-                  if ((row.type == MAPTYPE_BYTE ? float(b) : v) != expected(x, y, round)) ++failures;
+                  if (!(std::fabs((row.type == MAPTYPE_BYTE ? float(b) : v) - expected(x, y, round)) <= row.tolerance))
+                    ++failures;
                 }
     };
     std::vector<std::thread> threads;
