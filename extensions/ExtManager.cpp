@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "calc/derived/AttributeCodes.h"
+#include "calc/derived/LightMap.h"
 #include "calc/derived/MaskGen.h"
 #include "calc/derived/MaskMaps.h"
 #include "calc/derived/NormalsMap.h"
@@ -135,6 +136,7 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterMaskMapFunctions("calc.MaskGen.");
   RegisterMaskGenFunctions("classes.maskgen.");
   RegisterTNCalcFunctions();
+  RegisterLMCalcFunctions();
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
   // Water: the steps of jobs 3 and 301 to 304.
