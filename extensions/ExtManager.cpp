@@ -9,6 +9,7 @@
 #include "calc/derived/MaskGen.h"
 #include "calc/derived/MaskMaps.h"
 #include "calc/derived/NormalsMap.h"
+#include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFFeatureFunctions.h"
 #include "calc/heightfield/HFFunctions.h"
 #include "calc/water/WaterCalc.h"
@@ -137,6 +138,7 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterMaskGenFunctions("classes.maskgen.");
   RegisterTNCalcFunctions();
   RegisterLMCalcFunctions();
+  RegisterTXCalcFunctions();
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
   // Water: the steps of jobs 3 and 301 to 304.
