@@ -56,6 +56,17 @@ bool LockArea(CMapWrap* map, int x1, int x2, int y1, int y2, bool lock) {
   return !map || !map->GetMosaicFlag() || map->SetMosaicLockArea(x1, x2, y1, y2, lock);
 }
 
+// The maps of a light run.
+bool FetchLightMaps(const CCalcRun& run, CMapWrap** lm, CMapWrap** specLM, CMapWrap** sh, CMapWrap** tn, CMapWrap** hf,
+                    CMapWrap** wm) {
+  return FetchProjectMaps(run, {{"LM", lm, "cannot get light map handle"},
+                                {"SpecLM", specLM, "cannot get specular light map handle"},
+                                {"SH", sh, "cannot get shadow map handle"},
+                                {"TN", tn, "cannot get terrain normals handle"},
+                                {"HF", hf, "cannot get heightfield handle"},
+                                {"WM", wm, "cannot get water map handle"}});
+}
+
 }  // namespace
 
 SLightVectors LightVectors(float elevDeg, float azimDeg, bool fresnel, float defaultTx) {
@@ -259,12 +270,7 @@ bool calc_LM_lighting() {
   if (!run.FetchGroup("cannot get group handle")) return false;
   CMapGroup* group = run.Group();
   CMapWrap *lm = nullptr, *specLM = nullptr, *sh = nullptr, *tn = nullptr, *hf = nullptr, *wm = nullptr;
-  if (!GetMap("LM", &lm) || !lm) return run.Fail("cannot get light map handle");
-  if (!GetMap("SpecLM", &specLM) || !specLM) return run.Fail("cannot get specular light map handle");
-  if (!GetMap("SH", &sh) || !sh) return run.Fail("cannot get shadow map handle");
-  if (!GetMap("TN", &tn) || !tn) return run.Fail("cannot get terrain normals handle");
-  if (!GetMap("HF", &hf) || !hf) return run.Fail("cannot get heightfield handle");
-  if (!GetMap("WM", &wm) || !wm) return run.Fail("cannot get water map handle");
+  if (!FetchLightMaps(run, &lm, &specLM, &sh, &tn, &hf, &wm)) return false;
   CVarList* settings = group->GetSettingsList() ? group->GetSettingsList()->FindData<CVarList>("LM") : nullptr;
   if (!settings) return run.Fail("cannot get light map settings");
   if (settings->GetCount() == 0) return run.Fail("invalid handle to light map settings");
@@ -351,13 +357,9 @@ bool calc_LM_GenMap() {
   if (!run.FetchGroup("cannot get group handle")) return false;
   CMapGroup* group = run.Group();
   CMapWrap *lm = nullptr, *specLM = nullptr, *sh = nullptr, *tn = nullptr, *hf = nullptr, *wm = nullptr, *tx = nullptr;
-  if (!GetMap("LM", &lm) || !lm) return run.Fail("cannot get light map handle");
-  if (!GetMap("SpecLM", &specLM) || !specLM) return run.Fail("cannot get specular light map handle");
-  if (!GetMap("SH", &sh) || !sh) return run.Fail("cannot get shadow map handle");
-  if (!GetMap("TN", &tn) || !tn) return run.Fail("cannot get terrain normals handle");
-  if (!GetMap("HF", &hf) || !hf) return run.Fail("cannot get heightfield handle");
-  if (!GetMap("WM", &wm) || !wm) return run.Fail("cannot get water map handle");
-  if (!GetMap("TX", &tx) || !tx) return run.Fail("cannot get texture map handle");
+  if (!FetchLightMaps(run, &lm, &specLM, &sh, &tn, &hf, &wm) ||
+      !FetchProjectMaps(run, {{"TX", &tx, "cannot get texture map handle"}}))
+    return false;
   CVarList* settings = group->GetSettingsList() ? group->GetSettingsList()->FindData<CVarList>("LM") : nullptr;
   if (!settings) return run.Fail("cannot get light map settings");
   bool mosaic = false, shadow = false, recalc = true, specular = false, useWM = false;
@@ -508,20 +510,11 @@ bool calc_LM_GenMap() {
 namespace {
 
 bool qevfunc_calc_LM_GenMap(CVar* hRval, CVar*) {
-  if (!hRval) return ReportError("qevfunc_calc_LM_GenMap error:\r\n - invalid rval handle"), false;
-  if (!hRval->IsType(VarID_bool) || !hRval->Set(false))
-    return ReportError("qevfunc_calc_LM_GenMap error:\r\n - cannot set rval"), false;
-  hRval->Set(calc_LM_GenMap());
-  return true;
+  return WrapWholeMap("qevfunc_calc_LM_GenMap", hRval, &calc_LM_GenMap);
 }
 
 const SWrapperDef kLMRows[] = {
-    {"qevfunc_calc_LM_GenTile",
-     "calc.LM.GenTile",
-     {ArgIn(VarID_int, "TileStateFlag"), ArgList("maps"), ArgList("area"), ArgList("params"), ArgList("prog")},
-     nullptr,
-     nullptr,
-     VarID_bool,
+    {"qevfunc_calc_LM_GenTile", "calc.LM.GenTile", TileInfoPrototype(), nullptr, nullptr, VarID_bool,
      &qevfunc_calc_LM_GenTile},
     {"qevfunc_calc_LM_GenMap", "calc.LM.GenMap", {}, nullptr, nullptr, VarID_bool, &qevfunc_calc_LM_GenMap},
 };

@@ -28,8 +28,9 @@ constexpr const char* kSepOld = " error\r\n - ";
 // The project's maps of a normals run; false after the caller's message.
 bool FetchMaps(CCalcRun& run, CMapWrap** tn, CMapWrap** hf) {
   if (!run.FetchGroup("cannot get group handle")) return false;
-  if (!GetMap("TN", tn) || !*tn) return run.Fail("cannot get terrain normals handle");
-  if (!GetMap("HF", hf) || !*hf) return run.Fail("cannot get heightfield handle");
+  if (!FetchProjectMaps(run,
+                        {{"TN", tn, "cannot get terrain normals handle"}, {"HF", hf, "cannot get heightfield handle"}}))
+    return false;
   if (!(*hf)->IsInitAs(MAPTYPE_HF)) return run.Fail("heightfield not initialised");
   if ((*hf)->GetMapFlag(MAPFLAG_IsInvalid)) {
     ShowNotification(kInvalidHF, MB_ICONWARNING);
@@ -274,42 +275,16 @@ bool calc_TN_GenMap() {
 
 namespace {
 
-bool WrapFail(const char* wrapper, const char* why) {
-  ReportErrorF("%s error:\r\n - %s", wrapper, why);
-  return false;
-}
-
 bool qevfunc_calc_TN_GenMap(CVar* hRval, CVar*) {
-  const char* fn = "qevfunc_calc_TN_GenMap";
-  if (!hRval) return WrapFail(fn, "invalid rval handle");
-  if (!hRval->IsType(VarID_bool) || !hRval->Set(false)) return WrapFail(fn, "cannot set rval");
-  hRval->Set(calc_TN_GenMap());
-  return true;
+  return WrapWholeMap("qevfunc_calc_TN_GenMap", hRval, &calc_TN_GenMap);
 }
 
 bool qevfunc_calc_TN_GenMapArea(CVar* hRval, CVar* hArgs) {
-  const char* fn = "qevfunc_calc_TN_GenMapArea";
-  if (!hRval) return WrapFail(fn, "invalid rval handle");
-  if (!hRval->IsType(VarID_bool) || !hRval->Set(false)) return WrapFail(fn, "cannot set rval");
-  CVarList* list = hArgs ? hArgs->As<CVarList>() : nullptr;
-  if (!list) return WrapFail(fn, "cannot get arg list");
-  int32_t v[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    const CVar* item = list->At(i);
-    if (!item || !item->IsType(VarID_int) || !item->GetValue(&v[i]))
-      return ReportErrorF("%s error:\r\n - cannot get arg %d", fn, i + 1), false;
-  }
-  hRval->Set(calc_TN_GenMapArea(v[0], v[1], v[2], v[3]));
-  return true;
+  return WrapMapArea("qevfunc_calc_TN_GenMapArea", hRval, hArgs, &calc_TN_GenMapArea);
 }
 
 const SWrapperDef kTNRows[] = {
-    {"qevfunc_calc_TN_GenTile",
-     "calc.TN.GenTile",
-     {ArgIn(VarID_int, "TileStateFlag"), ArgList("maps"), ArgList("area"), ArgList("params"), ArgList("prog")},
-     nullptr,
-     nullptr,
-     VarID_bool,
+    {"qevfunc_calc_TN_GenTile", "calc.TN.GenTile", TileInfoPrototype(), nullptr, nullptr, VarID_bool,
      &qevfunc_calc_TN_GenTile},
     {"qevfunc_calc_TN_GenMap", "calc.TN.GenMap", {}, nullptr, nullptr, VarID_bool, &qevfunc_calc_TN_GenMap},
     {"qevfunc_calc_TN_GenMapArea",

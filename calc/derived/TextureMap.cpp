@@ -67,6 +67,20 @@ bool ReadSettings(CMapGroup* group, const char* fn, STXSettings& s) {
   return true;
 }
 
+// With UseLM: a light map without pixels is left out with a warning, an
+// invalidated one refuses the run.
+bool CheckLightMap(const char* fn, CMapWrap* lm, STXSettings& s) {
+  if (!s.useLM) return true;
+  if (!lm->IsInit()) {
+    ReportErrorF("%s warning\r\n - light map is not initialised", fn);
+    s.useLM = false;
+  } else if (lm->GetMapFlag(MAPFLAG_IsInvalid)) {
+    ShowNotification(kInvalidLM, MB_ICONWARNING);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string TextureTitle(int width, int height) {
@@ -338,21 +352,14 @@ bool calc_TX_GenMapArea(int x1, int y1, int x2, int y2) {
   if (!run.FetchGroup("cannot get group handle")) return false;
   CMapGroup* group = run.Group();
   CMapWrap *hf = nullptr, *am = nullptr, *lm = nullptr, *tx = nullptr, *specLM = nullptr;
-  if (!GetMap("HF", &hf) || !hf) return run.Fail("cannot get heightfield handle");
-  if (!GetMap("AM", &am) || !am) return run.Fail("cannot get attributes map handle");
-  if (!GetMap("LM", &lm) || !lm) return run.Fail("cannot get light map handle");
-  if (!GetMap("TX", &tx) || !tx) return run.Fail("cannot get texture map handle");
+  if (!FetchProjectMaps(run, {{"HF", &hf, "cannot get heightfield handle"},
+                              {"AM", &am, "cannot get attributes map handle"},
+                              {"LM", &lm, "cannot get light map handle"},
+                              {"TX", &tx, "cannot get texture map handle"}}))
+    return false;
   STXSettings s;
   if (!ReadSettings(group, "calc_TX_GenMapArea", s)) return false;
-  if (s.useLM) {
-    if (!lm->IsInit()) {
-      ReportError("calc_TX_GenMapArea warning\r\n - light map is not initialised");
-      s.useLM = false;
-    } else if (lm->GetMapFlag(MAPFLAG_IsInvalid)) {
-      ShowNotification(kInvalidLM, MB_ICONWARNING);
-      return false;
-    }
-  }
+  if (!CheckLightMap("calc_TX_GenMapArea", lm, s)) return false;
   bool specular = s.useLM && s.specular;
   if (specular) {
     if (!GetMap("SpecLM", &specLM) || !specLM)
@@ -439,25 +446,18 @@ bool calc_TX_GenMapAA() {
   if (!run.FetchGroup("cannot get group handle")) return false;
   CMapGroup* group = run.Group();
   CMapWrap *hf = nullptr, *am = nullptr, *lm = nullptr, *tx = nullptr, *specLM = nullptr;
-  if (!GetMap("HF", &hf) || !hf) return run.Fail("cannot get heightfield handle");
-  if (!GetMap("AM", &am) || !am) return run.Fail("cannot get attributes map handle");
-  if (!GetMap("LM", &lm) || !lm) return run.Fail("cannot get light map handle");
-  if (!GetMap("TX", &tx) || !tx) return run.Fail("cannot get texture map handle");
+  if (!FetchProjectMaps(run, {{"HF", &hf, "cannot get heightfield handle"},
+                              {"AM", &am, "cannot get attributes map handle"},
+                              {"LM", &lm, "cannot get light map handle"},
+                              {"TX", &tx, "cannot get texture map handle"}}))
+    return false;
   STXSettings s;
   if (!ReadSettings(group, "calc_TX_GenMapAA", s)) return false;
   if (s.mosaic && !group->RequireSavedProject()) {
     ShowNotification("Calculation aborted", MB_ICONINFORMATION);
     return false;
   }
-  if (s.useLM) {
-    if (!lm->IsInit()) {
-      ReportError("calc_TX_GenMapAA warning\r\n - light map is not initialised");
-      s.useLM = false;
-    } else if (lm->GetMapFlag(MAPFLAG_IsInvalid)) {
-      ShowNotification(kInvalidLM, MB_ICONWARNING);
-      return false;
-    }
-  }
+  if (!CheckLightMap("calc_TX_GenMapAA", lm, s)) return false;
   if (s.useLM && s.specular) {
     if (!GetMap("SpecLM", &specLM) || !specLM)
       return ReportError("calc_TX_GenMapAA error:\r\n - cannot get specular light map handle"), false;
@@ -486,37 +486,15 @@ bool calc_TX_GenMapAA() {
 namespace {
 
 bool qevfunc_calc_TX_GenMap(CVar* hRval, CVar*) {
-  if (!hRval) return ReportError("qevfunc_calc_TX_GenMap error:\r\n - invalid rval handle"), false;
-  if (!hRval->IsType(VarID_bool) || !hRval->Set(false))
-    return ReportError("qevfunc_calc_TX_GenMap error:\r\n - cannot set rval"), false;
-  hRval->Set(calc_TX_GenMapAA());
-  return true;
+  return WrapWholeMap("qevfunc_calc_TX_GenMap", hRval, &calc_TX_GenMapAA);
 }
 
 bool qevfunc_calc_TX_GenMapArea(CVar* hRval, CVar* hArgs) {
-  const char* fn = "qevfunc_calc_TX_GenMapArea";
-  if (!hRval) return ReportErrorF("%s error:\r\n - invalid rval handle", fn), false;
-  if (!hRval->IsType(VarID_bool) || !hRval->Set(false))
-    return ReportErrorF("%s error:\r\n - cannot set rval", fn), false;
-  CVarList* list = hArgs ? hArgs->As<CVarList>() : nullptr;
-  if (!list) return ReportErrorF("%s error:\r\n - cannot get arg list", fn), false;
-  int32_t v[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    const CVar* item = list->At(i);
-    if (!item || !item->IsType(VarID_int) || !item->GetValue(&v[i]))
-      return ReportErrorF("%s error:\r\n - cannot get arg %d", fn, i + 1), false;
-  }
-  hRval->Set(calc_TX_GenMapArea(v[0], v[1], v[2], v[3]));
-  return true;
+  return WrapMapArea("qevfunc_calc_TX_GenMapArea", hRval, hArgs, &calc_TX_GenMapArea);
 }
 
 const SWrapperDef kTXRows[] = {
-    {"qevfunc_calc_TX_GenTile",
-     "calc.TX.GenTile",
-     {ArgIn(VarID_int, "TileStateFlag"), ArgList("maps"), ArgList("area"), ArgList("params"), ArgList("prog")},
-     nullptr,
-     nullptr,
-     VarID_bool,
+    {"qevfunc_calc_TX_GenTile", "calc.TX.GenTile", TileInfoPrototype(), nullptr, nullptr, VarID_bool,
      &qevfunc_calc_TX_GenTile},
     {"qevfunc_calc_TX_GenMapArea",
      "calc.TX.GenMapArea",

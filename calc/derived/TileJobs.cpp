@@ -5,12 +5,15 @@
 #include <cstdarg>
 #include <string>
 
+#include "calc/CalcFrame.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/progress/CalcContext.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
+#include "maps/MapList.h"
 #include "maps/MapWrap.h"
+#include "maps/WrapperTable.h"
 
 namespace vorn {
 
@@ -218,6 +221,42 @@ bool CTileWork::Walk(bool abortPerPixel, const std::function<bool(int x, int y)>
     }
   }
   return true;
+}
+
+// ---- Shared pieces of the derived-map functions ----
+
+bool FetchProjectMaps(const CCalcRun& run, std::initializer_list<SMapFetch> maps) {
+  for (const SMapFetch& m : maps)
+    if (!GetMap(m.name, m.out) || !*m.out) return run.Fail(m.reason);
+  return true;
+}
+
+bool WrapWholeMap(const char* fn, CVar* hRval, bool (*calc)()) {
+  if (!hRval) return ReportErrorF("%s error:\r\n - invalid rval handle", fn), false;
+  if (!hRval->IsType(VarID_bool) || !hRval->Set(false))
+    return ReportErrorF("%s error:\r\n - cannot set rval", fn), false;
+  hRval->Set(calc());
+  return true;
+}
+
+bool WrapMapArea(const char* fn, CVar* hRval, CVar* hArgs, bool (*calc)(int, int, int, int)) {
+  if (!hRval) return ReportErrorF("%s error:\r\n - invalid rval handle", fn), false;
+  if (!hRval->IsType(VarID_bool) || !hRval->Set(false))
+    return ReportErrorF("%s error:\r\n - cannot set rval", fn), false;
+  CVarList* list = hArgs ? hArgs->As<CVarList>() : nullptr;
+  if (!list) return ReportErrorF("%s error:\r\n - cannot get arg list", fn), false;
+  int32_t v[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const CVar* item = list->At(i);
+    if (!item || !item->IsType(VarID_int) || !item->GetValue(&v[i]))
+      return ReportErrorF("%s error:\r\n - cannot get arg %d", fn, i + 1), false;
+  }
+  hRval->Set(calc(v[0], v[1], v[2], v[3]));
+  return true;
+}
+
+std::vector<SWrapArg> TileInfoPrototype() {
+  return {ArgIn(VarID_int, "TileStateFlag"), ArgList("maps"), ArgList("area"), ArgList("params"), ArgList("prog")};
 }
 
 }  // namespace vorn

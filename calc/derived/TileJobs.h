@@ -18,6 +18,7 @@
 // Threads: a job lives inside one call of its area function and runs there.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "core/Var.h"
@@ -26,8 +27,10 @@
 
 namespace vorn {
 
+class CCalcRun;
 class CMapWrap;
 class ICalcContext;
+struct SWrapArg;
 
 struct STileRect {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // inclusive
@@ -128,6 +131,24 @@ class CTileWork {
   const char* m_sep;
   int32_t Throttle();
 };
+
+// The project's maps by name, each missing one failing the run with its
+// reason: {"LM", &lm, "cannot get light map handle"}, ...
+struct SMapFetch {
+  const char* name;
+  CMapWrap** out;
+  const char* reason;
+};
+bool FetchProjectMaps(const CCalcRun& run, std::initializer_list<SMapFetch> maps);
+
+// The script wrappers of the derived maps: "<fn> error:\r\n - invalid rval
+// handle" / "cannot set rval" (the result must be a bool), then the call's
+// success as the result. The area form reads four ints by position ("cannot
+// get arg list", "cannot get arg N").
+bool WrapWholeMap(const char* fn, CVar* hRval, bool (*calc)());
+bool WrapMapArea(const char* fn, CVar* hRval, CVar* hArgs, bool (*calc)(int, int, int, int));
+// The registered prototype of every tile function.
+std::vector<SWrapArg> TileInfoPrototype();
 
 // The grid's in-work colour (colour key 246 of the colour table, 0x78FFFF).
 inline constexpr uint8_t kCellInWork[3] = {255, 255, 120};
