@@ -202,7 +202,7 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
   work.SetCellSide(lm->GetWidth());
   const int step = std::max(work.cellSide / 2, 1);
   const int W = lm->GetWidth(), H = lm->GetHeight();
-  int64_t sum[3] = {}, samples = 0;
+  SCellMean mean;
   bool ok = work.Walk(
       false,
       [&](int x, int y) {
@@ -243,17 +243,10 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
               x, y, W, H, K);
           return false;
         }
-        if (x % step == 0 && y % step == 0) {
-          sum[0] += out.r, sum[1] += out.g, sum[2] += out.b;
-          ++samples;
-        }
+        if (x % step == 0 && y % step == 0) mean.Add(out.r, out.g, out.b);
         return true;
       },
-      [&](int cx, int cy, const STileRect&) {
-        if (samples > 0)
-          work.PaintCell(cx, cy, uint8_t(sum[0] / samples), uint8_t(sum[1] / samples), uint8_t(sum[2] / samples));
-        sum[0] = sum[1] = sum[2] = samples = 0;
-      });
+      [&](int cx, int cy, const STileRect&) { mean.PaintAndReset(work, cx, cy); });
   // Unlocks: LM, SpecLM, SH, AM, TN, HF, WM.
   for (int i : {0, 6, 5, 1, 2, 4, 3}) {
     const SLock& l = locks[i];

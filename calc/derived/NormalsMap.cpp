@@ -147,7 +147,7 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
 
   work.SetCellSide(tn->GetWidth());
   const int step = std::max(work.cellSide / 2, 1);
-  int64_t sum[3] = {}, samples = 0;
+  SCellMean mean;
   int8_t tangent[3] = {};
   bool ok = work.Walk(
       true,
@@ -157,17 +157,10 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
           return work.FailF("cannot calc TN pixel %d, %d (size is %d x %d)", x, y, tn->GetWidth(), tn->GetHeight());
         if (!tn->SetPixel(x, y, &px))
           return work.FailF("cannot set TN pixel %d, %d (size is %d x %d)", x, y, tn->GetWidth(), tn->GetHeight());
-        if (x % step == 0 && y % step == 0) {
-          sum[0] += px.x + 128, sum[1] += px.y + 128, sum[2] += px.z + 128;
-          ++samples;
-        }
+        if (x % step == 0 && y % step == 0) mean.Add(px.x + 128, px.y + 128, px.z + 128);
         return true;
       },
-      [&](int cx, int cy, const STileRect&) {
-        if (samples > 0)
-          work.PaintCell(cx, cy, uint8_t(sum[0] / samples), uint8_t(sum[1] / samples), uint8_t(sum[2] / samples));
-        sum[0] = sum[1] = sum[2] = samples = 0;
-      });
+      [&](int cx, int cy, const STileRect&) { mean.PaintAndReset(work, cx, cy); });
   // The failed pixel's own message comes under the area function's name.
   if (!LockArea(tn, a.x1, a.x2, a.y1, a.y2, false)) ok = work.Fail("cannot release TN mosaic tile locks");
   if (!LockArea(tangentTN, a.x1, a.x2, a.y1, a.y2, false)) ok = work.Fail("cannot release TangentTN mosaic tile locks");

@@ -67,6 +67,17 @@ bool ReadSettings(CMapGroup* group, const char* fn, STXSettings& s) {
   return true;
 }
 
+// The project, its maps and the settings of a texture run.
+bool BeginTXRun(CCalcRun& run, const char* fn, CMapWrap** hf, CMapWrap** am, CMapWrap** lm, CMapWrap** tx,
+                STXSettings& s) {
+  return run.FetchGroup("cannot get group handle") &&
+         FetchProjectMaps(run, {{"HF", hf, "cannot get heightfield handle"},
+                                {"AM", am, "cannot get attributes map handle"},
+                                {"LM", lm, "cannot get light map handle"},
+                                {"TX", tx, "cannot get texture map handle"}}) &&
+         ReadSettings(run.Group(), fn, s);
+}
+
 // With UseLM: a light map without pixels is left out with a warning, an
 // invalidated one refuses the run.
 bool CheckLightMap(const char* fn, CMapWrap* lm, STXSettings& s) {
@@ -349,16 +360,10 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
 bool calc_TX_GenMapArea(int x1, int y1, int x2, int y2) {
   CCalcRun run("calc_TX_GenMapArea", CCalcRun::kSepOld);
   WriteLogStr("Calculating texture map area (with anti-aliasing)");
-  if (!run.FetchGroup("cannot get group handle")) return false;
-  CMapGroup* group = run.Group();
   CMapWrap *hf = nullptr, *am = nullptr, *lm = nullptr, *tx = nullptr, *specLM = nullptr;
-  if (!FetchProjectMaps(run, {{"HF", &hf, "cannot get heightfield handle"},
-                              {"AM", &am, "cannot get attributes map handle"},
-                              {"LM", &lm, "cannot get light map handle"},
-                              {"TX", &tx, "cannot get texture map handle"}}))
-    return false;
   STXSettings s;
-  if (!ReadSettings(group, "calc_TX_GenMapArea", s)) return false;
+  if (!BeginTXRun(run, "calc_TX_GenMapArea", &hf, &am, &lm, &tx, s)) return false;
+  CMapGroup* group = run.Group();
   if (!CheckLightMap("calc_TX_GenMapArea", lm, s)) return false;
   bool specular = s.useLM && s.specular;
   if (specular) {
@@ -443,16 +448,10 @@ bool calc_TX_GenMapArea(int x1, int y1, int x2, int y2) {
 bool calc_TX_GenMapAA() {
   CCalcRun run("calc_TX_GenMapAA", CCalcRun::kSepOld);
   WriteLogStr("Calculating texture map (with anti-aliasing)");
-  if (!run.FetchGroup("cannot get group handle")) return false;
-  CMapGroup* group = run.Group();
   CMapWrap *hf = nullptr, *am = nullptr, *lm = nullptr, *tx = nullptr, *specLM = nullptr;
-  if (!FetchProjectMaps(run, {{"HF", &hf, "cannot get heightfield handle"},
-                              {"AM", &am, "cannot get attributes map handle"},
-                              {"LM", &lm, "cannot get light map handle"},
-                              {"TX", &tx, "cannot get texture map handle"}}))
-    return false;
   STXSettings s;
-  if (!ReadSettings(group, "calc_TX_GenMapAA", s)) return false;
+  if (!BeginTXRun(run, "calc_TX_GenMapAA", &hf, &am, &lm, &tx, s)) return false;
+  CMapGroup* group = run.Group();
   if (s.mosaic && !group->RequireSavedProject()) {
     ShowNotification("Calculation aborted", MB_ICONINFORMATION);
     return false;

@@ -150,6 +150,18 @@ bool WrapMapArea(const char* fn, CVar* hRval, CVar* hArgs, bool (*calc)(int, int
 // The registered prototype of every tile function.
 std::vector<SWrapArg> TileInfoPrototype();
 
+// The mean colour of a progress cell's sample pixels, painted when the
+// cell ends (a cell without samples keeps its in-work colour).
+struct SCellMean {
+  int64_t sum[3] = {};
+  int64_t count = 0;
+  void Add(int r, int g, int b) { sum[0] += r, sum[1] += g, sum[2] += b, ++count; }
+  void PaintAndReset(CTileWork& work, int cx, int cy) {
+    if (count > 0) work.PaintCell(cx, cy, uint8_t(sum[0] / count), uint8_t(sum[1] / count), uint8_t(sum[2] / count));
+    *this = SCellMean();
+  }
+};
+
 // The grid's in-work colour (colour key 246 of the colour table, 0x78FFFF).
 inline constexpr uint8_t kCellInWork[3] = {255, 255, 120};
 
