@@ -219,3 +219,42 @@ TEST_F(NormalsTest, TileWithoutItsParametersFails) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A mosaic normals map of 8-pixel tiles gives the flat map's pixels, also
+// for a request off the tile grid.
+TEST_F(NormalsTest, MosaicEqualsFlat) {
+  InitHF(*hf, 20, 20, [](int x, int y) { return float((x * 37 + y * 11) % 23) + 0.5f * x; });
+  ASSERT_TRUE(calc_TN_GenMap());
+  ASSERT_NE(fmt.AddFormat("TN", MAPTYPE_TN, "tnz"), nullptr);
+  CMapWrap mosaic;
+  const std::string master = Dir("tnmos") + "/tn.mmf";
+  ASSERT_TRUE(mosaic.InitMosaic(20, 20, 8, MAPTYPE_TN, "TN", master.c_str(), GetFormatByExt("TN", MAPTYPE_TN, "tnz"),
+                                1.0f, false, false));
+  CMapWrap grid;
+  ASSERT_TRUE(grid.InitMap(3, 3, MAPTYPE_RGB, 1.0f, false));
+  CTileJob job;
+  ASSERT_EQ(job.Begin("calc.TN.GenTile"), ETileJobBuild::kOk);
+  job.Counters().progMax = 9;
+  const auto tiles = CutTiles(TileSideFor(mosaic), 3, 2, 17, 15);
+  ASSERT_EQ(tiles.front(), (STileRect{3, 2, 10, 9}));
+  for (const STileRect& r : tiles)
+    ASSERT_TRUE(job.AddTile(r, &grid, [&](CVarList& info) {
+      return AttachMap(info, "maps.pHF", hf) && AttachMap(info, "maps.pTN", &mosaic) &&
+             info.SetValueA<int32_t>("params.AM_in_HF", 1) && info.SetValueA<int32_t>("params.TN_in_HF", 1) &&
+             info.SetValueA<bool>("params.BumpMapFlag", false);
+    }));
+  ASSERT_TRUE(job.Run());
+  for (int y = 2; y <= 15; ++y)
+    for (int x = 3; x <= 17; ++x) {
+      const STNpxl a = TN(tn, x, y), b = TN(&mosaic, x, y);
+      ASSERT_EQ(a.x, b.x) << x << "," << y;
+      ASSERT_EQ(a.y, b.y) << x << "," << y;
+      ASSERT_EQ(a.z, b.z) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace vorn
