@@ -9,6 +9,7 @@
 
 #include "calc/derived/NormalsMap.h"
 #include "calc/derived/ShadowMap.h"
+#include "calc/derived/TileJobs.h"
 #include "calc/heightfield/HFFeatureTest.h"
 #include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
@@ -314,6 +315,37 @@ TEST_F(LightTest, DeepShadowCastsOnlyAboveTheLimit) {
   EXPECT_EQ(westOfWall(), 0);
   run(10, 0.0f);
   EXPECT_GT(westOfWall(), 0);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Ratios a caller's tile leaves out, or sets below 1, fail the tile.
+TEST_F(LightTest, TileRatiosMissingOrBelowOne) {
+  Level(8, 8);
+  ASSERT_TRUE(lm->InitMap(8, 8, MAPTYPE_RGB, 1.0f, false));
+  CMapWrap grid;
+  ASSERT_TRUE(grid.InitMap(1, 1, MAPTYPE_RGB, 1.0f, false));
+  const struct {
+    int32_t lmInHF;
+    bool set;
+    const char* error;
+  } cases[] = {{1, false, "qevfunc_calc_LM_GenTile error\r\n - cannot retrieve params.LM_in_HF"},
+               {0, true, "qevfunc_calc_LM_GenTile error\r\n - invalid params.LM_in_HF (0)"}};
+  for (const auto& c : cases) {
+    CTileJob job;
+    ASSERT_EQ(job.Begin("calc.LM.GenTile"), ETileJobBuild::kOk);
+    ASSERT_TRUE(job.AddTile({0, 0, 7, 7}, &grid, [&](CVarList& info) {
+      return AttachMap(info, "maps.pHF", hf) && AttachMap(info, "maps.pTN", tn) && AttachMap(info, "maps.pLM", lm) &&
+             info.SetValueA<int32_t>("params.TN_in_HF", 1) && info.SetValueA<int32_t>("params.AM_in_HF", 1) &&
+             (!c.set || info.SetValueA<int32_t>("params.LM_in_HF", c.lmInHF));
+    }));
+    EXPECT_FALSE(job.Run());
+    EXPECT_TRUE(rec.HasError(c.error)) << c.error;
+  }
 }
 
 }  // namespace

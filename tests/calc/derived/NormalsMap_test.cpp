@@ -258,3 +258,21 @@ TEST_F(NormalsTest, MosaicEqualsFlat) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A request reaching outside the map is cut to it; the map stays.
+TEST_F(NormalsTest, AreaOutsideTheMapIsCutToIt) {
+  InitHF(*hf, 12, 10, [](int, int) { return 1.0f; });
+  ASSERT_TRUE(calc_TN_GenMap());
+  InitHF(*hf, 12, 10, [](int x, int) { return float(x); });
+  ASSERT_TRUE(calc_TN_GenMapArea(-5, 8, 100, 100));
+  Expect(TN(tn, 11, 9), -90, 0, 90, "cut rectangle");
+  Expect(TN(tn, 11, 7), 0, 0, 127, "outside the request");
+  EXPECT_FALSE(calc_TN_GenMapArea(20, 20, 30, 30));
+  EXPECT_TRUE(tn->IsInitAs(MAPTYPE_TN));
+}
+
+}  // namespace
+}  // namespace vorn
