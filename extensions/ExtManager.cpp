@@ -5,8 +5,11 @@
 #include <memory>
 
 #include "calc/derived/AttributeCodes.h"
+#include "calc/derived/LightMap.h"
 #include "calc/derived/MaskGen.h"
 #include "calc/derived/MaskMaps.h"
+#include "calc/derived/NormalsMap.h"
+#include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFFeatureFunctions.h"
 #include "calc/heightfield/HFFunctions.h"
 #include "calc/water/WaterCalc.h"
@@ -133,6 +136,9 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterMaskMapFunctions("calc.VM.");
   RegisterMaskMapFunctions("calc.MaskGen.");
   RegisterMaskGenFunctions("classes.maskgen.");
+  RegisterTNCalcFunctions();
+  RegisterLMCalcFunctions();
+  RegisterTXCalcFunctions();
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
   // Water: the steps of jobs 3 and 301 to 304.

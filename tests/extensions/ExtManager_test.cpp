@@ -207,7 +207,8 @@ TEST_F(ExtManagerTest, CoreFunctionsAreTheHostsOwn) {
   const CVarList* calc = list->FindData<CVarList>("calc");
   std::vector<std::string> calcFamilies;
   for (const CVar* var : *calc) calcFamilies.push_back(var->GetName());
-  EXPECT_EQ(calcFamilies, (std::vector<std::string>{"map", "DM", "HF", "ByteMap", "AM", "VM", "MaskGen"}));
+  EXPECT_EQ(calcFamilies,
+            (std::vector<std::string>{"map", "DM", "HF", "ByteMap", "AM", "VM", "MaskGen", "TN", "LM", "TX"}));
   // calc.HF: the calculations in their list order, then the map conversions.
   const CVarList* hf = calc->FindData<CVarList>("HF");
   ASSERT_NE(hf, nullptr);

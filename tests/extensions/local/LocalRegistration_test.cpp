@@ -41,13 +41,14 @@ using LocalRegistrationTest = LocalFnTest;
 // the local functions with the registration routine: 11 + 109, the 24
 // heightfield calculations, the 15 calc.HF functions of the inflation, the
 // overlays and the feature passes, and the derived-map calculations: 8
-// calc.AM, 1 calc.VM, 2 calc.MaskGen and classes.maskgen.LoadFile.
+// calc.AM, 1 calc.VM, 2 calc.MaskGen, classes.maskgen.LoadFile, 3 calc.TN, 2
+// calc.LM and 3 calc.TX.
 TEST_F(LocalRegistrationTest, AllHostFunctionsAreVornCore) {
   const auto all = AllFunctions();
   int core = 0;
   for (const auto& [name, func] : all) core += func->GetPluginName() == "Vorn-CORE";
-  EXPECT_EQ(core, 171);
-  EXPECT_EQ(all.size(), 171u);
+  EXPECT_EQ(core, 179);
+  EXPECT_EQ(all.size(), 179u);
 }
 
 TEST_F(LocalRegistrationTest, FunctionsWithoutPrototypeHaveNoArguments) {

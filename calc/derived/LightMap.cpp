@@ -1,0 +1,519 @@
+#include "calc/derived/LightMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calc/CalcFrame.h"
+#include "calc/derived/ShadowMap.h"
+#include "calc/derived/TileJobs.h"
+#include "core/Report.h"
+#include "core/Var.h"
+#include "core/VarList.h"
+#include "core/progress/CalcContext.h"
+#include "maps/MapCopy.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/PixelRecords.h"
+#include "maps/WrapperTable.h"
+#include "platform/MsgBox.h"
+#include "platform/Time.h"
+#include "project/MapGroup.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr float kPi = 3.14159f;
+constexpr float kRefraction = 0.7518797f;  // 1 / 1.33
+constexpr float kHalfPi = 1.570795f;
+constexpr const char* kInvalidHF = "Heightfield data has been invalidated\r\nPlease re-calculate map before proceeding";
+constexpr const char* kInvalidTN =
+    "Terrain normals data has been invalidated\r\nPlease re-calculate map before proceeding";
+constexpr const char* kInvalidWM = "Water map data has been invalidated\r\nPlease re-calculate map before proceeding";
+
+int8_t VecByte(double v) {
+  if (!(v == v)) return 0;
+  return int8_t(std::clamp(int(std::clamp(v, -200.0, 200.0)), -128, 127));  // toward zero
+}
+
+uint8_t ClampByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255.0f) return 255;
+  return uint8_t(int(v));
+}
+
+// Cosine of the angle between two byte vectors; 0 for a zero vector.
+float Cosine(const Vector3c& a, const Vector3c& b) {
+  const float dot = float(a.x) * b.x + float(a.y) * b.y + float(a.z) * b.z;
+  const float la = std::sqrt(float(a.x) * a.x + float(a.y) * a.y + float(a.z) * a.z);
+  const float lb = std::sqrt(float(b.x) * b.x + float(b.y) * b.y + float(b.z) * b.z);
+  if (la == 0 || lb == 0) return 0;
+  return dot / (la * lb);
+}
+
+bool LockArea(CMapWrap* map, int x1, int x2, int y1, int y2, bool lock) {
+  return !map || !map->GetMosaicFlag() || map->SetMosaicLockArea(x1, x2, y1, y2, lock);
+}
+
+// The maps of a light run.
+bool FetchLightMaps(const CCalcRun& run, CMapWrap** lm, CMapWrap** specLM, CMapWrap** sh, CMapWrap** tn, CMapWrap** hf,
+                    CMapWrap** wm) {
+  return FetchProjectMaps(run, {{"LM", lm, "cannot get light map handle"},
+                                {"SpecLM", specLM, "cannot get specular light map handle"},
+                                {"SH", sh, "cannot get shadow map handle"},
+                                {"TN", tn, "cannot get terrain normals handle"},
+                                {"HF", hf, "cannot get heightfield handle"},
+                                {"WM", wm, "cannot get water map handle"}});
+}
+
+}  // namespace
+
+SLightVectors LightVectors(float elevDeg, float azimDeg, bool fresnel, float defaultTx) {
+  SLightVectors r;
+  const float el = elevDeg / 180.0f * kPi, az = azimDeg / 180.0f * kPi;
+  // The byte vectors are scaled in double: a sun at 90 degrees (sin just
+  // below 1) gives z = 126, as stored light maps have it.
+  auto vec = [&](double e) {
+    return Vector3c{VecByte(std::cos(e) * std::sin(double(az)) * 127.0),
+                    VecByte(std::cos(e) * std::cos(double(az)) * 127.0), VecByte(std::sin(e) * 127.0)};
+  };
+  r.vl = vec(el);
+  r.refincl = std::acos(std::cos(el) * kRefraction);
+  r.rvl = vec(r.refincl);
+  r.Tx = r.TxAmb = defaultTx;
+  if (fresnel && elevDeg < 90.0f) {
+    const float ti = kHalfPi - el, tt = kHalfPi - r.refincl;
+    const float ts = 2 * std::sin(tt) * std::cos(ti) / std::sin(ti + tt);
+    const float tp = 2 * std::sin(tt) * std::cos(ti) / (std::sin(ti + tt) * std::cos(ti - tt));
+    const float t = (ts + tp) / 2;
+    r.Tx = t * t * defaultTx;
+  }
+  return r;
+}
+
+void LightPixel(const SLightParams& p, const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out,
+                ColourRGB* spec) {
+  const bool wet = depth > 0;
+  float d = Cosine(n, wet ? p.lv.rvl : p.lv.vl);
+  if (!(d > 0)) d = 0;
+  const float a = 0.5f + 0.5f * float(n.z) / 127.0f;
+  const uint8_t* sunClr = &p.sun.r;
+  const uint8_t* ambClr = &p.amb.r;
+  const uint8_t* specClr = &p.spec.r;
+  float sun[3] = {}, sp[3] = {}, amb[3] = {};
+  if (shadow == 0) {
+    const float h = p.sunAmbRatio * p.intensity;
+    const float hd = h * d;
+    for (int c = 0; c < 3; ++c) sun[c] = std::trunc(float(sunClr[c]) * hd);
+    if (p.specular) {
+      const float pw = d * d * d * d * d * h;
+      for (int c = 0; c < 3; ++c) sp[c] = std::trunc(float(specClr[c]) * pw);
+    }
+  }
+  const float s = (1.0f - p.sunAmbRatio) * p.intensity * a;
+  for (int c = 0; c < 3; ++c) amb[c] = std::trunc(float(ambClr[c]) * s);
+  uint8_t o[3], q[3];
+  if (!wet) {
+    for (int c = 0; c < 3; ++c) o[c] = ClampByte(amb[c] + sun[c]), q[c] = ClampByte(sp[c]);
+  } else {
+    const float S = depth / std::sin(p.lv.refincl);
+    const float* A = &p.absDepth.x;
+    for (int c = 0; c < 3; ++c) {
+      const float k = 0.6931472f / A[c];
+      const float ts = std::exp(-k * S) * p.lv.Tx, ta = std::exp(-k * depth) * p.lv.TxAmb;
+      o[c] = ClampByte(std::trunc(amb[c] * ta + sun[c] * ts));
+      q[c] = ClampByte(std::trunc(ts * sp[c]));
+    }
+  }
+  if (out) *out = {o[0], o[1], o[2]};
+  if (spec) *spec = {q[0], q[1], q[2]};
+}
+
+// ---- The tile function ----
+
+bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
+  CTileWork work("qevfunc_calc_LM_GenTile", " error\r\n - ");
+  CVarList* info = work.Record(hArgs);
+  if (!info || !work.ReadArea(*info)) return false;
+  CMapWrap* hf = RecordMap(*info, "maps.pHF");
+  if (!hf) return work.Fail("cannot retrieve heightfield");
+  CMapWrap* tn = RecordMap(*info, "maps.pTN");
+  if (!tn) return work.Fail("cannot retrieve normals map");
+  CMapWrap* lm = RecordMap(*info, "maps.pLM");
+  if (!lm) return work.Fail("cannot retrieve light map");
+  CMapWrap* am = RecordMap(*info, "maps.pAM");
+  CMapWrap* wm = RecordMap(*info, "maps.pWM");
+  CMapWrap* sh = RecordMap(*info, "maps.pSH");
+  CMapWrap* specLM = RecordMap(*info, "maps.pSpecLM");
+  // The ratios place the tile on the other maps: each must be there and
+  // at least 1.
+  int32_t ratio[3] = {};
+  static const char* const kRatios[3] = {"params.LM_in_HF", "params.TN_in_HF", "params.AM_in_HF"};
+  for (int i = 0; i < 3; ++i) {
+    if (!info->GetValueA(kRatios[i], ratio[i])) return work.FailF("cannot retrieve %s", kRatios[i]);
+    if (ratio[i] < 1) return work.FailF("invalid %s (%d)", kRatios[i], ratio[i]);
+  }
+  const int K = ratio[0], tnInHF = ratio[1], amInHF = ratio[2];
+  SLightParams p;
+  p.intensity = info->ValueOr<float>("params.Intensity", 1.0f);
+  p.sunAmbRatio = info->ValueOr<float>("params.SunAmbRatio", 1.0f);
+  p.sun = info->ValueOr<ColourRGB>("params.SunClr", ColourRGB{});
+  p.amb = info->ValueOr<ColourRGB>("params.AmbClr", ColourRGB{});
+  p.spec = info->ValueOr<ColourRGB>("params.SpecClr", ColourRGB{});
+  p.lv.vl = info->ValueOr<Vector3c>("params.vl", Vector3c{});
+  p.lv.rvl = info->ValueOr<Vector3c>("params.rvl", Vector3c{});
+  p.lv.refincl = info->ValueOr<float>("params.refincl", 0.0f);
+  p.lv.Tx = info->ValueOr<float>("params.Tx", 1.0f);
+  p.lv.TxAmb = info->ValueOr<float>("params.TxAmb", 1.0f);
+  p.absDepth = info->ValueOr<Vector3f>("params.AbsDepth", Vector3f{1, 1, 1});
+  const bool waterFlag = info->ValueOr<bool>("params.WaterFlag", false) && wm;
+  const bool shadowFlag = info->ValueOr<bool>("params.ShadowFlag", false) && sh;
+  p.specular = info->ValueOr<bool>("params.SpecularFlag", false) && specLM;
+  static const char* const kProg[5] = {"prog.hProgMap", "prog.pProgCnt64", "prog.hProgMax64", "prog.pSleepCnt32",
+                                       "prog.pSleepMax32"};
+  if (!work.ReadProg(*info, kProg, "cannot retrieve group handle")) return false;
+
+  const STileRect& a = work.area;
+  struct SLock {
+    CMapWrap* map;
+    int x1, x2, y1, y2;
+    const char* code;
+  };
+  const SLock locks[] = {
+      {lm, a.x1, a.x2, a.y1, a.y2, "LM"},
+      {am, amInHF * a.x1 / K, amInHF * (a.x2 + 1) / K, amInHF * a.y1 / K, amInHF * (a.y2 + 1) / K, "AM"},
+      {tn, tnInHF * a.x1 / K, tnInHF * (a.x2 + 1) / K, tnInHF * a.y1 / K, tnInHF * (a.y2 + 1) / K, "TN"},
+      {wm, a.x1 / K, a.x2 / K + 1, a.y1 / K, a.y2 / K + 1, "WM"},
+      {hf, a.x1 / K - 2, a.x2 / K + 2, a.y1 / K - 2, a.y2 / K + 2, "HF"},
+      {sh, a.x1 - 1, a.x2 + 1, a.y1 - 1, a.y2 + 2, "SH"},
+      {specLM, a.x1, a.x2, a.y1, a.y2, "SpecLM"},
+  };
+  int locked = 0;
+  for (const SLock& l : locks) {
+    if (!LockArea(l.map, l.x1, l.x2, l.y1, l.y2, true)) {
+      for (int i = locked - 1; i >= 0; --i)
+        LockArea(locks[i].map, locks[i].x1, locks[i].x2, locks[i].y1, locks[i].y2, false);
+      return work.FailF("cannot set tile locks for %s", l.code);
+    }
+    ++locked;
+  }
+
+  work.SetCellSide(lm->GetWidth());
+  const int step = std::max(work.cellSide / 2, 1);
+  const int W = lm->GetWidth(), H = lm->GetHeight();
+  SCellMean mean;
+  bool ok = work.Walk(
+      false,
+      [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= W || y >= H) return true;
+        Vector3c n{};
+        ColourRGB cur{};
+        if (!tn->GetPixel(x, y, &n) || !lm->GetPixel(x, y, &cur)) {
+          ReportError("calc_LM_lighting_area error\r\n - cannot retrieve TN and/or LM pixels");
+          return false;
+        }
+        float depth = 0;
+        if (waterFlag) {
+          WMpxl w{};
+          float alt = 0;
+          const bool got = K <= 1 ? wm->GetPixel(x, y, &w) && hf->GetPixel(x, y, &alt)
+                                  : LinInterp(*wm, double(x) / K, double(y) / K, &w) &&
+                                        LinInterp(*hf, double(x) / K, double(y) / K, &alt);
+          if (got && w.Type != 0 && w.Level - alt > 0) depth = w.Level - alt;
+        }
+        uint8_t shadow = 0;
+        if (shadowFlag && !sh->GetPixel(x, y, &shadow)) {
+          ReportError("calc_LM_lighting_area error\r\n - cannot retrieve shadow map pixel");
+          return false;
+        }
+        ColourRGB out{}, spec{};
+        LightPixel(p, n, shadow, depth, &out, &spec);
+        if (!lm->SetPixel(x, y, &out)) {
+          ReportErrorF(
+              "qevfunc_calc_LM_GenTile error error:\r\n - cannot set LM pixel %d, %d\r\n - LM size was %d x %d\r\n - "
+              "LM_in_HF was %d",
+              x, y, W, H, K);
+          return false;
+        }
+        if (p.specular && !specLM->SetPixel(x, y, &spec)) {
+          ReportErrorF(
+              "qevfunc_calc_LM_GenTile error error:\r\n - cannot set SpecLM pixel %d, %d\r\n - LM size was %d x "
+              "%d\r\n - LM_in_HF was %d",
+              x, y, W, H, K);
+          return false;
+        }
+        if (x % step == 0 && y % step == 0) mean.Add(out.r, out.g, out.b);
+        return true;
+      },
+      [&](int cx, int cy, const STileRect&) { mean.PaintAndReset(work, cx, cy); });
+  // Unlocks: LM, SpecLM, SH, AM, TN, HF, WM.
+  for (int i : {0, 6, 5, 1, 2, 4, 3}) {
+    const SLock& l = locks[i];
+    if (!LockArea(l.map, l.x1, l.x2, l.y1, l.y2, false)) ok = work.FailF("cannot release tile locks for %s", l.code);
+  }
+  return ok;
+}
+
+// ---- The lighting pass ----
+
+bool calc_LM_lighting() {
+  CCalcRun run("calc_LM_lighting");
+  WriteLogStr("Calculating bilinear lighting");
+  if (!run.FetchGroup("cannot get group handle")) return false;
+  CMapGroup* group = run.Group();
+  CMapWrap *lm = nullptr, *specLM = nullptr, *sh = nullptr, *tn = nullptr, *hf = nullptr, *wm = nullptr;
+  if (!FetchLightMaps(run, &lm, &specLM, &sh, &tn, &hf, &wm)) return false;
+  CVarList* settings = group->GetSettingsList() ? group->GetSettingsList()->FindData<CVarList>("LM") : nullptr;
+  if (!settings) return run.Fail("cannot get light map settings");
+  if (settings->GetCount() == 0) return run.Fail("invalid handle to light map settings");
+  float azim = 0, elev = 0, sunAmb = 0, bright = 0, defaultTx = 1.0f;
+  bool useWM = false, shadow = false, specular = false, fresnel = false;
+  ColourRGB sun{}, amb{}, spec{};
+  Vector3f abs{1, 1, 1};
+  if (!settings->GetValueA("Azim", azim)) return run.Fail("cannot get Azim setting");
+  if (!settings->GetValueA("Elev", elev)) return run.Fail("cannot get Elev setting");
+  if (!settings->GetValueA("UseWM", useWM)) return run.Fail("cannot get UseWM setting");
+  if (!settings->GetValueA("ShadowFlag", shadow)) return run.Fail("cannot get ShadowFlag setting");
+  settings->GetValueA("SpecularFlag", specular);
+  if (!settings->GetValueA("SunAmbRatio", sunAmb)) return run.Fail("cannot get SunAmbRatio setting");
+  if (!settings->GetValueA("Brightness", bright)) return run.Fail("cannot get Brightness setting");
+  if (!settings->GetValueA("Sun", sun)) return run.Fail("cannot get Sun colour setting");
+  if (!settings->GetValueA("Amb", amb)) return run.Fail("cannot get Amb colour setting");
+  const bool haveSpec = settings->GetValueA("Spec", spec);
+  if (useWM) {
+    if (!settings->GetValueA("AbsRGB", abs)) {
+      if (!settings->GetValueA("WaterAbs", abs)) return run.Fail("cannot get AbsRGB setting");
+      group->SetSetting("LM.AbsRGB", abs);
+      group->DelGroupSetting("LM.WaterAbs");
+    }
+    if (!settings->GetValueA("DoFresnel", fresnel)) return run.Fail("cannot get DoFresnel setting");
+    if (!settings->GetValueA("DefaultTx", defaultTx)) return run.Fail("cannot get DefaultTx setting");
+  }
+  if (shadow) {
+    if (!sh->IsInitAs(MAPTYPE_BYTE)) {
+      WriteLogStr("calc_LM_lighting notification:\r\n - shadow map is incorrect type; disabling shadow casting");
+      shadow = false;
+    } else if (sh->GetWidth() != lm->GetWidth() || sh->GetHeight() != lm->GetHeight()) {
+      return run.Fail("shadow map is incorrect size");
+    }
+  }
+  if (useWM && !wm->IsInitAs(MAPTYPE_WM)) useWM = false;
+  if (!lm->IsInit() || !tn->IsInitAs(MAPTYPE_TN) || !hf->IsInitAs(MAPTYPE_HF)) return run.Fail("maps not initialised");
+  // The specular map is written only when it was made beside the light map.
+  const bool specOn =
+      specular && specLM->IsInit() && specLM->GetWidth() == lm->GetWidth() && specLM->GetHeight() == lm->GetHeight();
+
+  const int W = lm->GetWidth(), H = lm->GetHeight();
+  const int s = TileSideFor(*lm), c0 = LightCellSide(s, W, H);
+  const int gw = GridCells(W, c0), gh = GridCells(H, c0);
+  CMapWrap* grid = run.ProgressGrid(gw, gh, MAPTYPE_RGB, false);
+  if (!grid) return ReportError("calc_LM_lighting error\r\n - cannot create progress map"), false;
+  const SLightVectors lv = LightVectors(elev, azim, useWM && fresnel, useWM ? defaultTx : 1.0f);
+  run.OpenProgressGrid("Calculating lighting", 2, true, true);
+
+  CTileJob job;
+  job.Counters().progMax = int64_t(gw) * gh;
+  static const char* const kBuild[] = {nullptr, "Cannot create tile function args list",
+                                       "Cannot create tile function handle", "Cannot retrieve tile function",
+                                       "Cannot create tile list"};
+  const ETileJobBuild built = job.Begin("calc.LM.GenTile");
+  if (built != ETileJobBuild::kOk) return ReportErrorF("calc_LM_lighting error\r\n - %s", kBuild[int(built)]), false;
+  for (const STileRect& r : CutTiles(s, 0, 0, W - 1, H - 1)) {
+    const bool added = job.AddTile(r, grid, [&](CVarList& info) {
+      bool ok = AttachMap(info, "maps.pHF", hf) && AttachMap(info, "maps.pTN", tn) && AttachMap(info, "maps.pWM", wm) &&
+                AttachMap(info, "maps.pLM", lm);
+      if (shadow) ok = ok && AttachMap(info, "maps.pSH", sh);
+      if (specOn) ok = ok && AttachMap(info, "maps.pSpecLM", specLM);
+      return ok && info.SetValueA<int32_t>("params.AM_in_HF", 1) && info.SetValueA<int32_t>("params.TN_in_HF", 1) &&
+             info.SetValueA<int32_t>("params.LM_in_HF", 1) && info.SetValueA<bool>("params.BumpMapFlag", false) &&
+             info.SetValueA<bool>("params.WaterFlag", useWM) && info.SetValueA<bool>("params.ShadowFlag", shadow) &&
+             info.SetValueA<bool>("params.SpecularFlag", specOn && haveSpec) &&
+             info.SetValueA<bool>("params.AntiAlias", false) && info.SetValueA<float>("params.Intensity", bright) &&
+             info.SetValueA<float>("params.SunAmbRatio", sunAmb) && info.SetValueA<ColourRGB>("params.SunClr", sun) &&
+             info.SetValueA<ColourRGB>("params.AmbClr", amb) && info.SetValueA<ColourRGB>("params.SpecClr", spec) &&
+             info.SetValueA<Vector3c>("params.vl", lv.vl) && info.SetValueA<Vector3c>("params.rvl", lv.rvl) &&
+             info.SetValueA<float>("params.refincl", lv.refincl) && info.SetValueA<Vector3f>("params.AbsDepth", abs) &&
+             info.SetValueA<float>("params.Tx", lv.Tx) && info.SetValueA<float>("params.TxAmb", lv.TxAmb);
+    });
+    if (!added) return ReportError("calc_LM_lighting error\r\n - Cannot create tile info (list)"), false;
+  }
+  if (!job.Run()) return ReportError("calc_LM_GenMap error\r\n - call to calcman failed"), false;
+  run.RecordRunTime("LM.CalcLighting");
+  return true;
+}
+
+// ---- The whole light map ----
+
+bool calc_LM_GenMap() {
+  CCalcRun run("calc_LM_GenMap");
+  if (!run.FetchGroup("cannot get group handle")) return false;
+  CMapGroup* group = run.Group();
+  CMapWrap *lm = nullptr, *specLM = nullptr, *sh = nullptr, *tn = nullptr, *hf = nullptr, *wm = nullptr, *tx = nullptr;
+  if (!FetchLightMaps(run, &lm, &specLM, &sh, &tn, &hf, &wm) ||
+      !FetchProjectMaps(run, {{"TX", &tx, "cannot get texture map handle"}}))
+    return false;
+  CVarList* settings = group->GetSettingsList() ? group->GetSettingsList()->FindData<CVarList>("LM") : nullptr;
+  if (!settings) return run.Fail("cannot get light map settings");
+  bool mosaic = false, shadow = false, recalc = true, specular = false, useWM = false;
+  settings->GetValueA("MosaicFlag", mosaic);
+  if (mosaic && !group->RequireSavedProject()) {
+    ShowNotification("Calculation aborted", MB_ICONINFORMATION);
+    return false;
+  }
+  float azim = 0, elev = 0;
+  if (!settings->GetValueA("ShadowFlag", shadow)) return run.Fail("cannot get ShadowFlag setting");
+  settings->GetValueA("RecalcShadowFlag", recalc);
+  if (!settings->GetValueA("Azim", azim)) return run.Fail("cannot get Azim setting");
+  if (azim > 180.0f) {
+    azim -= 360.0f;
+    group->SetSetting("LM.Azim", azim);
+  }
+  if (!settings->GetValueA("Elev", elev)) return run.Fail("cannot get Elev setting");
+  settings->GetValueA("SpecularFlag", specular);
+
+  if (!hf->IsInitAs(MAPTYPE_HF)) return ReportError("calc_LM_GenMap error\r\n - heightfield not initialised"), false;
+  if (hf->GetMapFlag(MAPFLAG_IsInvalid)) {
+    ShowNotification(kInvalidHF, MB_ICONWARNING);
+    return false;
+  }
+  auto busy = [&](CMapWrap* map, const char* notice) {
+    if (run.TakeBusy(map, nullptr)) return true;
+    ShowNotification(notice, MB_ICONINFORMATION);
+    return false;
+  };
+  if (!busy(hf, "Heightfield is busy")) return false;
+  if (!tn->IsInitAs(MAPTYPE_TN)) return ReportError("calc_LM_GenMap error\r\n - normals map not initialised"), false;
+  if (tn->GetMapFlag(MAPFLAG_IsInvalid)) {
+    ShowNotification(kInvalidTN, MB_ICONWARNING);
+    return false;
+  }
+  if (!busy(tn, "Normals map is busy")) return false;
+  if (!settings->GetValueA("UseWM", useWM))
+    return ReportError("LM_GenMap error:\r\n - cannot get UseWM setting"), false;
+  if (useWM) {
+    if (!wm->IsInitAs(MAPTYPE_WM)) {
+      useWM = false;
+      group->SetSetting("LM.UseWM", false);
+    } else {
+      if (!busy(wm, "Water map is busy")) return false;
+      if (wm->GetMapFlag(MAPFLAG_IsInvalid)) {
+        ShowNotification(kInvalidWM, MB_ICONWARNING);
+        return false;
+      }
+    }
+  }
+  if (lm->GetBusyFlag()) return busy(lm, "Light map is busy");
+  if (specular && specLM->GetBusyFlag()) return busy(specLM, "Specular map is busy");
+  if (lm->IsInit()) lm->FreeMap(false);
+  if (specLM->IsInit()) specLM->FreeMap(false);
+  if (!group->AutoInitLM() || !lm->IsInit())
+    return ReportError("calc_LM_GenMap error\r\n - cannot initialise light map"), false;
+  if (specular && (!group->AutoInitSpecLM() || !specLM->IsInit()))
+    return ReportError("calc_LM_GenMap error\r\n - cannot initialise specular light map"), false;
+
+  if (shadow) {
+    if (sh->IsInit() || recalc) {
+      const char* why = nullptr;
+      if (sh->IsInit() && (sh->GetWidth() != lm->GetWidth() || sh->GetHeight() != lm->GetHeight()))
+        why = "calc_LM_GenMap warning:\r\n - shadow map was incorrect size; erased for re-generation";
+      else if (sh->IsInit() && !sh->IsInitAs(MAPTYPE_BYTE))
+        why = "calc_LM_GenMap warning:\r\n - shadow map was incorrect type; erased for re-generation";
+      else if (sh->IsInit() && sh->GetMapFlag(MAPFLAG_IsInvalid))
+        why = "calc_LM_GenMap notification:\r\n - shadow map was invalidated; erased for re-generation";
+      else if (recalc)
+        why =
+            "calc_LM_GenMap notification:\r\n - RecalcShadowMap flag was set; shadow map was erased for re-generation";
+      if (why) {
+        if (sh->GetBusyFlag()) return busy(sh, "Shadow map is busy");
+        WriteLogStr(why);
+        if (sh->IsInit()) sh->FreeMap(false);
+      }
+    }
+    if (elev >= 90.0f) {
+      WriteLogStr("calc_LM_GenMap notification:\r\n - ElevDeg is 90; shadow casting is disabled");
+      shadow = false;
+    } else {
+      if (!sh->IsInit()) {
+        if (!group->AutoInitSH() || !sh->IsInitAs(MAPTYPE_BYTE))
+          return ReportError("calc_LM_GenMap error\r\n - cannot initialise shadow map"), false;
+        recalc = true;
+      }
+      if (!busy(sh, "Shadow map is busy")) return false;
+    }
+  }
+  if (!busy(lm, "Light map is busy")) return false;
+  if (specular && !busy(specLM, "Specular map is busy")) return false;
+  ICalcContext* ctx = run.Context();
+  if (ctx && shadow) ctx->AddCalcStage("Cast shadows");
+  if (ctx) ctx->AddCalcStage("Bilinear lighting");
+
+  bool ok = true;
+  if (shadow && recalc) {
+    ok = calc_SH_GenMap();  // clears the shadow map's busy flag
+    if (!ok) ReportError("calc_LM_GenMap error\r\n - call to calc_SH_GenMap failed");
+    if (ctx) ctx->AdvanceCalcStage(), ctx->ResetCalcProgress();
+  }
+  if (ok && !calc_LM_lighting()) {
+    ReportError("calc_LM_GenMap error\r\n - call to calc_LM_lighting failed");
+    ok = false;
+  }
+  if (ctx) ctx->SetCalcTitle("Finalising light map"), ctx->ResetCalcProgress();
+  const bool lmMosaic = lm->GetMosaicFlag();
+  if (hf->GetMosaicFlag()) group->AutoSaveMap("HF");
+  if (tn->GetMosaicFlag()) group->AutoSaveMap("TN");
+  if (useWM && wm->GetMosaicFlag()) group->AutoSaveMap("WM");
+  run.ReleaseBusy(hf);
+  run.ReleaseBusy(tn);
+  run.ReleaseBusy(lm);
+  if (shadow) run.ReleaseBusy(sh);
+  if (useWM) run.ReleaseBusy(wm);
+  if (specular) run.ReleaseBusy(specLM);
+  if (lmMosaic) {
+    group->AutoSaveMap("LM");
+    if (specular) group->AutoSaveMap("SpecLM");
+    if (shadow) group->AutoSaveMap("SH");
+  }
+  if (!ok) {
+    lm->FreeMap(false);
+    if (mosaic) lm->SetMapFlag(MAPFLAG_IsSaved, false);
+    if (specular) {
+      specLM->FreeMap(false);
+      if (mosaic) specLM->SetMapFlag(MAPFLAG_IsSaved, false);
+    }
+    ReportError("calc_LM_GenMap error\r\n - terminating following errors");
+    return false;
+  }
+  tx->SetMapFlag(MAPFLAG_IsInvalid, true);
+  group->SetOpFlag("GenLM", true);
+  group->DelOpsFollowing("GenLM");
+  for (CMapWrap* m : {lm, specular ? specLM : nullptr}) {
+    if (!m) continue;
+    m->SetMapFlag(MAPFLAG_IsReady, true);
+    m->SetMapFlag(MAPFLAG_IsInvalid, false);
+    m->SetMapFlag(MAPFLAG_IsModified, true);
+  }
+  if (mosaic) group->SaveProjectFile();
+  if (ctx) ctx->SetCalcTitle("Light map complete"), ctx->ResetCalcProgress(), ctx->AdvanceCalcStage();
+  return true;
+}
+
+// ---- Script wrappers ----
+
+namespace {
+
+bool qevfunc_calc_LM_GenMap(CVar* hRval, CVar*) {
+  return WrapWholeMap("qevfunc_calc_LM_GenMap", hRval, &calc_LM_GenMap);
+}
+
+const SWrapperDef kLMRows[] = {
+    {"qevfunc_calc_LM_GenTile", "calc.LM.GenTile", TileInfoPrototype(), nullptr, nullptr, VarID_bool,
+     &qevfunc_calc_LM_GenTile},
+    {"qevfunc_calc_LM_GenMap", "calc.LM.GenMap", {}, nullptr, nullptr, VarID_bool, &qevfunc_calc_LM_GenMap},
+};
+
+}  // namespace
+
+bool RegisterLMCalcFunctions() { return RegisterWrapperTable<kLMRows>(); }
+
+}  // namespace vorn

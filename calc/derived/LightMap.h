@@ -1,0 +1,43 @@
+#pragma once
+// The light map "LM" (and the specular light map "SpecLM"): sun light by
+// the angle between the terrain normal and the sun, sky light by how far
+// the normal points up, shadows from "SH", and under water light refracted
+// at the surface and absorbed on its way down. calc_LM_GenMap reserves the
+// maps and casts the shadows when needed; calc_LM_lighting runs the tile
+// job over "calc.LM.GenTile".
+#include <cstdint>
+
+#include "core/TypeIds.h"
+
+namespace vorn {
+
+class CVar;
+
+// The light vectors of a sun (degrees), pi taken as 3.14159.
+struct SLightVectors {
+  Vector3c vl{}, rvl{};  // towards the sun, and refracted into water
+  float refincl = 0;     // elevation of the refracted ray (radians)
+  float Tx = 1, TxAmb = 1;
+};
+SLightVectors LightVectors(float elevDeg, float azimDeg, bool fresnel, float defaultTx);
+
+// What one pixel is lit with.
+struct SLightParams {
+  float intensity = 1, sunAmbRatio = 1;
+  ColourRGB sun{}, amb{}, spec{};
+  bool specular = false;
+  SLightVectors lv;
+  Vector3f absDepth{1, 1, 1};
+};
+// One pixel: n the normal bytes; shadow the shadow byte (0 lit); depth U
+// of water above it (0 or less: dry). out and spec receive the colours.
+void LightPixel(const SLightParams& p, const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out, ColourRGB* spec);
+
+bool calc_LM_lighting();
+bool calc_LM_GenMap();
+bool qevfunc_calc_LM_GenTile(CVar* hRval, CVar* hArgs);
+
+// Registers "calc.LM.GenTile" and "calc.LM.GenMap".
+bool RegisterLMCalcFunctions();
+
+}  // namespace vorn

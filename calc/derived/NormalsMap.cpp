@@ -1,0 +1,296 @@
+#include "calc/derived/NormalsMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calc/CalcFrame.h"
+#include "calc/derived/TileJobs.h"
+#include "core/Report.h"
+#include "core/Var.h"
+#include "core/VarList.h"
+#include "maps/MapHelpers.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/WrapperTable.h"
+#include "platform/MsgBox.h"
+#include "project/MapGroup.h"
+#include "project/resources/Climate.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kInvalidHF = "Heightfield data has been invalidated\r\nPlease re-calculate map before proceeding";
+constexpr const char* kTile = "qevfunc_calc_TN_GenTile";
+constexpr const char* kSepOld = " error\r\n - ";
+
+// The project's maps of a normals run; false after the caller's message.
+bool FetchMaps(CCalcRun& run, CMapWrap** tn, CMapWrap** hf) {
+  if (!run.FetchGroup("cannot get group handle")) return false;
+  if (!FetchProjectMaps(run,
+                        {{"TN", tn, "cannot get terrain normals handle"}, {"HF", hf, "cannot get heightfield handle"}}))
+    return false;
+  if (!(*hf)->IsInitAs(MAPTYPE_HF)) return run.Fail("heightfield not initialised");
+  if ((*hf)->GetMapFlag(MAPFLAG_IsInvalid)) {
+    ShowNotification(kInvalidHF, MB_ICONWARNING);
+    return false;
+  }
+  return true;
+}
+
+// Locks (or unlocks) a mosaic map over a rectangle; a flat map passes.
+bool LockArea(CMapWrap* map, int x1, int x2, int y1, int y2, bool lock) {
+  return !map || !map->GetMosaicFlag() || map->SetMosaicLockArea(x1, x2, y1, y2, lock);
+}
+
+}  // namespace
+
+int8_t TNByte(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 127.0f) return 127;
+  if (v <= -128.0f) return -128;
+  return int8_t(int(v));  // toward zero
+}
+
+bool calc_TN_GenPixel(int x, int y, int TN_in_HF, int AM_in_HF, bool BumpMapFlag, STNpxl* px, int8_t* tangent,
+                      CMapWrap* hf, CMapWrap* am) {
+  if (!hf) return ReportError("calc_TN_GenPixel error\r\n - invalid HF handle"), false;
+  if (!px) return ReportError("calc_TN_GenPixel error\r\n - invalid TNpxl handle"), false;
+  if (TN_in_HF <= 0) return ReportError("calc_TN_GenPixel error\r\n - invalid TN_in_HF"), false;
+  if (am && BumpMapFlag && AM_in_HF <= 0) return ReportError("calc_TN_GenPixel error\r\n - invalid AM_in_HF"), false;
+  if (tangent) tangent[0] = 0, tangent[1] = 0, tangent[2] = 127;
+
+  float dx = 0.0f, dy = 0.0f;
+  if (TN_in_HF == 1) {
+    if (!mxHF_xDiff(hf, x, y, &dx))
+      return ReportErrorF("calc_TN_GenPixel error\r\n - mx_HF_xDiff failed for pixel x%dy%d (TN_in_HF = %d)", x, y, 1),
+             false;
+    if (!mxHF_yDiff(hf, x, y, &dy))
+      return ReportErrorF("calc_TN_GenPixel error\r\n - mx_HF_yDiff failed for pixel x%dy%d (TN_in_HF = %d)", x, y, 1),
+             false;
+  } else {
+    double u = double(x) / TN_in_HF, v = double(y) / TN_in_HF;
+    if (!hf->GetWrapFlag()) {
+      const int w = hf->GetWidth(), h = hf->GetHeight();
+      u = u * (w - 1) / w;
+      v = v * (h - 1) / h;
+    }
+    if (!mxHF_xDiffEx(hf, u, v, &dx))
+      return ReportErrorF(
+                 "calc_TN_GenPixel error\r\n - mx_HF_xDiffEx failed for TN pixel x%dy%d (HF %f,%f) (TN_in_HF = %d)", x,
+                 y, u, v, TN_in_HF),
+             false;
+    if (!mxHF_yDiffEx(hf, u, v, &dy))
+      return ReportErrorF(
+                 "calc_TN_GenPixel error\r\n - mx_HF_yDiffEx failed for TN pixel x%dy%d (HF %f,%f) (TN_in_HF = %d)", x,
+                 y, u, v, TN_in_HF),
+             false;
+  }
+  // n = (1, 0, dx) x (0, 1, dy) = (-dx, -dy, 1), scaled to 128.
+  const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
+  px->x = TNByte(-dx / len * 128.0f);
+  px->y = TNByte(-dy / len * 128.0f);
+  px->z = TNByte(1.0f / len * 128.0f);
+  return true;
+}
+
+bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
+  CTileWork work(kTile, kSepOld);
+  CVarList* info = work.Record(hArgs);
+  if (!info) return false;
+  CMapWrap* hf = RecordMap(*info, "maps.pHF");
+  if (!hf) return work.Fail("cannot retrieve heightfield");
+  CMapWrap* tn = RecordMap(*info, "maps.pTN");
+  if (!tn) return work.Fail("cannot retrieve normals map");
+  CMapWrap* am = RecordMap(*info, "maps.pAM");
+  CMapWrap* tangentTN = RecordMap(*info, "maps.pTangentTN");
+  if (!work.ReadArea(*info)) return false;
+  int32_t amInHF = 0, tnInHF = 0;
+  bool bump = false;
+  if (!info->GetValueA("params.AM_in_HF", amInHF)) return work.Fail("cannot retrieve params.AM_in_HF");
+  if (!info->GetValueA("params.TN_in_HF", tnInHF)) return work.Fail("cannot retrieve params.TN_in_HF");
+  if (!info->GetValueA("params.BumpMapFlag", bump)) return work.Fail("cannot retrieve params.BumpMapFlag");
+  static const char* const kProg[5] = {"prog.hProgMap", "prog.pProgCnt64", "prog.hProgMax64", "prog.pSleepCnt32",
+                                       "prog.pSleepMax32"};
+  if (!work.ReadProg(*info, kProg, "cannot retrieve group handle")) return false;
+  // The ratio divides the heightfield's lock area; below 1 the tile cannot
+  // be placed on the heightfield.
+  if (tnInHF < 1) return work.Fail("invalid params.TN_in_HF");
+  if (!tn->IsInitAs(MAPTYPE_TN)) return work.Fail("normals map not initialised");
+  const STileRect& a = work.area;
+
+  // Locks: normals, tangents, attributes, heightfield.
+  int hx1 = a.x1 / tnInHF - 2, hx2 = a.x2 / tnInHF + 2, hy1 = a.y1 / tnInHF - 2, hy2 = a.y2 / tnInHF + 2;
+  if (!hf->GetWrapFlag()) {
+    hx1 = std::max(hx1, 0), hy1 = std::max(hy1, 0);
+    hx2 = std::min(hx2, hf->GetWidth() - 1), hy2 = std::min(hy2, hf->GetHeight() - 1);
+  }
+  const int ax1 = int(int64_t(amInHF) * a.x1 / tnInHF), ax2 = int(int64_t(amInHF) * (a.x2 + 1) / tnInHF);
+  const int ay1 = int(int64_t(amInHF) * a.y1 / tnInHF), ay2 = int(int64_t(amInHF) * (a.y2 + 1) / tnInHF);
+  if (!LockArea(tn, a.x1, a.x2, a.y1, a.y2, true)) return work.Fail("cannot set TN mosaic tile locks");
+  if (!LockArea(tangentTN, a.x1, a.x2, a.y1, a.y2, true)) {
+    LockArea(tn, a.x1, a.x2, a.y1, a.y2, false);
+    return work.Fail("cannot set TangentTN mosaic tile locks");
+  }
+  if (!LockArea(am, ax1, ax2, ay1, ay2, true)) {
+    LockArea(tangentTN, a.x1, a.x2, a.y1, a.y2, false);
+    LockArea(tn, a.x1, a.x2, a.y1, a.y2, false);
+    return work.Fail("cannot set AM mosaic tile locks");
+  }
+  if (!LockArea(hf, hx1, hx2, hy1, hy2, true)) {
+    LockArea(am, ax1, ax2, ay1, ay2, false);
+    LockArea(tangentTN, a.x1, a.x2, a.y1, a.y2, false);
+    LockArea(tn, a.x1, a.x2, a.y1, a.y2, false);
+    return work.Fail("cannot set HF mosaic tile locks");
+  }
+
+  work.SetCellSide(tn->GetWidth());
+  const int step = std::max(work.cellSide / 2, 1);
+  SCellMean mean;
+  int8_t tangent[3] = {};
+  bool ok = work.Walk(
+      true,
+      [&](int x, int y) {
+        STNpxl px;
+        if (!calc_TN_GenPixel(x, y, tnInHF, amInHF, bump, &px, tangent, hf, am))
+          return work.FailF("cannot calc TN pixel %d, %d (size is %d x %d)", x, y, tn->GetWidth(), tn->GetHeight());
+        if (!tn->SetPixel(x, y, &px))
+          return work.FailF("cannot set TN pixel %d, %d (size is %d x %d)", x, y, tn->GetWidth(), tn->GetHeight());
+        if (x % step == 0 && y % step == 0) mean.Add(px.x + 128, px.y + 128, px.z + 128);
+        return true;
+      },
+      [&](int cx, int cy, const STileRect&) { mean.PaintAndReset(work, cx, cy); });
+  // The failed pixel's own message comes under the area function's name.
+  if (!LockArea(tn, a.x1, a.x2, a.y1, a.y2, false)) ok = work.Fail("cannot release TN mosaic tile locks");
+  if (!LockArea(tangentTN, a.x1, a.x2, a.y1, a.y2, false)) ok = work.Fail("cannot release TangentTN mosaic tile locks");
+  if (!LockArea(hf, hx1, hx2, hy1, hy2, false)) ok = work.Fail("cannot release HF mosaic tile locks");
+  if (!LockArea(am, ax1, ax2, ay1, ay2, false)) ok = work.Fail("cannot release AM mosaic tile locks");
+  return ok;
+}
+
+bool calc_TN_GenMapArea(int x1, int y1, int x2, int y2) {
+  CCalcRun run("calc_TN_GenMapArea", CCalcRun::kSepOld);
+  WriteLogStr("Calculating terrain normals map area");
+  CMapWrap *tn = nullptr, *hf = nullptr;
+  if (!FetchMaps(run, &tn, &hf)) return false;
+  CMapGroup* group = run.Group();
+  if (!tn->IsInitAs(MAPTYPE_TN) && !group->AutoInitTN()) return run.Fail("cannot initialise map");
+  if (!tn->IsInitAs(MAPTYPE_TN) || tn->GetWidth() != hf->GetWidth() || tn->GetHeight() != hf->GetHeight())
+    return run.Fail("cannot initialise map");
+  const int W = tn->GetWidth(), H = tn->GetHeight();
+  // A rectangle outside the map is cut to it.
+  x1 = std::max(x1, 0), y1 = std::max(y1, 0), x2 = std::min(x2, W - 1), y2 = std::min(y2, H - 1);
+  if (x2 < x1 || y2 < y1) return run.Fail("invalid area");
+
+  const int s = TileSideFor(*tn), c0 = ProgressCellSide(s);
+  const int gw = GridCells(W, c0), gh = GridCells(H, c0);
+  CMapWrap* grid = run.ProgressGrid(gw, gh, MAPTYPE_RGB, false);
+  if (!grid) return run.Fail("cannot create progress map");
+  if (!run.TakeBusy(hf, nullptr)) {
+    ShowNotification("Heightfield is busy", MB_ICONINFORMATION);
+    return false;
+  }
+  if (!run.TakeBusy(tn, nullptr)) {
+    ShowNotification("Normals map is busy", MB_ICONINFORMATION);
+    return false;  // the run clears the heightfield's flag
+  }
+
+  CTileJob job;
+  job.Counters().progMax = int64_t(gw) * gh;
+  run.OpenProgressGrid("Calculating normals", 2, true, true);
+  if (ICalcContext* ctx = run.Context()) ctx->AddCalcStage("Generate terrain normals");
+
+  static const char* const kBuild[] = {nullptr, "Cannot create tile function args list",
+                                       "Cannot create tile function handle", "Cannot retrieve tile function"};
+  const ETileJobBuild built = job.Begin("calc.TN.GenTile");
+  if (built == ETileJobBuild::kList) return ReportError("calc_TN_GenMap error\r\n - Cannot create tile list"), false;
+  if (built != ETileJobBuild::kOk) return run.Fail(kBuild[int(built)]);
+  for (const STileRect& r : CutTiles(s, x1, y1, x2, y2)) {
+    const bool added = job.AddTile(r, grid, [&](CVarList& info) {
+      return AttachMap(info, "maps.pHF", hf) && AttachMap(info, "maps.pTN", tn) &&
+             info.SetValueA<int32_t>("params.AM_in_HF", 1) && info.SetValueA<int32_t>("params.TN_in_HF", 1) &&
+             info.SetValueA<bool>("params.BumpMapFlag", false) && info.SetValueA<bool>("params.TangentFlag", false);
+    });
+    if (!added) return run.Fail("Cannot create tile info (list)");
+  }
+  bool ok = job.Run();
+  if (!ok) run.Fail("call to calcman failed");
+
+  run.ReleaseBusy(hf);
+  run.ReleaseBusy(tn);
+  if (tn->GetMosaicFlag() && hf->GetMosaicFlag()) group->AutoSaveMap("HF");
+  for (int i = 0; i < group->GetClimateCount(); ++i) {
+    CClimate* climate = nullptr;
+    if (group->GetClimate(i, &climate) && climate) climate->UnloadMaterials();
+  }
+  if (ICalcContext* ctx = run.Context()) ctx->AdvanceCalcStage();
+  if (!ok) {
+    if (tn->GetMosaicFlag()) tn->DiscardMosaicTiles();
+    tn->FreeMap(false);
+    return false;
+  }
+  group->SetOpFlag("GenTN", true);
+  group->DelOpsFollowing("GenTN");
+  for (const char* name : {"LM", "TX"}) {
+    CMapWrap* map = nullptr;
+    if (GetMap(name, &map) && map) map->SetMapFlag(MAPFLAG_IsInvalid, true);
+  }
+  tn->SetMapFlag(MAPFLAG_IsReady, true);
+  tn->SetMapFlag(MAPFLAG_IsInvalid, false);
+  tn->SetMapFlag(MAPFLAG_IsModified, true);
+  return true;
+}
+
+bool calc_TN_GenMap() {
+  CCalcRun run("calc_TN_GenMap", CCalcRun::kSepOld);
+  WriteLogStr("Calculating terrain normals map");
+  CMapWrap *tn = nullptr, *hf = nullptr;
+  if (!FetchMaps(run, &tn, &hf)) return false;
+  CMapGroup* group = run.Group();
+  if (tn->GetBusyFlag()) {
+    ShowNotification("Normals map is busy", MB_ICONINFORMATION);
+    return false;
+  }
+  if (tn->IsInit()) tn->FreeMap(false);
+  if (!group->AutoInitTN() || !tn->IsInitAs(MAPTYPE_TN)) return run.Fail("cannot initialise map");
+  if (!calc_TN_GenMapArea(0, 0, tn->GetWidth() - 1, tn->GetHeight() - 1))
+    return run.Fail("call to calc_TN_GenMapArea failed");
+  if (tn->GetMosaicFlag()) {
+    group->AutoSaveMap("TN");
+    group->SaveProjectFile();
+  }
+  run.RecordRunTime("TN.GenMap");
+  return true;
+}
+
+// ---- Script wrappers ----
+
+namespace {
+
+bool qevfunc_calc_TN_GenMap(CVar* hRval, CVar*) {
+  return WrapWholeMap("qevfunc_calc_TN_GenMap", hRval, &calc_TN_GenMap);
+}
+
+bool qevfunc_calc_TN_GenMapArea(CVar* hRval, CVar* hArgs) {
+  return WrapMapArea("qevfunc_calc_TN_GenMapArea", hRval, hArgs, &calc_TN_GenMapArea);
+}
+
+const SWrapperDef kTNRows[] = {
+    {"qevfunc_calc_TN_GenTile", "calc.TN.GenTile", TileInfoPrototype(), nullptr, nullptr, VarID_bool,
+     &qevfunc_calc_TN_GenTile},
+    {"qevfunc_calc_TN_GenMap", "calc.TN.GenMap", {}, nullptr, nullptr, VarID_bool, &qevfunc_calc_TN_GenMap},
+    {"qevfunc_calc_TN_GenMapArea",
+     "calc.TN.GenMapArea",
+     {ArgIn(VarID_int, "x1"), ArgIn(VarID_int, "y1"), ArgIn(VarID_int, "x2"), ArgIn(VarID_int, "y2")},
+     nullptr,
+     nullptr,
+     VarID_bool,
+     &qevfunc_calc_TN_GenMapArea},
+};
+
+}  // namespace
+
+bool RegisterTNCalcFunctions() { return RegisterWrapperTable<kTNRows>(); }
+
+}  // namespace vorn

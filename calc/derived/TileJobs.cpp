@@ -1,0 +1,262 @@
+#include "calc/derived/TileJobs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <string>
+
+#include "calc/CalcFrame.h"
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/progress/CalcContext.h"
+#include "extensions/registry/QevFunc.h"
+#include "extensions/registry/Registry.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
+#include "maps/WrapperTable.h"
+
+namespace vorn {
+
+int TileSide(int64_t pixelCount, int mosaicTileSize) {
+  if (mosaicTileSize > 0) return mosaicTileSize;
+  int64_t n = pixelCount / 16;
+  if (n < 1) n = 1;
+  int64_t s = int64_t(std::sqrt(double(n)));
+  while (s * s > n) --s;  // floor, whatever the rounding of sqrt
+  while ((s + 1) * (s + 1) <= n) ++s;
+  return int(std::max<int64_t>(s, 1));
+}
+
+int TileSideFor(const CMapWrap& out) {
+  return TileSide(out.GetPixelCount(), out.GetMosaicFlag() ? out.GetMosaicTileSize() : -1);
+}
+
+std::vector<STileRect> CutTiles(int s, int X1, int Y1, int X2, int Y2) {
+  std::vector<STileRect> tiles;
+  if (s < 1) s = 1;
+  if (X2 < X1 || Y2 < Y1 || X1 < 0 || Y1 < 0) return tiles;
+  for (int j = Y1 / s; j <= Y2 / s; ++j) {
+    for (int i = X1 / s; i <= X2 / s; ++i) {
+      STileRect r;
+      r.x1 = std::max(X1, i * s);
+      r.y1 = std::max(Y1, j * s);
+      r.x2 = int(std::min<int64_t>(X2, int64_t(r.x1) + s - 1));
+      r.y2 = int(std::min<int64_t>(Y2, int64_t(r.y1) + s - 1));
+      tiles.push_back(r);
+    }
+  }
+  return tiles;
+}
+
+int ProgressCellSide(int s) { return std::clamp(s, 1, 32); }
+
+int LightCellSide(int s, int width, int height) {
+  // Small maps (s < 4) have no cell side of their own: 1.
+  int c = std::max(s / 4, 1);
+  while (int64_t(GridCells(width, c)) * GridCells(height, c) > 16384 && c < s) c = std::min(c * 2, s);
+  return c;
+}
+
+// ---- CTileJob ----
+
+CTileJob::CTileJob() { m_counters.sleepMax = 1024; }
+
+ETileJobBuild CTileJob::Begin(const char* tileFnName) {
+  if (!m_args.Create(VarID_varlist, "Args")) return ETileJobBuild::kArgs;
+  CVarList* args = m_args.As<CVarList>();
+  CQevFunc* fn = nullptr;
+  if (!CQevRegistry::GetQevFunc(tileFnName, &fn) || !fn) return ETileJobBuild::kLookup;
+  if (!args->AddData(VarID_QevFunc, "hTileFn", fn)) return ETileJobBuild::kFnHandle;
+  if (!args->Create(VarID_varlist, "TileList")) return ETileJobBuild::kList;
+  return ETileJobBuild::kOk;
+}
+
+CVarList* CTileJob::TileList() const {
+  CVarList* args = m_args.As<CVarList>();
+  return args ? args->FindData<CVarList>("TileList") : nullptr;
+}
+
+bool CTileJob::AddTile(const STileRect& r, CMapWrap* progMap, const FillFn& fill) {
+  CVarList* list = TileList();
+  CVarList* info = nullptr;
+  if (!list || !list->CreateData(VarID_varlist, "", &info) || !info) return false;
+  if (!info->SetValueA<int32_t>("area.x1", r.x1) || !info->SetValueA<int32_t>("area.x2", r.x2) ||
+      !info->SetValueA<int32_t>("area.y1", r.y1) || !info->SetValueA<int32_t>("area.y2", r.y2))
+    return false;
+  if (fill && !fill(*info)) return false;
+  if (!AttachMap(*info, "prog.hProgMap", progMap)) return false;
+  if (!m_counters.WriteToRecord(*info)) return false;
+  return info->SetValueA<int32_t>("TileStateFlag", kTilePending);
+}
+
+bool CTileJob::Run() {
+  CVar rval;
+  if (!rval.Create(VarID_bool, "rval")) return false;
+  return threadman_RunTiles(&rval, &m_args) && *rval.As<bool>();
+}
+
+bool AttachMap(CVarList& info, const char* path, CMapWrap* map) {
+  if (!map) return false;
+  const std::string p(path);
+  const size_t dot = p.rfind('.');
+  CVarList* parent = &info;
+  if (dot != std::string::npos) {
+    parent = nullptr;
+    if (!info.GetOrCreateDataEx(VarID_varlist, p.substr(0, dot).c_str(), &parent) || !parent) return false;
+  }
+  const std::string name = dot == std::string::npos ? p : p.substr(dot + 1);
+  return parent->AddData(VarID_map, name.c_str(), map);
+}
+
+CMapWrap* RecordMap(const CVarList& info, const char* path) {
+  CVar* var = info.Find(path);
+  return var ? var->As<CMapWrap>() : nullptr;
+}
+
+// ---- CTileWork ----
+
+CTileWork::CTileWork(const char* fn, const char* sep) : m_fn(fn), m_sep(sep) {}
+
+bool CTileWork::Fail(const char* reason) const {
+  ReportError(std::string(m_fn) + m_sep + reason);
+  return false;
+}
+
+bool CTileWork::FailF(const char* fmt, ...) const {
+  va_list ap;
+  va_start(ap, fmt);
+  const std::string reason = StrFormatV(fmt, ap);
+  va_end(ap);
+  return Fail(reason.c_str());
+}
+
+CVarList* CTileWork::Record(CVar* hArgs) {
+  if (!hArgs) {
+    Fail("invalid arg list handle");
+    return nullptr;
+  }
+  CVarList* info = hArgs->As<CVarList>();
+  if (!info) Fail("cannot retrieve arg list");
+  return info;
+}
+
+bool CTileWork::ReadArea(const CVarList& info) {
+  static const char* const kItems[4] = {"area.x1", "area.x2", "area.y1", "area.y2"};
+  int* const out[4] = {&area.x1, &area.x2, &area.y1, &area.y2};
+  for (int i = 0; i < 4; ++i) {
+    const int32_t* v = info.FindData<int32_t>(kItems[i]);
+    CVar* var = info.Find(kItems[i]);
+    if (!v || !var || !var->IsType(VarID_int)) return FailF("cannot retrieve %s", kItems[i]);
+    *out[i] = *v;
+  }
+  if (area.x2 < area.x1) return Fail("invalid x1/x2 coords");
+  if (area.y2 < area.y1) return Fail("invalid y1/y2 coords");
+  return true;
+}
+
+bool CTileWork::ReadProg(const CVarList& info, const char* const names[5], const char* noContextReason) {
+  progMap = RecordMap(info, "prog.hProgMap");
+  if (!progMap) return FailF("cannot retrieve %s", names[0]);
+  static const char* const kItems[4] = {"prog.pProgCnt64", "prog.pProgMax64", "prog.pSleepCnt32", "prog.pSleepMax32"};
+  for (int i = 0; i < 4; ++i)
+    if (!info.Find(kItems[i])) return FailF("cannot retrieve %s", names[i + 1]);
+  // A caller's list may carry any address: only those of a live run pass.
+  if (!GetTileProgRefs(info, &refs, m_fn)) return false;
+  if (!refs.progCount || !refs.progMax || !refs.sleepCount || !refs.sleepMax) {
+    const int missing = !refs.progCount ? 1 : !refs.progMax ? 2 : !refs.sleepCount ? 3 : 4;
+    return FailF("cannot retrieve %s", names[missing]);
+  }
+  ctx = GetCalcContext();
+  if (!ctx) return Fail(noContextReason);
+  return true;
+}
+
+void CTileWork::SetCellSide(int outWidth) {
+  const int gw = progMap ? progMap->GetWidth() : 0;
+  cellSide = gw > 0 ? outWidth / gw : 0;
+  if (cellSide < 1) cellSide = 1;
+}
+
+void CTileWork::PaintCell(int cx, int cy, uint8_t r, uint8_t g, uint8_t b) {
+  if (!progMap || cx < 0 || cy < 0 || cx >= progMap->GetWidth() || cy >= progMap->GetHeight()) return;
+  if (progMap->GetPixelSize() != 3) return;
+  const uint8_t px[3] = {r, g, b};
+  progMap->SetPixel(cx, cy, px);
+}
+
+int32_t CTileWork::Throttle() {
+  // The project's rule with this job's multiplier and shared counter.
+  int32_t count = refs.sleepCount->load();
+  ctx->ThrottleWork(refs.sleepMax->load(), &count);
+  refs.sleepCount->store(count);
+  return count;
+}
+
+bool CTileWork::Walk(bool abortPerPixel, const std::function<bool(int x, int y)>& pixel,
+                     const std::function<void(int cx, int cy, const STileRect& cell)>& done) {
+  const int c = std::max(cellSide, 1);
+  const int cy1 = area.y1 / c, cy2 = (area.y2 + 1 + c - 1) / c - 1;
+  const int cx1 = area.x1 / c, cx2 = (area.x2 + 1 + c - 1) / c - 1;
+  for (int cy = cy1; cy <= cy2; ++cy) {
+    for (int cx = cx1; cx <= cx2; ++cx) {
+      const int64_t count = ++*refs.progCount;
+      if (!ctx->SetCalcProgress(count, refs.progMax->load())) {
+        aborted = true;
+        return false;
+      }
+      PaintCell(cx, cy, kCellInWork[0], kCellInWork[1], kCellInWork[2]);
+      STileRect cell{std::max(cx * c, area.x1), std::max(cy * c, area.y1), std::min(cx * c + c - 1, area.x2),
+                     std::min(cy * c + c - 1, area.y2)};
+      for (int y = cell.y1; y <= cell.y2; ++y) {
+        for (int x = cell.x1; x <= cell.x2; ++x) {
+          Throttle();
+          if (!pixel(x, y)) return false;
+          if (abortPerPixel && ctx->IsAbortSet()) {
+            aborted = true;
+            return false;
+          }
+        }
+      }
+      if (done) done(cx, cy, cell);
+    }
+  }
+  return true;
+}
+
+// ---- Shared pieces of the derived-map functions ----
+
+bool FetchProjectMaps(const CCalcRun& run, std::initializer_list<SMapFetch> maps) {
+  for (const SMapFetch& m : maps)
+    if (!GetMap(m.name, m.out) || !*m.out) return run.Fail(m.reason);
+  return true;
+}
+
+bool WrapWholeMap(const char* fn, CVar* hRval, bool (*calc)()) {
+  if (!hRval) return ReportErrorF("%s error:\r\n - invalid rval handle", fn), false;
+  if (!hRval->IsType(VarID_bool) || !hRval->Set(false))
+    return ReportErrorF("%s error:\r\n - cannot set rval", fn), false;
+  hRval->Set(calc());
+  return true;
+}
+
+bool WrapMapArea(const char* fn, CVar* hRval, CVar* hArgs, bool (*calc)(int, int, int, int)) {
+  if (!hRval) return ReportErrorF("%s error:\r\n - invalid rval handle", fn), false;
+  if (!hRval->IsType(VarID_bool) || !hRval->Set(false))
+    return ReportErrorF("%s error:\r\n - cannot set rval", fn), false;
+  CVarList* list = hArgs ? hArgs->As<CVarList>() : nullptr;
+  if (!list) return ReportErrorF("%s error:\r\n - cannot get arg list", fn), false;
+  int32_t v[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const CVar* item = list->At(i);
+    if (!item || !item->IsType(VarID_int) || !item->GetValue(&v[i]))
+      return ReportErrorF("%s error:\r\n - cannot get arg %d", fn, i + 1), false;
+  }
+  hRval->Set(calc(v[0], v[1], v[2], v[3]));
+  return true;
+}
+
+std::vector<SWrapArg> TileInfoPrototype() {
+  return {ArgIn(VarID_int, "TileStateFlag"), ArgList("maps"), ArgList("area"), ArgList("params"), ArgList("prog")};
+}
+
+}  // namespace vorn

@@ -1,0 +1,168 @@
+#pragma once
+// Tile jobs of the derived maps (normals, light, texture): the area function
+// cuts its output map into rectangles, describes each by a TileInfo record
+// and hands the list with the registry's tile function to the tile runner
+// (project/calcthread/TileRunner.h), which calls the tile function once per
+// record on the calling thread.
+//
+// Area side:
+//   CTileJob job("calc_TN_GenMapArea");
+//   if (job.Begin("calc.TN.GenTile") != ETileJobBuild::kOk) ...  // own words
+//   for (const STileRect& r : CutTiles(TileSideFor(*tn), x1, y1, x2, y2))
+//     job.AddTile(r, [&](CVarList& info) { ...maps., params.... });
+//   job.Run();
+// Tile side: CTileWork reads the area and the progress items of a record
+// and walks the progress cells that meet the rectangle, with progress,
+// abort, throttle and the in-work colour of the grid.
+//
+// Threads: a job lives inside one call of its area function and runs there.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "core/Var.h"
+#include "core/VarList.h"
+#include "project/calcthread/TileRunner.h"
+
+namespace vorn {
+
+class CCalcRun;
+class CMapWrap;
+class ICalcContext;
+struct SWrapArg;
+
+struct STileRect {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // inclusive
+  bool operator==(const STileRect&) const = default;
+};
+
+// Tile side: the mosaic tile size of a mosaic output map, otherwise
+// floor(sqrt(pixels / 16)), at least 1 (about 4 x 4 tiles).
+int TileSide(int64_t pixelCount, int mosaicTileSize);
+int TileSideFor(const CMapWrap& out);
+
+// The tiles of the inclusive rectangle X1..X2, Y1..Y2 in row-major order.
+// Each tile reaches s - 1 pixels from its clipped start, so a first column
+// or row off the grid overlaps the next one. A side below 1 counts as 1.
+std::vector<STileRect> CutTiles(int s, int X1, int Y1, int X2, int Y2);
+
+// Progress cell side: min(s, 32) for normals and texture; the light map
+// starts at s / 4 (at least 1) and doubles, never beyond s, while the grid
+// of a width x height map would have more than 16384 cells.
+int ProgressCellSide(int s);
+int LightCellSide(int s, int width, int height);
+// Cells of a side-c grid over a width x height map (ceil).
+inline int GridCells(int length, int c) { return c < 1 ? length : (length + c - 1) / c; }
+
+enum class ETileJobBuild { kOk, kArgs, kFnHandle, kLookup, kList, kInfo };
+
+class CTileJob {
+ public:
+  CTileJob();
+  CTileJob(const CTileJob&) = delete;
+  CTileJob& operator=(const CTileJob&) = delete;
+
+  // Creates "Args" with "hTileFn" (the registry's function of tileFnName,
+  // attached without ownership) and an empty "TileList".
+  ETileJobBuild Begin(const char* tileFnName);
+  // Appends one TileInfo: the area, what fill writes (maps., params.), the
+  // progress grid and this job's counters, and "TileStateFlag" 0 last.
+  // False (kInfo) when the record cannot be made or fill fails.
+  using FillFn = std::function<bool(CVarList& info)>;
+  bool AddTile(const STileRect& r, CMapWrap* progMap, const FillFn& fill);
+  // threadman_RunTiles over the job; true when every tile is done.
+  bool Run();
+
+  CTileRunCounters& Counters() { return m_counters; }
+  CVar& Args() { return m_args; }
+  CVarList* TileList() const;
+
+ private:
+  CVar m_args;
+  CTileRunCounters m_counters;
+};
+
+// Attaches a map to a record item without ownership ("maps.pHF" ...).
+bool AttachMap(CVarList& info, const char* path, CMapWrap* map);
+// A map item of a record, or null.
+CMapWrap* RecordMap(const CVarList& info, const char* path);
+
+// The tile side of the contract. Read() fails with "<fn><sep>cannot
+// retrieve <item>" (the sep and the item names given by the caller's Part),
+// Walk() visits the cells.
+class CTileWork {
+ public:
+  CTileWork(const char* fn, const char* sep);
+
+  bool Fail(const char* reason) const;
+  bool FailF(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+
+  // The argument list of the tile function as its record.
+  CVarList* Record(CVar* hArgs);
+  // "area.x1".."area.y2" and the two coordinate checks.
+  bool ReadArea(const CVarList& info);
+  // "prog.hProgMap" and the four counters (each missing one reported as
+  // "cannot retrieve " + its name from names, in the order hProgMap,
+  // pProgCnt64, pProgMax64, pSleepCnt32, pSleepMax32), then the context.
+  bool ReadProg(const CVarList& info, const char* const names[5], const char* noContextReason);
+  // Cell side c: output width / grid width (1 when either is 0).
+  void SetCellSide(int outWidth);
+
+  // Walks the cells meeting the rectangle (rows, then columns): per cell
+  // counts progress (false on abort), paints the in-work colour, calls
+  // pixel(x, y) for each pixel of the cell inside the rectangle after the
+  // throttle step (abortPerPixel: the abort flag is read after each pixel),
+  // then done(cx, cy, cellRect) to paint the cell's own colour.
+  bool Walk(bool abortPerPixel, const std::function<bool(int x, int y)>& pixel,
+            const std::function<void(int cx, int cy, const STileRect& cell)>& done);
+  // Paints a grid pixel (RGB) when it lies inside the grid.
+  void PaintCell(int cx, int cy, uint8_t r, uint8_t g, uint8_t b);
+
+  STileRect area;
+  int cellSide = 1;
+  CMapWrap* progMap = nullptr;
+  STileProgRefs refs;
+  ICalcContext* ctx = nullptr;
+  bool aborted = false;
+
+ private:
+  const char* m_fn;
+  const char* m_sep;
+  int32_t Throttle();
+};
+
+// The project's maps by name, each missing one failing the run with its
+// reason: {"LM", &lm, "cannot get light map handle"}, ...
+struct SMapFetch {
+  const char* name;
+  CMapWrap** out;
+  const char* reason;
+};
+bool FetchProjectMaps(const CCalcRun& run, std::initializer_list<SMapFetch> maps);
+
+// The script wrappers of the derived maps: "<fn> error:\r\n - invalid rval
+// handle" / "cannot set rval" (the result must be a bool), then the call's
+// success as the result. The area form reads four ints by position ("cannot
+// get arg list", "cannot get arg N").
+bool WrapWholeMap(const char* fn, CVar* hRval, bool (*calc)());
+bool WrapMapArea(const char* fn, CVar* hRval, CVar* hArgs, bool (*calc)(int, int, int, int));
+// The registered prototype of every tile function.
+std::vector<SWrapArg> TileInfoPrototype();
+
+// The mean colour of a progress cell's sample pixels, painted when the
+// cell ends (a cell without samples keeps its in-work colour).
+struct SCellMean {
+  int64_t sum[3] = {};
+  int64_t count = 0;
+  void Add(int r, int g, int b) { sum[0] += r, sum[1] += g, sum[2] += b, ++count; }
+  void PaintAndReset(CTileWork& work, int cx, int cy) {
+    if (count > 0) work.PaintCell(cx, cy, uint8_t(sum[0] / count), uint8_t(sum[1] / count), uint8_t(sum[2] / count));
+    *this = SCellMean();
+  }
+};
+
+// The grid's in-work colour (colour key 246 of the colour table, 0x78FFFF).
+inline constexpr uint8_t kCellInWork[3] = {255, 255, 120};
+
+}  // namespace vorn

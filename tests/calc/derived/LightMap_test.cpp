@@ -1,0 +1,352 @@
+// The light map and the shadow map: light vectors, the pixel (sun, sky,
+// shadow, water), calc_LM_GenMap over a small project with its settings,
+// the azimuth rules of the shadow cast and single rays.
+#include "calc/derived/LightMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "calc/derived/NormalsMap.h"
+#include "calc/derived/ShadowMap.h"
+#include "calc/derived/TileJobs.h"
+#include "calc/heightfield/HFFeatureTest.h"
+#include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
+#include "project/calcthread/TileRunner.h"
+#include "support/core/ReportRecorder.h"
+#include "support/core/StubCalcContext.h"
+
+namespace vorn {
+namespace {
+
+SLightParams White(float elev) {
+  SLightParams p;
+  p.sun = p.amb = p.spec = {255, 255, 255};
+  p.sunAmbRatio = 0.6f;
+  p.intensity = 1.0f;
+  p.lv = LightVectors(elev, 0.0f, false, 1.0f);
+  return p;
+}
+
+TEST(LightPixelTest, LevelDryUnshadowedIs254) {
+  const SLightParams p = White(90.0f);
+  EXPECT_EQ(p.lv.vl.z, 126);
+  ColourRGB out{}, spec{};
+  LightPixel(p, {0, 0, 127}, 0, 0.0f, &out, &spec);
+  EXPECT_EQ(out.r, 254);
+  EXPECT_EQ(out.g, 254);
+  EXPECT_EQ(out.b, 254);
+}
+
+TEST(LightPixelTest, ShadowLeavesOnlyTheSky) {
+  ColourRGB out{};
+  LightPixel(White(90.0f), {0, 0, 127}, 1, 0.0f, &out, nullptr);
+  EXPECT_EQ(out.r, 101);
+}
+
+TEST(LightPixelTest, UnderOneUnitOfWaterTheSkyIsHalved) {
+  SLightParams p = White(60.0f);
+  p.sun = {0, 0, 0};
+  p.absDepth = {1, 1, 1};
+  p.lv.TxAmb = 0.8f;
+  ColourRGB out{};
+  LightPixel(p, {0, 0, 127}, 0, 1.0f, &out, nullptr);
+  EXPECT_EQ(out.r, int(std::trunc(101.0f * 0.5f * 0.8f)));
+  // The sun term: times 2^(-1 / sin refincl) and Tx.
+  p = White(60.0f);
+  p.amb = {0, 0, 0};
+  p.lv.Tx = 0.9f;
+  LightPixel(p, {0, 0, 127}, 0, 1.0f, &out, nullptr);
+  SLightParams dry = p;
+  ColourRGB sunDry{};
+  // The refracted cosine for the same normal.
+  dry.lv.vl = p.lv.rvl;
+  LightPixel(dry, {0, 0, 127}, 0, 0.0f, &sunDry, nullptr);
+  const float expect = std::trunc(float(sunDry.r) * std::exp(-0.6931472f / std::sin(p.lv.refincl)) * 0.9f);
+  EXPECT_EQ(out.r, int(expect));
+  EXPECT_LT(out.r, sunDry.r);
+}
+
+TEST(LightPixelTest, SpecularIsDToTheFifth) {
+  SLightParams p = White(90.0f);
+  p.specular = true;
+  ColourRGB out{}, spec{};
+  LightPixel(p, {0, 0, 127}, 0, 0.0f, &out, &spec);
+  EXPECT_EQ(spec.r, 153);
+  LightPixel(p, {0, 0, 127}, 3, 0.0f, &out, &spec);
+  EXPECT_EQ(spec.r, 0);
+}
+
+TEST(ShadowAzimTest, WrapAndSnap) {
+  const struct {
+    double in, out;
+    bool ax, ay;
+  } cases[] = {{450, 90, false, true},  {0.5, 0, true, false},     {90.5, 90, false, true}, {-90, 270, false, true},
+               {359.5, 0, true, false}, {180.9, 180, true, false}, {225, 225, false, false}};
+  for (const auto& c : cases) {
+    const SShadowAzim a = SnapShadowAzimuth(c.in);
+    EXPECT_EQ(a.deg, c.out) << c.in;
+    EXPECT_EQ(a.axialX, c.ax) << c.in;
+    EXPECT_EQ(a.axialY, c.ay) << c.in;
+  }
+}
+
+TEST(ShadowAzimTest, StepDirections) {
+  const SRayStep s225 = ShadowStep(225, 30, false), s45 = ShadowStep(45, 30, false);
+  EXPECT_GT(s225.x, 0);
+  EXPECT_GT(s225.y, 0);
+  EXPECT_LT(s45.x, 0);
+  EXPECT_LT(s45.y, 0);
+  EXPECT_NEAR(std::max(std::fabs(s45.x), std::fabs(s45.y)), 1.0, 1e-12);
+  // Refracted rays are steeper for a sun above the horizon.
+  EXPECT_LT(ShadowStep(45, 30, true).z, s45.z);
+}
+
+class LightTest : public HFFeatureTest {
+ protected:
+  void SetUp() override {
+    HFFeatureTest::SetUp();
+    hf = ProjectMap("HF");
+    tn = ProjectMap("TN");
+    lm = ProjectMap("LM");
+    sh = ProjectMap("SH");
+    spec = ProjectMap("SpecLM");
+    wm = ProjectMap("WM");
+    RegisterTNCalcFunctions();
+    RegisterLMCalcFunctions();
+    ASSERT_TRUE(CQevRegistry::QevFuncExists("calc.LM.GenTile"));
+    ASSERT_TRUE(RegisterTileRunnerFunctions());
+    Set("LM.Azim", 0.0f);
+    Set("LM.Elev", 90.0f);
+    Set("LM.ShadowFlag", false);
+    Set("LM.UseWM", false);
+    Set("LM.SunAmbRatio", 0.6f);
+    Set("LM.Brightness", 1.0f);
+    Set("LM.Sun", ColourRGB{255, 255, 255});
+    Set("LM.Amb", ColourRGB{255, 255, 255});
+  }
+  template <class T>
+  void Set(const char* name, const T& v) {
+    ASSERT_TRUE(group->SetSetting(name, v)) << name;
+  }
+  void Level(int w, int h) {
+    InitHF(*hf, w, h, [](int, int) { return 10.0f; });
+    ASSERT_TRUE(calc_TN_GenMap());
+  }
+  static ColourRGB RGB(CMapWrap* m, int x, int y) {
+    ColourRGB c{1, 2, 3};
+    EXPECT_TRUE(m->GetPixel(x, y, &c));
+    return c;
+  }
+  static uint8_t Byte(CMapWrap* m, int x, int y) {
+    uint8_t b = 77;
+    EXPECT_TRUE(m->GetPixel(x, y, &b));
+    return b;
+  }
+
+  CReportRecorder rec;
+  CMapWrap *hf = nullptr, *tn = nullptr, *lm = nullptr, *sh = nullptr, *spec = nullptr, *wm = nullptr;
+};
+
+TEST_F(LightTest, LevelMapUnderAHighSun) {
+  Level(20, 20);
+  Set("LM.Azim", 270.0f);
+  Set("LM.ShadowFlag", true);
+  CStubCalcContext ctx;
+  ASSERT_TRUE(calc_LM_GenMap());
+  for (int y : {0, 9, 19})
+    for (int x : {0, 11, 19}) EXPECT_EQ(RGB(lm, x, y).g, 254) << x << "," << y;
+  float azim = 0;
+  ASSERT_TRUE(group->GetSetting("LM.Azim", azim));
+  EXPECT_EQ(azim, -90.0f);
+  EXPECT_TRUE(rec.HasLog("calc_LM_GenMap notification:\r\n - ElevDeg is 90; shadow casting is disabled"));
+  for (const auto& stage : ctx.GetCalcStages()) EXPECT_NE(stage.first, "Cast shadows");
+  EXPECT_TRUE(group->GetOpFlag("GenLM"));
+  EXPECT_TRUE(lm->GetMapFlag(MAPFLAG_IsReady));
+  EXPECT_FALSE(lm->GetBusyFlag());
+  EXPECT_FALSE(hf->GetBusyFlag());
+  EXPECT_FALSE(tn->GetBusyFlag());
+  EXPECT_TRUE(group->GroupSettingExists("CalcTimers.LM.CalcLighting"));
+}
+
+TEST_F(LightTest, SpecularWithoutColourStaysBlack) {
+  Level(16, 16);
+  Set("LM.SpecularFlag", true);
+  ASSERT_TRUE(calc_LM_GenMap());
+  ASSERT_TRUE(spec->IsInit());
+  EXPECT_EQ(RGB(spec, 5, 5).r, 0);
+  Set("LM.Spec", ColourRGB{200, 200, 200});
+  ASSERT_TRUE(calc_LM_GenMap());
+  EXPECT_EQ(RGB(spec, 5, 5).r, 120);  // 200 * 0.6
+}
+
+TEST_F(LightTest, MissingSettingsAndInvalidNormals) {
+  Level(8, 8);
+  group->DelGroupSetting("LM.Brightness");
+  EXPECT_FALSE(calc_LM_GenMap());
+  EXPECT_TRUE(rec.HasError("calc_LM_lighting error:\r\n - cannot get Brightness setting"));
+  EXPECT_TRUE(rec.HasError("calc_LM_GenMap error\r\n - terminating following errors"));
+  EXPECT_FALSE(lm->IsInit());
+  Set("LM.Brightness", 1.0f);
+  tn->SetMapFlag(MAPFLAG_IsInvalid, true);
+  EXPECT_FALSE(calc_LM_GenMap());
+  EXPECT_TRUE(rec.HasNote("Terrain normals data has been invalidated\r\nPlease re-calculate map before proceeding"));
+  EXPECT_FALSE(hf->GetBusyFlag());
+}
+
+TEST_F(LightTest, ShadowMapOfAnotherSizeIsErasedAndCastAgain) {
+  Level(24, 24);
+  Set("LM.Elev", 45.0f);
+  Set("LM.ShadowFlag", true);
+  Set("LM.RecalcShadowFlag", false);
+  ASSERT_TRUE(sh->InitMap(5, 5, MAPTYPE_BYTE, 1.0f, false));
+  ASSERT_TRUE(calc_LM_GenMap());
+  EXPECT_TRUE(rec.HasLog("calc_LM_GenMap warning:\r\n - shadow map was incorrect size; erased for re-generation"));
+  EXPECT_EQ(sh->GetWidth(), 24);
+  EXPECT_TRUE(rec.HasLog("Calculating shadow map"));
+  // Level ground under a sun above the horizon: nothing shaded.
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) ASSERT_EQ(Byte(sh, x, y), 0) << x << "," << y;
+  EXPECT_FALSE(sh->GetBusyFlag());
+}
+
+TEST_F(LightTest, WallCastsShadowAwayFromTheSun) {
+  // Sun in the east (azimuth 90, x rising towards it) at 45 degrees: a
+  // wall 6 high at x = 15 shades the ground west of it.
+  InitHF(*hf, 24, 8, [](int x, int) { return x == 15 ? 6.0f : 0.0f; });
+  ASSERT_TRUE(calc_TN_GenMap());
+  Set("LM.Azim", 90.0f);
+  Set("LM.Elev", 45.0f);
+  Set("LM.ShadowFlag", true);
+  ASSERT_TRUE(calc_LM_GenMap());
+  EXPECT_GT(Byte(sh, 12, 4), 0);
+  EXPECT_EQ(Byte(sh, 20, 4), 0);
+  EXPECT_LT(RGB(lm, 12, 4).r, RGB(lm, 20, 4).r);
+  EXPECT_TRUE(rec.HasLog("Disabling shadow multi-casting for axial lighting"));
+}
+
+class RayTest : public LightTest {
+ protected:
+  void Ray(float elev, bool water) {
+    InitHF(*hf, 24, 4, [](int, int) { return 0.0f; });
+    ASSERT_TRUE(sh->InitMap(24, 4, MAPTYPE_BYTE, 1.0f, false));
+    SShadowRay r;
+    r.hf = hf;
+    r.sh = sh;
+    if (water) {
+      ASSERT_TRUE(wm->InitMap(24, 4, MAPTYPE_WM, 1.0f, false));
+      const WMpxl deep{1, 1, 0, 100.0f};
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 24; ++x) wm->SetPixel(x, y, &deep);
+      r.wm = wm;
+    }
+    r.v = ShadowStep(90, elev, false);
+    r.rv = ShadowStep(90, elev, true);
+    r.width = 24;
+    r.height = 4;
+    r.axialY = true;
+    r.kLimit = 24;
+    calc_SH_CastRay(r, 20, 1, 10.0f);
+  }
+};
+
+TEST_F(RayTest, DryRayShadesUntilItMeetsTheGround) {
+  Ray(45, false);
+  // z falls 1 per pixel: 10 pixels above or on the ground, then it stops.
+  for (int x = 10; x <= 19; ++x) EXPECT_EQ(Byte(sh, x, 1), 1) << x;
+  EXPECT_EQ(Byte(sh, 9, 1), 0);
+  EXPECT_EQ(Byte(sh, 20, 1), 0);  // not the start pixel
+  EXPECT_EQ(Byte(sh, 15, 0), 0);  // along x only
+}
+
+TEST_F(RayTest, RayEnteringDeeperWaterTurnsSteeper) {
+  Ray(45, true);
+  EXPECT_EQ(Byte(sh, 19, 1), 1);
+  EXPECT_EQ(Byte(sh, 11, 1), 0);  // the refracted ray met the ground sooner
+}
+
+TEST_F(RayTest, FullByteStaysFull) {
+  InitHF(*hf, 8, 1, [](int, int) { return 0.0f; });
+  ASSERT_TRUE(sh->InitMap(8, 1, MAPTYPE_BYTE, 1.0f, false));
+  const uint8_t full = 255;
+  sh->SetPixel(5, 0, &full);
+  SShadowRay r;
+  r.hf = hf;
+  r.sh = sh;
+  r.v = ShadowStep(90, 45, false);
+  r.rv = r.v;
+  r.width = 8;
+  r.height = 1;
+  r.axialY = true;
+  r.kLimit = 8;
+  calc_SH_CastRay(r, 7, 0, 5.0f);
+  EXPECT_EQ(Byte(sh, 5, 0), 255);
+  EXPECT_EQ(Byte(sh, 6, 0), 1);
+}
+
+TEST_F(LightTest, DeepShadowCastsOnlyAboveTheLimit) {
+  // A wall at x = 15, sun at azimuth 60 (not axial): the wall's top pixel
+  // already counted 5 casts no ray under the default limit.
+  auto run = [&](int32_t multiCastMax, float threshold) {
+    InitHF(*hf, 24, 8, [](int x, int) { return x == 15 ? 6.0f : 0.0f; });
+    CSettingsTree* tree = GetSettingsTree();
+    ASSERT_NE(tree, nullptr);
+    tree->SetAppValueT("Presets.Calcs.LM.CastShadows.MultiCastMax", multiCastMax);
+    tree->SetAppValueT("Presets.Calcs.LM.CastShadows.MultiCastThreshold", threshold);
+    ASSERT_TRUE(lm->IsInit() || lm->InitMap(24, 8, MAPTYPE_RGB, 1.0f, false));
+    if (sh->IsInit()) sh->FreeMap(false);
+    ASSERT_TRUE(sh->InitMap(24, 8, MAPTYPE_BYTE, 1.0f, false));
+    const uint8_t five = 5;
+    for (int y = 0; y < 8; ++y) sh->SetPixel(15, y, &five);
+    Set("LM.Azim", 60.0f);
+    Set("LM.Elev", 30.0f);
+    ASSERT_TRUE(sh->SetBusyFlag(true));
+    ASSERT_TRUE(calc_SH_GenMap());
+    EXPECT_FALSE(sh->GetBusyFlag());
+  };
+  auto westOfWall = [&] {
+    int sum = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 15; ++x) sum += Byte(sh, x, y);
+    return sum;
+  };
+  run(4, 10.0f);
+  EXPECT_EQ(westOfWall(), 0);
+  run(10, 0.0f);
+  EXPECT_GT(westOfWall(), 0);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Ratios a caller's tile leaves out, or sets below 1, fail the tile.
+TEST_F(LightTest, TileRatiosMissingOrBelowOne) {
+  Level(8, 8);
+  ASSERT_TRUE(lm->InitMap(8, 8, MAPTYPE_RGB, 1.0f, false));
+  CMapWrap grid;
+  ASSERT_TRUE(grid.InitMap(1, 1, MAPTYPE_RGB, 1.0f, false));
+  const struct {
+    int32_t lmInHF;
+    bool set;
+    const char* error;
+  } cases[] = {{1, false, "qevfunc_calc_LM_GenTile error\r\n - cannot retrieve params.LM_in_HF"},
+               {0, true, "qevfunc_calc_LM_GenTile error\r\n - invalid params.LM_in_HF (0)"}};
+  for (const auto& c : cases) {
+    CTileJob job;
+    ASSERT_EQ(job.Begin("calc.LM.GenTile"), ETileJobBuild::kOk);
+    ASSERT_TRUE(job.AddTile({0, 0, 7, 7}, &grid, [&](CVarList& info) {
+      return AttachMap(info, "maps.pHF", hf) && AttachMap(info, "maps.pTN", tn) && AttachMap(info, "maps.pLM", lm) &&
+             info.SetValueA<int32_t>("params.TN_in_HF", 1) && info.SetValueA<int32_t>("params.AM_in_HF", 1) &&
+             (!c.set || info.SetValueA<int32_t>("params.LM_in_HF", c.lmInHF));
+    }));
+    EXPECT_FALSE(job.Run());
+    EXPECT_TRUE(rec.HasError(c.error)) << c.error;
+  }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,194 @@
+// Tile jobs: how a map is cut, the progress cell sides, and a job built
+// from a registered tile function run through "threadman.RunTiles" by name.
+#include "calc/derived/TileJobs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "extensions/registry/Registry.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "support/core/ReportRecorder.h"
+#include "support/core/StubCalcContext.h"
+#include "support/project/ProjectHost.h"
+
+namespace vorn {
+namespace {
+
+TEST(TileCutTest, SidesOfFlatAndMosaicMaps) {
+  const struct {
+    int64_t pixels;
+    int mosaic;
+    int side;
+  } cases[] = {{1024 * 1024, -1, 256}, {49, -1, 1}, {15, -1, 1}, {0, -1, 1}, {64, -1, 2}, {2048LL * 1024, -1, 362},
+               {1024 * 1024, 512, 512}};
+  for (const auto& c : cases) EXPECT_EQ(TileSide(c.pixels, c.mosaic), c.side) << c.pixels;
+}
+
+TEST(TileCutTest, FlatMapGivesFourRowsOfFour) {
+  const auto tiles = CutTiles(TileSide(1024 * 1024, -1), 0, 0, 1023, 1023);
+  ASSERT_EQ(tiles.size(), 16u);
+  for (size_t k = 0; k < tiles.size(); ++k) {
+    const int i = int(k % 4), j = int(k / 4);
+    EXPECT_EQ(tiles[k], (STileRect{i * 256, j * 256, i * 256 + 255, j * 256 + 255})) << k;
+  }
+}
+
+TEST(TileCutTest, SevenBySevenGivesOnePixelTiles) {
+  const auto tiles = CutTiles(TileSide(49, -1), 0, 0, 6, 6);
+  ASSERT_EQ(tiles.size(), 49u);
+  EXPECT_EQ(tiles[8], (STileRect{1, 1, 1, 1}));
+  EXPECT_EQ(tiles[48], (STileRect{6, 6, 6, 6}));
+}
+
+TEST(TileCutTest, OffGridRequestOverlapsItsFirstColumn) {
+  const auto tiles = CutTiles(256, 100, 0, 700, 255);
+  ASSERT_EQ(tiles.size(), 3u);
+  EXPECT_EQ(tiles[0], (STileRect{100, 0, 355, 255}));
+  EXPECT_EQ(tiles[1], (STileRect{256, 0, 511, 255}));
+  EXPECT_EQ(tiles[2], (STileRect{512, 0, 700, 255}));
+}
+
+TEST(TileCutTest, BadRectanglesAndSidesBelowOne) {
+  EXPECT_TRUE(CutTiles(4, 5, 0, 4, 3).empty());
+  EXPECT_TRUE(CutTiles(4, -1, 0, 4, 3).empty());
+  EXPECT_EQ(CutTiles(0, 0, 0, 1, 0).size(), 2u);
+}
+
+TEST(TileCutTest, ProgressCellSides) {
+  EXPECT_EQ(ProgressCellSide(256), 32);
+  EXPECT_EQ(ProgressCellSide(7), 7);
+  EXPECT_EQ(ProgressCellSide(0), 1);
+  EXPECT_EQ(LightCellSide(256, 1024, 1024), 64);    // 16 x 16 cells
+  EXPECT_EQ(LightCellSide(1024, 4096, 4096), 256);  // 16 x 16
+  EXPECT_EQ(LightCellSide(3, 15, 1), 1);            // s / 4 = 0
+  EXPECT_EQ(LightCellSide(64, 40000, 40000), 64);   // never beyond s
+}
+
+// A tile function of the contract: fills its rectangle of "maps.pOut"
+// (a byte map) with "params.Value".
+bool FillTile(CVar*, CVar* hArgs) {
+  static const char* const kProgNames[5] = {"prog.hProgMap", "prog.pProgCnt64", "prog.pProgMax64", "prog.pSleepCnt32",
+                                            "prog.pSleepMax32"};
+  CTileWork work("calc_test_FillTile", " error\r\n - ");
+  CVarList* info = work.Record(hArgs);
+  if (!info || !work.ReadArea(*info)) return false;
+  CMapWrap* out = RecordMap(*info, "maps.pOut");
+  if (!out) return work.Fail("cannot retrieve output map");
+  if (!work.ReadProg(*info, kProgNames, "cannot retrieve group handle")) return false;
+  const uint8_t value = uint8_t(info->ValueOr<int32_t>("params.Value", 0));
+  work.SetCellSide(out->GetWidth());
+  return work.Walk(
+      true, [&](int x, int y) { return out->SetPixel(x, y, &value); },
+      [&](int cx, int cy, const STileRect&) { work.PaintCell(cx, cy, 0, value, 0); });
+}
+
+class TileJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host.InitProjectObject());
+    if (!CQevRegistry::QevFuncExists("calc.test.FillTile")) {
+      ASSERT_TRUE(RegisterQevFuncTable({{"calc.test.FillTile", &FillTile, VarID_bool, {}}}));
+    }
+    ASSERT_TRUE(RegisterTileRunnerFunctions());
+    ctx = std::make_unique<CStubCalcContext>();
+    ASSERT_TRUE(out.InitMap(20, 12, MAPTYPE_BYTE, 1.0f, false));
+    ASSERT_TRUE(grid.InitMap(4, 3, MAPTYPE_RGB, 1.0f, false));  // cells of 5
+  }
+  // A job over x1..x2, y1..y2 of out, value v.
+  void Build(CTileJob& job, int x1, int y1, int x2, int y2, int v) {
+    ASSERT_EQ(job.Begin("calc.test.FillTile"), ETileJobBuild::kOk);
+    job.Counters().progMax = 12;
+    for (const STileRect& r : CutTiles(TileSideFor(out), x1, y1, x2, y2))
+      ASSERT_TRUE(job.AddTile(r, &grid, [&](CVarList& info) {
+        return AttachMap(info, "maps.pOut", &out) && info.SetValueA<int32_t>("params.Value", v);
+      }));
+  }
+  uint8_t At(int x, int y) {
+    uint8_t v = 0;
+    out.GetPixel(x, y, &v);
+    return v;
+  }
+
+  CProjectHost host;
+  CReportRecorder rec;
+  std::unique_ptr<CStubCalcContext> ctx;  // installed after the project
+  CMapWrap out, grid;
+};
+
+TEST_F(TileJobTest, JobRunByNameFillsItsRectangle) {
+  CTileJob job;
+  Build(job, 3, 2, 17, 9, 7);
+  ASSERT_EQ(job.TileList()->GetCount(), int(CutTiles(TileSideFor(out), 3, 2, 17, 9).size()));
+  CVar rval;
+  rval.Create(VarID_bool, "rval");
+  ASSERT_TRUE(CQevRegistry::CallByName("threadman.RunTiles", &job.Args(), &rval));
+  EXPECT_TRUE(*rval.As<bool>());
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) EXPECT_EQ(At(x, y), (x >= 3 && x <= 17 && y >= 2 && y <= 9) ? 7 : 0) << x << "," << y;
+  // Every cell meeting a tile counted once per tile; finished cells painted.
+  EXPECT_GT(job.Counters().progCount.load(), 0);
+  uint8_t px[3] = {};
+  grid.GetPixel(1, 1, px);
+  EXPECT_EQ(px[1], 7);
+  // The records are left done.
+  for (int i = 0; i < job.TileList()->GetCount(); ++i)
+    EXPECT_EQ(job.TileList()->At(i)->As<CVarList>()->ValueOr<int32_t>("TileStateFlag", -9), kTileDone);
+}
+
+TEST_F(TileJobTest, AbortFailsTheTileAndTheRun) {
+  CTileJob job;
+  Build(job, 0, 0, 19, 11, 5);
+  ctx->AbortCalc();
+  EXPECT_FALSE(job.Run());
+  EXPECT_TRUE(rec.HasError("threadman_RunTiles error:\r\n - calculation aborted following errors"));
+  EXPECT_EQ(At(0, 0), 0);
+}
+
+TEST_F(TileJobTest, UnknownTileFunctionIsALookupFailure) {
+  CTileJob job;
+  EXPECT_EQ(job.Begin("calc.test.NoSuchTile"), ETileJobBuild::kLookup);
+}
+
+TEST_F(TileJobTest, TileRecordsMissingItemsFailWithTheirNames) {
+  const struct {
+    const char* drop;
+    const char* reason;
+  } cases[] = {{"area.y1", "calc_test_FillTile error\r\n - cannot retrieve area.y1"},
+               {"prog.pSleepCnt32", "calc_test_FillTile error\r\n - cannot retrieve prog.pSleepCnt32"},
+               {"prog.hProgMap", "calc_test_FillTile error\r\n - cannot retrieve prog.hProgMap"}};
+  for (const auto& c : cases) {
+    CReportRecorder r;
+    CTileJob job;
+    Build(job, 0, 0, 4, 4, 1);
+    CVarList* info = job.TileList()->At(0)->As<CVarList>();
+    ASSERT_TRUE(info->DeleteItemA(c.drop)) << c.drop;
+    EXPECT_FALSE(job.Run()) << c.drop;
+    EXPECT_TRUE(r.HasError(c.reason)) << c.drop;
+  }
+}
+
+TEST_F(TileJobTest, SwappedCoordinatesAreRefused) {
+  CTileJob job;
+  ASSERT_EQ(job.Begin("calc.test.FillTile"), ETileJobBuild::kOk);
+  ASSERT_TRUE(job.AddTile({5, 0, 4, 3}, &grid, [&](CVarList& info) { return AttachMap(info, "maps.pOut", &out); }));
+  EXPECT_FALSE(job.Run());
+  EXPECT_TRUE(rec.HasError("calc_test_FillTile error\r\n - invalid x1/x2 coords"));
+}
+
+// A caller's record pointing its counters at memory of no live run: the
+// tile writes nothing through them.
+TEST_F(TileJobTest, ForeignCounterAddressesAreRefused) {
+  CTileJob job;
+  Build(job, 0, 0, 4, 4, 1);
+  int64_t stray = 0;
+  CVarList* info = job.TileList()->At(0)->As<CVarList>();
+  *static_cast<void**>(info->Find("prog.pProgCnt64")->GetDataPtr()) = &stray;
+  EXPECT_FALSE(job.Run());
+  EXPECT_EQ(stray, 0);
+}
+
+}  // namespace
+}  // namespace vorn
