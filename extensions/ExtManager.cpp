@@ -9,6 +9,7 @@
 #include "calc/derived/MaskMaps.h"
 #include "calc/heightfield/HFFeatureFunctions.h"
 #include "calc/heightfield/HFFunctions.h"
+#include "calc/steps/GenSteps.h"
 #include "calc/water/WaterCalc.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
@@ -135,6 +136,8 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterMaskGenFunctions("classes.maskgen.");
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
+  // Generation steps: job 2.
+  RegisterGenStepFunctions();
   // Water: the steps of jobs 3 and 301 to 304.
   RegisterWaterFunctions();
   // qevfunc, application, settings, project, view, calcman, file, system,

@@ -331,6 +331,15 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   // Job 9: the steps the AutoCalc list asks for, through their jobs.
   bool AutoComplete();
 
+  // ---- Generation steps (calc/steps/) ----
+  // Job 2: the heightfield by "HF.Algorithm" ("Fractal", "Perlin",
+  // "InflateDM16" ... "InflateDM128", any case). The old heightfield is
+  // freed only once the algorithm (and an inflation recipe) is known.
+  bool HF_GenMap();
+  bool HF_NewFractalMap();
+  // A mosaic of "HF.MosaicSize" tiles when "HF.MosaicFlag" is set.
+  bool HF_NewPerlinMap();
+
   // ---- Operation flags ("Ops.%s" project settings) ----
   bool GetOpFlag(const char* name) const;
   bool SetOpFlag(const char* name, bool state);
