@@ -136,7 +136,7 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterMaskGenFunctions("classes.maskgen.");
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
-  // Generation steps: job 2.
+  // Generation steps: jobs 1 and 2.
   RegisterGenStepFunctions();
   // Water: the steps of jobs 3 and 301 to 304.
   RegisterWaterFunctions();

@@ -19,7 +19,7 @@ void SeedStepRand();
 // invalid, "GenHF" set and the operations after it dropped.
 void MarkHeightfieldChanged(class CMapGroup& group);
 
-// Registers the generation steps with the calculation thread (job 2).
+// Registers the generation steps with the calculation thread (jobs 1 and 2).
 // Idempotent.
 bool RegisterGenStepFunctions();
 

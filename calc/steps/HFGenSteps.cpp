@@ -235,7 +235,8 @@ bool CMapGroup::HF_NewPerlinMap() {
 }
 
 bool RegisterGenStepFunctions() {
-  return RegisterCalcStep(kJobGenHF, [](CMapGroup& g) { return g.HF_GenMap(); });
+  bool ok = RegisterCalcStep(kJobGenDM, [](CMapGroup& g) { return g.DM_GenMap(); });
+  return RegisterCalcStep(kJobGenHF, [](CMapGroup& g) { return g.HF_GenMap(); }) && ok;
 }
 
 }  // namespace vorn
