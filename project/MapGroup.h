@@ -340,6 +340,13 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   // A mosaic of "HF.MosaicSize" tiles when "HF.MosaicFlag" is set.
   bool HF_NewPerlinMap();
 
+  // A new project around a heightfield read from a map or mosaic file
+  // (tiles of a foreign format switch to the default heightfield format);
+  // a failed import leaves no project.
+  bool HF_ImportFromFile(const char* path);
+  // A new project around an image read as a heightfield: "FileName",
+  // "HorizScale", "WrapFlag", "DoVscale" and, with it, "MinAlt", "MaxAlt".
+  bool HF_ImportFromImage(CVarList* args);
   // The random peak field of the random design map: cones on the flat
   // heightfield map, rescaled to 0..1; an abort marks the map invalid.
   bool HF_GenConeMap(CMapWrap* map, float featureScale);
