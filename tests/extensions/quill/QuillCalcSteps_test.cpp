@@ -13,6 +13,16 @@ namespace {
 TEST_F(QuillTest, CalcStepBuiltIns) {
   RunCases(
       {
+          {"Project.proj_ImportHF of an unreadable file: result false, the program goes on",
+           [](QuillTest& t) {
+             CQuillBlock* main = t.NewProgram();
+             t.Set<std::string>(t.Call(main, "Project.proj_ImportHF"), "FileName", "/nonexistent/a.hfz");
+             t.Call(main, "Project.proj_Init");
+             return t.engine.ExecuteProgram("P", false);
+           },
+           true,
+           {"CMapGroup::HF_ImportFromFile error:\r\n - call to LoadMapFile failed"},
+           [](QuillTest& t) { EXPECT_TRUE(t.group->IsProjectInit()); }},
           {"Calc.calc_HF_ClipRange with a pair of another type",
            [](QuillTest& t) {
              CQuillFunc* call = t.Call(t.NewProgram(), "Calc.calc_HF_ClipRange");
