@@ -12,6 +12,7 @@
 #include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFFeatureFunctions.h"
 #include "calc/heightfield/HFFunctions.h"
+#include "calc/steps/GenSteps.h"
 #include "calc/water/WaterCalc.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
@@ -141,6 +142,8 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterTXCalcFunctions();
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
+  // Generation steps: jobs 1 and 2.
+  RegisterGenStepFunctions();
   // Water: the steps of jobs 3 and 301 to 304.
   RegisterWaterFunctions();
   // qevfunc, application, settings, project, view, calcman, file, system,

@@ -331,6 +331,47 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   // Job 9: the steps the AutoCalc list asks for, through their jobs.
   bool AutoComplete();
 
+  // ---- Generation steps (calc/steps/) ----
+  // Job 2: the heightfield by "HF.Algorithm" ("Fractal", "Perlin",
+  // "InflateDM16" ... "InflateDM128", any case). The old heightfield is
+  // freed only once the algorithm (and an inflation recipe) is known.
+  bool HF_GenMap();
+  bool HF_NewFractalMap();
+  // A mosaic of "HF.MosaicSize" tiles when "HF.MosaicFlag" is set.
+  bool HF_NewPerlinMap();
+
+  // A new project around a heightfield read from a map or mosaic file
+  // (tiles of a foreign format switch to the default heightfield format);
+  // a failed import leaves no project.
+  bool HF_ImportFromFile(const char* path);
+  // A new project around an image read as a heightfield: "FileName",
+  // "HorizScale", "WrapFlag", "DoVscale" and, with it, "MinAlt", "MaxAlt".
+  bool HF_ImportFromImage(CVarList* args);
+  // The random peak field of the random design map: cones on the flat
+  // heightfield map, rescaled to 0..1; an abort marks the map invalid.
+  bool HF_GenConeMap(CMapWrap* map, float featureScale);
+  // Job 1: the design map by "DM.Algorithm" ("PeakDM", any case).
+  bool DM_GenMap();
+  bool DM_GenMapRandom();
+  // The design map from the heightfield, one pixel per heightfield pixel
+  // (the heightfield is freed) or one per factor x factor pixels (kept).
+  bool DM_CreateFromHF();
+  bool DM_CreateFromHF_SubSample(int32_t factor);
+  // The altitudes of hf, truncated and clamped to +-32000 m, into dm (made
+  // when not initialised).
+  bool DM_GenLayer_AltFromHF(CMapWrap* dm, CMapWrap* hf);
+  // The steering bytes of the design map from its altitudes and settings.
+  bool DM_GenAuxLayers();
+  bool DM_GenLayer_Roughness(CMapWrap* dm, int32_t peakRough, int32_t fracRough);
+  bool DM_GenLayer_Cliffs(CMapWrap* dm, int32_t cliffs);
+  bool DM_GenLayer_Erosion(CMapWrap* dm, int32_t erosion);
+  bool DM_GenLayer_SeaSeed(CMapWrap* dm);
+  bool DM_GenLayer_Lakes(CMapWrap* dm, int32_t lakes);
+  static bool DM_GetAltGradient(CMapWrap* dm, int x, int y, int& gx, int& gy);
+  static bool DM_GetMeanAltDiff(CMapWrap* dm, int x, int y, float& diff);
+  static bool DM_GetMeanAltDiffByIndex(CMapWrap* dm, int64_t index, float& diff);
+  static void DM_AddRoughnessBump(CMapWrap* dm, int x, int y, int r, int peak, int frac);
+
   // ---- Operation flags ("Ops.%s" project settings) ----
   bool GetOpFlag(const char* name) const;
   bool SetOpFlag(const char* name, bool state);

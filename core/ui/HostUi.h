@@ -35,6 +35,8 @@ class IHostUi {
   // Posts the switch to a project map into the view's redraw mailbox; false
   // for a name that is no project map, or without a view.
   virtual bool ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) { return false; }
+  // The walk-through guide's page (headless: nothing).
+  virtual void ShowWthru(int page) {}
   // Job 3001: renders the view buffer on the calculation thread.
   virtual bool RedrawBufferThreadProc() { return false; }
   // Repaints the view, re-rendering its buffer first when asked.

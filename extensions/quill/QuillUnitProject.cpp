@@ -173,6 +173,28 @@ bool qfunc_proj_RunThreadOp(CVar*, CVarList* args, CQuillBlock*) {
   return true;
 }
 
+// The imports: a failed import leaves the result false and the program
+// goes on.
+bool qfunc_proj_ImportHF(CVar* rval, CVarList* args, CQuillBlock*) {
+  CMapGroup* group = GetMapGroup();
+  if (!group) return Fail("qfunc_proj_ImportHF error: cannot get group");
+  std::string file;
+  if (!ReadArg(args, 0, file)) return Fail("qfunc_proj_ImportHF error:\r\ncannot get filename");
+  bool* result = Result<bool>(rval);
+  if (!result) return Fail("qfunc_proj_ImportHF error:\r\ncannot get rval data");
+  *result = group->HF_ImportFromFile(file.c_str());
+  return true;
+}
+
+bool qfunc_proj_ImportHF_Image(CVar* rval, CVarList* args, CQuillBlock*) {
+  CMapGroup* group = GetMapGroup();
+  if (!group) return Fail("qfunc_proj_ImportHF_Image error: cannot get group");
+  bool* result = Result<bool>(rval);
+  if (!result) return Fail("qfunc_proj_ImportHF error:\r\ncannot get rval data");
+  *result = group->HF_ImportFromImage(args);
+  return true;
+}
+
 }  // namespace
 
 bool qfunc_proj_Register() {
@@ -183,6 +205,16 @@ bool qfunc_proj_Register() {
       {"Project.proj_GetMap_TP", qfunc_proj_GetMap_TP, VarID_typeptr, {{VarID_string, "MapName"}}},
       {"Project.proj_LoadMap", qfunc_proj_LoadMap, VarID_bool, {{VarID_string, "FileName"}, {VarID_string, "MapName"}}},
       {"Project.proj_LoadMosaic", qfunc_proj_LoadMosaic, VarID_bool, {{VarID_string, "FileName"}}},
+      {"Project.proj_ImportHF", qfunc_proj_ImportHF, VarID_bool, {{VarID_string, "FileName"}}},
+      {"Project.proj_ImportHF_Image",
+       qfunc_proj_ImportHF_Image,
+       VarID_bool,
+       {{VarID_string, "FileName"},
+        {VarID_float, "HorizScale"},
+        {VarID_bool, "WrapFlag"},
+        {VarID_bool, "DoVscale"},
+        {VarID_float, "MinAlt"},
+        {VarID_float, "MaxAlt"}}},
       {"Project.proj_RegSettings", qfunc_proj_RegSettings, VarID_bool, {{VarID_varlist, "ArgList"}}},
       {"Project.proj_RegSettingsEx", qfunc_proj_RegSettingsEx, VarID_bool, {{VarID_varlist, "ArgList"}}},
       {"Project.proj_RegClimate", qfunc_proj_RegClimate, VarID_bool, {{VarID_string, "CliName"}}},

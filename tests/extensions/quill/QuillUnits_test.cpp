@@ -570,9 +570,15 @@ TEST_F(QuillUnitsTest, Definitions) {
       {"MemberFunc.map.Export_int", VarID_bool},
       {"MemberFunc.map.ExportMosaic_int", VarID_bool},
       {"Calc.calc_HF_Resample", VarID_bool},
+      {"Calc.calc_DM_CreateFromHF", VarID_bool},
+      {"Project.proj_ImportHF", VarID_bool},
+      {"Project.proj_ImportHF_Image", VarID_bool},
+      {"Calc.calc_DM_CreateFromHF_SubSample", VarID_bool},
+      {"Calc.calc_DM_GenAuxLayers", VarID_bool},
+      {"Calc.calc_HF_ClipRange", VarID_bool},
       {"Var.var_EditUI", VarID_bool},
   };
-  EXPECT_EQ(std::size(defs), 35u);
+  EXPECT_EQ(std::size(defs), 41u);
   for (const SDef& d : defs) {
     CQuillFunc* def = nullptr;
     ASSERT_TRUE(CQuillEngine::GetFunctionPrototype(d.name, nullptr, &def)) << d.name;
@@ -593,7 +599,7 @@ TEST_F(QuillUnitsTest, Definitions) {
   };
   CSettingsTree::CLock lock(fx.Settings());
   walk(*fx.Settings().AppVarList.FindData<CVarList>("QuillScript.FuncDef"));
-  EXPECT_EQ(count, 35);
+  EXPECT_EQ(count, 41);
 }
 
 }  // namespace
