@@ -1,32 +1,30 @@
 // Pomerane.qev: the host binds the plug-in here and calls the eight recipes
 // by their exports; everything else is the recipe library.
 #include "plugins/Pomerane/PomeraneRecipes.h"
+#include "plugins/api/PluginGuard.h"
 #include "plugins/api/PluginMsgBox.h"
 
 namespace {
 
 bool Run(int index, QevHVar hRval, QevHVar hArgs) {
-  try {
-    return vorn::pomerane::RunRecipe(vorn::pomerane::Recipes()[index], hRval, hArgs);
-  } catch (...) {
-    return false;
-  }
+  return vorn::GuardedCall([&] { return vorn::pomerane::RunRecipe(vorn::pomerane::Recipes()[index], hRval, hArgs); },
+                           [] { return false; });
 }
 
 }  // namespace
 
 extern "C" QEV_EXPORT bool ExtInitPlugin(QevLookupProc lookup, QevHVar hID) {
-  try {
-    if (!vorn::g_ExtAPI.InitAPI(lookup, hID)) {
-      vorn::ShowPluginMessageBox("Pomerane::InitPlugin error:\r\n - cannot load Vorn functions", "Pomerane",
-                                 vorn::kQevBoxOk);
-      return false;
-    }
-    vorn::pomerane::RegisterPomerane();
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return vorn::GuardedCall(
+      [&] {
+        if (!vorn::g_ExtAPI.InitAPI(lookup, hID)) {
+          vorn::ShowPluginMessageBox("Pomerane::InitPlugin error:\r\n - cannot load Vorn functions", "Pomerane",
+                                     vorn::kQevBoxOk);
+          return false;
+        }
+        vorn::pomerane::RegisterPomerane();
+        return true;
+      },
+      [] { return false; });
 }
 
 // One export per recipe, in the order Recipes() lists them.

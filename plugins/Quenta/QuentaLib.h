@@ -7,6 +7,7 @@
 
 #include "plugins/Quenta/QuentaScript.h"
 #include "plugins/Quenta/QuentaTypes.h"
+#include "plugins/api/PluginGuard.h"
 
 namespace vorn::quenta {
 
@@ -37,11 +38,7 @@ class CLibCall {
 // Runs a library export, turning an exception into a failure.
 template <class Fn>
 bool Guarded(const char* name, Fn&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return quenta::Fail(name, "exception thrown");
-  }
+  return GuardedCall(body, [name] { return quenta::Fail(name, "exception thrown"); });
 }
 
 // The run entry shared by the exports and the RunScriptFile intrinsic.

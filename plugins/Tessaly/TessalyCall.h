@@ -12,6 +12,7 @@
 
 #include "plugins/Tessaly/Tessaly.h"
 #include "plugins/api/CqVar.h"
+#include "plugins/api/PluginGuard.h"
 #include "plugins/api/PluginText.h"
 
 namespace vorn::tessaly {
@@ -20,12 +21,10 @@ namespace vorn::tessaly {
 // reported failure.
 template <class Fn>
 bool Guarded(const char* op, Fn&& body) {
-  try {
-    return body();
-  } catch (...) {
+  return GuardedCall(body, [op] {
     g_ExtAPI.ReportError(Format("Tessaly::%s error:\r\n - the operation has thrown an exception", op).c_str());
     return false;
-  }
+  });
 }
 
 class CTessalyCall {
