@@ -172,7 +172,8 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
   p.specular = info->ValueOr<bool>("params.SpecularFlag", false) && specLM;
   static const char* const kProg[5] = {"prog.hProgMap", "prog.pProgCnt64", "prog.hProgMax64", "prog.pSleepCnt32",
                                        "prog.pSleepMax32"};
-  if (!work.ReadProg(*info, kProg, "cannot retrieve group handle")) return false;
+  // Without a project the light tile fails without a message of its own.
+  if (!work.ReadProg(*info, kProg, nullptr)) return false;
 
   const STileRect& a = work.area;
   struct SLock {
@@ -357,7 +358,8 @@ bool calc_LM_GenMap() {
   if (!settings) return run.Fail("cannot get light map settings");
   bool mosaic = false, shadow = false, recalc = true, specular = false, useWM = false;
   settings->GetValueA("MosaicFlag", mosaic);
-  if (mosaic && !group->RequireSavedProject()) {
+  // Only a project never saved is asked for a file.
+  if (mosaic && !group->HasProjectPath() && !group->RequireSavedProject()) {
     ShowNotification("Calculation aborted", MB_ICONINFORMATION);
     return false;
   }

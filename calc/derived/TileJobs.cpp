@@ -167,7 +167,7 @@ bool CTileWork::ReadProg(const CVarList& info, const char* const names[5], const
     return FailF("cannot retrieve %s", names[missing]);
   }
   ctx = GetCalcContext();
-  if (!ctx) return Fail(noContextReason);
+  if (!ctx) return noContextReason ? Fail(noContextReason) : false;
   return true;
 }
 

@@ -104,7 +104,8 @@ class CTileWork {
   bool ReadArea(const CVarList& info);
   // "prog.hProgMap" and the four counters (each missing one reported as
   // "cannot retrieve " + its name from names, in the order hProgMap,
-  // pProgCnt64, pProgMax64, pSleepCnt32, pSleepMax32), then the context.
+  // pProgCnt64, pProgMax64, pSleepCnt32, pSleepMax32), then the context
+  // (without one: noContextReason, or silently when that is null).
   bool ReadProg(const CVarList& info, const char* const names[5], const char* noContextReason);
   // Cell side c: output width / grid width (1 when either is 0).
   void SetCellSide(int outWidth);
