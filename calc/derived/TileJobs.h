@@ -117,6 +117,10 @@ class CTileWork {
   // then done(cx, cy, cellRect) to paint the cell's own colour.
   bool Walk(bool abortPerPixel, const std::function<bool(int x, int y)>& pixel,
             const std::function<void(int cx, int cy, const STileRect& cell)>& done);
+  // The same walk a row of a cell at a time: the throttle steps of the
+  // row's pixels, then row(y, x1, x2) (no abort check of its own).
+  bool WalkRows(const std::function<bool(int y, int x1, int x2)>& row,
+                const std::function<void(int cx, int cy, const STileRect& cell)>& done);
   // Paints a grid pixel (RGB) when it lies inside the grid.
   void PaintCell(int cx, int cy, uint8_t r, uint8_t g, uint8_t b);
 
@@ -131,6 +135,9 @@ class CTileWork {
   const char* m_fn;
   const char* m_sep;
   int32_t Throttle();
+  // Progress, in-work colour, cellFn(cell), done: the cells of the walks.
+  bool WalkCells(const std::function<bool(const STileRect& cell)>& cellFn,
+                 const std::function<void(int cx, int cy, const STileRect& cell)>& done);
 };
 
 // The project's maps by name, each missing one failing the run with its
