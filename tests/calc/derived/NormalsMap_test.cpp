@@ -324,5 +324,23 @@ TEST_F(NormalsTest, AttributesAndTangentMapsAreLockedButLeftAlone) {
   }
 }
 
+// The whole map gives calc_TN_GenPixel's normal in every pixel, edges and
+// corners included, flat or wrapping, at a scale other than 1.
+TEST_F(NormalsTest, MapEqualsThePixelFunctionEverywhere) {
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap ? "wrapping" : "not wrapping");
+    InitHF(
+        *hf, 23, 17, [](int x, int y) { return float((x * 29 + y * 13) % 31) * 0.7f - float(y); }, wrap, 3.5f);
+    ASSERT_TRUE(calc_TN_GenMap());
+    for (int y = 0; y < 17; ++y)
+      for (int x = 0; x < 23; ++x) {
+        const STNpxl a = Pixel(x, y), b = TN(tn, x, y);
+        ASSERT_EQ(a.x, b.x) << x << "," << y;
+        ASSERT_EQ(a.y, b.y) << x << "," << y;
+        ASSERT_EQ(a.z, b.z) << x << "," << y;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace vorn
