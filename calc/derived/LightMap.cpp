@@ -229,7 +229,7 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
           x, y, W, H, K);
       return false;
     }
-    if (x % step == 0 && y % step == 0) mean.Add(out.r, out.g, out.b);
+    if (y % step == 0 && x % step == 0) mean.Add(out.r, out.g, out.b);
     return true;
   };
   // A row of a cell: the normals read and the light written as spans.

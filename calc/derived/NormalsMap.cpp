@@ -162,7 +162,7 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
     if (!calc_TN_GenPixel(x, y, tnInHF, amInHF, bump, &px, tangent, hf, am))
       return work.FailF("cannot calc TN pixel %d, %d (size is %d x %d)", x, y, W, H);
     if (!tn->SetPixel(x, y, &px)) return work.FailF("cannot set TN pixel %d, %d (size is %d x %d)", x, y, W, H);
-    if (x % step == 0 && y % step == 0) mean.Add(px.x + 128, px.y + 128, px.z + 128);
+    if (y % step == 0 && x % step == 0) mean.Add(px.x + 128, px.y + 128, px.z + 128);
     return true;
   };
   auto done = [&](int cx, int cy, const STileRect&) { mean.PaintAndReset(work, cx, cy); };
@@ -212,7 +212,7 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
           const float dx = slope(h, x > 0 ? at(mid, x - 1) : nullptr, x < W - 1 ? at(mid, x + 1) : nullptr);
           const float dy = slope(h, y > 0 ? at(mid - 1, x) : nullptr, y < H - 1 ? at(mid + 1, x) : nullptr);
           out[i] = NormalFromSlopes(dx, dy);
-          if (x % step == 0 && y % step == 0) mean.Add(out[i].x + 128, out[i].y + 128, out[i].z + 128);
+          if (y % step == 0 && x % step == 0) mean.Add(out[i].x + 128, out[i].y + 128, out[i].z + 128);
         }
         if (abortSet()) return !(stopped = true);
       }

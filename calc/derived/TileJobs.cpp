@@ -184,10 +184,12 @@ void CTileWork::PaintCell(int cx, int cy, uint8_t r, uint8_t g, uint8_t b) {
   progMap->SetPixel(cx, cy, px);
 }
 
-int32_t CTileWork::Throttle() {
-  // The project's rule with this job's multiplier and shared counter.
+int32_t CTileWork::Throttle(int pixels) {
+  // The project's rule, once a pixel, with this job's multiplier and shared
+  // counter.
   int32_t count = refs.sleepCount->load();
-  ctx->ThrottleWork(refs.sleepMax->load(), &count);
+  const int32_t block = refs.sleepMax->load();
+  for (int i = 0; i < pixels; ++i) ctx->ThrottleWork(block, &count);
   refs.sleepCount->store(count);
   return count;
 }
@@ -238,7 +240,7 @@ bool CTileWork::WalkRows(const std::function<bool(int y, int x1, int x2)>& row,
   return WalkCells(
       [&](const STileRect& cell) {
         for (int y = cell.y1; y <= cell.y2; ++y) {
-          for (int x = cell.x1; x <= cell.x2; ++x) Throttle();
+          Throttle(cell.x2 - cell.x1 + 1);
           if (!row(y, cell.x1, cell.x2)) return false;
         }
         return true;

@@ -134,7 +134,8 @@ class CTileWork {
  private:
   const char* m_fn;
   const char* m_sep;
-  int32_t Throttle();
+  // The throttle steps of a run of pixels.
+  int32_t Throttle(int pixels = 1);
   // Progress, in-work colour, cellFn(cell), done: the cells of the walks.
   bool WalkCells(const std::function<bool(const STileRect& cell)>& cellFn,
                  const std::function<void(int cx, int cy, const STileRect& cell)>& done);
