@@ -128,7 +128,26 @@ bool CheckMosaicFormat(CVar* formatVar, const char* noFormat, const char* noConf
   return true;
 }
 
-bool AutoInitFrom(const SAutoInit& op) {
+// Where and in which format a derived mosaic is written: the project's
+// active format for the map (else its type's default) and the master file
+// "<project folder>/<map>/<project name>_<map>.mmf". Checked before an old
+// map goes, so a refused mosaic leaves it whole.
+bool PrepareMosaic(const CMapGroup& group, const char* func, const char* mapName, int mapType, CVar** formatVar,
+                   std::string* masterFile) {
+  if (!group.HasProjectPath()) {
+    ReportErrorF("CMapGroup::%s error\r\n - Group name is invalid", func);
+    return false;
+  }
+  *formatVar = GetActiveFormat(mapName, mapType);
+  if (!CheckMosaicFormat(*formatVar, StrFormat("CMapGroup::%s error\r\n - Cannot get active format", func).c_str(),
+                         StrFormat("CMapGroup::%s error\r\n - Cannot retrieve config variable", func).c_str()))
+    return false;
+  const std::string stem = group.GetProjectPathNoExt();
+  *masterFile = GetDir(stem) + "/" + mapName + "/" + StripDir(stem) + "_" + mapName + ".mmf";
+  return true;
+}
+
+bool AutoInitFrom(const CMapGroup& group, const SAutoInit& op) {
   CMapWrap* source = nullptr;
   CMapWrap* target = nullptr;
   if (!GetMap(op.source, &source) || !GetMap(op.target, &target)) return false;
@@ -145,20 +164,28 @@ bool AutoInitFrom(const SAutoInit& op) {
     ReportErrorF("CMapGroup::%s error\r\n - mosaic tile size is invalid", op.func);
     return false;
   }
+  // Beside a mosaic source the target is a mosaic of the same tiling.
+  const bool mosaic = source->GetMosaicFlag();
+  CVar* formatVar = nullptr;
+  std::string masterFile;
+  if (mosaic && !PrepareMosaic(group, op.func, op.target, op.mapType, &formatVar, &masterFile)) return false;
   if (!ClearTarget(target, op.busyNotice, op.overwrite)) return false;
-  return target->InitMap(source->GetWidth(), source->GetHeight(), op.mapType, source->GetHorizScale(),
-                         source->GetWrapFlag());
+  if (!mosaic)
+    return target->InitMap(source->GetWidth(), source->GetHeight(), op.mapType, source->GetHorizScale(),
+                           source->GetWrapFlag());
+  return target->InitMosaic(source->GetWidth(), source->GetHeight(), source->GetMosaicTileSize(), op.mapType, op.target,
+                            masterFile.c_str(), formatVar, source->GetHorizScale(), source->GetWrapFlag(), true);
 }
 
 }  // namespace
 
-bool CMapGroup::AutoInitWM() { return AutoInitFrom(kWM); }
-bool CMapGroup::AutoInitWS() { return AutoInitFrom(kWS); }
-bool CMapGroup::AutoInitAM() { return AutoInitFrom(kAM); }
-bool CMapGroup::AutoInitTN() { return AutoInitFrom(kTN); }
-bool CMapGroup::AutoInitSH() { return AutoInitFrom(kSH); }
-bool CMapGroup::AutoInitLM() { return AutoInitFrom(kLM); }
-bool CMapGroup::AutoInitSpecLM() { return AutoInitFrom(kSpecLM); }
+bool CMapGroup::AutoInitWM() { return AutoInitFrom(*this, kWM); }
+bool CMapGroup::AutoInitWS() { return AutoInitFrom(*this, kWS); }
+bool CMapGroup::AutoInitAM() { return AutoInitFrom(*this, kAM); }
+bool CMapGroup::AutoInitTN() { return AutoInitFrom(*this, kTN); }
+bool CMapGroup::AutoInitSH() { return AutoInitFrom(*this, kSH); }
+bool CMapGroup::AutoInitLM() { return AutoInitFrom(*this, kLM); }
+bool CMapGroup::AutoInitSpecLM() { return AutoInitFrom(*this, kSpecLM); }
 
 bool CMapGroup::AutoInitTX() {
   CMapWrap* hf = nullptr;
@@ -203,20 +230,7 @@ bool CMapGroup::AutoInitTX() {
 
   std::string masterFile;
   CVar* formatVar = nullptr;
-  if (mosaic) {
-    // Checked before the old map goes: a refused mosaic creates nothing.
-    if (!HasProjectPath()) {
-      ReportError("CMapGroup::AutoInitTX error\r\n - Group name is invalid");
-      return false;
-    }
-    formatVar = GetActiveFormat("TX", MAPTYPE_RGB);
-    if (!CheckMosaicFormat(formatVar, "CMapGroup::AutoInitTX error\r\n - Cannot get active format",
-                           "CMapGroup::AutoInitTX error\r\n - Cannot retrieve config variable")) {
-      return false;
-    }
-    std::string stem = GetProjectPathNoExt();
-    masterFile = GetDir(stem) + "/TX/" + StripDir(stem) + "_TX.mmf";
-  }
+  if (mosaic && !PrepareMosaic(*this, "AutoInitTX", "TX", MAPTYPE_RGB, &formatVar, &masterFile)) return false;
   if (!ClearTarget(tx, "Texture map is busy", "Overwrite existing texture map?")) return false;
   if (!mosaic) return tx->InitMap(int(nx), int(ny), MAPTYPE_RGB, scale, wrap);
   return tx->InitMosaic(int(nx), int(ny), tileSize, MAPTYPE_RGB, "TX", masterFile.c_str(), formatVar, scale, wrap,

@@ -172,7 +172,8 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
   p.specular = info->ValueOr<bool>("params.SpecularFlag", false) && specLM;
   static const char* const kProg[5] = {"prog.hProgMap", "prog.pProgCnt64", "prog.hProgMax64", "prog.pSleepCnt32",
                                        "prog.pSleepMax32"};
-  if (!work.ReadProg(*info, kProg, "cannot retrieve group handle")) return false;
+  // Without a project the light tile fails without a message of its own.
+  if (!work.ReadProg(*info, kProg, nullptr)) return false;
 
   const STileRect& a = work.area;
   struct SLock {
@@ -203,48 +204,49 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
   const int step = std::max(work.cellSide / 2, 1);
   const int W = lm->GetWidth(), H = lm->GetHeight();
   SCellMean mean;
-  bool ok = work.Walk(
-      false,
-      [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= W || y >= H) return true;
-        Vector3c n{};
-        ColourRGB cur{};
-        if (!tn->GetPixel(x, y, &n) || !lm->GetPixel(x, y, &cur)) {
-          ReportError("calc_LM_lighting_area error\r\n - cannot retrieve TN and/or LM pixels");
-          return false;
-        }
-        float depth = 0;
-        if (waterFlag) {
-          WMpxl w{};
-          float alt = 0;
-          const bool got = K <= 1 ? wm->GetPixel(x, y, &w) && hf->GetPixel(x, y, &alt)
-                                  : LinInterp(*wm, double(x) / K, double(y) / K, &w) &&
-                                        LinInterp(*hf, double(x) / K, double(y) / K, &alt);
-          if (got && w.Type != 0 && w.Level - alt > 0) depth = w.Level - alt;
-        }
-        uint8_t shadow = 0;
-        if (shadowFlag && !sh->GetPixel(x, y, &shadow)) {
-          ReportError("calc_LM_lighting_area error\r\n - cannot retrieve shadow map pixel");
-          return false;
-        }
-        ColourRGB out{}, spec{};
-        LightPixel(p, n, shadow, depth, &out, &spec);
-        if (!lm->SetPixel(x, y, &out)) {
-          ReportErrorF(
-              "qevfunc_calc_LM_GenTile error error:\r\n - cannot set LM pixel %d, %d\r\n - LM size was %d x %d\r\n - "
-              "LM_in_HF was %d",
-              x, y, W, H, K);
-          return false;
-        }
-        if (p.specular && !specLM->SetPixel(x, y, &spec)) {
-          ReportErrorF(
-              "qevfunc_calc_LM_GenTile error error:\r\n - cannot set SpecLM pixel %d, %d\r\n - LM size was %d x "
-              "%d\r\n - LM_in_HF was %d",
-              x, y, W, H, K);
-          return false;
-        }
-        if (x % step == 0 && y % step == 0) mean.Add(out.r, out.g, out.b);
-        return true;
+  // One pixel from its normal; false after its message.
+  auto pixel = [&](int x, int y, const Vector3c& n, ColourRGB& out) {
+    float depth = 0;
+    if (waterFlag) {
+      WMpxl w{};
+      float alt = 0;
+      const bool got = K <= 1 ? wm->GetPixel(x, y, &w) && hf->GetPixel(x, y, &alt)
+                              : LinInterp(*wm, double(x) / K, double(y) / K, &w) &&
+                                    LinInterp(*hf, double(x) / K, double(y) / K, &alt);
+      if (got && w.Type != 0 && w.Level - alt > 0) depth = w.Level - alt;
+    }
+    uint8_t shadow = 0;
+    if (shadowFlag && !sh->GetPixel(x, y, &shadow)) {
+      ReportError("calc_LM_lighting_area error\r\n - cannot retrieve shadow map pixel");
+      return false;
+    }
+    ColourRGB spec{};
+    LightPixel(p, n, shadow, depth, &out, &spec);
+    if (p.specular && !specLM->SetPixel(x, y, &spec)) {
+      ReportErrorF(
+          "qevfunc_calc_LM_GenTile error error:\r\n - cannot set SpecLM pixel %d, %d\r\n - LM size was %d x "
+          "%d\r\n - LM_in_HF was %d",
+          x, y, W, H, K);
+      return false;
+    }
+    if (y % step == 0 && x % step == 0) mean.Add(out.r, out.g, out.b);
+    return true;
+  };
+  // A row of a cell: the normals read and the light written as spans.
+  bool ok = work.WalkRows(
+      [&](int y, int x1, int x2) {
+        x1 = std::max(x1, 0), x2 = std::min(x2, W - 1);
+        if (y < 0 || y >= H || x2 < x1) return true;  // pixels outside the light map
+        bool failed = false;
+        const bool walked = lm->ForEachSpanFrom<const Vector3c, ColourRGB>(
+            *tn, {x1, y, x2 - x1 + 1, 1}, x1, y, [&](int x, int yy, const Vector3c* n, ColourRGB* out, int count) {
+              for (int i = 0; i < count; ++i)
+                if (!pixel(x + i, yy, n[i], out[i])) return !(failed = true);
+              return true;
+            });
+        if (walked) return true;
+        if (!failed) ReportError("calc_LM_lighting_area error\r\n - cannot retrieve TN and/or LM pixels");
+        return false;
       },
       [&](int cx, int cy, const STileRect&) { mean.PaintAndReset(work, cx, cy); });
   // Unlocks: LM, SpecLM, SH, AM, TN, HF, WM.
@@ -357,7 +359,8 @@ bool calc_LM_GenMap() {
   if (!settings) return run.Fail("cannot get light map settings");
   bool mosaic = false, shadow = false, recalc = true, specular = false, useWM = false;
   settings->GetValueA("MosaicFlag", mosaic);
-  if (mosaic && !group->RequireSavedProject()) {
+  // Only a project never saved is asked for a file.
+  if (mosaic && !group->HasProjectPath() && !group->RequireSavedProject()) {
     ShowNotification("Calculation aborted", MB_ICONINFORMATION);
     return false;
   }

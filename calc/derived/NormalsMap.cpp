@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "calc/CalcFrame.h"
 #include "calc/derived/TileJobs.h"
@@ -53,6 +54,16 @@ int8_t TNByte(float v) {
   return int8_t(int(v));  // toward zero
 }
 
+STNpxl NormalFromSlopes(float dx, float dy) {
+  // n = (1, 0, dx) x (0, 1, dy) = (-dx, -dy, 1), scaled to 128.
+  const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
+  STNpxl px;
+  px.x = TNByte(-dx / len * 128.0f);
+  px.y = TNByte(-dy / len * 128.0f);
+  px.z = TNByte(1.0f / len * 128.0f);
+  return px;
+}
+
 bool calc_TN_GenPixel(int x, int y, int TN_in_HF, int AM_in_HF, bool BumpMapFlag, STNpxl* px, int8_t* tangent,
                       CMapWrap* hf, CMapWrap* am) {
   if (!hf) return ReportError("calc_TN_GenPixel error\r\n - invalid HF handle"), false;
@@ -87,11 +98,7 @@ bool calc_TN_GenPixel(int x, int y, int TN_in_HF, int AM_in_HF, bool BumpMapFlag
                  y, u, v, TN_in_HF),
              false;
   }
-  // n = (1, 0, dx) x (0, 1, dy) = (-dx, -dy, 1), scaled to 128.
-  const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
-  px->x = TNByte(-dx / len * 128.0f);
-  px->y = TNByte(-dy / len * 128.0f);
-  px->z = TNByte(1.0f / len * 128.0f);
+  *px = NormalFromSlopes(dx, dy);
   return true;
 }
 
@@ -149,18 +156,73 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
   const int step = std::max(work.cellSide / 2, 1);
   SCellMean mean;
   int8_t tangent[3] = {};
-  bool ok = work.Walk(
-      true,
-      [&](int x, int y) {
-        STNpxl px;
-        if (!calc_TN_GenPixel(x, y, tnInHF, amInHF, bump, &px, tangent, hf, am))
-          return work.FailF("cannot calc TN pixel %d, %d (size is %d x %d)", x, y, tn->GetWidth(), tn->GetHeight());
-        if (!tn->SetPixel(x, y, &px))
-          return work.FailF("cannot set TN pixel %d, %d (size is %d x %d)", x, y, tn->GetWidth(), tn->GetHeight());
-        if (x % step == 0 && y % step == 0) mean.Add(px.x + 128, px.y + 128, px.z + 128);
-        return true;
-      },
-      [&](int cx, int cy, const STileRect&) { mean.PaintAndReset(work, cx, cy); });
+  const int W = tn->GetWidth(), H = tn->GetHeight();
+  auto pixel = [&](int x, int y) {
+    STNpxl px;
+    if (!calc_TN_GenPixel(x, y, tnInHF, amInHF, bump, &px, tangent, hf, am))
+      return work.FailF("cannot calc TN pixel %d, %d (size is %d x %d)", x, y, W, H);
+    if (!tn->SetPixel(x, y, &px)) return work.FailF("cannot set TN pixel %d, %d (size is %d x %d)", x, y, W, H);
+    if (y % step == 0 && x % step == 0) mean.Add(px.x + 128, px.y + 128, px.z + 128);
+    return true;
+  };
+  auto done = [&](int cx, int cy, const STileRect&) { mean.PaintAndReset(work, cx, cy); };
+  // One normals pixel a heightfield pixel on a map that does not wrap: the
+  // slopes of calc_TN_GenPixel from the heightfield rows around a row of a
+  // cell, read and written as spans.
+  const bool rowWise = tnInHF == 1 && hf->IsInitAs(MAPTYPE_HF) && !hf->GetWrapFlag() && hf->GetWidth() == W &&
+                       hf->GetHeight() == H && !(am && bump && amInHF <= 0);
+  std::vector<float> heights;
+  // The abort flag after each pixel: that pixel is finished, the walk ends.
+  auto abortSet = [&] { return work.ctx->IsAbortSet() && (work.aborted = true); };
+  auto row = [&](int y, int x1, int x2) {
+    if (y < 0 || y >= H || x1 < 0 || x2 >= W) {
+      for (int x = x1; x <= x2; ++x)
+        if (!pixel(x, y) || abortSet()) return false;
+      return true;
+    }
+    const int xa = std::max(x1 - 1, 0), xb = std::min(x2 + 1, W - 1);
+    const int ya = std::max(y - 1, 0), yb = std::min(y + 1, H - 1);
+    const int bw = xb - xa + 1;
+    heights.resize(size_t(bw) * 3);
+    if (!hf->ForEachSpan<const float>({xa, ya, bw, yb - ya + 1}, [&](int x, int yy, const float* h, int n) {
+          std::copy(h, h + n, heights.begin() + ptrdiff_t((yy - ya) * bw + (x - xa)));
+        }))
+      return work.FailF("cannot calc TN pixel %d, %d (size is %d x %d)", x1, y, W, H);
+    // Heights of map column x in the rows above, at and below y.
+    const float* base = heights.data();
+    auto at = [&](int r, int x) { return base + size_t(r) * bw + size_t(x - xa); };
+    const int mid = y - ya;
+    const float scale = hf->GetHorizScale();
+    // The mean of the differences that exist, as mxHF_xDiff / mxHF_yDiff.
+    auto slope = [scale](float h, const float* before, const float* after) {
+      float s = 0.0f;
+      int n = 0;
+      if (before) s += h - *before, ++n;
+      if (after) s += *after - h, ++n;
+      return s / (scale * float(n));
+    };
+    bool stopped = false;
+    const bool walked = tn->ForEachSpan<STNpxl>({x1, y, x2 - x1 + 1, 1}, [&](int x0, int, STNpxl* out, int n) {
+      for (int i = 0; i < n; ++i) {
+        const int x = x0 + i;
+        if (W == 1 || H == 1) {  // no neighbour on one axis: reported there
+          if (!pixel(x, y)) return !(stopped = true);
+        } else {
+          const float h = *at(mid, x);
+          const float dx = slope(h, x > 0 ? at(mid, x - 1) : nullptr, x < W - 1 ? at(mid, x + 1) : nullptr);
+          const float dy = slope(h, y > 0 ? at(mid - 1, x) : nullptr, y < H - 1 ? at(mid + 1, x) : nullptr);
+          out[i] = NormalFromSlopes(dx, dy);
+          if (y % step == 0 && x % step == 0) mean.Add(out[i].x + 128, out[i].y + 128, out[i].z + 128);
+        }
+        if (abortSet()) return !(stopped = true);
+      }
+      return true;
+    });
+    if (walked) return true;
+    if (!stopped) work.FailF("cannot set TN pixel %d, %d (size is %d x %d)", x1, y, W, H);
+    return false;
+  };
+  bool ok = rowWise ? work.WalkRows(row, done) : work.Walk(true, pixel, done);
   // The failed pixel's own message comes under the area function's name.
   if (!LockArea(tn, a.x1, a.x2, a.y1, a.y2, false)) ok = work.Fail("cannot release TN mosaic tile locks");
   if (!LockArea(tangentTN, a.x1, a.x2, a.y1, a.y2, false)) ok = work.Fail("cannot release TangentTN mosaic tile locks");

@@ -19,6 +19,8 @@ struct STNpxl {
 // and am are optional; am does not enter the result.
 bool calc_TN_GenPixel(int x, int y, int TN_in_HF, int AM_in_HF, bool BumpMapFlag, STNpxl* px, int8_t* tangent,
                       CMapWrap* hf, CMapWrap* am);
+// The normal of slopes dx and dy (height per horizontal unit) as bytes.
+STNpxl NormalFromSlopes(float dx, float dy);
 // A normal component (already times 128) as its byte.
 int8_t TNByte(float v);
 

@@ -452,7 +452,8 @@ bool calc_TX_GenMapAA() {
   STXSettings s;
   if (!BeginTXRun(run, "calc_TX_GenMapAA", &hf, &am, &lm, &tx, s)) return false;
   CMapGroup* group = run.Group();
-  if (s.mosaic && !group->RequireSavedProject()) {
+  // Only a project never saved is asked for a file.
+  if (s.mosaic && !group->HasProjectPath() && !group->RequireSavedProject()) {
     ShowNotification("Calculation aborted", MB_ICONINFORMATION);
     return false;
   }

@@ -167,7 +167,7 @@ bool CTileWork::ReadProg(const CVarList& info, const char* const names[5], const
     return FailF("cannot retrieve %s", names[missing]);
   }
   ctx = GetCalcContext();
-  if (!ctx) return Fail(noContextReason);
+  if (!ctx) return noContextReason ? Fail(noContextReason) : false;
   return true;
 }
 
@@ -184,16 +184,18 @@ void CTileWork::PaintCell(int cx, int cy, uint8_t r, uint8_t g, uint8_t b) {
   progMap->SetPixel(cx, cy, px);
 }
 
-int32_t CTileWork::Throttle() {
-  // The project's rule with this job's multiplier and shared counter.
+int32_t CTileWork::Throttle(int pixels) {
+  // The project's rule, once a pixel, with this job's multiplier and shared
+  // counter.
   int32_t count = refs.sleepCount->load();
-  ctx->ThrottleWork(refs.sleepMax->load(), &count);
+  const int32_t block = refs.sleepMax->load();
+  for (int i = 0; i < pixels; ++i) ctx->ThrottleWork(block, &count);
   refs.sleepCount->store(count);
   return count;
 }
 
-bool CTileWork::Walk(bool abortPerPixel, const std::function<bool(int x, int y)>& pixel,
-                     const std::function<void(int cx, int cy, const STileRect& cell)>& done) {
+bool CTileWork::WalkCells(const std::function<bool(const STileRect& cell)>& cellFn,
+                          const std::function<void(int cx, int cy, const STileRect& cell)>& done) {
   const int c = std::max(cellSide, 1);
   const int cy1 = area.y1 / c, cy2 = (area.y2 + 1 + c - 1) / c - 1;
   const int cx1 = area.x1 / c, cx2 = (area.x2 + 1 + c - 1) / c - 1;
@@ -205,22 +207,45 @@ bool CTileWork::Walk(bool abortPerPixel, const std::function<bool(int x, int y)>
         return false;
       }
       PaintCell(cx, cy, kCellInWork[0], kCellInWork[1], kCellInWork[2]);
-      STileRect cell{std::max(cx * c, area.x1), std::max(cy * c, area.y1), std::min(cx * c + c - 1, area.x2),
-                     std::min(cy * c + c - 1, area.y2)};
-      for (int y = cell.y1; y <= cell.y2; ++y) {
-        for (int x = cell.x1; x <= cell.x2; ++x) {
-          Throttle();
-          if (!pixel(x, y)) return false;
-          if (abortPerPixel && ctx->IsAbortSet()) {
-            aborted = true;
-            return false;
-          }
-        }
-      }
+      const STileRect cell{std::max(cx * c, area.x1), std::max(cy * c, area.y1), std::min(cx * c + c - 1, area.x2),
+                           std::min(cy * c + c - 1, area.y2)};
+      if (!cellFn(cell)) return false;
       if (done) done(cx, cy, cell);
     }
   }
   return true;
+}
+
+bool CTileWork::Walk(bool abortPerPixel, const std::function<bool(int x, int y)>& pixel,
+                     const std::function<void(int cx, int cy, const STileRect& cell)>& done) {
+  return WalkCells(
+      [&](const STileRect& cell) {
+        for (int y = cell.y1; y <= cell.y2; ++y) {
+          for (int x = cell.x1; x <= cell.x2; ++x) {
+            Throttle();
+            if (!pixel(x, y)) return false;
+            if (abortPerPixel && ctx->IsAbortSet()) {
+              aborted = true;
+              return false;
+            }
+          }
+        }
+        return true;
+      },
+      done);
+}
+
+bool CTileWork::WalkRows(const std::function<bool(int y, int x1, int x2)>& row,
+                         const std::function<void(int cx, int cy, const STileRect& cell)>& done) {
+  return WalkCells(
+      [&](const STileRect& cell) {
+        for (int y = cell.y1; y <= cell.y2; ++y) {
+          Throttle(cell.x2 - cell.x1 + 1);
+          if (!row(y, cell.x1, cell.x2)) return false;
+        }
+        return true;
+      },
+      done);
 }
 
 // ---- Shared pieces of the derived-map functions ----

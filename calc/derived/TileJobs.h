@@ -104,7 +104,8 @@ class CTileWork {
   bool ReadArea(const CVarList& info);
   // "prog.hProgMap" and the four counters (each missing one reported as
   // "cannot retrieve " + its name from names, in the order hProgMap,
-  // pProgCnt64, pProgMax64, pSleepCnt32, pSleepMax32), then the context.
+  // pProgCnt64, pProgMax64, pSleepCnt32, pSleepMax32), then the context
+  // (without one: noContextReason, or silently when that is null).
   bool ReadProg(const CVarList& info, const char* const names[5], const char* noContextReason);
   // Cell side c: output width / grid width (1 when either is 0).
   void SetCellSide(int outWidth);
@@ -116,6 +117,10 @@ class CTileWork {
   // then done(cx, cy, cellRect) to paint the cell's own colour.
   bool Walk(bool abortPerPixel, const std::function<bool(int x, int y)>& pixel,
             const std::function<void(int cx, int cy, const STileRect& cell)>& done);
+  // The same walk a row of a cell at a time: the throttle steps of the
+  // row's pixels, then row(y, x1, x2) (no abort check of its own).
+  bool WalkRows(const std::function<bool(int y, int x1, int x2)>& row,
+                const std::function<void(int cx, int cy, const STileRect& cell)>& done);
   // Paints a grid pixel (RGB) when it lies inside the grid.
   void PaintCell(int cx, int cy, uint8_t r, uint8_t g, uint8_t b);
 
@@ -129,7 +134,11 @@ class CTileWork {
  private:
   const char* m_fn;
   const char* m_sep;
-  int32_t Throttle();
+  // The throttle steps of a run of pixels.
+  int32_t Throttle(int pixels = 1);
+  // Progress, in-work colour, cellFn(cell), done: the cells of the walks.
+  bool WalkCells(const std::function<bool(const STileRect& cell)>& cellFn,
+                 const std::function<void(int cx, int cy, const STileRect& cell)>& done);
 };
 
 // The project's maps by name, each missing one failing the run with its

@@ -278,5 +278,126 @@ TEST_F(AutoInitTest, TextureMosaicBesideTheProjectFile) {
   tx->FreeMap(true);
 }
 
+// Beside a mosaic source each derived map is a mosaic of the source's
+// size, tiling, scale and wrap, in the folder of its name beside the
+// project file and in the map's active format (else its type's default).
+class AutoInitMosaicTest : public AutoInitTest {
+ protected:
+  void SetUp() override {
+    AutoInitTest::SetUp();
+    ASSERT_TRUE(fmt.Install());
+    for (int type : {MAPTYPE_BYTE, MAPTYPE_HF, MAPTYPE_WM, MAPTYPE_AM, MAPTYPE_TN, MAPTYPE_RGB})
+      ASSERT_NE(fmt.AddFormat(nullptr, type, "tfm"), nullptr) << type;
+  }
+  void TearDown() override {
+    // The mosaics go before their format's provider does.
+    for (const char* name : {"HF", "WM", "WS", "AM", "TN", "SH", "LM", "SpecLM"}) {
+      CMapWrap* map = nullptr;
+      if (!GetMap(name, &map) || !map->IsInit()) continue;
+      if (map->GetMosaicFlag()) map->DiscardMosaicTiles();
+      map->FreeMap(true);
+    }
+    AutoInitTest::TearDown();
+  }
+  CMapWrap* InitMosaic(const char* name, int nx, int ny, int tile, int type, float scale, bool wrap) {
+    CMapWrap* map = Map(name);
+    if (!map) return nullptr;
+    if (map->IsInit()) {
+      if (map->GetMosaicFlag()) map->DiscardMosaicTiles();
+      map->FreeMap(true);
+    }
+    const std::string master = fx.Root() + "/src/" + name + ".mmf";
+    EXPECT_TRUE(
+        map->InitMosaic(nx, ny, tile, type, name, master.c_str(), GetDefaultFormat(nullptr, type), scale, wrap, true))
+        << name;
+    return map;
+  }
+  std::string Project() const { return fx.Root() + "/proj/Isle.proj"; }
+  CTestFormatProvider fmt;
+};
+
+TEST_F(AutoInitMosaicTest, MosaicSourceGivesAMosaicOfItsTiling) {
+  ASSERT_TRUE(group->SetProjectPath(Project().c_str()));
+  for (const SInitCase& c : kInits) {
+    SCOPED_TRACE(c.target);
+    InitMosaic(c.source, 300, 130, 64, MAPTYPE_BYTE, 2.5f, true);
+    CMapWrap* target = Map(c.target);
+    ASSERT_TRUE(c.fn(*group));
+    ASSERT_TRUE(target->IsInit());
+    EXPECT_TRUE(target->GetMosaicFlag());
+    EXPECT_EQ(target->GetMapType(), c.mapType);
+    EXPECT_EQ(target->GetWidth(), 300);
+    EXPECT_EQ(target->GetHeight(), 130);
+    EXPECT_EQ(target->GetMosaicTileSize(), 64);
+    EXPECT_FLOAT_EQ(target->GetHorizScale(), 2.5f);
+    EXPECT_TRUE(target->GetWrapFlag());
+    EXPECT_FALSE(target->GetMapFlag(MAPFLAG_IsReady));
+    EXPECT_EQ(target->GetFileName(), fx.Root() + "/proj/" + c.target + "/Isle_" + c.target + ".mmf");
+    // The new mosaic holds pixels across its tiles.
+    const uint8_t px[16] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    EXPECT_TRUE(target->SetPixel(299, 129, px));
+  }
+  EXPECT_TRUE(rec.Errors().empty());
+}
+
+// The map's active format wins over its type's default.
+TEST_F(AutoInitMosaicTest, ActiveFormatOfTheMap) {
+  ASSERT_NE(fmt.AddFormat("WM", 0, "wmz"), nullptr);
+  ASSERT_NE(fmt.AddFormat("WM", 0, "wmy"), nullptr);
+  ASSERT_TRUE(SetActiveFormatFor("WM", MAPTYPE_WM, "wmy"));
+  ASSERT_TRUE(group->SetProjectPath(Project().c_str()));
+  InitMosaic("HF", 100, 100, 32, MAPTYPE_HF, 1.0f, false);
+  ASSERT_TRUE(group->AutoInitWM());
+  CFileConfig* used = Map("WM")->GetFormat() ? Map("WM")->GetFormat()->As<CFileConfig>() : nullptr;
+  ASSERT_NE(used, nullptr);
+  EXPECT_EQ(used->FileExt, "wmy");
+}
+
+// Refusals come before the old map goes: it stays whole.
+TEST_F(AutoInitMosaicTest, RefusedMosaicKeepsTheOldMap) {
+  for (const SInitCase& c : kInits) {
+    SCOPED_TRACE(c.target);
+    ASSERT_TRUE(group->SetProjectPath(nullptr));
+    InitMosaic(c.source, 40, 40, 16, MAPTYPE_BYTE, 1.0f, false);
+    CMapWrap* target = Init(c.target, 4, 4, MAPTYPE_BYTE, 1.0f, false);
+    {
+      CReportRecorder local;
+      EXPECT_FALSE(c.fn(*group));
+      const std::string func = std::string("CMapGroup::AutoInit") + c.target;
+      EXPECT_EQ(local.Errors(), Msgs{func + " error\r\n - Group name is invalid"});
+      EXPECT_TRUE(local.Queries().empty());
+      EXPECT_EQ(target->GetWidth(), 4);
+    }
+    ASSERT_TRUE(group->SetProjectPath(Project().c_str()));
+    CTestFormatProvider flat("FlatFormats");
+    ASSERT_TRUE(flat.Install());
+    ASSERT_NE(flat.AddFormat(c.target, 0, "flat", FFF_ALL & ~FFF_MOSAIC), nullptr);
+    ASSERT_TRUE(SetActiveFormatFor(c.target, c.mapType, "flat"));
+    {
+      CReportRecorder local;
+      EXPECT_FALSE(c.fn(*group));
+      EXPECT_EQ(local.Notes(), Msgs{"The file format 'flat' is not supported for mosaic maps.\r\n"
+                                    "Please select a different file format."});
+      EXPECT_EQ(target->GetWidth(), 4);
+    }
+  }
+}
+
+// A source of one-pixel tiles is refused where the table asks for it.
+TEST_F(AutoInitMosaicTest, OnePixelTilesAreRefused) {
+  ASSERT_TRUE(group->SetProjectPath(Project().c_str()));
+  CMapWrap* hf = InitMosaic("HF", 4, 4, 1, MAPTYPE_HF, 1.0f, false);
+  ASSERT_EQ(hf->GetMosaicTileSize(), 1);
+  for (const SInitCase& c : kInits) {
+    const std::string target = c.target;
+    if (target != "AM" && target != "SH" && target != "LM") continue;
+    SCOPED_TRACE(c.target);
+    CReportRecorder local;
+    EXPECT_FALSE(c.fn(*group));
+    EXPECT_EQ(local.Errors(), Msgs{"CMapGroup::AutoInit" + target + " error\r\n - mosaic tile size is invalid"});
+    EXPECT_FALSE(Map(c.target)->IsInit());
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "calc/derived/AttributeCodes.h"
@@ -17,6 +18,8 @@
 #include "project/MapGroup.h"
 #include "project/resources/Climate.h"
 #include "support/core/ResCapture.h"
+#include "support/maps/MosaicTestUtil.h"
+#include "support/maps/TestFormatProvider.h"
 #include "support/project/ResourceFixture.h"
 
 namespace vorn {
@@ -257,6 +260,64 @@ TEST_F(AttributeFilterTest, WrappersOfTheFilterAndItsSettingsList) {
   bool made = false;
   ASSERT_TRUE(ok.GetValue(&made));
   EXPECT_TRUE(made);
+}
+
+// A mosaic heightfield gives an attributes mosaic of its tiling with the
+// flat run's codes; a design map of two climates, a quarter of the size.
+TEST_F(AttributeMapTest, MosaicEqualsFlat) {
+  CTestFormatProvider fmt;
+  ASSERT_TRUE(fmt.Install());
+  InstallMosaicTileAccess(fmt);
+  for (int type : {MAPTYPE_HF, MAPTYPE_AM}) ASSERT_NE(fmt.AddFormat(nullptr, type, "tfm"), nullptr);
+  ASSERT_TRUE(group->AddClimate(1));
+  LandType(temperate, 1)->m_BaseProb = 1.0f;
+  LandType(temperate, 2)->m_MaxAltFlag = true;  // Rock only up to 100
+  LandType(temperate, 2)->m_MaxAlt1 = LandType(temperate, 2)->m_MaxAlt2 = 100.0f;
+  constexpr int NX = 40, NY = 36;
+  CMapWrap* dm = nullptr;
+  ASSERT_TRUE(GetMap("DM", &dm));
+  ASSERT_TRUE(dm->InitMap(NX / 4, NY / 4, MAPTYPE_DM, 4.0f, false));
+  for (int y = 0; y < NY / 4; ++y)
+    for (int x = 0; x < NX / 4; ++x) {
+      DMpxl px{};
+      px.Climate = x < 6 ? 0 : 1;
+      dm->SetPixel(x, y, &px);
+    }
+  auto fill = [&] {
+    for (int y = 0; y < NY; ++y)
+      for (int x = 0; x < NX; ++x) {
+        const float a = 60.0f + 3.0f * float((x * 7 + y * 5) % 29);
+        hf->SetPixel(x, y, &a);
+      }
+  };
+  auto codes = [&] {
+    std::vector<uint16_t> out;
+    for (int y = 0; y < NY; ++y)
+      for (int x = 0; x < NX; ++x) out.push_back(At(am, x, y));
+    return out;
+  };
+  hf->FreeMap(false);
+  ASSERT_TRUE(hf->InitMap(NX, NY, MAPTYPE_HF, 1.0f, false));
+  fill();
+  ASSERT_TRUE(calc_AM_GenMap());
+  const std::vector<uint16_t> flat = codes();
+  EXPECT_NE(std::count(flat.begin(), flat.end(), uint16_t(1 | 1 << 8)), 0);  // desert sand
+  EXPECT_NE(std::count(flat.begin(), flat.end(), uint16_t(0 | 2 << 8)), 0);  // temperate rock
+
+  const std::string dir = m_fx->Root() + "/proj";
+  ASSERT_TRUE(group->SetProjectPath((dir + "/Isle.proj").c_str()));
+  hf->FreeMap(false);
+  ASSERT_TRUE(hf->InitMosaic(NX, NY, 16, MAPTYPE_HF, "HF", (dir + "/HF/Isle_HF.mmf").c_str(),
+                             GetDefaultFormat(nullptr, MAPTYPE_HF), 1.0f, false, true));
+  fill();
+  ASSERT_TRUE(calc_AM_GenMap());
+  EXPECT_TRUE(am->GetMosaicFlag());
+  EXPECT_EQ(am->GetMosaicTileSize(), 16);
+  EXPECT_EQ(codes(), flat);
+  for (CMapWrap* m : {am, hf}) {
+    m->DiscardMosaicTiles();
+    m->FreeMap(false);
+  }
 }
 
 }  // namespace

@@ -350,3 +350,96 @@ TEST_F(LightTest, TileRatiosMissingOrBelowOne) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Beside a mosaic heightfield the normals and light maps are mosaics of its
+// tiling, and their pixels are the flat run's; tiles of 16 leave a partial
+// last column and row.
+TEST_F(LightTest, MosaicRunsEqualTheFlatOnes) {
+  auto hills = [](int x, int y) { return 20.0f * std::sin(x * 0.31f) * std::cos(y * 0.23f) + 0.4f * x; };
+  Set("LM.Elev", 35.0f);
+  Set("LM.Azim", 120.0f);
+  Set("LM.SpecularFlag", true);
+  Set("LM.Spec", ColourRGB{200, 180, 160});
+  InitHF(*hf, 40, 37, hills, false, 2.0f);
+  ASSERT_TRUE(calc_TN_GenMap());
+  ASSERT_TRUE(calc_LM_GenMap());
+  auto pixels = [](CMapWrap* m) {
+    std::vector<int> out;
+    for (int y = 0; y < m->GetHeight(); ++y)
+      for (int x = 0; x < m->GetWidth(); ++x) {
+        const ColourRGB c = RGB(m, x, y);
+        out.push_back(c.r << 16 | c.g << 8 | c.b);
+      }
+    return out;
+  };
+  std::vector<STNpxl> flatTN;
+  for (int y = 0; y < 37; ++y)
+    for (int x = 0; x < 40; ++x) {
+      STNpxl n;
+      ASSERT_TRUE(tn->GetPixel(x, y, &n));
+      flatTN.push_back(n);
+    }
+  const std::vector<int> flatLM = pixels(lm), flatSpec = pixels(spec);
+
+  for (int type : {MAPTYPE_TN, MAPTYPE_RGB}) ASSERT_NE(fmt.AddFormat(nullptr, type, "tfm"), nullptr);
+  ASSERT_TRUE(group->SetProjectPath((Dir("proj") + "/Isle.proj").c_str()));
+  Set("LM.MosaicFlag", true);
+  if (hf->IsInit()) hf->FreeMap(false);
+  ASSERT_TRUE(hf->InitMosaic(40, 37, 16, MAPTYPE_HF, "HF", (Dir("proj") + "/Isle_HF.mmf").c_str(),
+                             GetFormatByExt("HF", MAPTYPE_HF, "hfz"), 2.0f, false, true));
+  Fill(*hf, hills);
+  ASSERT_TRUE(calc_TN_GenMap());
+  // A project with a file is not asked to be saved again.
+  ASSERT_TRUE(calc_LM_GenMap());
+  EXPECT_TRUE(rec.Queries().empty());
+  for (CMapWrap* m : {tn, lm, spec}) {
+    EXPECT_TRUE(m->GetMosaicFlag());
+    EXPECT_EQ(m->GetMosaicTileSize(), 16);
+    EXPECT_FLOAT_EQ(m->GetHorizScale(), 2.0f);
+  }
+  for (int y = 0, i = 0; y < 37; ++y)
+    for (int x = 0; x < 40; ++x, ++i) {
+      STNpxl n;
+      ASSERT_TRUE(tn->GetPixel(x, y, &n));
+      ASSERT_EQ(n.x, flatTN[i].x) << x << "," << y;
+      ASSERT_EQ(n.y, flatTN[i].y) << x << "," << y;
+      ASSERT_EQ(n.z, flatTN[i].z) << x << "," << y;
+    }
+  const std::vector<int> mosLM = pixels(lm), mosSpec = pixels(spec);
+  for (size_t i = 0; i < flatLM.size(); ++i) {
+    ASSERT_EQ(mosLM[i], flatLM[i]) << i % 40 << "," << i / 40;
+    ASSERT_EQ(mosSpec[i], flatSpec[i]) << i % 40 << "," << i / 40;
+  }
+  for (CMapWrap* m : {lm, spec, tn, hf}) {
+    m->DiscardMosaicTiles();
+    m->FreeMap(false);
+  }
+}
+
+// Without a project the light tile fails without a message of its own.
+TEST_F(LightTest, TileWithoutAProjectFailsSilently) {
+  Level(8, 8);
+  ASSERT_TRUE(lm->InitMap(8, 8, MAPTYPE_RGB, 1.0f, false));
+  CMapWrap grid;
+  ASSERT_TRUE(grid.InitMap(1, 1, MAPTYPE_RGB, 1.0f, false));
+  CTileJob job;
+  ASSERT_EQ(job.Begin("calc.LM.GenTile"), ETileJobBuild::kOk);
+  ASSERT_TRUE(job.AddTile({0, 0, 7, 7}, &grid, [&](CVarList& info) {
+    return AttachMap(info, "maps.pHF", hf) && AttachMap(info, "maps.pTN", tn) && AttachMap(info, "maps.pLM", lm) &&
+           info.SetValueA<int32_t>("params.TN_in_HF", 1) && info.SetValueA<int32_t>("params.AM_in_HF", 1) &&
+           info.SetValueA<int32_t>("params.LM_in_HF", 1);
+  }));
+  ICalcContext* const project = GetCalcContext();
+  SetCalcContext(nullptr);
+  const bool ran = job.Run();
+  SetCalcContext(project);
+  EXPECT_FALSE(ran);
+  for (const std::string& e : rec.Errors()) EXPECT_EQ(e.find("qevfunc_calc_LM_GenTile"), std::string::npos) << e;
+  EXPECT_TRUE(rec.HasError("threadman_RunTiles error:\r\n - call to inline tile function failed (non-threaded case)"));
+}
+
+}  // namespace
+}  // namespace vorn

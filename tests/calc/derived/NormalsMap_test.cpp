@@ -11,6 +11,7 @@
 #include "calc/derived/TileJobs.h"
 #include "calc/heightfield/HFFeatureTest.h"
 #include "extensions/registry/Registry.h"
+#include "maps/MosaicMap.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
 
@@ -272,6 +273,73 @@ TEST_F(NormalsTest, AreaOutsideTheMapIsCutToIt) {
   Expect(TN(tn, 11, 7), 0, 0, 127, "outside the request");
   EXPECT_FALSE(calc_TN_GenMapArea(20, 20, 30, 30));
   EXPECT_TRUE(tn->IsInitAs(MAPTYPE_TN));
+}
+
+// A tile given an attributes mosaic and a tangent mosaic with bump mapping
+// and tangents asked for: both are locked for the tile and released after,
+// the tangent map is never written and the normals are the plain ones.
+TEST_F(NormalsTest, AttributesAndTangentMapsAreLockedButLeftAlone) {
+  InitHF(*hf, 20, 20, [](int x, int y) { return float((x * 13 + y * 7) % 17); });
+  ASSERT_TRUE(calc_TN_GenMap());
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_TN, "tnz"), nullptr);
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_AM, "amz"), nullptr);
+  CMapWrap out, am, tangent;
+  ASSERT_TRUE(out.InitMap(20, 20, MAPTYPE_TN, 1.0f, false));
+  ASSERT_TRUE(am.InitMosaic(20, 20, 8, MAPTYPE_AM, "AM", (Dir("am") + "/am.mmf").c_str(),
+                            GetDefaultFormat(nullptr, MAPTYPE_AM), 1.0f, false, false));
+  ASSERT_TRUE(tangent.InitMosaic(20, 20, 8, MAPTYPE_TN, "TangentTN", (Dir("tan") + "/tan.mmf").c_str(),
+                                 GetDefaultFormat(nullptr, MAPTYPE_TN), 1.0f, false, false));
+  const STNpxl marker{11, 22, 33};
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_TRUE(tangent.SetPixel(x, y, &marker));
+  CMapWrap grid;
+  ASSERT_TRUE(grid.InitMap(3, 3, MAPTYPE_RGB, 1.0f, false));
+  CTileJob job;
+  ASSERT_EQ(job.Begin("calc.TN.GenTile"), ETileJobBuild::kOk);
+  job.Counters().progMax = 9;
+  for (const STileRect& r : CutTiles(8, 3, 2, 17, 15))
+    ASSERT_TRUE(job.AddTile(r, &grid, [&](CVarList& info) {
+      return AttachMap(info, "maps.pHF", hf) && AttachMap(info, "maps.pTN", &out) && AttachMap(info, "maps.pAM", &am) &&
+             AttachMap(info, "maps.pTangentTN", &tangent) && info.SetValueA<int32_t>("params.AM_in_HF", 1) &&
+             info.SetValueA<int32_t>("params.TN_in_HF", 1) && info.SetValueA<bool>("params.BumpMapFlag", true) &&
+             info.SetValueA<bool>("params.TangentFlag", true);
+    }));
+  ASSERT_TRUE(job.Run());
+  for (int y = 2; y <= 15; ++y)
+    for (int x = 3; x <= 17; ++x) {
+      const STNpxl a = TN(tn, x, y), b = TN(&out, x, y), t = TN(&tangent, x, y);
+      ASSERT_EQ(a.x, b.x) << x << "," << y;
+      ASSERT_EQ(a.y, b.y) << x << "," << y;
+      ASSERT_EQ(a.z, b.z) << x << "," << y;
+      ASSERT_EQ(t.x, 11) << x << "," << y;
+      ASSERT_EQ(t.z, 33) << x << "," << y;
+    }
+  for (CMapWrap* m : {&am, &tangent}) {
+    CMosaicMap* mosaic = nullptr;
+    ASSERT_TRUE(m->GetMosaicMap(&mosaic));
+    for (int ty = 0; ty < m->GetMosaicTilesY(); ++ty)
+      for (int tx = 0; tx < m->GetMosaicTilesX(); ++tx) EXPECT_EQ(mosaic->GetTileLockCount(tx, ty), 0);
+    m->DiscardMosaicTiles();
+    m->FreeMap(false);
+  }
+}
+
+// The whole map gives calc_TN_GenPixel's normal in every pixel, edges and
+// corners included, flat or wrapping, at a scale other than 1.
+TEST_F(NormalsTest, MapEqualsThePixelFunctionEverywhere) {
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap ? "wrapping" : "not wrapping");
+    InitHF(
+        *hf, 23, 17, [](int x, int y) { return float((x * 29 + y * 13) % 31) * 0.7f - float(y); }, wrap, 3.5f);
+    ASSERT_TRUE(calc_TN_GenMap());
+    for (int y = 0; y < 17; ++y)
+      for (int x = 0; x < 23; ++x) {
+        const STNpxl a = Pixel(x, y), b = TN(tn, x, y);
+        ASSERT_EQ(a.x, b.x) << x << "," << y;
+        ASSERT_EQ(a.y, b.y) << x << "," << y;
+        ASSERT_EQ(a.z, b.z) << x << "," << y;
+      }
+  }
 }
 
 }  // namespace

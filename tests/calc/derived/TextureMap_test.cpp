@@ -19,6 +19,8 @@
 #include "project/resources/LandType.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
+#include "support/maps/MosaicTestUtil.h"
+#include "support/maps/TestFormatProvider.h"
 #include "support/project/ResourceFixture.h"
 
 namespace vorn {
@@ -178,6 +180,81 @@ TEST_F(TextureTest, MissingSettingIsRefused) {
   group->DelGroupSetting("TX.UseStrata");
   EXPECT_FALSE(calc_TX_GenMapArea(0, 0, 3, 3));
   EXPECT_TRUE(rec->HasError("calc_TX_GenMapArea error:\r\n - cannot get UseStrata setting"));
+}
+
+// Over a mosaic heightfield, attributes and light map the texture mosaic
+// has the flat run's pixels, for the whole map and for an area off the
+// tile grid; the texture is twice the heightfield's resolution, so the
+// light map is read between its pixels across tile edges.
+TEST_F(TextureTest, MosaicRunsEqualTheFlatOnes) {
+  CTestFormatProvider fmt;
+  ASSERT_TRUE(fmt.Install());
+  InstallMosaicTileAccess(fmt);
+  for (int type : {MAPTYPE_HF, MAPTYPE_AM, MAPTYPE_RGB}) ASSERT_NE(fmt.AddFormat(nullptr, type, "tfm"), nullptr);
+  constexpr int NX = 20, NY = 18;
+  Set("TX.UseLM", true);
+  Set("TX.TX_in_HF", int32_t(2));
+  Set("TX.MosaicSize", int32_t(16));
+  auto paintAM = [&](int shift) {
+    for (int y = 0; y < NY; ++y)
+      for (int x = 0; x < NX; ++x) Paint(x, y, x, y, (x / 3 + y / 4 + shift) % 3);
+  };
+  auto paintLM = [&] {
+    for (int y = 0; y < NY; ++y)
+      for (int x = 0; x < NX; ++x) {
+        const ColourRGB c{uint8_t(100 + 7 * x), uint8_t(250 - 9 * y), uint8_t(128 + (x * y) % 100)};
+        lm->SetPixel(x, y, &c);
+      }
+  };
+  auto pixels = [&] {
+    std::vector<int> out;
+    for (int y = 0; y < tx->GetHeight(); ++y)
+      for (int x = 0; x < tx->GetWidth(); ++x) {
+        const ColourRGB c = Px(tx, x, y);
+        out.push_back(c.r << 16 | c.g << 8 | c.b);
+      }
+    return out;
+  };
+  // The whole map, then an area off the grid after the land types moved.
+  auto run = [&](std::vector<int>& whole, std::vector<int>& area) {
+    paintAM(0);
+    paintLM();
+    ASSERT_TRUE(calc_TX_GenMapAA());
+    whole = pixels();
+    paintAM(1);
+    ASSERT_TRUE(calc_TX_GenMapArea(5, 3, 30, 22));
+    area = pixels();
+  };
+  for (CMapWrap* m : {hf, am, lm}) m->FreeMap(false);
+  ASSERT_TRUE(hf->InitMap(NX, NY, MAPTYPE_HF, 4.0f, false));
+  ASSERT_TRUE(am->InitMap(NX, NY, MAPTYPE_AM, 4.0f, false));
+  ASSERT_TRUE(lm->InitMap(NX, NY, MAPTYPE_RGB, 4.0f, false));
+  std::vector<int> flatWhole, flatArea;
+  run(flatWhole, flatArea);
+  ASSERT_EQ(tx->GetWidth(), 2 * NX);
+  ASSERT_NE(flatWhole, flatArea);
+
+  const std::string dir = m_fx->Root() + "/proj";
+  ASSERT_TRUE(group->SetProjectPath((dir + "/Isle.proj").c_str()));
+  Set("TX.MosaicFlag", true);
+  for (CMapWrap* m : {hf, am, lm, tx}) m->FreeMap(false);
+  ASSERT_TRUE(hf->InitMosaic(NX, NY, 8, MAPTYPE_HF, "HF", (dir + "/HF/Isle_HF.mmf").c_str(),
+                             GetDefaultFormat(nullptr, MAPTYPE_HF), 4.0f, false, true));
+  ASSERT_TRUE(group->AutoInitAM());
+  ASSERT_TRUE(group->AutoInitLM());
+  ASSERT_TRUE(am->GetMosaicFlag() && lm->GetMosaicFlag());
+  std::vector<int> mosWhole, mosArea;
+  run(mosWhole, mosArea);
+  EXPECT_TRUE(tx->GetMosaicFlag());
+  EXPECT_EQ(tx->GetMosaicTileSize(), 16);
+  EXPECT_EQ(mosWhole, flatWhole);
+  EXPECT_EQ(mosArea, flatArea);
+  EXPECT_TRUE(rec->Queries().empty());
+  // The mosaics go before their format's provider does.
+  for (CMapWrap* m : {tx, lm, am, hf}) {
+    m->DiscardMosaicTiles();
+    m->FreeMap(false);
+  }
 }
 
 }  // namespace
