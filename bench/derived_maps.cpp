@@ -61,14 +61,14 @@ struct SWorld : vorn::bench::SBenchWorld {
             }(),
             true) {
     amFormat = AddTileFormat("AM", "noio");
-    ok = projectReady && format && amFormat && MakeClimate();
+    ok = projectReady && format && amFormat && app->InitResources() && MakeClimate();
   }
   // Five land types over the altitude range, the steep one by its slope.
   static bool MakeClimate() {
     CResourceLibrary* lib = GetResourceLibrary();
     CMapGroup* group = GetMapGroup();
     CClimate* c = nullptr;
-    if (!lib || !group || !lib->CreateClimate(&c) || !c) return false;
+    if (!lib || !group || !lib->CreateLists() || !lib->CreateClimate(&c) || !c) return false;
     c->m_Name = "Bench";
     const struct {
       const char* name;
