@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTerrain.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
 #include "calc/derived/AttributeCodes.h"
@@ -32,7 +33,6 @@
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
 #include "project/MapGroup.h"
-#include "project/PerlinGen.h"
 #include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
 #include "project/resources/ResourceLibrary.h"
@@ -45,21 +45,10 @@ constexpr int kAMSide = 2048;
 constexpr int kAMTile = 512;
 constexpr int kMaskSide = 4096;
 
-bool NoTileIo(QevHVar, QevHTile, const char*, QevHVar) { return true; }
-
 struct SWorld : vorn::bench::SBenchWorld {
   CVar* amFormat = nullptr;
   bool ok = false;
-  SWorld()
-      : SBenchWorld(
-            "derived_maps", "noio",
-            [] {
-              SFormatDriver none;
-              none.LoadTileFile = &NoTileIo;
-              none.SaveTileFile = &NoTileIo;
-              return none;
-            }(),
-            true) {
+  SWorld() : SBenchWorld("derived_maps", "noio", bench::NoTileIoDriver(), true) {
     amFormat = AddTileFormat("AM", "noio");
     ok = projectReady && format && amFormat && app->InitResources() && MakeClimate();
   }
@@ -96,20 +85,7 @@ SWorld& World() {
   return world;
 }
 
-float Terrain(int x, int y) {
-  static const CPerlinGen gen = [] {
-    CPerlinGen g;
-    g.Init(1.0f / 256.0f, 4, 0.5f, 100.0f, 11);
-    return g;
-  }();
-  return gen.GetValue(x, y);
-}
-
-void FillHF(CMapWrap& m) {
-  m.ForEachSpan<float>(m.GetRect(), [](int x, int y, float* p, int n) {
-    for (int i = 0; i < n; ++i) p[i] = Terrain(x + i, y);
-  });
-}
+using bench::FillTerrain;
 
 // ---- Attributes map: the tile loop of calc_AM_GenMap over given maps ------
 
@@ -126,8 +102,8 @@ struct SAMMaps {
                         false, false);
     hfMosaic.SetMosaicCacheSize(tiles);
     amMosaic.SetMosaicCacheSize(tiles);
-    FillHF(hfFlat);
-    FillHF(hfMosaic);
+    FillTerrain(hfFlat);
+    FillTerrain(hfMosaic);
   }
 };
 SAMMaps& AMMaps() {
@@ -190,7 +166,7 @@ struct SMaskProject {
         !wm->InitMap(kMaskSide, kMaskSide, MAPTYPE_WM, 10.0f, false) ||
         !am->InitMap(kMaskSide, kMaskSide, MAPTYPE_AM, 10.0f, false))
       return;
-    FillHF(*hf);
+    FillTerrain(*hf);
     dem.resize(size_t(kMaskSide) * kMaskSide);
     hf->ForEachSpan<const float>(hf->GetRect(), [&](int x, int y, const float* p, int n) {
       std::copy(p, p + n, dem.begin() + ptrdiff_t(size_t(y) * kMaskSide + x));

@@ -133,6 +133,14 @@ class AlphaTest : public ::testing::Test {
     std::filesystem::create_directories(dir);
     return dir + "/" + leaf;
   }
+  // Asks the next run to export beside an XML description named leaf.
+  std::string ExportTo(const std::string& leaf) {
+    const std::string xml = Out(leaf);
+    CVarList* work = group->GetGroupVarList();
+    EXPECT_TRUE(work->SetValueA("Alpha.ExportFlag", true));
+    EXPECT_TRUE(work->SetValueA("Alpha.FileName", xml));
+    return xml;
+  }
   static std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -306,10 +314,7 @@ TEST_F(AlphaBlendTest, LandTypeZeroNeitherFailsNorCounts) {
 TEST_F(AlphaBlendTest, PaddedNamesExportsAndTheDescription) {
   m_fx->Settings().SetAppValueT<int32_t>("Local.Calc.GenAlphaMaps.OrdinalPadding", 3);
   ASSERT_TRUE(calc_Alpha_GenLayerList());
-  const std::string xml = Out("terrain.alpha.xml");
-  CVarList* work = group->GetGroupVarList();
-  ASSERT_TRUE(work->SetValueA("Alpha.ExportFlag", true));
-  ASSERT_TRUE(work->SetValueA("Alpha.FileName", xml));
+  const std::string xml = ExportTo("terrain.alpha.xml");
   ASSERT_TRUE(calc_Alpha_GenMaps());
   ASSERT_NE(Alpha("Alpha_001"), nullptr);
   ASSERT_NE(Alpha("Alpha_002"), nullptr);
@@ -339,10 +344,7 @@ TEST_F(AlphaBlendTest, PaddedNamesExportsAndTheDescription) {
 
 TEST_F(AlphaBlendTest, FileNamesInTheDescriptionAreEscaped) {
   ASSERT_TRUE(calc_Alpha_GenLayerList());
-  const std::string xml = Out("R&D <v2>.alpha.xml");
-  CVarList* work = group->GetGroupVarList();
-  ASSERT_TRUE(work->SetValueA("Alpha.ExportFlag", true));
-  ASSERT_TRUE(work->SetValueA("Alpha.FileName", xml));
+  const std::string xml = ExportTo("R&D <v2>.alpha.xml");
   ASSERT_TRUE(calc_Alpha_GenMaps());
   EXPECT_TRUE(std::filesystem::exists(Out("R&D <v2>_Alpha1.bmp")));
   const std::string text = Slurp(xml);
@@ -381,10 +383,7 @@ TEST_F(AlphaBlendTest, MosaicFlagMakesMosaicsOfTheTileSize) {
   ASSERT_TRUE(group->SetSetting("Alpha.MosaicFlag", true));
   ASSERT_TRUE(group->SetSetting("Alpha.TileSize", int32_t(8)));
   ASSERT_TRUE(calc_Alpha_GenLayerList());
-  const std::string xml = Out("t.xml");
-  CVarList* work = group->GetGroupVarList();
-  ASSERT_TRUE(work->SetValueA("Alpha.ExportFlag", true));
-  ASSERT_TRUE(work->SetValueA("Alpha.FileName", xml));
+  const std::string xml = ExportTo("t.xml");
   ASSERT_TRUE(calc_Alpha_GenMaps());
   grass = Alpha("Alpha_1");
   rock = Alpha("Alpha_2");
