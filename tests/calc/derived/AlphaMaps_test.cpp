@@ -399,6 +399,33 @@ TEST_F(AlphaBlendTest, MosaicFlagMakesMosaicsOfTheTileSize) {
   EXPECT_NE(text.find("<FileName>\"t_Alpha2/Alpha2.mmf\"</FileName>"), std::string::npos);
 }
 
+// In a saved project the mosaics lie beside the project file, and the
+// run saves the project with its new maps.
+TEST_F(AlphaBlendTest, SavedProjectKeepsItsMosaicsBesideIt) {
+  const std::string proj = Out("terra.proj");
+  ASSERT_TRUE(group->SetProjectPath(proj.c_str()));
+  ASSERT_TRUE(group->SetSetting("Alpha.MosaicFlag", true));
+  ASSERT_TRUE(group->SetSetting("Alpha.TileSize", int32_t(16)));
+  Run();
+  EXPECT_EQ(grass->GetFileName(), Out("Alpha/terra_Alpha_1.mmf"));
+  EXPECT_TRUE(std::filesystem::exists(Out("Alpha/terra_Alpha_2.mmf")));
+  EXPECT_EQ(Px(rock, 8, 8), 75);
+}
+
+TEST_F(AlphaBlendTest, AbortEndsEitherRunWithoutItsResults) {
+  ASSERT_TRUE(calc_Alpha_GenLayerList());
+  group->AbortCalc();
+  CResCapture rep;
+  EXPECT_FALSE(calc_Alpha_GenMaps());
+  EXPECT_TRUE(rep.Errors().empty());  // an abort reports nothing
+  EXPECT_FALSE(group->GetOpFlag("GenAlpha"));
+  EXPECT_FALSE(group->GroupSettingExists("Alpha.ImageCount"));
+  EXPECT_FALSE(am->GetBusyFlag());
+  EXPECT_FALSE(calc_Alpha_GenLayerList());
+  EXPECT_TRUE(rep.HasError("calc_Alpha_GenLayerList error\r\n - Calculation aborted prematurely"));
+  EXPECT_FALSE(am->GetBusyFlag());
+}
+
 TEST_F(AlphaTest, MapsNeedTheListsAndABmpFormat) {
   CResCapture rep;
   EXPECT_FALSE(calc_Alpha_GenMaps());
