@@ -431,9 +431,12 @@ TEST_F(AlphaTest, MapsNeedTheListsAndABmpFormat) {
   EXPECT_FALSE(calc_Alpha_GenMaps());
   EXPECT_TRUE(rep.HasError("calc_Alpha_GenMaps error:\r\n - TypeList not found"));
   ASSERT_TRUE(calc_Alpha_GenLayerList());
+  CMapWrap* old = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("Alpha_3", &old));
   EXPECT_FALSE(calc_Alpha_GenMaps());
   EXPECT_TRUE(rep.HasError("calc_Alpha_GenMaps error:\r\n - Cannot find file format"));
   EXPECT_EQ(Alpha("Alpha_1"), nullptr);
+  EXPECT_EQ(Alpha("Alpha_3"), old);  // a refused run keeps the earlier maps
 }
 
 }  // namespace
