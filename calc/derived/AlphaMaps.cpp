@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -398,18 +397,15 @@ struct SAlphaRun {
 bool MakeAlphaMaps(SAlphaRun& r, int padding) {
   CVarList* list = nullptr;
   if (!GetMapList(&list) || !list) return FailM("Cannot neither get nor create alpha map");
-  {
-    CSettingsTree* tree = GetSettingsTree();
-    std::unique_ptr<CSettingsTree::CLock> lock(tree ? new CSettingsTree::CLock(*tree) : nullptr);
-    // A map in use elsewhere is not pulled from under its user.
-    for (const CVar* v : *list) {
-      const CMapWrap* m = v ? v->As<CMapWrap>() : nullptr;
-      if (m && v->GetName().rfind("Alpha_", 0) == 0 && m->GetBusyFlag()) return FailM("Alpha map is busy");
-    }
-    for (int i = list->GetCount() - 1; i >= 0; --i) {
-      const CVar* v = list->At(i);
-      if (v && v->GetName().rfind("Alpha_", 0) == 0) list->DeleteItemI(i);
-    }
+  // The map list is shared by the busy-flag convention: a map in use
+  // elsewhere is not pulled from under its user.
+  for (const CVar* v : *list) {
+    const CMapWrap* m = v ? v->As<CMapWrap>() : nullptr;
+    if (m && v->GetName().rfind("Alpha_", 0) == 0 && m->GetBusyFlag()) return FailM("Alpha map is busy");
+  }
+  for (int i = list->GetCount() - 1; i >= 0; --i) {
+    const CVar* v = list->At(i);
+    if (v && v->GetName().rfind("Alpha_", 0) == 0) list->DeleteItemI(i);
   }
   std::string stem = r.group->GetProjectPathNoExt(), masterDir;
   if (r.mosaic) {
