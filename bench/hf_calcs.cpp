@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTerrain.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
 #include "calc/heightfield/HFChannel.h"
@@ -48,39 +49,15 @@ constexpr int kOctaves = 5;  // the generator sums octaves 0 .. 5: six
 
 // ---- The world: an application with its project, a tile format -----------
 
-// Tiles stay in the cache for the whole run: the format is never read.
-bool NoTileIo(QevHVar, QevHTile, const char*, QevHVar) { return true; }
-
 using SWorld = vorn::bench::SBenchWorld;
 
 SWorld& World() {
-  static SWorld world(
-      "BenchNoIo", "noio",
-      [] {
-        SFormatDriver none;
-        none.LoadTileFile = &NoTileIo;
-        none.SaveTileFile = &NoTileIo;
-        return none;
-      }(),
-      true);
+  static SWorld world("BenchNoIo", "noio", bench::NoTileIoDriver(), true);
   return world;
 }
 
-// Terrain: the project's noise, a few octaves, about 0.
-float Terrain(int x, int y) {
-  static const CPerlinGen gen = [] {
-    CPerlinGen g;
-    g.Init(1.0f / 256.0f, 4, 0.5f, 100.0f, 11);
-    return g;
-  }();
-  return gen.GetValue(x, y);
-}
-
-void FillMap(CMapWrap& m) {
-  m.ForEachSpan<float>(m.GetRect(), [](int x, int y, float* p, int n) {
-    for (int i = 0; i < n; ++i) p[i] = Terrain(x + i, y);
-  });
-}
+using bench::Terrain;
+void FillMap(CMapWrap& m) { bench::FillTerrain(m); }
 std::vector<float> Plain(int side) {
   std::vector<float> v(size_t(side) * side);
   for (int y = 0; y < side; ++y)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "calc/derived/AlphaMaps.h"
 #include "calc/derived/AttributeCodes.h"
 #include "calc/derived/LightMap.h"
 #include "calc/derived/MaskGen.h"
@@ -142,6 +143,8 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterTXCalcFunctions();
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
+  // Alpha maps: the steps of jobs 701 and 702.
+  RegisterAlphaCalcSteps();
   // Generation steps: jobs 1 and 2.
   RegisterGenStepFunctions();
   // Water: the steps of jobs 3 and 301 to 304.

@@ -78,16 +78,21 @@ float ScoreLandType(int x, int y, int scale, CLandType* lt, const CClimate* cli,
   return score;
 }
 
+// Slope and curvature of a sample from its x and y slopes and curvatures.
+void SetShape(SAMSample& s, const float (&d)[4]) {
+  s.grad = (std::fabs(d[0]) + std::fabs(d[1])) * 0.5f;
+  s.curv = (std::fabs(d[2]) + std::fabs(d[3])) * 0.5f;
+}
+
 // Altitude, slope and curvature of a heightfield pixel.
 bool ReadSample(CMapWrap* hf, int x, int y, SAMSample& s) {
   if (!hf->GetPixel(x, y, &s.alt)) return false;
-  float dx = 0.0f, dy = 0.0f, cx = 0.0f, cy = 0.0f;
-  mxHF_xDiff(hf, x, y, &dx);
-  mxHF_yDiff(hf, x, y, &dy);
-  mxHF_xCurv(hf, x, y, &cx);
-  mxHF_yCurv(hf, x, y, &cy);
-  s.grad = (std::fabs(dx) + std::fabs(dy)) * 0.5f;
-  s.curv = (std::fabs(cx) + std::fabs(cy)) * 0.5f;
+  float d[4] = {};
+  mxHF_xDiff(hf, x, y, &d[0]);
+  mxHF_yDiff(hf, x, y, &d[1]);
+  mxHF_xCurv(hf, x, y, &d[2]);
+  mxHF_yCurv(hf, x, y, &d[3]);
+  SetShape(s, d);
   return true;
 }
 
@@ -246,13 +251,12 @@ bool calc_AM_GenPixel2(int i, int j, int AM_in_HF, CClimate* climate, int Climat
     if (!LinInterp(*ws, px, py, &v)) return fail("cannot get WSpxl");
     s.salin = v;
   }
-  float dx = 0.0f, dy = 0.0f, cx = 0.0f, cy = 0.0f;
-  mxHF_xDiffEx(hf, px, py, &dx);
-  mxHF_yDiffEx(hf, px, py, &dy);
-  mxHF_xCurvInterp(hf, px, py, &cx);
-  mxHF_yCurvInterp(hf, px, py, &cy);
-  s.grad = (std::fabs(dx) + std::fabs(dy)) * 0.5f;
-  s.curv = (std::fabs(cx) + std::fabs(cy)) * 0.5f;
+  float d[4] = {};
+  mxHF_xDiffEx(hf, px, py, &d[0]);
+  mxHF_yDiffEx(hf, px, py, &d[1]);
+  mxHF_xCurvInterp(hf, px, py, &d[2]);
+  mxHF_yCurvInterp(hf, px, py, &d[3]);
+  SetShape(s, d);
   const int best = BestLandType(climate, [&](CLandType* lt) {
                      return calc_AM_ScoreLandTypeScaled(i, j, AM_in_HF, lt, climate, s);
                    }).first;

@@ -276,6 +276,18 @@ bool RunMasks(CCalcRun& run, const SInputs& in, const std::vector<SMaskSource>& 
   return true;
 }
 
+// A mask definition or a vegetation type: both carry the same five parts.
+template <class TDef>
+SMaskSource SourceOf(const TDef& d) {
+  SMaskSource s;
+  s.params = &d.m_LandTypeParams;
+  s.rules[0] = &d.m_AltRange;
+  s.rules[1] = &d.m_GradRange;
+  s.rules[2] = &d.m_WtableRange;
+  s.rules[3] = &d.m_SalinRange;
+  return s;
+}
+
 // Master file of a mask mosaic: <temp>/<folder>/<name>/<name>.mmf, the name
 // made file-safe (the map keeps its own name).
 std::string MaskMaster(const std::string& temp, const char* folder, const std::string& name) {
@@ -342,13 +354,7 @@ bool calc_MaskGen_ProcessList(CVarList* list) {
     const CVar* defVar = item->At(0);
     const CMaskGen* def = defVar ? defVar->As<CMaskGen>() : nullptr;
     if (!def) return run.Fail("cannot get mask generator");
-    SMaskSource s;
-    s.params = &def->m_LandTypeParams;
-    s.rules[0] = &def->m_AltRange;
-    s.rules[1] = &def->m_GradRange;
-    s.rules[2] = &def->m_WtableRange;
-    s.rules[3] = &def->m_SalinRange;
-    src.push_back(s);
+    src.push_back(SourceOf(*def));
     const CVar* h = item->At(1);
     if (!h || !h->IsType(VarID_hvar) || !h->GetDataPtr()) return run.Fail("cannot get mask handle");
     CVar* mapVar = nullptr;
@@ -420,13 +426,7 @@ bool calc_VM_GenMasks() {
     if (!item->SetValueA("MaskName", maskName)) return run.Fail("cannot set mask name");
     CVegType* veg = nullptr;
     if (!app->GetVegTypeByName(name.c_str(), &veg) || !veg) return run.Fail("cannot get vegetation type from app");
-    SMaskSource s;
-    s.params = &veg->m_LandTypeParams;
-    s.rules[0] = &veg->m_AltRange;
-    s.rules[1] = &veg->m_GradRange;
-    s.rules[2] = &veg->m_WtableRange;
-    s.rules[3] = &veg->m_SalinRange;
-    src.push_back(s);
+    src.push_back(SourceOf(*veg));
     CMapWrap* map = nullptr;
     if (!GetOrCreateMap(maskName, &map) || !map) return run.Fail("cannot neither get nor create mask map");
     if (map->IsInit()) map->FreeMap(false);

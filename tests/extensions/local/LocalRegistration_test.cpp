@@ -11,6 +11,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
 namespace {
@@ -49,6 +50,13 @@ TEST_F(LocalRegistrationTest, AllHostFunctionsAreVornCore) {
   for (const auto& [name, func] : all) core += func->GetPluginName() == "Vorn-CORE";
   EXPECT_EQ(core, 179);
   EXPECT_EQ(all.size(), 179u);
+}
+
+// The alpha maps have no script wrappers: start-up gives them their jobs.
+TEST_F(LocalRegistrationTest, AlphaMapsRunAsJobs701And702) {
+  EXPECT_TRUE(bool(GetCalcStep(kJobAlphaLayerList)));
+  EXPECT_TRUE(bool(GetCalcStep(kJobAlphaMaps)));
+  for (const auto& entry : AllFunctions()) EXPECT_EQ(entry.first.find("calc.Alpha"), std::string::npos);
 }
 
 TEST_F(LocalRegistrationTest, FunctionsWithoutPrototypeHaveNoArguments) {
