@@ -142,7 +142,7 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterTXCalcFunctions();
   RegisterLandTypeFunctions();    // the three classes.landtype functions by ID
   RegisterTileRunnerFunctions();  // threadman
-  // Generation steps: jobs 1 and 2.
+  // Generation steps: jobs 1, 2, 4 to 7 and 401.
   RegisterGenStepFunctions();
   // Water: the steps of jobs 3 and 301 to 304.
   RegisterWaterFunctions();
