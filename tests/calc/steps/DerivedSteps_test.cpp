@@ -1,0 +1,276 @@
+// The derived-map steps of jobs 4 to 7 and 401 over a small project: each
+// job makes its map through the job table, the light-map step makes the
+// normals only when they are missing or invalid, mosaics need a saved
+// project, and the mask job shows its first map.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "calc/derived/LightMap.h"
+#include "calc/derived/MaskGen.h"
+#include "calc/derived/NormalsMap.h"
+#include "calc/derived/TextureMap.h"
+#include "calc/steps/GenSteps.h"
+#include "core/Var.h"
+#include "core/VarList.h"
+#include "core/ui/HostUi.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/PixelRecords.h"
+#include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
+#include "project/calcthread/TileRunner.h"
+#include "project/resources/Climate.h"
+#include "support/core/ReportRecorder.h"
+#include "support/project/ResourceFixture.h"
+
+namespace vorn {
+namespace {
+
+// The map view and the walk-through guide as the steps see them.
+class CStepViewStub : public CHeadlessUi {
+ public:
+  bool HasView() const override { return true; }
+  bool ShowMap(const std::string& name, bool, bool) override {
+    std::lock_guard lock(m_lock);
+    shown.push_back(name);
+    return true;
+  }
+  void ShowWthru(int page) override {
+    std::lock_guard lock(m_lock);
+    pages.push_back(page);
+  }
+  std::vector<std::string> shown;
+  std::vector<int> pages;
+
+ private:
+  std::mutex m_lock;
+};
+
+// Climate "Temperate" (Grass, Rock); an 8 x 8 heightfield at 100 m, a dry
+// water map; the light and texture settings of a plain run.
+class DerivedStepsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_fx = std::make_unique<CResourceFixture>(true);
+    m_fx->LoadLists();
+    ASSERT_TRUE(InstallMaskGen(&m_fx->Resources()));
+    while (m_fx->Resources().GetClimateCount() > 0) m_fx->Resources().DeleteClimate(0);
+    CClimate* c = nullptr;
+    ASSERT_TRUE(m_fx->Resources().CreateClimate(&c));
+    c->m_Name = "Temperate";
+    for (const char* lt : {"Grass", "Rock"}) ASSERT_NE(c->AddLandType(lt), nullptr);
+    ASSERT_TRUE(m_fx->Host().InitProjectObject());
+    group = GetMapGroup();
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->AddClimate(0));
+    rec = std::make_unique<CReportRecorder>();
+    SetHostUi(&view);
+    ASSERT_TRUE(RegisterGenStepFunctions());
+    RegisterTNCalcFunctions();
+    RegisterLMCalcFunctions();
+    RegisterTXCalcFunctions();
+    ASSERT_TRUE(RegisterTileRunnerFunctions());
+    ASSERT_TRUE(GetMap("HF", &hf) && GetMap("WM", &wm) && GetMap("AM", &am) && GetMap("TN", &tn) &&
+                GetMap("LM", &lm) && GetMap("TX", &tx));
+    ASSERT_TRUE(hf->InitMap(W, W, MAPTYPE_HF, 1.0f, false));
+    ASSERT_TRUE(wm->InitMap(W, W, MAPTYPE_WM, 1.0f, false));
+    for (int y = 0; y < W; ++y)
+      for (int x = 0; x < W; ++x) {
+        const float a = 100.0f;
+        hf->SetPixel(x, y, &a);
+        WMpxl w{};
+        w.Level = -1000.0f;
+        wm->SetPixel(x, y, &w);
+      }
+    Set("AM.AM_in_HF", int32_t(1));
+    Set("LM.Azim", 0.0f);
+    Set("LM.Elev", 90.0f);
+    Set("LM.ShadowFlag", false);
+    Set("LM.UseWM", false);
+    Set("LM.SunAmbRatio", 0.6f);
+    Set("LM.Brightness", 1.0f);
+    Set("LM.Sun", ColourRGB{255, 255, 255});
+    Set("LM.Amb", ColourRGB{255, 255, 255});
+    Set("TX.UseLM", true);
+    Set("TX.UseTX", false);
+    Set("TX.UseStrata", false);
+    Set("TX.TX_in_HF", int32_t(1));
+    Set("TX.MosaicFlag", false);
+    Set("TX.MosaicSize", int32_t(256));
+  }
+  void TearDown() override {
+    m_fx->Host().FreeProjectObject();
+    SetHostUi(nullptr);
+  }
+  template <class T>
+  void Set(const char* name, const T& v) {
+    ASSERT_TRUE(group->SetSetting(name, v)) << name;
+  }
+  static STNpxl Normal(CMapWrap* m, int x, int y) {
+    STNpxl n{};
+    EXPECT_TRUE(m->GetPixel(x, y, &n));
+    return n;
+  }
+
+  static constexpr int W = 8;
+  std::unique_ptr<CResourceFixture> m_fx;
+  std::unique_ptr<CReportRecorder> rec;
+  CStepViewStub view;
+  CMapGroup* group = nullptr;
+  CMapWrap *hf = nullptr, *wm = nullptr, *am = nullptr, *tn = nullptr, *lm = nullptr, *tx = nullptr;
+};
+
+// The chain after the water: each job through the dispatch makes its map,
+// sets its operation flag and opens its walk-through page.
+TEST_F(DerivedStepsTest, EachJobMakesItsMap) {
+  const struct {
+    int32_t job;
+    const char* map;
+    int type;
+    const char* op;
+  } jobs[] = {{kJobGenAM, "AM", MAPTYPE_AM, "GenAM"},
+              {kJobGenTN, "TN", MAPTYPE_TN, "GenTN"},
+              {kJobGenLM, "LM", MAPTYPE_RGB, "GenLM"},
+              {kJobGenTX, "TX", MAPTYPE_RGB, "GenTX"}};
+  for (const auto& j : jobs) {
+    SCOPED_TRACE(j.map);
+    ASSERT_TRUE(group->RunCalc(j.job));
+    CMapWrap* map = nullptr;
+    ASSERT_TRUE(GetMap(j.map, &map));
+    ASSERT_TRUE(map->IsInitAs(j.type));
+    EXPECT_EQ(map->GetWidth(), W);
+    EXPECT_EQ(map->GetHeight(), W);
+    EXPECT_TRUE(map->GetMapFlag(MAPFLAG_IsReady));
+    EXPECT_FALSE(map->GetBusyFlag());
+    EXPECT_TRUE(group->GetOpFlag(j.op));
+  }
+  // Level ground under a high sun, unlit texture of the land type's colour.
+  EXPECT_EQ(Normal(tn, 3, 3).z, 127);
+  EXPECT_EQ(view.pages, (std::vector<int>{12, 16, 18}));
+}
+
+// The light-map step makes the normals first only when they are missing or
+// invalid: a valid map is used as it stands.
+TEST_F(DerivedStepsTest, LightStepMakesNormalsOnlyWhenMissingOrInvalid) {
+  const struct {
+    const char* state;
+    bool init, invalid, remade;
+  } cases[] = {{"missing", false, false, true}, {"valid", true, false, false}, {"invalid", true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    if (tn->IsInit()) tn->FreeMap(false);
+    if (c.init) {
+      ASSERT_TRUE(tn->InitMap(W, W, MAPTYPE_TN, 1.0f, false));
+      const STNpxl marker{40, 0, 100};
+      for (int y = 0; y < W; ++y)
+        for (int x = 0; x < W; ++x) tn->SetPixel(x, y, &marker);
+      tn->SetMapFlag(MAPFLAG_IsInvalid, c.invalid);
+    }
+    ASSERT_TRUE(group->RunCalc(kJobGenLM));
+    ASSERT_TRUE(tn->IsInitAs(MAPTYPE_TN));
+    EXPECT_FALSE(tn->GetMapFlag(MAPFLAG_IsInvalid));
+    const STNpxl n = Normal(tn, 2, 5);
+    EXPECT_EQ(n.x, c.remade ? 0 : 40);
+    EXPECT_EQ(n.z, c.remade ? 127 : 100);
+    EXPECT_TRUE(lm->IsInitAs(MAPTYPE_RGB));
+  }
+}
+
+TEST_F(DerivedStepsTest, LightStepNeedsItsSettingsList) {
+  const struct {
+    bool asList;
+    const char* error;
+  } cases[] = {{false, "CMapGroup::LM_GenMap error:\r\n - cannot get light map settings (2)"},
+               {true, "CMapGroup::LM_GenMap error:\r\n - cannot get light map settings"}};
+  for (const auto& c : cases) {
+    group->DelGroupSetting("LM");
+    if (!c.asList) Set("LM", int32_t(3));
+    rec->Clear();
+    EXPECT_FALSE(group->RunCalc(kJobGenLM));
+    EXPECT_TRUE(rec->HasError(c.error)) << c.error;
+    EXPECT_FALSE(lm->IsInit());
+    EXPECT_FALSE(tn->IsInit());
+  }
+}
+
+// A mosaic attributes or light map in a project never saved: the user is
+// asked to save, cancels, and the step ends with the notice.
+TEST_F(DerivedStepsTest, MosaicInUntitledProjectCancelledIsAborted) {
+  const struct {
+    int32_t job;
+    const char* flag;
+    CMapWrap** map;
+  } cases[] = {{kJobGenAM, "AM.MosaicFlag", &am}, {kJobGenLM, "LM.MosaicFlag", &lm}};
+  ASSERT_FALSE(group->HasProjectPath());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    rec->Clear();
+    Set(c.flag, true);
+    EXPECT_FALSE(group->RunCalc(c.job));
+    EXPECT_EQ(rec->Queries(), std::vector<std::string>{"The project must be saved before proceeding."});
+    EXPECT_TRUE(rec->HasNote("Calculation aborted"));
+    EXPECT_FALSE((*c.map)->IsInit());
+    EXPECT_FALSE(tn->IsInit());
+  }
+  EXPECT_TRUE(view.pages.empty());
+}
+
+class MaskJobTest : public DerivedStepsTest {
+ protected:
+  void SetUp() override {
+    DerivedStepsTest::SetUp();
+    ASSERT_TRUE(group->RunCalc(kJobGenAM));
+    view.pages.clear();
+  }
+  // Appends an entry of the job list: a default definition and a map.
+  void AddMask(CVarList& jobs, CVar& mapVar) {
+    CVarList* job = nullptr;
+    ASSERT_TRUE(jobs.CreateData(VarID_varlist, "", &job));
+    CMaskGen* def = nullptr;
+    ASSERT_TRUE(job->CreateData(VarID_MaskGen, "MaskGen", &def));
+    CVar* target = &mapVar;
+    ASSERT_TRUE(job->AddValue(VarID_hvar, "hMap", &target));
+  }
+  CVarList* MaskList() {
+    CVarList* list = nullptr;
+    EXPECT_TRUE(group->GetGroupVarList()->GetOrCreateData(VarID_varlist, "MaskGenList", &list));
+    return list;
+  }
+};
+
+TEST_F(MaskJobTest, MakesTheMasksAndShowsTheFirst) {
+  CVar first, second;
+  ASSERT_TRUE(first.Create(VarID_map, "MaskA"));
+  ASSERT_TRUE(second.Create(VarID_map, "MaskB"));
+  CVarList* list = MaskList();
+  ASSERT_NE(list, nullptr);
+  AddMask(*list, first);
+  AddMask(*list, second);
+  ASSERT_TRUE(group->RunCalc(kJobMaskGenList));
+  for (CVar* v : {&first, &second}) {
+    CMapWrap* m = v->As<CMapWrap>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->IsInitAs(MAPTYPE_BYTE)) << v->GetName();
+    EXPECT_EQ(m->GetWidth(), W);
+  }
+  EXPECT_EQ(view.shown, std::vector<std::string>{"MaskA"});
+  EXPECT_EQ(MaskList()->GetCount(), 2);  // the list stays
+  for (CVar* v : {&first, &second}) v->As<CMapWrap>()->FreeMap(false);
+}
+
+TEST_F(MaskJobTest, MissingOrEmptyListFails) {
+  EXPECT_FALSE(group->RunCalc(kJobMaskGenList));
+  EXPECT_TRUE(rec->HasError("CMapGroup::MaskGenList error:\r\n - cannot get 'MaskGenList'"));
+  ASSERT_NE(MaskList(), nullptr);
+  EXPECT_FALSE(group->RunCalc(kJobMaskGenList));
+  EXPECT_TRUE(rec->HasError("CMapGroup::MaskGenList error:\r\n - 'MaskGenList' is empty"));
+  EXPECT_TRUE(view.shown.empty());
+}
+
+}  // namespace
+}  // namespace vorn
