@@ -239,9 +239,9 @@ bool RegisterGenStepFunctions() {
     int32_t job;
     bool (CMapGroup::*step)();
   } kSteps[] = {
-      {kJobGenDM, &CMapGroup::DM_GenMap}, {kJobGenHF, &CMapGroup::HF_GenMap},
-      {kJobGenAM, &CMapGroup::AM_GenMap}, {kJobGenTN, &CMapGroup::TN_GenMap},
-      {kJobGenLM, &CMapGroup::LM_GenMap}, {kJobGenTX, &CMapGroup::TX_GenMap},
+      {kJobGenDM, &CMapGroup::DM_GenMap},         {kJobGenHF, &CMapGroup::HF_GenMap},
+      {kJobGenAM, &CMapGroup::AM_GenMap},         {kJobGenTN, &CMapGroup::TN_GenMap},
+      {kJobGenLM, &CMapGroup::LM_GenMap},         {kJobGenTX, &CMapGroup::TX_GenMap},
       {kJobMaskGenList, &CMapGroup::MaskGenList},
   };
   bool ok = true;

@@ -4,126 +4,16 @@
 // project, and the mask job shows its first map.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "calc/derived/LightMap.h"
-#include "calc/derived/MaskGen.h"
-#include "calc/derived/NormalsMap.h"
-#include "calc/derived/TextureMap.h"
-#include "calc/steps/GenSteps.h"
+#include "calc/steps/DerivedStepsTest.h"
 #include "core/Var.h"
 #include "core/VarList.h"
-#include "core/ui/HostUi.h"
-#include "maps/MapList.h"
-#include "maps/MapTypes.h"
-#include "maps/MapWrap.h"
-#include "maps/PixelRecords.h"
-#include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
-#include "project/calcthread/TileRunner.h"
-#include "project/resources/Climate.h"
-#include "support/core/ReportRecorder.h"
-#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
-
-// The map view and the walk-through guide as the steps see them.
-class CStepViewStub : public CHeadlessUi {
- public:
-  bool HasView() const override { return true; }
-  bool ShowMap(const std::string& name, bool, bool) override {
-    std::lock_guard lock(m_lock);
-    shown.push_back(name);
-    return true;
-  }
-  void ShowWthru(int page) override {
-    std::lock_guard lock(m_lock);
-    pages.push_back(page);
-  }
-  std::vector<std::string> shown;
-  std::vector<int> pages;
-
- private:
-  std::mutex m_lock;
-};
-
-// Climate "Temperate" (Grass, Rock); an 8 x 8 heightfield at 100 m, a dry
-// water map; the light and texture settings of a plain run.
-class DerivedStepsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_fx = std::make_unique<CResourceFixture>(true);
-    m_fx->LoadLists();
-    ASSERT_TRUE(InstallMaskGen(&m_fx->Resources()));
-    while (m_fx->Resources().GetClimateCount() > 0) m_fx->Resources().DeleteClimate(0);
-    CClimate* c = nullptr;
-    ASSERT_TRUE(m_fx->Resources().CreateClimate(&c));
-    c->m_Name = "Temperate";
-    for (const char* lt : {"Grass", "Rock"}) ASSERT_NE(c->AddLandType(lt), nullptr);
-    ASSERT_TRUE(m_fx->Host().InitProjectObject());
-    group = GetMapGroup();
-    ASSERT_NE(group, nullptr);
-    ASSERT_TRUE(group->AddClimate(0));
-    rec = std::make_unique<CReportRecorder>();
-    SetHostUi(&view);
-    ASSERT_TRUE(RegisterGenStepFunctions());
-    RegisterTNCalcFunctions();
-    RegisterLMCalcFunctions();
-    RegisterTXCalcFunctions();
-    ASSERT_TRUE(RegisterTileRunnerFunctions());
-    ASSERT_TRUE(GetMap("HF", &hf) && GetMap("WM", &wm) && GetMap("AM", &am) && GetMap("TN", &tn) &&
-                GetMap("LM", &lm) && GetMap("TX", &tx));
-    ASSERT_TRUE(hf->InitMap(W, W, MAPTYPE_HF, 1.0f, false));
-    ASSERT_TRUE(wm->InitMap(W, W, MAPTYPE_WM, 1.0f, false));
-    for (int y = 0; y < W; ++y)
-      for (int x = 0; x < W; ++x) {
-        const float a = 100.0f;
-        hf->SetPixel(x, y, &a);
-        WMpxl w{};
-        w.Level = -1000.0f;
-        wm->SetPixel(x, y, &w);
-      }
-    Set("AM.AM_in_HF", int32_t(1));
-    Set("LM.Azim", 0.0f);
-    Set("LM.Elev", 90.0f);
-    Set("LM.ShadowFlag", false);
-    Set("LM.UseWM", false);
-    Set("LM.SunAmbRatio", 0.6f);
-    Set("LM.Brightness", 1.0f);
-    Set("LM.Sun", ColourRGB{255, 255, 255});
-    Set("LM.Amb", ColourRGB{255, 255, 255});
-    Set("TX.UseLM", true);
-    Set("TX.UseTX", false);
-    Set("TX.UseStrata", false);
-    Set("TX.TX_in_HF", int32_t(1));
-    Set("TX.MosaicFlag", false);
-    Set("TX.MosaicSize", int32_t(256));
-  }
-  void TearDown() override {
-    m_fx->Host().FreeProjectObject();
-    SetHostUi(nullptr);
-  }
-  template <class T>
-  void Set(const char* name, const T& v) {
-    ASSERT_TRUE(group->SetSetting(name, v)) << name;
-  }
-  static STNpxl Normal(CMapWrap* m, int x, int y) {
-    STNpxl n{};
-    EXPECT_TRUE(m->GetPixel(x, y, &n));
-    return n;
-  }
-
-  static constexpr int W = 8;
-  std::unique_ptr<CResourceFixture> m_fx;
-  std::unique_ptr<CReportRecorder> rec;
-  CStepViewStub view;
-  CMapGroup* group = nullptr;
-  CMapWrap *hf = nullptr, *wm = nullptr, *am = nullptr, *tn = nullptr, *lm = nullptr, *tx = nullptr;
-};
 
 // The chain after the water: each job through the dispatch makes its map,
 // sets its operation flag and opens its walk-through page.
@@ -151,7 +41,7 @@ TEST_F(DerivedStepsTest, EachJobMakesItsMap) {
   }
   // Level ground under a high sun, unlit texture of the land type's colour.
   EXPECT_EQ(Normal(tn, 3, 3).z, 127);
-  EXPECT_EQ(view.pages, (std::vector<int>{12, 16, 18}));
+  EXPECT_EQ(view.Pages(), (std::vector<int>{12, 16, 18}));
 }
 
 // The light-map step makes the normals first only when they are missing or
@@ -217,7 +107,7 @@ TEST_F(DerivedStepsTest, MosaicInUntitledProjectCancelledIsAborted) {
     EXPECT_FALSE((*c.map)->IsInit());
     EXPECT_FALSE(tn->IsInit());
   }
-  EXPECT_TRUE(view.pages.empty());
+  EXPECT_TRUE(view.Pages().empty());
 }
 
 class MaskJobTest : public DerivedStepsTest {
@@ -225,7 +115,7 @@ class MaskJobTest : public DerivedStepsTest {
   void SetUp() override {
     DerivedStepsTest::SetUp();
     ASSERT_TRUE(group->RunCalc(kJobGenAM));
-    view.pages.clear();
+    view.ClearPages();
   }
   // Appends an entry of the job list: a default definition and a map.
   void AddMask(CVarList& jobs, CVar& mapVar) {
@@ -258,7 +148,7 @@ TEST_F(MaskJobTest, MakesTheMasksAndShowsTheFirst) {
     EXPECT_TRUE(m->IsInitAs(MAPTYPE_BYTE)) << v->GetName();
     EXPECT_EQ(m->GetWidth(), W);
   }
-  EXPECT_EQ(view.shown, std::vector<std::string>{"MaskA"});
+  EXPECT_EQ(view.Shown(), std::vector<std::string>{"MaskA"});
   EXPECT_EQ(MaskList()->GetCount(), 2);  // the list stays
   for (CVar* v : {&first, &second}) v->As<CMapWrap>()->FreeMap(false);
 }
@@ -269,7 +159,7 @@ TEST_F(MaskJobTest, MissingOrEmptyListFails) {
   ASSERT_NE(MaskList(), nullptr);
   EXPECT_FALSE(group->RunCalc(kJobMaskGenList));
   EXPECT_TRUE(rec->HasError("CMapGroup::MaskGenList error:\r\n - 'MaskGenList' is empty"));
-  EXPECT_TRUE(view.shown.empty());
+  EXPECT_TRUE(view.Shown().empty());
 }
 
 }  // namespace
