@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/derived/DerivedSettings.h"
 #include "calc/derived/LightMap.h"
 #include "calc/derived/MaskGen.h"
 #include "calc/derived/NormalsMap.h"
@@ -95,20 +96,8 @@ class DerivedStepsTest : public ::testing::Test {
         wm->SetPixel(x, y, &w);
       }
     Set("AM.AM_in_HF", int32_t(1));
-    Set("LM.Azim", 0.0f);
-    Set("LM.Elev", 90.0f);
-    Set("LM.ShadowFlag", false);
-    Set("LM.UseWM", false);
-    Set("LM.SunAmbRatio", 0.6f);
-    Set("LM.Brightness", 1.0f);
-    Set("LM.Sun", ColourRGB{255, 255, 255});
-    Set("LM.Amb", ColourRGB{255, 255, 255});
-    Set("TX.UseLM", true);
-    Set("TX.UseTX", false);
-    Set("TX.UseStrata", false);
-    Set("TX.TX_in_HF", int32_t(1));
-    Set("TX.MosaicFlag", false);
-    Set("TX.MosaicSize", int32_t(256));
+    ASSERT_TRUE(SetPlainLightSettings(*group));
+    ASSERT_TRUE(SetPlainTextureSettings(*group, true));
   }
   void TearDown() override {
     m_fx->Host().FreeProjectObject();

@@ -44,6 +44,27 @@ TEST_F(DerivedStepsTest, EachJobMakesItsMap) {
   EXPECT_EQ(view.Pages(), (std::vector<int>{12, 16, 18}));
 }
 
+// The old attributes map's colour image goes with it; one in use (busy)
+// is not pulled from under its user: the step is refused and changes
+// nothing.
+TEST_F(DerivedStepsTest, AttributesStepFreesTheOldImageUnlessBusy) {
+  CMapWrap* image = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("AM-image", &image));
+  for (bool busy : {true, false}) {
+    SCOPED_TRACE(busy);
+    rec->Clear();
+    if (!image->IsInit()) {
+      ASSERT_TRUE(image->InitMap(W, W, MAPTYPE_RGB, 1.0f, false));
+    }
+    image->SetBusyFlag(busy);
+    EXPECT_EQ(group->RunCalc(kJobGenAM), !busy);
+    EXPECT_EQ(image->IsInit(), busy);
+    EXPECT_EQ(am->IsInit(), !busy);
+    EXPECT_EQ(rec->HasError("CMapGroup::AM_GenMap error:\r\n - attributes map image is busy"), busy);
+    image->SetBusyFlag(false);
+  }
+}
+
 // The light-map step makes the normals first only when they are missing or
 // invalid: a valid map is used as it stands.
 TEST_F(DerivedStepsTest, LightStepMakesNormalsOnlyWhenMissingOrInvalid) {
