@@ -145,7 +145,7 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterTileRunnerFunctions();  // threadman
   // Alpha maps: the steps of jobs 701 and 702.
   RegisterAlphaCalcSteps();
-  // Generation steps: jobs 1 and 2.
+  // Generation steps: jobs 1, 2, 4 to 7 and 401.
   RegisterGenStepFunctions();
   // Water: the steps of jobs 3 and 301 to 304.
   RegisterWaterFunctions();

@@ -10,6 +10,8 @@ bool RegisterProjectFunctions() {
   RegisterCalcStep(kJobResample, [](CMapGroup& group) { return group.ResampleThreadProc(); });
   RegisterCalcStep(kJobCrop, [](CMapGroup& group) { return group.CropThreadProc(); });
   RegisterCalcStep(kJobAutoComplete, [](CMapGroup& group) { return group.AutoComplete(); });
+  RegisterCalcStep(kJobRunBatch, [](CMapGroup& group) { return group.RunBatch(); });
+  RegisterCalcStep(kJobRunBatchQueue, [](CMapGroup& group) { return group.RunBatchQueue(); });
   return true;
 }
 

@@ -147,6 +147,13 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   // job 2002, which runs it through the script plug-in's "Quenta.RunScript".
   bool RunCalcScript(const char* script);
   bool RunCalcScriptThreadProc();
+  // Job 8: one batch definition; running one is not supported, so it logs
+  // and fails. Job 801: the settings-tree queue "BatchList", batch by batch
+  // from its first item (taken off whatever the result); a failed batch
+  // deletes the whole queue and fails the job. An abort stops before the
+  // next batch and leaves the batches not run in the queue.
+  bool RunBatch();
+  bool RunBatchQueue();
   // Map operations on the calculation thread: the starter pushes the
   // arguments onto a stack of the group state list ("Resample", "Crop") and
   // starts the job (1001, 1002); the step takes the last entry.
@@ -330,6 +337,20 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   bool WM_ManualFloodCalc();
   // Job 9: the steps the AutoCalc list asks for, through their jobs.
   bool AutoComplete();
+
+  // ---- Derived-map steps (calc/steps/) ----
+  // Jobs 4 to 7: the attributes, normals, light and texture maps of the
+  // project, each backed up first when automatic backups are on. A mosaic
+  // attributes or light map needs a saved project ("Calculation aborted"
+  // when the user declines). The light-map step makes the normals first
+  // when they are missing or invalid.
+  bool AM_GenMap();
+  bool TN_GenMap();
+  bool LM_GenMap();
+  bool TX_GenMap();
+  // Job 401: the mask maps of the group state list "MaskGenList" (kept),
+  // then shows the first of them.
+  bool MaskGenList();
 
   // ---- Generation steps (calc/steps/) ----
   // Job 2: the heightfield by "HF.Algorithm" ("Fractal", "Perlin",

@@ -19,8 +19,8 @@ void SeedStepRand();
 // invalid, "GenHF" set and the operations after it dropped.
 void MarkHeightfieldChanged(class CMapGroup& group);
 
-// Registers the generation steps with the calculation thread (jobs 1 and 2).
-// Idempotent.
+// Registers the generation steps with the calculation thread (jobs 1, 2,
+// 4 to 7 and 401). Idempotent.
 bool RegisterGenStepFunctions();
 
 }  // namespace vorn

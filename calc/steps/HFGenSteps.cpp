@@ -235,8 +235,19 @@ bool CMapGroup::HF_NewPerlinMap() {
 }
 
 bool RegisterGenStepFunctions() {
-  bool ok = RegisterCalcStep(kJobGenDM, [](CMapGroup& g) { return g.DM_GenMap(); });
-  return RegisterCalcStep(kJobGenHF, [](CMapGroup& g) { return g.HF_GenMap(); }) && ok;
+  static constexpr struct {
+    int32_t job;
+    bool (CMapGroup::*step)();
+  } kSteps[] = {
+      {kJobGenDM, &CMapGroup::DM_GenMap},         {kJobGenHF, &CMapGroup::HF_GenMap},
+      {kJobGenAM, &CMapGroup::AM_GenMap},         {kJobGenTN, &CMapGroup::TN_GenMap},
+      {kJobGenLM, &CMapGroup::LM_GenMap},         {kJobGenTX, &CMapGroup::TX_GenMap},
+      {kJobMaskGenList, &CMapGroup::MaskGenList},
+  };
+  bool ok = true;
+  for (const auto& row : kSteps)
+    ok = RegisterCalcStep(row.job, [step = row.step](CMapGroup& g) { return (g.*step)(); }) && ok;
+  return ok;
 }
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "calc/derived/DerivedSettings.h"
 #include "calc/derived/NormalsMap.h"
 #include "calc/derived/ShadowMap.h"
 #include "calc/derived/TileJobs.h"
@@ -117,14 +118,7 @@ class LightTest : public HFFeatureTest {
     RegisterLMCalcFunctions();
     ASSERT_TRUE(CQevRegistry::QevFuncExists("calc.LM.GenTile"));
     ASSERT_TRUE(RegisterTileRunnerFunctions());
-    Set("LM.Azim", 0.0f);
-    Set("LM.Elev", 90.0f);
-    Set("LM.ShadowFlag", false);
-    Set("LM.UseWM", false);
-    Set("LM.SunAmbRatio", 0.6f);
-    Set("LM.Brightness", 1.0f);
-    Set("LM.Sun", ColourRGB{255, 255, 255});
-    Set("LM.Amb", ColourRGB{255, 255, 255});
+    ASSERT_TRUE(SetPlainLightSettings(*group));
   }
   template <class T>
   void Set(const char* name, const T& v) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "calc/CalcFrame.h"
+#include "calc/derived/DerivedSettings.h"
 #include "core/Var.h"
 #include "core/VarList.h"
 #include "maps/MapList.h"
@@ -70,12 +71,7 @@ class TextureTest : public ::testing::Test {
     ASSERT_TRUE(hf->InitMap(W, W, MAPTYPE_HF, 1.0f, false));
     ASSERT_TRUE(am->InitMap(W, W, MAPTYPE_AM, 1.0f, false));
     Paint(0, 0, W - 1, W - 1, 0);
-    Set("TX.UseLM", false);
-    Set("TX.UseTX", false);
-    Set("TX.UseStrata", false);
-    Set("TX.TX_in_HF", int32_t(1));
-    Set("TX.MosaicFlag", false);
-    Set("TX.MosaicSize", int32_t(256));
+    ASSERT_TRUE(SetPlainTextureSettings(*group, false));
   }
   template <class T>
   void Set(const char* name, const T& v) {

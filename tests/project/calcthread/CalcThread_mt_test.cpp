@@ -189,6 +189,14 @@ TEST_F(CalcThreadTest, UnknownAndStepLessCodes) {
   ASSERT_TRUE(WaitIdle());
   EXPECT_TRUE(rec.HasError("GroupThreadCtrlFn error\r\n - Invalid command ID (5000)"));
   EXPECT_EQ(g_secondCallbackId.load(), 5000);
+  // Job 7 without its step, whatever this process registered before.
+  struct SKeepStep {
+    CalcStepFn saved = GetCalcStep(kJobGenTX);
+    SKeepStep() { UnregisterCalcStep(kJobGenTX); }
+    ~SKeepStep() {
+      if (saved) RegisterCalcStep(kJobGenTX, saved);
+    }
+  } keep;
   for (int32_t code : {209, 214, static_cast<int32_t>(kJobGenTX)}) {  // 7: no step registered
     rec.Clear();
     ASSERT_TRUE(group->RunThreadCalc(code));
