@@ -290,8 +290,11 @@ inline int SquareRowStart(int x0, int y, const SLevel& lv) {
 // and the writes. The draws, warnings and values are those of one sweep
 // point by point: every sample lies on the previous lattice or among the
 // turn's other points, never on a point of the same row.
-template <bool Diamond>
-bool RunTurnOf(const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1, STurnSetup& ts, float* last) {
+//
+// outRow(y) gives where the row's new points go: the map pixel (x0, y).
+template <bool Diamond, class OutRow>
+bool RunTurnOf(const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1, STurnSetup& ts, float* last,
+               OutRow&& outRow) {
   constexpr bool diamond = Diamond;
   const int(&dx)[4] = diamond ? kDiamondDx : kSquareDx;
   const int(&dy)[4] = diamond ? kDiamondDy : kSquareDy;
@@ -359,7 +362,7 @@ bool RunTurnOf(const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1
     if (points > 0) {
       float* noise = ts.noise.data();
       RandSignedFill(noise, points);
-      float* out = &f.At(xStart, y);
+      float* out = outRow(y) + (xStart - x0);
       for (int k = 0; k < points; ++k, out += lv.S) {
         const int r = rs[k];
         v = bases[k] + (r < 256 ? amplitude[r] : float(r) * lv.M / 255.0f) * noise[k];
@@ -376,10 +379,16 @@ bool RunTurnOf(const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1
   return true;
 }
 
+template <class OutRow>
+bool RunTurn(ETurn turn, const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1, STurnSetup& ts, float* last,
+             OutRow&& outRow) {
+  return turn == ETurn::Diamond ? RunTurnOf<true>(f, lv, x0, x1, y0, y1, ts, last, outRow)
+                                : RunTurnOf<false>(f, lv, x0, x1, y0, y1, ts, last, outRow);
+}
+// The points written into f itself.
 bool RunTurn(ETurn turn, const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1, STurnSetup& ts,
              float* last) {
-  return turn == ETurn::Diamond ? RunTurnOf<true>(f, lv, x0, x1, y0, y1, ts, last)
-                                : RunTurnOf<false>(f, lv, x0, x1, y0, y1, ts, last);
+  return RunTurn(turn, f, lv, x0, x1, y0, y1, ts, last, [&](int y) { return &f.At(x0, y); });
 }
 
 // The levels' lattice and amplitude; d is halved first.
@@ -558,6 +567,7 @@ struct SMosaicTurn {
   STurnSetup& ts;
   float srcMin, srcMax;
   std::vector<float> window;
+  std::vector<float*> rows;  // the tile's rows while it is held
 };
 
 bool MosaicTurn(SMosaicTurn& mt, ETurn turn, const SLevel& lv) {
@@ -587,15 +597,22 @@ bool MosaicTurn(SMosaicTurn& mt, ETurn turn, const SLevel& lv) {
       return false;
     const SField f{buf, win.nx, win.x, win.y, win.nx, win.ny, W, H, wrap};
     float last = 0.0f;
-    if (!RunTurn(turn, f, lv, X0, X0 + tw, Y0, Y0 + th, mt.ts, &last)) return false;
-    // Only the new points go back.
-    const bool stored = dest.ForEachSpan<float>({X0, Y0, tw, th}, [&](int x, int y, float* p, int n) {
-      if (diamond ? WrapMod(y, lv.S) != lv.h : WrapMod(y, lv.h) != 0) return;
-      const int first = diamond ? X0 + int(WrapMod(int64_t(X0) + lv.h, lv.S)) : SquareRowStart(X0, y, lv);
-      for (int k = first; k < x + n; k += lv.S)
-        if (k >= x) p[k - x] = f.At(k, y);
+    // The new points go straight into the tile: the turn reads none of
+    // them, only the rows copied into the window. The tile is held while
+    // its row walk runs, so the turn runs at its last row with every row's
+    // pixels at hand.
+    mt.rows.resize(size_t(th));
+    bool turned = false, ran = false;
+    const bool held = dest.ForEachSpan<float>({X0, Y0, tw, th}, [&](int, int y, float* p, int) {
+      mt.rows[size_t(y - Y0)] = p;
+      if (y < Y0 + th - 1) return true;
+      ran = true;
+      turned = RunTurn(turn, f, lv, X0, X0 + tw, Y0, Y0 + th, mt.ts, &last,
+                       [&](int row) { return mt.rows[size_t(row - Y0)]; });
+      return turned;
     });
-    if (!stored) return mt.ts.run.Fail("Call to SetPixel failed (1)");
+    if (ran && !turned) return false;
+    if (!held) return mt.ts.run.Fail("Call to SetPixel failed (1)");
     SetCell(mt.grid, tx, ty, TileSummary(last, mt.srcMin, mt.srcMax, diamond));
     return true;
   });
@@ -698,7 +715,7 @@ bool calc_HF_InflateMosaic(CMapWrap* src, CMapWrap* dest, const char* fileName, 
   bool ok = rough.Load(*dm, b * r);
   const char* warn = "calc_HF_InflateMosaic WARNING\n - roughness interpolation failed, defaults to 0";
   STurnSetup ts{run, rough, "calc_HF_InflateMosaic", warn, warn, {}, {}, {}};
-  SMosaicTurn mt{*dest, tiles, ts, srcMin, srcMax, {}};
+  SMosaicTurn mt{*dest, tiles, ts, srcMin, srcMax, {}, {}};
   float d = s0;
   for (int i = 0; ok && i < nLevels; ++i) {
     const SLevel lv = LevelOf(b, i, d, fractalFactor);
