@@ -64,14 +64,7 @@ SWorld& World() {
   return world;
 }
 
-template <class Fn>
-double CpuSeconds(Fn fn) {
-  timespec t0{}, t1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-  fn();
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-  return double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
-}
+using vorn::bench::CpuSeconds;
 
 float Seed(int x, int y) { return 300.0f * std::sin(0.05f * float(x)) * std::cos(0.03f * float(y)); }
 

@@ -66,14 +66,7 @@ std::string ProgramFolder() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
-template <class Fn>
-double CpuSeconds(Fn fn) {
-  timespec t0{}, t1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-  fn();
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-  return double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
-}
+using vorn::bench::CpuSeconds;
 
 // The program with its project, Quenta and Pomerane, in a temporary folder.
 struct SProgram {

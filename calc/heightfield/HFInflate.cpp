@@ -184,21 +184,19 @@ inline bool Estimate(const SField& f, int x, int y, const int (&dx)[4], const in
   return true;
 }
 
-// Estimate<false> on a point whose eight samples all lie in the array: p
-// points at the point, stride is the row pitch. The same operations in the
-// same order, with the addresses worked out once per sample.
-template <bool Diamond>
-inline float EstimatePlain(const float* p, ptrdiff_t stride, int h, int far) {
-  const ptrdiff_t hs = ptrdiff_t(h) * stride, fs = ptrdiff_t(far) * stride;
-  float v[4], w[4];
-  if constexpr (Diamond) {
-    v[0] = p[-hs - h], v[1] = p[hs - h], v[2] = p[-hs + h], v[3] = p[hs + h];
-    w[0] = p[-fs - far], w[1] = p[fs - far], w[2] = p[-fs + far], w[3] = p[fs + far];
-  } else {
-    v[0] = p[-h], v[1] = p[h], v[2] = p[-hs], v[3] = p[hs];
-    w[0] = p[-far], w[1] = p[far], w[2] = p[-fs], w[3] = p[fs];
-  }
-  float sum = 0.0f, farSum = 0.0f, mn = v[0], mx = v[0];
+// Estimate<false> on points whose eight samples all lie in the array, one
+// point (float) or four (v4f, each lane doing the scalar operations in the
+// scalar order): the near samples v and far samples w in the estimate's
+// direction order. All eight samples: the divisions by 2 and 4 are exact
+// products.
+using v4f = float __attribute__((vector_size(16)));
+using v4d = double __attribute__((vector_size(32)));
+
+inline v4f Third(v4f x) { return __builtin_convertvector(__builtin_convertvector(x, v4d) * (1.0 / 3.0), v4f); }
+
+template <class V>
+V Damped(const V (&v)[4], const V (&w)[4]) {
+  V sum{}, farSum{}, mn = v[0], mx = v[0];
   for (int d = 0; d < 4; ++d) {
     sum += v[d];
     if (d > 0) {
@@ -207,23 +205,14 @@ inline float EstimatePlain(const float* p, ptrdiff_t stride, int h, int far) {
     }
     farSum += v[d] + 0.5f * (v[d] - w[d]);
   }
-  // All eight samples: the divisions by 2 and 4 are exact products.
-  const float base = Third(mn + mx + (sum - mn - mx) * 0.5f);
+  const V base = Third(mn + mx + (sum - mn - mx) * 0.5f);
   return Third(2.0f * base + farSum * 0.25f);
 }
 
-// EstimatePlain of count points lv.S apart from p on, into out: four points
-// at a time, each lane doing the scalar operations in the scalar order.
-using v4f = float __attribute__((vector_size(16)));
-using v4d = double __attribute__((vector_size(32)));
-
-inline v4f Third4(v4f x) { return __builtin_convertvector(__builtin_convertvector(x, v4d) * (1.0 / 3.0), v4f); }
-inline v4f Gather4(const float* p, int step) { return v4f{p[0], p[step], p[2 * step], p[3 * step]}; }
-
+// Sample offsets from a point, in the estimate's direction order.
 template <bool Diamond>
-void EstimateRun(const float* p, ptrdiff_t stride, int step, int h, int far, float* out, int count) {
+void SampleOffsets(ptrdiff_t stride, int h, int far, ptrdiff_t (&near)[4], ptrdiff_t (&away)[4]) {
   const ptrdiff_t hs = ptrdiff_t(h) * stride, fs = ptrdiff_t(far) * stride;
-  ptrdiff_t near[4], away[4];
   if constexpr (Diamond) {
     const ptrdiff_t n[4] = {-hs - h, hs - h, -hs + h, hs + h}, a[4] = {-fs - far, fs - far, -fs + far, fs + far};
     std::copy(n, n + 4, near);
@@ -233,27 +222,33 @@ void EstimateRun(const float* p, ptrdiff_t stride, int step, int h, int far, flo
     std::copy(n, n + 4, near);
     std::copy(a, a + 4, away);
   }
+}
+
+// The estimates of count points step apart from p on, into out: p points at
+// the first point, stride is the row pitch.
+template <bool Diamond>
+void EstimateRun(const float* p, ptrdiff_t stride, int step, int h, int far, float* out, int count) {
+  ptrdiff_t near[4], away[4];
+  SampleOffsets<Diamond>(stride, h, far, near, away);
   int k = 0;
   for (; k + 4 <= count; k += 4, p += 4 * step) {
     v4f v[4], w[4];
     for (int d = 0; d < 4; ++d) {
-      v[d] = Gather4(p + near[d], step);
-      w[d] = Gather4(p + away[d], step);
+      const float *a = p + near[d], *b = p + away[d];
+      v[d] = v4f{a[0], a[step], a[2 * step], a[3 * step]};
+      w[d] = v4f{b[0], b[step], b[2 * step], b[3 * step]};
     }
-    v4f sum = {0.0f, 0.0f, 0.0f, 0.0f}, farSum = sum, mn = v[0], mx = v[0];
-    for (int d = 0; d < 4; ++d) {
-      sum += v[d];
-      if (d > 0) {
-        mn = v[d] < mn ? v[d] : mn;
-        mx = v[d] > mx ? v[d] : mx;
-      }
-      farSum += v[d] + 0.5f * (v[d] - w[d]);
-    }
-    const v4f base = Third4(mn + mx + (sum - mn - mx) * 0.5f);
-    const v4f est = Third4(2.0f * base + farSum * 0.25f);
+    const v4f est = Damped(v, w);
     std::memcpy(out + k, &est, sizeof est);
   }
-  for (; k < count; ++k, p += step) out[k] = EstimatePlain<Diamond>(p, stride, h, far);
+  for (; k < count; ++k, p += step) {
+    float v[4], w[4];
+    for (int d = 0; d < 4; ++d) {
+      v[d] = p[near[d]];
+      w[d] = p[away[d]];
+    }
+    out[k] = Damped(v, w);
+  }
 }
 
 // One level's lattice.
