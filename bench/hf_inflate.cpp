@@ -64,14 +64,7 @@ SWorld& World() {
   return world;
 }
 
-template <class Fn>
-double CpuSeconds(Fn fn) {
-  timespec t0{}, t1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-  fn();
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-  return double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
-}
+using vorn::bench::CpuSeconds;
 
 float Seed(int x, int y) { return 300.0f * std::sin(0.05f * float(x)) * std::cos(0.03f * float(y)); }
 
@@ -133,13 +126,21 @@ bool InflateFlat() {
   return calc_HF_Inflate(&hf, &dm, kLevels, 1.0f);
 }
 
-bool InflateMosaic() {
+// The result stays in the tile cache (64 tiles of 1 MB fit the default
+// budget) until dest is freed; freeing a mosaic saves every tile, which the
+// comparison times apart.
+bool InflateMosaicInto(CMapWrap& dest) {
   SWorld& w = World();
-  CMapWrap src, dest, dm;
+  CMapWrap src, dm;
   if (!src.InitMap(kSeed, kSeed, MAPTYPE_HF, 64.0f, false) || !MakeDM(dm, kSeed, 128, 0)) return false;
   FillSeeds(src);
   const std::string master = w.root + "/inflate/Inflated.mmf";
-  const bool ok = calc_HF_InflateMosaic(&src, &dest, master.c_str(), "Inflated", kTile, w.format, &dm, kLevels, 1.0f);
+  return calc_HF_InflateMosaic(&src, &dest, master.c_str(), "Inflated", kTile, w.format, &dm, kLevels, 1.0f);
+}
+
+bool InflateMosaic() {
+  CMapWrap dest;
+  const bool ok = InflateMosaicInto(dest);
   if (dest.IsInit()) dest.FreeMap(false);
   return ok;
 }
@@ -173,22 +174,25 @@ void PrintComparison() {
     return;
   }
   std::vector<float> plain;
-  std::vector<double> p, f, m, pf, pm;
+  std::vector<double> p, f, m, ms, pf, pm;
   bool ok = true;
   for (int round = 0; round < kRounds; ++round) {
     p.push_back(CpuSeconds([&] { PlainDiamondSquare(plain); }));
     f.push_back(CpuSeconds([&] { ok = InflateFlat() && ok; }));
-    m.push_back(CpuSeconds([&] { ok = InflateMosaic() && ok; }));
+    CMapWrap dest;
+    m.push_back(CpuSeconds([&] { ok = InflateMosaicInto(dest) && ok; }));
+    ms.push_back(CpuSeconds([&] { dest.FreeMap(false); }));
     pf.push_back(CpuSeconds([&] { ok = calc_HF_PeakPass(&PeakMaps().flat, &PeakMaps().dm) && ok; }));
     pm.push_back(CpuSeconds([&] { ok = calc_HF_PeakPass(&PeakMaps().mosaic, &PeakMaps().dm) && ok; }));
   }
   if (!ok) std::printf("a calculation failed\n");
-  const double P = Median(p), F = Median(f), M = Median(m), PF = Median(pf), PM = Median(pm);
+  const double P = Median(p), F = Median(f), M = Median(m), MS = Median(ms), PF = Median(pf), PM = Median(pm);
   std::printf("inflation %d² -> %d² (%d levels), CPU time, median of %d alternating rounds\n", kSeed, kSide, kLevels,
               kRounds);
   std::printf("plain-array diamond-square            %8.1f ms\n", P * 1e3);
   std::printf("calc_HF_Inflate, flat                 %8.1f ms   %.2fx the plain array (aim: <= 2x)\n", F * 1e3, F / P);
   std::printf("calc_HF_InflateMosaic, %d² tiles     %8.1f ms   %.2fx flat (aim: <= 1.5x)\n", kTile, M * 1e3, M / F);
+  std::printf("  then freeing it (saves its tiles)    %8.1f ms   with it %.2fx flat\n", MS * 1e3, (M + MS) / F);
   std::printf("peak pass %d² at s = 64, flat       %8.1f ms\n", kPeakSide, PF * 1e3);
   std::printf("peak pass %d² at s = 64, mosaic     %8.1f ms   %.2fx flat (aim: <= 1.5x)\n\n", kPeakSide, PM * 1e3,
               PM / PF);

@@ -37,6 +37,18 @@ float RandUnit() { return static_cast<float>(Rand()) / 32767.0f; }
 
 float RandSigned() { return 2.0f * RandUnit() - 1.0f; }
 
+void RandSignedFill(float* out, int n) {
+  uint32_t state = t_randState;
+  for (int i = 0; i < n; ++i) {
+    state = state * 214013u + 2531011u;
+    // r / 32767.0f as a product: the double result rounds to the same float
+    // for every r of 0 .. 32767 (checked), and costs no division.
+    const float unit = float(double((state >> 16) & 0x7FFF) * (1.0 / 32767.0));
+    out[i] = 2.0f * unit - 1.0f;
+  }
+  t_randState = state;
+}
+
 // ---- curves -----------------------------------------------------------------
 
 float CosInterp(float x) { return static_cast<float>((std::cos(3.14159 * x - 3.14159) + 1.0) * 0.5); }

@@ -16,6 +16,8 @@ void SeedRand(uint32_t seed);
 int Rand();          // 0 .. 32767
 float RandUnit();    // Rand() / 32767, in [0, 1]
 float RandSigned();  // 2 * RandUnit() - 1, in [-1, 1]
+// n draws of RandSigned() into out, in order, for loops that draw per point.
+void RandSignedFill(float* out, int n);
 
 // ---- curves -----------------------------------------------------------------
 float CosInterp(float x);            // 0 at 0, 1 at 1 (uses 3.14159, not full pi)

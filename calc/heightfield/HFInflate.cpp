@@ -53,27 +53,42 @@ class CRoughness {
   }
   int Cell() const { return m_c; }
   float FracOf(int rem) const { return m_fracOf[size_t(rem)]; }
-  // The value at design-map pixel (px, py) and fractions (fx, fy); below 0
-  // when the pixel is not in the design map (then mxDM_GetR_at says why).
-  int At(int px, int py, float fx, float fy, int x, int y) const {
-    if (m_wrap) {
+
+  // The design-map rows under one heightfield row: row py and the one
+  // below it, and the fraction between them.
+  struct SRow {
+    const uint8_t* upper = nullptr;  // null: py is not in the design map
+    const uint8_t* lower = nullptr;  // null: no row below (no wrap)
+    float fy = 0.0f;
+  };
+  SRow RowAt(int py, float fy) const {
+    SRow r;
+    r.fy = fy;
+    if (m_wrap) py %= m_h;
+    if (py >= m_h) return r;
+    r.upper = &m_frac[size_t(py) * size_t(m_w)];
+    if (m_wrap || py + 1 < m_h) r.lower = &m_frac[size_t(py + 1 < m_h ? py + 1 : 0) * size_t(m_w)];
+    return r;
+  }
+  // The value at design-map column px and fraction fx of row; below 0 when
+  // the pixel is not in the design map (then mxDM_GetR_at says why). x and
+  // y: the heightfield point.
+  int At(const SRow& row, int px, float fx, int x, int y) const {
+    if (m_wrap)
       px %= m_w;
-      py %= m_h;
-    } else if (px >= m_w || py >= m_h) {
+    else if (!row.upper || px >= m_w)
       return mxDM_GetR_at(m_dm, m_c, x, y);
-    }
-    const bool hasR = m_wrap || px + 1 < m_w, hasL = m_wrap || py + 1 < m_h;
-    const int px1 = px + 1 < m_w ? px + 1 : 0, py1 = py + 1 < m_h ? py + 1 : 0;
-    const uint8_t root = F(px, py);
-    const int upper = hasR ? int((1 - fx) * root + fx * F(px1, py)) : root;
-    if (!hasL) return upper;
-    const uint8_t lower = F(px, py1);
-    const int low = hasR ? int((1 - fx) * lower + fx * F(px1, py1)) : lower;
-    return int((1 - fy) * upper + fy * low);
+    const bool hasR = m_wrap || px + 1 < m_w;
+    const int px1 = px + 1 < m_w ? px + 1 : 0;
+    const uint8_t root = row.upper[px];
+    const int upper = hasR ? int((1 - fx) * root + fx * row.upper[px1]) : root;
+    if (!row.lower) return upper;
+    const uint8_t lower = row.lower[px];
+    const int low = hasR ? int((1 - fx) * lower + fx * row.lower[px1]) : lower;
+    return int((1 - row.fy) * upper + row.fy * low);
   }
 
  private:
-  uint8_t F(int x, int y) const { return m_frac[size_t(y) * size_t(m_w) + size_t(x)]; }
   CMapWrap* m_dm = nullptr;
   int m_c = 1, m_w = 0, m_h = 0;
   bool m_wrap = false;
@@ -117,6 +132,11 @@ enum class ETurn { Diamond, Square };
 constexpr int kDiamondDx[4] = {-1, -1, 1, 1}, kDiamondDy[4] = {-1, 1, -1, 1};
 constexpr int kSquareDx[4] = {-1, 1, 0, 0}, kSquareDy[4] = {0, 0, -1, 1};
 
+// x / 3.0f, by a multiplication: the quotient of a float by 3 never lies
+// near a rounding boundary of float, so the double product rounds to the
+// very same float (checked over every float).
+inline float Third(float x) { return float(double(x) * (1.0 / 3.0)); }
+
 // The damped estimate of point (x, y) from its near samples at h and far
 // samples at far; false when no near sample can be read. Checked: samples
 // may fall outside the window's plain part.
@@ -153,8 +173,8 @@ inline bool Estimate(const SField& f, int x, int y, const int (&dx)[4], const in
   }
   if constexpr (!Checked) {
     // All eight samples: the divisions by 2 and 4 are exact products.
-    const float base = (mn + mx + (sum - mn - mx) * 0.5f) / 3.0f;
-    out = (2.0f * base + farSum * 0.25f) / 3.0f;
+    const float base = Third(mn + mx + (sum - mn - mx) * 0.5f);
+    out = Third(2.0f * base + farSum * 0.25f);
     return true;
   }
   if (n == 0) return false;
@@ -162,6 +182,73 @@ inline bool Estimate(const SField& f, int x, int y, const int (&dx)[4], const in
   if (m >= 2) base = (2.0f * base + farSum / float(m)) / 3.0f;
   out = base;
   return true;
+}
+
+// Estimate<false> on points whose eight samples all lie in the array, one
+// point (float) or four (v4f, each lane doing the scalar operations in the
+// scalar order): the near samples v and far samples w in the estimate's
+// direction order. All eight samples: the divisions by 2 and 4 are exact
+// products.
+using v4f = float __attribute__((vector_size(16)));
+using v4d = double __attribute__((vector_size(32)));
+
+inline v4f Third(v4f x) { return __builtin_convertvector(__builtin_convertvector(x, v4d) * (1.0 / 3.0), v4f); }
+
+template <class V>
+V Damped(const V (&v)[4], const V (&w)[4]) {
+  V sum{}, farSum{}, mn = v[0], mx = v[0];
+  for (int d = 0; d < 4; ++d) {
+    sum += v[d];
+    if (d > 0) {
+      mn = v[d] < mn ? v[d] : mn;
+      mx = v[d] > mx ? v[d] : mx;
+    }
+    farSum += v[d] + 0.5f * (v[d] - w[d]);
+  }
+  const V base = Third(mn + mx + (sum - mn - mx) * 0.5f);
+  return Third(2.0f * base + farSum * 0.25f);
+}
+
+// Sample offsets from a point, in the estimate's direction order.
+template <bool Diamond>
+void SampleOffsets(ptrdiff_t stride, int h, int far, ptrdiff_t (&near)[4], ptrdiff_t (&away)[4]) {
+  const ptrdiff_t hs = ptrdiff_t(h) * stride, fs = ptrdiff_t(far) * stride;
+  if constexpr (Diamond) {
+    const ptrdiff_t n[4] = {-hs - h, hs - h, -hs + h, hs + h}, a[4] = {-fs - far, fs - far, -fs + far, fs + far};
+    std::copy(n, n + 4, near);
+    std::copy(a, a + 4, away);
+  } else {
+    const ptrdiff_t n[4] = {-h, h, -hs, hs}, a[4] = {-far, far, -fs, fs};
+    std::copy(n, n + 4, near);
+    std::copy(a, a + 4, away);
+  }
+}
+
+// The estimates of count points step apart from p on, into out: p points at
+// the first point, stride is the row pitch.
+template <bool Diamond>
+void EstimateRun(const float* p, ptrdiff_t stride, int step, int h, int far, float* out, int count) {
+  ptrdiff_t near[4], away[4];
+  SampleOffsets<Diamond>(stride, h, far, near, away);
+  int k = 0;
+  for (; k + 4 <= count; k += 4, p += 4 * step) {
+    v4f v[4], w[4];
+    for (int d = 0; d < 4; ++d) {
+      const float *a = p + near[d], *b = p + away[d];
+      v[d] = v4f{a[0], a[step], a[2 * step], a[3 * step]};
+      w[d] = v4f{b[0], b[step], b[2 * step], b[3 * step]};
+    }
+    const v4f est = Damped(v, w);
+    std::memcpy(out + k, &est, sizeof est);
+  }
+  for (; k < count; ++k, p += step) {
+    float v[4], w[4];
+    for (int d = 0; d < 4; ++d) {
+      v[d] = p[near[d]];
+      w[d] = p[away[d]];
+    }
+    out[k] = Damped(v, w);
+  }
 }
 
 // One level's lattice.
@@ -176,6 +263,9 @@ struct STurnSetup {
   const char* func;         // for the messages
   const char* warnDiamond;  // the roughness warnings of each turn
   const char* warnSquare;
+  std::vector<float> bases;  // one row's estimates and roughness values
+  std::vector<int> roughs;
+  std::vector<float> noise;
 };
 
 // The first column of a square-turn row (the rows between lattice rows
@@ -189,9 +279,18 @@ inline int SquareRowStart(int x0, int y, const SLevel& lv) {
 // x0 .. x1 - 1 of the map (a whole flat map, or one tile) into f. last gets
 // the last value written. False (reported) on an abort or a point without
 // samples.
-bool RunTurn(ETurn turn, const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1, STurnSetup& ts,
-             float* last) {
-  const bool diamond = turn == ETurn::Diamond;
+//
+// A row goes in two sweeps: the estimates and roughness values of all its
+// points (independent of each other), then the random draws in point order
+// and the writes. The draws, warnings and values are those of one sweep
+// point by point: every sample lies on the previous lattice or among the
+// turn's other points, never on a point of the same row.
+//
+// outRow(y) gives where the row's new points go: the map pixel (x0, y).
+template <bool Diamond, class OutRow>
+bool RunTurnOf(const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1, STurnSetup& ts, float* last,
+               OutRow&& outRow) {
+  constexpr bool diamond = Diamond;
   const int(&dx)[4] = diamond ? kDiamondDx : kSquareDx;
   const int(&dy)[4] = diamond ? kDiamondDy : kSquareDy;
   const int rowStep = diamond ? lv.S : lv.h;
@@ -200,39 +299,91 @@ bool RunTurn(ETurn turn, const SField& f, const SLevel& lv, int x0, int x1, int 
   // The amplitude of each roughness value, as the point formula gives it.
   float amplitude[256];
   for (int r = 0; r < 256; ++r) amplitude[r] = float(r) * lv.M / 255.0f;
+  // The columns and rows whose far samples all lie in the window's plain
+  // part (SField::Holds).
+  const int xl = f.wrap ? f.ox : std::max(f.ox, 0), xh = f.wrap ? f.ox + f.ww : std::min(f.ox + f.ww, f.mapW);
+  const int yl = f.wrap ? f.oy : std::max(f.oy, 0), yh = f.wrap ? f.oy + f.wh : std::min(f.oy + f.wh, f.mapH);
+  const size_t rowPoints = x1 > x0 ? size_t((x1 - x0) / lv.S + 1) : 0;
+  if (ts.bases.size() < rowPoints) {
+    ts.bases.resize(rowPoints);
+    ts.roughs.resize(rowPoints);
+    ts.noise.resize(rowPoints);
+  }
+  float* bases = ts.bases.data();
+  int* rs = ts.roughs.data();
   for (int y = firstRow; y < y1; y += rowStep) {
     if (!ts.run.Unit()) return false;
     const int xStart = diamond ? x0 + int(WrapMod(int64_t(x0) + lv.h, lv.S)) : SquareRowStart(x0, y, lv);
-    const int py = y / c;
-    const float fy = ts.rough.FracOf(y % c);
+    const CRoughness::SRow row = ts.rough.RowAt(y / c, ts.rough.FracOf(y % c));
+    const bool rowPlain = y - lv.far >= yl && y + lv.far < yh;
+    // The estimates: the points whose samples all lie in the array's plain
+    // part (k in kLo .. kHi - 1) in one run, the others checked one by one.
+    const int n = xStart < x1 ? (x1 - 1 - xStart) / lv.S + 1 : 0;
+    int kLo = n, kHi = n;
+    if (rowPlain) {
+      const int64_t lo = int64_t(xl) + lv.far - xStart, hi = int64_t(xh) - lv.far - xStart;
+      kHi = hi <= 0 ? 0 : int(std::min<int64_t>(n, (hi + lv.S - 1) / lv.S));
+      kLo = lo <= 0 ? 0 : int(std::min<int64_t>(kHi, (lo + lv.S - 1) / lv.S));
+    }
+    int points = 0;
+    bool failed = false;
+    auto checked = [&](int to) {
+      for (; !failed && points < to; ++points)
+        failed = !Estimate<true>(f, xStart + points * lv.S, y, dx, dy, lv.h, lv.far, bases[points]);
+      if (failed) --points;
+    };
+    checked(kLo);
+    if (!failed) {
+      EstimateRun<Diamond>(&f.At(xStart + kLo * lv.S, y), f.stride, lv.S, lv.h, lv.far, bases + kLo, kHi - kLo);
+      points = kHi;
+      checked(n);
+    }
+    // The roughness values, with their warnings in point order.
     int px = xStart / c, rem = xStart % c;
-    int64_t points = 0;
-    for (int x = xStart; x < x1; x += lv.S, ++points) {
-      float base = 0.0f;
-      const bool got = f.Holds(x - lv.far, y - lv.far, x + lv.far, y + lv.far)
-                           ? Estimate<false>(f, x, y, dx, dy, lv.h, lv.far, base)
-                           : Estimate<true>(f, x, y, dx, dy, lv.h, lv.far, base);
-      if (!got) {
-        ReportErrorF("%s error\r\n - all GetPixel ops failed in %s turn", ts.func, diamond ? "diamond" : "square");
-        return false;
-      }
-      int r = ts.rough.At(px, py, ts.rough.FracOf(rem), fy, x, y);
+    for (int k = 0, x = xStart; k < points; ++k, x += lv.S) {
+      int r = ts.rough.At(row, px, ts.rough.FracOf(rem), x, y);
       if (r < 0) {
         ReportError(diamond ? ts.warnDiamond : ts.warnSquare);
         r = 0;
       }
-      const float v = base + (r < 256 ? amplitude[r] : float(r) * lv.M / 255.0f) * RandSigned();
-      f.At(x, y) = v;
-      *last = v;
+      rs[k] = r;
       rem += lv.S;
       while (rem >= c) {
         rem -= c;
         ++px;
       }
     }
+    float v = *last;
+    if (points > 0) {
+      float* noise = ts.noise.data();
+      RandSignedFill(noise, points);
+      float* out = outRow(y) + (xStart - x0);
+      for (int k = 0; k < points; ++k, out += lv.S) {
+        const int r = rs[k];
+        v = bases[k] + (r < 256 ? amplitude[r] : float(r) * lv.M / 255.0f) * noise[k];
+        *out = v;
+      }
+    }
+    *last = v;
+    if (failed) {
+      ReportErrorF("%s error\r\n - all GetPixel ops failed in %s turn", ts.func, diamond ? "diamond" : "square");
+      return false;
+    }
     ts.run.ThrottleUnits(points, kThrottlePoint);
   }
   return true;
+}
+
+template <class OutRow>
+bool RunTurn(ETurn turn, const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1, STurnSetup& ts, float* last,
+             OutRow&& outRow) {
+  return turn == ETurn::Diamond ? RunTurnOf<true>(f, lv, x0, x1, y0, y1, ts, last, outRow)
+                                : RunTurnOf<false>(f, lv, x0, x1, y0, y1, ts, last, outRow);
+}
+// The points written into f itself.
+bool RunTurn(ETurn turn, const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1, STurnSetup& ts,
+             float* last) {
+  return RunTurn(turn, f, lv, x0, x1, y0, y1, ts, last, [&](int y) { return &f.At(x0, y); });
 }
 
 // The levels' lattice and amplitude; d is halved first.
@@ -348,9 +499,14 @@ bool calc_HF_Inflate(CMapWrap* hf, CMapWrap* dm, int nLevels, float fractalFacto
   run.BeginUnits(LevelUnits(nLevels, (3 * int64_t(H)) / 2), ECalcPoll::Report);
   CRoughness rough;
   bool ok = rough.Load(*dm, b * r);
-  STurnSetup ts{run, rough, "calc_HF_Inflate",
+  STurnSetup ts{run,
+                rough,
+                "calc_HF_Inflate",
                 "calc_HF_Inflate WARNING\n - roughness interpolation failed, defaulting to 0",
-                "calc_HF_Inflate WARNING\n - roughness interpolation failed, defaults to 0"};
+                "calc_HF_Inflate WARNING\n - roughness interpolation failed, defaults to 0",
+                {},
+                {},
+                {}};
   float d = s0, last = 0.0f;
   for (int i = 0; ok; ++i) {
     if (int(double(b) / std::pow(2.0, i)) < 2) break;
@@ -406,6 +562,7 @@ struct SMosaicTurn {
   STurnSetup& ts;
   float srcMin, srcMax;
   std::vector<float> window;
+  std::vector<float*> rows;  // the tile's rows while it is held
 };
 
 bool MosaicTurn(SMosaicTurn& mt, ETurn turn, const SLevel& lv) {
@@ -435,15 +592,22 @@ bool MosaicTurn(SMosaicTurn& mt, ETurn turn, const SLevel& lv) {
       return false;
     const SField f{buf, win.nx, win.x, win.y, win.nx, win.ny, W, H, wrap};
     float last = 0.0f;
-    if (!RunTurn(turn, f, lv, X0, X0 + tw, Y0, Y0 + th, mt.ts, &last)) return false;
-    // Only the new points go back.
-    const bool stored = dest.ForEachSpan<float>({X0, Y0, tw, th}, [&](int x, int y, float* p, int n) {
-      if (diamond ? WrapMod(y, lv.S) != lv.h : WrapMod(y, lv.h) != 0) return;
-      const int first = diamond ? X0 + int(WrapMod(int64_t(X0) + lv.h, lv.S)) : SquareRowStart(X0, y, lv);
-      for (int k = first; k < x + n; k += lv.S)
-        if (k >= x) p[k - x] = f.At(k, y);
+    // The new points go straight into the tile: the turn reads none of
+    // them, only the rows copied into the window. The tile is held while
+    // its row walk runs, so the turn runs at its last row with every row's
+    // pixels at hand.
+    mt.rows.resize(size_t(th));
+    bool turned = false, ran = false;
+    const bool held = dest.ForEachSpan<float>({X0, Y0, tw, th}, [&](int, int y, float* p, int) {
+      mt.rows[size_t(y - Y0)] = p;
+      if (y < Y0 + th - 1) return true;
+      ran = true;
+      turned = RunTurn(turn, f, lv, X0, X0 + tw, Y0, Y0 + th, mt.ts, &last,
+                       [&](int row) { return mt.rows[size_t(row - Y0)]; });
+      return turned;
     });
-    if (!stored) return mt.ts.run.Fail("Call to SetPixel failed (1)");
+    if (ran && !turned) return false;
+    if (!held) return mt.ts.run.Fail("Call to SetPixel failed (1)");
     SetCell(mt.grid, tx, ty, TileSummary(last, mt.srcMin, mt.srcMax, diamond));
     return true;
   });
@@ -545,8 +709,8 @@ bool calc_HF_InflateMosaic(CMapWrap* src, CMapWrap* dest, const char* fileName, 
   CRoughness rough;
   bool ok = rough.Load(*dm, b * r);
   const char* warn = "calc_HF_InflateMosaic WARNING\n - roughness interpolation failed, defaults to 0";
-  STurnSetup ts{run, rough, "calc_HF_InflateMosaic", warn, warn};
-  SMosaicTurn mt{*dest, tiles, ts, srcMin, srcMax, {}};
+  STurnSetup ts{run, rough, "calc_HF_InflateMosaic", warn, warn, {}, {}, {}};
+  SMosaicTurn mt{*dest, tiles, ts, srcMin, srcMax, {}, {}};
   float d = s0;
   for (int i = 0; ok && i < nLevels; ++i) {
     const SLevel lv = LevelOf(b, i, d, fractalFactor);

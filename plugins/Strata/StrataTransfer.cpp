@@ -6,6 +6,7 @@
 // untouched (it gave a fresh layer or a tile it throws away on failure).
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,17 +37,31 @@ std::string ExtOf(QevHVar hFormat, const char* fileName) {
   return ext && *ext ? std::string(ext) : ExtensionOf(fileName);
 }
 
-// Drives the progress box the host gave, if any.
+// The progress box the host gave for a long load or save, if any: titled
+// with the file, shown for the transfer, driven, and closed on every way
+// out (the host gives it hidden, and a hidden box takes no progress).
 class CProgress {
  public:
   static constexpr int64_t kSteps = 3;
-  explicit CProgress(QevHVar box) : m_box(box) { Step(0); }
+  CProgress(QevHVar box, const char* verb, const char* fileName) : m_box(box) {
+    if (!m_box) return;
+    const std::string name = std::filesystem::path(Nz(fileName)).filename().string();
+    g_ExtAPI.progbox_SetTitle(m_box, (std::string(verb) + " '" + name + "'").c_str());
+    m_shown = g_ExtAPI.progbox_ShowWnd(m_box);
+    Step(0);
+  }
+  ~CProgress() {
+    if (m_shown) g_ExtAPI.progbox_HideWnd(m_box);
+  }
+  CProgress(const CProgress&) = delete;
+  CProgress& operator=(const CProgress&) = delete;
   void Step(int64_t done) {
-    if (m_box) g_ExtAPI.progbox_SetProgress(m_box, done, kSteps);
+    if (m_shown) g_ExtAPI.progbox_SetProgress(m_box, done, kSteps);
   }
 
  private:
   QevHVar m_box;
+  bool m_shown = false;
 };
 
 // Holds one tile in the host's cache for a scope.
@@ -109,7 +124,7 @@ bool LoadMap(const char* entry, QevHVar hMap, const char* fileName, int32_t mapT
   try {
     if (!hMap) return ReportFile(entry, "no map given to load", fileName);
     if (mapType <= 0) mapType = g_ExtAPI.map_GetMapType(hMap);
-    CProgress progress(hProgress);
+    CProgress progress(hProgress, "Loading", fileName);
     SRasterDesc desc;
     std::vector<uint8_t> pixels;
     std::string err;
@@ -136,7 +151,7 @@ bool LoadMap(const char* entry, QevHVar hMap, const char* fileName, int32_t mapT
 bool SaveMap(const char* entry, QevHVar hMap, const char* fileName, QevHVar hFormat, QevHVar hProgress) {
   try {
     if (!hMap) return ReportFile(entry, "no map given to save to", fileName);
-    CProgress progress(hProgress);
+    CProgress progress(hProgress, "Saving", fileName);
     SRasterDesc desc;
     if (!DescribeMap(entry, hMap, fileName, desc)) return false;
     std::vector<uint8_t> gathered;

@@ -6,8 +6,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "support/core/HeadlessHost.h"
 
@@ -32,6 +34,21 @@ TEST(Random, UnitAndSignedStayInRange) {
   }
   SeedRand(1);
   EXPECT_FLOAT_EQ(RandUnit(), 41.0f / 32767.0f);
+}
+
+// The row fill draws what RandSigned draws, bit for bit, and leaves the
+// state where the single draws would; 200000 draws meet the 15-bit outputs
+// about six times each.
+TEST(Random, SignedFillMatchesSingleDraws) {
+  std::vector<float> fill(200000), single(fill.size());
+  SeedRand(777);
+  RandSignedFill(fill.data(), int(fill.size()));
+  const int nextAfterFill = Rand();
+  SeedRand(777);
+  for (float& v : single) v = RandSigned();
+  EXPECT_EQ(std::memcmp(fill.data(), single.data(), fill.size() * sizeof(float)), 0);
+  EXPECT_EQ(Rand(), nextAfterFill);
+  RandSignedFill(fill.data(), 0);  // nothing drawn
 }
 
 TEST(Curves, SpecialPoints) {

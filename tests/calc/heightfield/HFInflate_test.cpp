@@ -207,6 +207,48 @@ TEST_F(InflateTest, NoisyInflationKeepsItsAltitudes) {
   }
 }
 
+// FNV-1a over the bits of a map's altitudes.
+uint64_t AltitudeHash(const std::vector<float>& px) {
+  uint64_t hash = 1469598103934665603ull;
+  for (float v : px) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  }
+  return hash;
+}
+
+// Maps large enough that most points lie away from the edges and tile
+// borders, flat and tiled: a faster walk must give these very altitudes.
+TEST_F(InflateTest, LargeNoisyInflationKeepsItsAltitudes) {
+  const struct {
+    bool mosaic, wrap;
+    uint64_t hash;
+  } rows[] = {{false, false, 0x4c639fc2a9cd2cc9ull},
+              {false, true, 0xe633982ba6c78d66ull},
+              {true, false, 0xdaf531af1f4f16b9ull},
+              {true, true, 0xc639e978d1aa22e4ull}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "mosaic " << row.mosaic << " wrap " << row.wrap);
+    CMapWrap hf, dest, dm;
+    InitHF(hf, 40, 24, Seed, row.wrap, 64.0f);
+    InitDM(
+        dm, 20, 12, [](int x, int y, DMpxl& p) { p.Frac = uint8_t(x * 13 + y * 29); }, row.wrap);
+    SeedRand(4242);
+    CMapWrap* out = &hf;
+    if (row.mosaic) {
+      const std::string master = Dir(row.wrap ? "pin_w" : "pin") + "/p.mmf";
+      ASSERT_TRUE(calc_HF_InflateMosaic(&hf, &dest, master.c_str(), "Pin", 64, nullptr, &dm, 3, 1.5f));
+      out = &dest;
+    } else {
+      ASSERT_TRUE(calc_HF_Inflate(&hf, &dm, 3, 1.5f));
+    }
+    ASSERT_EQ(out->GetWidth(), 320);
+    const uint64_t hash = AltitudeHash(Pixels(*out));
+    EXPECT_EQ(hash, row.hash) << std::hex << hash;
+  }
+}
+
 // A wrapped map has no edge: inflating a source rolled by k pixels gives the
 // result rolled by k * b.
 TEST_F(InflateTest, WrappedInflationTilesSeamlessly) {

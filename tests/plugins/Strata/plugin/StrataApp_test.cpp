@@ -4,14 +4,18 @@
 // it by extension.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/VarList.h"
+#include "core/progress/ProgressDlg.h"
 #include "core/ui/HostUi.h"
 #include "extensions/ExtDLL.h"
 #include "extensions/ExtManager.h"
@@ -45,6 +49,30 @@ class CViewOn : public CHeadlessUi {
   bool HasView() const override { return true; }
   bool HasDocument() const override { return true; }
   bool ShowMap(const std::string&, bool, bool) override { return true; }
+};
+
+// The drawn side of the progress boxes the host hands Strata, recorded:
+// "show", "caption <text>", "hide", one event list for every box.
+class CRecordedBox : public IProgressDlgView {
+ public:
+  explicit CRecordedBox(std::vector<std::string>& events) : m_events(events) {}
+  bool IsViewThread() const override { return true; }
+  void ShowView(int) override { m_events.push_back("show"); }
+  void HideView() override { m_events.push_back("hide"); }
+  void SetCaption(const std::string& caption) override { m_events.push_back("caption " + caption); }
+  void SetBarPos(int) override {}
+  void PumpMessages(bool) override {}
+
+ private:
+  std::vector<std::string>& m_events;
+};
+
+class CBoxesRecorded : public CViewOn {
+ public:
+  std::unique_ptr<IProgressDlgView> CreateProgressDlgView(CCalcProgress_dlg&) override {
+    return std::make_unique<CRecordedBox>(events);
+  }
+  std::vector<std::string> events;
 };
 
 // The real start-up: settings, resources, project, then the plug-ins of
@@ -276,6 +304,53 @@ TEST(StrataSecondStartTest, KeepsTheUsersOptionsAndAddsNoKeyTwice) {
   EXPECT_EQ(keys, 1);
   EXPECT_TRUE(rec.Errors().empty()) << All(rec);
   second.ExitInstance();
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A project's map saves and loads hand Strata a progress box: it shows the
+// box titled with the file, drives it and closes it, once per file.
+TEST_F(StrataAppTest, LongSavesAndLoadsShowAndCloseTheHostsProgressBox) {
+  CBoxesRecorded boxes;
+  SetHostUi(&boxes);
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->InitGroup());
+  Fill("HF", MAPTYPE_HF, 257, 1);
+  Fill("DM", MAPTYPE_DM, 17, 2);
+  ASSERT_TRUE(SetActiveFormatFor("HF", MAPTYPE_HF, "tif")) << All(rec);
+  const std::string path = Fixture().Root() + "/projects/boxes/peaks.proj";
+  ASSERT_TRUE(group->SaveGroupAs(path.c_str())) << All(rec);
+  ASSERT_TRUE(group->FreeGroup(true));
+  ASSERT_TRUE(group->InitGroup());
+  ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+  ASSERT_TRUE(group->FreeGroup(true));
+  SetHostUi(&view);
+
+  std::string all;
+  for (const std::string& e : boxes.events) all += e + "\n";
+  for (const char* title :
+       {"Saving 'peaks_HF.tif'", "Saving 'peaks_DM.smf'", "Loading 'peaks_HF.tif'", "Loading 'peaks_DM.smf'"}) {
+    SCOPED_TRACE(title);
+    // Shown, its caption the title, closed before the next box is shown.
+    const auto caption = std::find_if(boxes.events.begin(), boxes.events.end(), [&](const std::string& e) {
+      return e.rfind(std::string("caption ") + title, 0) == 0;
+    });
+    ASSERT_NE(caption, boxes.events.end()) << all;
+    const auto shown = std::find(std::make_reverse_iterator(caption), boxes.events.rend(), "show");
+    ASSERT_NE(shown, boxes.events.rend()) << all;
+    EXPECT_EQ(std::find(shown.base(), caption, "hide"), caption) << all;
+    const auto next = std::find(caption, boxes.events.end(), "show");
+    EXPECT_NE(std::find(caption, next, "hide"), next) << all;
+  }
+  EXPECT_EQ(std::count(boxes.events.begin(), boxes.events.end(), "show"),
+            std::count(boxes.events.begin(), boxes.events.end(), "hide"))
+      << all;
+  EXPECT_TRUE(rec.Errors().empty()) << All(rec);
 }
 
 }  // namespace
