@@ -1,0 +1,194 @@
+// The seam fix of a mosaic and its undo: every tile re-sampled from its own
+// pixels plus the first row and column of its neighbours (T + 1 pixels
+// stretched over T), so that tiles used one by one meet at their edges, and
+// stretched back (T - 1 over T) by the undo. The fix holds two tile rows of
+// the map in a temporary mosaic, the undo one tile in a flat map.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calc/CalcFrame.h"
+#include "core/FileUtils.h"
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/session/Session.h"
+#include "maps/MapCopy.h"
+#include "maps/MapHelpers.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/MosaicMap.h"
+#include "project/MapGroup.h"
+
+namespace vorn {
+
+namespace {
+
+// The mosaic's geometry and unified scale, read once the checks passed.
+struct SSeamMap {
+  CMapWrap* map = nullptr;
+  CMosaicMap* mosaic = nullptr;
+  int w = 0, h = 0, t = 0, nx = 0, ny = 0;
+  bool unified = false;
+  float gMin = 0.0f, gMax = 0.0f;
+
+  SPixelRect Tile(int q, int r) const { return {q * t, r * t, std::min(t, w - q * t), std::min(t, h - r * t)}; }
+  // A write walk drops the unified scale; the tiles keep the old one.
+  void RestoreScale() const {
+    if (unified) mosaic->SetGlobalMinMax(gMin, gMax);
+  }
+};
+
+bool CheckSeamMap(CCalcRun& run, CMapWrap* map, SSeamMap& m) {
+  if (!map) return run.Fail("invalid map handle");
+  if (!map->IsInit()) return run.Fail("map not initialised");
+  if (!map->GetMosaicFlag()) return run.Fail("map not mosaic");
+  if (!map->GetMosaicMap(&m.mosaic) || !m.mosaic) return run.Fail("cannot get mosiac handle");
+  m.map = map;
+  m.w = map->GetWidth();
+  m.h = map->GetHeight();
+  m.t = map->GetMosaicTileSize();
+  m.nx = map->GetMosaicTilesX();
+  m.ny = map->GetMosaicTilesY();
+  m.unified = map->GetGlobalMinMax(m.gMin, m.gMax);
+  return true;
+}
+
+// The swap mosaic's master: "<project folder>/Temp/SeamSwap/<map>/<project>_<map>",
+// or the session's temporary folder for a project never saved.
+std::string SwapMaster(CMapGroup& group, const std::string& name) {
+  const std::string project = group.GetProjectPath();
+  std::string folder = GetDir(project);
+  if (project.empty() || folder.empty()) {
+    CSession* session = GetSession();
+    folder = session ? session->GetTempDir(true) : std::string(".");
+  }
+  const std::string stem = project.empty() ? std::string("Untitled") : StripExt(StripDir(project));
+  return StrFormat("%s/Temp/SeamSwap/%s/%s_%s", folder.c_str(), name.c_str(), stem.c_str(), name.c_str());
+}
+
+// Copies rect of from into to at (dx, dy); the failing side names the
+// message, "GetPixel failed" or "SetPixel failed" with tag after it.
+bool CopyRows(CCalcRun& run, CMapWrap& from, const SPixelRect& rect, CMapWrap& to, int dx, int dy, const char* tag) {
+  if (rect.nx <= 0 || rect.ny <= 0) return true;
+  const size_t ps = size_t(from.GetPixelSize());
+  const CMapWrap* failed = nullptr;
+  if (to.ForEachSpanFrom<const std::byte, std::byte>(
+          from, rect, dx, dy,
+          [ps](int, int, const std::byte* s, std::byte* d, int n) { std::memcpy(d, s, size_t(n) * ps); }, &failed))
+    return true;
+  return run.FailF(failed == &from ? "GetPixel failed%s" : "SetPixel failed%s", tag);
+}
+
+// One tile of m re-sampled from src at ((a·k) / T + ox, (b·k) / T + oy), a
+// and b the offsets in the tile.
+bool ResampleTile(CCalcRun& run, const SSeamMap& m, int q, int r, CMapWrap& src, int k, int ox, int oy) {
+  const SPixelRect tile = m.Tile(q, r);
+  const double t = m.t;
+  bool interpFailed = false;
+  const size_t ps = size_t(m.map->GetPixelSize());
+  const bool ok = m.map->ForEachSpan<std::byte>(tile, [&](int x, int y, std::byte* p, int n) {
+    const double sy = double(k) * (y - tile.y) / t + oy;
+    for (int i = 0; i < n; ++i) {
+      const double sx = double(k) * (x + i - tile.x) / t + ox;
+      if (!LinInterp(src, sx, sy, p + size_t(i) * ps)) {
+        interpFailed = true;
+        return false;
+      }
+    }
+    return true;
+  });
+  m.RestoreScale();
+  if (ok) return true;
+  return run.Fail(interpFailed ? "LinInterp failed" : "SetPixel failed (#4)");
+}
+
+// The progress window with a bar over the tiles; an abort shows at the next
+// tile.
+void OpenTileProgress(CCalcRun& run, const char* title, const SSeamMap& m) {
+  run.OpenProgress(title, true, true);
+  run.BeginUnits(int64_t(m.nx) * m.ny, ECalcPoll::Report);
+}
+
+// One tile done; false (reported) once the user aborted.
+bool NextTile(CCalcRun& run, int q, int r) {
+  run.SetTitle(StrFormat("Re-packing tile %d, %d", q, r));
+  if (run.Unit()) return true;
+  ReportError("Calculation aborded by user");
+  return false;
+}
+
+// After the loops, whatever their outcome: the flag, the scale, the save.
+void FinishSeams(const SSeamMap& m, bool seamFixFlag) {
+  m.map->SetMapFlag(MAPFLAG_SeamFixFlag, seamFixFlag);
+  if (m.map->IsMapType(MAPTYPE_HF)) mxHF_UnifyMosaicScale(m.map);
+  m.map->SaveMosaic(false);
+}
+
+}  // namespace
+
+bool CMapGroup::FixMosaicSeams(CMapWrap* map) {
+  WriteLogStr("Fixing mosaic seams");
+  CCalcRun run("CMapGroup::FixMosaicSeams");
+  SSeamMap m;
+  if (!CheckSeamMap(run, map, m)) return false;
+  const int t = m.t, sh = std::min(2 * t, m.h);
+  // Two tile rows of the map, never saved: the cache holds them all.
+  CMapWrap swap;
+  if (!swap.InitMosaic(m.w, sh, t, map->GetMapType(), map->GetMapName().c_str(),
+                       SwapMaster(*this, map->GetMapName()).c_str(), map->GetFormat(), map->GetHorizScale(), false,
+                       false) ||
+      !swap.SetMosaicCacheSize(std::max(2 * m.nx, 2)))
+    return run.Fail("cannot initialise temporary map");
+  bool ok = true;
+  {
+    CMapBusyFlag busy(map);
+    if (!busy.IsTaken()) {
+      swap.DiscardMosaicTiles();
+      return run.Fail("map is busy");
+    }
+    OpenTileProgress(run, "Fixing seams", m);
+    for (int r = 0; ok && r < m.ny; ++r) {
+      // The swap holds tile rows r and r + 1 of the map as they were: row r
+      // is still untouched, the re-packing has reached row r - 1 only.
+      const int rows = std::min(2 * t, m.h - r * t);
+      ok = CopyRows(run, *map, {0, r * t, m.w, rows}, swap, 0, 0, r == 0 ? " (#1)" : " (#3)");
+      // Below the map's last row the swap repeats that row, as LinInterp
+      // does beyond its right edge; stale rows of an earlier tile row would
+      // otherwise bleed into the bottom of the last one.
+      for (int k = rows; ok && k < sh; ++k) ok = CopyRows(run, *map, {0, m.h - 1, m.w, 1}, swap, 0, k, " (#3)");
+      for (int q = 0; ok && q < m.nx; ++q)
+        ok = NextTile(run, q, r) && ResampleTile(run, m, q, r, swap, t + 1, q * t, 0);
+    }
+  }
+  swap.DiscardMosaicTiles();
+  swap.FreeMap(true);
+  FinishSeams(m, true);
+  if (!ok) return run.Fail("Operation aborted due to error");
+  return true;
+}
+
+bool CMapGroup::FixMosaicSeamsUndo(CMapWrap* map) {
+  CCalcRun run("CMapGroup::FixMosaicSeamsUndo");
+  SSeamMap m;
+  if (!CheckSeamMap(run, map, m)) return false;
+  CMapWrap tile;
+  if (!tile.InitMap(m.t, m.t, map->GetMapType(), map->GetHorizScale(), false))
+    return run.Fail("cannot initialise temporary map");
+  bool ok = true;
+  {
+    CMapBusyFlag busy(map);
+    if (!busy.IsTaken()) return run.Fail("map is busy");
+    OpenTileProgress(run, "Un-fixing seams", m);
+    for (int r = 0; ok && r < m.ny; ++r)
+      for (int q = 0; ok && q < m.nx; ++q)
+        ok = NextTile(run, q, r) && CopyRows(run, *map, m.Tile(q, r), tile, 0, 0, "") &&
+             ResampleTile(run, m, q, r, tile, m.t - 1, 0, 0);
+  }
+  FinishSeams(m, false);
+  if (!ok) return run.Fail("Operation aborted due to error");
+  return true;
+}
+
+}  // namespace vorn
