@@ -2,7 +2,9 @@
 // pixels plus the first row and column of its neighbours (T + 1 pixels
 // stretched over T), so that tiles used one by one meet at their edges, and
 // stretched back (T - 1 over T) by the undo. The fix holds two tile rows of
-// the map in a temporary mosaic, the undo one tile in a flat map.
+// the map in a temporary flat map, the undo one tile. The samples are
+// CMapWrap::LinInterp's; a heightfield takes them straight from the float
+// array of the temporary map, with the same arithmetic.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -13,7 +15,6 @@
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
-#include "core/session/Session.h"
 #include "maps/MapCopy.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapTypes.h"
@@ -55,19 +56,6 @@ bool CheckSeamMap(CCalcRun& run, CMapWrap* map, SSeamMap& m) {
   return true;
 }
 
-// The swap mosaic's master: "<project folder>/Temp/SeamSwap/<map>/<project>_<map>",
-// or the session's temporary folder for a project never saved.
-std::string SwapMaster(CMapGroup& group, const std::string& name) {
-  const std::string project = group.GetProjectPath();
-  std::string folder = GetDir(project);
-  if (project.empty() || folder.empty()) {
-    CSession* session = GetSession();
-    folder = session ? session->GetTempDir(true) : std::string(".");
-  }
-  const std::string stem = project.empty() ? std::string("Untitled") : StripExt(StripDir(project));
-  return StrFormat("%s/Temp/SeamSwap/%s/%s_%s", folder.c_str(), name.c_str(), stem.c_str(), name.c_str());
-}
-
 // Copies rect of from into to at (dx, dy); the failing side names the
 // message, "GetPixel failed" or "SetPixel failed" with tag after it.
 bool CopyRows(CCalcRun& run, CMapWrap& from, const SPixelRect& rect, CMapWrap& to, int dx, int dy, const char* tag) {
@@ -81,27 +69,74 @@ bool CopyRows(CCalcRun& run, CMapWrap& from, const SPixelRect& rect, CMapWrap& t
   return run.FailF(failed == &from ? "GetPixel failed%s" : "SetPixel failed%s", tag);
 }
 
-// One tile of m re-sampled from src at ((a·k) / T + ox, (b·k) / T + oy), a
-// and b the offsets in the tile.
-bool ResampleTile(CCalcRun& run, const SSeamMap& m, int q, int r, CMapWrap& src, int k, int ox, int oy) {
+// LinInterp of a float layer without wrap, on its array: the point scaled
+// by n / (n + 1) on each axis, the neighbours outside the layer left out
+// and the weights of the others summed in the same order.
+bool SampleFloat(const SFlatPixels<const float>& g, double x, double y, float& out) {
+  x = x * g.width / (g.width + 1);
+  y = y * g.height / (g.height + 1);
+  const int64_t x0 = int64_t(x) - (x < 0 ? 1 : 0);
+  const int64_t y0 = int64_t(y) - (y < 0 ? 1 : 0);
+  const double fx = x - double(x0), fy = y - double(y0);
+  double s = 0.0, used = 0.0;
+  int count = 0;
+  float last = 0.0f;
+  for (int i = 0; i < 4; ++i) {
+    const int64_t px = x0 + (i & 1), py = y0 + i / 2;
+    if (px < 0 || py < 0 || px >= g.width || py >= g.height) continue;
+    const double weight = ((i & 1) ? fx : 1.0 - fx) * ((i >= 2) ? fy : 1.0 - fy);
+    last = g.data[py * g.stride + px];
+    s += weight * double(last);
+    used += weight;
+    ++count;
+  }
+  if (count == 0) {
+    ReportErrorF("CMapWrap::LinInterp error:\r\n - cannot get any pixels for point (%f, %f)", x, y);
+    return false;
+  }
+  if (count == 1) {
+    out = last;
+    ReportErrorF("CMapWrap::LinInterp error:\r\n - only one pixel found for point (%f, %f)", x, y);
+    return true;
+  }
+  out = float(s / ((count < 4 && used > 0.0) ? used : 1.0));
+  return true;
+}
+
+// One tile of m re-sampled from src at ((a·k) / T + ox, (b·k) / T), a and b
+// the offsets in the tile; grid: src's floats, for a heightfield.
+bool ResampleTile(CCalcRun& run, const SSeamMap& m, int q, int r, CMapWrap& src, const SFlatPixels<const float>& grid,
+                  int k, int ox) {
   const SPixelRect tile = m.Tile(q, r);
   const double t = m.t;
   bool interpFailed = false;
   const size_t ps = size_t(m.map->GetPixelSize());
-  const bool ok = m.map->ForEachSpan<std::byte>(tile, [&](int x, int y, std::byte* p, int n) {
-    const double sy = double(k) * (y - tile.y) / t + oy;
-    for (int i = 0; i < n; ++i) {
-      const double sx = double(k) * (x + i - tile.x) / t + ox;
-      if (!LinInterp(src, sx, sy, p + size_t(i) * ps)) {
-        interpFailed = true;
-        return false;
-      }
-    }
-    return true;
-  });
+  bool ok;
+  if (grid) {
+    ok = m.map->ForEachSpan<float>(tile, [&](int x, int y, float* p, int n) {
+      const double sy = double(k) * (y - tile.y) / t;
+      for (int i = 0; i < n; ++i)
+        if (!SampleFloat(grid, double(k) * (x + i - tile.x) / t + ox, sy, p[i])) return !(interpFailed = true);
+      return true;
+    });
+  } else {
+    ok = m.map->ForEachSpan<std::byte>(tile, [&](int x, int y, std::byte* p, int n) {
+      const double sy = double(k) * (y - tile.y) / t;
+      for (int i = 0; i < n; ++i)
+        if (!LinInterp(src, double(k) * (x + i - tile.x) / t + ox, sy, p + size_t(i) * ps))
+          return !(interpFailed = true);
+      return true;
+    });
+  }
   m.RestoreScale();
   if (ok) return true;
   return run.Fail(interpFailed ? "LinInterp failed" : "SetPixel failed (#4)");
+}
+
+// The temporary map's floats when the map is a heightfield, else empty.
+SFlatPixels<const float> FloatGrid(const SSeamMap& m, CMapWrap& temp, const CMapBusyFlag& busy) {
+  if (!m.map->IsMapType(MAPTYPE_HF)) return {};
+  return temp.FlatPixels<const float>(busy);
 }
 
 // The progress window with a bar over the tiles; an abort shows at the next
@@ -134,20 +169,16 @@ bool CMapGroup::FixMosaicSeams(CMapWrap* map) {
   SSeamMap m;
   if (!CheckSeamMap(run, map, m)) return false;
   const int t = m.t, sh = std::min(2 * t, m.h);
-  // Two tile rows of the map, never saved: the cache holds them all.
+  // Two tile rows of the map.
   CMapWrap swap;
-  if (!swap.InitMosaic(m.w, sh, t, map->GetMapType(), map->GetMapName().c_str(),
-                       SwapMaster(*this, map->GetMapName()).c_str(), map->GetFormat(), map->GetHorizScale(), false,
-                       false) ||
-      !swap.SetMosaicCacheSize(std::max(2 * m.nx, 2)))
+  if (!swap.InitMap(m.w, sh, map->GetMapType(), map->GetHorizScale(), false))
     return run.Fail("cannot initialise temporary map");
+  CMapBusyFlag swapBusy(&swap);
+  const SFlatPixels<const float> grid = FloatGrid(m, swap, swapBusy);
   bool ok = true;
   {
     CMapBusyFlag busy(map);
-    if (!busy.IsTaken()) {
-      swap.DiscardMosaicTiles();
-      return run.Fail("map is busy");
-    }
+    if (!busy.IsTaken()) return run.Fail("map is busy");
     OpenTileProgress(run, "Fixing seams", m);
     for (int r = 0; ok && r < m.ny; ++r) {
       // The swap holds tile rows r and r + 1 of the map as they were: row r
@@ -159,11 +190,9 @@ bool CMapGroup::FixMosaicSeams(CMapWrap* map) {
       // otherwise bleed into the bottom of the last one.
       for (int k = rows; ok && k < sh; ++k) ok = CopyRows(run, *map, {0, m.h - 1, m.w, 1}, swap, 0, k, " (#3)");
       for (int q = 0; ok && q < m.nx; ++q)
-        ok = NextTile(run, q, r) && ResampleTile(run, m, q, r, swap, t + 1, q * t, 0);
+        ok = NextTile(run, q, r) && ResampleTile(run, m, q, r, swap, grid, t + 1, q * t);
     }
   }
-  swap.DiscardMosaicTiles();
-  swap.FreeMap(true);
   FinishSeams(m, true);
   if (!ok) return run.Fail("Operation aborted due to error");
   return true;
@@ -176,6 +205,8 @@ bool CMapGroup::FixMosaicSeamsUndo(CMapWrap* map) {
   CMapWrap tile;
   if (!tile.InitMap(m.t, m.t, map->GetMapType(), map->GetHorizScale(), false))
     return run.Fail("cannot initialise temporary map");
+  CMapBusyFlag tileBusy(&tile);
+  const SFlatPixels<const float> grid = FloatGrid(m, tile, tileBusy);
   bool ok = true;
   {
     CMapBusyFlag busy(map);
@@ -184,7 +215,7 @@ bool CMapGroup::FixMosaicSeamsUndo(CMapWrap* map) {
     for (int r = 0; ok && r < m.ny; ++r)
       for (int q = 0; ok && q < m.nx; ++q)
         ok = NextTile(run, q, r) && CopyRows(run, *map, m.Tile(q, r), tile, 0, 0, "") &&
-             ResampleTile(run, m, q, r, tile, m.t - 1, 0, 0);
+             ResampleTile(run, m, q, r, tile, grid, m.t - 1, 0);
   }
   FinishSeams(m, false);
   if (!ok) return run.Fail("Operation aborted due to error");

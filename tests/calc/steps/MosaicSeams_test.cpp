@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/steps/GenStepsTest.h"
+#include "maps/MapCopy.h"
 #include "maps/MapHelpers.h"
 #include "support/core/MsgsContain.h"
 #include "support/core/ReportCapture.h"
@@ -100,6 +101,69 @@ TEST_F(MosaicSeamsTest, FixAndUndoFollowTheirStretch) {
   const std::vector<float> undone = Pixels(*hf);
   EXPECT_NE(undone, before);
   EXPECT_LT(MaxDiff(undone, before), 2.0f);
+}
+
+// The heightfield's samples equal CMapWrap::LinInterp's, pixel for pixel,
+// on a field that is not linear and tiles cut at the edges: the fix samples
+// the two tile rows it holds (the map's last row repeated below the map),
+// the undo each tile.
+TEST_F(MosaicSeamsTest, HeightfieldSamplesEqualLinInterp) {
+  constexpr int T = 16, W = 40, H = 37;
+  auto field = [](int x, int y) { return float((x * 7919 + y * 104729) % 1000) * 0.37f + float(x * y) * 0.01f; };
+  CMapWrap* hf = Mosaic(W, H, T, field);
+  const std::vector<float> before = Pixels(*hf);
+  auto expectResampled = [&](const std::vector<float>& src, bool undo) {
+    const std::vector<float> got = Pixels(*hf);
+    for (int r = 0; r * T < H; ++r)
+      for (int q = 0; q * T < W; ++q) {
+        // The layer sampled: two tile rows of the map, or one tile.
+        const int sw = undo ? T : W, sh = undo ? T : std::min(2 * T, H), x0 = undo ? q * T : 0;
+        CMapWrap held;
+        ASSERT_TRUE(held.InitMap(sw, sh, MAPTYPE_HF, 1.0f, false));
+        for (int y = 0; y < sh; ++y)
+          for (int x = 0; x < sw; ++x) {
+            const int mx = std::min(x0 + x, W - 1), my = std::min(r * T + y, H - 1);
+            held.SetPixel(x, y, &src[size_t(my) * W + size_t(mx)]);
+          }
+        const int k = undo ? T - 1 : T + 1, ox = undo ? 0 : q * T;
+        for (int j = r * T; j < std::min((r + 1) * T, H); ++j)
+          for (int i = q * T; i < std::min((q + 1) * T, W); ++i) {
+            float want = 0;
+            ASSERT_TRUE(LinInterp(held, double(k) * (i - q * T) / T + ox, double(k) * (j - r * T) / T, &want));
+            ASSERT_EQ(got[size_t(j) * W + size_t(i)], want) << i << "," << j << (undo ? " undo" : " fix");
+          }
+      }
+  };
+  CReportCapture rep;
+  ASSERT_TRUE(group->FixMosaicSeams(hf));
+  expectResampled(before, false);
+  const std::vector<float> fixed = Pixels(*hf);
+  ASSERT_TRUE(group->FixMosaicSeamsUndo(hf));
+  expectResampled(fixed, true);
+  EXPECT_EQ(rep.AllErrors(), "");
+}
+
+// Other pixel types go through LinInterp itself: a byte mosaic's tiles of
+// 0, 100 and 200 meet in between.
+TEST_F(MosaicSeamsTest, ByteMosaicTilesMeet) {
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_BYTE, "tfb"), nullptr);
+  CMapWrap bytes;
+  ASSERT_TRUE(bytes.InitMosaic(48, 32, 16, MAPTYPE_BYTE, "Bytes", (Dir("seams/Bytes") + "/Bytes.mmf").c_str(),
+                               GetFormatByExt(nullptr, MAPTYPE_BYTE, "tfb"), 1.0f, false, true));
+  bytes.ForEachSpan<uint8_t>(bytes.GetRect(), [](int x, int, uint8_t* p, int n) {
+    for (int i = 0; i < n; ++i) p[i] = uint8_t((x + i) / 16 * 100);
+  });
+  CReportCapture rep;
+  ASSERT_TRUE(group->FixMosaicSeams(&bytes)) << rep.AllErrors();
+  uint8_t edge = 0, inner = 0;
+  ASSERT_TRUE(bytes.GetPixel(15, 5, &edge));
+  ASSERT_TRUE(bytes.GetPixel(3, 5, &inner));
+  EXPECT_GT(edge, 30);
+  EXPECT_LT(edge, 70);
+  EXPECT_EQ(inner, 0);
+  EXPECT_TRUE(bytes.GetMapFlag(MAPFLAG_SeamFixFlag));
+  ASSERT_TRUE(group->FixMosaicSeamsUndo(&bytes)) << rep.AllErrors();
+  EXPECT_FALSE(bytes.GetMapFlag(MAPFLAG_SeamFixFlag));
 }
 
 TEST_F(MosaicSeamsTest, FlatAltitudesStayExact) {
