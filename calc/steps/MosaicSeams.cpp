@@ -115,8 +115,30 @@ bool ResampleTile(CCalcRun& run, const SSeamMap& m, int q, int r, CMapWrap& src,
   if (grid) {
     ok = m.map->ForEachSpan<float>(tile, [&](int x, int y, float* p, int n) {
       const double sy = double(k) * (y - tile.y) / t;
-      for (int i = 0; i < n; ++i)
-        if (!SampleFloat(grid, double(k) * (x + i - tile.x) / t + ox, sy, p[i])) return !(interpFailed = true);
+      // The row's part of SampleFloat, once: inside the layer all four
+      // neighbours are there and the weights need no normalising.
+      const double yy = sy * grid.height / (grid.height + 1);
+      const int64_t y0 = int64_t(yy);
+      const double fy = yy - double(y0);
+      const bool rowInside = yy >= 0 && y0 + 1 < grid.height;
+      const float* r0 = rowInside ? grid.Row(int(y0)) : nullptr;
+      const float* r1 = rowInside ? grid.Row(int(y0 + 1)) : nullptr;
+      for (int i = 0; i < n; ++i) {
+        const double sx = double(k) * (x + i - tile.x) / t + ox;
+        const double xx = sx * grid.width / (grid.width + 1);
+        const int64_t x0 = int64_t(xx);
+        if (rowInside && xx >= 0 && x0 + 1 < grid.width) {
+          const double fx = xx - double(x0);
+          double v = 0.0;
+          v += (1.0 - fx) * (1.0 - fy) * double(r0[x0]);
+          v += fx * (1.0 - fy) * double(r0[x0 + 1]);
+          v += (1.0 - fx) * fy * double(r1[x0]);
+          v += fx * fy * double(r1[x0 + 1]);
+          p[i] = float(v / 1.0);
+        } else if (!SampleFloat(grid, sx, sy, p[i])) {
+          return !(interpFailed = true);
+        }
+      }
       return true;
     });
   } else {
