@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,11 +156,21 @@ bool ResampleTile(CCalcRun& run, const SSeamMap& m, int q, int r, CMapWrap& src,
   return run.Fail(interpFailed ? "LinInterp failed" : "SetPixel failed (#4)");
 }
 
-// The temporary map's floats when the map is a heightfield, else empty.
-SFlatPixels<const float> FloatGrid(const SSeamMap& m, CMapWrap& temp, const CMapBusyFlag& busy) {
-  if (!m.map->IsMapType(MAPTYPE_HF)) return {};
-  return temp.FlatPixels<const float>(busy);
-}
+// The temporary map the samples are taken from (w x h of the map's type),
+// held busy for the run, with its floats when the map is a heightfield.
+struct STempMap {
+  CMapWrap map;
+  std::optional<CMapBusyFlag> busy;
+  SFlatPixels<const float> grid;
+
+  bool Init(CCalcRun& run, const SSeamMap& m, int w, int h) {
+    if (!map.InitMap(w, h, m.map->GetMapType(), m.map->GetHorizScale(), false))
+      return run.Fail("cannot initialise temporary map");
+    busy.emplace(&map);
+    if (m.map->IsMapType(MAPTYPE_HF)) grid = map.FlatPixels<const float>(*busy);
+    return true;
+  }
+};
 
 // The progress window with a bar over the tiles; an abort shows at the next
 // tile.
@@ -192,11 +203,8 @@ bool CMapGroup::FixMosaicSeams(CMapWrap* map) {
   if (!CheckSeamMap(run, map, m)) return false;
   const int t = m.t, sh = std::min(2 * t, m.h);
   // Two tile rows of the map.
-  CMapWrap swap;
-  if (!swap.InitMap(m.w, sh, map->GetMapType(), map->GetHorizScale(), false))
-    return run.Fail("cannot initialise temporary map");
-  CMapBusyFlag swapBusy(&swap);
-  const SFlatPixels<const float> grid = FloatGrid(m, swap, swapBusy);
+  STempMap swap;
+  if (!swap.Init(run, m, m.w, sh)) return false;
   bool ok = true;
   {
     CMapBusyFlag busy(map);
@@ -206,13 +214,13 @@ bool CMapGroup::FixMosaicSeams(CMapWrap* map) {
       // The swap holds tile rows r and r + 1 of the map as they were: row r
       // is still untouched, the re-packing has reached row r - 1 only.
       const int rows = std::min(2 * t, m.h - r * t);
-      ok = CopyRows(run, *map, {0, r * t, m.w, rows}, swap, 0, 0, r == 0 ? " (#1)" : " (#3)");
+      ok = CopyRows(run, *map, {0, r * t, m.w, rows}, swap.map, 0, 0, r == 0 ? " (#1)" : " (#3)");
       // Below the map's last row the swap repeats that row, as LinInterp
       // does beyond its right edge; stale rows of an earlier tile row would
       // otherwise bleed into the bottom of the last one.
-      for (int k = rows; ok && k < sh; ++k) ok = CopyRows(run, *map, {0, m.h - 1, m.w, 1}, swap, 0, k, " (#3)");
+      for (int k = rows; ok && k < sh; ++k) ok = CopyRows(run, *map, {0, m.h - 1, m.w, 1}, swap.map, 0, k, " (#3)");
       for (int q = 0; ok && q < m.nx; ++q)
-        ok = NextTile(run, q, r) && ResampleTile(run, m, q, r, swap, grid, t + 1, q * t);
+        ok = NextTile(run, q, r) && ResampleTile(run, m, q, r, swap.map, swap.grid, t + 1, q * t);
     }
   }
   FinishSeams(m, true);
@@ -224,11 +232,8 @@ bool CMapGroup::FixMosaicSeamsUndo(CMapWrap* map) {
   CCalcRun run("CMapGroup::FixMosaicSeamsUndo");
   SSeamMap m;
   if (!CheckSeamMap(run, map, m)) return false;
-  CMapWrap tile;
-  if (!tile.InitMap(m.t, m.t, map->GetMapType(), map->GetHorizScale(), false))
-    return run.Fail("cannot initialise temporary map");
-  CMapBusyFlag tileBusy(&tile);
-  const SFlatPixels<const float> grid = FloatGrid(m, tile, tileBusy);
+  STempMap tile;
+  if (!tile.Init(run, m, m.t, m.t)) return false;
   bool ok = true;
   {
     CMapBusyFlag busy(map);
@@ -236,8 +241,8 @@ bool CMapGroup::FixMosaicSeamsUndo(CMapWrap* map) {
     OpenTileProgress(run, "Un-fixing seams", m);
     for (int r = 0; ok && r < m.ny; ++r)
       for (int q = 0; ok && q < m.nx; ++q)
-        ok = NextTile(run, q, r) && CopyRows(run, *map, m.Tile(q, r), tile, 0, 0, "") &&
-             ResampleTile(run, m, q, r, tile, grid, m.t - 1, 0);
+        ok = NextTile(run, q, r) && CopyRows(run, *map, m.Tile(q, r), tile.map, 0, 0, "") &&
+             ResampleTile(run, m, q, r, tile.map, tile.grid, m.t - 1, 0);
   }
   FinishSeams(m, false);
   if (!ok) return run.Fail("Operation aborted due to error");
