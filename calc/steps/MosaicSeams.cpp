@@ -10,10 +10,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "calc/CalcFrame.h"
-#include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "maps/MapCopy.h"
