@@ -154,6 +154,9 @@ class CMapWrap {
   bool SetMosaicCacheSize(int tiles);
   bool GetMosaicMap(CMosaicMap** ppMosaic);
   bool DiscardMosaicTiles();
+  // The unified scale of a mosaic (one altitude range for all its tiles);
+  // false for a flat layer or a mosaic that carries none.
+  bool GetGlobalMinMax(float& mn, float& mx) const;
   // The flat array when initialised; else reports and gives null.
   CSubMap* GetSubMap();
   void* GetDataPtr() const { return (m_init && !m_mosaic) ? m_flat->GetDataPtr() : nullptr; }

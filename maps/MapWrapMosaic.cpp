@@ -83,6 +83,10 @@ void CMapWrap::MosaicClearUnifiedScale() {
   if (m_pMosaic) m_pMosaic->ClearUnifiedScale();
 }
 
+bool CMapWrap::GetGlobalMinMax(float& mn, float& mx) const {
+  return m_mosaic && m_pMosaic && m_pMosaic->GetGlobalMinMax(&mn, &mx);
+}
+
 bool CMapWrap::MosaicGetGlobalMinMax(void* pMin, void* pMax) {
   float mn, mx;
   if (!m_pMosaic || !m_pMosaic->GetGlobalMinMax(&mn, &mx)) return false;

@@ -393,6 +393,15 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   static bool DM_GetMeanAltDiffByIndex(CMapWrap* dm, int64_t index, float& diff);
   static void DM_AddRoughnessBump(CMapWrap* dm, int x, int y, int r, int peak, int frac);
 
+  // ---- Mosaic seams (calc/steps/MosaicSeams.cpp) ----
+  // Re-samples every tile of a mosaic from its own pixels plus the first row
+  // and column of its neighbours, so that tiles used one by one meet at
+  // their edges; sets SeamFixFlag and saves the mosaic, also after an abort.
+  bool FixMosaicSeams(CMapWrap* map);
+  // Stretches the tiles back (not exactly: a fix and its undo lose detail)
+  // and clears SeamFixFlag.
+  bool FixMosaicSeamsUndo(CMapWrap* map);
+
   // ---- Operation flags ("Ops.%s" project settings) ----
   bool GetOpFlag(const char* name) const;
   bool SetOpFlag(const char* name, bool state);

@@ -74,13 +74,24 @@ bool ImportMosaic(CMapGroup& group, CMapWrap* hf, const std::string& path) {
   CFileConfig* format = formatVar->As<CFileConfig>();
   if (!format) return run.Fail("cannot get mosaic format data");
   // Tiles of a foreign format are written in the default heightfield
-  // format from now on.
+  // format from now on; their altitudes take the mosaic's unified scale.
   if (!format->HasFlag(FFF_NATIVE)) {
+    float gMin = 0.0f, gMax = 0.0f;
+    const bool unified = hf->GetGlobalMinMax(gMin, gMax);
     CVar* def = GetDefaultFormat("HF", MAPTYPE_HF);
     if (!def) return run.Fail("cannot get default mosaic format");
     format = def->As<CFileConfig>();
     if (!format) return run.Fail("cannot get mosaic format data (#2)");
     if (!hf->SetFormat(def)) return run.Fail("cannot get default mosaic format");
+    if (unified) {
+      WriteLogStr(StrFormat("CMapGroup::HF_ImportFromFile notification:\r\n - applying mosaic scaling of %fm...%fm",
+                            double(gMin), double(gMax))
+                      .c_str());
+      // The range is measured again from the tiles, not taken from the scale.
+      hf->InvalidateMinMax();
+      if (!calc_HF_ClampMap(hf, gMin, gMax, true) || !hf->SaveMosaic(false))
+        return run.Fail("cannot apply mosaic map scaling");
+    }
   }
   if (format->FileExt.empty()) return run.Fail("invalid mosaic format config object");
   SetActiveFormatFor("HF", MAPTYPE_HF, format->FileExt.c_str());

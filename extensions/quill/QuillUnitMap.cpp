@@ -1,6 +1,6 @@
 // Unit MemberFunc.map: operations on one map object, passed as the pair
 // (map, 60). The initialisers fail their statement when the map cannot be
-// initialised; the exports are bridges to the project.
+// initialised; the exports and the seam fix are bridges to the project.
 #include <cstdint>
 #include <string>
 
@@ -121,6 +121,29 @@ bool qfunc_map_ExportMosaic_int(CVar* rval, CVarList* args, CQuillBlock*) {
   return true;
 }
 
+// The seam fix and its undo: the project, the map by name, the result.
+bool SeamFixBridge(CVar* rval, CVarList* args, const char* fn, bool (CMapGroup::*op)(CMapWrap*)) {
+  auto fail = [fn](const char* reason) { return Fail(StrFormat("%s error: %s", fn, reason)); };
+  CMapGroup* group = GetMapGroup();
+  if (!group) return fail("cannot get group");
+  TypePtr pair{nullptr, 0};
+  if (!ReadArg(args, "pMap", pair)) return fail("error retrieving pMap argument");
+  CMapWrap* map = MapOf(pair);
+  if (!map) return fail("pointer to map is incorrect type");
+  bool* result = Result<bool>(rval);
+  if (!result) return fail("cannot get return value data");
+  *result = (group->*op)(map);
+  return true;
+}
+
+bool qfunc_map_mosaic_SeamFix(CVar* rval, CVarList* args, CQuillBlock*) {
+  return SeamFixBridge(rval, args, "qfunc_map_mosaic_SeamFix", &CMapGroup::FixMosaicSeams);
+}
+
+bool qfunc_map_mosaic_SeamFixUndo(CVar* rval, CVarList* args, CQuillBlock*) {
+  return SeamFixBridge(rval, args, "qfunc_map_mosaic_SeamFixUndo", &CMapGroup::FixMosaicSeamsUndo);
+}
+
 }  // namespace
 
 bool qfunc_map_Register() {
@@ -165,6 +188,8 @@ bool qfunc_map_Register() {
         {VarID_int, "TileSize"},
         {VarID_int, "nxNew"},
         {VarID_int, "nyNew"}}},
+      {"MemberFunc.map.mosaic_SeamFix", qfunc_map_mosaic_SeamFix, VarID_bool, {{VarID_typeptr, "pMap"}}},
+      {"MemberFunc.map.mosaic_SeamFixUndo", qfunc_map_mosaic_SeamFixUndo, VarID_bool, {{VarID_typeptr, "pMap"}}},
   });
 }
 

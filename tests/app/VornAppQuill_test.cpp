@@ -19,7 +19,7 @@ int CountDefinitions(const CVarList& list) {
   return count;
 }
 
-// Start-up initialises the engine: the 41 definitions and the program list
+// Start-up initialises the engine: the 43 definitions and the program list
 // lie in the settings tree, and the engine is the installed one.
 TEST_F(AppTest, StartUpInitialisesTheEngine) {
   EXPECT_EQ(GetQuillEngine(), &App().GetQuill());
@@ -27,7 +27,7 @@ TEST_F(AppTest, StartUpInitialisesTheEngine) {
     CSettingsTree::CLock lock(App().GetSettings());
     const CVarList* defs = App().AppVarList.FindData<CVarList>("QuillScript.FuncDef");
     ASSERT_NE(defs, nullptr);
-    EXPECT_EQ(CountDefinitions(*defs), 41);
+    EXPECT_EQ(CountDefinitions(*defs), 43);
     EXPECT_NE(App().AppVarList.FindData<CVarList>("QuillScript.Scripts"), nullptr);
   }
   CQuillProgram* program = nullptr;

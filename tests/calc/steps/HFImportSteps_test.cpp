@@ -5,6 +5,7 @@
 
 #include "calc/steps/GenStepsTest.h"
 #include "core/settings/SettingsTree.h"
+#include "maps/MosaicMap.h"
 #include "support/core/MsgsContain.h"
 #include "support/core/ReportCapture.h"
 
@@ -63,6 +64,48 @@ TEST_F(HFImportTest, FailedFileImportLeavesNoProject) {
   EXPECT_FALSE(group->HF_ImportFromFile((Dir("import") + "/missing.hfz").c_str()));
   EXPECT_TRUE(MsgsContain(rep.Errors(), "CMapGroup::HF_ImportFromFile error:\r\n - call to LoadMapFile failed"));
   EXPECT_FALSE(group->IsProjectInit());
+}
+
+// A mosaic of grey tiles (0 .. 100) with the unified scale -50 .. 450: tiles
+// of a foreign format take that scale on import, native tiles stay as they
+// are.
+TEST_F(HFImportTest, MosaicImportRescalesForeignTilesOnly) {
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfg", FFF_ALL & ~FFF_NATIVE), nullptr);
+  struct SCase {
+    const char* ext;
+    float lo, hi;
+    const char* activeExt;
+  };
+  for (const SCase& c : {SCase{"hfg", -50.0f, 450.0f, "hfz"}, SCase{"hfz", 0.0f, 100.0f, "hfz"}}) {
+    SCOPED_TRACE(c.ext);
+    const std::string master = Dir(std::string("mosaic_") + c.ext) + "/grey.mmf";
+    {
+      CMapWrap m;
+      ASSERT_TRUE(m.InitMosaic(40, 24, 16, MAPTYPE_HF, "grey", master.c_str(),
+                               GetFormatByExt(nullptr, MAPTYPE_HF, c.ext), 2.0f, false, true));
+      Fill(m, [](int x, int y) { return float(x + y) * 100.0f / 62.0f; });
+      CMosaicMap* mosaic = nullptr;
+      ASSERT_TRUE(m.GetMosaicMap(&mosaic));
+      mosaic->SetGlobalMinMax(-50.0f, 450.0f);
+      ASSERT_TRUE(m.SaveMosaic(true));
+    }
+    CReportCapture rep;
+    ASSERT_TRUE(group->HF_ImportFromFile(master.c_str())) << rep.AllErrors();
+    CMapWrap* hf = HF();
+    ASSERT_TRUE(hf->GetMosaicFlag());
+    EXPECT_NEAR(At(*hf, 0, 0), c.lo, 1e-3);
+    EXPECT_NEAR(At(*hf, 39, 23), c.hi, 1e-3);
+    EXPECT_EQ(MsgsContain(rep.Logs(),
+                          "CMapGroup::HF_ImportFromFile notification:\r\n - applying mosaic scaling of "
+                          "-50.000000m...450.000000m"),
+              c.lo != 0.0f);
+    CFileConfig* active = hf->GetFormat() ? hf->GetFormat()->As<CFileConfig>() : nullptr;
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->FileExt, c.activeExt);
+    int32_t nx = 0;
+    EXPECT_TRUE(group->GetSetting("HF.nx", nx));
+    EXPECT_EQ(nx, 40);
+  }
 }
 
 TEST_F(HFImportTest, ImageGreyScaleMapping) {

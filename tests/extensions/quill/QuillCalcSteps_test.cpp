@@ -89,5 +89,46 @@ TEST_F(QuillTest, CalcStepBuiltIns) {
       false);
 }
 
+TEST_F(QuillTest, SeamFixBuiltInsCheckTheirMap) {
+  RunCases(
+      {
+          {"MemberFunc.map.mosaic_SeamFix with a pair of another type",
+           [](QuillTest& t) {
+             int value = 0;
+             t.Set(t.Call(t.NewProgram(), "MemberFunc.map.mosaic_SeamFix"), "pMap", TypePtr{&value, VarID_int});
+             return t.engine.ExecuteProgram("P", false);
+           },
+           false,
+           {"qfunc_map_mosaic_SeamFix error: pointer to map is incorrect type"}},
+          {"MemberFunc.map.mosaic_SeamFixUndo with a null map",
+           [](QuillTest& t) {
+             t.Set(t.Call(t.NewProgram(), "MemberFunc.map.mosaic_SeamFixUndo"), "pMap", TypePtr{nullptr, VarID_map});
+             return t.engine.ExecuteProgram("P", false);
+           },
+           false,
+           {"qfunc_map_mosaic_SeamFixUndo error: pointer to map is incorrect type"}},
+          {"MemberFunc.map.mosaic_SeamFix of a flat map: result false, the program goes on",
+           [](QuillTest& t) {
+             CMapWrap* hf = nullptr;
+             EXPECT_TRUE(GetOrCreateMap("HF", &hf));
+             EXPECT_TRUE(hf->InitMap(4, 4, MAPTYPE_HF, 1.0f, false));
+             CQuillBlock* main = t.NewProgram();
+             CQuillFunc* call = t.Call(main, "MemberFunc.map.mosaic_SeamFix");
+             t.Set<std::string>(t.Nest(call, 0, "Project.proj_GetMap_TP"), "MapName", "HF");
+             t.Set<std::string>(t.Call(main, "Core.AppError"), "MsgStr", "went on");
+             return t.engine.ExecuteProgram("P", false);
+           },
+           true,
+           {"CMapGroup::FixMosaicSeams error:\r\n - map not mosaic", "went on"},
+           [](QuillTest&) {
+             CMapWrap* hf = nullptr;
+             ASSERT_TRUE(GetMap("HF", &hf));
+             EXPECT_FALSE(hf->GetMapFlag(MAPFLAG_SeamFixFlag));
+             hf->FreeMap(true);
+           }},
+      },
+      false);
+}
+
 }  // namespace
 }  // namespace vorn

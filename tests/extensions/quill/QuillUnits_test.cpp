@@ -529,7 +529,7 @@ TEST_F(QuillUnitsTest, WizardRoad) {
   EXPECT_EQ(exported.GetHeight(), 16);
 }
 
-// The 35 definitions, unit by unit, with their return types.
+// The 43 definitions, unit by unit, with their return types.
 TEST_F(QuillUnitsTest, Definitions) {
   struct SDef {
     const char* name;
@@ -569,6 +569,8 @@ TEST_F(QuillUnitsTest, Definitions) {
       {"MemberFunc.map.InitMosaic", VarID_bool},
       {"MemberFunc.map.Export_int", VarID_bool},
       {"MemberFunc.map.ExportMosaic_int", VarID_bool},
+      {"MemberFunc.map.mosaic_SeamFix", VarID_bool},
+      {"MemberFunc.map.mosaic_SeamFixUndo", VarID_bool},
       {"Calc.calc_HF_Resample", VarID_bool},
       {"Calc.calc_DM_CreateFromHF", VarID_bool},
       {"Project.proj_ImportHF", VarID_bool},
@@ -578,7 +580,7 @@ TEST_F(QuillUnitsTest, Definitions) {
       {"Calc.calc_HF_ClipRange", VarID_bool},
       {"Var.var_EditUI", VarID_bool},
   };
-  EXPECT_EQ(std::size(defs), 41u);
+  EXPECT_EQ(std::size(defs), 43u);
   for (const SDef& d : defs) {
     CQuillFunc* def = nullptr;
     ASSERT_TRUE(CQuillEngine::GetFunctionPrototype(d.name, nullptr, &def)) << d.name;
@@ -599,7 +601,7 @@ TEST_F(QuillUnitsTest, Definitions) {
   };
   CSettingsTree::CLock lock(fx.Settings());
   walk(*fx.Settings().AppVarList.FindData<CVarList>("QuillScript.FuncDef"));
-  EXPECT_EQ(count, 41);
+  EXPECT_EQ(count, 43);
 }
 
 }  // namespace
