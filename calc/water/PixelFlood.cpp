@@ -36,21 +36,9 @@ uint8_t WaterShoreType(uint8_t waterType) {
   }
 }
 
-int calc_WM_TestPixelFlood(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int x, int y, uint8_t waterType,
-                           float level, bool test, uint16_t waterId, bool seedRule) {
-  if (!pHF) return ReportError("calc_WM_TestPixelFlood error:\r\n - invalid pHF argument"), -4;
-  if (!pWM) return ReportError("calc_WM_TestPixelFlood error:\r\n - invalid pWM argument"), -4;
-  if (!pTestWM) return ReportError("calc_WM_TestPixelFlood error:\r\n - invalid pTestWM argument"), -4;
-  if (!pHF->CheckCoords(x, y)) return 0;
-  float h = 0;
-  WMpxl wm{};
-  AuxWMpxl aux{};
-  if (!pHF->GetPixel(x, y, &h)) return ReportError("calc_WM_TestPixelFlood error:\r\ncannot retrieve HF pixel"), -4;
-  if (!pWM->GetPixel(x, y, &wm)) return ReportError("calc_WM_TestPixelFlood error:\r\ncannot retrieve WM pixel"), -4;
-  if (!pTestWM->GetPixel(x, y, &aux)) {
-    ReportError("calc_WM_TestPixelFlood error:\r\ncannot retrieve TestWM pixel");
-    return -4;
-  }
+int WM_ApplyFloodRule(float h, WMpxl& wm, AuxWMpxl& aux, uint8_t waterType, float level, bool test, uint16_t waterId,
+                      bool seedRule, uint8_t& wrote) {
+  wrote = 0;
   if (waterType == 0) return 0;
   const bool dry = h > level;
   const EAllow w = MayTake(wm.Type, wm.Level, waterType, level);
@@ -68,14 +56,37 @@ int calc_WM_TestPixelFlood(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int 
     aux.TestType = written;
     aux.FloodState = state;
     aux.Level = level;
-    return pTestWM->SetPixel(x, y, &aux) ? 1 : -4;
+    wrote = kFloodWroteAux;
+    return 1;
   }
   if (w != EAllow::Yes) return 0;
   wm.WaterID = waterId;
   wm.Type = written;
   wm.Level = level;
-  if (!pWM->SetPixel(x, y, &wm)) return -4;
   aux.FloodState = state;
+  wrote = kFloodWroteWM | kFloodWroteAux;
+  return 1;
+}
+
+int calc_WM_TestPixelFlood(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int x, int y, uint8_t waterType,
+                           float level, bool test, uint16_t waterId, bool seedRule) {
+  if (!pHF) return ReportError("calc_WM_TestPixelFlood error:\r\n - invalid pHF argument"), -4;
+  if (!pWM) return ReportError("calc_WM_TestPixelFlood error:\r\n - invalid pWM argument"), -4;
+  if (!pTestWM) return ReportError("calc_WM_TestPixelFlood error:\r\n - invalid pTestWM argument"), -4;
+  if (!pHF->CheckCoords(x, y)) return 0;
+  float h = 0;
+  WMpxl wm{};
+  AuxWMpxl aux{};
+  if (!pHF->GetPixel(x, y, &h)) return ReportError("calc_WM_TestPixelFlood error:\r\ncannot retrieve HF pixel"), -4;
+  if (!pWM->GetPixel(x, y, &wm)) return ReportError("calc_WM_TestPixelFlood error:\r\ncannot retrieve WM pixel"), -4;
+  if (!pTestWM->GetPixel(x, y, &aux)) {
+    ReportError("calc_WM_TestPixelFlood error:\r\ncannot retrieve TestWM pixel");
+    return -4;
+  }
+  uint8_t wrote = 0;
+  const int r = WM_ApplyFloodRule(h, wm, aux, waterType, level, test, waterId, seedRule, wrote);
+  if (r <= 0) return r;
+  if ((wrote & kFloodWroteWM) && !pWM->SetPixel(x, y, &wm)) return -4;
   return pTestWM->SetPixel(x, y, &aux) ? 1 : -4;
 }
 

@@ -87,7 +87,9 @@ TEST_P(WaterPinTest, StepMakesThePinnedWater) {
         ASSERT_TRUE(Map("DM")->SetPixel(x, y, &cell));
       }
     // A sea below 0 m first: lake floods that reach it are refused.
-    if (c.step == EPinStep::PlaneThenLakes) ASSERT_TRUE(group->WM_FloodPlane(10, 0.0f));
+    if (c.step == EPinStep::PlaneThenLakes) {
+      ASSERT_TRUE(group->WM_FloodPlane(10, 0.0f));
+    }
     ASSERT_TRUE(group->WM_FloodLakes()) << ::testing::PrintToString(rec.Errors());
     EXPECT_GT(CountType(30), 0);
   }
