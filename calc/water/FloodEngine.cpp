@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "calc/water/FloodRule.h"
 #include "calc/water/WaterCalc.h"
 #include "core/Report.h"
 #include "maps/MapSpans.h"
@@ -121,18 +122,30 @@ class CFloodWindow {
            aux->ForEachSpan<const AuxWMpxl>(r, into(m_aux));
   }
 
-  // Writes back every pixel that changed.
+  // Writes back every pixel that changed: the test pixels by rows of the
+  // window (a row without changes is left alone), the water pixels one by
+  // one (only direct floods change them).
   bool Flush(CMapWrap* wm, CMapWrap* aux) {
     bool ok = true;
-    for (int ly = -1; ly <= m_b.h; ++ly)
+    for (int ly = -1; ly <= m_b.h; ++ly) {
+      bool rowDirty = false;
       for (int lx = -1; lx <= m_b.w; ++lx) {
         const size_t i = Index(lx, ly);
-        const uint8_t f = m_flags[i];
-        if (!(f & (kDirtyWM | kDirtyAux))) continue;
-        const int x = m_b.x0 + lx, y = m_b.y0 + ly;
-        if ((f & kDirtyWM) && !wm->SetPixel(x, y, &m_wm[i])) ok = false;
-        if ((f & kDirtyAux) && !aux->SetPixel(x, y, &m_aux[i])) ok = false;
+        rowDirty |= (m_flags[i] & kDirtyAux) != 0;
+        if ((m_flags[i] & kDirtyWM) && !wm->SetPixel(m_b.x0 + lx, m_b.y0 + ly, &m_wm[i])) ok = false;
       }
+      if (!rowDirty) continue;
+      // The row's part inside the map.
+      int x1 = m_b.x0 - 1, x2 = m_b.x0 + m_b.w;
+      if (!m_b.wrap) x1 = std::max(x1, 0), x2 = std::min(x2, m_b.width - 1);
+      const int y = m_b.y0 + ly;
+      ok = aux->ForEachSpan<AuxWMpxl>({x1, y, x2 - x1 + 1, 1}, [&](int x, int, AuxWMpxl* p, int n) {
+        for (int k = 0; k < n; ++k) {
+          const size_t i = Index(x + k - m_b.x0, ly);
+          if (m_flags[i] & kDirtyAux) p[k] = m_aux[i];
+        }
+      }) && ok;
+    }
     return ok;
   }
 
@@ -348,6 +361,38 @@ bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const 
   const int s = std::max(1, int(pByteMap->GetHorizScale()));
   const int width = pWM->GetWidth(), height = pWM->GetHeight();
   const int nbx = pByteMap->GetWidth(), nby = pByteMap->GetHeight();
+  // The water pixel is read where the flood's own pixels are known by it,
+  // or where it is written.
+  const bool needWM = !test || (c.mode == CMapGroup::kFloodTestCommit && !c.rejected);
+  // The marks of one pixel: aux changes in place when the pixel belongs to
+  // the flood (true). A water pixel that cannot be read is reported; with
+  // no readFailure text it also ends the pass (stop).
+  const auto clearPixel = [&](int x, int y, AuxWMpxl& aux, bool& stop) {
+    if (aux.FloodState != kFloodStateFront && aux.FloodState != kFloodStateSettled) return false;
+    WMpxl wm{};
+    if (needWM && !pWM->GetPixel(x, y, &wm)) {
+      ReportError(readFailure ? readFailure : "WM_FloodLake error:\r\n - pWM->GetPixel returned false");
+      stop = !readFailure;
+      return false;
+    }
+    const bool mine = test ? (aux.TestType == c.waterType || aux.TestType == shoreType)
+                           : ((wm.Type == c.waterType || wm.Type == shoreType) && wm.WaterID == uint16_t(c.waterId));
+    if (!mine) return false;
+    if (c.rejected) {
+      aux.TestType = test ? c.failType : 0;
+    } else {
+      if (c.mode == CMapGroup::kFloodTestCommit) {
+        wm.WaterID = uint16_t(c.waterId);
+        wm.Type = aux.TestType;
+        wm.Level = c.level;
+        pWM->SetPixel(x, y, &wm);
+      }
+      aux.TestType = 0;
+    }
+    aux.Level = 0.0f;
+    aux.FloodState = kFloodStateNone;
+    return true;
+  };
   // Each pixel is handled on its own, so the order of the blocks does not
   // matter; only blocks inside the rectangle can hold the flood.
   for (int by = rect[2] / s; by <= rect[3] / s && by < nby; ++by) {
@@ -360,40 +405,31 @@ bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const 
       if (state == kBlockUntouched) continue;
       const int px1 = std::max(bx * s, rect[0]), px2 = std::min({bx * s + s - 1, rect[1], width - 1});
       const int py1 = std::max(by * s, rect[2]), py2 = std::min({by * s + s - 1, rect[3], height - 1});
+      if (px1 > px2 || py1 > py2) continue;
+      bool stop = false;
+      const auto walked = pTestWM->ForEachSpan<AuxWMpxl>({px1, py1, px2 - px1 + 1, py2 - py1 + 1},
+                                                         [&](int x, int y, AuxWMpxl* p, int n) {
+                                                           for (int k = 0; k < n && !stop; ++k)
+                                                             clearPixel(x + k, y, p[k], stop);
+                                                           return !stop;
+                                                         });
+      if (stop) return false;
+      if (walked) continue;
+      // The test map's tile could not be had: pixel by pixel, reporting
+      // each pixel that cannot be read.
       for (int y = py1; y <= py2; ++y) {
         for (int x = px1; x <= px2; ++x) {
-          WMpxl wm{};
           AuxWMpxl aux{};
-          const bool gotWM = pWM->GetPixel(x, y, &wm);
-          const bool gotAux = gotWM && pTestWM->GetPixel(x, y, &aux);
-          if (!gotAux) {
+          if (!pTestWM->GetPixel(x, y, &aux)) {
             if (readFailure) {
               ReportError(readFailure);
               continue;
             }
-            ReportError(gotWM ? "WM_FloodLake error:\r\n - pAuxWM->GetPixel returned false"
-                              : "WM_FloodLake error:\r\n - pWM->GetPixel returned false");
+            ReportError("WM_FloodLake error:\r\n - pAuxWM->GetPixel returned false");
             return false;
           }
-          if (aux.FloodState != kFloodStateFront && aux.FloodState != kFloodStateSettled) continue;
-          const bool mine =
-              test ? (aux.TestType == c.waterType || aux.TestType == shoreType)
-                   : ((wm.Type == c.waterType || wm.Type == shoreType) && wm.WaterID == uint16_t(c.waterId));
-          if (!mine) continue;
-          if (c.rejected) {
-            aux.TestType = test ? c.failType : 0;
-          } else {
-            if (c.mode == CMapGroup::kFloodTestCommit) {
-              wm.WaterID = uint16_t(c.waterId);
-              wm.Type = aux.TestType;
-              wm.Level = c.level;
-              pWM->SetPixel(x, y, &wm);
-            }
-            aux.TestType = 0;
-          }
-          aux.Level = 0.0f;
-          aux.FloodState = kFloodStateNone;
-          pTestWM->SetPixel(x, y, &aux);
+          if (clearPixel(x, y, aux, stop)) pTestWM->SetPixel(x, y, &aux);
+          if (stop) return false;
         }
       }
     }

@@ -10,8 +10,6 @@
 // neighbours still to test), 2 settled.
 #include <cstdint>
 
-#include "maps/PixelRecords.h"
-
 namespace vorn {
 
 class CMapWrap;
@@ -32,12 +30,9 @@ inline constexpr uint8_t kWaterTableType = 90;
 int calc_WM_TestPixelFlood(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int x, int y, uint8_t waterType,
                            float level, bool test, uint16_t waterId, bool seedRule);
 
-// The same rule on pixels already read: h the ground, wm and aux the water
-// and test pixels, changed only when the pixel floods (1); wrote tells
-// which of the two changed (kFloodWrote* bits).
+// Which pixels the rule on pixels already read (calc/water/FloodRule.h)
+// changed.
 enum : uint8_t { kFloodWroteWM = 1, kFloodWroteAux = 2 };
-int WM_ApplyFloodRule(float h, WMpxl& wm, AuxWMpxl& aux, uint8_t waterType, float level, bool test, uint16_t waterId,
-                      bool seedRule, uint8_t& wrote);
 
 // Shore code of a water type (11, 21, 31), or 0 for another type.
 uint8_t WaterShoreType(uint8_t waterType);
