@@ -8,27 +8,13 @@
 #include <cstring>
 
 #include "calc/water/WaterFixture.h"
+#include "support/maps/ValueNoiseField.h"
 
 namespace vorn {
 namespace {
 
 // Value noise in three octaves, about -60 .. 60 m; hills of about 32 px.
-float Hash(int x, int y) {
-  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return float((h ^ (h >> 16)) & 0xffff) / 65535.0f * 2.0f - 1.0f;
-}
-float Noise(float x, float y) {
-  const int ix = int(std::floor(x)), iy = int(std::floor(y));
-  const float fx = x - float(ix), fy = y - float(iy);
-  const float a = Hash(ix, iy), b = Hash(ix + 1, iy), c = Hash(ix, iy + 1), d = Hash(ix + 1, iy + 1);
-  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
-}
-float Terrain(int x, int y) {
-  float v = 0, amp = 40, freq = 1.0f / 32;
-  for (int o = 0; o < 3; ++o, amp *= 0.5f, freq *= 2) v += amp * Noise(float(x) * freq, float(y) * freq);
-  return v;
-}
+float Terrain(int x, int y) { return ValueNoiseTerrain(x, y, 3, 1.0f / 32); }
 
 // FNV-1a over the water pixels, row by row, then the records in list order.
 uint64_t WaterDigest(CMapWrap* wm) {
