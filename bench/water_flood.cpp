@@ -35,6 +35,7 @@
 #include "maps/PixelRecords.h"
 #include "maps/formats/FormatDriver.h"
 #include "project/MapGroup.h"
+#include "tests/support/maps/ValueNoiseField.h"
 
 namespace {
 
@@ -54,22 +55,7 @@ SWorld& World() {
 }
 
 // Value noise in four octaves, about -60 .. 60 m.
-float Hash(int x, int y) {
-  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return float((h ^ (h >> 16)) & 0xffff) / 65535.0f * 2.0f - 1.0f;
-}
-float Noise(float x, float y) {
-  const int ix = int(std::floor(x)), iy = int(std::floor(y));
-  const float fx = x - float(ix), fy = y - float(iy);
-  const float a = Hash(ix, iy), b = Hash(ix + 1, iy), c = Hash(ix, iy + 1), d = Hash(ix + 1, iy + 1);
-  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
-}
-float Terrain(int x, int y) {
-  float v = 0, amp = 40, freq = 1.0f / 128;
-  for (int o = 0; o < 4; ++o, amp *= 0.5f, freq *= 2) v += amp * Noise(float(x) * freq, float(y) * freq);
-  return v;
-}
+float Terrain(int x, int y) { return ValueNoiseTerrain(x, y, 4, 1.0f / 128); }
 
 // The peer: priority-flood depression fill from the map's edge.
 double PriorityFill(const std::vector<float>& h, int n) {

@@ -154,13 +154,13 @@ bool CMapGroup::AutoComplete() {
     }
     shown = step.map;
   }
+  bool beep = false;
   if (CSettingsTree* tree = GetSettingsTree()) {
-    bool beep = false;
     if (!tree->GetAppValueT("Local.Calc.AutoComplete.BeepWhenDone", beep))
       tree->SetAppValueT("Local.Calc.AutoComplete.BeepWhenDone", beep);
-    if (beep) WriteLogStr("AutoComplete done");
   }
   CHostUiCall ui;
+  if (beep) ui->InfoBeep();
   if (shown && ui->HasView()) ui->ShowMap(shown, true, false);
   return true;
 }

@@ -53,6 +53,12 @@ bool CGuiHostUi::ForceShutdown() {
   return true;
 }
 
+void CGuiHostUi::InfoBeep() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+}
+
 void* CGuiHostUi::GetAppIcon() {
   if (m_icon.isNull()) m_icon = QApplication::windowIcon();
   return &m_icon;

@@ -28,6 +28,8 @@ class CGuiHostUi : public CHeadlessUi {
   // Closes the main windows on the GUI thread (queued from any thread);
   // closing the main window runs the orderly exit.
   bool ForceShutdown() override;
+  // QApplication::beep on the GUI thread (queued from any thread).
+  void InfoBeep() override;
 
   // The main window the handles and dialogs belong to (null: none yet).
   void SetMainWindow(QWidget* window) { m_main = window; }

@@ -4,12 +4,16 @@
 // tiles of the mosaic maps; within a block repeated raster passes carry the
 // front, so no queue of pixels is kept.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
+#include "calc/water/FloodRule.h"
 #include "calc/water/WaterCalc.h"
 #include "core/Report.h"
+#include "maps/MapSpans.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
@@ -68,6 +72,286 @@ SFloodTiles FloodTilesOf(CMapWrap* wm, CMapWrap* test) {
 
 bool AllInit(CMapWrap* a, CMapWrap* b, CMapWrap* c) { return a && b && c && a->IsInit() && b->IsInit() && c->IsInit(); }
 
+// One block of a flood: its first pixel, its cut size and the map's.
+struct SBlock {
+  int x0, y0, w, h;
+  int width, height;
+  bool wrap;
+};
+
+bool IsFront(const WMpxl& wm, const AuxWMpxl& aux) {
+  return aux.FloodState == kFloodStateFront && (wm.Type != 0 || aux.TestType != 0);
+}
+
+// The pixels of a block and of the ring around it, read once into arrays:
+// the block flood then works on plain memory and writes back what changed.
+// It serves maps of one size and wrap flag whose ring does not wrap onto
+// the block itself.
+class CFloodWindow {
+ public:
+  explicit CFloodWindow(const SBlock& b) : m_b(b), m_stride(b.w + 2) {}
+
+  bool Load(CMapWrap* hf, CMapWrap* wm, CMapWrap* aux) {
+    const SBlock& b = m_b;
+    for (CMapWrap* m : {hf, aux})
+      if (m->GetWidth() != b.width || m->GetHeight() != b.height || m->GetWrapFlag() != b.wrap) return false;
+    if (hf->GetPixelSize() != int(sizeof(float)) || wm->GetPixelSize() != int(sizeof(WMpxl)) ||
+        aux->GetPixelSize() != int(sizeof(AuxWMpxl)))
+      return false;
+    if (b.wrap && (b.width < b.w + 2 || b.height < b.h + 2)) return false;
+    const size_t n = size_t(m_stride) * size_t(b.h + 2);
+    m_hf.resize(n);
+    m_wm.resize(n);
+    m_aux.resize(n);
+    m_flags.assign(n, 0);
+    // The ring's part inside the map (all of it on a wrapping map).
+    SPixelRect r{b.x0 - 1, b.y0 - 1, b.w + 2, b.h + 2};
+    if (!b.wrap) {
+      const int x1 = std::max(r.x, 0), y1 = std::max(r.y, 0);
+      const int x2 = std::min(b.x0 + b.w + 1, b.width), y2 = std::min(b.y0 + b.h + 1, b.height);
+      r = {x1, y1, x2 - x1, y2 - y1};
+    }
+    const auto into = [this, &b](auto& dst) {
+      return [this, &b, out = dst.data()](int x, int y, const auto* p, int cnt) {
+        const size_t i = Index(x - b.x0, y - b.y0);
+        std::copy(p, p + cnt, out + i);
+        std::fill(m_flags.begin() + ptrdiff_t(i), m_flags.begin() + ptrdiff_t(i) + cnt, uint8_t(kInside));
+      };
+    };
+    return hf->ForEachSpan<const float>(r, into(m_hf)) && wm->ForEachSpan<const WMpxl>(r, into(m_wm)) &&
+           aux->ForEachSpan<const AuxWMpxl>(r, into(m_aux));
+  }
+
+  // Writes back every pixel that changed: the test pixels by rows of the
+  // window (a row without changes is left alone), the water pixels one by
+  // one (only direct floods change them).
+  bool Flush(CMapWrap* wm, CMapWrap* aux) {
+    bool ok = true;
+    for (int ly = -1; ly <= m_b.h; ++ly) {
+      bool rowDirty = false;
+      for (int lx = -1; lx <= m_b.w; ++lx) {
+        const size_t i = Index(lx, ly);
+        rowDirty |= (m_flags[i] & kDirtyAux) != 0;
+        if ((m_flags[i] & kDirtyWM) && !wm->SetPixel(m_b.x0 + lx, m_b.y0 + ly, &m_wm[i])) ok = false;
+      }
+      if (!rowDirty) continue;
+      // The row's part inside the map.
+      int x1 = m_b.x0 - 1, x2 = m_b.x0 + m_b.w;
+      if (!m_b.wrap) x1 = std::max(x1, 0), x2 = std::min(x2, m_b.width - 1);
+      const int y = m_b.y0 + ly;
+      ok = aux->ForEachSpan<AuxWMpxl>({x1, y, x2 - x1 + 1, 1}, [&](int x, int, AuxWMpxl* p, int n) {
+        for (int k = 0; k < n; ++k) {
+          const size_t i = Index(x + k - m_b.x0, ly);
+          if (m_flags[i] & kDirtyAux) p[k] = m_aux[i];
+        }
+      }) && ok;
+    }
+    return ok;
+  }
+
+  bool Get(int lx, int ly, WMpxl& wm, AuxWMpxl& aux) {
+    const size_t i = Index(lx, ly);
+    wm = m_wm[i];
+    aux = m_aux[i];
+    return true;
+  }
+  int Test(int lx, int ly, uint8_t type, float level, bool test, uint16_t id) {
+    const size_t i = Index(lx, ly);
+    if (!(m_flags[i] & kInside)) return 0;
+    uint8_t wrote = 0;
+    const int r = WM_ApplyFloodRule(m_hf[i], m_wm[i], m_aux[i], type, level, test, id, false, wrote);
+    if (wrote & kFloodWroteWM) m_flags[i] |= kDirtyWM;
+    if (wrote & kFloodWroteAux) m_flags[i] |= kDirtyAux;
+    return r;
+  }
+  bool Settle(int lx, int ly) {
+    const size_t i = Index(lx, ly);
+    m_aux[i].FloodState = kFloodStateSettled;
+    m_flags[i] |= kDirtyAux;
+    return true;
+  }
+  // The block pixel a neighbour at local (lx, ly) is, if any.
+  bool InBlock(int lx, int ly, int& bx, int& by) const {
+    bx = lx;
+    by = ly;
+    return lx >= 0 && ly >= 0 && lx < m_b.w && ly < m_b.h;
+  }
+
+ private:
+  enum : uint8_t { kInside = 1, kDirtyWM = 2, kDirtyAux = 4 };
+  size_t Index(int lx, int ly) const { return size_t(ly + 1) * size_t(m_stride) + size_t(lx + 1); }
+
+  SBlock m_b;
+  int m_stride;
+  std::vector<float> m_hf;
+  std::vector<WMpxl> m_wm;
+  std::vector<AuxWMpxl> m_aux;
+  std::vector<uint8_t> m_flags;
+};
+
+// The same pixels read and written one by one on the maps, for any maps.
+class CFloodDirect {
+ public:
+  CFloodDirect(const SBlock& b, CMapWrap* hf, CMapWrap* wm, CMapWrap* aux) : m_b(b), m_hf(hf), m_wm(wm), m_aux(aux) {}
+
+  bool Get(int lx, int ly, WMpxl& wm, AuxWMpxl& aux) {
+    const int x = m_b.x0 + lx, y = m_b.y0 + ly;
+    return m_wm->GetPixel(x, y, &wm) && m_aux->GetPixel(x, y, &aux);
+  }
+  int Test(int lx, int ly, uint8_t type, float level, bool test, uint16_t id) {
+    return calc_WM_TestPixelFlood(m_hf, m_wm, m_aux, m_b.x0 + lx, m_b.y0 + ly, type, level, test, id, false);
+  }
+  bool Settle(int lx, int ly) {
+    const int x = m_b.x0 + lx, y = m_b.y0 + ly;
+    AuxWMpxl again{};
+    if (!m_aux->GetPixel(x, y, &again)) {
+      ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot get AuxWM pixel");
+      return false;
+    }
+    again.FloodState = kFloodStateSettled;
+    if (!m_aux->SetPixel(x, y, &again)) {
+      ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot set AuxWM pixel");
+      return false;
+    }
+    return true;
+  }
+  // On a small wrapping map a neighbour may wrap back into the block.
+  bool InBlock(int lx, int ly, int& bx, int& by) const {
+    int x = m_b.x0 + lx, y = m_b.y0 + ly;
+    if (!m_wm->CheckCoords(x, y)) return false;
+    bx = x - m_b.x0;
+    by = y - m_b.y0;
+    return bx >= 0 && by >= 0 && bx < m_b.w && by < m_b.h;
+  }
+
+ private:
+  SBlock m_b;
+  CMapWrap *m_hf, *m_wm, *m_aux;
+};
+
+// The front pixels of a block, one bit each in row order, so that a pass
+// visits them in the order a raster pass over every pixel would.
+class CFrontBits {
+ public:
+  explicit CFrontBits(size_t n) : m_n(n), m_words((n + 63) / 64, 0) {}
+  void Set(size_t i, bool on) {
+    const uint64_t bit = uint64_t(1) << (i % 64);
+    if (on)
+      m_words[i / 64] |= bit;
+    else
+      m_words[i / 64] &= ~bit;
+  }
+  // The first set bit at or after i (forward) or at or before i, or npos.
+  static constexpr size_t npos = size_t(-1);
+  size_t Next(size_t i) const {
+    if (i >= m_n) return npos;
+    size_t w = i / 64;
+    uint64_t word = m_words[w] & (~uint64_t(0) << (i % 64));
+    while (word == 0) {
+      if (++w >= m_words.size()) return npos;
+      word = m_words[w];
+    }
+    return w * 64 + size_t(std::countr_zero(word));
+  }
+  size_t Prev(size_t i) const {
+    if (i == npos) return npos;
+    size_t w = i / 64;
+    const unsigned sh = unsigned(63 - i % 64);
+    uint64_t word = (m_words[w] << sh) >> sh;
+    while (word == 0) {
+      if (w == 0) return npos;
+      word = m_words[--w];
+    }
+    return w * 64 + 63 - size_t(std::countl_zero(word));
+  }
+
+ private:
+  size_t m_n;
+  std::vector<uint64_t> m_words;
+};
+
+// The block flood over either kind of pixel access: raster passes (the one
+// numbered 1 backwards) until a pass floods nothing; a pass visits only the
+// front pixels, in raster order, which is all a pass over every pixel does.
+template <class TPixels>
+int32_t FloodBlock(CMapGroup& group, TPixels& px, const SBlock& b, CMapWrap* pByteMap, int bx, int by,
+                   int32_t rect[4]) {
+  const size_t n = size_t(b.w) * size_t(b.h);
+  CFrontBits fronts(n);
+  WMpxl wm{};
+  AuxWMpxl aux{};
+  const auto refresh = [&](int lx, int ly) {
+    if (!px.Get(lx, ly, wm, aux)) return false;
+    fronts.Set(size_t(ly) * size_t(b.w) + size_t(lx), IsFront(wm, aux));
+    return true;
+  };
+  for (int ly = 0; ly < b.h; ++ly)
+    for (int lx = 0; lx < b.w; ++lx)
+      if (!refresh(lx, ly)) {
+        ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot get WM and/or AuxWM pixel");
+        return CMapGroup::kFloodAccess;
+      }
+  const auto aborted = [&] {
+    if (!group.IsAbortSet()) return false;
+    ReportError("CMapGroup::WM_FloodTile error:\r\n - calculation aborted by user");
+    return true;
+  };
+  int32_t count = 0, lastCount = 0;
+  for (int pass = 0;; pass = (pass + 1) % 100) {
+    const bool backward = pass == 1;
+    if (aborted()) return CMapGroup::kFloodAborted;
+    for (size_t i = backward ? fronts.Prev(n - 1) : fronts.Next(0); i != CFrontBits::npos;
+         i = backward ? (i == 0 ? CFrontBits::npos : fronts.Prev(i - 1)) : fronts.Next(i + 1)) {
+      if (aborted()) return CMapGroup::kFloodAborted;
+      const int lx = int(i % size_t(b.w)), ly = int(i / size_t(b.w));
+      const int px0 = b.x0 + lx, py0 = b.y0 + ly;
+      if (!px.Get(lx, ly, wm, aux)) {
+        ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot get WM and/or AuxWM pixel");
+        return CMapGroup::kFloodAccess;
+      }
+      const WMpxl w0 = wm;
+      const AuxWMpxl a0 = aux;
+      int flooded = 0;
+      for (const auto& d : kNeighbours) {
+        const int nx = lx + d[0], ny = ly + d[1];
+        int r1 = 0, r2 = 0;
+        if (w0.Type != 0) r1 = px.Test(nx, ny, w0.Type, w0.Level, false, w0.WaterID);
+        if (a0.TestType != 0) r2 = px.Test(nx, ny, a0.TestType, a0.Level, true, 0);
+        if (r1 < 0 || r2 < 0) {
+          // The rectangle still encloses what this pixel flooded, so the
+          // commit pass clears those marks too.
+          if (flooded > 0) {
+            WidenAxis(px0, b.width, b.wrap, rect[0], rect[1]);
+            WidenAxis(py0, b.height, b.wrap, rect[2], rect[3]);
+          }
+          return r1 < 0 ? r1 : r2;
+        }
+        if (r1 <= 0 && r2 <= 0) continue;
+        ++flooded;
+        int ix = 0, iy = 0;
+        if (px.InBlock(nx, ny, ix, iy) && !refresh(ix, iy)) {
+          ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot get WM and/or AuxWM pixel");
+          return CMapGroup::kFloodAccess;
+        }
+        const int ox = nx < 0 ? -1 : (nx >= b.w ? 1 : 0);
+        const int oy = ny < 0 ? -1 : (ny >= b.h ? 1 : 0);
+        if (ox != 0 || oy != 0) MarkPending(pByteMap, bx + ox, by + oy);
+      }
+      if (flooded > 0) {
+        count += flooded;
+        WidenAxis(px0, b.width, b.wrap, rect[0], rect[1]);
+        WidenAxis(py0, b.height, b.wrap, rect[2], rect[3]);
+      }
+      if (!px.Settle(lx, ly)) return CMapGroup::kFloodAccess;
+      fronts.Set(i, false);
+    }
+    if (count == lastCount) break;
+    lastCount = count;
+  }
+  SetByte(pByteMap, bx, by, kBlockDone);
+  return count;
+}
+
 }  // namespace
 
 bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const int32_t rect[4], const SFloodCommit& c,
@@ -77,6 +361,38 @@ bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const 
   const int s = std::max(1, int(pByteMap->GetHorizScale()));
   const int width = pWM->GetWidth(), height = pWM->GetHeight();
   const int nbx = pByteMap->GetWidth(), nby = pByteMap->GetHeight();
+  // The water pixel is read where the flood's own pixels are known by it,
+  // or where it is written.
+  const bool needWM = !test || (c.mode == CMapGroup::kFloodTestCommit && !c.rejected);
+  // The marks of one pixel: aux changes in place when the pixel belongs to
+  // the flood (true). A water pixel that cannot be read is reported; with
+  // no readFailure text it also ends the pass (stop).
+  const auto clearPixel = [&](int x, int y, AuxWMpxl& aux, bool& stop) {
+    if (aux.FloodState != kFloodStateFront && aux.FloodState != kFloodStateSettled) return false;
+    WMpxl wm{};
+    if (needWM && !pWM->GetPixel(x, y, &wm)) {
+      ReportError(readFailure ? readFailure : "WM_FloodLake error:\r\n - pWM->GetPixel returned false");
+      stop = !readFailure;
+      return false;
+    }
+    const bool mine = test ? (aux.TestType == c.waterType || aux.TestType == shoreType)
+                           : ((wm.Type == c.waterType || wm.Type == shoreType) && wm.WaterID == uint16_t(c.waterId));
+    if (!mine) return false;
+    if (c.rejected) {
+      aux.TestType = test ? c.failType : 0;
+    } else {
+      if (c.mode == CMapGroup::kFloodTestCommit) {
+        wm.WaterID = uint16_t(c.waterId);
+        wm.Type = aux.TestType;
+        wm.Level = c.level;
+        pWM->SetPixel(x, y, &wm);
+      }
+      aux.TestType = 0;
+    }
+    aux.Level = 0.0f;
+    aux.FloodState = kFloodStateNone;
+    return true;
+  };
   // Each pixel is handled on its own, so the order of the blocks does not
   // matter; only blocks inside the rectangle can hold the flood.
   for (int by = rect[2] / s; by <= rect[3] / s && by < nby; ++by) {
@@ -89,40 +405,31 @@ bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const 
       if (state == kBlockUntouched) continue;
       const int px1 = std::max(bx * s, rect[0]), px2 = std::min({bx * s + s - 1, rect[1], width - 1});
       const int py1 = std::max(by * s, rect[2]), py2 = std::min({by * s + s - 1, rect[3], height - 1});
+      if (px1 > px2 || py1 > py2) continue;
+      bool stop = false;
+      const auto walked = pTestWM->ForEachSpan<AuxWMpxl>({px1, py1, px2 - px1 + 1, py2 - py1 + 1},
+                                                         [&](int x, int y, AuxWMpxl* p, int n) {
+                                                           for (int k = 0; k < n && !stop; ++k)
+                                                             clearPixel(x + k, y, p[k], stop);
+                                                           return !stop;
+                                                         });
+      if (stop) return false;
+      if (walked) continue;
+      // The test map's tile could not be had: pixel by pixel, reporting
+      // each pixel that cannot be read.
       for (int y = py1; y <= py2; ++y) {
         for (int x = px1; x <= px2; ++x) {
-          WMpxl wm{};
           AuxWMpxl aux{};
-          const bool gotWM = pWM->GetPixel(x, y, &wm);
-          const bool gotAux = gotWM && pTestWM->GetPixel(x, y, &aux);
-          if (!gotAux) {
+          if (!pTestWM->GetPixel(x, y, &aux)) {
             if (readFailure) {
               ReportError(readFailure);
               continue;
             }
-            ReportError(gotWM ? "WM_FloodLake error:\r\n - pAuxWM->GetPixel returned false"
-                              : "WM_FloodLake error:\r\n - pWM->GetPixel returned false");
+            ReportError("WM_FloodLake error:\r\n - pAuxWM->GetPixel returned false");
             return false;
           }
-          if (aux.FloodState != kFloodStateFront && aux.FloodState != kFloodStateSettled) continue;
-          const bool mine =
-              test ? (aux.TestType == c.waterType || aux.TestType == shoreType)
-                   : ((wm.Type == c.waterType || wm.Type == shoreType) && wm.WaterID == uint16_t(c.waterId));
-          if (!mine) continue;
-          if (c.rejected) {
-            aux.TestType = test ? c.failType : 0;
-          } else {
-            if (c.mode == CMapGroup::kFloodTestCommit) {
-              wm.WaterID = uint16_t(c.waterId);
-              wm.Type = aux.TestType;
-              wm.Level = c.level;
-              pWM->SetPixel(x, y, &wm);
-            }
-            aux.TestType = 0;
-          }
-          aux.Level = 0.0f;
-          aux.FloodState = kFloodStateNone;
-          pTestWM->SetPixel(x, y, &aux);
+          if (clearPixel(x, y, aux, stop)) pTestWM->SetPixel(x, y, &aux);
+          if (stop) return false;
         }
       }
     }
@@ -136,83 +443,24 @@ int32_t CMapGroup::WM_FloodTile(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM,
   if (!pByteMap->CheckCoords(bx, by)) return kFloodInit;
   const int s = int(pByteMap->GetHorizScale());
   if (s <= 0) return kFloodInit;
-  const bool wrap = pWM->GetWrapFlag();
   const int width = pWM->GetWidth(), height = pWM->GetHeight();
   const int x0 = bx * s, y0 = by * s;
   if (x0 >= width || y0 >= height) return kFloodInit;
   SetByte(pByteMap, bx, by, kBlockInWork);
   // The block's cut size: a neighbour past it lies in the next block, also
   // across the seam of a wrapping map whose size is no multiple of s.
-  const int w = std::min(s, width - x0), h = std::min(s, height - y0);
-
-  int32_t count = 0, lastCount = 0;
-  for (int pass = 0;; pass = (pass + 1) % 100) {
-    const bool backward = pass == 1;
-    for (int j = 0; j < h; ++j) {
-      const int ly = backward ? h - 1 - j : j;
-      for (int i = 0; i < w; ++i) {
-        const int lx = backward ? w - 1 - i : i;
-        if (IsAbortSet()) {
-          ReportError("CMapGroup::WM_FloodTile error:\r\n - calculation aborted by user");
-          return kFloodAborted;
-        }
-        int px = x0 + lx, py = y0 + ly;
-        if (!pWM->CheckCoords(px, py)) {
-          ReportError("CMapGroup::WM_FloodTile error:\r\n - dodgy coordinates encountered during raste");
-          return kFloodAccess;
-        }
-        WMpxl wm{};
-        AuxWMpxl aux{};
-        if (!pWM->GetPixel(px, py, &wm) || !pTestWM->GetPixel(px, py, &aux)) {
-          ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot get WM and/or AuxWM pixel");
-          return kFloodAccess;
-        }
-        if (aux.FloodState != kFloodStateFront || (wm.Type == 0 && aux.TestType == 0)) continue;
-        int flooded = 0;
-        for (const auto& d : kNeighbours) {
-          const int nx = px + d[0], ny = py + d[1];
-          int r1 = 0, r2 = 0;
-          if (wm.Type != 0)
-            r1 = calc_WM_TestPixelFlood(pHF, pWM, pTestWM, nx, ny, wm.Type, wm.Level, false, wm.WaterID, false);
-          if (aux.TestType != 0)
-            r2 = calc_WM_TestPixelFlood(pHF, pWM, pTestWM, nx, ny, aux.TestType, aux.Level, true, 0, false);
-          if (r1 < 0 || r2 < 0) {
-            // The rectangle still encloses what this pixel flooded, so the
-            // commit pass clears those marks too.
-            if (flooded > 0) {
-              WidenAxis(px, width, wrap, rect[0], rect[1]);
-              WidenAxis(py, height, wrap, rect[2], rect[3]);
-            }
-            return r1 < 0 ? r1 : r2;
-          }
-          if (r1 <= 0 && r2 <= 0) continue;
-          ++flooded;
-          const int ox = lx + d[0] < 0 ? -1 : (lx + d[0] >= w ? 1 : 0);
-          const int oy = ly + d[1] < 0 ? -1 : (ly + d[1] >= h ? 1 : 0);
-          if (ox != 0 || oy != 0) MarkPending(pByteMap, bx + ox, by + oy);
-        }
-        if (flooded > 0) {
-          count += flooded;
-          WidenAxis(px, width, wrap, rect[0], rect[1]);
-          WidenAxis(py, height, wrap, rect[2], rect[3]);
-        }
-        AuxWMpxl again{};
-        if (!pTestWM->GetPixel(px, py, &again)) {
-          ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot get AuxWM pixel");
-          return kFloodAccess;
-        }
-        again.FloodState = kFloodStateSettled;
-        if (!pTestWM->SetPixel(px, py, &again)) {
-          ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot set AuxWM pixel");
-          return kFloodAccess;
-        }
-      }
+  const SBlock block{x0, y0, std::min(s, width - x0), std::min(s, height - y0), width, height, pWM->GetWrapFlag()};
+  CFloodWindow window(block);
+  if (window.Load(pHF, pWM, pTestWM)) {
+    const int32_t n = FloodBlock(*this, window, block, pByteMap, bx, by, rect);
+    if (!window.Flush(pWM, pTestWM)) {
+      ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot set WM and/or AuxWM pixel");
+      return kFloodAccess;
     }
-    if (count == lastCount) break;
-    lastCount = count;
+    return n;
   }
-  SetByte(pByteMap, bx, by, kBlockDone);
-  return count;
+  CFloodDirect direct(block, pHF, pWM, pTestWM);
+  return FloodBlock(*this, direct, block, pByteMap, bx, by, rect);
 }
 
 int64_t CMapGroup::WM_RunFlood_Tiled(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int32_t rect[4],

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kBlock = 64;
 constexpr int kGridPalette = 3;
+constexpr int kWthruWaterMap = 10;  // the walk-through guide's water page
 
 int CeilDiv(int64_t a, int64_t b) { return int((a + b - 1) / b); }
 
@@ -329,6 +330,7 @@ bool CMapGroup::WM_FloodAll() {
     return false;
   }
   SetOpFlag("FloodAll", true);
+  CHostUiCall()->ShowWthru(kWthruWaterMap);
   return true;
 }
 

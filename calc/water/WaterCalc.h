@@ -30,6 +30,10 @@ inline constexpr uint8_t kWaterTableType = 90;
 int calc_WM_TestPixelFlood(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int x, int y, uint8_t waterType,
                            float level, bool test, uint16_t waterId, bool seedRule);
 
+// Which pixels the rule on pixels already read (calc/water/FloodRule.h)
+// changed.
+enum : uint8_t { kFloodWroteWM = 1, kFloodWroteAux = 2 };
+
 // Shore code of a water type (11, 21, 31), or 0 for another type.
 uint8_t WaterShoreType(uint8_t waterType);
 

@@ -37,6 +37,8 @@ class IHostUi {
   virtual bool ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) { return false; }
   // The walk-through guide's page (headless: nothing).
   virtual void ShowWthru(int page) {}
+  // The information beep, e.g. when a long job is done (headless: nothing).
+  virtual void InfoBeep() {}
   // Job 3001: renders the view buffer on the calculation thread.
   virtual bool RedrawBufferThreadProc() { return false; }
   // Repaints the view, re-rendering its buffer first when asked.

@@ -46,6 +46,29 @@ TEST_F(AutoCompleteTest, RunsTheRequestedStepsInOrderAndShowsTheLast) {
   EXPECT_EQ(ran.size(), 2u);
 }
 
+TEST_F(AutoCompleteTest, BeepsWhenDoneOnlyWhenTheSettingSaysSo) {
+  CSettingsTree* tree = GetSettingsTree();
+  ASSERT_NE(tree, nullptr);
+  Recorder(kJobGenTN);
+  Request({"GenTN"});
+  EXPECT_TRUE(group->RunCalc(kJobAutoComplete));
+  EXPECT_EQ(view.beeps.load(), 0);
+  // Missing, the setting is written as false.
+  bool beep = true;
+  ASSERT_TRUE(tree->GetAppValueT("Local.Calc.AutoComplete.BeepWhenDone", beep));
+  EXPECT_FALSE(beep);
+
+  ASSERT_TRUE(tree->SetAppValueT("Local.Calc.AutoComplete.BeepWhenDone", true));
+  Request({"GenTN"});
+  EXPECT_TRUE(group->RunCalc(kJobAutoComplete));
+  EXPECT_EQ(view.beeps.load(), 1);
+  // A failing chain ends before the beep.
+  Recorder(kJobGenLM, false);
+  Request({"GenLM"});
+  EXPECT_FALSE(group->RunCalc(kJobAutoComplete));
+  EXPECT_EQ(view.beeps.load(), 1);
+}
+
 TEST_F(AutoCompleteTest, FailingStepEndsTheChain) {
   Recorder(kJobGenHF, false);
   Recorder(kJobGenTX);

@@ -67,6 +67,7 @@ class CViewStub : public CHeadlessUi {
   void PumpWhileWaiting() override {
     if (pump) pump();
   }
+  void InfoBeep() override { ++beeps; }
   std::atomic<bool> viewOn{true};
   std::atomic<bool> docOn{false};
   std::string path, title;          // the document's
@@ -77,6 +78,7 @@ class CViewStub : public CHeadlessUi {
     return m_shown;
   }
   std::atomic<int> redraws{0};
+  std::atomic<int> beeps{0};
   std::atomic<bool> waterTableShown{false};
 
  private:

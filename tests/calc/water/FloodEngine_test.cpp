@@ -182,6 +182,24 @@ TEST_F(FloodEngineTest, WrappingFloodCrossesTheSeamFromTheCutBlock) {
   }
 }
 
+// A wrapping map narrower and lower than a block and its ring: the block's
+// neighbours wrap back into the block itself.
+TEST_F(FloodEngineTest, WrappingMapSmallerThanABlockFloodsAcrossItsSeam) {
+  const auto trench = [](int x, int) { return (x >= 36 || x < 4) ? -5.0f : 20.0f; };
+  CMapWrap* hf = MakeHF(40, 30, trench, true);
+  MakeWaterMaps();
+  CMapWrap byteMap;
+  int32_t rect[4] = {2, 2, 10, 10};
+  ASSERT_EQ(calc_WM_TestPixelFlood(hf, Map("WM"), Map("AuxWM"), 2, 10, 10, 0.0f, false, 1, true), 1);
+  EXPECT_EQ(group->WM_RunFlood_Tiled(hf, Map("WM"), Map("AuxWM"), rect, &byteMap, 0), 8 * 30 + 2 * 30 - 1);
+  EXPECT_EQ(WaterAt(1, 5).Type, 10);
+  EXPECT_EQ(WaterAt(37, 29).Type, 10);
+  EXPECT_EQ(WaterAt(4, 0).Type, 11);
+  EXPECT_EQ(WaterAt(35, 29).Type, 11);
+  EXPECT_EQ(WaterAt(20, 10).Type, 0);
+  EXPECT_EQ(TestAt(20, 10).FloodState, 0);
+}
+
 // A map of 100 x 70 pixels has cut blocks at its right and bottom edges.
 TEST_F(FloodEngineTest, CutEdgeBlocksAreFloodedAndCommitted) {
   CMapWrap* hf = MakeHF(100, 70, [](int, int) { return -1.0f; });

@@ -141,6 +141,7 @@ TEST_F(FloodStepsTest, LakesWithoutADesignMapAskForTheManualFloodAndFloodAllStop
   EXPECT_FALSE(group->WM_FloodAll());
   EXPECT_TRUE(rec.HasError("CMapGroup::WM_FloodAll error:\r\n - Call to WM_Floodlakes failed"));
   EXPECT_FALSE(group->GetOpFlag("FloodAll"));
+  EXPECT_TRUE(view.pages.empty());
 }
 
 TEST_F(FloodStepsTest, FloodAllWithOnlyClearFreesWaterAndSalinity) {
@@ -152,6 +153,8 @@ TEST_F(FloodStepsTest, FloodAllWithOnlyClearFreesWaterAndSalinity) {
   EXPECT_FALSE(Map("WM")->IsInit());
   EXPECT_FALSE(Map("WS")->IsInit());
   EXPECT_TRUE(group->GetOpFlag("FloodAll"));
+  // The walk-through guide's water page.
+  EXPECT_EQ(view.pages, std::vector<int>{10});
 }
 
 TEST_F(FloodStepsTest, FloodAllWithoutItsSettingsFails) {

@@ -45,6 +45,10 @@ class CWaterViewStub : public CHeadlessUi {
     regions.push_back({x1, y1, x2, y2});
   }
   void SetWaterTableDisplay(bool salinity, bool inWaterMap) override { tableShown = salinity || inWaterMap; }
+  void ShowWthru(int page) override {
+    std::lock_guard lock(m_lock);
+    pages.push_back(page);
+  }
   struct SRegion {
     int x1, y1, x2, y2;
     bool operator==(const SRegion&) const = default;
@@ -53,6 +57,7 @@ class CWaterViewStub : public CHeadlessUi {
   std::atomic<bool> tableShown{true};
   std::vector<std::string> shown;
   std::vector<SRegion> regions;
+  std::vector<int> pages;  // of the walk-through guide
 
  private:
   std::mutex m_lock;
