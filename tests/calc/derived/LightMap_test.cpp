@@ -502,7 +502,9 @@ TEST_F(LightTest, PixelsOfAFixtureArePinned) {
     ASSERT_TRUE(calc_LM_GenMap());
     const uint64_t lmSum = fnv(lm, 14695981039346656037ull);
     EXPECT_EQ(lmSum, c.lm);
-    if (c.specular) EXPECT_EQ(fnv(spec, 14695981039346656037ull), c.spec);
+    if (c.specular) {
+      EXPECT_EQ(fnv(spec, 14695981039346656037ull), c.spec);
+    }
   }
 }
 
