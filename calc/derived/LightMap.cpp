@@ -1,5 +1,7 @@
 #include "calc/derived/LightMap.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,6 +109,11 @@ CLightKernel::CLightKernel(const SLightParams& p)
   }
   const float* A = &p.absDepth.x;
   for (int c = 0; c < 3; ++c) m_absRate[c] = 0.6931472f / A[c];
+  // Four at a time truncates through int, which holds the products only
+  // while the sun share and the sky terms stay far below 2^31 / 255.
+  m_rowVector = m_lenVl != 0 && std::fabs(m_h) <= 1e6f;
+  for (const auto& z : m_amb)
+    for (float v : z) m_rowVector = m_rowVector && std::fabs(v) <= 1e9f;
 }
 
 inline void CLightKernel::Pixel(const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out, ColourRGB* spec) const {
@@ -143,6 +150,39 @@ inline void CLightKernel::Pixel(const Vector3c& n, uint8_t shadow, float depth, 
   }
   if (out) *out = {o[0], o[1], o[2]};
   if (spec) *spec = {q[0], q[1], q[2]};
+}
+
+void CLightKernel::Row(const Vector3c* n, ColourRGB* out, int count) const {
+  int i = 0;
+  if (m_rowVector) {
+    const __m128 lenVl = _mm_set1_ps(m_lenVl), h = _mm_set1_ps(m_h), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+    for (; i + 4 <= count; i += 4) {
+      // The byte sums in int (exact), then the cosine as Pixel takes it.
+      alignas(16) int32_t sq[4], dot[4], rgb[3][4];
+      const float* amb[4];
+      for (int k = 0; k < 4; ++k) {
+        const Vector3c& v = n[i + k];
+        sq[k] = v.x * v.x + v.y * v.y + v.z * v.z;
+        dot[k] = v.x * m_vl[0] + v.y * m_vl[1] + v.z * m_vl[2];
+        amb[k] = m_amb[v.z + 128];
+      }
+      const __m128 la = _mm_sqrt_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(sq))));
+      __m128 d =
+          _mm_div_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(dot))), _mm_mul_ps(la, lenVl));
+      d = _mm_and_ps(d, _mm_cmpneq_ps(la, zero));  // a zero normal: 0
+      d = _mm_and_ps(d, _mm_cmpgt_ps(d, zero));    // below 0 (or NaN): 0
+      const __m128 hd = _mm_mul_ps(h, d);
+      for (int c = 0; c < 3; ++c) {
+        const __m128 sun = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(m_sun[c]), hd)));
+        const __m128 sky = _mm_set_ps(amb[3][c], amb[2][c], amb[1][c], amb[0][c]);
+        // ClampByte: 0 up to 0, 255 from 255, truncated between.
+        const __m128 o = _mm_min_ps(_mm_max_ps(_mm_add_ps(sky, sun), zero), top);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rgb[c]), _mm_cvttps_epi32(o));
+      }
+      for (int k = 0; k < 4; ++k) out[i + k] = {uint8_t(rgb[0][k]), uint8_t(rgb[1][k]), uint8_t(rgb[2][k])};
+    }
+  }
+  for (; i < count; ++i) Pixel(n[i], 0, 0.0f, &out[i], nullptr);
 }
 
 void LightPixel(const SLightParams& p, const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out,
@@ -264,7 +304,7 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
         const bool walked = lm->ForEachSpanFrom<const Vector3c, ColourRGB>(
             *tn, {x1, y, x2 - x1 + 1, 1}, x1, y, [&](int x, int yy, const Vector3c* n, ColourRGB* out, int count) {
               if (normalOnly) {
-                for (int i = 0; i < count; ++i) kernel.Pixel(n[i], 0, 0.0f, &out[i], nullptr);
+                kernel.Row(n, out, count);
               } else {
                 for (int i = 0; i < count; ++i)
                   if (!pixel(x + i, yy, n[i], out[i])) return !(failed = true);

@@ -40,8 +40,12 @@ class CLightKernel {
  public:
   explicit CLightKernel(const SLightParams& p);
   void Pixel(const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out, ColourRGB* spec) const;
+  // A run of dry, lit pixels without highlights: Pixel(n[i], 0, 0, &out[i],
+  // nullptr) for each, four at a time where the run's constants allow.
+  void Row(const Vector3c* n, ColourRGB* out, int count) const;
 
  private:
+  bool m_rowVector;  // the constants keep every product inside int
   int m_vl[3], m_rvl[3];
   float m_lenVl, m_lenRvl;
   float m_h;  // sun share of the brightness

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "calc/derived/NormalsMap.h"
 #include "calc/derived/ShadowMap.h"
@@ -76,6 +77,40 @@ TEST(LightPixelTest, SpecularIsDToTheFifth) {
   EXPECT_EQ(spec.r, 153);
   LightPixel(p, {0, 0, 127}, 3, 0.0f, &out, &spec);
   EXPECT_EQ(spec.r, 0);
+}
+
+// A run of dry, lit pixels equals the pixel one at a time, for every
+// normal byte triple on a coarse grid (zero normals, downward ones) and
+// suns, shares and brightnesses that clamp, go negative or overflow int.
+TEST(LightPixelTest, RowEqualsPixelByPixel) {
+  std::vector<Vector3c> normals;
+  for (int x = -128; x < 128; x += 7)
+    for (int y = -128; y < 128; y += 11)
+      for (int z = -128; z < 128; z += 5) normals.push_back({int8_t(x), int8_t(y), int8_t(z)});
+  normals.push_back({0, 0, 0});
+  const struct {
+    float elev, azim, ratio, brightness;
+  } cases[] = {{45, 315, 0.7f, 1.0f}, {35, 120, 0.7f, 1.3f}, {90, 0, 0.6f, 1.0f},   {-20, 200, 1.4f, 2.0f},
+               {10, 45, -0.5f, 3.0f}, {60, 90, 0.5f, 1e7f},  {30, 10, 0.5f, 1e30f}, {0, 0, 0.5f, 1.0f}};
+  for (const auto& c : cases) {
+    SLightParams p;
+    p.sun = {255, 250, 230};
+    p.amb = {150, 170, 255};
+    p.sunAmbRatio = c.ratio;
+    p.intensity = c.brightness;
+    p.lv = LightVectors(c.elev, c.azim, false, 1.0f);
+    const CLightKernel kernel(p);
+    std::vector<ColourRGB> row(normals.size());
+    // An odd start and length leave a part of four.
+    kernel.Row(normals.data() + 1, row.data() + 1, int(normals.size()) - 1);
+    for (size_t i = 1; i < normals.size(); ++i) {
+      ColourRGB one{};
+      LightPixel(p, normals[i], 0, 0.0f, &one, nullptr);
+      ASSERT_EQ(row[i].r, one.r) << c.elev << " " << c.brightness << " at " << i;
+      ASSERT_EQ(row[i].g, one.g) << c.elev << " " << c.brightness << " at " << i;
+      ASSERT_EQ(row[i].b, one.b) << c.elev << " " << c.brightness << " at " << i;
+    }
+  }
 }
 
 TEST(ShadowAzimTest, WrapAndSnap) {
