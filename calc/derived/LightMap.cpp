@@ -116,7 +116,7 @@ CLightKernel::CLightKernel(const SLightParams& p)
     for (float v : z) m_rowVector = m_rowVector && std::fabs(v) <= 1e9f;
 }
 
-inline void CLightKernel::Pixel(const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out, ColourRGB* spec) const {
+void CLightKernel::Pixel(const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out, ColourRGB* spec) const {
   const bool wet = depth > 0;
   // Cosine of the angle between n and the light vector; 0 for a zero
   // vector. The byte products and their sums are exact in float.
