@@ -1,5 +1,7 @@
 #include "calc/derived/LightMap.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,14 +45,8 @@ uint8_t ClampByte(float v) {
   return uint8_t(int(v));
 }
 
-// Cosine of the angle between two byte vectors; 0 for a zero vector.
-float Cosine(const Vector3c& a, const Vector3c& b) {
-  const float dot = float(a.x) * b.x + float(a.y) * b.y + float(a.z) * b.z;
-  const float la = std::sqrt(float(a.x) * a.x + float(a.y) * a.y + float(a.z) * a.z);
-  const float lb = std::sqrt(float(b.x) * b.x + float(b.y) * b.y + float(b.z) * b.z);
-  if (la == 0 || lb == 0) return 0;
-  return dot / (la * lb);
-}
+// Length of a byte vector, in single precision as the cosine takes it.
+float ByteLength(const int v[3]) { return std::sqrt(float(v[0] * v[0] + v[1] * v[1] + v[2] * v[2])); }
 
 bool LockArea(CMapWrap* map, int x1, int x2, int y1, int y2, bool lock) {
   return !map || !map->GetMosaicFlag() || map->SetMosaicLockArea(x1, x2, y1, y2, lock);
@@ -92,42 +88,106 @@ SLightVectors LightVectors(float elevDeg, float azimDeg, bool fresnel, float def
   return r;
 }
 
-void LightPixel(const SLightParams& p, const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out,
-                ColourRGB* spec) {
+CLightKernel::CLightKernel(const SLightParams& p)
+    : m_vl{p.lv.vl.x, p.lv.vl.y, p.lv.vl.z},
+      m_rvl{p.lv.rvl.x, p.lv.rvl.y, p.lv.rvl.z},
+      m_lenVl(ByteLength(m_vl)),
+      m_lenRvl(ByteLength(m_rvl)),
+      m_h(p.sunAmbRatio * p.intensity),
+      m_sun{float(p.sun.r), float(p.sun.g), float(p.sun.b)},
+      m_spec{float(p.spec.r), float(p.spec.g), float(p.spec.b)},
+      m_specular(p.specular),
+      m_sinRefincl(std::sin(p.lv.refincl)),
+      m_tx(p.lv.Tx),
+      m_txAmb(p.lv.TxAmb) {
+  const float sky = (1.0f - p.sunAmbRatio) * p.intensity;
+  const float amb[3] = {float(p.amb.r), float(p.amb.g), float(p.amb.b)};
+  for (int z = -128; z < 128; ++z) {
+    const float a = 0.5f + 0.5f * float(z) / 127.0f;
+    const float s = sky * a;
+    for (int c = 0; c < 3; ++c) m_amb[z + 128][c] = std::trunc(amb[c] * s);
+  }
+  const float* A = &p.absDepth.x;
+  for (int c = 0; c < 3; ++c) m_absRate[c] = 0.6931472f / A[c];
+  // Four at a time truncates through int, which holds the products only
+  // while the sun share and the sky terms stay far below 2^31 / 255.
+  m_rowVector = m_lenVl != 0 && std::fabs(m_h) <= 1e6f;
+  for (const auto& z : m_amb)
+    for (float v : z) m_rowVector = m_rowVector && std::fabs(v) <= 1e9f;
+}
+
+void CLightKernel::Pixel(const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out, ColourRGB* spec) const {
   const bool wet = depth > 0;
-  float d = Cosine(n, wet ? p.lv.rvl : p.lv.vl);
+  // Cosine of the angle between n and the light vector; 0 for a zero
+  // vector. The byte products and their sums are exact in float.
+  const int* v = wet ? m_rvl : m_vl;
+  const float lv = wet ? m_lenRvl : m_lenVl;
+  const float la = std::sqrt(float(n.x * n.x + n.y * n.y + n.z * n.z));
+  float d = 0;
+  if (la != 0 && lv != 0) d = float(n.x * v[0] + n.y * v[1] + n.z * v[2]) / (la * lv);
   if (!(d > 0)) d = 0;
-  const float a = 0.5f + 0.5f * float(n.z) / 127.0f;
-  const uint8_t* sunClr = &p.sun.r;
-  const uint8_t* ambClr = &p.amb.r;
-  const uint8_t* specClr = &p.spec.r;
-  float sun[3] = {}, sp[3] = {}, amb[3] = {};
+  float sun[3] = {}, sp[3] = {};
   if (shadow == 0) {
-    const float h = p.sunAmbRatio * p.intensity;
-    const float hd = h * d;
-    for (int c = 0; c < 3; ++c) sun[c] = std::trunc(float(sunClr[c]) * hd);
-    if (p.specular) {
-      const float pw = d * d * d * d * d * h;
-      for (int c = 0; c < 3; ++c) sp[c] = std::trunc(float(specClr[c]) * pw);
+    const float hd = m_h * d;
+    for (int c = 0; c < 3; ++c) sun[c] = std::trunc(m_sun[c] * hd);
+    if (m_specular) {
+      const float pw = d * d * d * d * d * m_h;
+      for (int c = 0; c < 3; ++c) sp[c] = std::trunc(m_spec[c] * pw);
     }
   }
-  const float s = (1.0f - p.sunAmbRatio) * p.intensity * a;
-  for (int c = 0; c < 3; ++c) amb[c] = std::trunc(float(ambClr[c]) * s);
+  const float* amb = m_amb[n.z + 128];
   uint8_t o[3], q[3];
   if (!wet) {
     for (int c = 0; c < 3; ++c) o[c] = ClampByte(amb[c] + sun[c]), q[c] = ClampByte(sp[c]);
   } else {
-    const float S = depth / std::sin(p.lv.refincl);
-    const float* A = &p.absDepth.x;
+    const float S = depth / m_sinRefincl;
     for (int c = 0; c < 3; ++c) {
-      const float k = 0.6931472f / A[c];
-      const float ts = std::exp(-k * S) * p.lv.Tx, ta = std::exp(-k * depth) * p.lv.TxAmb;
+      const float k = m_absRate[c];
+      const float ts = std::exp(-k * S) * m_tx, ta = std::exp(-k * depth) * m_txAmb;
       o[c] = ClampByte(std::trunc(amb[c] * ta + sun[c] * ts));
       q[c] = ClampByte(std::trunc(ts * sp[c]));
     }
   }
   if (out) *out = {o[0], o[1], o[2]};
   if (spec) *spec = {q[0], q[1], q[2]};
+}
+
+void CLightKernel::Row(const Vector3c* n, ColourRGB* out, int count) const {
+  int i = 0;
+  if (m_rowVector) {
+    const __m128 lenVl = _mm_set1_ps(m_lenVl), h = _mm_set1_ps(m_h), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+    for (; i + 4 <= count; i += 4) {
+      // The byte sums in int (exact), then the cosine as Pixel takes it.
+      alignas(16) int32_t sq[4], dot[4], rgb[3][4];
+      const float* amb[4];
+      for (int k = 0; k < 4; ++k) {
+        const Vector3c& v = n[i + k];
+        sq[k] = v.x * v.x + v.y * v.y + v.z * v.z;
+        dot[k] = v.x * m_vl[0] + v.y * m_vl[1] + v.z * m_vl[2];
+        amb[k] = m_amb[v.z + 128];
+      }
+      const __m128 la = _mm_sqrt_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(sq))));
+      __m128 d =
+          _mm_div_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(dot))), _mm_mul_ps(la, lenVl));
+      d = _mm_and_ps(d, _mm_cmpneq_ps(la, zero));  // a zero normal: 0
+      d = _mm_and_ps(d, _mm_cmpgt_ps(d, zero));    // below 0 (or NaN): 0
+      const __m128 hd = _mm_mul_ps(h, d);
+      for (int c = 0; c < 3; ++c) {
+        const __m128 sun = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(m_sun[c]), hd)));
+        const __m128 sky = _mm_set_ps(amb[3][c], amb[2][c], amb[1][c], amb[0][c]);
+        // ClampByte: 0 up to 0, 255 from 255, truncated between.
+        const __m128 o = _mm_min_ps(_mm_max_ps(_mm_add_ps(sky, sun), zero), top);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rgb[c]), _mm_cvttps_epi32(o));
+      }
+      for (int k = 0; k < 4; ++k) out[i + k] = {uint8_t(rgb[0][k]), uint8_t(rgb[1][k]), uint8_t(rgb[2][k])};
+    }
+  }
+  for (; i < count; ++i) Pixel(n[i], 0, 0.0f, &out[i], nullptr);
+}
+
+void LightPixel(const SLightParams& p, const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out,
+                ColourRGB* spec) {
+  CLightKernel(p).Pixel(n, shadow, depth, out, spec);
 }
 
 // ---- The tile function ----
@@ -203,6 +263,9 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
   work.SetCellSide(lm->GetWidth());
   const int step = std::max(work.cellSide / 2, 1);
   const int W = lm->GetWidth(), H = lm->GetHeight();
+  const CLightKernel kernel(p);
+  // Dry, unshadowed and without highlights, a pixel needs its normal only.
+  const bool normalOnly = !waterFlag && !shadowFlag && !p.specular;
   SCellMean mean;
   // One pixel from its normal; false after its message.
   auto pixel = [&](int x, int y, const Vector3c& n, ColourRGB& out) {
@@ -221,7 +284,7 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
       return false;
     }
     ColourRGB spec{};
-    LightPixel(p, n, shadow, depth, &out, &spec);
+    kernel.Pixel(n, shadow, depth, &out, &spec);
     if (p.specular && !specLM->SetPixel(x, y, &spec)) {
       ReportErrorF(
           "qevfunc_calc_LM_GenTile error error:\r\n - cannot set SpecLM pixel %d, %d\r\n - LM size was %d x "
@@ -229,7 +292,6 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
           x, y, W, H, K);
       return false;
     }
-    if (y % step == 0 && x % step == 0) mean.Add(out.r, out.g, out.b);
     return true;
   };
   // A row of a cell: the normals read and the light written as spans.
@@ -238,10 +300,18 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
         x1 = std::max(x1, 0), x2 = std::min(x2, W - 1);
         if (y < 0 || y >= H || x2 < x1) return true;  // pixels outside the light map
         bool failed = false;
+        const bool sampleRow = y % step == 0;
         const bool walked = lm->ForEachSpanFrom<const Vector3c, ColourRGB>(
             *tn, {x1, y, x2 - x1 + 1, 1}, x1, y, [&](int x, int yy, const Vector3c* n, ColourRGB* out, int count) {
-              for (int i = 0; i < count; ++i)
-                if (!pixel(x + i, yy, n[i], out[i])) return !(failed = true);
+              if (normalOnly) {
+                kernel.Row(n, out, count);
+              } else {
+                for (int i = 0; i < count; ++i)
+                  if (!pixel(x + i, yy, n[i], out[i])) return !(failed = true);
+              }
+              // The cell's samples: pixels at multiples of step.
+              if (sampleRow)
+                for (int i = (step - x % step) % step; i < count; i += step) mean.Add(out[i].r, out[i].g, out[i].b);
               return true;
             });
         if (walked) return true;

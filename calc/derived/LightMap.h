@@ -33,6 +33,28 @@ struct SLightParams {
 // of water above it (0 or less: dry). out and spec receive the colours.
 void LightPixel(const SLightParams& p, const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out, ColourRGB* spec);
 
+// The pixel with what stays the same over a run worked out once: the
+// lengths of the light vectors, the sky term of every normal z and the
+// absorption rates. Gives LightPixel's bytes.
+class CLightKernel {
+ public:
+  explicit CLightKernel(const SLightParams& p);
+  void Pixel(const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out, ColourRGB* spec) const;
+  // A run of dry, lit pixels without highlights: Pixel(n[i], 0, 0, &out[i],
+  // nullptr) for each, four at a time where the run's constants allow.
+  void Row(const Vector3c* n, ColourRGB* out, int count) const;
+
+ private:
+  bool m_rowVector;  // the constants keep every product inside int
+  int m_vl[3], m_rvl[3];
+  float m_lenVl, m_lenRvl;
+  float m_h;  // sun share of the brightness
+  float m_sun[3], m_spec[3];
+  bool m_specular;
+  float m_amb[256][3];  // sky term by normal z + 128
+  float m_sinRefincl, m_absRate[3], m_tx, m_txAmb;
+};
+
 bool calc_LM_lighting();
 bool calc_LM_GenMap();
 bool qevfunc_calc_LM_GenTile(CVar* hRval, CVar* hArgs);

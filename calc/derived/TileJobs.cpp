@@ -189,7 +189,12 @@ int32_t CTileWork::Throttle(int pixels) {
   // counter.
   int32_t count = refs.sleepCount->load();
   const int32_t block = refs.sleepMax->load();
-  for (int i = 0; i < pixels; ++i) ctx->ThrottleWork(block, &count);
+  for (int i = 0; i < pixels; ++i) {
+    const int32_t before = count;
+    // Without a delay a step neither counts nor sleeps, and nor would the
+    // rest of the run's.
+    if (!ctx->ThrottleWork(block, &count) && count == before) break;
+  }
   refs.sleepCount->store(count);
   return count;
 }

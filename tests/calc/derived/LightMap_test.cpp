@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "calc/derived/DerivedSettings.h"
 #include "calc/derived/NormalsMap.h"
@@ -77,6 +78,40 @@ TEST(LightPixelTest, SpecularIsDToTheFifth) {
   EXPECT_EQ(spec.r, 153);
   LightPixel(p, {0, 0, 127}, 3, 0.0f, &out, &spec);
   EXPECT_EQ(spec.r, 0);
+}
+
+// A run of dry, lit pixels equals the pixel one at a time, for every
+// normal byte triple on a coarse grid (zero normals, downward ones) and
+// suns, shares and brightnesses that clamp, go negative or overflow int.
+TEST(LightPixelTest, RowEqualsPixelByPixel) {
+  std::vector<Vector3c> normals;
+  for (int x = -128; x < 128; x += 7)
+    for (int y = -128; y < 128; y += 11)
+      for (int z = -128; z < 128; z += 5) normals.push_back({int8_t(x), int8_t(y), int8_t(z)});
+  normals.push_back({0, 0, 0});
+  const struct {
+    float elev, azim, ratio, brightness;
+  } cases[] = {{45, 315, 0.7f, 1.0f}, {35, 120, 0.7f, 1.3f}, {90, 0, 0.6f, 1.0f},   {-20, 200, 1.4f, 2.0f},
+               {10, 45, -0.5f, 3.0f}, {60, 90, 0.5f, 1e7f},  {30, 10, 0.5f, 1e30f}, {0, 0, 0.5f, 1.0f}};
+  for (const auto& c : cases) {
+    SLightParams p;
+    p.sun = {255, 250, 230};
+    p.amb = {150, 170, 255};
+    p.sunAmbRatio = c.ratio;
+    p.intensity = c.brightness;
+    p.lv = LightVectors(c.elev, c.azim, false, 1.0f);
+    const CLightKernel kernel(p);
+    std::vector<ColourRGB> row(normals.size());
+    // An odd start and length leave a part of four.
+    kernel.Row(normals.data() + 1, row.data() + 1, int(normals.size()) - 1);
+    for (size_t i = 1; i < normals.size(); ++i) {
+      ColourRGB one{};
+      LightPixel(p, normals[i], 0, 0.0f, &one, nullptr);
+      ASSERT_EQ(row[i].r, one.r) << c.elev << " " << c.brightness << " at " << i;
+      ASSERT_EQ(row[i].g, one.g) << c.elev << " " << c.brightness << " at " << i;
+      ASSERT_EQ(row[i].b, one.b) << c.elev << " " << c.brightness << " at " << i;
+    }
+  }
 }
 
 TEST(ShadowAzimTest, WrapAndSnap) {
@@ -433,6 +468,73 @@ TEST_F(LightTest, TileWithoutAProjectFailsSilently) {
   EXPECT_FALSE(ran);
   for (const std::string& e : rec.Errors()) EXPECT_EQ(e.find("qevfunc_calc_LM_GenTile"), std::string::npos) << e;
   EXPECT_TRUE(rec.HasError("threadman_RunTiles error:\r\n - call to inline tile function failed (non-threaded case)"));
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The light map (and the specular map) of a small hilly fixture pinned by
+// checksums, so that work on the pixel path keeps every byte: sun, sky and
+// highlight, clamping (Brightness 1.3), shadows, and light under water with
+// the Fresnel transmission.
+TEST_F(LightTest, PixelsOfAFixtureArePinned) {
+  auto hills = [](int x, int y) { return 18.0f * std::sin(x * 0.29f) * std::cos(y * 0.21f) + 0.5f * x; };
+  auto fnv = [](CMapWrap* m, uint64_t h) {
+    for (int y = 0; y < m->GetHeight(); ++y)
+      for (int x = 0; x < m->GetWidth(); ++x) {
+        const ColourRGB c = RGB(m, x, y);
+        for (uint8_t b : {c.r, c.g, c.b}) h = (h ^ b) * 1099511628211ull;
+      }
+    return h;
+  };
+  const struct {
+    bool specular, shadow, water;
+    uint64_t lm, spec;
+  } cases[] = {
+      {false, false, false, 4680850177144135369ull, 0},
+      {true, false, false, 4680850177144135369ull, 7411807218854855123ull},
+      {true, true, false, 4732890146435815883ull, 7012152761627974958ull},
+      {true, false, true, 13344309446101714934ull, 14272579407036525717ull},
+      {false, true, true, 16707543943340803037ull, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "specular " << c.specular << " shadow " << c.shadow << " water " << c.water);
+    InitHF(*hf, 64, 48, hills, false, 2.0f);
+    ASSERT_TRUE(calc_TN_GenMap());
+    Set("LM.Elev", 35.0f);
+    Set("LM.Azim", 120.0f);
+    Set("LM.SunAmbRatio", 0.7f);
+    Set("LM.Brightness", 1.3f);
+    Set("LM.Sun", ColourRGB{255, 250, 230});
+    Set("LM.Amb", ColourRGB{150, 170, 255});
+    Set("LM.Spec", ColourRGB{240, 220, 200});
+    Set("LM.SpecularFlag", c.specular);
+    Set("LM.ShadowFlag", c.shadow);
+    Set("LM.UseWM", c.water);
+    if (c.water) {
+      if (wm->IsInit()) wm->FreeMap(false);
+      ASSERT_TRUE(wm->InitMap(64, 48, MAPTYPE_WM, 2.0f, false));
+      // A lake at level 4 over the west half; the east half is dry ground
+      // with a level that a type of 0 ignores.
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+          const WMpxl w{1, uint8_t(x < 32 ? 1 : 0), 0, 4.0f};
+          ASSERT_TRUE(wm->SetPixel(x, y, &w));
+        }
+      Set("LM.AbsRGB", Vector3f{2.0f, 3.5f, 6.0f});
+      Set("LM.DoFresnel", true);
+      Set("LM.DefaultTx", 0.9f);
+    }
+    ASSERT_TRUE(calc_LM_GenMap());
+    const uint64_t lmSum = fnv(lm, 14695981039346656037ull);
+    EXPECT_EQ(lmSum, c.lm);
+    if (c.specular) {
+      EXPECT_EQ(fnv(spec, 14695981039346656037ull), c.spec);
+    }
+  }
 }
 
 }  // namespace
