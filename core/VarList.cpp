@@ -283,6 +283,10 @@ bool CVarList::Create(VarTypeID type, const char* name, CVar** ppVar) {
     ReportErrorF("CVarList::Create error\r\n - Name '%s' is already in use", name);
     return false;
   }
+  return CreateUnchecked(type, name, ppVar);
+}
+
+bool CVarList::CreateUnchecked(VarTypeID type, const char* name, CVar** ppVar) {
   CVar* var = new CVar();
   if (!var->Create(type, name, nullptr)) {
     ReportErrorF("CVarList::Create error\r\n - Could not instanciate %s", VARFAC_TypeName(type).c_str());
