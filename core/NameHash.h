@@ -28,7 +28,7 @@ inline uint64_t Mix(uint64_t a, uint64_t b) noexcept {
 
 // Sixteen bytes to one wide multiply; the low bits are fit for a
 // power-of-two table.
-inline uint64_t HashName(std::string_view s) noexcept {
+[[gnu::always_inline]] inline uint64_t HashName(std::string_view s) noexcept {
   using namespace namehash_detail;
   constexpr uint64_t k0 = 0xA0761D6478BD642Full, k1 = 0xE7037ED1A0B428DBull, k2 = 0x8EBC6AF09C88C6E3ull;
   const char* p = s.data();
@@ -51,7 +51,7 @@ inline uint64_t HashName(std::string_view s) noexcept {
 }
 
 // Equal names, word by word.
-inline bool SameName(std::string_view x, std::string_view y) noexcept {
+[[gnu::always_inline]] inline bool SameName(std::string_view x, std::string_view y) noexcept {
   using namespace namehash_detail;
   const size_t n = x.size();
   if (y.size() != n) return false;

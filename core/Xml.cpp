@@ -320,6 +320,25 @@ size_t FindEither(std::string_view s, char c1, char c2, size_t from) {
   return n;
 }
 
+// The first place at or after from holding any of the four characters
+// (repeat one for fewer); npos when none.
+size_t FindAny4(std::string_view s, char c1, char c2, char c3, char c4, size_t from) {
+  const size_t n = s.size();
+  const char* p = s.data();
+#if defined(__SSE2__)
+  const __m128i n1 = _mm_set1_epi8(c1), n2 = _mm_set1_epi8(c2), n3 = _mm_set1_epi8(c3), n4 = _mm_set1_epi8(c4);
+  for (; from + 16 <= n; from += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    const __m128i eq = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, n1), _mm_cmpeq_epi8(chunk, n2)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(chunk, n3), _mm_cmpeq_epi8(chunk, n4)));
+    if (const int hits = _mm_movemask_epi8(eq)) return from + size_t(__builtin_ctz(hits));
+  }
+#endif
+  for (; from < n; ++from)
+    if (p[from] == c1 || p[from] == c2 || p[from] == c3 || p[from] == c4) return from;
+  return std::string_view::npos;
+}
+
 // How a piece of the text is taken: in a text read where it stands, CR LF
 // pairs become LF here (a piece never ends between a CR and its LF: it ends
 // before '<' or '"'); the five predefined entities are decoded in values
@@ -582,12 +601,15 @@ class CXmlReader {
     Form form;
   };
   const SType* TypeOf(std::string_view written);
-  bool ReadWrittenTag(size_t lt, size_t& pos, std::string_view& typeName);
-  bool Create(CVarList* list, CSiblingIndex* index, VarTypeID type, const std::string& name, CVar** ppVar);
+  bool ReadWrittenTag(size_t lt, size_t& pos, std::string_view& typeName, std::string_view& name);
+  bool Create(CVarList* list, CSiblingIndex* index, VarTypeID type, std::string_view name, CVar** ppVar);
   bool ReadStdType(size_t& pos, CVar* var, std::string_view close);
   bool ReadClass(size_t& pos, CVar* var, std::string_view close, int depth);
   bool ReadItems(size_t& pos, CVarList* target, std::string_view close, int depth);
   size_t Find(char c, size_t from) const { return FindChar(m_text, c, from); }
+  // The character a piece is taken apart at besides '&': CR where the text
+  // still holds CR LF pairs ('&' again otherwise).
+  char Special() const { return m_form.crlf ? '\r' : '&'; }
 
   std::string_view m_text;
   STextForm m_form;
@@ -607,17 +629,15 @@ const CXmlReader::SType* CXmlReader::TypeOf(std::string_view written) {
 }
 
 // CVarList::Create with its messages; the check for a name in use goes
-// through the index where the reader fills the list.
-bool CXmlReader::Create(CVarList* list, CSiblingIndex* index, VarTypeID type, const std::string& nameText,
-                        CVar** ppVar) {
-  const char* name = nameText.c_str();
-  if (!index) return list->Create(type, name, ppVar);
-  // The name as the item will hold it (to a NUL byte), and its first dot:
-  // one short pass, no library call.
+// through the index where the reader fills the list. The name is taken to
+// its first NUL byte, as a C string would be.
+bool CXmlReader::Create(CVarList* list, CSiblingIndex* index, VarTypeID type, std::string_view text, CVar** ppVar) {
+  // The name and its first dot: one short pass, no library call.
   size_t len = 0, dot = std::string_view::npos;
-  for (; len < nameText.size() && name[len] != '\0'; ++len)
-    if (name[len] == '.' && dot == std::string_view::npos) dot = len;
-  const std::string_view n(name, len);
+  for (; len < text.size() && text[len] != '\0'; ++len)
+    if (text[len] == '.' && dot == std::string_view::npos) dot = len;
+  const std::string_view n = text.substr(0, len);
+  if (!index) return list->Create(type, std::string(n).c_str(), ppVar);
   bool inUse = false;
   uint64_t hash = 0;
   if (!n.empty()) {
@@ -626,29 +646,49 @@ bool CXmlReader::Create(CVarList* list, CSiblingIndex* index, VarTypeID type, co
       inUse = index->Find(n, hash) != nullptr;
     } else {
       if (dot == 0) {
-        inUse = list->ItemExistsA(name);
+        inUse = list->ItemExistsA(std::string(n));
       } else {
         const CVar* first = index->Find(n.substr(0, dot), HashName(n.substr(0, dot)));
         const CVarList* sub = first ? first->As<CVarList>() : nullptr;
-        inUse = sub && sub->GetItemA(name + dot + 1, nullptr);
+        inUse = sub && sub->GetItemA(std::string(n.substr(dot + 1)), nullptr);
       }
       hash = HashName(n);
     }
   }
   if (inUse) {
-    ReportErrorF("CVarList::Create error\r\n - Name '%s' is already in use", name);
+    ReportErrorF("CVarList::Create error\r\n - Name '%s' is already in use", std::string(n).c_str());
     return false;
   }
   // The name is known to be free; the item makes its own complaint about a
   // dot.
   CVar* var = nullptr;
-  if (!list->CreateUnchecked(type, name, &var)) return false;
+  if (!list->CreateUnchecked(type, n, &var)) return false;
   index->Add(var, hash);
   *ppVar = var;
   return true;
 }
 
 bool CXmlReader::ReadStdType(size_t& pos, CVar* var, std::string_view close) {
+  // Mostly the value runs to its close tag without an entity, a CR or a
+  // line break: taken as it stands.
+  const size_t stop = FindAny4(m_text, '<', '&', Special(), '<', pos);
+  if (stop != std::string_view::npos && m_text[stop] == '<' && SameName(m_text.substr(stop, close.size()), close)) {
+    const std::string_view raw = m_text.substr(pos, stop - pos);
+    pos = stop + close.size();
+    if (var->IsType(VarID_void) || raw.empty()) return true;
+    if (std::string* value = var->As<std::string>()) {
+      value->clear();
+      value->append(raw.data(), raw.size());
+      return true;
+    }
+    m_scratch.clear();
+    m_scratch.append(raw.data(), raw.size());
+    if (!VARFAC_StrToData(var, m_scratch.c_str())) {
+      ReportError("Vornxml_ReadData_StdType error:\r\n - Error interpreting data");
+      return false;
+    }
+    return true;
+  }
   size_t end = FindText(m_text, close, pos);
   if (end == std::string_view::npos) {
     ReportError("Vornxml_ReadData_StdType error:\r\n - Close tag not found");
@@ -716,9 +756,9 @@ bool CXmlReader::ReadItems(size_t& pos, CVarList* target, std::string_view close
 
 // A start tag at lt as the writer makes it, `<type>` or `<type name="...">`
 // (no '>' or '"' in the name), read in one forward pass: the type name, the
-// name in the scratch buffer, pos after the tag. False, nothing read: any
+// name (in the text, or decoded in the scratch buffer), pos after the tag. False, nothing read: any
 // other form, for the general reading.
-bool CXmlReader::ReadWrittenTag(size_t lt, size_t& pos, std::string_view& typeName) {
+bool CXmlReader::ReadWrittenTag(size_t lt, size_t& pos, std::string_view& typeName, std::string_view& name) {
   const size_t n = m_text.size();
   size_t i = lt + 1;
   while (i < n && m_text[i] != '>' && !IsBlank(m_text[i])) ++i;
@@ -731,10 +771,18 @@ bool CXmlReader::ReadWrittenTag(size_t lt, size_t& pos, std::string_view& typeNa
   constexpr std::string_view kName = " name=\"";
   if (!SameName(m_text.substr(i, kName.size()), kName)) return false;
   const size_t from = i + kName.size();
-  const size_t q = FindEither(m_text, '"', '>', from);
-  if (q + 1 >= n || m_text[q] != '"' || m_text[q + 1] != '>') return false;
+  // A name without entities or CR is taken as it stands.
+  size_t q = FindAny4(m_text, '"', '>', '&', Special(), from);
+  const bool plain = q != std::string_view::npos && m_text[q] != '&' && m_text[q] != '\r';
+  if (!plain && q != std::string_view::npos) q = FindEither(m_text, '"', '>', q);
+  if (q == std::string_view::npos || q + 1 >= n || m_text[q] != '"' || m_text[q + 1] != '>') return false;
   typeName = m_text.substr(lt + 1, i - lt - 1);
-  AppendText(m_scratch, m_text.substr(from, q - from), m_form);
+  if (plain) {
+    name = m_text.substr(from, q - from);
+  } else {
+    AppendText(m_scratch, m_text.substr(from, q - from), m_form);
+    name = m_scratch;
+  }
   pos = q + 2;
   return true;
 }
@@ -750,8 +798,8 @@ bool CXmlReader::ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int 
     return false;
   }
   m_scratch.clear();
-  std::string_view typeName;
-  if (!ReadWrittenTag(lt, pos, typeName)) {
+  std::string_view typeName, name;
+  if (!ReadWrittenTag(lt, pos, typeName, name)) {
     size_t gt = Find('>', lt + 1);
     if (gt == std::string_view::npos) {
       ReportError("Vornxml_ReadVar error:\r\n - start tag not closed");
@@ -773,6 +821,7 @@ bool CXmlReader::ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int 
                       value))
           return false;
         AppendText(m_scratch, value, m_form);
+        name = m_scratch;
       }
     }
   }
@@ -786,7 +835,7 @@ bool CXmlReader::ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int 
     return false;
   }
   CVar* var = nullptr;
-  if (!Create(list, index, t->type, m_scratch, &var)) {
+  if (!Create(list, index, t->type, name, &var)) {
     ReportError("Vornxml_ReadVar error:\r\n - call to CVarList::Create failed");
     return false;
   }

@@ -231,13 +231,7 @@ bool CQevFunc::CallChecked(CVar* hArgs, CVar* rval) {
       return false;
     }
   }
-  bool ok;
-  try {
-    ok = entry(rval, hArgs);
-  } catch (...) {
-    return AfterException();
-  }
-  return ok || AfterFailure();
+  return Invoke(entry, hArgs, rval);
 }
 
 bool CQevFunc::AfterException() {

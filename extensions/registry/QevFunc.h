@@ -73,13 +73,7 @@ class CQevFunc {
     CVar* rval = hRval ? hRval : &m_rval;
     const QevFuncProc entry = m_entry.load(std::memory_order_acquire);
     if (m_owner || !entry || rval->GetType() != m_returnType) return CallChecked(hArgs, rval);
-    bool ok;
-    try {
-      ok = entry(rval, hArgs);
-    } catch (...) {
-      return AfterException();
-    }
-    return ok || AfterFailure();
+    return Invoke(entry, hArgs, rval);
   }
   // Starts the call on a worker thread at a thread priority in the classic
   // scale (-1 below normal ...; raising is ignored) and returns at once.
@@ -102,6 +96,16 @@ class CQevFunc {
 
  private:
   bool CallChecked(CVar* hArgs, CVar* rval);
+  // The call itself: an exception asks the user, a false result is logged.
+  bool Invoke(QevFuncProc entry, CVar* hArgs, CVar* rval) {
+    bool ok;
+    try {
+      ok = entry(rval, hArgs);
+    } catch (...) {
+      return AfterException();
+    }
+    return ok || AfterFailure();
+  }
   // Inside the catch block of a call: asks the user; rethrows when the
   // program is to end, else false.
   [[gnu::cold]] bool AfterException();

@@ -112,8 +112,8 @@ enum class ELookup { found, missing, noList };
 
 // The walk of the path for a name not indexed yet, under the locks; the
 // answer goes into the thread's index when nothing changed meanwhile.
-[[gnu::noinline]] ELookup WalkRegistryItem(std::string_view name, uint64_t hash, uint64_t changes,
-                                           CSettingsTree* tree, CVar** var) {
+[[gnu::noinline]] ELookup WalkRegistryItem(std::string_view name, uint64_t hash, uint64_t changes, CSettingsTree* tree,
+                                           CVar** var) {
   CNameIndex* index = t_indexGone ? nullptr : &t_index;
   t_indexMade = index;
   if (index && (index->changes != changes || index->treeSerial != tree->GetSerial())) {

@@ -633,18 +633,12 @@ TEST(Xml, StartTagForms) {
     const char* name;  // of the item read
   };
   const Case cases[] = {
-      {"<int name=\"a\">", true, "a"},
-      {"<int>", true, ""},
-      {"<int name=\"\">", true, ""},
-      {"<int  name=\"a\">", true, "a"},
-      {"<int name = \"a\" >", true, "a"},
-      {"<int\tname=\"a\">", true, "a"},
-      {"<int name=\"a&amp;b\">", true, "a&b"},
-      {"<int name=\"a\" x=\"1\">", true, "a"},
-      {"<int x=\"1\" name=\"a\">", true, "a"},
-      {"<int name=\"a>b\">", false, nullptr},
-      {"<int name=\"a\"x>", true, "a"},
-      {"< int name=\"a\">", true, "a"},
+      {"<int name=\"a\">", true, "a"},         {"<int>", true, ""},
+      {"<int name=\"\">", true, ""},           {"<int  name=\"a\">", true, "a"},
+      {"<int name = \"a\" >", true, "a"},      {"<int\tname=\"a\">", true, "a"},
+      {"<int name=\"a&amp;b\">", true, "a&b"}, {"<int name=\"a\" x=\"1\">", true, "a"},
+      {"<int x=\"1\" name=\"a\">", true, "a"}, {"<int name=\"a>b\">", false, nullptr},
+      {"<int name=\"a\"x>", true, "a"},        {"< int name=\"a\">", true, "a"},
       {"<int name=\"a>", false, nullptr},
   };
   for (const Case& c : cases) {
