@@ -83,7 +83,8 @@ class CNameIndex {
 
  private:
   static constexpr size_t kMaxNames = 1 << 16;
-  struct SSlot {
+  // A slot a cache line: a lookup reads one line of the table.
+  struct alignas(64) SSlot {
     uint64_t hash = 0;
     CVar* var = nullptr;
     std::string name;
