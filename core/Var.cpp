@@ -16,6 +16,10 @@ void CVar::NoteChangeInParent() const {
 CVar::~CVar() { Reset(); }
 
 bool CVar::Create(VarTypeID type, const char* name, void* data) {
+  return CreateNamed(type, name ? std::string_view(name) : std::string_view(), data);
+}
+
+bool CVar::CreateNamed(VarTypeID type, std::string_view name, void* data) {
   if (type == 0) {
     ReportError("CVar::Create error:\r\n VTID is invalid");
     return false;
@@ -25,7 +29,13 @@ bool CVar::Create(VarTypeID type, const char* name, void* data) {
                  m_name.c_str());
     return false;
   }
-  m_name = name ? name : "";
+  // Appended where empty (the usual case, and no copy of the string's
+  // machinery for overlapping text); assigned over an old name, which the
+  // given one may be a piece of.
+  if (m_name.empty())
+    m_name.append(name.data(), name.size());
+  else
+    m_name.assign(name.data(), name.size());
   for (char c : m_name)
     if (c == '.')
       ReportErrorF("CVar::Create error\r\n - Variable name '%s' contains illegal character '%c'", m_name.c_str(), c);

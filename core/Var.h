@@ -6,6 +6,7 @@
 // No lock: callers that share a variable between threads keep their writes
 // apart.
 #include <string>
+#include <string_view>
 
 #include "core/SmallPool.h"
 #include "core/TypeIds.h"
@@ -29,6 +30,8 @@ class CVar {
   bool Create(VarTypeID type, const std::string& name, void* data = nullptr) {
     return Create(type, name.c_str(), data);
   }
+  // Create with a name given by its bytes (not NUL-terminated).
+  bool CreateNamed(VarTypeID type, std::string_view name, void* data = nullptr);
   bool CreateAndGetData(VarTypeID type, const char* name, void** ppData);
   // Keeps the name, frees owned data and creates again with the new type.
   bool ReInit(VarTypeID type);

@@ -646,7 +646,8 @@ bool VARFAC_StrToData(CVar* var, const char* text) {
   }
   uint32_t hex = 0;
   const bool isHex = vt::ReadHex32(text, hex);
-  const int32_t i32 = isHex ? int32_t(hex) : vt::AtoI32(text);
+  // The 32-bit reading, made only for the types that take it.
+  const auto i32 = [&] { return isHex ? int32_t(hex) : vt::AtoI32(text); };
   auto put = [d](auto v) { std::memcpy(d, &v, sizeof v); };
   switch (var->GetType()) {
     case VarID_bool: {
@@ -674,11 +675,11 @@ bool VARFAC_StrToData(CVar* var, const char* text) {
       }
       return true;
     }
-    case VarID_byte: put(uint8_t(uint32_t(i32) & 0xFF)); return true;
-    case VarID_sbyte: put(int8_t(uint32_t(i32) & 0xFF)); return true;
-    case VarID_short: put(int16_t(uint32_t(i32) & 0xFFFF)); return true;
-    case VarID_ushort: put(uint16_t(uint32_t(i32) & 0xFFFF)); return true;
-    case VarID_int: put(i32); return true;
+    case VarID_byte: put(uint8_t(uint32_t(i32()) & 0xFF)); return true;
+    case VarID_sbyte: put(int8_t(uint32_t(i32()) & 0xFF)); return true;
+    case VarID_short: put(int16_t(uint32_t(i32()) & 0xFFFF)); return true;
+    case VarID_ushort: put(uint16_t(uint32_t(i32()) & 0xFFFF)); return true;
+    case VarID_int: put(i32()); return true;
     case VarID_uint: {
       // Its own range, so that every value it writes reads back; a negative
       // text wraps as the 32-bit conversion always did.

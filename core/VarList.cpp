@@ -283,8 +283,12 @@ bool CVarList::Create(VarTypeID type, const char* name, CVar** ppVar) {
     ReportErrorF("CVarList::Create error\r\n - Name '%s' is already in use", name);
     return false;
   }
+  return CreateUnchecked(type, name ? std::string_view(name) : std::string_view(), ppVar);
+}
+
+bool CVarList::CreateUnchecked(VarTypeID type, std::string_view name, CVar** ppVar) {
   CVar* var = new CVar();
-  if (!var->Create(type, name, nullptr)) {
+  if (!var->CreateNamed(type, name, nullptr)) {
     ReportErrorF("CVarList::Create error\r\n - Could not instanciate %s", VARFAC_TypeName(type).c_str());
     delete var;
     return false;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/SmallPool.h"
@@ -52,6 +53,9 @@ class CVarList {
 
   // ---- Creation and insertion ----
   bool Create(VarTypeID type, const char* name, CVar** ppVar = nullptr);
+  // Create without the check for a name in use, for a caller that knows
+  // the name is free (the XML reader keeps an index of the names it added).
+  bool CreateUnchecked(VarTypeID type, std::string_view name, CVar** ppVar = nullptr);
   bool CreateData(VarTypeID type, const char* name, void** ppData);
   bool CreateEx(VarTypeID type, const char* path, CVar** ppVar = nullptr);
   bool CreateDataEx(VarTypeID type, const char* path, void** ppData);

@@ -15,10 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/BufferWrap.h"
 #include "core/ComboSelector.h"
 #include "core/FileSelector.h"
 #include "core/FileUtils.h"
+#include "core/NameHash.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
@@ -266,15 +271,21 @@ std::string_view Trim(std::string_view s) {
 }
 
 // string_view::find for the reader's searches: the next match is mostly a
-// few characters on, so those are looked at one by one before the library
-// search.
+// few characters on, so sixteen bytes are compared at a time inline rather
+// than through a library call.
 size_t FindChar(std::string_view s, char c, size_t from) {
   const size_t n = s.size();
-  for (const size_t near = std::min(n, from + 24); from < near; ++from)
-    if (s[from] == c) return from;
-  if (from >= n) return std::string_view::npos;
-  const void* p = std::memchr(s.data() + from, c, n - from);
-  return p ? size_t(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
+  const char* p = s.data();
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi8(c);
+  for (; from + 16 <= n; from += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle))) return from + size_t(__builtin_ctz(hits));
+  }
+#endif
+  for (; from < n; ++from)
+    if (p[from] == c) return from;
+  return std::string_view::npos;
 }
 
 size_t FindText(std::string_view s, std::string_view what, size_t from) {
@@ -286,6 +297,46 @@ size_t FindText(std::string_view s, std::string_view what, size_t from) {
     while (k < what.size() && s[from + k] == what[k]) ++k;
     if (k == what.size()) return from;
   }
+}
+
+// The first place at or after from holding c1 or c2 (a NUL given for
+// either stands for no character); s.size() when none.
+size_t FindEither(std::string_view s, char c1, char c2, size_t from) {
+  const size_t n = s.size();
+  const char* p = s.data();
+  if (c1 == '\0') c1 = c2;
+  if (c2 == '\0') c2 = c1;
+  if (c1 == '\0') return n;
+#if defined(__SSE2__)
+  const __m128i n1 = _mm_set1_epi8(c1), n2 = _mm_set1_epi8(c2);
+  for (; from + 16 <= n; from += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    const __m128i eq = _mm_or_si128(_mm_cmpeq_epi8(chunk, n1), _mm_cmpeq_epi8(chunk, n2));
+    if (const int hits = _mm_movemask_epi8(eq)) return from + size_t(__builtin_ctz(hits));
+  }
+#endif
+  for (; from < n; ++from)
+    if (p[from] == c1 || p[from] == c2) return from;
+  return n;
+}
+
+// The first place at or after from holding any of the four characters
+// (repeat one for fewer); npos when none.
+size_t FindAny4(std::string_view s, char c1, char c2, char c3, char c4, size_t from) {
+  const size_t n = s.size();
+  const char* p = s.data();
+#if defined(__SSE2__)
+  const __m128i n1 = _mm_set1_epi8(c1), n2 = _mm_set1_epi8(c2), n3 = _mm_set1_epi8(c3), n4 = _mm_set1_epi8(c4);
+  for (; from + 16 <= n; from += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    const __m128i eq = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, n1), _mm_cmpeq_epi8(chunk, n2)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(chunk, n3), _mm_cmpeq_epi8(chunk, n4)));
+    if (const int hits = _mm_movemask_epi8(eq)) return from + size_t(__builtin_ctz(hits));
+  }
+#endif
+  for (; from < n; ++from)
+    if (p[from] == c1 || p[from] == c2 || p[from] == c3 || p[from] == c4) return from;
+  return std::string_view::npos;
 }
 
 // How a piece of the text is taken: in a text read where it stands, CR LF
@@ -301,9 +352,9 @@ void AppendText(std::string& out, std::string_view s, STextForm form) {
     std::string_view ent;
     char ch;
   } kEnt[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  const char amp = form.decode ? '&' : '\0', cr = form.crlf ? '\r' : '\0';
   for (size_t i = 0; i < s.size();) {
-    size_t j = i;
-    while (j < s.size() && !(s[j] == '&' && form.decode) && !(s[j] == '\r' && form.crlf)) ++j;
+    const size_t j = FindEither(s, amp, cr, i);
     out.append(s, i, j - i);
     if (j == s.size()) break;
     i = j;
@@ -471,86 +522,66 @@ bool FillFromMembers(CVar* var, CVarList& m) {
 
 // The names of the items read into one list so far: the duplicate check of
 // CVarList::Create (first item of exactly that name, a dotted name walked as
-// a path) without a scan of the list per item. Open addressing over item
-// indices; short lists are scanned.
+// a path) without a scan of the list per item. Open addressing over the
+// items, with their hashes; a slot counts only when stamped with the
+// current list's generation, so that starting the next list clears nothing.
 class CSiblingIndex {
  public:
   void Reset() {
-    m_slots.clear();
     m_used = 0;
-  }
-  // Index of the first item named name, -1 when none.
-  int Find(const CVarList& list, std::string_view name) const {
-    if (m_slots.empty()) {
-      for (int i = 0; i < list.GetCount(); ++i)
-        if (list.At(i)->GetName() == name) return i;
-      return -1;
+    if (++m_generation == 0) {  // wrapped: old stamps could look current
+      for (SSlot& slot : m_slots) slot.generation = 0;
+      m_generation = 1;
     }
-    const uint32_t h = Hash(name);
-    const size_t mask = m_slots.size() - 1;
-    for (size_t s = h & mask;; s = (s + 1) & mask) {
+  }
+  // The first item named name (hash: HashName(name)), null when none.
+  CVar* Find(std::string_view name, uint64_t hash) const {
+    if (m_slots.empty()) return nullptr;
+    for (size_t s = hash & m_mask;; s = (s + 1) & m_mask) {
       const SSlot& slot = m_slots[s];
-      if (slot.index < 0) return -1;
-      if (slot.hash == h && list.At(slot.index)->GetName() == name) return slot.index;
+      if (slot.generation != m_generation) return nullptr;
+      if (slot.hash == hash && SameName(slot.var->GetName(), name)) return slot.var;
     }
   }
-  // Records the last item of the list (its name is not yet indexed).
-  void Added(const CVarList& list) {
-    const int count = list.GetCount();
-    if (m_slots.empty()) {
-      if (count >= kScanLimit) Rebuild(list, 64);
-      return;
-    }
-    if (size_t(m_used + 1) * 2 > m_slots.size()) {
-      Rebuild(list, m_slots.size() * 2);
-      return;
-    }
-    Insert(list, count - 1);
+  // Records a new item (hash: HashName of its name); an empty name is not
+  // indexed, a name already there keeps its first item.
+  void Add(CVar* var, uint64_t hash) {
+    if (var->GetName().empty()) return;
+    if ((m_used + 1) * 2 > m_slots.size()) Grow();
+    if (Place(var, hash)) ++m_used;
   }
 
  private:
-  static constexpr int kScanLimit = 12;
   struct SSlot {
-    uint32_t hash;
-    int index;  // -1: free
+    uint64_t hash;
+    CVar* var;
+    uint32_t generation;  // 0: never used
   };
-  // Names are short: eight bytes at a time.
-  static uint32_t Hash(std::string_view s) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 32;
-    }
-    uint64_t w = 0;
-    std::memcpy(&w, s.data() + i, s.size() - i);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    return uint32_t(h ^ (h >> 29));
-  }
-  void Rebuild(const CVarList& list, size_t size) {
-    m_slots.assign(size, SSlot{0, -1});
-    m_used = 0;
-    for (int i = 0; i < list.GetCount(); ++i) Insert(list, i);
-  }
-  void Insert(const CVarList& list, int index) {
-    const std::string& name = list.At(index)->GetName();
-    if (name.empty()) return;
-    const uint32_t h = Hash(name);
-    const size_t mask = m_slots.size() - 1;
-    for (size_t s = h & mask;; s = (s + 1) & mask) {
+  bool Place(CVar* var, uint64_t hash) {
+    for (size_t s = hash & m_mask;; s = (s + 1) & m_mask) {
       SSlot& slot = m_slots[s];
-      if (slot.index < 0) {
-        slot = {h, index};
-        ++m_used;
-        return;
+      if (slot.generation != m_generation) {
+        slot = {hash, var, m_generation};
+        return true;
       }
-      if (slot.hash == h && list.At(slot.index)->GetName() == name) return;  // the first one stays
+      if (slot.hash == hash && SameName(slot.var->GetName(), var->GetName())) return false;
     }
+  }
+  void Grow() {
+    std::vector<SSlot> old(m_slots.size() ? m_slots.size() * 2 : 32, SSlot{0, nullptr, 0});
+    old.swap(m_slots);
+    m_mask = m_slots.size() - 1;
+    for (const SSlot& slot : old)
+      if (slot.generation == m_generation) {
+        size_t s = slot.hash & m_mask;
+        while (m_slots[s].generation == m_generation) s = (s + 1) & m_mask;
+        m_slots[s] = slot;
+      }
   }
   std::vector<SSlot> m_slots;
-  int m_used = 0;
+  size_t m_mask = 0;
+  size_t m_used = 0;
+  uint32_t m_generation = 1;
 };
 
 // One read of one text: a forward scan with the type names met so far, the
@@ -570,11 +601,15 @@ class CXmlReader {
     Form form;
   };
   const SType* TypeOf(std::string_view written);
-  bool Create(CVarList* list, CSiblingIndex* index, VarTypeID type, const char* name, CVar** ppVar);
+  bool ReadWrittenTag(size_t lt, size_t& pos, std::string_view& typeName, std::string_view& name);
+  bool Create(CVarList* list, CSiblingIndex* index, VarTypeID type, std::string_view name, CVar** ppVar);
   bool ReadStdType(size_t& pos, CVar* var, std::string_view close);
   bool ReadClass(size_t& pos, CVar* var, std::string_view close, int depth);
   bool ReadItems(size_t& pos, CVarList* target, std::string_view close, int depth);
   size_t Find(char c, size_t from) const { return FindChar(m_text, c, from); }
+  // The character a piece is taken apart at besides '&': CR where the text
+  // still holds CR LF pairs ('&' again otherwise).
+  char Special() const { return m_form.crlf ? '\r' : '&'; }
 
   std::string_view m_text;
   STextForm m_form;
@@ -585,7 +620,7 @@ class CXmlReader {
 
 const CXmlReader::SType* CXmlReader::TypeOf(std::string_view written) {
   for (const SType& t : m_types)
-    if (t.written == written) return &t;
+    if (SameName(t.written, written)) return &t;
   std::string name(written);
   const VarTypeID type = VARFAC_VarTypeInt(name.c_str(), true);
   if (type == 0) return nullptr;
@@ -594,39 +629,66 @@ const CXmlReader::SType* CXmlReader::TypeOf(std::string_view written) {
 }
 
 // CVarList::Create with its messages; the check for a name in use goes
-// through the index where the reader fills the list.
-bool CXmlReader::Create(CVarList* list, CSiblingIndex* index, VarTypeID type, const char* name, CVar** ppVar) {
-  if (!index) return list->Create(type, name, ppVar);
-  const std::string_view n(name);
+// through the index where the reader fills the list. The name is taken to
+// its first NUL byte, as a C string would be.
+bool CXmlReader::Create(CVarList* list, CSiblingIndex* index, VarTypeID type, std::string_view text, CVar** ppVar) {
+  // The name and its first dot: one short pass, no library call.
+  size_t len = 0, dot = std::string_view::npos;
+  for (; len < text.size() && text[len] != '\0'; ++len)
+    if (text[len] == '.' && dot == std::string_view::npos) dot = len;
+  const std::string_view n = text.substr(0, len);
+  if (!index) return list->Create(type, std::string(n).c_str(), ppVar);
   bool inUse = false;
+  uint64_t hash = 0;
   if (!n.empty()) {
-    const size_t dot = n.find('.');
     if (dot == std::string_view::npos) {
-      inUse = index->Find(*list, n) >= 0;
-    } else if (dot == 0) {
-      inUse = list->ItemExistsA(name);
+      hash = HashName(n);
+      inUse = index->Find(n, hash) != nullptr;
     } else {
-      const int i = index->Find(*list, n.substr(0, dot));
-      const CVarList* sub = i >= 0 ? list->At(i)->As<CVarList>() : nullptr;
-      inUse = sub && sub->GetItemA(name + dot + 1, nullptr);
+      if (dot == 0) {
+        inUse = list->ItemExistsA(std::string(n));
+      } else {
+        const CVar* first = index->Find(n.substr(0, dot), HashName(n.substr(0, dot)));
+        const CVarList* sub = first ? first->As<CVarList>() : nullptr;
+        inUse = sub && sub->GetItemA(std::string(n.substr(dot + 1)), nullptr);
+      }
+      hash = HashName(n);
     }
   }
   if (inUse) {
-    ReportErrorF("CVarList::Create error\r\n - Name '%s' is already in use", name);
+    ReportErrorF("CVarList::Create error\r\n - Name '%s' is already in use", std::string(n).c_str());
     return false;
   }
-  // The item's own complaint about a dot, as CVar::Create makes it.
-  for (char c : n)
-    if (c == '.') ReportErrorF("CVar::Create error\r\n - Variable name '%s' contains illegal character '%c'", name, c);
+  // The name is known to be free; the item makes its own complaint about a
+  // dot.
   CVar* var = nullptr;
-  if (!list->Create(type, nullptr, &var)) return false;
-  var->Rename(name);
-  index->Added(*list);
+  if (!list->CreateUnchecked(type, n, &var)) return false;
+  index->Add(var, hash);
   *ppVar = var;
   return true;
 }
 
 bool CXmlReader::ReadStdType(size_t& pos, CVar* var, std::string_view close) {
+  // Mostly the value runs to its close tag without an entity, a CR or a
+  // line break: taken as it stands.
+  const size_t stop = FindAny4(m_text, '<', '&', Special(), '<', pos);
+  if (stop != std::string_view::npos && m_text[stop] == '<' && SameName(m_text.substr(stop, close.size()), close)) {
+    const std::string_view raw = m_text.substr(pos, stop - pos);
+    pos = stop + close.size();
+    if (var->IsType(VarID_void) || raw.empty()) return true;
+    if (std::string* value = var->As<std::string>()) {
+      value->clear();
+      value->append(raw.data(), raw.size());
+      return true;
+    }
+    m_scratch.clear();
+    m_scratch.append(raw.data(), raw.size());
+    if (!VARFAC_StrToData(var, m_scratch.c_str())) {
+      ReportError("Vornxml_ReadData_StdType error:\r\n - Error interpreting data");
+      return false;
+    }
+    return true;
+  }
   size_t end = FindText(m_text, close, pos);
   if (end == std::string_view::npos) {
     ReportError("Vornxml_ReadData_StdType error:\r\n - Close tag not found");
@@ -679,7 +741,7 @@ bool CXmlReader::ReadItems(size_t& pos, CVarList* target, std::string_view close
       ReportError("Vornxml_ReadData_Class error:\r\n - VarList item not closed at end of file");
       return false;
     }
-    if (m_text.compare(lt, close.size(), close) == 0) {
+    if (lt + 1 < m_text.size() && m_text[lt + 1] == '/' && SameName(m_text.substr(lt, close.size()), close)) {
       pos = lt + close.size();
       break;
     }
@@ -689,6 +751,39 @@ bool CXmlReader::ReadItems(size_t& pos, CVarList* target, std::string_view close
       return false;
     }
   }
+  return true;
+}
+
+// A start tag at lt as the writer makes it, `<type>` or `<type name="...">`
+// (no '>' or '"' in the name), read in one forward pass: the type name, the
+// name (in the text, or decoded in the scratch buffer), pos after the tag. False, nothing read: any
+// other form, for the general reading.
+bool CXmlReader::ReadWrittenTag(size_t lt, size_t& pos, std::string_view& typeName, std::string_view& name) {
+  const size_t n = m_text.size();
+  size_t i = lt + 1;
+  while (i < n && m_text[i] != '>' && !IsBlank(m_text[i])) ++i;
+  if (i == lt + 1 || i >= n) return false;
+  if (m_text[i] == '>') {
+    typeName = m_text.substr(lt + 1, i - lt - 1);
+    pos = i + 1;
+    return true;
+  }
+  constexpr std::string_view kName = " name=\"";
+  if (!SameName(m_text.substr(i, kName.size()), kName)) return false;
+  const size_t from = i + kName.size();
+  // A name without entities or CR is taken as it stands.
+  size_t q = FindAny4(m_text, '"', '>', '&', Special(), from);
+  const bool plain = q != std::string_view::npos && m_text[q] != '&' && m_text[q] != '\r';
+  if (!plain && q != std::string_view::npos) q = FindEither(m_text, '"', '>', q);
+  if (q == std::string_view::npos || q + 1 >= n || m_text[q] != '"' || m_text[q + 1] != '>') return false;
+  typeName = m_text.substr(lt + 1, i - lt - 1);
+  if (plain) {
+    name = m_text.substr(from, q - from);
+  } else {
+    AppendText(m_scratch, m_text.substr(from, q - from), m_form);
+    name = m_scratch;
+  }
+  pos = q + 2;
   return true;
 }
 
@@ -702,28 +797,32 @@ bool CXmlReader::ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int 
     ReportError("Vornxml_ReadVar error:\r\n - start tag not found");
     return false;
   }
-  size_t gt = Find('>', lt + 1);
-  if (gt == std::string_view::npos) {
-    ReportError("Vornxml_ReadVar error:\r\n - start tag not closed");
-    return false;
-  }
-  pos = gt + 1;
-  std::string_view tag = Trim(m_text.substr(lt + 1, gt - lt - 1));
-  size_t blank = 0;
-  while (blank < tag.size() && !IsBlank(tag[blank])) ++blank;
-  const std::string_view typeName = tag.substr(0, blank);
   m_scratch.clear();
-  if (blank < tag.size()) {
-    size_t n = FindText(tag, "name", blank + 1);
-    if (n != std::string_view::npos) {
-      std::string_view value;
-      if (!ReadAttr(tag, n + 4,
-                    {"Vornxml_ReadDecl error:\r\n - invalid XML tag, assignment operator missing for name attribute",
-                     "Vornxml_ReadDecl error:\r\n - invalid XML tag, starting \" for name attribute not found",
-                     "Vornxml_ReadDecl error:\r\n - invalid XML tag, closing \" for name attribute not found"},
-                    value))
-        return false;
-      AppendText(m_scratch, value, m_form);
+  std::string_view typeName, name;
+  if (!ReadWrittenTag(lt, pos, typeName, name)) {
+    size_t gt = Find('>', lt + 1);
+    if (gt == std::string_view::npos) {
+      ReportError("Vornxml_ReadVar error:\r\n - start tag not closed");
+      return false;
+    }
+    pos = gt + 1;
+    std::string_view tag = Trim(m_text.substr(lt + 1, gt - lt - 1));
+    size_t blank = 0;
+    while (blank < tag.size() && !IsBlank(tag[blank])) ++blank;
+    typeName = tag.substr(0, blank);
+    if (blank < tag.size()) {
+      size_t n = FindText(tag, "name", blank + 1);
+      if (n != std::string_view::npos) {
+        std::string_view value;
+        if (!ReadAttr(tag, n + 4,
+                      {"Vornxml_ReadDecl error:\r\n - invalid XML tag, assignment operator missing for name attribute",
+                       "Vornxml_ReadDecl error:\r\n - invalid XML tag, starting \" for name attribute not found",
+                       "Vornxml_ReadDecl error:\r\n - invalid XML tag, closing \" for name attribute not found"},
+                      value))
+          return false;
+        AppendText(m_scratch, value, m_form);
+        name = m_scratch;
+      }
     }
   }
   if (typeName.empty()) {
@@ -736,7 +835,7 @@ bool CXmlReader::ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int 
     return false;
   }
   CVar* var = nullptr;
-  if (!Create(list, index, t->type, m_scratch.c_str(), &var)) {
+  if (!Create(list, index, t->type, name, &var)) {
     ReportError("Vornxml_ReadVar error:\r\n - call to CVarList::Create failed");
     return false;
   }
@@ -772,6 +871,16 @@ bool CXmlReader::ReadVar(size_t& pos, CVarList* list, CSiblingIndex* index, int 
 // character is looked at a bounded number of times.
 
 constexpr std::string_view kOpen = "<!--", kClose = "-->";
+
+// The first "<!--" at or after from, npos when none: found by its '!',
+// which is rare in the program's files, where '<' starts every element.
+size_t FindCommentOpen(std::string_view s, size_t from) {
+  for (size_t q = from + 1;; ++q) {
+    q = FindChar(s, '!', q);
+    if (q == std::string_view::npos) return q;
+    if (s[q - 1] == '<' && s.compare(q + 1, 2, "--") == 0) return q - 1;
+  }
+}
 
 bool CommentNotClosed() {
   ReportError("Vornxml_ReadFile error:\r\n - comment not closed (parsing error)");
@@ -888,7 +997,7 @@ bool CutComments(std::string& s) {
 // pieces taken from it drop the CR of CR LF pairs); otherwise CR LF pairs
 // become LF and the comments are cut out first.
 bool Prepare(const std::string& in, std::string& own, std::string_view& text, bool& crlf) {
-  crlf = in.find(kOpen) == std::string::npos;
+  crlf = FindCommentOpen(in, 0) == std::string_view::npos;
   if (crlf) {
     text = in;
     return true;

@@ -206,8 +206,7 @@ bool CQevFunc::SetPluginName(const char* name) {
   return true;
 }
 
-bool CQevFunc::CallFunction(CVar* hArgs, CVar* hRval) {
-  CVar* rval = hRval ? hRval : &m_rval;
+bool CQevFunc::CallChecked(CVar* hArgs, CVar* rval) {
   // A plug-in function counts itself into its plug-in for the whole call, so
   // the library cannot close under it.
   CQevOwner::CCall inside(m_owner.get());
@@ -232,28 +231,27 @@ bool CQevFunc::CallFunction(CVar* hArgs, CVar* hRval) {
       return false;
     }
   }
-  bool ok = false;
-  try {
-    ok = entry(rval, hArgs);
-  } catch (...) {
-    std::string text = StrFormat(
-        "The function '%s' in the plugin '%s' has failed with an exception. You may be able to continue "
-        "with your session, but some data may have been corrupted.\r\n\r\nWould you like to continue? "
-        "(Yes = continue, No = exit)",
-        m_funcName.c_str(), m_pluginName.c_str());
-    if (QueryUser(text, kExceptionQueryStyle, IDYES) != IDYES) {
-      t_userChoseExit = true;
-      throw;
-    }
-    LogExceptionIgnored();
-    return false;
+  return Invoke(entry, hArgs, rval);
+}
+
+bool CQevFunc::AfterException() {
+  std::string text = StrFormat(
+      "The function '%s' in the plugin '%s' has failed with an exception. You may be able to continue "
+      "with your session, but some data may have been corrupted.\r\n\r\nWould you like to continue? "
+      "(Yes = continue, No = exit)",
+      m_funcName.c_str(), m_pluginName.c_str());
+  if (QueryUser(text, kExceptionQueryStyle, IDYES) != IDYES) {
+    t_userChoseExit = true;
+    throw;
   }
-  if (!ok) {
-    WriteLogStr(StrFormat("CQevFunc::CallFunction error:\r\n - The function '%s' in the plugin '%s' returned an error.",
-                          m_funcName.c_str(), m_pluginName.c_str()));
-    return false;
-  }
-  return true;
+  LogExceptionIgnored();
+  return false;
+}
+
+bool CQevFunc::AfterFailure() const {
+  WriteLogStr(StrFormat("CQevFunc::CallFunction error:\r\n - The function '%s' in the plugin '%s' returned an error.",
+                        m_funcName.c_str(), m_pluginName.c_str()));
+  return false;
 }
 
 bool CQevFunc::CallFunctionThreaded(CVar* hArgs, CVar* hRval, bool deleteArgs, int priority) {

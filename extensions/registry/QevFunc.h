@@ -66,7 +66,15 @@ class CQevFunc {
   bool IsCutFrom(const CQevOwner* owner) const;
 
   // Calls the entry; hRval null: the function's own result variable.
-  bool CallFunction(CVar* hArgs, CVar* hRval = nullptr);
+  // A host function into a result variable of its return type is called
+  // from here, inline; plug-in functions (counted into their plug-in) and
+  // result variables to re-create take the full path.
+  bool CallFunction(CVar* hArgs, CVar* hRval = nullptr) {
+    CVar* rval = hRval ? hRval : &m_rval;
+    const QevFuncProc entry = m_entry.load(std::memory_order_acquire);
+    if (m_owner || !entry || rval->GetType() != m_returnType) return CallChecked(hArgs, rval);
+    return Invoke(entry, hArgs, rval);
+  }
   // Starts the call on a worker thread at a thread priority in the classic
   // scale (-1 below normal ...; raising is ignored) and returns at once.
   // hRval null: a result variable of the call's own, dropped afterwards (the
@@ -87,6 +95,22 @@ class CQevFunc {
   bool IsLoaded() const { return m_entry.load() != nullptr; }
 
  private:
+  bool CallChecked(CVar* hArgs, CVar* rval);
+  // The call itself: an exception asks the user, a false result is logged.
+  bool Invoke(QevFuncProc entry, CVar* hArgs, CVar* rval) {
+    bool ok;
+    try {
+      ok = entry(rval, hArgs);
+    } catch (...) {
+      return AfterException();
+    }
+    return ok || AfterFailure();
+  }
+  // Inside the catch block of a call: asks the user; rethrows when the
+  // program is to end, else false.
+  [[gnu::cold]] bool AfterException();
+  // The entry returned false: logged, false.
+  [[gnu::cold]] bool AfterFailure() const;
   bool CreateFor(QevFuncProc entry, const char* funcName, VarTypeID returnType, const CVarList* proto,
                  const std::shared_ptr<CQevOwner>& owner, const std::string& pluginName);
 

@@ -4,8 +4,9 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
+#include "core/NameHash.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/settings/SettingsTree.h"
@@ -33,49 +34,95 @@ CVarList* RegistryListLocked() {
   return list;
 }
 
-struct SNameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
-};
-
 // The index from full dotted name to the registry's variable: one per
 // thread, so that a lookup reads it without a lock and without sharing a
 // cache line. It holds what walks found (or did not find) while the change
-// count and the tree stayed the same; any change empties it.
+// count and the tree stayed the same; any change empties it. Open
+// addressing over a power-of-two table, at most half full.
 // A thread's index goes with the thread's other thread-locals; lookups made
 // after that (from a later thread-local's destructor, or from static
 // destructors at the main thread's exit) walk without it.
 thread_local bool t_indexGone = false;
-struct SNameIndex {
+class CNameIndex;
+// The thread's index once a walk made it: a plain pointer, so that the
+// lookup reads it without the guard of a thread-local object.
+thread_local CNameIndex* t_indexMade = nullptr;
+class CNameIndex {
+ public:
+  ~CNameIndex() {
+    t_indexGone = true;
+    t_indexMade = nullptr;
+  }
   uint64_t changes = ~uint64_t(0);
   uint64_t treeSerial = 0;
-  std::unordered_map<std::string, CVar*, SNameHash, std::equal_to<>> vars;
-  ~SNameIndex() { t_indexGone = true; }
+
+  void Clear() {
+    m_slots.clear();
+    m_used = 0;
+  }
+  // Whether the name is indexed; *var its variable (null: not registered).
+  bool Find(std::string_view name, uint64_t hash, CVar** var) const {
+    if (m_slots.empty()) return false;
+    for (size_t s = hash & m_mask;; s = (s + 1) & m_mask) {
+      const SSlot& slot = m_slots[s];
+      if (!slot.used) return false;
+      if (slot.hash == hash && SameName(slot.name, name)) {
+        *var = slot.var;
+        return true;
+      }
+    }
+  }
+  void Add(std::string_view name, uint64_t hash, CVar* var) {
+    // Probes of ever new names (a script asking in a loop) must not grow
+    // the index without bound: it starts again.
+    if (m_used >= kMaxNames) Clear();
+    if ((m_used + 1) * 2 > m_slots.size()) Grow();
+    Place(SSlot{hash, var, std::string(name), true});
+    ++m_used;
+  }
+
+ private:
+  static constexpr size_t kMaxNames = 1 << 16;
+  // A slot a cache line: a lookup reads one line of the table.
+  struct alignas(64) SSlot {
+    uint64_t hash = 0;
+    CVar* var = nullptr;
+    std::string name;
+    bool used = false;
+  };
+  void Place(SSlot&& item) {
+    size_t s = item.hash & m_mask;
+    while (m_slots[s].used) s = (s + 1) & m_mask;
+    m_slots[s] = std::move(item);
+  }
+  void Grow() {
+    std::vector<SSlot> old;
+    old.swap(m_slots);
+    m_slots.resize(old.empty() ? 64 : old.size() * 2);
+    m_mask = m_slots.size() - 1;
+    for (SSlot& item : old)
+      if (item.used) Place(std::move(item));
+  }
+  std::vector<SSlot> m_slots;
+  size_t m_mask = 0;
+  size_t m_used = 0;
 };
-thread_local SNameIndex t_index;
+thread_local CNameIndex t_index;
 
 enum class ELookup { found, missing, noList };
 
-// The item at the full name (whatever its type). noList: the registry list
-// could not be had (no tree).
-ELookup FindRegistryItem(std::string_view name, CVar** var) {
-  *var = nullptr;
-  CSettingsTree* tree = GetSettingsTree();
-  if (!tree) return ELookup::noList;
-  const uint64_t changes = g_registryChanges.load(std::memory_order_acquire);
-  SNameIndex* index = t_indexGone ? nullptr : &t_index;
+// The walk of the path for a name not indexed yet, under the locks; the
+// answer goes into the thread's index when nothing changed meanwhile.
+[[gnu::noinline]] ELookup WalkRegistryItem(std::string_view name, uint64_t hash, uint64_t changes, CSettingsTree* tree,
+                                           CVar** var) {
+  CNameIndex* index = t_indexGone ? nullptr : &t_index;
+  t_indexMade = index;
   if (index && (index->changes != changes || index->treeSerial != tree->GetSerial())) {
-    index->vars.clear();
+    index->Clear();
     index->changes = changes;
     index->treeSerial = tree->GetSerial();
   }
-  if (index) {
-    if (auto it = index->vars.find(name); it != index->vars.end()) {
-      *var = it->second;
-      return *var ? ELookup::found : ELookup::missing;
-    }
-  }
-  // Not indexed yet: walk the path once. Walks use a NUL-terminated name.
+  // Walks use a NUL-terminated name.
   const std::string path(name);
   {
     std::shared_lock lock(g_registryLock);
@@ -87,8 +134,22 @@ ELookup FindRegistryItem(std::string_view name, CVar** var) {
   // A change during the walk may have made the answer stale for the index.
   // Names not found are indexed too: probes for optional functions
   // ("threadman.RunTiles") ask on every run.
-  if (index && g_registryChanges.load(std::memory_order_acquire) == changes) index->vars.emplace(path, *var);
+  if (index && g_registryChanges.load(std::memory_order_acquire) == changes) index->Add(name, hash, *var);
   return *var ? ELookup::found : ELookup::missing;
+}
+
+// The item at the full name (whatever its type). noList: the registry list
+// could not be had (no tree).
+ELookup FindRegistryItem(std::string_view name, CVar** var) {
+  *var = nullptr;
+  CSettingsTree* tree = GetSettingsTree();
+  if (!tree) return ELookup::noList;
+  const uint64_t changes = g_registryChanges.load(std::memory_order_acquire);
+  const uint64_t hash = HashName(name);
+  if (const CNameIndex* index = t_indexMade;
+      index && index->changes == changes && index->treeSerial == tree->GetSerial() && index->Find(name, hash, var))
+    return *var ? ELookup::found : ELookup::missing;
+  return WalkRegistryItem(name, hash, changes, tree, var);
 }
 
 CVar* FindQevFuncVar(const char* fullName) {

@@ -48,6 +48,18 @@ TEST(Var, DotsInNamesAreReportedAndKept) {
   EXPECT_EQ(b.GetName(), "a.b.c");
 }
 
+// A name given by its bytes, and a name that is a piece of the variable's
+// own old name (left by Rename before the variable was created).
+TEST(Var, CreateNamedTakesTheBytesGiven) {
+  CVar a;
+  ASSERT_TRUE(a.CreateNamed(VarID_int, std::string_view("height map", 6)));
+  EXPECT_EQ(a.GetName(), "height");
+  CVar b;
+  b.Rename("Local.Height");
+  ASSERT_TRUE(b.Create(VarID_int, b.GetName().c_str() + 6));
+  EXPECT_EQ(b.GetName(), "Height");
+}
+
 TEST(Var, AttachedDataIsNotFreed) {
   std::string* owned = new std::string("kept");
   {

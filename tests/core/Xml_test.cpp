@@ -596,6 +596,64 @@ TEST(Xml, SiblingNamesAsCVarListCreate) {
   }
 }
 
+// The names of one list are checked apart from those of the list before it
+// at the same depth, however long either list is.
+TEST(Xml, SiblingNamesOfLongAndConsecutiveLists) {
+  std::string xml = std::string(kDecl) + "<varlist name=\"r\">\r\n";
+  for (int list = 0; list < 3; ++list) {
+    xml += "\t<varlist name=\"l" + std::to_string(list) + "\">\r\n";
+    for (int i = 0; i < 300 * (list + 1); ++i)
+      xml += "\t\t<int name=\"n" + std::to_string(i) + "\">" + std::to_string(i) + "</int>\r\n";
+    xml += "\t</varlist>\r\n";
+  }
+  const std::string good = xml + "</varlist>\r\n";
+  {
+    CReportCapture rep;
+    CVarList read;
+    ASSERT_TRUE(Vornxml_ReadString(good, &read)) << rep.AllErrors();
+    EXPECT_EQ(read.FindData<CVarList>("r.l2")->GetCount(), 900);
+    EXPECT_EQ(read.ValueOr("r.l1.n599", 0), 599);
+    EXPECT_TRUE(rep.Errors().empty()) << rep.AllErrors();
+  }
+  // The third list names an early item again at its end.
+  const std::string again = xml.substr(0, xml.size() - std::string("\t</varlist>\r\n").size()) +
+                            "\t\t<int name=\"n17\">0</int>\r\n\t</varlist>\r\n</varlist>\r\n";
+  CReportCapture rep;
+  CVarList read;
+  EXPECT_FALSE(Vornxml_ReadString(again, &read));
+  ASSERT_FALSE(rep.Errors().empty());
+  EXPECT_EQ(rep.Errors()[0], "CVarList::Create error\r\n - Name 'n17' is already in use");
+}
+
+// Start tags as the writer makes them and in other forms read alike.
+TEST(Xml, StartTagForms) {
+  struct Case {
+    const char* tag;
+    bool ok;
+    const char* name;  // of the item read
+  };
+  const Case cases[] = {
+      {"<int name=\"a\">", true, "a"},         {"<int>", true, ""},
+      {"<int name=\"\">", true, ""},           {"<int  name=\"a\">", true, "a"},
+      {"<int name = \"a\" >", true, "a"},      {"<int\tname=\"a\">", true, "a"},
+      {"<int name=\"a&amp;b\">", true, "a&b"}, {"<int name=\"a\" x=\"1\">", true, "a"},
+      {"<int x=\"1\" name=\"a\">", true, "a"}, {"<int name=\"a>b\">", false, nullptr},
+      {"<int name=\"a\"x>", true, "a"},        {"< int name=\"a\">", true, "a"},
+      {"<int name=\"a>", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    CReportCapture rep;
+    CVarList read;
+    const std::string xml = std::string(kDecl) + c.tag + "7</int>\r\n";
+    ASSERT_EQ(Vornxml_ReadString(xml, &read), c.ok) << rep.AllErrors();
+    if (!c.ok) continue;
+    ASSERT_EQ(read.GetCount(), 1);
+    EXPECT_EQ(read.At(0)->GetName(), c.name);
+    EXPECT_EQ(*read.At(0)->As<int32_t>(), 7);
+  }
+}
+
 // ---- Depth ----
 
 // A tree deeper than the reader accepts is refused by the writer too, with

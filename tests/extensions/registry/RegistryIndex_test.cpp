@@ -94,6 +94,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Many names, registered and not, of every length: each lookup answers as
+// the walk does, first walked, then from the index.
+TEST(RegistryIndex, ManyNamesOfEveryLength) {
+  CHeadlessHost fx;
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "f" + std::to_string(i % 7) + "." + std::string(size_t(i % 40), 'x') + std::to_string(i);
+    names.push_back(name);
+    if (i % 2 == 0) ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Nothing, name.c_str(), VarID_bool, nullptr), nullptr);
+  }
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      CVar* walked = Walked(names[i]);
+      EXPECT_EQ(walked != nullptr, i % 2 == 0);
+      EXPECT_EQ(CQevRegistry::GetQevFuncVar(names[i].c_str()), walked);
+      // A name that only starts like a registered one is another name.
+      EXPECT_EQ(CQevRegistry::GetQevFuncVar((names[i] + "y").c_str()), nullptr);
+    }
+}
+
 TEST(RegistryIndex, AnotherTreeHoldsNoneOfTheFormerFunctions) {
   {
     CHeadlessHost first;
