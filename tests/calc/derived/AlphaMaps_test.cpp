@@ -63,10 +63,8 @@ class AlphaTest : public ::testing::Test {
   void SetUp() override {
     m_fx = std::make_unique<CResourceFixture>(true);
     m_fx->LoadLists();
-    while (m_fx->Resources().GetClimateCount() > 0) m_fx->Resources().DeleteClimate(0);
-    CClimate* c = nullptr;
-    ASSERT_TRUE(m_fx->Resources().CreateClimate(&c));
-    c->m_Name = "Temperate";
+    CClimate* c = m_fx->OnlyClimate("Temperate");
+    ASSERT_NE(c, nullptr);
     const char* mtl[] = {"Grass", "Rock", "Grass", ""};
     const char* names[] = {"A", "B", "C", "D"};
     for (int i = 0; i < 4; ++i) {

@@ -40,7 +40,7 @@ class AttributeMapTest : public ::testing::Test {
   void SetUp() override {
     m_fx = std::make_unique<CResourceFixture>(true);
     m_fx->LoadLists();
-    while (m_fx->Resources().GetClimateCount() > 0) m_fx->Resources().DeleteClimate(0);
+    m_fx->ClearClimates();
     temperate = AddAppClimate("Temperate", {"Grass", "Rock"});
     desert = AddAppClimate("Desert", {"Sand"});
     ASSERT_TRUE(m_fx->Host().InitProjectObject());

@@ -45,7 +45,7 @@ class MaskMapsTest : public ::testing::Test {
     m_fx = std::make_unique<CResourceFixture>(true);
     m_fx->LoadLists();
     ASSERT_TRUE(InstallMaskGen(&m_fx->Resources()));
-    while (m_fx->Resources().GetClimateCount() > 0) m_fx->Resources().DeleteClimate(0);
+    m_fx->ClearClimates();
     AddAppClimate("Temperate", {"Grass", "Rock", "Bare ROCK"});
     AddAppClimate("Desert", {"Sand"});
     ASSERT_TRUE(m_fx->Host().InitProjectObject());

@@ -48,10 +48,8 @@ class TextureTest : public ::testing::Test {
   void SetUp() override {
     m_fx = std::make_unique<CResourceFixture>(true);
     m_fx->LoadLists();
-    while (m_fx->Resources().GetClimateCount() > 0) m_fx->Resources().DeleteClimate(0);
-    CClimate* c = nullptr;
-    ASSERT_TRUE(m_fx->Resources().CreateClimate(&c));
-    c->m_Name = "Temperate";
+    CClimate* c = m_fx->OnlyClimate("Temperate");
+    ASSERT_NE(c, nullptr);
     for (const char* name : {"A", "B", "C"}) ASSERT_NE(c->AddLandType(name), nullptr);
     ASSERT_TRUE(m_fx->Host().InitProjectObject());
     rec = std::make_unique<CReportRecorder>();

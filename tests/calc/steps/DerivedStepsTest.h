@@ -67,10 +67,8 @@ class DerivedStepsTest : public ::testing::Test {
     m_fx = std::make_unique<CResourceFixture>(true);
     m_fx->LoadLists();
     ASSERT_TRUE(InstallMaskGen(&m_fx->Resources()));
-    while (m_fx->Resources().GetClimateCount() > 0) m_fx->Resources().DeleteClimate(0);
-    CClimate* c = nullptr;
-    ASSERT_TRUE(m_fx->Resources().CreateClimate(&c));
-    c->m_Name = "Temperate";
+    CClimate* c = m_fx->OnlyClimate("Temperate");
+    ASSERT_NE(c, nullptr);
     for (const char* lt : {"Grass", "Rock"}) ASSERT_NE(c->AddLandType(lt), nullptr);
     ASSERT_TRUE(m_fx->Host().InitProjectObject());
     group = GetMapGroup();

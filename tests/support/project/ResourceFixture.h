@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "project/resources/Climate.h"
+#include "project/resources/ResourceLibrary.h"
 #include "support/project/ProjectHost.h"
 
 namespace vorn {
@@ -52,6 +54,19 @@ class CResourceFixture {
   const std::string& Ini() const { return m_ini; }
   std::string Climates() const { return m_res + "/Climates"; }
   void LoadLists() { m_host->LoadLists(); }
+  // Empties the library's climate list.
+  void ClearClimates() {
+    while (Resources().GetClimateCount() > 0) Resources().DeleteClimate(0);
+  }
+  // Empties the climate list and makes one climate of that name; null when
+  // it cannot be made.
+  CClimate* OnlyClimate(const char* name) {
+    ClearClimates();
+    CClimate* c = nullptr;
+    if (!Resources().CreateClimate(&c) || !c) return nullptr;
+    c->m_Name = name;
+    return c;
+  }
 
  private:
   std::string m_root, m_res, m_ini;
