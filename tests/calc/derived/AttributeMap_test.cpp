@@ -320,5 +320,55 @@ TEST_F(AttributeMapTest, MosaicEqualsFlat) {
   }
 }
 
+// The flat run's codes over sloped, partly flooded land of two climates,
+// pinned as a checksum: slopes, curvatures at the map's edges, water and
+// design-map blending all shape it.
+TEST_F(AttributeMapTest, FlatCodesArePinned) {
+  ASSERT_TRUE(group->AddClimate(1));
+  constexpr int NX = 37, NY = 29;
+  CMapWrap* dm = nullptr;
+  ASSERT_TRUE(GetMap("DM", &dm));
+  ASSERT_TRUE(dm->InitMap(NX / 4, NY / 4, MAPTYPE_DM, 4.0f, false));
+  for (int y = 0; y < NY / 4; ++y)
+    for (int x = 0; x < NX / 4; ++x) {
+      DMpxl px{};
+      px.Climate = (x + y) % 3 == 0 ? 1 : 0;
+      dm->SetPixel(x, y, &px);
+    }
+  hf->FreeMap(false);
+  ASSERT_TRUE(hf->InitMap(NX, NY, MAPTYPE_HF, 1.0f, false));
+  for (int y = 0; y < NY; ++y)
+    for (int x = 0; x < NX; ++x) {
+      const float a = 60.0f + 3.0f * float((x * 7 + y * 5) % 29) + 0.25f * float(x * y % 11);
+      hf->SetPixel(x, y, &a);
+    }
+  ASSERT_TRUE(wm->InitMap(NX, NY, MAPTYPE_WM, 1.0f, false));
+  for (int y = 0; y < NY; ++y)
+    for (int x = 0; x < NX; ++x) {
+      WMpxl w{};
+      w.Level = x < NX / 2 ? 110.0f : 0.0f;
+      wm->SetPixel(x, y, &w);
+    }
+  CLandType* grass = LandType(temperate, 1);
+  grass->m_BaseProb = 1.5f;
+  grass->m_Grad = -0.4f;
+  grass->m_Curv = 0.3f;
+  grass->m_Water = 0.5f;
+  grass->m_RandAmp = 0.2f;
+  LandType(temperate, 2)->m_Grad = 0.2f;
+  LandType(desert, 1)->m_Curv = -0.1f;
+  ASSERT_TRUE(calc_AM_GenMap());
+  uint64_t h = 1469598103934665603ull;
+  std::vector<int> seen(3, 0);
+  for (int y = 0; y < NY; ++y)
+    for (int x = 0; x < NX; ++x) {
+      const uint16_t c = At(am, x, y);
+      ++seen[std::min(2, (c & 0xFF) + (c >> 8 == 2 ? 1 : 0))];
+      h = (h ^ c) * 1099511628211ull;
+    }
+  for (int n : seen) EXPECT_NE(n, 0);
+  EXPECT_EQ(h, 0x848e1793c1aeeb84ull) << std::hex << h;
+}
+
 }  // namespace
 }  // namespace vorn
