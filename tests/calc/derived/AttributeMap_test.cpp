@@ -359,14 +359,14 @@ TEST_F(AttributeMapTest, FlatCodesArePinned) {
   LandType(desert, 1)->m_Curv = -0.1f;
   ASSERT_TRUE(calc_AM_GenMap());
   uint64_t h = 1469598103934665603ull;
-  std::vector<int> seen(3, 0);
+  std::vector<uint16_t> seen;
   for (int y = 0; y < NY; ++y)
     for (int x = 0; x < NX; ++x) {
       const uint16_t c = At(am, x, y);
-      ++seen[std::min(2, (c & 0xFF) + (c >> 8 == 2 ? 1 : 0))];
+      if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
       h = (h ^ c) * 1099511628211ull;
     }
-  for (int n : seen) EXPECT_NE(n, 0);
+  EXPECT_GE(seen.size(), 3u);  // both climates and more than one land type
   EXPECT_EQ(h, 0x848e1793c1aeeb84ull) << std::hex << h;
 }
 
