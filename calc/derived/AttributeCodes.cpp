@@ -125,7 +125,10 @@ float calc_AM_ScoreLandTypeScaled(int x, int y, int scale, CLandType* lt, const 
   return ScoreLandType(x, y, scale, lt, cli, s);
 }
 
-bool calc_AM_GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws) {
+namespace {
+// pre: the pixel's sample read by the caller; null reads it from the maps.
+bool GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws,
+              const SAMSample* pre) {
   auto fail = [](const char* why) {
     ReportErrorF("calc_AM_GenPixel error:\r\n - %s", why);
     return false;
@@ -180,14 +183,18 @@ bool calc_AM_GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, 
     return false;
   }
   SAMSample sample;
-  if (!ReadSample(hf, x, y, sample)) return fail("cannot get HFpxl");
-  if (wm) {
-    WMpxl w;
-    if (wm->GetPixel(x, y, &w)) sample.water = WaterLevelOf(&w);
-  }
-  if (ws) {
-    float v = 0.0f;
-    if (ws->GetPixel(x, y, &v)) sample.salin = v;
+  if (pre) {
+    sample = *pre;
+  } else {
+    if (!ReadSample(hf, x, y, sample)) return fail("cannot get HFpxl");
+    if (wm) {
+      WMpxl w;
+      if (wm->GetPixel(x, y, &w)) sample.water = WaterLevelOf(&w);
+    }
+    if (ws) {
+      float v = 0.0f;
+      if (ws->GetPixel(x, y, &v)) sample.salin = v;
+    }
   }
 
   const bool blend = distinct > 1 && dm;
@@ -229,6 +236,17 @@ bool calc_AM_GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, 
   *code = uint16_t((slots[bestSlot].cli & 0xFF) | (lt & 0xFF) << 8);
   return true;
 }
+}  // namespace
+
+bool calc_AM_GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws) {
+  return GenPixel(x, y, code, dm, hf, wm, ws, nullptr);
+}
+
+bool calc_AM_GenPixelFrom(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, const SAMSample& sample) {
+  return GenPixel(x, y, code, dm, hf, nullptr, nullptr, &sample);
+}
+
+void calc_AM_SetShape(SAMSample& s, const float (&d)[4]) { SetShape(s, d); }
 
 bool calc_AM_GenPixel2(int i, int j, int AM_in_HF, CClimate* climate, int ClimateID, uint16_t* code, CMapWrap* hf,
                        CMapWrap* wm, CMapWrap* ws) {

@@ -38,6 +38,10 @@ float calc_AM_ScoreLandTypeScaled(int x, int y, int scale, CLandType* lt, const 
 
 // Code of heightfield pixel (x, y). dm, wm, ws may be null.
 bool calc_AM_GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws);
+// The same code from a sample the caller has read (altitude, shape, water).
+bool calc_AM_GenPixelFrom(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, const SAMSample& sample);
+// Slope and curvature of a sample from its x and y slopes and curvatures.
+void calc_AM_SetShape(SAMSample& s, const float (&d)[4]);
 // Code of attributes-map pixel (i, j) of a map AM_in_HF times finer than
 // the heightfield, for one climate; false without a message when no land
 // type qualifies.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/PixelRecords.h"
 #include "project/MapGroup.h"
 #include "project/resources/LandType.h"
 
@@ -51,6 +53,14 @@ bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMa
   const int r1 = std::min(by, int((int64_t(tileRow + 1) * tileSide + b - 1) / b));
   const int step = std::max(1, b / 2);
   std::vector<uint16_t> codes;
+  // The block's heightfield (with a one-pixel rim), water levels and
+  // salinities are read as row spans; pixels whose slope needs a neighbour
+  // outside the map take the per-pixel path, which handles the edges.
+  const bool hfRows = hf->IsInitAs(MAPTYPE_HF) && hf->GetWidth() == W && hf->GetHeight() == H;
+  const bool wmRows = wm && wm->GetWidth() == W && wm->GetHeight() == H;
+  const bool wsRows = ws && ws->GetWidth() == W && ws->GetHeight() == H && ws->GetPixelSize() == int(sizeof(float));
+  const float scale = hfRows ? hf->GetHorizScale() : 1.0f;
+  std::vector<float> heights, levels, salins;
   for (int br = r0; br < r1; ++br) {
     for (int bc = c0; bc < c1; ++bc) {
       if (!group->SetCalcProgress(*count, total)) return false;
@@ -64,6 +74,31 @@ bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMa
       const int nx = std::min(b, W - x0), ny = std::min(b, H - y0);
       if (nx <= 0 || ny <= 0) continue;
       codes.assign(size_t(nx) * ny, 0);
+      const int hx = std::max(0, x0 - 1), hy = std::max(0, y0 - 1);
+      const int hw = std::min(W, x0 + nx + 1) - hx, hh = std::min(H, y0 + ny + 1) - hy;
+      bool fast = hfRows;
+      if (fast) {
+        heights.resize(size_t(hw) * hh);
+        fast = hf->ForEachSpan<const float>({hx, hy, hw, hh}, [&](int x, int y, const float* p, int n) {
+          std::memcpy(&heights[size_t(y - hy) * hw + (x - hx)], p, sizeof(float) * n);
+        });
+      }
+      bool fastWater = fast && wmRows;
+      if (fastWater) {
+        levels.resize(size_t(nx) * ny);
+        const int ps = wm->GetPixelSize();
+        fastWater = wm->ForEachSpan<const std::byte>({x0, y0, nx, ny}, [&](int x, int y, const std::byte* p, int n) {
+          float* out = &levels[size_t(y - y0) * nx + (x - x0)];
+          for (int k = 0; k < n; ++k) out[k] = WaterLevelOf(p + size_t(k) * ps);
+        });
+      }
+      bool fastSalin = fast && wsRows;
+      if (fastSalin) {
+        salins.resize(size_t(nx) * ny);
+        fastSalin = ws->ForEachSpan<const float>({x0, y0, nx, ny}, [&](int x, int y, const float* p, int n) {
+          std::memcpy(&salins[size_t(y - y0) * nx + (x - x0)], p, sizeof(float) * n);
+        });
+      }
       uint64_t sum[3] = {0, 0, 0};
       int samples = 0;
       // Column by column, as the block's pixels have always been visited.
@@ -79,7 +114,44 @@ bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMa
           }
           if (group->IsAbortSet()) return false;
           uint16_t& code = codes[size_t(j) * nx + i];
-          if (!calc_AM_GenPixel(x0 + i, y0 + j, &code, dm, hf, wm, ws)) {
+          const int x = x0 + i, y = y0 + j;
+          bool made = false;
+          if (fast && x > 0 && y > 0 && x < W - 1 && y < H - 1) {
+            // As mxHF_xDiff/yDiff/xCurv/yCurv compute them with both neighbours.
+            const float* c = &heights[size_t(y - hy) * hw + (x - hx)];
+            const float h = c[0], xm = c[-1], xp = c[1], ym = c[-ptrdiff_t(hw)], yp = c[hw];
+            float sx = 0.0f, sy = 0.0f;
+            sx += h - xm;
+            sx += xp - h;
+            sy += h - ym;
+            sy += yp - h;
+            const float d[4] = {sx / (scale * 2.0f), sy / (scale * 2.0f), ((xp - h) - (h - xm)) / scale,
+                                ((yp - h) - (h - ym)) / scale};
+            SAMSample sample;
+            sample.alt = h;
+            calc_AM_SetShape(sample, d);
+            const size_t k = size_t(j) * nx + i;
+            if (wm) {
+              if (fastWater) {
+                sample.water = levels[k];
+              } else {
+                WMpxl w;
+                if (wm->GetPixel(x, y, &w)) sample.water = WaterLevelOf(&w);
+              }
+            }
+            if (ws) {
+              if (fastSalin) {
+                sample.salin = salins[k];
+              } else {
+                float v = 0.0f;
+                if (ws->GetPixel(x, y, &v)) sample.salin = v;
+              }
+            }
+            made = calc_AM_GenPixelFrom(x, y, &code, dm, hf, sample);
+          } else {
+            made = calc_AM_GenPixel(x, y, &code, dm, hf, wm, ws);
+          }
+          if (!made) {
             ReportError("calc_AM_GenTile error\r\n - couldn't calculate attributes-map pixel");
             return false;
           }
