@@ -349,6 +349,13 @@ TEST_F(AttributeMapTest, FlatCodesArePinned) {
       w.Level = x < NX / 2 ? 110.0f : 0.0f;
       wm->SetPixel(x, y, &w);
     }
+  // Climates and land types draw their noise offsets and keys at random:
+  // fixed here.
+  for (CClimate* c : {temperate, desert}) {
+    c->m_RandOffsetX = c == desert ? 300 : 100;
+    c->m_RandOffsetY = c == desert ? 400 : 200;
+    for (int i = 0; i < c->GetLandTypeCount(); ++i) LandType(c, i)->m_RandKey = 17 + i;
+  }
   CLandType* grass = LandType(temperate, 1);
   grass->m_BaseProb = 1.5f;
   grass->m_Grad = -0.4f;
