@@ -67,6 +67,19 @@ class AttributeMapTest : public ::testing::Test {
     EXPECT_TRUE(c->GetLandType(i, &lt));
     return lt;
   }
+  // A design map of w x h cells, 4 pixels each, climate(x, y) in each cell.
+  template <class Fn>
+  static bool InitDesignMap(int w, int h, Fn&& climate) {
+    CMapWrap* dm = nullptr;
+    if (!GetMap("DM", &dm) || !dm || !dm->InitMap(w, h, MAPTYPE_DM, 4.0f, false)) return false;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        DMpxl px{};
+        px.Climate = uint8_t(climate(x, y));
+        dm->SetPixel(x, y, &px);
+      }
+    return true;
+  }
   static uint16_t At(CMapWrap* m, int x, int y) {
     uint16_t v = 0xFFFF;
     EXPECT_TRUE(m->GetPixel(x, y, &v));
@@ -274,15 +287,7 @@ TEST_F(AttributeMapTest, MosaicEqualsFlat) {
   LandType(temperate, 2)->m_MaxAltFlag = true;  // Rock only up to 100
   LandType(temperate, 2)->m_MaxAlt1 = LandType(temperate, 2)->m_MaxAlt2 = 100.0f;
   constexpr int NX = 40, NY = 36;
-  CMapWrap* dm = nullptr;
-  ASSERT_TRUE(GetMap("DM", &dm));
-  ASSERT_TRUE(dm->InitMap(NX / 4, NY / 4, MAPTYPE_DM, 4.0f, false));
-  for (int y = 0; y < NY / 4; ++y)
-    for (int x = 0; x < NX / 4; ++x) {
-      DMpxl px{};
-      px.Climate = x < 6 ? 0 : 1;
-      dm->SetPixel(x, y, &px);
-    }
+  ASSERT_TRUE(InitDesignMap(NX / 4, NY / 4, [](int x, int) { return x < 6 ? 0 : 1; }));
   auto fill = [&] {
     for (int y = 0; y < NY; ++y)
       for (int x = 0; x < NX; ++x) {
@@ -326,15 +331,7 @@ TEST_F(AttributeMapTest, MosaicEqualsFlat) {
 TEST_F(AttributeMapTest, FlatCodesArePinned) {
   ASSERT_TRUE(group->AddClimate(1));
   constexpr int NX = 37, NY = 29;
-  CMapWrap* dm = nullptr;
-  ASSERT_TRUE(GetMap("DM", &dm));
-  ASSERT_TRUE(dm->InitMap(NX / 4, NY / 4, MAPTYPE_DM, 4.0f, false));
-  for (int y = 0; y < NY / 4; ++y)
-    for (int x = 0; x < NX / 4; ++x) {
-      DMpxl px{};
-      px.Climate = (x + y) % 3 == 0 ? 1 : 0;
-      dm->SetPixel(x, y, &px);
-    }
+  ASSERT_TRUE(InitDesignMap(NX / 4, NY / 4, [](int x, int y) { return (x + y) % 3 == 0 ? 1 : 0; }));
   hf->FreeMap(false);
   ASSERT_TRUE(hf->InitMap(NX, NY, MAPTYPE_HF, 1.0f, false));
   for (int y = 0; y < NY; ++y)
