@@ -8,8 +8,6 @@
 // Tiles stay in the cache: the tile format is never read. The table follows
 // the benchmark rows.
 #include <benchmark/benchmark.h>
-#include <gdal.h>
-#include <gdal_utils.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGdal.h"
 #include "bench/BenchTerrain.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
@@ -202,26 +201,8 @@ bool RunMask() { return calc_MaskGen_ProcessList(&MaskProject().jobs); }
 
 // GDAL's slope (degrees, Horn's kernel) of the DEM, MEM to MEM.
 bool RunGdalSlope() {
-  static bool registered = (GDALAllRegister(), true);
-  (void)registered;
-  std::vector<float>& dem = MaskProject().dem;
-  GDALDriverH mem = GDALGetDriverByName("MEM");
-  if (!mem) return false;
-  GDALDatasetH src = GDALCreate(mem, "", kMaskSide, kMaskSide, 1, GDT_Float32, nullptr);
-  if (!src) return false;
-  double gt[6] = {0, 10, 0, 0, 0, -10};
-  GDALSetGeoTransform(src, gt);
-  bool ok = GDALRasterIO(GDALGetRasterBand(src, 1), GF_Write, 0, 0, kMaskSide, kMaskSide, dem.data(), kMaskSide,
-                         kMaskSide, GDT_Float32, 0, 0) == CE_None;
-  char* argv[] = {const_cast<char*>("-of"), const_cast<char*>("MEM"), nullptr};
-  GDALDEMProcessingOptions* opts = GDALDEMProcessingOptionsNew(argv, nullptr);
-  int usageError = 0;
-  GDALDatasetH out = ok ? GDALDEMProcessing("", src, "slope", nullptr, opts, &usageError) : nullptr;
-  ok = out != nullptr && !usageError;
-  if (out) GDALClose(out);
-  GDALDEMProcessingOptionsFree(opts);
-  GDALClose(src);
-  return ok;
+  bench::CGdalDem dem(MaskProject().dem.data(), kMaskSide, 10);
+  return dem.Run("slope", {});
 }
 
 void BM_MaskMap(benchmark::State& state) {

@@ -13,9 +13,6 @@
 // tile files (aim: the mosaic within 1.5x the flat map).
 #include <benchmark/benchmark.h>
 
-#include <gdal.h>
-#include <gdal_utils.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGdal.h"
 #include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
@@ -167,40 +165,17 @@ bool MakeHF(int side, bool mosaic) {
 // ---- GDAL's DEM processing on an in-memory copy -------------------------
 
 struct SGdal {
-  GDALDatasetH dem = nullptr;
-  SGdal() {
-    GDALAllRegister();
+  std::vector<float> h;
+  bench::CGdalDem dem;
+  SGdal() : h(HillsDem()), dem(h.data(), kSide, kScale) {}
+  static std::vector<float> HillsDem() {
     std::vector<float> h(size_t(kSide) * kSide);
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x) h[size_t(y) * kSide + x] = Hills(x, y);
-    dem = GDALCreate(GDALGetDriverByName("MEM"), "", kSide, kSide, 1, GDT_Float32, nullptr);
-    double gt[6] = {0, kScale, 0, 0, 0, -kScale};
-    if (!dem) return;
-    GDALSetGeoTransform(dem, gt);
-    if (GDALRasterIO(GDALGetRasterBand(dem, 1), GF_Write, 0, 0, kSide, kSide, h.data(), kSide, kSide, GDT_Float32, 0,
-                     0) != CE_None) {
-      GDALClose(dem);
-      dem = nullptr;
-    }
+    return h;
   }
-  ~SGdal() {
-    if (dem) GDALClose(dem);
-  }
-  // One DEM product into a MEM dataset, thrown away after.
-  bool Run(const char* processing, std::vector<const char*> args) {
-    if (!dem) return false;
-    args.insert(args.begin(), {"-of", "MEM", "-compute_edges"});
-    args.push_back(nullptr);
-    GDALDEMProcessingOptions* o = GDALDEMProcessingOptionsNew(const_cast<char**>(args.data()), nullptr);
-    int usageError = 0;
-    GDALDatasetH out = GDALDEMProcessing("", dem, processing, nullptr, o, &usageError);
-    GDALDEMProcessingOptionsFree(o);
-    if (!out) return false;
-    GDALClose(out);
-    return true;
-  }
-  bool Slope() { return Run("slope", {}); }
-  bool Hillshade() { return Run("hillshade", {"-az", "315", "-alt", "45"}); }
+  bool Slope() { return dem.Run("slope", {"-compute_edges"}); }
+  bool Hillshade() { return dem.Run("hillshade", {"-compute_edges", "-az", "315", "-alt", "45"}); }
 };
 
 SGdal& Gdal() {
@@ -255,7 +230,7 @@ void BM_Step(benchmark::State& state) {
 
 bool FlatDEM() { return MakeHF(kSide, false) && Normals(); }
 bool FlatDEMOnly() { return MakeHF(kSide, false); }
-bool GdalReady() { return Gdal().dem != nullptr; }
+bool GdalReady() { return Gdal().dem.Ready(); }
 bool LightNoShadows() { return Light(false); }
 bool LightShadows() { return Light(true); }
 bool TexFlat() { return TextureInputs(false); }
@@ -283,7 +258,7 @@ BENCHMARK(BM_Step<TexMosaic, Texture>)->Name("TextureMosaic512/2048")->Unit(benc
 void PrintComparison() {
   constexpr double big = 1e30;
   constexpr int kRounds = 2;
-  if (!World().ok || !Gdal().dem) {
+  if (!World().ok || !Gdal().dem.Ready()) {
     std::printf("cannot set up the project or GDAL's dataset\n");
     return;
   }
