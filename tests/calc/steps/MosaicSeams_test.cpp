@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +17,7 @@
 #include "support/core/MsgsContain.h"
 #include "support/core/ReportCapture.h"
 #include "support/core/StubCalcContext.h"
+#include "support/maps/ValueNoiseField.h"
 
 namespace vorn {
 namespace {
@@ -141,6 +145,99 @@ TEST_F(MosaicSeamsTest, HeightfieldSamplesEqualLinInterp) {
   ASSERT_TRUE(group->FixMosaicSeamsUndo(hf));
   expectResampled(fixed, true);
   EXPECT_EQ(rep.AllErrors(), "");
+}
+
+// Every bit the fix and its undo leave behind, pinned as checksums: the
+// pixels, the unified scale, the files saved (tile files and master) and
+// the messages (a lone tile's corner has one neighbour only), on fields
+// with partial tiles, a single short tile row, a cache of two or three
+// tiles (tiles saved and re-read mid-run), a unified scale beforehand, a
+// minimum of exactly 0 and a byte mosaic, so that work on the sampling or
+// the scale keeps every byte.
+TEST_F(MosaicSeamsTest, FixAndUndoKeepTheirChecksums) {
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_BYTE, "tfb"), nullptr);
+  struct SCase {
+    const char* name;
+    int type, w, h, t, cache;
+    bool unify, clampAtZero;
+    uint64_t fix, undo;
+  };
+  const SCase cases[] = {
+      {"partial", MAPTYPE_HF, 40, 37, 16, 0, false, false, 0x2cea61a68a5c4bc0ull, 0x164590116b425687ull},
+      {"exact", MAPTYPE_HF, 64, 48, 16, 0, true, false, 0x8287ab3c9321d400ull, 0x6b5e787f7c8a8484ull},
+      {"shortRow", MAPTYPE_HF, 50, 20, 16, 0, false, false, 0x4a2b50695e0331b3ull, 0xad247c423854f957ull},
+      {"smallCache", MAPTYPE_HF, 100, 70, 32, 2, true, false, 0x7091e06a951ac9feull, 0xc14d13af7cc9bf43ull},
+      {"zeroFloor", MAPTYPE_HF, 48, 33, 16, 3, false, true, 0xacc57ace923a6a0aull, 0x54d9054da3397398ull},
+      {"oneTile", MAPTYPE_HF, 16, 16, 16, 0, true, false, 0x31b3da783d326c63ull, 0x663a70f8a91f0e90ull},
+      {"bytes", MAPTYPE_BYTE, 40, 37, 16, 2, false, false, 0x956f57045fb69093ull, 0x29a9e2991ec45817ull},
+  };
+  auto field = [](int x, int y) { return ValueNoiseTerrain(x, y, 4, 0.05f) + float(x) * 0.3f - float(y) * 0.2f; };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = Dir(std::string("sums/") + c.name);
+    const std::string path = dir + "/M.mmf";
+    CMapWrap map;
+    ASSERT_TRUE(map.InitMosaic(c.w, c.h, c.t, c.type, "M", path.c_str(),
+                               c.type == MAPTYPE_BYTE ? GetFormatByExt(nullptr, MAPTYPE_BYTE, "tfb") : nullptr, 1.0f,
+                               false, true));
+    if (c.cache) {
+      ASSERT_TRUE(map.SetMosaicCacheSize(c.cache));
+    }
+    if (c.type == MAPTYPE_BYTE) {
+      map.ForEachSpan<uint8_t>(map.GetRect(), [&](int x, int y, uint8_t* p, int n) {
+        for (int i = 0; i < n; ++i) p[i] = uint8_t(std::clamp(field(x + i, y) * 2.0f + 128.0f, 0.0f, 255.0f));
+      });
+    } else {
+      Fill(map, [&](int x, int y) { return c.clampAtZero ? std::max(0.0f, field(x, y)) : field(x, y); });
+    }
+    if (c.unify) {
+      ASSERT_TRUE(mxHF_UnifyMosaicScale(&map));
+    }
+    ASSERT_TRUE(map.SaveMosaic(false));
+    auto sum = [&](const std::string& messages) {
+      uint64_t h = 14695981039346656037ull;
+      auto add = [&h](const void* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+      };
+      const size_t ps = size_t(map.GetPixelSize());
+      map.ForEachSpan<const std::byte>(map.GetRect(), [&](int, int, const std::byte* p, int n) { add(p, ps * n); });
+      float mn = 0, mx = 0;
+      const bool unified = map.GetGlobalMinMax(mn, mx);
+      add(&unified, 1);
+      if (unified) {
+        add(&mn, 4);
+        add(&mx, 4);
+      }
+      std::vector<std::string> files;
+      for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().string());
+      std::sort(files.begin(), files.end());
+      for (const std::string& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at; (at = bytes.find(dir)) != std::string::npos;) bytes.erase(at, dir.size());
+        add(f.data() + dir.size(), f.size() - dir.size());
+        add(bytes.data(), bytes.size());
+      }
+      add(messages.data(), messages.size());
+      return h;
+    };
+    std::string fixMsgs, undoMsgs;
+    {
+      CReportCapture rep;
+      ASSERT_TRUE(group->FixMosaicSeams(&map)) << rep.AllErrors();
+      fixMsgs = rep.AllErrors();
+    }
+    const uint64_t fixed = sum(fixMsgs);
+    {
+      CReportCapture rep;
+      ASSERT_TRUE(group->FixMosaicSeamsUndo(&map)) << rep.AllErrors();
+      undoMsgs = rep.AllErrors();
+    }
+    const uint64_t undone = sum(undoMsgs);
+    EXPECT_EQ(fixed, c.fix) << std::hex << "0x" << fixed << "ull, 0x" << undone << "ull\n" << fixMsgs;
+    EXPECT_EQ(undone, c.undo) << undoMsgs;
+    map.FreeMap(false);
+  }
 }
 
 // Other pixel types go through LinInterp itself: a byte mosaic's tiles of
