@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "core/FileUtils.h"
@@ -918,15 +919,15 @@ bool CMosaicMap::GetTileMinMaxAlt(int tx, int ty, float* pMin, float* pMax, bool
   return true;
 }
 
-// The range over every pixel inside the map: stored tiles are read (and put
-// back when the scan alone brought them in), tiles never written count as
-// zero. A tile that cannot be read fails the scan.
-bool CMosaicMap::UnifyMosaicScale_HF(float* pMin, float* pMax) {
-  if (!pMin || !pMax || m_tileCount <= 0) return false;
-  Lock state(m_stateLock);
+namespace {
+
+// The running range of the scan: the first value opens it, a later one
+// moves the minimum when below it, else the maximum when above it.
+struct SRangeScan {
   bool any = false;
   float mn = 0.0f, mx = 0.0f;
-  auto take = [&](float v) {
+
+  void Take(float v) {
     if (!any) {
       mn = mx = v;
       any = true;
@@ -935,12 +936,68 @@ bool CMosaicMap::UnifyMosaicScale_HF(float* pMin, float* pMax) {
     } else if (v > mx) {
       mx = v;
     }
-  };
+  }
+  // Take over a row of floats, in lanes: once open (mn <= mx, or both NaN)
+  // the minimum and maximum move independently, so each lane keeps its
+  // own and the lanes merge in order. Equal values have equal bits except
+  // 0 and -0, of which the scan keeps the first seen: where lanes disagree
+  // on the sign of a zero extreme the row is taken again value by value.
+  void TakeRow(const float* p, int n) {
+    constexpr int kLanes = 8;
+    int i = 0;
+    if (!any && n > 0) Take(p[i++]);
+    if (n - i < 2 * kLanes) {
+      for (; i < n; ++i) Take(p[i]);
+      return;
+    }
+    float lo[kLanes], hi[kLanes];
+    for (int j = 0; j < kLanes; ++j) {
+      lo[j] = mn;
+      hi[j] = mx;
+    }
+    const int start = i;
+    for (; i + kLanes <= n; i += kLanes)
+      for (int j = 0; j < kLanes; ++j) {
+        const float v = p[i + j];
+        lo[j] = v < lo[j] ? v : lo[j];
+        hi[j] = v > hi[j] ? v : hi[j];
+      }
+    float nmn = mn, nmx = mx;
+    for (int j = 0; j < kLanes; ++j) {
+      nmn = lo[j] < nmn ? lo[j] : nmn;
+      nmx = hi[j] > nmx ? hi[j] : nmx;
+    }
+    auto zeroSignsAgree = [](const float* lanes, float extreme) {
+      if (extreme != 0.0f) return true;
+      for (int j = 0; j < kLanes; ++j)
+        if (lanes[j] == 0.0f && std::signbit(lanes[j]) != std::signbit(extreme)) return false;
+      return true;
+    };
+    if (!zeroSignsAgree(lo, nmn) || !zeroSignsAgree(hi, nmx)) {
+      for (int k = start; k < n; ++k) Take(p[k]);
+      return;
+    }
+    mn = nmn;
+    mx = nmx;
+    for (; i < n; ++i) Take(p[i]);
+  }
+};
+
+}  // namespace
+
+// The range over every pixel inside the map: stored tiles are read (and put
+// back when the scan alone brought them in), tiles never written count as
+// zero. A tile that cannot be read fails the scan.
+bool CMosaicMap::UnifyMosaicScale_HF(float* pMin, float* pMax) {
+  if (!pMin || !pMax || m_tileCount <= 0) return false;
+  Lock state(m_stateLock);
+  SRangeScan scan;
   const int offset = (m_mapType == MAPTYPE_WM || m_mapType == MAPTYPE_AuxWM) ? 4 : 0;
+  const bool plainFloats = m_mapType != MAPTYPE_DM && offset == 0 && m_pixelSize == 4;
   for (int i = 0; i < m_tileCount; ++i) {
     MosaicTile& t = m_tiles[size_t(i)];
     if (t.GetState() == MOSAIC_TILE_FREE) {
-      take(0.0f);
+      scan.Take(0.0f);
       continue;
     }
     const bool wasSaved = t.GetState() == MOSAIC_TILE_SAVED;
@@ -952,15 +1009,19 @@ bool CMosaicMap::UnifyMosaicScale_HF(float* pMin, float* pMax) {
     const int h = std::min(m_tileSize, m_height - t.y * m_tileSize);
     for (int y = 0; y < h; ++y) {
       const uint8_t* p = base + size_t(y) * size_t(m_tileSize) * size_t(m_pixelSize);
+      if (plainFloats) {
+        scan.TakeRow(reinterpret_cast<const float*>(p), w);
+        continue;
+      }
       for (int x = 0; x < w; ++x, p += m_pixelSize) {
         if (m_mapType == MAPTYPE_DM) {
           int16_t a;
           std::memcpy(&a, p, 2);
-          take(float(a));
+          scan.Take(float(a));
         } else {
           float v;
           std::memcpy(&v, p + offset, 4);
-          take(v);
+          scan.Take(v);
         }
       }
     }
@@ -969,9 +1030,9 @@ bool CMosaicMap::UnifyMosaicScale_HF(float* pMin, float* pMax) {
       SaveTileLocked(t);
     }
   }
-  *pMin = mn;
-  *pMax = mx;
-  return any;
+  *pMin = scan.mn;
+  *pMax = scan.mx;
+  return scan.any;
 }
 
 bool CMosaicMap::WM_UnifyMosaicScale(float mn, float mx) {

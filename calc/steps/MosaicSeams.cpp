@@ -7,9 +7,11 @@
 // array of the temporary map, with the same arithmetic.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calc/CalcFrame.h"
 #include "core/Report.h"
@@ -102,41 +104,89 @@ bool SampleFloat(const SFlatPixels<const float>& g, double x, double y, float& o
   return true;
 }
 
+// Where the columns of a tile sample a float layer: per column the point
+// before LinInterp's scaling (sx) and the weight of its right neighbour
+// (fx, and gx = 1 - fx for the left one); the columns in runs that lie
+// inside the layer or not, an inside run's left neighbours at a fixed
+// distance (offset) from the column, so that its rows read the layer's
+// rows straight through.
+struct SColumnSamples {
+  struct SRun {
+    int begin = 0, end = 0;
+    int64_t offset = 0;
+    bool inside = false;
+  };
+  std::vector<double> sx, fx, gx;
+  std::vector<SRun> runs;
+
+  // Columns 0..n-1 at (a·k) / t + ox, as ResampleTile's SampleFloat.
+  void Build(int n, int k, double t, int ox, const SFlatPixels<const float>& g) {
+    sx.resize(size_t(n));
+    fx.resize(size_t(n));
+    gx.resize(size_t(n));
+    runs.clear();
+    for (int a = 0; a < n; ++a) {
+      const double s = double(k) * a / t + ox;
+      const double xx = s * g.width / (g.width + 1);
+      const int64_t x0 = int64_t(xx);
+      const bool inside = xx >= 0 && x0 + 1 < g.width;
+      sx[size_t(a)] = s;
+      fx[size_t(a)] = xx - double(x0);
+      gx[size_t(a)] = 1.0 - fx[size_t(a)];
+      if (!runs.empty() && runs.back().inside == inside && (!inside || runs.back().offset == x0 - a))
+        runs.back().end = a + 1;
+      else
+        runs.push_back({a, a + 1, x0 - a, inside});
+    }
+  }
+};
+
+// The bilinear samples of one inside run on rows r0 and r1, its left
+// neighbours at r0[i] and r1[i]: SampleFloat's sum with all four weights,
+// in its order and precision, so that the loop vectorises.
+void BlendRun(const float* r0, const float* r1, const double* fx, const double* gx, double fy, double gy,
+              float* __restrict out, int n) {
+  for (int i = 0; i < n; ++i) {
+    double v = 0.0;
+    v += gx[i] * gy * double(r0[i]);
+    v += fx[i] * gy * double(r0[i + 1]);
+    v += gx[i] * fy * double(r1[i]);
+    v += fx[i] * fy * double(r1[i + 1]);
+    out[i] = float(v);
+  }
+}
+
 // One tile of m re-sampled from src at ((a·k) / T + ox, (b·k) / T), a and b
 // the offsets in the tile; grid: src's floats, for a heightfield.
 bool ResampleTile(CCalcRun& run, const SSeamMap& m, int q, int r, CMapWrap& src, const SFlatPixels<const float>& grid,
-                  int k, int ox) {
+                  SColumnSamples& cols, int k, int ox) {
   const SPixelRect tile = m.Tile(q, r);
   const double t = m.t;
   bool interpFailed = false;
   const size_t ps = size_t(m.map->GetPixelSize());
   bool ok;
   if (grid) {
+    cols.Build(tile.nx, k, t, ox, grid);
     ok = m.map->ForEachSpan<float>(tile, [&](int x, int y, float* p, int n) {
       const double sy = double(k) * (y - tile.y) / t;
       // The row's part of SampleFloat, once: inside the layer all four
       // neighbours are there and the weights need no normalising.
       const double yy = sy * grid.height / (grid.height + 1);
       const int64_t y0 = int64_t(yy);
-      const double fy = yy - double(y0);
+      const double fy = yy - double(y0), gy = 1.0 - fy;
       const bool rowInside = yy >= 0 && y0 + 1 < grid.height;
-      const float* r0 = rowInside ? grid.Row(int(y0)) : nullptr;
-      const float* r1 = rowInside ? grid.Row(int(y0 + 1)) : nullptr;
-      for (int i = 0; i < n; ++i) {
-        const double sx = double(k) * (x + i - tile.x) / t + ox;
-        const double xx = sx * grid.width / (grid.width + 1);
-        const int64_t x0 = int64_t(xx);
-        if (rowInside && xx >= 0 && x0 + 1 < grid.width) {
-          const double fx = xx - double(x0);
-          double v = 0.0;
-          v += (1.0 - fx) * (1.0 - fy) * double(r0[x0]);
-          v += fx * (1.0 - fy) * double(r0[x0 + 1]);
-          v += (1.0 - fx) * fy * double(r1[x0]);
-          v += fx * fy * double(r1[x0 + 1]);
-          p[i] = float(v / 1.0);
-        } else if (!SampleFloat(grid, sx, sy, p[i])) {
-          return !(interpFailed = true);
+      const int a0 = x - tile.x;
+      float* out = p - a0;  // column a of the tile at out[a]
+      for (const SColumnSamples::SRun& c : cols.runs) {
+        const int b = std::max(c.begin, a0), e = std::min(c.end, a0 + n);
+        if (b >= e) continue;
+        if (rowInside && c.inside) {
+          const float* r0 = grid.Row(int(y0)) + c.offset + b;
+          BlendRun(r0, r0 + grid.stride, &cols.fx[size_t(b)], &cols.gx[size_t(b)], fy, gy, out + b, e - b);
+          continue;
         }
+        for (int a = b; a < e; ++a)
+          if (!SampleFloat(grid, cols.sx[size_t(a)], sy, out[a])) return !(interpFailed = true);
       }
       return true;
     });
@@ -203,22 +253,25 @@ bool CMapGroup::FixMosaicSeams(CMapWrap* map) {
   // Two tile rows of the map.
   STempMap swap;
   if (!swap.Init(run, m, m.w, sh)) return false;
+  SColumnSamples cols;
   bool ok = true;
   {
     CMapBusyFlag busy(map);
     if (!busy.IsTaken()) return run.Fail("map is busy");
     OpenTileProgress(run, "Fixing seams", m);
     for (int r = 0; ok && r < m.ny; ++r) {
-      // The swap holds tile rows r and r + 1 of the map as they were: row r
-      // is still untouched, the re-packing has reached row r - 1 only.
-      const int rows = std::min(2 * t, m.h - r * t);
+      // The swap holds tile row r and the row below it as they were: row r
+      // is still untouched, the re-packing has reached row r - 1 only. The
+      // samples reach no lower (b (T + 1) / T < T for b < T), so the rest
+      // of the swap, which only sets LinInterp's scale, is never read.
+      const int held = std::min(t + 1, sh), rows = std::min(held, m.h - r * t);
       ok = CopyRows(run, *map, {0, r * t, m.w, rows}, swap.map, 0, 0, r == 0 ? " (#1)" : " (#3)");
       // Below the map's last row the swap repeats that row, as LinInterp
       // does beyond its right edge; stale rows of an earlier tile row would
       // otherwise bleed into the bottom of the last one.
-      for (int k = rows; ok && k < sh; ++k) ok = CopyRows(run, *map, {0, m.h - 1, m.w, 1}, swap.map, 0, k, " (#3)");
+      for (int k = rows; ok && k < held; ++k) ok = CopyRows(run, *map, {0, m.h - 1, m.w, 1}, swap.map, 0, k, " (#3)");
       for (int q = 0; ok && q < m.nx; ++q)
-        ok = NextTile(run, q, r) && ResampleTile(run, m, q, r, swap.map, swap.grid, t + 1, q * t);
+        ok = NextTile(run, q, r) && ResampleTile(run, m, q, r, swap.map, swap.grid, cols, t + 1, q * t);
     }
   }
   FinishSeams(m, true);
@@ -232,6 +285,7 @@ bool CMapGroup::FixMosaicSeamsUndo(CMapWrap* map) {
   if (!CheckSeamMap(run, map, m)) return false;
   STempMap tile;
   if (!tile.Init(run, m, m.t, m.t)) return false;
+  SColumnSamples cols;
   bool ok = true;
   {
     CMapBusyFlag busy(map);
@@ -240,7 +294,7 @@ bool CMapGroup::FixMosaicSeamsUndo(CMapWrap* map) {
     for (int r = 0; ok && r < m.ny; ++r)
       for (int q = 0; ok && q < m.nx; ++q)
         ok = NextTile(run, q, r) && CopyRows(run, *map, m.Tile(q, r), tile.map, 0, 0, "") &&
-             ResampleTile(run, m, q, r, tile.map, tile.grid, m.t - 1, 0);
+             ResampleTile(run, m, q, r, tile.map, tile.grid, cols, m.t - 1, 0);
   }
   FinishSeams(m, false);
   if (!ok) return run.Fail("Operation aborted due to error");
