@@ -950,18 +950,24 @@ struct SRangeScan {
       for (; i < n; ++i) Take(p[i]);
       return;
     }
-    float lo[kLanes], hi[kLanes];
-    for (int j = 0; j < kLanes; ++j) {
-      lo[j] = mn;
-      hi[j] = mx;
+    // Two vectors of four lanes: lane j takes p[i + j].
+    using F4 = float __attribute__((vector_size(16)));
+    F4 lo4[2], hi4[2];
+    for (int h = 0; h < 2; ++h) {
+      lo4[h] = F4{mn, mn, mn, mn};
+      hi4[h] = F4{mx, mx, mx, mx};
     }
     const int start = i;
     for (; i + kLanes <= n; i += kLanes)
-      for (int j = 0; j < kLanes; ++j) {
-        const float v = p[i + j];
-        lo[j] = v < lo[j] ? v : lo[j];
-        hi[j] = v > hi[j] ? v : hi[j];
+      for (int h = 0; h < 2; ++h) {
+        F4 v;
+        std::memcpy(&v, p + i + 4 * h, sizeof v);
+        lo4[h] = v < lo4[h] ? v : lo4[h];
+        hi4[h] = v > hi4[h] ? v : hi4[h];
       }
+    float lo[kLanes], hi[kLanes];
+    std::memcpy(lo, lo4, sizeof lo);
+    std::memcpy(hi, hi4, sizeof hi);
     float nmn = mn, nmx = mx;
     for (int j = 0; j < kLanes; ++j) {
       nmn = lo[j] < nmn ? lo[j] : nmn;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "core/FileUtils.h"
 #include "maps/MapTypes.h"
@@ -275,6 +280,86 @@ TEST_F(MosaicMapTest, RangeOfHeightfieldMosaicScansTheTiles) {
   const float v = 1000.0f;
   ASSERT_TRUE(m.SetPixel(0, 0, &v));
   EXPECT_FALSE(mos->HasUnifiedScale());
+}
+
+// The range keeps the values the scan met first: the first pixel opens it,
+// a later one moves the minimum when below it, else the maximum when above
+// it; a tile never written counts as one zero. So a NaN opening the range
+// stays, a later NaN is passed over, and of 0 and -0 the first met stays,
+// wherever in a row they lie.
+TEST_F(MosaicMapTest, RangeScanKeepsTheFirstOfEqualValues) {
+  const float nan = std::nanf("");
+  struct SCase {
+    const char* name;
+    int w, h, t;
+    int freeTile;  // a tile left unwritten, or -1
+    std::function<float(int, int)> at;
+  };
+  auto noise = [](int x, int y) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float(h >> 8) / 65536.0f - 128.0f;
+  };
+  const SCase cases[] = {
+      {"noise", 70, 45, 32, -1, noise},
+      {"nanFirst", 40, 20, 32, -1, [&](int x, int y) { return x + y == 0 ? nan : noise(x, y); }},
+      {"nanLater", 40, 20, 32, -1, [&](int x, int y) { return x == 17 && y == 3 ? nan : noise(x, y); }},
+      // Every pixel above (below) 0 but a 0 and later a -0 in one row, the
+      // -0 in an earlier lane of eight; and the other way round.
+      {"zeroMin", 40, 20, 32, -1,
+       [&](int x, int y) {
+         if (y == 2 && (x == 6 || x == 9)) return x == 6 ? 0.0f : -0.0f;
+         return 1.0f + std::fabs(noise(x, y));
+       }},
+      {"zeroMax", 40, 20, 32, -1,
+       [&](int x, int y) {
+         if (y == 4 && (x == 5 || x == 10)) return x == 5 ? -0.0f : 0.0f;
+         return -1.0f - std::fabs(noise(x, y));
+       }},
+      // The free tile's zero comes first; a -0 later does not replace it.
+      {"freeTileZero", 64, 32, 32, 0, [&](int x, int) { return x == 40 ? -0.0f : 5.0f + float(x % 7); }},
+      {"shortRows", 9, 40, 16, -1, noise},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMapWrap m;
+    ASSERT_TRUE(Init(m, c.w, c.h, c.t, MAPTYPE_HF, c.name));
+    const int tilesX = m.GetMosaicTilesX(), tiles = tilesX * m.GetMosaicTilesY();
+    bool any = false;
+    float wantMin = 0, wantMax = 0;
+    auto take = [&](float v) {
+      if (!any) {
+        wantMin = wantMax = v;
+        any = true;
+      } else if (v < wantMin) {
+        wantMin = v;
+      } else if (v > wantMax) {
+        wantMax = v;
+      }
+    };
+    for (int i = 0; i < tiles; ++i) {
+      const int tx = i % tilesX, ty = i / tilesX;
+      if (i == c.freeTile) {
+        take(0.0f);
+        continue;
+      }
+      for (int y = ty * c.t; y < std::min(c.h, (ty + 1) * c.t); ++y)
+        for (int x = tx * c.t; x < std::min(c.w, (tx + 1) * c.t); ++x) {
+          const float v = c.at(x, y);
+          ASSERT_TRUE(m.SetPixel(x, y, &v));
+          take(v);
+        }
+    }
+    float mn = 1, mx = 1;
+    ASSERT_TRUE(Mosaic(m)->UnifyMosaicScale_HF(&mn, &mx));
+    uint32_t bits[4];
+    std::memcpy(&bits[0], &mn, 4);
+    std::memcpy(&bits[1], &wantMin, 4);
+    std::memcpy(&bits[2], &mx, 4);
+    std::memcpy(&bits[3], &wantMax, 4);
+    EXPECT_EQ(bits[0], bits[1]) << mn << " " << wantMin;
+    EXPECT_EQ(bits[2], bits[3]) << mx << " " << wantMax;
+  }
 }
 
 TEST_F(MosaicMapTest, RangeScanFailsWhenATileCannotBeRead) {
