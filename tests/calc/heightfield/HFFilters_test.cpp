@@ -158,12 +158,8 @@ TEST_F(HFFiltersTest, MosaicOfCellSizedTilesIsFilteredLikeItsFlatTwin) {
 }
 
 TEST_F(HFFiltersTest, AbortStopsAfterTheCell) {
-  struct CAbortAt : CStubCalcContext {
-    bool SetCalcProgress(int64_t count, int64_t maximum) override {
-      if (count >= 1) AbortCalc();
-      return CStubCalcContext::SetCalcProgress(count, maximum);
-    }
-  } ctx;
+  CStubCalcContext ctx;
+  ctx.AbortAtProgress(1);
   CMapWrap m, ref;
   Flat(m, 64, 64, Bumpy);
   Flat(ref, 64, 64, Bumpy);

@@ -170,12 +170,8 @@ TEST_F(HFRangeTest, Refusals) {
 // An abort stops the walk after the current run of pixels: the rest stays,
 // the map is modified and not busy, and the range operations say so.
 TEST_F(HFRangeTest, AbortStopsAfterTheUnit) {
-  struct CAbortAfter : CStubCalcContext {
-    bool SetCalcProgress(int64_t count, int64_t maximum) override {
-      if (count >= 8) AbortCalc();
-      return CStubCalcContext::SetCalcProgress(count, maximum);
-    }
-  } ctx;
+  CStubCalcContext ctx;
+  ctx.AbortAtProgress(8);
   CMapWrap m;
   Flat(m, 8, 4, [](int, int) { return 1.0f; });
   CReportSequence seq;

@@ -343,12 +343,8 @@ TEST_F(MosaicSeamsTest, AbortKeepsTheFlagSavesAndCanBeUndone) {
   const std::vector<float> before = Pixels(*hf);
   {
     // The abort comes with the report before the third tile.
-    struct CAbortAt : CStubCalcContext {
-      bool SetCalcProgress(int64_t count, int64_t maximum) override {
-        if (count >= 2) AbortCalc();
-        return CStubCalcContext::SetCalcProgress(count, maximum);
-      }
-    } ctx;
+    CStubCalcContext ctx;
+    ctx.AbortAtProgress(2);
     CReportCapture rep;
     EXPECT_FALSE(group->FixMosaicSeams(hf));
     EXPECT_EQ(rep.Errors(), Msgs({"Calculation aborded by user",

@@ -6,6 +6,7 @@
 //
 //   CStubCalcContext ctx;             // GetCalcContext() == &ctx
 //   ctx.AbortCalc();                  // the next progress report stops the run
+//   ctx.AbortAtProgress(3);           // the report of count 3 (or more) stops it
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -38,6 +39,8 @@ class CStubCalcContext : public ICalcContext {
   }
   bool ResetCalcProgress() override { return true; }
   bool SetCalcProgress(int64_t count, int64_t maximum) override {
+    const int64_t at = m_abortAt.load();
+    if (at >= 0 && count >= at) m_abort.store(true);
     if (m_abort.load()) return false;
     m_count.store(count);
     m_max.store(maximum);
@@ -66,6 +69,8 @@ class CStubCalcContext : public ICalcContext {
 
   // ---- What the test sets and reads ----
   void AbortCalc() { m_abort.store(true); }
+  // Aborts from the first progress report whose count reaches count.
+  void AbortAtProgress(int64_t count) { m_abortAt.store(count); }
   void ClearAbort() { m_abort.store(false); }
   void SetProjectPath(const std::string& path) {
     std::lock_guard lock(m_lock);
@@ -90,6 +95,7 @@ class CStubCalcContext : public ICalcContext {
   std::string m_projectPath;
   std::vector<std::pair<std::string, bool>> m_stages;
   std::atomic<bool> m_abort{false};
+  std::atomic<int64_t> m_abortAt{-1};  // -1: no count aborts
   std::atomic<int64_t> m_count{0};
   std::atomic<int64_t> m_max{0};
   std::atomic<int> m_starts{0};
