@@ -1,10 +1,11 @@
 // The seam fix of a mosaic and its undo: every tile re-sampled from its own
 // pixels plus the first row and column of its neighbours (T + 1 pixels
 // stretched over T), so that tiles used one by one meet at their edges, and
-// stretched back (T - 1 over T) by the undo. The fix holds two tile rows of
-// the map in a temporary flat map, the undo one tile. The samples are
-// CMapWrap::LinInterp's; a heightfield takes them straight from the float
-// array of the temporary map, with the same arithmetic.
+// stretched back (T - 1 over T) by the undo. The fix holds a tile row of the
+// map and the row below it in a temporary flat map of two tile rows, the
+// undo one tile. The samples are CMapWrap::LinInterp's; a heightfield takes
+// them straight from the float array of the temporary map, with the same
+// arithmetic, a run of columns at a time.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -119,7 +120,7 @@ struct SColumnSamples {
   std::vector<double> sx, fx, gx;
   std::vector<SRun> runs;
 
-  // Columns 0..n-1 at (a·k) / t + ox, as ResampleTile's SampleFloat.
+  // Columns 0..n-1 sampled at (a·k) / t + ox.
   void Build(int n, int k, double t, int ox, const SFlatPixels<const float>& g) {
     sx.resize(size_t(n));
     fx.resize(size_t(n));
@@ -175,18 +176,17 @@ bool ResampleTile(CCalcRun& run, const SSeamMap& m, int q, int r, CMapWrap& src,
       const int64_t y0 = int64_t(yy);
       const double fy = yy - double(y0), gy = 1.0 - fy;
       const bool rowInside = yy >= 0 && y0 + 1 < grid.height;
-      const int a0 = x - tile.x;
-      float* out = p - a0;  // column a of the tile at out[a]
+      const int a0 = x - tile.x;  // p[0] is column a0 of the tile
       for (const SColumnSamples::SRun& c : cols.runs) {
         const int b = std::max(c.begin, a0), e = std::min(c.end, a0 + n);
         if (b >= e) continue;
         if (rowInside && c.inside) {
           const float* r0 = grid.Row(int(y0)) + c.offset + b;
-          BlendRun(r0, r0 + grid.stride, &cols.fx[size_t(b)], &cols.gx[size_t(b)], fy, gy, out + b, e - b);
+          BlendRun(r0, r0 + grid.stride, &cols.fx[size_t(b)], &cols.gx[size_t(b)], fy, gy, p + (b - a0), e - b);
           continue;
         }
         for (int a = b; a < e; ++a)
-          if (!SampleFloat(grid, cols.sx[size_t(a)], sy, out[a])) return !(interpFailed = true);
+          if (!SampleFloat(grid, cols.sx[size_t(a)], sy, p[a - a0])) return !(interpFailed = true);
       }
       return true;
     });
