@@ -151,9 +151,9 @@ TEST_F(MosaicSeamsTest, HeightfieldSamplesEqualLinInterp) {
 // pixels, the unified scale, the files saved (tile files and master) and
 // the messages (a lone tile's corner has one neighbour only), on fields
 // with partial tiles, a single short tile row, a cache of two or three
-// tiles (tiles saved and re-read mid-run), a unified scale beforehand, a
-// minimum of exactly 0 and a byte mosaic, so that work on the sampling or
-// the scale keeps every byte.
+// tiles (tiles saved and re-read mid-run), a wide map of many tiles, a
+// unified scale beforehand, a minimum of exactly 0 and a byte mosaic, so
+// that work on the sampling or the scale keeps every byte.
 TEST_F(MosaicSeamsTest, FixAndUndoKeepTheirChecksums) {
   ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_BYTE, "tfb"), nullptr);
   struct SCase {
@@ -169,6 +169,7 @@ TEST_F(MosaicSeamsTest, FixAndUndoKeepTheirChecksums) {
       {"smallCache", MAPTYPE_HF, 100, 70, 32, 2, true, false, 0x7091e06a951ac9feull, 0xc14d13af7cc9bf43ull},
       {"zeroFloor", MAPTYPE_HF, 48, 33, 16, 3, false, true, 0xacc57ace923a6a0aull, 0x54d9054da3397398ull},
       {"oneTile", MAPTYPE_HF, 16, 16, 16, 0, true, false, 0x31b3da783d326c63ull, 0x663a70f8a91f0e90ull},
+      {"wide", MAPTYPE_HF, 1100, 300, 128, 0, false, false, 0x89dbd01949b11243ull, 0x1decc5a9897f74e5ull},
       {"bytes", MAPTYPE_BYTE, 40, 37, 16, 2, false, false, 0x956f57045fb69093ull, 0x29a9e2991ec45817ull},
   };
   auto field = [](int x, int y) { return ValueNoiseTerrain(x, y, 4, 0.05f) + float(x) * 0.3f - float(y) * 0.2f; };
