@@ -2,6 +2,7 @@
 #include "calc/water/LakeFloods.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,6 +23,8 @@ constexpr uint32_t kSeaBit = 0x80000000u;
 constexpr uint32_t kIndexMask = 0x3fffffffu;
 constexpr uint32_t kRing = 0, kWet = 1u << 30, kBlocked = 2u << 30;
 constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
 
 // The lowest level at which a pixel that is no sea takes lake water (the
 // flood rule: wet at or above its ground, and above the level of lake
@@ -61,6 +64,9 @@ void RadixSortHigh(std::vector<uint64_t>& v) {
 
 }  // namespace
 
+int64_t CLakeFloods::PixelLimit() { return g_pixelLimit.load(); }
+void CLakeFloods::SetPixelLimit(int64_t pixels) { g_pixelLimit.store(pixels); }
+
 template <class Fn>
 void CLakeFloods::ForNeighbours(uint32_t p, Fn&& fn) const {
   const int x = int(p % uint32_t(m_w)), y = int(p / uint32_t(m_w));
@@ -87,7 +93,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm) {
   m_h = hf->GetHeight();
   m_wrap = hf->GetWrapFlag();
   const int64_t n64 = int64_t(m_w) * m_h;
-  if (n64 <= 0 || n64 > kMaxPixels) return false;
+  if (n64 <= 0 || n64 > std::min(PixelLimit(), kMaxPixels)) return false;
   const uint32_t n = uint32_t(n64);
   try {
     m_hf.resize(n);

@@ -26,6 +26,10 @@ class CLakeFloods {
   static constexpr int64_t kAskEngine = INT64_MIN;
   // Maps of more pixels are flooded by the engine, tile by tile.
   static constexpr int64_t kMaxPixels = int64_t(1) << 25;
+  // The limit in force (kMaxPixels unless a test lowers it to compare the
+  // two ways).
+  static int64_t PixelLimit();
+  static void SetPixelLimit(int64_t pixels);
 
   // Reads the maps and makes the tree; false (nothing kept) when the maps
   // differ in size or wrapping, are too large, or cannot be read.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "calc/water/LakeFloods.h"
 #include "calc/water/WaterFixture.h"
 #include "support/maps/ValueNoiseField.h"
 
@@ -59,11 +60,13 @@ struct SPinCase {
   int cell = 64;        // design-map cell side in heightfield pixels
   bool basins = false;  // Basins and lakes values from 1 to 255
   int mosaicTile = 0;   // a mosaic heightfield (and water map) of these tiles
+  bool engine = false;  // the lake step's floods all run by the engine
 };
 
 class WaterPinTest : public WaterTest, public ::testing::WithParamInterface<SPinCase> {
  protected:
   void TearDown() override {
+    CLakeFloods::SetPixelLimit(CLakeFloods::kMaxPixels);
     // The mosaics go before their format's provider does.
     for (const char* name : {"WM", "HF"}) {
       CMapWrap* m = Map(name);
@@ -93,6 +96,7 @@ class WaterPinTest : public WaterTest, public ::testing::WithParamInterface<SPin
 TEST_P(WaterPinTest, StepMakesThePinnedWater) {
   const SPinCase& c = GetParam();
   float (*alt)(int, int) = c.basins ? Basins : Terrain;
+  if (c.engine) CLakeFloods::SetPixelLimit(0);
   if (c.mosaicTile > 0) {
     MakeMosaicHF(c.side, c.mosaicTile, alt);
     ASSERT_TRUE(Map("HF")->GetMosaicFlag());
@@ -127,17 +131,21 @@ TEST_P(WaterPinTest, StepMakesThePinnedWater) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, WaterPinTest,
-    ::testing::Values(SPinCase{"Lakes", EPinStep::Lakes, false, 256, 3170033808057764018u},
-                      SPinCase{"LakesWrapping", EPinStep::Lakes, true, 128, 8213061667855034362u},
-                      SPinCase{"LakesOddWrapping", EPinStep::Lakes, true, 160, 16126951190919215994u},
-                      SPinCase{"PlaneThenLakes", EPinStep::PlaneThenLakes, false, 192, 13895811826227134630u},
-                      SPinCase{"Plane", EPinStep::Plane, false, 200, 156161641065685441u},
-                      SPinCase{"PlaneWrapping", EPinStep::Plane, true, 200, 9462006805804089569u},
-                      // A mosaic makes the same water as the flat "Lakes".
-                      SPinCase{"LakesMosaic", EPinStep::Lakes, false, 256, 3170033808057764018u, 64, false, 96},
-                      SPinCase{"LakesBasins", EPinStep::Lakes, false, 256, 2778365080747297005u, 32, true},
-                      SPinCase{"PlaneThenLakesBasinsWrapping", EPinStep::PlaneThenLakes, true, 256,
-                               12644303159875589628u, 16, true}),
+    ::testing::Values(
+        SPinCase{"Lakes", EPinStep::Lakes, false, 256, 3170033808057764018u},
+        SPinCase{"LakesWrapping", EPinStep::Lakes, true, 128, 8213061667855034362u},
+        SPinCase{"LakesOddWrapping", EPinStep::Lakes, true, 160, 16126951190919215994u},
+        SPinCase{"PlaneThenLakes", EPinStep::PlaneThenLakes, false, 192, 13895811826227134630u},
+        SPinCase{"Plane", EPinStep::Plane, false, 200, 156161641065685441u},
+        SPinCase{"PlaneWrapping", EPinStep::Plane, true, 200, 9462006805804089569u},
+        // A mosaic makes the same water as the flat "Lakes".
+        SPinCase{"LakesMosaic", EPinStep::Lakes, false, 256, 3170033808057764018u, 64, false, 96},
+        SPinCase{"LakesBasins", EPinStep::Lakes, false, 256, 2778365080747297005u, 32, true},
+        SPinCase{"PlaneThenLakesBasinsWrapping", EPinStep::PlaneThenLakes, true, 256, 12644303159875589628u, 16, true},
+        // The engine alone makes the same water.
+        SPinCase{"LakesOddWrappingByEngine", EPinStep::Lakes, true, 160, 16126951190919215994u, 64, false, 0, true},
+        SPinCase{"PlaneThenLakesBasinsWrappingByEngine", EPinStep::PlaneThenLakes, true, 256, 12644303159875589628u, 16,
+                 true, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
