@@ -189,6 +189,11 @@ void PrintComparison() {
   for (int m = 0; m < 2; ++m) {
     const bool mosaic = m == 1;
     if (mosaic) {
+      // The flat run's maps go first, so that its memory is not counted.
+      for (const char* name : {"HF", "DM", "WM", "AM", "TN", "LM", "TX", "SH", "AM-image"}) {
+        CMapWrap* map = nullptr;
+        if (GetMap(name, &map) && map && map->IsInit()) map->FreeMap(true);
+      }
       const std::string dir = world.root + "/chain";
       std::filesystem::create_directories(dir + "/HF");
       g->SetProjectPath((dir + "/chain.proj").c_str());
