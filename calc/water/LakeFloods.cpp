@@ -122,27 +122,52 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm) {
     }
     RadixSortHigh(order);
     m_node.assign(n, SNode{kNone, kInf, 0, 0});
-    std::vector<uint32_t> joins;
+    // The joins in the order they happen: the child's parent, level and
+    // subtree count (with its sea bit), all fixed from then on.
+    struct SJoin {
+      uint32_t parent;
+      float level;
+      uint32_t size;
+    };
+    std::vector<SJoin> joins;
     joins.reserve(order.size());
-    for (uint64_t e : order) {
+    // The current root of each joined pixel, found with path halving: the
+    // tree's own parents keep the history and are not shortened.
+    std::vector<uint32_t> root(n, kNone);
+    const size_t count = order.size();
+    for (size_t k = 0; k < count; ++k) {
+      // The walk is in level order, all over the map: the pixel a few
+      // steps ahead is fetched while this one is joined.
+      if (k + 16 < count) {
+        const uint32_t ahead = uint32_t(order[k + 16]) & ~kSeaBit;
+        __builtin_prefetch(&m_node[ahead], 1);
+        for (int64_t row : {int64_t(ahead) - m_w, int64_t(ahead), int64_t(ahead) + m_w})
+          if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&root[size_t(row - 1)], 1);
+      }
+      const uint64_t e = order[k];
       const float level = FromKey(uint32_t(e >> 32));
       const uint32_t p = uint32_t(e) & ~kSeaBit;
       const uint32_t sea = uint32_t(e) & kSeaBit;
       m_node[p] = SNode{p, kInf, 1 | sea, sea};
+      root[p] = p;
       uint32_t rp = p;
       ForNeighbours(p, [&](uint32_t q) {
-        if (m_node[q].parent == kNone) return;
+        if (root[q] == kNone) return;
         uint32_t rq = q;
-        while (m_node[rq].parent != rq) rq = m_node[rq].parent;
+        while (root[rq] != rq) {
+          root[rq] = root[root[rq]];
+          rq = root[rq];
+        }
         if (rq == rp) return;
         SNode &a = m_node[rp], &b = m_node[rq];
         const bool keepP = (a.size & ~kSeaBit) >= (b.size & ~kSeaBit);
         SNode &big = keepP ? a : b, &small = keepP ? b : a;
         const uint32_t bigIndex = keepP ? rp : rq, smallIndex = keepP ? rq : rp;
         small.parent = bigIndex;
+        root[smallIndex] = bigIndex;
         small.joinLevel = level;
         big.size = ((big.size & ~kSeaBit) + (small.size & ~kSeaBit)) | ((big.size | small.size) & kSeaBit);
-        joins.push_back(smallIndex);
+        joins.push_back({bigIndex, level, small.size});
         rp = bigIndex;
       });
     }
@@ -150,16 +175,15 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm) {
     std::vector<uint64_t>().swap(order);
     std::vector<uint32_t> cursor;
     m_childStart.assign(size_t(n) + 1, 0);
-    for (uint32_t c : joins) ++m_childStart[m_node[c].parent + 1];
+    for (const SJoin& j : joins) ++m_childStart[j.parent + 1];
     for (uint32_t i = 0; i < n; ++i) m_childStart[i + 1] += m_childStart[i];
     cursor.assign(m_childStart.begin(), m_childStart.end() - 1);
     m_childLevel.resize(joins.size());
     m_childRunning.resize(joins.size());
-    for (uint32_t c : joins) {
-      const SNode& node = m_node[c];
-      const uint32_t k = cursor[node.parent]++;
-      m_childLevel[k] = node.joinLevel;
-      m_childRunning[k] = node.size;
+    for (const SJoin& j : joins) {
+      const uint32_t k = cursor[j.parent]++;
+      m_childLevel[k] = j.level;
+      m_childRunning[k] = j.size;
     }
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t run = 0, sea = 0;
