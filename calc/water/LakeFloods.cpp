@@ -173,6 +173,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm) {
     }
     // Each node's children in join order, with running counts.
     std::vector<uint64_t>().swap(order);
+    std::vector<uint32_t>().swap(root);
     std::vector<uint32_t> cursor;
     m_childStart.assign(size_t(n) + 1, 0);
     for (const SJoin& j : joins) ++m_childStart[j.parent + 1];
@@ -193,6 +194,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm) {
         m_childRunning[k] = run | sea;
       }
     }
+    std::vector<SJoin>().swap(joins);
     m_mark.assign(n, 0);
     m_dirtyX1.assign(size_t(m_h), m_w);
     m_dirtyX2.assign(size_t(m_h), -1);

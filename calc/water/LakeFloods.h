@@ -24,8 +24,9 @@ class CLakeFloods {
   // A probe whose answer depends on the engine's block order (it meets the
   // sea and also passes its limit): the engine must run it.
   static constexpr int64_t kAskEngine = INT64_MIN;
-  // Maps of more pixels are flooded by the engine, tile by tile.
-  static constexpr int64_t kMaxPixels = int64_t(1) << 25;
+  // Maps of more pixels are flooded by the engine, tile by tile: the tree
+  // takes some 56 bytes a pixel while it is made (about 1 GB at 4096²).
+  static constexpr int64_t kMaxPixels = int64_t(1) << 24;
   // The limit in force (kMaxPixels unless a test lowers it to compare the
   // two ways).
   static int64_t PixelLimit();
@@ -80,7 +81,7 @@ class CLakeFloods {
   std::vector<uint32_t> m_childStart;
   std::vector<float> m_childLevel;
   std::vector<uint32_t> m_childRunning;
-  // The walk's marks and its pixels (top bit: wet).
+  // The walk's marks and its pixels (top two bits: ring, wet or walled off).
   std::vector<uint8_t> m_mark;
   std::vector<uint32_t> m_walked, m_queue;
   // Rows changed by commits: first and last column, or first > last.
