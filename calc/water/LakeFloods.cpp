@@ -84,7 +84,7 @@ void CLakeFloods::ForNeighbours(uint32_t p, Fn&& fn) const {
     }
 }
 
-bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm) {
+bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>& aborted) {
   if (!hf || !wm || hf->GetWidth() != wm->GetWidth() || hf->GetHeight() != wm->GetHeight() ||
       hf->GetWrapFlag() != wm->GetWrapFlag() || hf->GetPixelSize() != int(sizeof(float)) ||
       wm->GetPixelSize() != int(sizeof(WMpxl)))
@@ -120,7 +120,14 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm) {
       if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
       order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
     }
+    const auto stop = [&] {
+      if (!aborted || !aborted()) return false;
+      *this = CLakeFloods();
+      return true;
+    };
+    if (stop()) return false;
     RadixSortHigh(order);
+    if (stop()) return false;
     m_node.assign(n, SNode{kNone, kInf, 0, 0});
     // The joins in the order they happen: the child's parent, level and
     // subtree count (with its sea bit), all fixed from then on.
@@ -144,6 +151,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm) {
         for (int64_t row : {int64_t(ahead) - m_w, int64_t(ahead), int64_t(ahead) + m_w})
           if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&root[size_t(row - 1)], 1);
       }
+      if ((k & 0xfffff) == 0xfffff && stop()) return false;
       const uint64_t e = order[k];
       const float level = FromKey(uint32_t(e >> 32));
       const uint32_t p = uint32_t(e) & ~kSeaBit;
@@ -171,6 +179,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm) {
         rp = bigIndex;
       });
     }
+    if (stop()) return false;
     // Each node's children in join order, with running counts.
     std::vector<uint64_t>().swap(order);
     std::vector<uint32_t>().swap(root);

@@ -11,6 +11,7 @@
 // below its own, and there the seed in it floods nothing, so the tree made
 // before the first commit stays true for every seed that still floods.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "maps/PixelRecords.h"
@@ -33,8 +34,9 @@ class CLakeFloods {
   static void SetPixelLimit(int64_t pixels);
 
   // Reads the maps and makes the tree; false (nothing kept) when the maps
-  // differ in size or wrapping, are too large, or cannot be read.
-  bool Build(CMapWrap* hf, CMapWrap* wm);
+  // differ in size or wrapping, are too large, cannot be read, or aborted
+  // (asked now and then) says so.
+  bool Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>& aborted = {});
   // A test-only lake flood: > 0 it floods, 0 the seed floods nothing, < 0
   // it meets the sea, or kAskEngine.
   int64_t Probe(int x, int y, float level, int64_t limit);

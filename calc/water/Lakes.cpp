@@ -136,7 +136,7 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
   bool failed = false;
 
   CLakeFloods floods;
-  const bool inMemory = floods.Build(pHF, pWM);
+  const bool inMemory = floods.Build(pHF, pWM, [group] { return group->IsAbortSet(); });
   const auto probeFlood = [&](int sx, int sy, float level, int64_t limit) -> int64_t {
     if (inMemory) {
       const int64_t r = floods.Probe(sx, sy, level, limit);
