@@ -50,7 +50,9 @@ TEST_F(LakesTest, AbortedStepMakesNoLakeAndTheNextMakesIt) {
   MakeDM(1, 1, Lakes(255));
   group->AbortCalc();
   EXPECT_FALSE(group->WM_FloodLakes());
-  if (Map("WM")->IsInit()) EXPECT_EQ(CountType(30), 0);
+  if (Map("WM")->IsInit()) {
+    EXPECT_EQ(CountType(30), 0);
+  }
   for (const char* name : {"DM", "HF", "WM", "AuxWM"}) EXPECT_FALSE(Map(name)->GetBusyFlag()) << name;
   group->NotifyCalcFinished();
   ASSERT_TRUE(group->WM_FloodLakes()) << ::testing::PrintToString(rec.Errors());
