@@ -23,6 +23,8 @@ constexpr uint32_t kSeaBit = 0x80000000u;
 constexpr uint32_t kIndexMask = 0x3fffffffu;
 constexpr uint32_t kRing = 0, kWet = 1u << 30, kBlocked = 2u << 30;
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// How far ahead in level order the joins fetch their pixels.
+constexpr size_t kAhead = 64;
 
 std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
 
@@ -143,10 +145,10 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     std::vector<uint32_t> root(n, kNone);
     const size_t count = order.size();
     for (size_t k = 0; k < count; ++k) {
-      // The walk is in level order, all over the map: the pixel a few
+      // The walk is in level order, all over the map: the pixel kAhead
       // steps ahead is fetched while this one is joined.
-      if (k + 16 < count) {
-        const uint32_t ahead = uint32_t(order[k + 16]) & ~kSeaBit;
+      if (k + kAhead < count) {
+        const uint32_t ahead = uint32_t(order[k + kAhead]) & ~kSeaBit;
         __builtin_prefetch(&m_node[ahead], 1);
         for (int64_t row : {int64_t(ahead) - m_w, int64_t(ahead), int64_t(ahead) + m_w})
           if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&root[size_t(row - 1)], 1);
