@@ -7,11 +7,16 @@
 //   cells asking for lakes everywhere, beside the same fill;
 // - the water table's time per iteration.
 // The test water map and the lake mask are mosaics in raw tile files of a
-// temporary folder. Printed as a table; no benchmark rows follow.
+// temporary folder. Each figure is the median of VORN_WATER_BENCH_ROUNDS
+// rounds (3 by default), the steps and the fill alternating; the lake step's
+// water is printed as a digest, so that a faster search can be checked
+// against the old one at these sizes. Printed as a table; no benchmark rows
+// follow.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -112,6 +117,16 @@ void Setup(CMapGroup* g, int n, std::vector<float>& h) {
   g->SetSetting("WM.Wtable.nIter", int32_t(1));
 }
 
+// FNV-1a over the water map's types, levels and body numbers.
+uint64_t WaterDigest(CMapWrap* wm) {
+  uint64_t h = 1469598103934665603ull;
+  wm->ForEachSpan<const WMpxl>({0, 0, wm->GetWidth(), wm->GetHeight()}, [&](int, int, const WMpxl* p, int n) {
+    const auto* b = reinterpret_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < size_t(n) * sizeof(WMpxl); ++i) h = (h ^ b[i]) * 1099511628211ull;
+  });
+  return h;
+}
+
 void PrintComparison() {
   using vorn::bench::Seconds;
   SWorld& w = World();
@@ -121,9 +136,12 @@ void PrintComparison() {
     return;
   }
   std::printf("value-noise heightfield, 10 m pixels; peer: priority-flood depression fill (8 neighbours)\n");
-  std::printf("%6s %12s %12s %8s %12s %8s %14s\n", "side", "fill ms", "plane ms", "x fill", "lakes ms", "x fill",
-              "wtable ms/it");
-  double firstPlane = 0, firstFill = 0;
+  const char* roundsEnv = std::getenv("VORN_WATER_BENCH_ROUNDS");
+  const int rounds = std::max(1, roundsEnv ? std::atoi(roundsEnv) : 3);
+  std::printf("medians of %d rounds\n", rounds);
+  std::printf("%6s %12s %12s %8s %12s %8s %14s  %s\n", "side", "fill ms", "plane ms", "x fill", "lakes ms", "x fill",
+              "wtable ms/it", "lakes water digest");
+  double firstPlane = 0, firstFill = 0, firstLakes = 0;
   // VORN_WATER_BENCH_MAX caps the side (a quick look on a busy machine).
   const char* cap = std::getenv("VORN_WATER_BENCH_MAX");
   const int maxSide = cap ? std::atoi(cap) : 4096;
@@ -131,26 +149,36 @@ void PrintComparison() {
     if (n > maxSide) break;
     std::vector<float> h;
     Setup(g, n, h);
-    double sum = 0;
-    const double fill = Seconds([&] { sum = PriorityFill(h, n); });
-    benchmark::DoNotOptimize(sum);
-    const double plane = Seconds([&] { g->WM_FloodPlane(10, 0.0f); });
-    CMapWrap* wm = nullptr;
-    GetMap("WM", &wm);
-    wm->FreeMap(true);
-    const double lakes = Seconds([&] { g->WM_FloodLakes(); });
-    const double table = Seconds([&] { g->FloodWaterTable(); });
-    std::printf("%6d %12.1f %12.1f %8.2f %12.1f %8.2f %14.1f\n", n, fill * 1e3, plane * 1e3, plane / fill, lakes * 1e3,
-                lakes / fill, table * 1e3);
+    std::vector<double> fills, planes, lakesRuns, tables;
+    uint64_t digest = 0;
+    for (int r = 0; r < rounds; ++r) {
+      double sum = 0;
+      fills.push_back(Seconds([&] { sum = PriorityFill(h, n); }));
+      benchmark::DoNotOptimize(sum);
+      CMapWrap* wm = nullptr;
+      GetMap("WM", &wm);
+      if (wm->IsInit()) wm->FreeMap(true);
+      planes.push_back(Seconds([&] { g->WM_FloodPlane(10, 0.0f); }));
+      wm->FreeMap(true);
+      lakesRuns.push_back(Seconds([&] { g->WM_FloodLakes(); }));
+      digest = WaterDigest(wm);
+      tables.push_back(Seconds([&] { g->FloodWaterTable(); }));
+    }
+    using vorn::bench::Median;
+    const double fill = Median(fills), plane = Median(planes), lakes = Median(lakesRuns), table = Median(tables);
+    std::printf("%6d %12.1f %12.1f %8.2f %12.1f %8.2f %14.1f  %016llx\n", n, fill * 1e3, plane * 1e3, plane / fill,
+                lakes * 1e3, lakes / fill, table * 1e3, static_cast<unsigned long long>(digest));
     if (n == 1024) {
       firstPlane = plane;
       firstFill = fill;
+      firstLakes = lakes;
     } else {
       const double k = double(n) * n / (1024.0 * 1024.0);
       std::printf(
-          "       growth from 1024²: plane %.2fx, fill %.2fx, n log n %.2fx (aim: plane within 2x of the fill, "
-          "growth no worse than n log n)\n",
-          plane / firstPlane, fill / firstFill, k * std::log2(double(n) * n) / std::log2(1024.0 * 1024.0));
+          "       growth from 1024²: plane %.2fx, lakes %.2fx, fill %.2fx, n log n %.2fx (aim: within 2x of the "
+          "fill, growth no worse than n log n)\n",
+          plane / firstPlane, lakes / firstLakes, fill / firstFill,
+          k * std::log2(double(n) * n) / std::log2(1024.0 * 1024.0));
     }
   }
 }

@@ -1,12 +1,16 @@
 // The lakes the design map asks for: pits of the heightfield's step-8
 // mip-map, each raised as far as the design map's lakes value allows by a
-// search over the lake level with test-and-commit floods.
+// search over the lake level with test-and-commit floods. The floods'
+// outcomes come from CLakeFloods where the maps fit in memory, else (and
+// for a probe whose outcome the engine's block order decides) from the
+// flooding engine.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "calc/CalcFrame.h"
+#include "calc/water/LakeFloods.h"
 #include "calc/water/WaterCalc.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -131,6 +135,26 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
   const int hfW = pHF->GetWidth(), hfH = pHF->GetHeight();
   bool failed = false;
 
+  CLakeFloods floods;
+  const bool inMemory = floods.Build(pHF, pWM, [group] { return group->IsAbortSet(); });
+  const auto probeFlood = [&](int sx, int sy, float level, int64_t limit) -> int64_t {
+    if (inMemory) {
+      const int64_t r = floods.Probe(sx, sy, level, limit);
+      if (r != CLakeFloods::kAskEngine) return r;
+      // The engine reads the lakes committed so far from the water map.
+      if (!floods.Flush(pWM)) return run.Fail("cannot set water map pixels"), CMapGroup::kFloodAccess;
+    }
+    return group->WM_FloodLake(pHF, pWM, pTestWM, sx, sy, level, 2, limit, WM_TYPE_LAKE, CMapGroup::kFloodTestOnly, 0,
+                               nullptr);
+  };
+  const auto trialFlood = [&](int sx, int sy, float level, int64_t limit) -> int64_t {
+    if (inMemory) return floods.Trial(pWM, sx, sy, level, limit);
+    const int64_t r = group->WM_FloodLake(pHF, pWM, pTestWM, sx, sy, level, 1, limit, WM_TYPE_LAKE,
+                                          CMapGroup::kFloodTestCommit, 0, byteMap);
+    byteMap->ClearPixels();
+    return r;
+  };
+
   // One pit: up to four seed windows, each a probe and a level search.
   const auto floodPit = [&](int j, int i, uint8_t lakes) {
     const double maxArea = lakes * area / 255.0;
@@ -149,8 +173,7 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
           if (sx < 0 || v < b) sx = x, sy = y, b = v;
         }
       if (sx < 0) continue;
-      const int64_t probe = group->WM_FloodLake(pHF, pWM, pTestWM, sx, sy, b + hscale / 5.0f, 2, int64_t(maxArea),
-                                                WM_TYPE_LAKE, CMapGroup::kFloodTestOnly, 0, nullptr);
+      const int64_t probe = probeFlood(sx, sy, b + hscale / 5.0f, int64_t(maxArea));
       if (probe <= 0) {
         if (probe == CMapGroup::kFloodAccess || probe == CMapGroup::kFloodInit || probe == CMapGroup::kFloodAborted)
           failed = true;
@@ -162,9 +185,7 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
       for (int t = 1; t <= 5 && failures <= 2 && !failed; ++t) {
         const float level = float(b + f * H);
         const int64_t maxA = int64_t(((t * 0.8) / 5.0 + 0.2) * lakes * area / 255.0);
-        const int64_t r = group->WM_FloodLake(pHF, pWM, pTestWM, sx, sy, level, 1, maxA, WM_TYPE_LAKE,
-                                              CMapGroup::kFloodTestCommit, 0, byteMap);
-        byteMap->ClearPixels();
+        const int64_t r = trialFlood(sx, sy, level, maxA);
         if (r == CMapGroup::kFloodAccess || r == CMapGroup::kFloodInit || r == CMapGroup::kFloodAborted) {
           failed = true;
           break;
@@ -217,6 +238,10 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
         }
       }
     }
+  }
+  if (inMemory && !floods.Flush(pWM) && !failed) {
+    run.Fail("cannot set water map pixels");
+    failed = true;
   }
   group->AdvanceCalcStage();
   run.ReleaseBusy(pDM);

@@ -43,6 +43,22 @@ TEST_F(LakesTest, DeepBowlGetsLakeWaterInItsPitAndNoneBeyondItsRim) {
   EXPECT_TRUE(group->GetSetting("CalcTimers.WM.FloodLakes", seconds));
 }
 
+// An aborted step is no result: it fails with no lake water made, every
+// map is released, and the next run makes the lake.
+TEST_F(LakesTest, AbortedStepMakesNoLakeAndTheNextMakesIt) {
+  MakeHF(64, 64, Crater);
+  MakeDM(1, 1, Lakes(255));
+  group->AbortCalc();
+  EXPECT_FALSE(group->WM_FloodLakes());
+  if (Map("WM")->IsInit()) {
+    EXPECT_EQ(CountType(30), 0);
+  }
+  for (const char* name : {"DM", "HF", "WM", "AuxWM"}) EXPECT_FALSE(Map(name)->GetBusyFlag()) << name;
+  group->NotifyCalcFinished();
+  ASSERT_TRUE(group->WM_FloodLakes()) << ::testing::PrintToString(rec.Errors());
+  EXPECT_EQ(WaterAt(32, 32).Type, 30);
+}
+
 TEST_F(LakesTest, LakesAllZeroLeaveTheWaterMap) {
   MakeHF(64, 64, Crater);
   MakeDM(1, 1, Lakes(0));

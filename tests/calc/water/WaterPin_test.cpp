@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "calc/water/LakeFloods.h"
 #include "calc/water/WaterFixture.h"
 #include "support/maps/ValueNoiseField.h"
 
@@ -15,6 +17,9 @@ namespace {
 
 // Value noise in three octaves, about -60 .. 60 m; hills of about 32 px.
 float Terrain(int x, int y) { return ValueNoiseTerrain(x, y, 3, 1.0f / 32); }
+// Four octaves, hills of about 48 px, shifted and raised: broad shallow
+// basins with many small pits, where the level search meets every outcome.
+float Basins(int x, int y) { return ValueNoiseTerrain(x + 531, y + 97, 4, 1.0f / 48) + 8.0f; }
 
 // FNV-1a over the water pixels, row by row, then the records in list order.
 uint64_t WaterDigest(CMapWrap* wm) {
@@ -52,24 +57,64 @@ struct SPinCase {
   bool wrap;
   int side;
   uint64_t digest;
+  int cell = 64;        // design-map cell side in heightfield pixels
+  bool basins = false;  // Basins and lakes values from 1 to 255
+  int mosaicTile = 0;   // a mosaic heightfield (and water map) of these tiles
+  bool engine = false;  // the lake step's floods all run by the engine
 };
 
-class WaterPinTest : public WaterTest, public ::testing::WithParamInterface<SPinCase> {};
+class WaterPinTest : public WaterTest, public ::testing::WithParamInterface<SPinCase> {
+ protected:
+  void TearDown() override {
+    CLakeFloods::SetPixelLimit(CLakeFloods::kMaxPixels);
+    // The mosaics go before their format's provider does.
+    for (const char* name : {"WM", "HF"}) {
+      CMapWrap* m = Map(name);
+      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
+      if (m->IsInit()) m->FreeMap(false);
+    }
+    WaterTest::TearDown();
+  }
+  // The heightfield as a mosaic of a saved project.
+  void MakeMosaicHF(int side, int tile, float (*alt)(int, int)) {
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
+    const std::string dir = m_fx->Host().Root() + "/pin";
+    ASSERT_TRUE(group->SetProjectPath((dir + "/pin.proj").c_str()));
+    CMapWrap* hf = Map("HF");
+    if (hf->IsInit()) hf->FreeMap(true);
+    ASSERT_TRUE(hf->InitMosaic(side, side, tile, MAPTYPE_HF, "HF", (dir + "/HF/pin_HF.mmf").c_str(),
+                               GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, false, true));
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const float v = alt(x, y);
+        ASSERT_TRUE(hf->SetPixel(x, y, &v));
+      }
+  }
+};
 
 TEST_P(WaterPinTest, StepMakesThePinnedWater) {
   const SPinCase& c = GetParam();
-  MakeHF(c.side, c.side, Terrain, c.wrap, 10.0f);
+  float (*alt)(int, int) = c.basins ? Basins : Terrain;
+  if (c.engine) CLakeFloods::SetPixelLimit(0);
+  if (c.mosaicTile > 0) {
+    MakeMosaicHF(c.side, c.mosaicTile, alt);
+    ASSERT_TRUE(Map("HF")->GetMosaicFlag());
+  } else {
+    MakeHF(c.side, c.side, alt, c.wrap, 10.0f);
+  }
   if (c.step == EPinStep::Plane) {
     ASSERT_TRUE(group->WM_FloodPlane(10, 0.0f)) << ::testing::PrintToString(rec.Errors());
     EXPECT_GT(CountType(10), 0);
   } else {
-    // Cells of 64 pixels asking for lakes of three sizes.
-    const int cells = c.side / 64;
+    // Cells asking for lakes of three sizes, or of five from 1 to 255.
+    static constexpr uint8_t kVaried[] = {1, 40, 128, 200, 255};
+    const int cells = c.side / c.cell;
     MakeDM(cells, cells);
     for (int y = 0; y < cells; ++y)
       for (int x = 0; x < cells; ++x) {
         DMpxl cell{};
-        cell.Lakes = uint8_t(64 + 64 * ((x + y) % 3));
+        cell.Lakes = c.basins ? kVaried[(3 * x + y) % 5] : uint8_t(64 + 64 * ((x + y) % 3));
         ASSERT_TRUE(Map("DM")->SetPixel(x, y, &cell));
       }
     // A sea below 0 m first: lake floods that reach it are refused.
@@ -79,18 +124,28 @@ TEST_P(WaterPinTest, StepMakesThePinnedWater) {
     ASSERT_TRUE(group->WM_FloodLakes()) << ::testing::PrintToString(rec.Errors());
     EXPECT_GT(CountType(30), 0);
   }
+  EXPECT_EQ(Map("WM")->GetMosaicFlag(), c.mosaicTile > 0);
   const uint64_t digest = WaterDigest(Map("WM"));
   EXPECT_EQ(digest, c.digest) << digest << "u";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, WaterPinTest,
-    ::testing::Values(SPinCase{"Lakes", EPinStep::Lakes, false, 256, 3170033808057764018u},
-                      SPinCase{"LakesWrapping", EPinStep::Lakes, true, 128, 8213061667855034362u},
-                      SPinCase{"LakesOddWrapping", EPinStep::Lakes, true, 160, 16126951190919215994u},
-                      SPinCase{"PlaneThenLakes", EPinStep::PlaneThenLakes, false, 192, 13895811826227134630u},
-                      SPinCase{"Plane", EPinStep::Plane, false, 200, 156161641065685441u},
-                      SPinCase{"PlaneWrapping", EPinStep::Plane, true, 200, 9462006805804089569u}),
+    ::testing::Values(
+        SPinCase{"Lakes", EPinStep::Lakes, false, 256, 3170033808057764018u},
+        SPinCase{"LakesWrapping", EPinStep::Lakes, true, 128, 8213061667855034362u},
+        SPinCase{"LakesOddWrapping", EPinStep::Lakes, true, 160, 16126951190919215994u},
+        SPinCase{"PlaneThenLakes", EPinStep::PlaneThenLakes, false, 192, 13895811826227134630u},
+        SPinCase{"Plane", EPinStep::Plane, false, 200, 156161641065685441u},
+        SPinCase{"PlaneWrapping", EPinStep::Plane, true, 200, 9462006805804089569u},
+        // A mosaic makes the same water as the flat "Lakes".
+        SPinCase{"LakesMosaic", EPinStep::Lakes, false, 256, 3170033808057764018u, 64, false, 96},
+        SPinCase{"LakesBasins", EPinStep::Lakes, false, 256, 2778365080747297005u, 32, true},
+        SPinCase{"PlaneThenLakesBasinsWrapping", EPinStep::PlaneThenLakes, true, 256, 12644303159875589628u, 16, true},
+        // The engine alone makes the same water.
+        SPinCase{"LakesOddWrappingByEngine", EPinStep::Lakes, true, 160, 16126951190919215994u, 64, false, 0, true},
+        SPinCase{"PlaneThenLakesBasinsWrappingByEngine", EPinStep::PlaneThenLakes, true, 256, 12644303159875589628u, 16,
+                 true, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

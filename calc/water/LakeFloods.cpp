@@ -1,0 +1,351 @@
+// The lake step's floods answered from a merge tree (LakeFloods.h).
+#include "calc/water/LakeFloods.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "calc/water/FloodRule.h"
+#include "core/Report.h"
+#include "maps/MapWrap.h"
+#include "maps/WaterBody.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr uint32_t kNone = 0xffffffffu;
+constexpr uint32_t kSeaBit = 0x80000000u;
+// A walked pixel: its index and what it is to the flood.
+constexpr uint32_t kIndexMask = 0x3fffffffu;
+constexpr uint32_t kRing = 0, kWet = 1u << 30, kBlocked = 2u << 30;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+// How far ahead in level order the joins fetch their pixels.
+constexpr size_t kAhead = 64;
+
+std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
+
+// The lowest level at which a pixel that is no sea takes lake water (the
+// flood rule: wet at or above its ground, and above the level of lake
+// water it holds).
+float TakeLevel(float h, const WMpxl& wm) {
+  float e = std::isnan(h) ? -kInf : h;
+  if (wm.Type == WM_TYPE_LAKE || wm.Type == WM_TYPE_LAKESHORE)
+    e = std::isnan(wm.Level) ? kInf : std::max(e, std::nextafter(wm.Level, kInf));
+  return e;
+}
+
+// Floats as unsigned keys of the same order.
+uint32_t SortKey(float v) {
+  uint32_t u = 0;
+  std::memcpy(&u, &v, sizeof u);
+  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+float FromKey(uint32_t k) {
+  const uint32_t u = (k & 0x80000000u) ? (k & 0x7fffffffu) : ~k;
+  float v = 0;
+  std::memcpy(&v, &u, sizeof v);
+  return v;
+}
+
+// Sorts entries (key in the high half) by key, stable: passes of 11 bits.
+void RadixSortHigh(std::vector<uint64_t>& v) {
+  std::vector<uint64_t> tmp(v.size());
+  for (int shift = 32; shift < 64; shift += 11) {
+    uint32_t count[2049] = {};
+    for (uint64_t e : v) ++count[((e >> shift) & 0x7ff) + 1];
+    for (int d = 1; d <= 2048; ++d) count[d] += count[d - 1];
+    for (uint64_t e : v) tmp[count[(e >> shift) & 0x7ff]++] = e;
+    v.swap(tmp);
+  }
+}
+
+}  // namespace
+
+int64_t CLakeFloods::PixelLimit() { return g_pixelLimit.load(); }
+void CLakeFloods::SetPixelLimit(int64_t pixels) { g_pixelLimit.store(pixels); }
+
+template <class Fn>
+void CLakeFloods::ForNeighbours(uint32_t p, Fn&& fn) const {
+  const int x = int(p % uint32_t(m_w)), y = int(p / uint32_t(m_w));
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (dx == 0 && dy == 0) continue;
+      int nx = x + dx, ny = y + dy;
+      if (m_wrap) {
+        nx = (nx + m_w) % m_w;
+        ny = (ny + m_h) % m_h;
+      } else if (nx < 0 || ny < 0 || nx >= m_w || ny >= m_h) {
+        continue;
+      }
+      fn(uint32_t(ny) * uint32_t(m_w) + uint32_t(nx));
+    }
+}
+
+bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>& aborted) {
+  if (!hf || !wm || hf->GetWidth() != wm->GetWidth() || hf->GetHeight() != wm->GetHeight() ||
+      hf->GetWrapFlag() != wm->GetWrapFlag() || hf->GetPixelSize() != int(sizeof(float)) ||
+      wm->GetPixelSize() != int(sizeof(WMpxl)))
+    return false;
+  m_w = hf->GetWidth();
+  m_h = hf->GetHeight();
+  m_wrap = hf->GetWrapFlag();
+  const int64_t n64 = int64_t(m_w) * m_h;
+  if (n64 <= 0 || n64 > std::min(PixelLimit(), kMaxPixels)) return false;
+  const uint32_t n = uint32_t(n64);
+  try {
+    m_hf.resize(n);
+    m_wm.resize(n);
+    const SPixelRect all{0, 0, m_w, m_h};
+    const bool read = hf->ForEachSpan<const float>(all, [&](int x, int y, const float* p, int k) {
+      std::copy(p, p + k, m_hf.begin() + (int64_t(y) * m_w + x));
+    }) && wm->ForEachSpan<const WMpxl>(all, [&](int x, int y, const WMpxl* p, int k) {
+      std::copy(p, p + k, m_wm.begin() + (int64_t(y) * m_w + x));
+    });
+    if (!read) {
+      *this = CLakeFloods();
+      return false;
+    }
+    // Pixels in the order they take lake water (sea pixels never do), each
+    // with its level as a key and whether it borders the sea.
+    std::vector<uint64_t> order;
+    order.reserve(n);
+    bool anySea = false;
+    for (uint32_t i = 0; i < n; ++i) anySea = anySea || flood_rule::IsSeaType(m_wm[i].Type);
+    for (uint32_t i = 0; i < n; ++i) {
+      if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) continue;
+      uint32_t v = i;
+      if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
+      order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
+    }
+    const auto stop = [&] {
+      if (!aborted || !aborted()) return false;
+      *this = CLakeFloods();
+      return true;
+    };
+    if (stop()) return false;
+    RadixSortHigh(order);
+    if (stop()) return false;
+    m_node.assign(n, SNode{kNone, kInf, 0, 0});
+    // The joins in the order they happen: the child's parent, level and
+    // subtree count (with its sea bit), all fixed from then on.
+    struct SJoin {
+      uint32_t parent;
+      float level;
+      uint32_t size;
+    };
+    std::vector<SJoin> joins;
+    joins.reserve(order.size());
+    // The current root of each joined pixel, found with path halving: the
+    // tree's own parents keep the history and are not shortened.
+    std::vector<uint32_t> root(n, kNone);
+    const size_t count = order.size();
+    for (size_t k = 0; k < count; ++k) {
+      // The walk is in level order, all over the map: the pixel kAhead
+      // steps ahead is fetched while this one is joined.
+      if (k + kAhead < count) {
+        const uint32_t ahead = uint32_t(order[k + kAhead]) & ~kSeaBit;
+        __builtin_prefetch(&m_node[ahead], 1);
+        for (int64_t row : {int64_t(ahead) - m_w, int64_t(ahead), int64_t(ahead) + m_w})
+          if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&root[size_t(row - 1)], 1);
+      }
+      if ((k & 0xfffff) == 0xfffff && stop()) return false;
+      const uint64_t e = order[k];
+      const float level = FromKey(uint32_t(e >> 32));
+      const uint32_t p = uint32_t(e) & ~kSeaBit;
+      const uint32_t sea = uint32_t(e) & kSeaBit;
+      m_node[p] = SNode{p, kInf, 1 | sea, sea};
+      root[p] = p;
+      uint32_t rp = p;
+      ForNeighbours(p, [&](uint32_t q) {
+        if (root[q] == kNone) return;
+        uint32_t rq = q;
+        while (root[rq] != rq) {
+          root[rq] = root[root[rq]];
+          rq = root[rq];
+        }
+        if (rq == rp) return;
+        SNode &a = m_node[rp], &b = m_node[rq];
+        const bool keepP = (a.size & ~kSeaBit) >= (b.size & ~kSeaBit);
+        SNode &big = keepP ? a : b, &small = keepP ? b : a;
+        const uint32_t bigIndex = keepP ? rp : rq, smallIndex = keepP ? rq : rp;
+        small.parent = bigIndex;
+        root[smallIndex] = bigIndex;
+        small.joinLevel = level;
+        big.size = ((big.size & ~kSeaBit) + (small.size & ~kSeaBit)) | ((big.size | small.size) & kSeaBit);
+        joins.push_back({bigIndex, level, small.size});
+        rp = bigIndex;
+      });
+    }
+    if (stop()) return false;
+    // Each node's children in join order, with running counts.
+    std::vector<uint64_t>().swap(order);
+    std::vector<uint32_t>().swap(root);
+    std::vector<uint32_t> cursor;
+    m_childStart.assign(size_t(n) + 1, 0);
+    for (const SJoin& j : joins) ++m_childStart[j.parent + 1];
+    for (uint32_t i = 0; i < n; ++i) m_childStart[i + 1] += m_childStart[i];
+    cursor.assign(m_childStart.begin(), m_childStart.end() - 1);
+    m_childLevel.resize(joins.size());
+    m_childRunning.resize(joins.size());
+    for (const SJoin& j : joins) {
+      const uint32_t k = cursor[j.parent]++;
+      m_childLevel[k] = j.level;
+      m_childRunning[k] = j.size;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t run = 0, sea = 0;
+      for (uint32_t k = m_childStart[i]; k < m_childStart[i + 1]; ++k) {
+        run += m_childRunning[k] & ~kSeaBit;
+        sea |= m_childRunning[k] & kSeaBit;
+        m_childRunning[k] = run | sea;
+      }
+    }
+    std::vector<SJoin>().swap(joins);
+    m_mark.assign(n, 0);
+    m_dirtyX1.assign(size_t(m_h), m_w);
+    m_dirtyX2.assign(size_t(m_h), -1);
+  } catch (const std::bad_alloc&) {
+    *this = CLakeFloods();
+    return false;
+  }
+  return true;
+}
+
+bool CLakeFloods::SeedFloods(uint32_t s, float level) const {
+  const WMpxl& w = m_wm[s];
+  if (flood_rule::IsSeaType(w.Type) || m_hf[s] > level) return false;
+  return flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) == flood_rule::EAllow::Yes;
+}
+
+void CLakeFloods::Component(uint32_t s, float level, int64_t& size, bool& sea) const {
+  uint32_t x = s;
+  while (m_node[x].parent != x && m_node[x].joinLevel <= level) x = m_node[x].parent;
+  const auto first = m_childLevel.begin() + m_childStart[x], last = m_childLevel.begin() + m_childStart[x + 1];
+  const auto k = std::upper_bound(first, last, level) - m_childLevel.begin();
+  size = 1;
+  sea = m_node[x].seaOwn != 0;
+  if (k > int64_t(m_childStart[x])) {
+    const uint32_t v = m_childRunning[size_t(k - 1)];
+    size += v & ~kSeaBit;
+    sea = sea || (v & kSeaBit) != 0;
+  }
+}
+
+CLakeFloods::SWalk CLakeFloods::Walk(uint32_t s, float level, int64_t limit, bool stopAtSea) {
+  SWalk r;
+  m_mark[s] = 1;
+  m_walked.push_back(s | kWet);
+  m_queue.assign(1, s);
+  while (!m_queue.empty() && !r.over && !r.sea) {
+    const uint32_t p = m_queue.back();
+    m_queue.pop_back();
+    ForNeighbours(p, [&](uint32_t q) {
+      if (r.over || r.sea || m_mark[q]) return;
+      const WMpxl& w = m_wm[q];
+      if (flood_rule::IsSeaType(w.Type)) {
+        r.sea = stopAtSea;
+        return;
+      }
+      m_mark[q] = 1;
+      if (flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) != flood_rule::EAllow::Yes) {
+        m_walked.push_back(q | kBlocked);
+        return;
+      }
+      const bool wet = !(m_hf[q] > level);
+      m_walked.push_back(q | (wet ? kWet : kRing));
+      if (wet) m_queue.push_back(q);
+      ++r.count;
+      if (limit > 0 && r.count > limit) r.over = true;
+    });
+  }
+  return r;
+}
+
+void CLakeFloods::ClearMarks() {
+  for (uint32_t e : m_walked) m_mark[e & kIndexMask] = 0;
+  m_walked.clear();
+  m_queue.clear();
+}
+
+int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
+  const uint32_t s = uint32_t(y) * uint32_t(m_w) + uint32_t(x);
+  if (!SeedFloods(s, level)) return 0;
+  int64_t size = 0;
+  bool sea = false;
+  Component(s, level, size, sea);
+  if (!sea) {
+    if (size >= 2) return size - 1;
+    const SWalk r = Walk(s, level, 0, false);
+    ClearMarks();
+    return r.count;
+  }
+  // The engine stops at the sea unless its count passes the limit first,
+  // which its order of blocks decides.
+  if (limit <= 0) return -1;
+  if (size - 1 > limit) return kAskEngine;
+  const SWalk r = Walk(s, level, limit, false);
+  ClearMarks();
+  return r.over ? kAskEngine : -1;
+}
+
+int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limit) {
+  const uint32_t s = uint32_t(y) * uint32_t(m_w) + uint32_t(x);
+  if (!SeedFloods(s, level)) return 0;
+  int64_t size = 0;
+  bool sea = false;
+  Component(s, level, size, sea);
+  if (sea) return -1;
+  if (limit > 0 && size - 1 > limit) return size - 1;
+  const SWalk r = Walk(s, level, limit, true);
+  if (r.sea || r.over || r.count == 0) {
+    ClearMarks();
+    return r.sea ? -1 : r.count;
+  }
+  CWaterBody* body = nullptr;
+  if (!mxWBL_AddWB(wm, &body) || !body) {
+    ReportError("CMapGroup::WM_FloodLake error\r\n - couldn't create water body");
+    ClearMarks();
+    return 0;
+  }
+  body->xCoord = x;
+  body->yCoord = y;
+  body->Type = WM_TYPE_LAKE;
+  body->WaterLevel = level;
+  body->nPixels = r.count;
+  const uint16_t id = uint16_t(body->WaterID);
+  for (uint32_t e : m_walked) {
+    if ((e & ~kIndexMask) == kBlocked) continue;
+    const uint32_t q = e & kIndexMask;
+    WMpxl& w = m_wm[q];
+    w.WaterID = id;
+    w.Type = (e & ~kIndexMask) == kWet ? WM_TYPE_LAKE : WM_TYPE_LAKESHORE;
+    w.Level = level;
+    const int qx = int(q % uint32_t(m_w)), qy = int(q / uint32_t(m_w));
+    m_dirtyX1[size_t(qy)] = std::min(m_dirtyX1[size_t(qy)], qx);
+    m_dirtyX2[size_t(qy)] = std::max(m_dirtyX2[size_t(qy)], qx);
+  }
+  ClearMarks();
+  return r.count;
+}
+
+bool CLakeFloods::Flush(CMapWrap* wm) {
+  bool ok = true;
+  for (int y = 0; y < m_h; ++y) {
+    const int x1 = m_dirtyX1[size_t(y)], x2 = m_dirtyX2[size_t(y)];
+    if (x1 > x2) continue;
+    const WMpxl* row = m_wm.data() + int64_t(y) * m_w;
+    ok = wm->ForEachSpan<WMpxl>({x1, y, x2 - x1 + 1, 1}, [&](int x, int, WMpxl* p, int k) {
+      std::copy(row + x, row + x + k, p);
+    }) && ok;
+    m_dirtyX1[size_t(y)] = m_w;
+    m_dirtyX2[size_t(y)] = -1;
+  }
+  return ok;
+}
+
+}  // namespace vorn

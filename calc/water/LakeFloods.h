@@ -1,0 +1,93 @@
+#pragma once
+// The outcomes of the lake step's probe and trial floods without running
+// them: the heightfield and water map read once into memory, and a merge
+// tree of the ground over which lake water may spread (pixels joined in
+// the order of the level from which they take lake water, union by size,
+// each join stamped with its level). The tree answers how many pixels a
+// flood from a seed at a level covers and whether it meets the sea; only
+// a flood that may be accepted is walked pixel by pixel, for its shore
+// ring and its commit. The answers are those of CMapGroup::WM_FloodLake on
+// the same maps: a lake committed by a trial only walls off levels at or
+// below its own, and there the seed in it floods nothing, so the tree made
+// before the first commit stays true for every seed that still floods.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "maps/PixelRecords.h"
+
+namespace vorn {
+
+class CMapWrap;
+
+class CLakeFloods {
+ public:
+  // A probe whose answer depends on the engine's block order (it meets the
+  // sea and also passes its limit): the engine must run it.
+  static constexpr int64_t kAskEngine = INT64_MIN;
+  // Maps of more pixels are flooded by the engine, tile by tile: the tree
+  // takes some 56 bytes a pixel while it is made (about 1 GB at 4096²).
+  static constexpr int64_t kMaxPixels = int64_t(1) << 24;
+  // The limit in force (kMaxPixels unless a test lowers it to compare the
+  // two ways).
+  static int64_t PixelLimit();
+  static void SetPixelLimit(int64_t pixels);
+
+  // Reads the maps and makes the tree; false (nothing kept) when the maps
+  // differ in size or wrapping, are too large, cannot be read, or aborted
+  // (asked now and then) says so.
+  bool Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>& aborted = {});
+  // A test-only lake flood: > 0 it floods, 0 the seed floods nothing, < 0
+  // it meets the sea, or kAskEngine.
+  int64_t Probe(int x, int y, float level, int64_t limit);
+  // A test-and-commit lake flood with no minimum: the count, committed into
+  // the copy with a new water-body record of wm when 1 <= count <= limit
+  // (limit <= 0: none); 0 the seed floods nothing (or no record could be
+  // made); -1 it meets the sea; a count above the limit is rejected.
+  int64_t Trial(CMapWrap* wm, int x, int y, float level, int64_t limit);
+  // Writes the committed rows back into the water map.
+  bool Flush(CMapWrap* wm);
+
+ private:
+  struct SWalk {
+    int64_t count = 0;
+    bool sea = false, over = false;
+  };
+  bool SeedFloods(uint32_t s, float level) const;
+  // The seed's component at the level: its pixel count and whether a pixel
+  // of it borders the sea.
+  void Component(uint32_t s, float level, int64_t& size, bool& sea) const;
+  // The flood itself from a seed that floods: stops at the sea when
+  // stopAtSea (else steps round it) and once the count passes the limit.
+  SWalk Walk(uint32_t s, float level, int64_t limit, bool stopAtSea);
+  void ClearMarks();
+  template <class Fn>
+  void ForNeighbours(uint32_t p, Fn&& fn) const;
+
+  int m_w = 0, m_h = 0;
+  bool m_wrap = false;
+  std::vector<float> m_hf;
+  std::vector<WMpxl> m_wm;
+  // The tree: per pixel its parent (itself for a root; none for sea), the
+  // level of its join to it, the pixel count of its subtree when it
+  // joined (top bit: a pixel of it borders the sea) and whether the pixel
+  // itself borders the sea; per node its children in join order with the
+  // running count of their subtrees (top bit as above).
+  struct SNode {
+    uint32_t parent;
+    float joinLevel;
+    uint32_t size;
+    uint32_t seaOwn;
+  };
+  std::vector<SNode> m_node;
+  std::vector<uint32_t> m_childStart;
+  std::vector<float> m_childLevel;
+  std::vector<uint32_t> m_childRunning;
+  // The walk's marks and its pixels (top two bits: ring, wet or walled off).
+  std::vector<uint8_t> m_mark;
+  std::vector<uint32_t> m_walked, m_queue;
+  // Rows changed by commits: first and last column, or first > last.
+  std::vector<int> m_dirtyX1, m_dirtyX2;
+};
+
+}  // namespace vorn
