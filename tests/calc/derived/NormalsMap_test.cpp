@@ -344,3 +344,33 @@ TEST_F(NormalsTest, MapEqualsThePixelFunctionEverywhere) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The normals map of a small hilly fixture pinned by checksums, flat and
+// wrapping, so that work on the pixel path keeps every byte.
+TEST_F(NormalsTest, PixelsOfAFixtureArePinned) {
+  auto hills = [](int x, int y) {
+    return 18.0f * std::sin(x * 0.29f) * std::cos(y * 0.21f) + 0.5f * x + 3.0f * float((x * 7 + y * 3) % 5);
+  };
+  const struct {
+    bool wrap;
+    uint64_t sum;
+  } cases[] = {{false, 11778271690662555909ull}, {true, 7759961550244305184ull}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wrap ? "wrapping" : "not wrapping");
+    InitHF(*hf, 61, 47, hills, c.wrap, 1.5f);
+    ASSERT_TRUE(calc_TN_GenMap());
+    uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < tn->GetHeight(); ++y)
+      for (int x = 0; x < tn->GetWidth(); ++x) {
+        const STNpxl px = TN(tn, x, y);
+        for (int8_t b : {px.x, px.y, px.z}) h = (h ^ uint8_t(b)) * 1099511628211ull;
+      }
+    EXPECT_EQ(h, c.sum);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
