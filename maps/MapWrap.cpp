@@ -193,6 +193,31 @@ bool CMapWrap::FreeMap(bool clearSettings) {
   return true;
 }
 
+bool CMapWrap::RenewMap(int nx, int ny, int mapType, float horizScale, bool wrap) {
+  const int pixelSize = PixelMemSizeOf(mapType);
+  const bool keep = m_init && !m_mosaic && pixelSize != 0 && m_flat->GetWidth() == nx && m_flat->GetHeight() == ny &&
+                    m_flat->GetPixelSize() == pixelSize;
+  if (!keep) return FreeMap(false) && InitMap(nx, ny, mapType, horizScale, wrap);
+  if (!CheckMapSize(nx, ny, mapType, false, horizScale)) {
+    WriteLogStr("CMapWrap::InitMap error\r\n - invalid map size");
+    return false;
+  }
+  // What FreeMap and InitMap leave, but the array.
+  if (GetBusyFlag()) ReportError("CMapWrap::FreeMap ** WARNING **\r\n - Map was in use");
+  SetMapFlag(MAPFLAG_IsReady, false);
+  Reset(false);
+  std::memset(m_flat->GetDataPtr(), 0, size_t(m_flat->GetPixelCount()) * size_t(pixelSize));
+  m_horizScale = horizScale;
+  m_mapType = mapType;
+  m_nominalType = mapType;
+  m_pixelSize = pixelSize;
+  m_wrap = wrap;
+  m_init = true;
+  mxMip_FreeMipMaps(this);
+  RefreshAccess();
+  return true;
+}
+
 void CMapWrap::Reset(bool keepSettings) {
   if (!keepSettings) {
     if (CVarList* list = GetSettings()) list->DeleteAll();

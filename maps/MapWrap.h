@@ -122,6 +122,10 @@ class CMapWrap {
                   CVar* configVar, float horizScale, bool wrap, bool saveMaster);
   bool LoadMosaic(const char* masterFile);
   bool FreeMap(bool clearSettings);
+  // FreeMap(false) then InitMap: a flat layer of the same width, height and
+  // pixel size keeps its memory, zeroed again, so that a map made afresh at
+  // one size run after run takes no new pages from the system.
+  bool RenewMap(int nx, int ny, int mapType, float horizScale, bool wrap);
   void Reset(bool keepSettings);
   bool SaveMosaic(bool free);
   bool SaveMosaicAs(const char* masterFile);

@@ -478,11 +478,13 @@ bool calc_LM_GenMap() {
   }
   if (lm->GetBusyFlag()) return busy(lm, "Light map is busy");
   if (specular && specLM->GetBusyFlag()) return busy(specLM, "Specular map is busy");
-  if (lm->IsInit()) lm->FreeMap(false);
-  if (specLM->IsInit()) specLM->FreeMap(false);
-  if (!group->AutoInitLM() || !lm->IsInit())
+  // Made afresh; a flat map of the same shape is renewed in place.
+  if (!specular && specLM->IsInit()) specLM->FreeMap(false);
+  if (!RenewTarget(*lm, ShapeBeside(*hf, MAPTYPE_RGB), [&] { return group->AutoInitLM(); })) {
+    if (specLM->IsInit()) specLM->FreeMap(false);
     return ReportError("calc_LM_GenMap error\r\n - cannot initialise light map"), false;
-  if (specular && (!group->AutoInitSpecLM() || !specLM->IsInit()))
+  }
+  if (specular && !RenewTarget(*specLM, ShapeBeside(*lm, MAPTYPE_RGB), [&] { return group->AutoInitSpecLM(); }))
     return ReportError("calc_LM_GenMap error\r\n - cannot initialise specular light map"), false;
 
   if (shadow) {

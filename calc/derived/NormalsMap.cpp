@@ -314,8 +314,9 @@ bool calc_TN_GenMap() {
     ShowNotification("Normals map is busy", MB_ICONINFORMATION);
     return false;
   }
-  if (tn->IsInit()) tn->FreeMap(false);
-  if (!group->AutoInitTN() || !tn->IsInitAs(MAPTYPE_TN)) return run.Fail("cannot initialise map");
+  // Made afresh; a flat map of the same shape is renewed in place.
+  if (!RenewTarget(*tn, ShapeBeside(*hf, MAPTYPE_TN), [&] { return group->AutoInitTN(); }) || !tn->IsInitAs(MAPTYPE_TN))
+    return run.Fail("cannot initialise map");
   if (!calc_TN_GenMapArea(0, 0, tn->GetWidth() - 1, tn->GetHeight() - 1))
     return run.Fail("call to calc_TN_GenMapArea failed");
   if (tn->GetMosaicFlag()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -470,8 +471,19 @@ bool calc_TX_GenMapAA() {
     ShowNotification("Texture map is busy", MB_ICONINFORMATION);
     return false;
   }
-  if (tx->IsInit()) tx->FreeMap(false);
-  if (!group->AutoInitTX() || !tx->IsInit()) return run.Fail("cannot initialise map");
+  // Made afresh; a flat map of the shape AutoInitTX gives is renewed in
+  // place.
+  SMapShape shape;
+  bool mosaicSetting = true;
+  int32_t tileSize = 0;
+  shape.flat = group->GetSetting("TX.MosaicFlag", mosaicSetting) && !mosaicSetting &&
+               group->GetSetting("TX.MosaicSize", tileSize) && s.txInHF > 0 && hf->IsInit();
+  if (shape.flat) {
+    const int64_t nx = int64_t(hf->GetWidth()) * s.txInHF, ny = int64_t(hf->GetHeight()) * s.txInHF;
+    shape.flat = nx <= INT32_MAX && ny <= INT32_MAX;
+    shape = {shape.flat, int(nx), int(ny), MAPTYPE_RGB, hf->GetHorizScale() / float(s.txInHF), hf->GetWrapFlag()};
+  }
+  if (!RenewTarget(*tx, shape, [&] { return group->AutoInitTX(); })) return run.Fail("cannot initialise map");
   if (!calc_TX_GenMapArea(0, 0, tx->GetWidth() - 1, tx->GetHeight() - 1)) return run.Fail("call to GenMapArea failed");
   if (tx->GetMosaicFlag()) {
     group->AutoSaveMap("TX");

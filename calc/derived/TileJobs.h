@@ -150,6 +150,22 @@ struct SMapFetch {
 };
 bool FetchProjectMaps(const CCalcRun& run, std::initializer_list<SMapFetch> maps);
 
+// The shape AutoInit gives a derived map: flat beside a flat source (or as
+// the texture's settings ask), its size, type, scale and wrap flag.
+struct SMapShape {
+  bool flat = true;
+  int nx = 0, ny = 0, mapType = 0;
+  float scale = 1.0f;
+  bool wrap = false;
+};
+// The shape of a map made beside source at its size (AutoInitTN, LM ...).
+SMapShape ShapeBeside(CMapWrap& source, int mapType);
+// The fresh target of a whole-map run: a flat target of the flat shape that
+// autoInit would make is renewed in place (CMapWrap::RenewMap: zeroed,
+// settings and flags cleared as on a new map); any other is freed and made
+// by autoInit. False when autoInit fails or leaves no map.
+bool RenewTarget(CMapWrap& target, const SMapShape& shape, const std::function<bool()>& autoInit);
+
 // The script wrappers of the derived maps: "<fn> error:\r\n - invalid rval
 // handle" / "cannot set rval" (the result must be a bool), then the call's
 // success as the result. The area form reads four ints by position ("cannot

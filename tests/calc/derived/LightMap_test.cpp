@@ -210,6 +210,43 @@ TEST_F(LightTest, SpecularWithoutColourStaysBlack) {
   EXPECT_EQ(RGB(spec, 5, 5).r, 120);  // 200 * 0.6
 }
 
+// Each run makes the light map afresh in the heightfield's shape, whatever
+// map of that name the run before left.
+TEST_F(LightTest, ReRunsTakeTheHeightfieldsShape) {
+  const struct {
+    int w, h;
+    bool wrap;
+    float scale;
+    int oldType;  // the map left under "LM" before the run
+  } cases[] = {{16, 16, false, 1.0f, MAPTYPE_RGB},
+               {16, 16, true, 2.5f, MAPTYPE_RGB},
+               {16, 16, false, 2.5f, MAPTYPE_BYTE},
+               {20, 12, false, 1.0f, MAPTYPE_RGB}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " wrap " << c.wrap << " type " << c.oldType);
+    InitHF(
+        *hf, c.w, c.h, [](int, int) { return 10.0f; }, c.wrap, c.scale);
+    ASSERT_TRUE(calc_TN_GenMap());
+    if (lm->IsInit()) lm->FreeMap(false);
+    ASSERT_TRUE(lm->InitMap(16, 16, c.oldType, 1.0f, false));
+    const ColourRGB junk{9, 9, 9};
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) lm->SetPixel(x, y, static_cast<const void*>(&junk));
+    lm->SetMapFlag(MAPFLAG_IsSaved, true);
+    lm->SetFileName("/tmp/old_LM.tfm");
+    ASSERT_TRUE(calc_LM_GenMap());
+    ASSERT_TRUE(lm->IsInitAs(MAPTYPE_RGB));
+    EXPECT_EQ(lm->GetWidth(), c.w);
+    EXPECT_EQ(lm->GetHeight(), c.h);
+    EXPECT_EQ(lm->GetWrapFlag(), c.wrap);
+    EXPECT_EQ(lm->GetHorizScale(), c.scale);
+    EXPECT_FALSE(lm->GetMapFlag(MAPFLAG_IsSaved));
+    EXPECT_EQ(lm->GetFileName(), "");
+    for (int y : {0, c.h / 2, c.h - 1})
+      for (int x : {0, c.w / 2, c.w - 1}) EXPECT_EQ(RGB(lm, x, y).g, 254) << x << "," << y;
+  }
+}
+
 TEST_F(LightTest, MissingSettingsAndInvalidNormals) {
   Level(8, 8);
   group->DelGroupSetting("LM.Brightness");
