@@ -41,31 +41,6 @@ void Lock(CMapWrap* map, int x1, int x2, int y1, int y2, bool lock) {
   if (map && map->GetMosaicFlag()) map->SetMosaicLockArea(x1, x2, y1, y2, lock);
 }
 
-// The pixels of a map over a rectangle (clipped to the map), read as row
-// spans; At gives null outside it or when it could not be read, and the
-// caller reads that pixel as before.
-template <class T>
-struct SBlock {
-  std::vector<T> px;
-  int x1 = 0, y1 = 0, w = 0, h = 0;
-  bool ok = false;
-
-  void Fill(CMapWrap& m, int ax1, int ay1, int ax2, int ay2) {
-    ok = false;
-    x1 = std::max(ax1, 0), y1 = std::max(ay1, 0);
-    w = std::min(ax2, m.GetWidth() - 1) - x1 + 1, h = std::min(ay2, m.GetHeight() - 1) - y1 + 1;
-    if (w < 1 || h < 1 || m.GetPixelSize() != int(sizeof(T))) return;
-    px.resize(size_t(w) * size_t(h));
-    ok = m.ForEachSpan<const T>({x1, y1, w, h}, [&](int x, int y, const T* p, int n) {
-      std::copy(p, p + n, px.begin() + ptrdiff_t(size_t(y - y1) * size_t(w) + size_t(x - x1)));
-    });
-  }
-  const T* At(int x, int y) const {
-    if (!ok || x < x1 || y < y1 || x >= x1 + w || y >= y1 + h) return nullptr;
-    return &px[size_t(y - y1) * size_t(w) + size_t(x - x1)];
-  }
-};
-
 int Radius(const CLandType* lt, int R) { return lt->m_BlendRadius < 0 ? R : std::min(lt->m_BlendRadius, R); }
 
 // The settings both functions read.
@@ -243,13 +218,13 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
     return true;
   };
   // A cell's attribute codes (with the blend margin) and light pixels.
-  SBlock<uint16_t> amBlock;
-  SBlock<ColourRGB> lmBlock, specBlock;
+  SMapBlock<uint16_t> amBlock;
+  SMapBlock<ColourRGB> lmBlock, specBlock;
   auto getAM = [&](int px, int py, uint16_t* code) {
     if (const uint16_t* v = amBlock.At(px, py)) return *code = *v, true;
     return am->GetPixel(px, py, code);
   };
-  auto getRGB = [](const SBlock<ColourRGB>& b, CMapWrap* m, int x, int y, ColourRGB* c) {
+  auto getRGB = [](const SMapBlock<ColourRGB>& b, CMapWrap* m, int x, int y, ColourRGB* c) {
     if (const ColourRGB* v = b.At(x, y)) return *c = *v, true;
     return m->GetPixel(x, y, c);
   };
@@ -343,11 +318,15 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
             break;
           }
           for (int i = 0; i < ns; ++i) {
-            weights[size_t(i)] = 0;
-            if (!samples[size_t(i)]) continue;
-            weights[size_t(i)] = 1;
-            for (int j = i + 1; j < ns; ++j)
-              if (samples[size_t(j)] == samples[size_t(i)]) ++weights[size_t(i)], samples[size_t(j)] = nullptr;
+            // Counted in a register: the count is a small whole number, exact
+            // in float either way.
+            float w = 0;
+            if (samples[size_t(i)]) {
+              w = 1;
+              for (int j = i + 1; j < ns; ++j)
+                if (samples[size_t(j)] == samples[size_t(i)]) ++w, samples[size_t(j)] = nullptr;
+            }
+            weights[size_t(i)] = w;
           }
           float acc[5] = {};
           for (int i = 0; i < ns && ok; ++i) {
