@@ -289,7 +289,7 @@ void PrintComparison() {
   }
   const double px = double(kSide) * kSide;
   STimes tn, slope, lm, shade, lmShadowed;
-  std::vector<double> cast;
+  std::vector<double> cast, lighting;
   bool ok = MakeHF(kSide, false);
   // From the second round on the normals and light maps are made again
   // over their predecessors, as when a user re-lights a terrain.
@@ -301,6 +301,8 @@ void PrintComparison() {
     lmShadowed.Add([&] { ok = ok && Light(true); });
     float castSeconds = 0;
     if (World().group->GetSetting("CalcTimers.LM.CastShadows", castSeconds)) cast.push_back(castSeconds);
+    float lightSeconds = 0;
+    if (World().group->GetSetting("CalcTimers.LM.CalcLighting", lightSeconds)) lighting.push_back(lightSeconds);
   }
   if (!ok) {
     std::printf("a normals, light or GDAL run failed\n");
@@ -323,8 +325,11 @@ void PrintComparison() {
   row("calc_LM_GenMap, no shadows", lm, &shade, "GDAL hillshade");
   row("GDAL hillshade", shade, nullptr, nullptr);
   std::printf(
-      "calc_LM_GenMap, shadows    %8.0f ms CPU   of which the shadow cast %.0f ms wall (sun 315 / 30 degrees)\n",
-      lmShadowed.Cpu() * 1e3, cast.empty() ? -1.0 : bench::Median(cast) * 1e3);
+      "calc_LM_GenMap, shadows    %8.0f ms CPU   of which the shadow cast %.0f ms and the shadowed lighting pass %.0f "
+      "ms "
+      "wall (sun 315 / 30 degrees)\n",
+      lmShadowed.Cpu() * 1e3, cast.empty() ? -1.0 : bench::Median(cast) * 1e3,
+      lighting.empty() ? -1.0 : bench::Median(lighting) * 1e3);
 
   STimes flat, tiled;
   for (int round = 0; round < kRounds && ok; ++round) {
