@@ -256,25 +256,14 @@ BENCHMARK(BM_Step<TexMosaic, Texture>)->Name("TextureMosaic512/2048")->Unit(benc
 
 // ---- The table: medians of alternating rounds ------------------------------
 
-// Process CPU time: on a shared, loaded machine wall time measures the
-// neighbours as much as the code; the process clock also counts any
-// helper thread of either side.
-template <class Fn>
-double ProcessCpuSeconds(Fn fn) {
-  timespec t0{}, t1{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
-  fn();
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
-  return double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
-}
-
-// Wall and CPU seconds of the rounds of one run.
+// Wall and process CPU seconds of the rounds of one run: the machine is
+// shared, and the process clock also counts any helper thread of either side.
 struct STimes {
   std::vector<double> wall, cpu;
   template <class Fn>
   void Add(Fn fn) {
     double c = 0;
-    wall.push_back(bench::Seconds([&] { c = ProcessCpuSeconds(fn); }));
+    wall.push_back(bench::Seconds([&] { c = bench::CpuSeconds(fn, CLOCK_PROCESS_CPUTIME_ID); }));
     cpu.push_back(c);
   }
   double Wall() const { return bench::Median(wall); }

@@ -95,6 +95,11 @@ bool CMapWrap::InitMap(int nx, int ny, int mapType, float horizScale, bool wrap)
     ReportError("CMapWrap::InitMap error\r\n - cannot allocate SubMap");
     return false;
   }
+  SetFlatState(mapType, pixelSize, horizScale, wrap);
+  return true;
+}
+
+void CMapWrap::SetFlatState(int mapType, int pixelSize, float horizScale, bool wrap) {
   Reset(false);
   m_horizScale = horizScale;
   m_mapType = mapType;
@@ -104,7 +109,6 @@ bool CMapWrap::InitMap(int nx, int ny, int mapType, float horizScale, bool wrap)
   m_init = true;
   mxMip_FreeMipMaps(this);
   RefreshAccess();
-  return true;
 }
 
 bool CMapWrap::InitMosaic(int nx, int ny, int tileSize, int mapType, const char* mapName, const char* masterFile,
@@ -205,16 +209,8 @@ bool CMapWrap::RenewMap(int nx, int ny, int mapType, float horizScale, bool wrap
   // What FreeMap and InitMap leave, but the array.
   if (GetBusyFlag()) ReportError("CMapWrap::FreeMap ** WARNING **\r\n - Map was in use");
   SetMapFlag(MAPFLAG_IsReady, false);
-  Reset(false);
   std::memset(m_flat->GetDataPtr(), 0, size_t(m_flat->GetPixelCount()) * size_t(pixelSize));
-  m_horizScale = horizScale;
-  m_mapType = mapType;
-  m_nominalType = mapType;
-  m_pixelSize = pixelSize;
-  m_wrap = wrap;
-  m_init = true;
-  mxMip_FreeMipMaps(this);
-  RefreshAccess();
+  SetFlatState(mapType, pixelSize, horizScale, wrap);
   return true;
 }
 

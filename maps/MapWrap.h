@@ -301,6 +301,8 @@ class CMapWrap {
   void SetMipMaxLevel(int level) { m_mipMax = level; }
 
  private:
+  // A flat layer's state once its array is there (InitMap, RenewMap).
+  void SetFlatState(int mapType, int pixelSize, float horizScale, bool wrap);
   static int WrapCoord(int c, int n) {
     int r = c % n;
     return r < 0 ? r + n : r;
