@@ -185,6 +185,39 @@ void CLightKernel::Row(const Vector3c* n, ColourRGB* out, int count) const {
   for (; i < count; ++i) Pixel(n[i], 0, 0.0f, &out[i], nullptr);
 }
 
+namespace {
+uint32_t NormalKey(const Vector3c& v) {
+  return uint32_t(uint8_t(v.x)) | uint32_t(uint8_t(v.y)) << 8 | uint32_t(uint8_t(v.z)) << 16 | 1u << 24;
+}
+}  // namespace
+
+CLightRowCache::CLightRowCache(const CLightKernel& kernel) : m_kernel(kernel), m_table(size_t(1) << kBits) {}
+
+void CLightRowCache::Row(const Vector3c* n, ColourRGB* out, int count) {
+  auto slot = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kBits); };
+  m_missN.resize(size_t(count));
+  m_missAt.resize(size_t(count));
+  int misses = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t key = NormalKey(n[i]);
+    const SEntry& e = m_table[slot(key)];
+    if (e.key == key) {
+      out[i] = e.rgb;
+    } else {
+      m_missN[size_t(misses)] = n[i];
+      m_missAt[size_t(misses++)] = i;
+    }
+  }
+  if (misses == 0) return;
+  m_missOut.resize(size_t(misses));
+  m_kernel.Row(m_missN.data(), m_missOut.data(), misses);
+  for (int j = 0; j < misses; ++j) {
+    const uint32_t key = NormalKey(m_missN[size_t(j)]);
+    out[m_missAt[size_t(j)]] = m_missOut[size_t(j)];
+    m_table[slot(key)] = {key, m_missOut[size_t(j)]};
+  }
+}
+
 void LightPixel(const SLightParams& p, const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out,
                 ColourRGB* spec) {
   CLightKernel(p).Pixel(n, shadow, depth, out, spec);
@@ -264,6 +297,7 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
   const int step = std::max(work.cellSide / 2, 1);
   const int W = lm->GetWidth(), H = lm->GetHeight();
   const CLightKernel kernel(p);
+  CLightRowCache rowCache(kernel);
   // Dry, unshadowed and without highlights, a pixel needs its normal only.
   const bool normalOnly = !waterFlag && !shadowFlag && !p.specular;
   SCellMean mean;
@@ -340,7 +374,7 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
         const bool walked = lm->ForEachSpanFrom<const Vector3c, ColourRGB>(
             *tn, {x1, y, x2 - x1 + 1, 1}, x1, y, [&](int x, int yy, const Vector3c* n, ColourRGB* out, int count) {
               if (normalOnly) {
-                kernel.Row(n, out, count);
+                rowCache.Row(n, out, count);
               } else {
                 for (int i = 0; i < count; ++i)
                   if (!pixel(x + i, yy, n[i], out[i])) return !(failed = true);

@@ -114,6 +114,39 @@ TEST(LightPixelTest, RowEqualsPixelByPixel) {
   }
 }
 
+// The cached row equals the kernel's row in runs of repeats, of colliding
+// and of new normals, over several runs sharing one table.
+TEST(LightPixelTest, CachedRowEqualsTheRow) {
+  SLightParams p;
+  p.sun = {255, 250, 230};
+  p.amb = {150, 170, 255};
+  p.sunAmbRatio = 0.7f;
+  p.intensity = 1.3f;
+  p.lv = LightVectors(35, 120, false, 1.0f);
+  const CLightKernel kernel(p);
+  CLightRowCache cache(kernel);
+  uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int run = 0; run < 40; ++run) {
+    // Runs of a few normals repeated (hits), then all 2^24 kinds (misses
+    // and slots taken over).
+    const int kinds = run < 20 ? 1 + run : 1 << 24;
+    std::vector<Vector3c> normals(size_t(1 + run * 37));
+    for (Vector3c& v : normals) {
+      const uint32_t k = next() % uint32_t(kinds) * 2654435761u;
+      v = {int8_t(k), int8_t(k >> 8), int8_t(k >> 16)};
+    }
+    std::vector<ColourRGB> want(normals.size()), got(normals.size(), ColourRGB{1, 2, 3});
+    kernel.Row(normals.data(), want.data(), int(normals.size()));
+    cache.Row(normals.data(), got.data(), int(normals.size()));
+    for (size_t i = 0; i < normals.size(); ++i) {
+      ASSERT_EQ(got[i].r, want[i].r) << run << " at " << i;
+      ASSERT_EQ(got[i].g, want[i].g) << run << " at " << i;
+      ASSERT_EQ(got[i].b, want[i].b) << run << " at " << i;
+    }
+  }
+}
+
 TEST(ShadowAzimTest, WrapAndSnap) {
   const struct {
     double in, out;
