@@ -194,6 +194,14 @@ uint32_t NormalKey(const Vector3c& v) {
 CLightRowCache::CLightRowCache(const CLightKernel& kernel) : m_kernel(kernel), m_table(size_t(1) << kBits) {}
 
 void CLightRowCache::Row(const Vector3c* n, ColourRGB* out, int count) {
+  // Where most normals are new (rough terrain) the table costs more than
+  // it saves: the next runs go straight to the kernel, then it is tried
+  // again.
+  if (m_skip > 0) {
+    --m_skip;
+    m_kernel.Row(n, out, count);
+    return;
+  }
   auto slot = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kBits); };
   m_missN.resize(size_t(count));
   m_missAt.resize(size_t(count));
@@ -209,6 +217,7 @@ void CLightRowCache::Row(const Vector3c* n, ColourRGB* out, int count) {
     }
   }
   if (misses == 0) return;
+  if (misses > count / 2) m_skip = kSkipRuns;
   m_missOut.resize(size_t(misses));
   m_kernel.Row(m_missN.data(), m_missOut.data(), misses);
   for (int j = 0; j < misses; ++j) {

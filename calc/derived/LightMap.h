@@ -59,7 +59,8 @@ class CLightKernel {
 // CLightKernel::Row with a memory: a dry, lit pixel's light depends on its
 // normal alone, and the normals of a smooth terrain repeat from pixel to
 // pixel, so each run looks its normals up in a table of recent results and
-// hands only the others to the kernel. Equal to Row pixel for pixel.
+// hands only the others to the kernel; after a run of mostly new normals
+// a few runs bypass the table. Equal to Row pixel for pixel.
 class CLightRowCache {
  public:
   explicit CLightRowCache(const CLightKernel& kernel);
@@ -71,6 +72,8 @@ class CLightRowCache {
     ColourRGB rgb{};
   };
   static constexpr int kBits = 14;
+  static constexpr int kSkipRuns = 16;
+  int m_skip = 0;  // runs left that bypass the table
   const CLightKernel& m_kernel;
   std::vector<SEntry> m_table;
   std::vector<Vector3c> m_missN;
