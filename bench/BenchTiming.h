@@ -18,14 +18,15 @@ double Seconds(Fn fn) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The calling thread's CPU time: on a shared machine wall time measures the
-// neighbours as much as the code.
+// The calling thread's CPU time (or that of another clock, e.g. the
+// process's, which also counts helper threads): on a shared machine wall
+// time measures the neighbours as much as the code.
 template <class Fn>
-double CpuSeconds(Fn fn) {
+double CpuSeconds(Fn fn, clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
   timespec t0{}, t1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  clock_gettime(clock, &t0);
   fn();
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  clock_gettime(clock, &t1);
   return double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
 }
 

@@ -1,5 +1,5 @@
-// The derived maps beside their peers, measured in the same run (best of
-// alternating rounds, printed at the end; read them from an optimised
+// The derived maps beside their peers, measured in the same run (medians
+// of alternating rounds, printed at the end; read them from an optimised
 // build). One 4096 x 4096 smooth-hills heightfield at 10 m a pixel:
 // - the normals map (calc_TN_GenMap) beside GDAL's slope, and the light map
 //   without shadows (calc_LM_GenMap) beside GDAL's hillshade, both through
@@ -12,6 +12,7 @@
 // at 2048 x 2048 flat and with every map a mosaic of 512 x 512 tiles in raw
 // tile files (aim: the mosaic within 1.5x the flat map).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -253,59 +254,88 @@ BENCHMARK(BM_Step<FlatDEM, LightShadows>)
 BENCHMARK(BM_Step<TexFlat, Texture>)->Name("TextureFlat/2048")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Step<TexMosaic, Texture>)->Name("TextureMosaic512/2048")->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// ---- The table: best of alternating rounds -------------------------------
+// ---- The table: medians of alternating rounds ------------------------------
+
+// Wall and process CPU seconds of the rounds of one run: the machine is
+// shared, and the process clock also counts any helper thread of either side.
+struct STimes {
+  std::vector<double> wall, cpu;
+  template <class Fn>
+  void Add(Fn fn) {
+    double c = 0;
+    wall.push_back(bench::Seconds([&] { c = bench::CpuSeconds(fn, CLOCK_PROCESS_CPUTIME_ID); }));
+    cpu.push_back(c);
+  }
+  double Wall() const { return bench::Median(wall); }
+  double Cpu() const { return bench::Median(cpu); }
+};
 
 void PrintComparison() {
-  constexpr double big = 1e30;
-  constexpr int kRounds = 2;
+  constexpr int kRounds = 7;
   if (!World().ok || !Gdal().dem.Ready()) {
     std::printf("cannot set up the project or GDAL's dataset\n");
     return;
   }
   const double px = double(kSide) * kSide;
-  double tn = big, slope = big, lm = big, shade = big, cast = big, lmShadowed = big;
+  STimes tn, slope, lm, shade, lmShadowed;
+  std::vector<double> cast, lighting;
   bool ok = MakeHF(kSide, false);
+  // From the second round on the normals and light maps are made again
+  // over their predecessors, as when a user re-lights a terrain.
   for (int round = 0; round < kRounds && ok; ++round) {
-    tn = std::min(tn, bench::Seconds([&] { ok = ok && Normals(); }));
-    slope = std::min(slope, bench::Seconds([&] { ok = ok && Gdal().Slope(); }));
-    lm = std::min(lm, bench::Seconds([&] { ok = ok && Light(false); }));
-    shade = std::min(shade, bench::Seconds([&] { ok = ok && Gdal().Hillshade(); }));
-    lmShadowed = std::min(lmShadowed, bench::Seconds([&] { ok = ok && Light(true); }));
+    tn.Add([&] { ok = ok && Normals(); });
+    slope.Add([&] { ok = ok && Gdal().Slope(); });
+    lm.Add([&] { ok = ok && Light(false); });
+    shade.Add([&] { ok = ok && Gdal().Hillshade(); });
+    lmShadowed.Add([&] { ok = ok && Light(true); });
     float castSeconds = 0;
-    if (World().group->GetSetting("CalcTimers.LM.CastShadows", castSeconds)) cast = std::min(cast, double(castSeconds));
+    if (World().group->GetSetting("CalcTimers.LM.CastShadows", castSeconds)) cast.push_back(castSeconds);
+    float lightSeconds = 0;
+    if (World().group->GetSetting("CalcTimers.LM.CalcLighting", lightSeconds)) lighting.push_back(lightSeconds);
   }
   if (!ok) {
     std::printf("a normals, light or GDAL run failed\n");
     return;
   }
   auto rate = [&](double s) { return px / s / 1e6; };
-  std::printf("\nSmooth hills %d x %d at %.0f m, one core each (best of %d alternating rounds)\n", kSide, kSide, kScale,
-              kRounds);
-  std::printf("calc_TN_GenMap             %8.0f ms %7.1f Mpx/s   %.2fx GDAL slope's rate (aim >= 1.5)\n", tn * 1e3,
-              rate(tn), slope / tn);
-  std::printf("GDAL slope                 %8.0f ms %7.1f Mpx/s\n", slope * 1e3, rate(slope));
-  std::printf("calc_LM_GenMap, no shadows %8.0f ms %7.1f Mpx/s   %.2fx GDAL hillshade's rate (aim >= 1.5)\n", lm * 1e3,
-              rate(lm), shade / lm);
-  std::printf("GDAL hillshade             %8.0f ms %7.1f Mpx/s\n", shade * 1e3, rate(shade));
-  std::printf("calc_LM_GenMap, shadows    %8.0f ms   of which the shadow cast %.0f ms (sun 315 / 30 degrees)\n",
-              lmShadowed * 1e3, cast < big ? cast * 1e3 : -1.0);
+  std::printf(
+      "\nSmooth hills %d x %d at %.0f m, one core each (medians of %d alternating rounds;\n"
+      "CPU time of the process, wall time beside it)\n",
+      kSide, kSide, kScale, kRounds);
+  auto row = [&](const char* name, const STimes& t, const STimes* peer, const char* peerName) {
+    std::printf("%-27s %8.0f ms CPU %7.1f Mpx/s  (wall %5.0f ms)", name, t.Cpu() * 1e3, rate(t.Cpu()), t.Wall() * 1e3);
+    if (peer)
+      std::printf("   %.2fx %s's rate (aim >= 1.5; wall %.2fx)", peer->Cpu() / t.Cpu(), peerName,
+                  peer->Wall() / t.Wall());
+    std::printf("\n");
+  };
+  row("calc_TN_GenMap", tn, &slope, "GDAL slope");
+  row("GDAL slope", slope, nullptr, nullptr);
+  row("calc_LM_GenMap, no shadows", lm, &shade, "GDAL hillshade");
+  row("GDAL hillshade", shade, nullptr, nullptr);
+  std::printf(
+      "calc_LM_GenMap, shadows    %8.0f ms CPU   of which the shadow cast %.0f ms and the shadowed lighting pass %.0f "
+      "ms "
+      "wall (sun 315 / 30 degrees)\n",
+      lmShadowed.Cpu() * 1e3, cast.empty() ? -1.0 : bench::Median(cast) * 1e3,
+      lighting.empty() ? -1.0 : bench::Median(lighting) * 1e3);
 
-  double flat = big, tiled = big;
+  STimes flat, tiled;
   for (int round = 0; round < kRounds && ok; ++round) {
     ok = TextureInputs(false);
-    flat = std::min(flat, bench::Seconds([&] { ok = ok && Texture(); }));
+    flat.Add([&] { ok = ok && Texture(); });
     ok = ok && TextureInputs(true);
-    tiled = std::min(tiled, bench::Seconds([&] { ok = ok && Texture(); }));
+    tiled.Add([&] { ok = ok && Texture(); });
   }
   if (!ok) {
     std::printf("a texture run failed\n");
     return;
   }
-  std::printf("\nTexture map %d x %d, %d land types, lit (best of %d alternating rounds)\n", kTexSide, kTexSide,
+  std::printf("\nTexture map %d x %d, %d land types, lit (medians of %d alternating rounds)\n", kTexSide, kTexSide,
               kLandTypes, kRounds);
-  std::printf("flat maps                  %8.0f ms\n", flat * 1e3);
-  std::printf("mosaics of %d tiles       %8.0f ms   %.2fx the flat run (aim <= 1.5)\n", kTile, tiled * 1e3,
-              tiled / flat);
+  std::printf("flat maps                  %8.0f ms CPU  (wall %5.0f ms)\n", flat.Cpu() * 1e3, flat.Wall() * 1e3);
+  std::printf("mosaics of %d tiles       %8.0f ms CPU  (wall %5.0f ms)   %.2fx the flat run (aim <= 1.5; wall %.2fx)\n",
+              kTile, tiled.Cpu() * 1e3, tiled.Wall() * 1e3, tiled.Cpu() / flat.Cpu(), tiled.Wall() / flat.Wall());
   for (const char* name : {"TX", "LM", "SpecLM", "SH", "TN", "AM", "HF"}) Free(name);
 }
 

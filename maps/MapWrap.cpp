@@ -95,6 +95,11 @@ bool CMapWrap::InitMap(int nx, int ny, int mapType, float horizScale, bool wrap)
     ReportError("CMapWrap::InitMap error\r\n - cannot allocate SubMap");
     return false;
   }
+  SetFlatState(mapType, pixelSize, horizScale, wrap);
+  return true;
+}
+
+void CMapWrap::SetFlatState(int mapType, int pixelSize, float horizScale, bool wrap) {
   Reset(false);
   m_horizScale = horizScale;
   m_mapType = mapType;
@@ -104,7 +109,6 @@ bool CMapWrap::InitMap(int nx, int ny, int mapType, float horizScale, bool wrap)
   m_init = true;
   mxMip_FreeMipMaps(this);
   RefreshAccess();
-  return true;
 }
 
 bool CMapWrap::InitMosaic(int nx, int ny, int tileSize, int mapType, const char* mapName, const char* masterFile,
@@ -190,6 +194,23 @@ bool CMapWrap::FreeMap(bool clearSettings) {
   }
   SetMapFlag(MAPFLAG_IsReady, false);
   Reset(!clearSettings);
+  return true;
+}
+
+bool CMapWrap::RenewMap(int nx, int ny, int mapType, float horizScale, bool wrap) {
+  const int pixelSize = PixelMemSizeOf(mapType);
+  const bool keep = m_init && !m_mosaic && pixelSize != 0 && m_flat->GetWidth() == nx && m_flat->GetHeight() == ny &&
+                    m_flat->GetPixelSize() == pixelSize;
+  if (!keep) return FreeMap(false) && InitMap(nx, ny, mapType, horizScale, wrap);
+  if (!CheckMapSize(nx, ny, mapType, false, horizScale)) {
+    WriteLogStr("CMapWrap::InitMap error\r\n - invalid map size");
+    return false;
+  }
+  // What FreeMap and InitMap leave, but the array.
+  if (GetBusyFlag()) ReportError("CMapWrap::FreeMap ** WARNING **\r\n - Map was in use");
+  SetMapFlag(MAPFLAG_IsReady, false);
+  std::memset(m_flat->GetDataPtr(), 0, size_t(m_flat->GetPixelCount()) * size_t(pixelSize));
+  SetFlatState(mapType, pixelSize, horizScale, wrap);
   return true;
 }
 

@@ -122,6 +122,10 @@ class CMapWrap {
                   CVar* configVar, float horizScale, bool wrap, bool saveMaster);
   bool LoadMosaic(const char* masterFile);
   bool FreeMap(bool clearSettings);
+  // FreeMap(false) then InitMap: a flat layer of the same width, height and
+  // pixel size keeps its memory, zeroed again, so that a map made afresh at
+  // one size run after run takes no new pages from the system.
+  bool RenewMap(int nx, int ny, int mapType, float horizScale, bool wrap);
   void Reset(bool keepSettings);
   bool SaveMosaic(bool free);
   bool SaveMosaicAs(const char* masterFile);
@@ -297,6 +301,8 @@ class CMapWrap {
   void SetMipMaxLevel(int level) { m_mipMax = level; }
 
  private:
+  // A flat layer's state once its array is there (InitMap, RenewMap).
+  void SetFlatState(int mapType, int pixelSize, float horizScale, bool wrap);
   static int WrapCoord(int c, int n) {
     int r = c % n;
     return r < 0 ? r + n : r;

@@ -185,6 +185,48 @@ void CLightKernel::Row(const Vector3c* n, ColourRGB* out, int count) const {
   for (; i < count; ++i) Pixel(n[i], 0, 0.0f, &out[i], nullptr);
 }
 
+namespace {
+uint32_t NormalKey(const Vector3c& v) {
+  return uint32_t(uint8_t(v.x)) | uint32_t(uint8_t(v.y)) << 8 | uint32_t(uint8_t(v.z)) << 16 | 1u << 24;
+}
+}  // namespace
+
+CLightRowCache::CLightRowCache(const CLightKernel& kernel) : m_kernel(kernel), m_table(size_t(1) << kBits) {}
+
+void CLightRowCache::Row(const Vector3c* n, ColourRGB* out, int count) {
+  // Where most normals are new (rough terrain) the table costs more than
+  // it saves: the next runs go straight to the kernel, then it is tried
+  // again.
+  if (m_skip > 0) {
+    --m_skip;
+    m_kernel.Row(n, out, count);
+    return;
+  }
+  auto slot = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kBits); };
+  m_missN.resize(size_t(count));
+  m_missAt.resize(size_t(count));
+  int misses = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t key = NormalKey(n[i]);
+    const SEntry& e = m_table[slot(key)];
+    if (e.key == key) {
+      out[i] = e.rgb;
+    } else {
+      m_missN[size_t(misses)] = n[i];
+      m_missAt[size_t(misses++)] = i;
+    }
+  }
+  if (misses == 0) return;
+  if (misses > count / 2) m_skip = kSkipRuns;
+  m_missOut.resize(size_t(misses));
+  m_kernel.Row(m_missN.data(), m_missOut.data(), misses);
+  for (int j = 0; j < misses; ++j) {
+    const uint32_t key = NormalKey(m_missN[size_t(j)]);
+    out[m_missAt[size_t(j)]] = m_missOut[size_t(j)];
+    m_table[slot(key)] = {key, m_missOut[size_t(j)]};
+  }
+}
+
 void LightPixel(const SLightParams& p, const Vector3c& n, uint8_t shadow, float depth, ColourRGB* out,
                 ColourRGB* spec) {
   CLightKernel(p).Pixel(n, shadow, depth, out, spec);
@@ -264,33 +306,63 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
   const int step = std::max(work.cellSide / 2, 1);
   const int W = lm->GetWidth(), H = lm->GetHeight();
   const CLightKernel kernel(p);
+  CLightRowCache rowCache(kernel);
   // Dry, unshadowed and without highlights, a pixel needs its normal only.
   const bool normalOnly = !waterFlag && !shadowFlag && !p.specular;
   SCellMean mean;
+  // The shadow, water and heightfield pixels of the row in work, read as
+  // spans; the specular pixels of the row, written as one span.
+  SMapBlock<uint8_t> shRow;
+  SMapBlock<WMpxl> wmRow;
+  SMapBlock<float> hfRow;
+  std::vector<ColourRGB> specRow;
+  int rowX1 = 0, specMade = 0;
+  auto specFailed = [&](int x, int y) {
+    ReportErrorF(
+        "qevfunc_calc_LM_GenTile error error:\r\n - cannot set SpecLM pixel %d, %d\r\n - LM size was %d x "
+        "%d\r\n - LM_in_HF was %d",
+        x, y, W, H, K);
+    return false;
+  };
+  // A specular row goes as a span when it lies inside the specular map.
+  const bool specSpans = p.specular && specLM->GetPixelSize() == int(sizeof(ColourRGB)) && !specLM->GetWrapFlag();
+  auto inSpec = [&](int x1, int x2, int y) {
+    return specSpans && x1 >= 0 && y >= 0 && x2 < specLM->GetWidth() && y < specLM->GetHeight();
+  };
   // One pixel from its normal; false after its message.
   auto pixel = [&](int x, int y, const Vector3c& n, ColourRGB& out) {
     float depth = 0;
     if (waterFlag) {
       WMpxl w{};
       float alt = 0;
-      const bool got = K <= 1 ? wm->GetPixel(x, y, &w) && hf->GetPixel(x, y, &alt)
-                              : LinInterp(*wm, double(x) / K, double(y) / K, &w) &&
-                                    LinInterp(*hf, double(x) / K, double(y) / K, &alt);
+      bool got = false;
+      if (K <= 1) {
+        const WMpxl* wp = wmRow.At(x, y);
+        const float* hp = hfRow.At(x, y);
+        got = (wp ? (w = *wp, true) : wm->GetPixel(x, y, &w)) && (hp ? (alt = *hp, true) : hf->GetPixel(x, y, &alt));
+      } else {
+        got = LinInterp(*wm, double(x) / K, double(y) / K, &w) && LinInterp(*hf, double(x) / K, double(y) / K, &alt);
+      }
       if (got && w.Type != 0 && w.Level - alt > 0) depth = w.Level - alt;
     }
     uint8_t shadow = 0;
-    if (shadowFlag && !sh->GetPixel(x, y, &shadow)) {
-      ReportError("calc_LM_lighting_area error\r\n - cannot retrieve shadow map pixel");
-      return false;
+    if (shadowFlag) {
+      if (const uint8_t* s = shRow.At(x, y)) {
+        shadow = *s;
+      } else if (!sh->GetPixel(x, y, &shadow)) {
+        ReportError("calc_LM_lighting_area error\r\n - cannot retrieve shadow map pixel");
+        return false;
+      }
     }
     ColourRGB spec{};
     kernel.Pixel(n, shadow, depth, &out, &spec);
-    if (p.specular && !specLM->SetPixel(x, y, &spec)) {
-      ReportErrorF(
-          "qevfunc_calc_LM_GenTile error error:\r\n - cannot set SpecLM pixel %d, %d\r\n - LM size was %d x "
-          "%d\r\n - LM_in_HF was %d",
-          x, y, W, H, K);
-      return false;
+    if (p.specular) {
+      if (!specRow.empty()) {
+        specRow[size_t(x - rowX1)] = spec;
+        specMade = x - rowX1 + 1;
+      } else if (!specLM->SetPixel(x, y, &spec)) {
+        return specFailed(x, y);
+      }
     }
     return true;
   };
@@ -301,10 +373,17 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
         if (y < 0 || y >= H || x2 < x1) return true;  // pixels outside the light map
         bool failed = false;
         const bool sampleRow = y % step == 0;
+        if (!normalOnly) {
+          if (shadowFlag) shRow.Fill(*sh, x1, y, x2, y);
+          if (waterFlag && K <= 1) wmRow.Fill(*wm, x1, y, x2, y), hfRow.Fill(*hf, x1, y, x2, y);
+          rowX1 = x1, specMade = 0;
+          specRow.clear();
+          if (inSpec(x1, x2, y)) specRow.resize(size_t(x2 - x1 + 1));
+        }
         const bool walked = lm->ForEachSpanFrom<const Vector3c, ColourRGB>(
             *tn, {x1, y, x2 - x1 + 1, 1}, x1, y, [&](int x, int yy, const Vector3c* n, ColourRGB* out, int count) {
               if (normalOnly) {
-                kernel.Row(n, out, count);
+                rowCache.Row(n, out, count);
               } else {
                 for (int i = 0; i < count; ++i)
                   if (!pixel(x + i, yy, n[i], out[i])) return !(failed = true);
@@ -314,7 +393,13 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
                 for (int i = (step - x % step) % step; i < count; i += step) mean.Add(out[i].r, out[i].g, out[i].b);
               return true;
             });
-        if (walked) return true;
+        // The specular pixels made, as SetPixel would have left them, also
+        // when the row stopped early.
+        const bool specWritten =
+            specMade == 0 || specLM->ForEachSpan<ColourRGB>({x1, y, specMade, 1}, [&](int x, int, ColourRGB* q, int n) {
+              std::copy_n(specRow.begin() + (x - x1), n, q);
+            });
+        if (walked) return specWritten || specFailed(x1, y);
         if (!failed) ReportError("calc_LM_lighting_area error\r\n - cannot retrieve TN and/or LM pixels");
         return false;
       },
@@ -478,11 +563,13 @@ bool calc_LM_GenMap() {
   }
   if (lm->GetBusyFlag()) return busy(lm, "Light map is busy");
   if (specular && specLM->GetBusyFlag()) return busy(specLM, "Specular map is busy");
-  if (lm->IsInit()) lm->FreeMap(false);
-  if (specLM->IsInit()) specLM->FreeMap(false);
-  if (!group->AutoInitLM() || !lm->IsInit())
+  // Made afresh; a flat map of the same shape is renewed in place.
+  if (!specular && specLM->IsInit()) specLM->FreeMap(false);
+  if (!RenewTarget(*lm, ShapeBeside(*hf, MAPTYPE_RGB), [&] { return group->AutoInitLM(); })) {
+    if (specLM->IsInit()) specLM->FreeMap(false);
     return ReportError("calc_LM_GenMap error\r\n - cannot initialise light map"), false;
-  if (specular && (!group->AutoInitSpecLM() || !specLM->IsInit()))
+  }
+  if (specular && !RenewTarget(*specLM, ShapeBeside(*lm, MAPTYPE_RGB), [&] { return group->AutoInitSpecLM(); }))
     return ReportError("calc_LM_GenMap error\r\n - cannot initialise specular light map"), false;
 
   if (shadow) {

@@ -6,6 +6,7 @@
 // maps and casts the shadows when needed; calc_LM_lighting runs the tile
 // job over "calc.LM.GenTile".
 #include <cstdint>
+#include <vector>
 
 #include "core/TypeIds.h"
 
@@ -53,6 +54,31 @@ class CLightKernel {
   bool m_specular;
   float m_amb[256][3];  // sky term by normal z + 128
   float m_sinRefincl, m_absRate[3], m_tx, m_txAmb;
+};
+
+// CLightKernel::Row with a memory: a dry, lit pixel's light depends on its
+// normal alone, and the normals of a smooth terrain repeat from pixel to
+// pixel, so each run looks its normals up in a table of recent results and
+// hands only the others to the kernel; after a run of mostly new normals
+// a few runs bypass the table. Equal to Row pixel for pixel.
+class CLightRowCache {
+ public:
+  explicit CLightRowCache(const CLightKernel& kernel);
+  void Row(const Vector3c* n, ColourRGB* out, int count);
+
+ private:
+  struct SEntry {
+    uint32_t key = 0;  // the normal's bytes and bit 24; 0 empty
+    ColourRGB rgb{};
+  };
+  static constexpr int kBits = 14;
+  static constexpr int kSkipRuns = 16;
+  int m_skip = 0;  // runs left that bypass the table
+  const CLightKernel& m_kernel;
+  std::vector<SEntry> m_table;
+  std::vector<Vector3c> m_missN;
+  std::vector<ColourRGB> m_missOut;
+  std::vector<int> m_missAt;
 };
 
 bool calc_LM_lighting();

@@ -1,5 +1,7 @@
 #include "calc/derived/NormalsMap.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -62,6 +64,49 @@ STNpxl NormalFromSlopes(float dx, float dy) {
   px.y = TNByte(-dy / len * 128.0f);
   px.z = TNByte(1.0f / len * 128.0f);
   return px;
+}
+
+namespace {
+
+// The mean of the differences that exist, as mxHF_xDiff / mxHF_yDiff.
+float Slope(float scale, float h, const float* before, const float* after) {
+  float s = 0.0f;
+  int n = 0;
+  if (before) s += h - *before, ++n;
+  if (after) s += *after - h, ++n;
+  return s / (scale * float(n));
+}
+
+// TNByte of four lanes as int32: NaN 0, clamped to -128..127, cut toward 0.
+__m128i TNBytes(__m128 v) {
+  const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-128.0f)), _mm_set1_ps(127.0f));
+  return _mm_and_si128(_mm_cvttps_epi32(c), _mm_castps_si128(_mm_cmpord_ps(v, v)));
+}
+
+}  // namespace
+
+void NormalsRow(const float* up, const float* mid, const float* down, int n, float scale, STNpxl* out) {
+  int i = 0;
+  // The operations of Slope and NormalFromSlopes in the same order, four
+  // lanes at a time (single precision, no contraction: the same bits).
+  const __m128 div = _mm_set1_ps(scale * 2.0f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f),
+               k128 = _mm_set1_ps(128.0f), sign = _mm_set1_ps(-0.0f);
+  for (; i + 4 <= n; i += 4) {
+    const __m128 h = _mm_loadu_ps(mid + i);
+    const __m128 dx = _mm_div_ps(_mm_add_ps(_mm_add_ps(zero, _mm_sub_ps(h, _mm_loadu_ps(mid + i - 1))),
+                                            _mm_sub_ps(_mm_loadu_ps(mid + i + 1), h)),
+                                 div);
+    const __m128 dy = _mm_div_ps(
+        _mm_add_ps(_mm_add_ps(zero, _mm_sub_ps(h, _mm_loadu_ps(up + i))), _mm_sub_ps(_mm_loadu_ps(down + i), h)), div);
+    const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), one));
+    alignas(16) int32_t bx[4], by[4], bz[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bx), TNBytes(_mm_mul_ps(_mm_div_ps(_mm_xor_ps(dx, sign), len), k128)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(by), TNBytes(_mm_mul_ps(_mm_div_ps(_mm_xor_ps(dy, sign), len), k128)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bz), TNBytes(_mm_mul_ps(_mm_div_ps(one, len), k128)));
+    for (int k = 0; k < 4; ++k) out[i + k] = {int8_t(bx[k]), int8_t(by[k]), int8_t(bz[k])};
+  }
+  for (; i < n; ++i)
+    out[i] = NormalFromSlopes(Slope(scale, mid[i], mid + i - 1, mid + i + 1), Slope(scale, mid[i], up + i, down + i));
 }
 
 bool calc_TN_GenPixel(int x, int y, int TN_in_HF, int AM_in_HF, bool BumpMapFlag, STNpxl* px, int8_t* tangent,
@@ -172,6 +217,7 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
   const bool rowWise = tnInHF == 1 && hf->IsInitAs(MAPTYPE_HF) && !hf->GetWrapFlag() && hf->GetWidth() == W &&
                        hf->GetHeight() == H && !(am && bump && amInHF <= 0);
   std::vector<float> heights;
+  std::vector<STNpxl> computed;
   // The abort flag after each pixel: that pixel is finished, the walk ends.
   auto abortSet = [&] { return work.ctx->IsAbortSet() && (work.aborted = true); };
   auto row = [&](int y, int x1, int x2) {
@@ -193,24 +239,26 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
     auto at = [&](int r, int x) { return base + size_t(r) * bw + size_t(x - xa); };
     const int mid = y - ya;
     const float scale = hf->GetHorizScale();
-    // The mean of the differences that exist, as mxHF_xDiff / mxHF_yDiff.
-    auto slope = [scale](float h, const float* before, const float* after) {
-      float s = 0.0f;
-      int n = 0;
-      if (before) s += h - *before, ++n;
-      if (after) s += *after - h, ++n;
-      return s / (scale * float(n));
-    };
+    // Pixels whose four neighbours exist (not on a map edge) go as a run.
+    const bool innerRow = W > 2 && y > 0 && y < H - 1;
     bool stopped = false;
     const bool walked = tn->ForEachSpan<STNpxl>({x1, y, x2 - x1 + 1, 1}, [&](int x0, int, STNpxl* out, int n) {
+      const int i1 = innerRow ? std::clamp(1 - x0, 0, n) : n, i2 = innerRow ? std::clamp(W - 1 - x0, i1, n) : n;
+      if (i2 > i1) {
+        computed.resize(size_t(i2 - i1));
+        NormalsRow(at(mid - 1, x0 + i1), at(mid, x0 + i1), at(mid + 1, x0 + i1), i2 - i1, scale, computed.data());
+      }
       for (int i = 0; i < n; ++i) {
         const int x = x0 + i;
-        if (W == 1 || H == 1) {  // no neighbour on one axis: reported there
+        if (i >= i1 && i < i2) {
+          out[i] = computed[size_t(i - i1)];
+          if (y % step == 0 && x % step == 0) mean.Add(out[i].x + 128, out[i].y + 128, out[i].z + 128);
+        } else if (W == 1 || H == 1) {  // no neighbour on one axis: reported there
           if (!pixel(x, y)) return !(stopped = true);
         } else {
           const float h = *at(mid, x);
-          const float dx = slope(h, x > 0 ? at(mid, x - 1) : nullptr, x < W - 1 ? at(mid, x + 1) : nullptr);
-          const float dy = slope(h, y > 0 ? at(mid - 1, x) : nullptr, y < H - 1 ? at(mid + 1, x) : nullptr);
+          const float dx = Slope(scale, h, x > 0 ? at(mid, x - 1) : nullptr, x < W - 1 ? at(mid, x + 1) : nullptr);
+          const float dy = Slope(scale, h, y > 0 ? at(mid - 1, x) : nullptr, y < H - 1 ? at(mid + 1, x) : nullptr);
           out[i] = NormalFromSlopes(dx, dy);
           if (y % step == 0 && x % step == 0) mean.Add(out[i].x + 128, out[i].y + 128, out[i].z + 128);
         }
@@ -314,8 +362,9 @@ bool calc_TN_GenMap() {
     ShowNotification("Normals map is busy", MB_ICONINFORMATION);
     return false;
   }
-  if (tn->IsInit()) tn->FreeMap(false);
-  if (!group->AutoInitTN() || !tn->IsInitAs(MAPTYPE_TN)) return run.Fail("cannot initialise map");
+  // Made afresh; a flat map of the same shape is renewed in place.
+  if (!RenewTarget(*tn, ShapeBeside(*hf, MAPTYPE_TN), [&] { return group->AutoInitTN(); }) || !tn->IsInitAs(MAPTYPE_TN))
+    return run.Fail("cannot initialise map");
   if (!calc_TN_GenMapArea(0, 0, tn->GetWidth() - 1, tn->GetHeight() - 1))
     return run.Fail("call to calc_TN_GenMapArea failed");
   if (tn->GetMosaicFlag()) {

@@ -23,6 +23,12 @@ bool calc_TN_GenPixel(int x, int y, int TN_in_HF, int AM_in_HF, bool BumpMapFlag
 STNpxl NormalFromSlopes(float dx, float dy);
 // A normal component (already times 128) as its byte.
 int8_t TNByte(float v);
+// The normals of n pixels of a row whose four neighbours all exist: the
+// heights of the row are mid[-1 .. n], those above and below up[0 .. n-1]
+// and down[0 .. n-1]; the slopes are the mean of the two differences over
+// scale, as calc_TN_GenPixel takes them. Equal byte for byte to
+// NormalFromSlopes.
+void NormalsRow(const float* up, const float* mid, const float* down, int n, float scale, STNpxl* out);
 
 // The inclusive rectangle of the project's normals map (kept when it
 // exists, created otherwise).

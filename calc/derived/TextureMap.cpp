@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -203,6 +204,47 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
     return true;
   };
 
+  // Land types by attribute code, looked up once a tile.
+  struct SLandEntry {
+    uint16_t code = 0;
+    CLandType* lt = nullptr;
+  };
+  std::array<SLandEntry, 256> landCache{};
+  auto landType = [&](uint16_t code, CLandType** lt) {
+    SLandEntry& e = landCache[(code ^ (code >> 8)) & 255];
+    if (e.lt && e.code == code) return *lt = e.lt, true;
+    if (!calc_AM_GetLandType(code, lt) || !*lt) return false;
+    e = {code, *lt};
+    return true;
+  };
+  // A cell's attribute codes (with the blend margin) and light pixels.
+  SMapBlock<uint16_t> amBlock;
+  SMapBlock<ColourRGB> lmBlock, specBlock;
+  auto getAM = [&](int px, int py, uint16_t* code) {
+    if (const uint16_t* v = amBlock.At(px, py)) return *code = *v, true;
+    return am->GetPixel(px, py, code);
+  };
+  auto getRGB = [](const SMapBlock<ColourRGB>& b, CMapWrap* m, int x, int y, ColourRGB* c) {
+    if (const ColourRGB* v = b.At(x, y)) return *c = *v, true;
+    return m->GetPixel(x, y, c);
+  };
+  // The texture pixels of a row of a cell, written as one span.
+  std::vector<ColourRGB> txRow;
+  int txRowX = 0, txRowY = 0;
+  auto flushRow = [&] {
+    if (txRow.empty()) return true;
+    const bool written = tx->ForEachSpan<ColourRGB>(
+        {txRowX, txRowY, int(txRow.size()), 1},
+        [&](int x, int, ColourRGB* p, int n) { std::copy_n(txRow.begin() + (x - txRowX), n, p); });
+    if (!written)
+      ReportErrorF(
+          "qevfunc_calc_TX_GenTile error:\r\n - cannot set TX pixel %d, %d\r\n - TX size was %d x %d\r\n - "
+          "TX_in_HF was %d",
+          txRowX, txRowY, W, H, t);
+    txRow.clear();
+    return written;
+  };
+
   bool ok = true, stop = false;
   const int cy1 = ar.y1 / c, cy2 = ar.y2 / c, cx1 = ar.x1 / c, cx2 = ar.x2 / c;
   for (int cy = cy1; cy <= cy2 && !stop; ++cy) {
@@ -211,7 +253,13 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
       int64_t sum[3] = {}, counted = 0;
       const int ys = std::max(cy * c, ar.y1), ye = std::min({cy * c + c - 1, ar.y2, H - 1});
       const int xs = std::max(cx * c, ar.x1), xe = std::min({cx * c + c - 1, ar.x2, W - 1});
+      if (xs <= xe && ys <= ye) {
+        amBlock.Fill(*am, amPos(std::max(xs - R, 0)), amPos(std::max(ys - R, 0)), amPos(xe + R), amPos(ye + R));
+        if (useLM && l == t) lmBlock.Fill(*lm, xs, ys, xe, ye);
+        if (useLM && l == t && specular) specBlock.Fill(*specLM, xs, ys, xe, ye);
+      }
       for (int y = ys; y <= ye && !stop; ++y) {
+        txRowX = xs, txRowY = y;
         for (int x = xs; x <= xe && !stop; ++x) {
           if (work.ctx->IsAbortSet()) {
             ReportError("qevfunc_calc_TX_GenTile event\r\n - calculation aborted by user");
@@ -229,13 +277,13 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
           }
           uint16_t code = 0;
           CLandType* own = nullptr;
-          if (!am->GetPixel(amPos(x), amPos(y), &code)) {
+          if (!getAM(amPos(x), amPos(y), &code)) {
             ReportErrorF("qevfunc_calc_TX_GenTile error:\r\n - cannot get AM pixel x%dy%d of %dx%d", amPos(x), amPos(y),
                          AW, AH);
             ok = false, stop = true;
             break;
           }
-          if (!calc_AM_GetLandType(code, &own) || !own) {
+          if (!landType(code, &own)) {
             ReportError("qevfunc_calc_TX_GenTile error:\r\n - cannot get land type handle");
             ok = false, stop = true;
             break;
@@ -249,12 +297,12 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
               const int px = amPos(sx), py = amPos(sy);
               if (sx >= 0 && sy >= 0 && px >= 0 && py >= 0 && px < AW && py < AH) {
                 uint16_t sc = 0;
-                if (!am->GetPixel(px, py, &sc)) {
+                if (!getAM(px, py, &sc)) {
                   ReportError("qevfunc_calc_TX_GenTile error:\r\n - GetPixel failed for AM (4)");
                   ok = false;
                   break;
                 }
-                if (!calc_AM_GetLandType(sc, &lt) || !lt) {
+                if (!landType(sc, &lt)) {
                   ReportError("qevfunc_calc_TX_GenTile error:\r\n - cannot get land type handle (2)");
                   ok = false;
                   break;
@@ -270,11 +318,15 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
             break;
           }
           for (int i = 0; i < ns; ++i) {
-            weights[size_t(i)] = 0;
-            if (!samples[size_t(i)]) continue;
-            weights[size_t(i)] = 1;
-            for (int j = i + 1; j < ns; ++j)
-              if (samples[size_t(j)] == samples[size_t(i)]) ++weights[size_t(i)], samples[size_t(j)] = nullptr;
+            // Counted in a register: the count is a small whole number, exact
+            // in float either way.
+            float w = 0;
+            if (samples[size_t(i)]) {
+              w = 1;
+              for (int j = i + 1; j < ns; ++j)
+                if (samples[size_t(j)] == samples[size_t(i)]) ++w, samples[size_t(j)] = nullptr;
+            }
+            weights[size_t(i)] = w;
           }
           float acc[5] = {};
           for (int i = 0; i < ns && ok; ++i) {
@@ -302,12 +354,12 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
           ColourRGB lc{255, 255, 255}, sc{0, 0, 0};
           if (useLM) {
             if (l == t) {
-              if (!lm->GetPixel(x, y, &lc)) {
+              if (!getRGB(lmBlock, lm, x, y, &lc)) {
                 ReportError("qevfunc_calc_TX_GenTile error:\r\n - GetPixel failed for LM");
                 ok = false, stop = true;
                 break;
               }
-              if (specular && !specLM->GetPixel(x, y, &sc)) {
+              if (specular && !getRGB(specBlock, specLM, x, y, &sc)) {
                 ReportError("qevfunc_calc_TX_GenTile error:\r\n - GetPixel failed for SpecLM");
                 ok = false, stop = true;
                 break;
@@ -327,20 +379,15 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
           const ColourRGB out{TextureChannel(mean[0], lc.r, specular, sc.r, mS),
                               TextureChannel(mean[1], lc.g, specular, sc.g, mS),
                               TextureChannel(mean[2], lc.b, specular, sc.b, mS)};
-          if (!tx->SetPixel(x, y, &out)) {
-            ReportErrorF(
-                "qevfunc_calc_TX_GenTile error:\r\n - cannot set TX pixel %d, %d\r\n - TX size was %d x %d\r\n - "
-                "TX_in_HF was %d",
-                x, y, W, H, t);
-            ok = false, stop = true;
-            break;
-          }
+          txRow.push_back(out);
           const int x0 = cx * c, y0 = cy * c;
           if ((x == x0 || x == x0 + c / 2) && (y == y0 || y == y0 + c / 2)) {
             sum[0] += out.r, sum[1] += out.g, sum[2] += out.b;
             ++counted;
           }
         }
+        // The pixels made so far, also when the row stopped early.
+        if (!flushRow()) ok = false, stop = true;
       }
       if (counted > 0 && work.progMap && cx < work.progMap->GetWidth() && cy < work.progMap->GetHeight()) {
         const ColourRGB mean{uint8_t(sum[0] / counted), uint8_t(sum[1] / counted), uint8_t(sum[2] / counted)};
@@ -470,8 +517,19 @@ bool calc_TX_GenMapAA() {
     ShowNotification("Texture map is busy", MB_ICONINFORMATION);
     return false;
   }
-  if (tx->IsInit()) tx->FreeMap(false);
-  if (!group->AutoInitTX() || !tx->IsInit()) return run.Fail("cannot initialise map");
+  // Made afresh; a flat map of the shape AutoInitTX gives is renewed in
+  // place.
+  SMapShape shape;
+  bool mosaicSetting = true;
+  int32_t tileSize = 0;
+  shape.flat = group->GetSetting("TX.MosaicFlag", mosaicSetting) && !mosaicSetting &&
+               group->GetSetting("TX.MosaicSize", tileSize) && s.txInHF > 0 && hf->IsInit();
+  if (shape.flat) {
+    const int64_t nx = int64_t(hf->GetWidth()) * s.txInHF, ny = int64_t(hf->GetHeight()) * s.txInHF;
+    shape.flat = nx <= INT32_MAX && ny <= INT32_MAX;
+    shape = {shape.flat, int(nx), int(ny), MAPTYPE_RGB, hf->GetHorizScale() / float(s.txInHF), hf->GetWrapFlag()};
+  }
+  if (!RenewTarget(*tx, shape, [&] { return group->AutoInitTX(); })) return run.Fail("cannot initialise map");
   if (!calc_TX_GenMapArea(0, 0, tx->GetWidth() - 1, tx->GetHeight() - 1)) return run.Fail("call to GenMapArea failed");
   if (tx->GetMosaicFlag()) {
     group->AutoSaveMap("TX");

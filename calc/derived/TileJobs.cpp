@@ -261,6 +261,19 @@ bool FetchProjectMaps(const CCalcRun& run, std::initializer_list<SMapFetch> maps
   return true;
 }
 
+SMapShape ShapeBeside(CMapWrap& source, int mapType) {
+  return {!source.GetMosaicFlag(), source.GetWidth(),   source.GetHeight(), mapType,
+          source.GetHorizScale(),  source.GetWrapFlag()};
+}
+
+bool RenewTarget(CMapWrap& target, const SMapShape& shape, const std::function<bool()>& autoInit) {
+  if (shape.flat && target.IsInitAs(shape.mapType) && !target.GetMosaicFlag() && target.GetWidth() == shape.nx &&
+      target.GetHeight() == shape.ny)
+    return target.RenewMap(shape.nx, shape.ny, shape.mapType, shape.scale, shape.wrap);
+  if (target.IsInit()) target.FreeMap(false);
+  return autoInit() && target.IsInit();
+}
+
 bool WrapWholeMap(const char* fn, CVar* hRval, bool (*calc)()) {
   if (!hRval) return ReportErrorF("%s error:\r\n - invalid rval handle", fn), false;
   if (!hRval->IsType(VarID_bool) || !hRval->Set(false))

@@ -16,6 +16,7 @@
 // abort, throttle and the in-work colour of the grid.
 //
 // Threads: a job lives inside one call of its area function and runs there.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -23,6 +24,7 @@
 
 #include "core/Var.h"
 #include "core/VarList.h"
+#include "maps/MapWrap.h"
 #include "project/calcthread/TileRunner.h"
 
 namespace vorn {
@@ -150,6 +152,22 @@ struct SMapFetch {
 };
 bool FetchProjectMaps(const CCalcRun& run, std::initializer_list<SMapFetch> maps);
 
+// The shape AutoInit gives a derived map: flat beside a flat source (or as
+// the texture's settings ask), its size, type, scale and wrap flag.
+struct SMapShape {
+  bool flat = true;
+  int nx = 0, ny = 0, mapType = 0;
+  float scale = 1.0f;
+  bool wrap = false;
+};
+// The shape of a map made beside source at its size (AutoInitTN, LM ...).
+SMapShape ShapeBeside(CMapWrap& source, int mapType);
+// The fresh target of a whole-map run: a flat target of the flat shape that
+// autoInit would make is renewed in place (CMapWrap::RenewMap: zeroed,
+// settings and flags cleared as on a new map); any other is freed and made
+// by autoInit. False when autoInit fails or leaves no map.
+bool RenewTarget(CMapWrap& target, const SMapShape& shape, const std::function<bool()>& autoInit);
+
 // The script wrappers of the derived maps: "<fn> error:\r\n - invalid rval
 // handle" / "cannot set rval" (the result must be a bool), then the call's
 // success as the result. The area form reads four ints by position ("cannot
@@ -168,6 +186,32 @@ struct SCellMean {
   void PaintAndReset(CTileWork& work, int cx, int cy) {
     if (count > 0) work.PaintCell(cx, cy, uint8_t(sum[0] / count), uint8_t(sum[1] / count), uint8_t(sum[2] / count));
     *this = SCellMean();
+  }
+};
+
+// The pixels of a map over a rectangle (clipped to the map), read as row
+// spans: a tile function's block of input. At gives null outside it, or
+// when it could not be read (the pixel size differs, a tile failed), and
+// the caller reads that pixel through GetPixel as before.
+template <class T>
+struct SMapBlock {
+  std::vector<T> px;
+  int x1 = 0, y1 = 0, w = 0, h = 0;
+  bool ok = false;
+
+  void Fill(CMapWrap& m, int ax1, int ay1, int ax2, int ay2) {
+    ok = false;
+    x1 = std::max(ax1, 0), y1 = std::max(ay1, 0);
+    w = std::min(ax2, m.GetWidth() - 1) - x1 + 1, h = std::min(ay2, m.GetHeight() - 1) - y1 + 1;
+    if (w < 1 || h < 1 || m.GetPixelSize() != int(sizeof(T))) return;
+    px.resize(size_t(w) * size_t(h));
+    ok = m.ForEachSpan<const T>({x1, y1, w, h}, [&](int x, int y, const T* p, int n) {
+      std::copy(p, p + n, px.begin() + ptrdiff_t(size_t(y - y1) * size_t(w) + size_t(x - x1)));
+    });
+  }
+  const T* At(int x, int y) const {
+    if (!ok || x < x1 || y < y1 || x >= x1 + w || y >= y1 + h) return nullptr;
+    return &px[size_t(y - y1) * size_t(w) + size_t(x - x1)];
   }
 };
 

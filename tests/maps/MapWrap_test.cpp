@@ -219,6 +219,48 @@ TEST(MapWrapFree, ClearSettingsDecidesWhatStays) {
   EXPECT_EQ(map.GetFileName(), "");
 }
 
+// RenewMap leaves what FreeMap(false) and InitMap leave, whatever the layer
+// held; only a flat layer of the same width, height and pixel size keeps
+// its memory.
+TEST(MapWrapFree, RenewMapIsFreeThenInit) {
+  const struct {
+    int nx, ny, type;  // 0 x 0: never initialised
+    bool keeps;
+  } cases[] = {{8, 6, MAPTYPE_HF, true},
+               {8, 6, MAPTYPE_RGB, false},
+               {6, 8, MAPTYPE_HF, false},
+               {9, 6, MAPTYPE_HF, false},
+               {0, 0, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " type " << c.type);
+    CReportCapture reports;
+    const int64_t ramBefore = MAP_RAM.load();
+    CMapWrap map;
+    const void* before = nullptr;
+    if (c.nx > 0) {
+      ASSERT_TRUE(map.InitMap(c.nx, c.ny, c.type, 1.0f, false));
+      std::memset(map.GetDataPtr(), 0xA5, size_t(map.GetPixelCount()) * size_t(map.GetPixelSize()));
+      for (int id : {MAPFLAG_IsReady, MAPFLAG_IsSaved, MAPFLAG_IsInvalid, MAPFLAG_IsModified}) map.SetMapFlag(id, true);
+      map.SetFileName("/tmp/a.tfm");
+      before = map.GetDataPtr();
+    }
+    ASSERT_TRUE(map.RenewMap(8, 6, MAPTYPE_HF, 3.0f, true));
+    EXPECT_TRUE(map.IsInitAs(MAPTYPE_HF));
+    EXPECT_EQ(map.GetWidth(), 8);
+    EXPECT_EQ(map.GetHeight(), 6);
+    EXPECT_EQ(map.GetPixelSize(), 4);
+    EXPECT_EQ(map.GetHorizScale(), 3.0f);
+    EXPECT_TRUE(map.GetWrapFlag());
+    EXPECT_EQ(map.GetNominalMapType(), MAPTYPE_HF);
+    EXPECT_EQ(MAP_RAM.load(), ramBefore + 8 * 6 * 4);
+    for (int id = 1; id <= 6; ++id) EXPECT_FALSE(map.GetMapFlag(id)) << "no flag after renewal";
+    EXPECT_EQ(map.GetFileName(), "");
+    EXPECT_TRUE(map.IsEmpty()) << "every pixel zero";
+    if (c.keeps) EXPECT_EQ(map.GetDataPtr(), before);
+    EXPECT_TRUE(reports.Errors().empty());
+  }
+}
+
 TEST(MapWrapPixels, SetPixelOutsideReportsTheCoordinates) {
   CReportCapture reports;
   CMapWrap map;

@@ -114,6 +114,39 @@ TEST(LightPixelTest, RowEqualsPixelByPixel) {
   }
 }
 
+// The cached row equals the kernel's row in runs of repeats, of colliding
+// and of new normals, over several runs sharing one table.
+TEST(LightPixelTest, CachedRowEqualsTheRow) {
+  SLightParams p;
+  p.sun = {255, 250, 230};
+  p.amb = {150, 170, 255};
+  p.sunAmbRatio = 0.7f;
+  p.intensity = 1.3f;
+  p.lv = LightVectors(35, 120, false, 1.0f);
+  const CLightKernel kernel(p);
+  CLightRowCache cache(kernel);
+  uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int run = 0; run < 40; ++run) {
+    // Runs of a few normals repeated (hits), then all 2^24 kinds (misses
+    // and slots taken over).
+    const int kinds = run < 20 ? 1 + run : 1 << 24;
+    std::vector<Vector3c> normals(size_t(1 + run * 37));
+    for (Vector3c& v : normals) {
+      const uint32_t k = next() % uint32_t(kinds) * 2654435761u;
+      v = {int8_t(k), int8_t(k >> 8), int8_t(k >> 16)};
+    }
+    std::vector<ColourRGB> want(normals.size()), got(normals.size(), ColourRGB{1, 2, 3});
+    kernel.Row(normals.data(), want.data(), int(normals.size()));
+    cache.Row(normals.data(), got.data(), int(normals.size()));
+    for (size_t i = 0; i < normals.size(); ++i) {
+      ASSERT_EQ(got[i].r, want[i].r) << run << " at " << i;
+      ASSERT_EQ(got[i].g, want[i].g) << run << " at " << i;
+      ASSERT_EQ(got[i].b, want[i].b) << run << " at " << i;
+    }
+  }
+}
+
 TEST(ShadowAzimTest, WrapAndSnap) {
   const struct {
     double in, out;
@@ -208,6 +241,43 @@ TEST_F(LightTest, SpecularWithoutColourStaysBlack) {
   Set("LM.Spec", ColourRGB{200, 200, 200});
   ASSERT_TRUE(calc_LM_GenMap());
   EXPECT_EQ(RGB(spec, 5, 5).r, 120);  // 200 * 0.6
+}
+
+// Each run makes the light map afresh in the heightfield's shape, whatever
+// map of that name the run before left.
+TEST_F(LightTest, ReRunsTakeTheHeightfieldsShape) {
+  const struct {
+    int w, h;
+    bool wrap;
+    float scale;
+    int oldType;  // the map left under "LM" before the run
+  } cases[] = {{16, 16, false, 1.0f, MAPTYPE_RGB},
+               {16, 16, true, 2.5f, MAPTYPE_RGB},
+               {16, 16, false, 2.5f, MAPTYPE_BYTE},
+               {20, 12, false, 1.0f, MAPTYPE_RGB}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " wrap " << c.wrap << " type " << c.oldType);
+    InitHF(
+        *hf, c.w, c.h, [](int, int) { return 10.0f; }, c.wrap, c.scale);
+    ASSERT_TRUE(calc_TN_GenMap());
+    if (lm->IsInit()) lm->FreeMap(false);
+    ASSERT_TRUE(lm->InitMap(16, 16, c.oldType, 1.0f, false));
+    const ColourRGB junk{9, 9, 9};
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) lm->SetPixel(x, y, static_cast<const void*>(&junk));
+    lm->SetMapFlag(MAPFLAG_IsSaved, true);
+    lm->SetFileName("/tmp/old_LM.tfm");
+    ASSERT_TRUE(calc_LM_GenMap());
+    ASSERT_TRUE(lm->IsInitAs(MAPTYPE_RGB));
+    EXPECT_EQ(lm->GetWidth(), c.w);
+    EXPECT_EQ(lm->GetHeight(), c.h);
+    EXPECT_EQ(lm->GetWrapFlag(), c.wrap);
+    EXPECT_EQ(lm->GetHorizScale(), c.scale);
+    EXPECT_FALSE(lm->GetMapFlag(MAPFLAG_IsSaved));
+    EXPECT_EQ(lm->GetFileName(), "");
+    for (int y : {0, c.h / 2, c.h - 1})
+      for (int x : {0, c.w / 2, c.w - 1}) EXPECT_EQ(RGB(lm, x, y).g, 254) << x << "," << y;
+  }
 }
 
 TEST_F(LightTest, MissingSettingsAndInvalidNormals) {

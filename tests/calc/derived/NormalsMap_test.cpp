@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 #include "calc/derived/TileJobs.h"
@@ -25,6 +27,32 @@ TEST(TNByteTest, CutTowardZeroAndClamp) {
   } cases[] = {{128.0f, 127},   {127.0f, 127},   {90.5f, 90}, {-90.5f, -90},
                {-128.0f, -128}, {-200.0f, -128}, {0.9f, 0},   {-0.9f, 0}};
   for (const auto& c : cases) EXPECT_EQ(TNByte(c.v), c.b) << c.v;
+}
+
+// The row kernel gives NormalFromSlopes' bytes for any heights: steep,
+// level, huge, infinite and NaN, in runs of every length (lanes and tail).
+TEST(NormalsRowTest, EqualsTheScalarNormal) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f, -0.0f, 1.0f, -3.5f, 250.0f, 1e30f, -1e30f, inf, -inf, nan, 7.25e-3f, 12345.7f, -0.6f};
+  constexpr int kLen = 11;
+  for (float scale : {1.0f, 2.5f, 0.01f}) {
+    float rows[3][kLen + 2];
+    for (int r = 0; r < 3; ++r)
+      for (int i = 0; i < kLen + 2; ++i) rows[r][i] = values[(i * 5 + r * 7 + i * r) % std::size(values)];
+    for (int n = 1; n <= kLen; ++n) {
+      STNpxl out[kLen];
+      NormalsRow(rows[0] + 1, rows[1] + 1, rows[2] + 1, n, scale, out);
+      for (int i = 0; i < n; ++i) {
+        const float* m = rows[1] + 1 + i;
+        const float dx = (0.0f + (m[0] - m[-1]) + (m[1] - m[0])) / (scale * 2.0f);
+        const float dy = (0.0f + (m[0] - rows[0][1 + i]) + (rows[2][1 + i] - m[0])) / (scale * 2.0f);
+        const STNpxl want = NormalFromSlopes(dx, dy);
+        EXPECT_EQ(out[i].x, want.x) << scale << " " << n << " " << i;
+        EXPECT_EQ(out[i].y, want.y) << scale << " " << n << " " << i;
+        EXPECT_EQ(out[i].z, want.z) << scale << " " << n << " " << i;
+      }
+    }
+  }
 }
 
 class NormalsTest : public HFFeatureTest {
@@ -339,6 +367,36 @@ TEST_F(NormalsTest, MapEqualsThePixelFunctionEverywhere) {
         ASSERT_EQ(a.y, b.y) << x << "," << y;
         ASSERT_EQ(a.z, b.z) << x << "," << y;
       }
+  }
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The normals map of a small hilly fixture pinned by checksums, flat and
+// wrapping, so that work on the pixel path keeps every byte.
+TEST_F(NormalsTest, PixelsOfAFixtureArePinned) {
+  auto hills = [](int x, int y) {
+    return 18.0f * std::sin(x * 0.29f) * std::cos(y * 0.21f) + 0.5f * x + 3.0f * float((x * 7 + y * 3) % 5);
+  };
+  const struct {
+    bool wrap;
+    uint64_t sum;
+  } cases[] = {{false, 11778271690662555909ull}, {true, 7759961550244305184ull}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wrap ? "wrapping" : "not wrapping");
+    InitHF(*hf, 61, 47, hills, c.wrap, 1.5f);
+    ASSERT_TRUE(calc_TN_GenMap());
+    uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < tn->GetHeight(); ++y)
+      for (int x = 0; x < tn->GetWidth(); ++x) {
+        const STNpxl px = TN(tn, x, y);
+        for (int8_t b : {px.x, px.y, px.z}) h = (h ^ uint8_t(b)) * 1099511628211ull;
+      }
+    EXPECT_EQ(h, c.sum);
   }
 }
 

@@ -253,3 +253,56 @@ TEST_F(TextureTest, MosaicRunsEqualTheFlatOnes) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The texture map of a small fixture pinned by checksums, so that work on
+// the pixel path keeps every byte: blends of three land types of different
+// radii, lit by a light map read pixel for pixel and between its pixels,
+// with a specular map beside it.
+TEST_F(TextureTest, PixelsOfAFixtureArePinned) {
+  constexpr int NX = 37, NY = 29;
+  A->m_DisplayCol = {200, 100, 50};
+  B->m_DisplayCol = {20, 180, 90};
+  C->m_DisplayCol = {130, 130, 255};
+  B->m_BlendRadius = 0;
+  C->m_BlendRadius = 2;
+  for (CMapWrap* m : {hf, am, lm, spec}) m->FreeMap(false);
+  ASSERT_TRUE(hf->InitMap(NX, NY, MAPTYPE_HF, 2.0f, false));
+  ASSERT_TRUE(am->InitMap(NX, NY, MAPTYPE_AM, 2.0f, false));
+  ASSERT_TRUE(lm->InitMap(NX, NY, MAPTYPE_RGB, 2.0f, false));
+  ASSERT_TRUE(spec->InitMap(NX, NY, MAPTYPE_RGB, 2.0f, false));
+  for (int y = 0; y < NY; ++y)
+    for (int x = 0; x < NX; ++x) {
+      Paint(x, y, x, y, (x * 7 / 5 + y * 3 / 4 + (x * y) % 3) % 3);
+      const ColourRGB c{uint8_t(90 + (x * 11 + y * 5) % 160), uint8_t(255 - (x * y) % 200), uint8_t(40 + 6 * y)};
+      const ColourRGB s{uint8_t(x * 6), uint8_t(y * 8), uint8_t((x + y) * 3)};
+      ASSERT_TRUE(lm->SetPixel(x, y, &c) && spec->SetPixel(x, y, &s));
+    }
+  Set("TX.UseLM", true);
+  Set("LM.SpecularFlag", true);
+  auto fnv = [](CMapWrap* m) {
+    uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < m->GetHeight(); ++y)
+      for (int x = 0; x < m->GetWidth(); ++x) {
+        const ColourRGB c = Px(m, x, y);
+        for (uint8_t b : {c.r, c.g, c.b}) h = (h ^ b) * 1099511628211ull;
+      }
+    return h;
+  };
+  const struct {
+    int32_t txInHF;
+    uint64_t sum;
+  } cases[] = {{1, 11908794189076813114ull}, {2, 474096621208695971ull}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "TX_in_HF " << c.txInHF);
+    Set("TX.TX_in_HF", c.txInHF);
+    ASSERT_TRUE(calc_TX_GenMapAA());
+    ASSERT_EQ(tx->GetWidth(), NX * c.txInHF);
+    EXPECT_EQ(fnv(tx), c.sum);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
