@@ -85,12 +85,12 @@ class CNameIndex {
       if (!slot.hash) return nullptr;
     }
   }
-  void Add(std::string_view name, uint64_t hash, CVar* var) {
+  // func: the function of var (read under the locks of the walk).
+  void Add(std::string_view name, uint64_t hash, CVar* var, CQevFunc* func) {
     // Probes of ever new names (a script asking in a loop) must not grow
     // the index without bound: it starts again.
     if (m_used >= kMaxNames) Clear();
     if ((m_used + 1) * 2 > m_slots.size()) Grow();
-    CQevFunc* func = var && var->IsType(VarID_QevFunc) ? var->As<CQevFunc>() : nullptr;
     Place(SSlot{hash, func, var, std::string(name)});
     ++m_used;
   }
@@ -150,17 +150,20 @@ enum class ELookup { found, missing, noList };
   }
   // Walks use a NUL-terminated name.
   const std::string path(name);
+  CQevFunc* func = nullptr;
   {
     std::shared_lock lock(g_registryLock);
     CSettingsTree::CLock treeLock(*tree);
     CVarList* list = RegistryListLocked();
     if (!list) return ELookup::noList;
     *var = list->Find(path.c_str());
+    // Read here: once the locks are gone the item may go too.
+    func = *var && (*var)->IsType(VarID_QevFunc) ? (*var)->As<CQevFunc>() : nullptr;
   }
   // A change during the walk may have made the answer stale for the index.
   // Names not found are indexed too: probes for optional functions
   // ("threadman.RunTiles") ask on every run.
-  if (index && g_registryChanges.load(std::memory_order_acquire) == changes) index->Add(name, hash, *var);
+  if (index && g_registryChanges.load(std::memory_order_acquire) == changes) index->Add(name, hash, *var, func);
   return *var ? ELookup::found : ELookup::missing;
 }
 
