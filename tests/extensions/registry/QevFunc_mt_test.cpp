@@ -225,17 +225,19 @@ TEST(RegistryThreads, IndexedLookupsBesideChangesUnderTheList) {
 // another thread deletes names and registers new ones: each reader's own
 // function answers on every pass, and a function registered meanwhile is
 // called once the reader has found it, on every pass after.
+// Registers Noop as prefix<i>suffix for every i below count.
+void RegisterNoops(const std::string& prefix, int count, const std::string& suffix = "") {
+  for (int i = 0; i < count; ++i) {
+    const std::string name = prefix + std::to_string(i) + suffix;
+    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
+  }
+}
+
 TEST(RegistryThreads, CallsByNameBesideDeletionsAndRegistrations) {
   CHeadlessHost fx;
   constexpr int kReaders = 3;
-  for (int r = 0; r < kReaders; ++r) {
-    const std::string name = "calc.caller" + std::to_string(r) + ".Own";
-    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
-  }
-  for (int i = 0; i < 20; ++i) {
-    const std::string name = "calc.gone.G" + std::to_string(i);
-    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
-  }
+  RegisterNoops("calc.caller", kReaders, ".Own");
+  RegisterNoops("calc.gone.G", 20);
   std::atomic<bool> stop{false};
   std::atomic<int> misses{0};
   std::latch readersStarted(kReaders);

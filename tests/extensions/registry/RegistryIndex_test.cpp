@@ -147,6 +147,13 @@ TEST(RegistryIndex, AnotherTreeHoldsNoneOfTheFormerFunctions) {
   EXPECT_EQ(CQevRegistry::GetQevFuncVar("calc.Gone"), nullptr);
 }
 
+// The messages of one pass, count times over.
+std::vector<std::string> Repeated(const std::vector<std::string>& pass, int count) {
+  std::vector<std::string> all;
+  for (int i = 0; i < count; ++i) all.insert(all.end(), pass.begin(), pass.end());
+  return all;
+}
+
 // Another tree installed while the first lives on (and the first again):
 // a call by name answers from the tree installed, and with no tree it
 // reports that the list cannot be had.
@@ -179,9 +186,7 @@ TEST(RegistryIndex, CallsByNameFollowTheTreeInstalled) {
       "CExtManager::CallQevFunc error:\r\n - function 'calc.First' is not registered",
       "CExtManager::GetQevFuncVar error:\r\n - cannot retrieve function list",
       "CExtManager::CallQevFunc error:\r\n - function 'calc.First' is not registered"};
-  std::vector<std::string> twice = pass;
-  twice.insert(twice.end(), pass.begin(), pass.end());
-  EXPECT_EQ(rec.Errors(), twice);
+  EXPECT_EQ(rec.Errors(), Repeated(pass, 2));
 }
 
 // Names that share a hash slot's neighbourhood, a length or a prefix with a
