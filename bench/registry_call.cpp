@@ -1,7 +1,9 @@
 // A call by dotted name through the function registry against a direct C++
 // call of the same function, in one run: the direct call is the baseline,
 // and the walk of the dotted path in the settings tree under the locks (the
-// lookup before the name index) is printed beside the indexed call.
+// lookup before the name index) is printed beside the indexed call. The
+// call by a literal name lets the compiler know the name's length; a name
+// made at run time adds its strlen, printed as a row of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -98,6 +100,24 @@ void BM_CallByDottedName(benchmark::State& state) {
 }
 BENCHMARK(BM_CallByDottedName);
 
+// The name as a caller with a name made at run time has it (a plug-in, a
+// script): its length and hash are not known to the compiler.
+const char* OpaqueName(const std::string& name) {
+  const char* text = name.c_str();
+  benchmark::DoNotOptimize(text);
+  return text;
+}
+
+void BM_CallByNameMadeAtRunTime(benchmark::State& state) {
+  SBenchApp& b = Bench();
+  const std::string name = kName;
+  for (auto _ : state) {
+    CQevRegistry::CallByName(OpaqueName(name), &b.args, &b.rval);
+    benchmark::DoNotOptimize(*b.rval.As<int32_t>());
+  }
+}
+BENCHMARK(BM_CallByNameMadeAtRunTime);
+
 void BM_CallLookedUpOnce(benchmark::State& state) {
   SBenchApp& b = Bench();
   CQevFunc* func = nullptr;
@@ -125,7 +145,8 @@ void PrintComparison() {
   SBenchApp& b = Bench();
   CQevFunc* func = nullptr;
   CQevRegistry::GetQevFunc(kName, &func);
-  std::vector<double> direct, handle, byName, byWalk;
+  const std::string runTimeName = kName;
+  std::vector<double> direct, handle, byName, byRunTimeName, byWalk;
   for (int round = 0; round < kRounds; ++round) {
     direct.push_back(NsPerCall([&] {
       AddInts(&b.rval, &b.args);
@@ -139,17 +160,22 @@ void PrintComparison() {
       CQevRegistry::CallByName(kName, &b.args, &b.rval);
       benchmark::DoNotOptimize(*b.rval.As<int32_t>());
     }));
+    byRunTimeName.push_back(NsPerCall([&] {
+      CQevRegistry::CallByName(OpaqueName(runTimeName), &b.args, &b.rval);
+      benchmark::DoNotOptimize(*b.rval.As<int32_t>());
+    }));
     byWalk.push_back(NsPerCall([&] {
       CallByWalk(kName, &b.args, &b.rval);
       benchmark::DoNotOptimize(*b.rval.As<int32_t>());
     }));
   }
   const double d = bench::Median(direct), h = bench::Median(handle), n = bench::Median(byName),
-               w = bench::Median(byWalk);
+               r = bench::Median(byRunTimeName), w = bench::Median(byWalk);
   std::printf("\nCall of \"%s\" among 151 functions (median of %d alternating rounds)\n", kName, kRounds);
   std::printf("direct C++ call               %8.2f ns\n", d);
   std::printf("walk of the path (before)     %8.2f ns   %.2fx the direct call\n", w, w / d);
   std::printf("CQevRegistry::CallByName      %8.2f ns   %.2fx the direct call (aim: <= 5x)\n", n, n / d);
+  std::printf("  the name made at run time   %8.2f ns   %.2fx the direct call\n", r, r / d);
   std::printf("CQevFunc* looked up once      %8.2f ns   %.2fx the direct call (aim: <= 1.5x)\n", h, h / d);
 }
 

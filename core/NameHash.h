@@ -57,7 +57,10 @@ inline uint64_t Mix(uint64_t a, uint64_t b) noexcept {
   if (y.size() != n) return false;
   const char* a = x.data();
   const char* b = y.data();
+  // Up to sixteen bytes (most names): two words, overlapping.
+  if (n >= 8 && n <= 16) return Load8(a) == Load8(b) && Load8(a + n - 8) == Load8(b + n - 8);
   if (n < 8) {
+    if (n >= 4) return Load4(a) == Load4(b) && Load4(a + n - 4) == Load4(b + n - 4);
     for (size_t i = 0; i < n; ++i)
       if (a[i] != b[i]) return false;
     return true;

@@ -128,7 +128,7 @@ bool CQevFunc::CreateFor(QevFuncProc entry, const char* funcName, VarTypeID retu
   const char* name = funcName ? funcName : "";
   if (!entry) {
     ReportErrorF("CQevFunc::Create error:\r\n - Invalid function pointer for '%s'", name);
-    m_entry.store(nullptr);
+    SetEntry(nullptr);
     m_funcName = name;  // so that a later call can say which function is missing
     return false;
   }
@@ -158,7 +158,7 @@ bool CQevFunc::CreateFor(QevFuncProc entry, const char* funcName, VarTypeID retu
   if (m_owner != owner) m_owner = owner;
   if (m_pluginName != pluginName) m_pluginName = pluginName;
   m_boundGeneration = owner ? owner->GetGeneration() : 0;
-  m_entry.store(entry);
+  SetEntry(entry);
   return true;
 }
 
@@ -182,7 +182,7 @@ bool CQevFunc::LoadFromDLL(CVar* dllVar, const char* exportName, VarTypeID retur
     ReportErrorF("CQevFunc::LoadFromDLL error:\r\n - Failed to load function '%s' from plugin '%s'", name,
                  plugin.c_str());
     // Named, so that a call says which function of which plug-in is missing.
-    m_entry.store(nullptr);
+    SetEntry(nullptr);
     m_funcName = name;
     m_pluginName = plugin;
     m_owner = library->GetOwner();

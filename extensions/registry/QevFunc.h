@@ -60,7 +60,7 @@ class CQevFunc {
   bool LoadFromDLL(CVar* dllVar, const char* exportName, VarTypeID returnType, const CVarList* proto);
   // The plug-in is unloading: the entry points into a library about to
   // close. Calls report that the function is not loaded.
-  void Unbind() { m_entry.store(nullptr); }
+  void Unbind() { SetEntry(nullptr); }
   // Whether a registration by this plug-in may bind this function again: it
   // is the plug-in's own and was cut at an earlier load.
   bool IsCutFrom(const CQevOwner* owner) const;
@@ -71,8 +71,9 @@ class CQevFunc {
   // result variables to re-create take the full path.
   bool CallFunction(CVar* hArgs, CVar* hRval = nullptr) {
     CVar* rval = hRval ? hRval : &m_rval;
-    const QevFuncProc entry = m_entry.load(std::memory_order_acquire);
-    if (m_owner || !entry || rval->GetType() != m_returnType) return CallChecked(hArgs, rval);
+    const QevFuncProc entry = m_hostEntry.load(std::memory_order_acquire);
+    if (!entry || rval->GetType() != m_returnType) [[unlikely]]
+      return CallChecked(hArgs, rval);
     return Invoke(entry, hArgs, rval);
   }
   // Starts the call on a worker thread at a thread priority in the classic
@@ -96,6 +97,11 @@ class CQevFunc {
 
  private:
   bool CallChecked(CVar* hArgs, CVar* rval);
+  // The entry, and the host entry beside it (set after m_owner).
+  void SetEntry(QevFuncProc entry) {
+    m_entry.store(entry);
+    m_hostEntry.store(m_owner ? nullptr : entry);
+  }
   // The call itself: an exception asks the user, a false result is logged.
   bool Invoke(QevFuncProc entry, CVar* hArgs, CVar* rval) {
     bool ok;
@@ -124,6 +130,9 @@ class CQevFunc {
   int m_boundGeneration = 0;  // the owner's load that bound the entry
   // Written by registration and by the unloader, read by calls on any thread.
   std::atomic<QevFuncProc> m_entry{nullptr};
+  // The entry of a loaded host function, null for anything else: the inline
+  // call's one test for "no plug-in to count into, and something to call".
+  std::atomic<QevFuncProc> m_hostEntry{nullptr};
 };
 
 VORN_VARTYPEOF(CQevFunc, VarID_QevFunc);

@@ -34,11 +34,11 @@ CVarList* RegistryListLocked() {
   return list;
 }
 
-// The index from full dotted name to the registry's variable: one per
-// thread, so that a lookup reads it without a lock and without sharing a
-// cache line. It holds what walks found (or did not find) while the change
-// count and the tree stayed the same; any change empties it. Open
-// addressing over a power-of-two table, at most half full.
+// The index from full dotted name to the registry's variable and its
+// function: one per thread, so that a lookup reads it without a lock and
+// without sharing a cache line. It holds what walks found (or did not find)
+// while the change count and the tree stayed the same; any change empties
+// it. Open addressing over a power-of-two table, at most half full.
 // A thread's index goes with the thread's other thread-locals; lookups made
 // after that (from a later thread-local's destructor, or from static
 // destructors at the main thread's exit) walk without it.
@@ -47,118 +47,149 @@ class CNameIndex;
 // The thread's index once a walk made it: a plain pointer, so that the
 // lookup reads it without the guard of a thread-local object.
 thread_local CNameIndex* t_indexMade = nullptr;
+
+// The hash of a name in the index; never 0, which marks an empty slot.
+[[gnu::always_inline]] inline uint64_t IndexHash(std::string_view name) { return HashName(name) | (uint64_t(1) << 63); }
+
 class CNameIndex {
  public:
+  // A slot a cache line: a hit reads one line of the table (and the name's
+  // own text when it is too long to lie in the slot).
+  struct alignas(64) SSlot {
+    uint64_t hash = 0;         // 0: empty
+    CQevFunc* func = nullptr;  // the function; null when var is none or not one
+    CVar* var = nullptr;       // the item at the name, whatever its type; null: none
+    std::string name;
+  };
+
   ~CNameIndex() {
     t_indexGone = true;
     t_indexMade = nullptr;
   }
+  // The count and the tree the entries hold for.
   uint64_t changes = ~uint64_t(0);
+  const CSettingsTree* tree = nullptr;
   uint64_t treeSerial = 0;
 
   void Clear() {
     m_slots.clear();
+    m_table = &kNoSlot;
+    m_mask = 0;
     m_used = 0;
   }
-  // Whether the name is indexed; *var its variable (null: not registered).
-  bool Find(std::string_view name, uint64_t hash, CVar** var) const {
-    if (m_slots.empty()) return false;
+  // The slot of an indexed name; null when it is not indexed.
+  [[gnu::always_inline]] const SSlot* Find(std::string_view name, uint64_t hash) const {
     for (size_t s = hash & m_mask;; s = (s + 1) & m_mask) {
-      const SSlot& slot = m_slots[s];
-      if (!slot.used) return false;
-      if (slot.hash == hash && SameName(slot.name, name)) {
-        *var = slot.var;
-        return true;
-      }
+      const SSlot& slot = m_table[s];
+      if (slot.hash == hash && SameName(slot.name, name)) return &slot;
+      if (!slot.hash) return nullptr;
     }
   }
-  void Add(std::string_view name, uint64_t hash, CVar* var) {
+  // func: the function of var (read under the locks of the walk).
+  void Add(std::string_view name, uint64_t hash, CVar* var, CQevFunc* func) {
     // Probes of ever new names (a script asking in a loop) must not grow
     // the index without bound: it starts again.
     if (m_used >= kMaxNames) Clear();
     if ((m_used + 1) * 2 > m_slots.size()) Grow();
-    Place(SSlot{hash, var, std::string(name), true});
+    Place(SSlot{hash, func, var, std::string(name)});
     ++m_used;
   }
 
  private:
   static constexpr size_t kMaxNames = 1 << 16;
-  // A slot a cache line: a lookup reads one line of the table.
-  struct alignas(64) SSlot {
-    uint64_t hash = 0;
-    CVar* var = nullptr;
-    std::string name;
-    bool used = false;
-  };
+  // The table of an empty index: one empty slot, so that a lookup needs no
+  // test for emptiness.
+  static const SSlot kNoSlot;
   void Place(SSlot&& item) {
     size_t s = item.hash & m_mask;
-    while (m_slots[s].used) s = (s + 1) & m_mask;
+    while (m_slots[s].hash) s = (s + 1) & m_mask;
     m_slots[s] = std::move(item);
   }
   void Grow() {
     std::vector<SSlot> old;
     old.swap(m_slots);
     m_slots.resize(old.empty() ? 64 : old.size() * 2);
+    m_table = m_slots.data();
     m_mask = m_slots.size() - 1;
     for (SSlot& item : old)
-      if (item.used) Place(std::move(item));
+      if (item.hash) Place(std::move(item));
   }
-  std::vector<SSlot> m_slots;
+  const SSlot* m_table = &kNoSlot;
   size_t m_mask = 0;
+  std::vector<SSlot> m_slots;
   size_t m_used = 0;
 };
+const CNameIndex::SSlot CNameIndex::kNoSlot{};
 thread_local CNameIndex t_index;
+
+// The thread's index entry of a name, when the index still holds for the
+// registry's state: one load of the change count, one of the tree. Null:
+// the name is to be walked. A tree that ends takes its function list with
+// it, which counts as a change, so a later tree at the same address is
+// never taken for the former one.
+[[gnu::always_inline]] inline const CNameIndex::SSlot* IndexedSlot(std::string_view name, uint64_t hash) {
+  const CNameIndex* index = t_indexMade;
+  if (!index || index->changes != g_registryChanges.load(std::memory_order_acquire) || index->tree != GetSettingsTree())
+    return nullptr;
+  return index->Find(name, hash);
+}
 
 enum class ELookup { found, missing, noList };
 
 // The walk of the path for a name not indexed yet, under the locks; the
 // answer goes into the thread's index when nothing changed meanwhile.
-[[gnu::noinline]] ELookup WalkRegistryItem(std::string_view name, uint64_t hash, uint64_t changes, CSettingsTree* tree,
-                                           CVar** var) {
+[[gnu::noinline]] ELookup WalkRegistryItem(std::string_view name, uint64_t hash, CSettingsTree* tree, CVar** var) {
+  const uint64_t changes = g_registryChanges.load(std::memory_order_acquire);
   CNameIndex* index = t_indexGone ? nullptr : &t_index;
   t_indexMade = index;
-  if (index && (index->changes != changes || index->treeSerial != tree->GetSerial())) {
+  if (index && (index->changes != changes || index->tree != tree || index->treeSerial != tree->GetSerial())) {
     index->Clear();
     index->changes = changes;
+    index->tree = tree;
     index->treeSerial = tree->GetSerial();
   }
   // Walks use a NUL-terminated name.
   const std::string path(name);
+  CQevFunc* func = nullptr;
   {
     std::shared_lock lock(g_registryLock);
     CSettingsTree::CLock treeLock(*tree);
     CVarList* list = RegistryListLocked();
     if (!list) return ELookup::noList;
     *var = list->Find(path.c_str());
+    // Read here: once the locks are gone the item may go too.
+    func = *var && (*var)->IsType(VarID_QevFunc) ? (*var)->As<CQevFunc>() : nullptr;
   }
   // A change during the walk may have made the answer stale for the index.
   // Names not found are indexed too: probes for optional functions
   // ("threadman.RunTiles") ask on every run.
-  if (index && g_registryChanges.load(std::memory_order_acquire) == changes) index->Add(name, hash, *var);
+  if (index && g_registryChanges.load(std::memory_order_acquire) == changes) index->Add(name, hash, *var, func);
   return *var ? ELookup::found : ELookup::missing;
 }
 
 // The item at the full name (whatever its type). noList: the registry list
-// could not be had (no tree).
-ELookup FindRegistryItem(std::string_view name, CVar** var) {
+// could not be had (no tree). hash: IndexHash(name).
+ELookup FindRegistryItem(std::string_view name, uint64_t hash, CVar** var) {
   *var = nullptr;
   CSettingsTree* tree = GetSettingsTree();
   if (!tree) return ELookup::noList;
-  const uint64_t changes = g_registryChanges.load(std::memory_order_acquire);
-  const uint64_t hash = HashName(name);
-  if (const CNameIndex* index = t_indexMade;
-      index && index->changes == changes && index->treeSerial == tree->GetSerial() && index->Find(name, hash, var))
+  if (const CNameIndex::SSlot* slot = IndexedSlot(name, hash)) {
+    *var = slot->var;
     return *var ? ELookup::found : ELookup::missing;
-  return WalkRegistryItem(name, hash, changes, tree, var);
+  }
+  return WalkRegistryItem(name, hash, tree, var);
 }
 
-CVar* FindQevFuncVar(const char* fullName) {
-  if (!fullName || !*fullName) {
+// A name as a view; a null one is empty.
+std::string_view NameOf(const char* fullName) { return fullName ? std::string_view(fullName) : std::string_view(); }
+
+CVar* FindQevFuncVar(std::string_view name, uint64_t hash) {
+  if (name.empty()) {
     ReportError("CExtManager::GetQevFuncVar error:\r\n - invalid function name");
     return nullptr;
   }
   CVar* var = nullptr;
-  const ELookup found = FindRegistryItem(fullName, &var);
+  const ELookup found = FindRegistryItem(name, hash, &var);
   if (found == ELookup::noList) {
     ReportError("CExtManager::GetQevFuncVar error:\r\n - cannot retrieve function list");
     return nullptr;
@@ -169,6 +200,23 @@ CVar* FindQevFuncVar(const char* fullName) {
     return nullptr;
   }
   return var;
+}
+CVar* FindQevFuncVar(const char* fullName) {
+  const std::string_view name = NameOf(fullName);
+  return FindQevFuncVar(name, IndexHash(name));
+}
+
+// GetQevFunc for a name whose hash is known.
+bool GetQevFuncHashed(std::string_view name, uint64_t hash, CQevFunc** ppFunc) {
+  *ppFunc = nullptr;
+  CVar* var = FindQevFuncVar(name, hash);
+  if (!var) return false;
+  *ppFunc = var->As<CQevFunc>();
+  if (!*ppFunc) {
+    ReportError("CExtManager::GetQevFunc error:\r\n -  call to GetData2 failed");
+    return false;
+  }
+  return true;
 }
 
 // Cuts the functions of one plug-in in a list and its nested lists.
@@ -211,7 +259,8 @@ bool CQevRegistry::GetQevFuncList(CVarList** ppList) {
 bool CQevRegistry::QevFuncExists(const char* fullName) {
   if (!fullName || !*fullName) return false;
   CVar* var = nullptr;
-  if (FindRegistryItem(fullName, &var) == ELookup::noList) {
+  const std::string_view name(fullName);
+  if (FindRegistryItem(name, IndexHash(name), &var) == ELookup::noList) {
     ReportError("CExtManager::GetQevFuncVar error:\r\n - cannot get function list");
     return false;
   }
@@ -222,15 +271,8 @@ CVar* CQevRegistry::GetQevFuncVar(const char* fullName) { return FindQevFuncVar(
 
 bool CQevRegistry::GetQevFunc(const char* fullName, CQevFunc** ppFunc) {
   if (!ppFunc) return false;
-  *ppFunc = nullptr;
-  CVar* var = FindQevFuncVar(fullName);
-  if (!var) return false;
-  *ppFunc = var->As<CQevFunc>();
-  if (!*ppFunc) {
-    ReportError("CExtManager::GetQevFunc error:\r\n -  call to GetData2 failed");
-    return false;
-  }
-  return true;
+  const std::string_view name = NameOf(fullName);
+  return GetQevFuncHashed(name, IndexHash(name), ppFunc);
 }
 
 CVar* CQevRegistry::LoadQevFuncLocal(QevFuncProc entry, const char* fullName, VarTypeID returnType, const CVar* proto) {
@@ -316,9 +358,16 @@ CVar* CQevRegistry::LoadQevFuncEx(CVar* hID, const char* fullName, const char* e
   return var;
 }
 
-bool CQevRegistry::CallByName(const char* fullName, CVar* hArgs, CVar* hRval) {
+CQevRegistry::SIndexed CQevRegistry::FindIndexed(std::string_view name) noexcept {
+  const uint64_t hash = IndexHash(name);
+  const CNameIndex::SSlot* slot = IndexedSlot(name, hash);
+  return {slot ? slot->func : nullptr, hash};
+}
+
+bool CQevRegistry::CallByNameWalked(const char* fullName, std::string_view name, uint64_t hash, CVar* hArgs,
+                                    CVar* hRval) {
   CQevFunc* func = nullptr;
-  if (!GetQevFunc(fullName, &func) || !func) {
+  if (!GetQevFuncHashed(name, hash, &func) || !func) {
     ReportErrorF("CExtManager::CallQevFunc error:\r\n - function '%s' is not registered", fullName ? fullName : "");
     return false;
   }

@@ -5,12 +5,13 @@
 // every component but the last is a nested list.
 //
 // Lookups by full name go through an index (one per thread) from the name
-// to its variable: no lock, no walk of the path and no heap allocation once a
-// name has been found. The index is emptied whenever anything under the list
-// changes (registration, var.Delete, var.Rename, DeleteAppVar, patch files:
-// the list counts its changes, CVarList::SetChangeCounter) and when the
-// settings tree is another one. A caller that calls one function often
-// looks it up once and keeps the CQevFunc*.
+// to its variable and function: no lock, no walk of the path and no heap
+// allocation once a name has been found. The index is emptied whenever
+// anything under the list changes (registration, var.Delete, var.Rename,
+// DeleteAppVar, patch files: the list counts its changes,
+// CVarList::SetChangeCounter) and when the settings tree is another one. A
+// caller that calls one function often looks it up once and keeps the
+// CQevFunc*.
 //
 // Thread safety: registrations and the first walk of a name take the
 // registry lock (shared for walks); an indexed lookup and a call run
@@ -19,10 +20,12 @@
 //
 // The extension manager offers these operations under its own name; their
 // messages are the manager's.
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/Var.h"
@@ -54,8 +57,27 @@ class CQevRegistry {
   // was unloaded: that one is bound again, silently.
   static CVar* LoadQevFuncEx(CVar* hID, const char* fullName, const char* exportName, VarTypeID returnType,
                              const CVar* proto);
-  // Looks the name up and calls it; an unknown name is reported.
-  static bool CallByName(const char* fullName, CVar* hArgs, CVar* hRval = nullptr);
+  // Looks the name up and calls it; an unknown name is reported. A name in
+  // the thread's index is called from here: one probe, hashed once, and
+  // the function's own inline call.
+  static bool CallByName(const char* fullName, CVar* hArgs, CVar* hRval = nullptr) {
+    const std::string_view name = fullName ? std::string_view(fullName) : std::string_view();
+    const SIndexed hit = FindIndexed(name);
+    if (hit.func) [[likely]]
+      return hit.func->CallFunction(hArgs, hRval);
+    return CallByNameWalked(fullName, name, hit.hash, hArgs, hRval);
+  }
+
+ private:
+  // The function of a name in the thread's index (null: not there, or not
+  // a function), and the name's hash for the walk.
+  struct SIndexed {
+    CQevFunc* func;
+    uint64_t hash;
+  };
+  static SIndexed FindIndexed(std::string_view name) noexcept;
+  // CallByName past the index: walked, or reported.
+  static bool CallByNameWalked(const char* fullName, std::string_view name, uint64_t hash, CVar* hArgs, CVar* hRval);
 };
 
 // One argument of a prototype: its type and name.

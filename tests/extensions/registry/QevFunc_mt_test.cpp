@@ -221,5 +221,59 @@ TEST(RegistryThreads, IndexedLookupsBesideChangesUnderTheList) {
   EXPECT_TRUE(CQevRegistry::QevFuncExists("calc.added.A49"));
 }
 
+// Calls by name on several threads, through their own indexes, while
+// another thread deletes names and registers new ones: each reader's own
+// function answers on every pass, and a function registered meanwhile is
+// called once the reader has found it, on every pass after.
+// Registers Noop as prefix<i>suffix for every i below count.
+void RegisterNoops(const std::string& prefix, int count, const std::string& suffix = "") {
+  for (int i = 0; i < count; ++i) {
+    const std::string name = prefix + std::to_string(i) + suffix;
+    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
+  }
+}
+
+TEST(RegistryThreads, CallsByNameBesideDeletionsAndRegistrations) {
+  CHeadlessHost fx;
+  constexpr int kReaders = 3;
+  RegisterNoops("calc.caller", kReaders, ".Own");
+  RegisterNoops("calc.gone.G", 20);
+  std::atomic<bool> stop{false};
+  std::atomic<int> misses{0};
+  std::latch readersStarted(kReaders);
+  std::latch lateCalled(kReaders);
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&, r] {
+      const std::string mine = "calc.caller" + std::to_string(r) + ".Own";
+      CVar rval;
+      rval.Create(VarID_bool, "r");
+      bool first = true, lateSeen = false;
+      while (!stop) {
+        if (!CQevRegistry::CallByName(mine.c_str(), nullptr, &rval)) ++misses;
+        if (lateSeen || CQevRegistry::QevFuncExists("calc.late.Added")) {
+          if (!CQevRegistry::CallByName("calc.late.Added", nullptr, &rval)) ++misses;
+          if (!lateSeen) lateCalled.count_down();
+          lateSeen = true;
+        }
+        if (first) readersStarted.count_down();
+        first = false;
+      }
+    });
+  }
+  readersStarted.wait();
+  CSettingsTree& tree = *GetSettingsTree();
+  for (int i = 0; i < 20; ++i) {
+    tree.DeleteAppVar(("Extensions.Functions.Fennmark.calc.gone.G" + std::to_string(i)).c_str());
+    const std::string added = "calc.late.L" + std::to_string(i);
+    EXPECT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, added.c_str(), VarID_bool, nullptr), nullptr);
+  }
+  EXPECT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, "calc.late.Added", VarID_bool, nullptr), nullptr);
+  lateCalled.wait();
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(misses.load(), 0);
+}
+
 }  // namespace
 }  // namespace vorn

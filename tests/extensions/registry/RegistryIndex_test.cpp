@@ -71,6 +71,27 @@ TEST_P(RegistryIndexTest, LookupsFollowEveryChangeUnderTheList) {
   ExpectLookupsAsWalks();  // and again from the index
 }
 
+// A call by name follows the change as a walk would: it calls the function
+// now at the name (never one deleted, renamed away or re-typed) and fails
+// with a message where nothing callable is there.
+TEST_P(RegistryIndexTest, CallsByNameFollowEveryChangeUnderTheList) {
+  CVar rval;
+  rval.Create(VarID_bool, "r");
+  for (const std::string& name : kNames) CQevRegistry::CallByName(name.c_str(), nullptr, &rval);  // indexed
+  CReportRecorder rec;
+  GetParam().change();
+  for (int pass = 0; pass < 2; ++pass)  // walked, then from the index
+    for (const std::string& name : kNames) {
+      SCOPED_TRACE(name);
+      CVar* walked = Walked(name);
+      CQevFunc* func = walked ? walked->As<CQevFunc>() : nullptr;
+      const bool callable = func && func->IsLoaded();
+      const size_t reported = rec.Errors().size();
+      EXPECT_EQ(CQevRegistry::CallByName(name.c_str(), nullptr, &rval), callable);
+      EXPECT_EQ(rec.Errors().size() > reported, !callable);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, RegistryIndexTest,
     ::testing::Values(SChangeCase{"VarDelete", [] { DeleteItem("calc.HF.Add"); }},
@@ -124,6 +145,75 @@ TEST(RegistryIndex, AnotherTreeHoldsNoneOfTheFormerFunctions) {
   CHeadlessHost second;
   EXPECT_FALSE(CQevRegistry::QevFuncExists("calc.Gone"));
   EXPECT_EQ(CQevRegistry::GetQevFuncVar("calc.Gone"), nullptr);
+}
+
+// The messages of one pass, count times over.
+std::vector<std::string> Repeated(const std::vector<std::string>& pass, int count) {
+  std::vector<std::string> all;
+  for (int i = 0; i < count; ++i) all.insert(all.end(), pass.begin(), pass.end());
+  return all;
+}
+
+// Another tree installed while the first lives on (and the first again):
+// a call by name answers from the tree installed, and with no tree it
+// reports that the list cannot be had.
+int g_treeCalls = 0;
+bool CountTreeCall(CVar*, CVar*) {
+  ++g_treeCalls;
+  return true;
+}
+
+TEST(RegistryIndex, CallsByNameFollowTheTreeInstalled) {
+  CHeadlessHost fx;
+  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&CountTreeCall, "calc.First", VarID_bool, nullptr), nullptr);
+  CSettingsTree other(fx.Settings().GetProgramDir(), fx.Settings().GetUserDir());
+  CVar rval;
+  rval.Create(VarID_bool, "r");
+  g_treeCalls = 0;
+  CReportRecorder rec;
+  for (int pass = 0; pass < 2; ++pass) {
+    SetSettingsTree(&fx.Settings());
+    EXPECT_TRUE(CQevRegistry::CallByName("calc.First", nullptr, &rval));
+    EXPECT_TRUE(CQevRegistry::CallByName("calc.First", nullptr, &rval));
+    SetSettingsTree(&other);
+    EXPECT_FALSE(CQevRegistry::CallByName("calc.First", nullptr, &rval));
+    SetSettingsTree(nullptr);
+    EXPECT_FALSE(CQevRegistry::CallByName("calc.First", nullptr, &rval));
+  }
+  SetSettingsTree(&fx.Settings());
+  EXPECT_EQ(g_treeCalls, 4);
+  const std::vector<std::string> pass = {
+      "CExtManager::CallQevFunc error:\r\n - function 'calc.First' is not registered",
+      "CExtManager::GetQevFuncVar error:\r\n - cannot retrieve function list",
+      "CExtManager::CallQevFunc error:\r\n - function 'calc.First' is not registered"};
+  EXPECT_EQ(rec.Errors(), Repeated(pass, 2));
+}
+
+// Names that share a hash slot's neighbourhood, a length or a prefix with a
+// registered one are other names to a call: only the exact name calls.
+TEST(RegistryIndex, CallsByNameTakeOnlyTheExactName) {
+  CHeadlessHost fx;
+  CVar rval;
+  rval.Create(VarID_bool, "r");
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) {
+    names.push_back("f" + std::to_string(i % 5) + "." + std::string(size_t(i % 37), 'x') + std::to_string(i));
+    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&CountTreeCall, names.back().c_str(), VarID_bool, nullptr), nullptr);
+  }
+  CReportRecorder rec;
+  g_treeCalls = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(CQevRegistry::CallByName(name.c_str(), nullptr, &rval));
+      std::string longer = name + "x", shorter = name.substr(0, name.size() - 1), other = name;
+      other[other.size() / 2] ^= 1;
+      for (const std::string* near : {&longer, &shorter, &other})
+        EXPECT_FALSE(CQevRegistry::CallByName(near->c_str(), nullptr, &rval)) << *near;
+    }
+  EXPECT_EQ(g_treeCalls, 400);
+  EXPECT_FALSE(CQevRegistry::CallByName(nullptr, nullptr, &rval));
+  EXPECT_FALSE(CQevRegistry::CallByName("", nullptr, &rval));
 }
 
 // A thread-local made before the thread's first lookup goes after the
