@@ -34,6 +34,10 @@ constexpr int64_t kMaxFlatPixels = 67108864;  // 8192 x 8192
 constexpr int32_t kThrottleCopy = 32768;
 constexpr int32_t kThrottlePoint = 4096;
 
+using v4f = float __attribute__((vector_size(16)));
+using v4d = double __attribute__((vector_size(32)));
+using v4i = int32_t __attribute__((vector_size(16)));
+
 // ---- Roughness: mxDM_GetR_at on a copy of the design map's Frac bytes ----
 
 class CRoughness {
@@ -86,6 +90,53 @@ class CRoughness {
     const uint8_t lower = row.lower[px];
     const int low = hasR ? int((1 - fx) * lower + fx * row.lower[px1]) : lower;
     return int((1 - row.fy) * upper + row.fy * low);
+  }
+  // At for the first of count points step apart from heightfield column x,
+  // into out, as long as they interpolate inside the design map (the rest
+  // lie at its right edge): blocks of four points, each lane doing At's
+  // operations in At's order. Gives the number of points done.
+  int PlainValues(const SRow& row, int x, int step, int count, int* out) const {
+    int px = x / m_c, rem = x % m_c, k = 0;
+    auto advance = [&] {
+      rem += step;
+      while (rem >= m_c) {
+        rem -= m_c;
+        ++px;
+      }
+    };
+    if (row.upper && row.lower) {
+      for (; k + 4 <= count; k += 4) {
+        int i0[4], i1[4];
+        v4f fx;
+        bool plain = true;
+        for (int l = 0; l < 4; ++l) {
+          int p = px;
+          if (m_wrap)
+            p %= m_w;
+          else
+            plain = plain && p + 1 < m_w;
+          i0[l] = p;
+          i1[l] = p + 1 < m_w ? p + 1 : 0;
+          fx[l] = m_fracOf[size_t(rem)];
+          advance();
+        }
+        if (!plain) break;  // the design map's right edge
+        const v4f a = {float(row.upper[i0[0]]), float(row.upper[i0[1]]), float(row.upper[i0[2]]),
+                       float(row.upper[i0[3]])};
+        const v4f b = {float(row.upper[i1[0]]), float(row.upper[i1[1]]), float(row.upper[i1[2]]),
+                       float(row.upper[i1[3]])};
+        const v4f c = {float(row.lower[i0[0]]), float(row.lower[i0[1]]), float(row.lower[i0[2]]),
+                       float(row.lower[i0[3]])};
+        const v4f d = {float(row.lower[i1[0]]), float(row.lower[i1[1]]), float(row.lower[i1[2]]),
+                       float(row.lower[i1[3]])};
+        const v4f gx = 1.0f - fx;
+        const v4f upper = __builtin_convertvector(__builtin_convertvector(gx * a + fx * b, v4i), v4f);
+        const v4f lower = __builtin_convertvector(__builtin_convertvector(gx * c + fx * d, v4i), v4f);
+        const v4i r = __builtin_convertvector((1 - row.fy) * upper + row.fy * lower, v4i);
+        std::memcpy(out + k, &r, sizeof r);
+      }
+    }
+    return k;
   }
 
  private:
@@ -189,8 +240,6 @@ inline bool Estimate(const SField& f, int x, int y, const int (&dx)[4], const in
 // scalar order): the near samples v and far samples w in the estimate's
 // direction order. All eight samples: the divisions by 2 and 4 are exact
 // products.
-using v4f = float __attribute__((vector_size(16)));
-using v4d = double __attribute__((vector_size(32)));
 
 inline v4f Third(v4f x) { return __builtin_convertvector(__builtin_convertvector(x, v4d) * (1.0 / 3.0), v4f); }
 
@@ -339,19 +388,14 @@ bool RunTurnOf(const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1
       checked(n);
     }
     // The roughness values, with their warnings in point order.
-    int px = xStart / c, rem = xStart % c;
-    for (int k = 0, x = xStart; k < points; ++k, x += lv.S) {
-      int r = ts.rough.At(row, px, ts.rough.FracOf(rem), x, y);
+    const int plain = ts.rough.PlainValues(row, xStart, lv.S, points, rs);
+    for (int k = plain, x = xStart + plain * lv.S; k < points; ++k, x += lv.S) {
+      int r = ts.rough.At(row, x / c, ts.rough.FracOf(x % c), x, y);
       if (r < 0) {
         ReportError(diamond ? ts.warnDiamond : ts.warnSquare);
         r = 0;
       }
       rs[k] = r;
-      rem += lv.S;
-      while (rem >= c) {
-        rem -= c;
-        ++px;
-      }
     }
     float v = *last;
     if (points > 0) {
