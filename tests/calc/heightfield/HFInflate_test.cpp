@@ -32,6 +32,15 @@ class InflateTest : public HFFeatureTest {
     InitDM(
         dm, w, h, [frac](int, int, DMpxl& p) { p.Frac = frac; }, wrap);
   }
+  // hf inflated flat, or as a mosaic into dest (tiles of tile, in folder
+  // dir); the inflated map, null when the call failed.
+  CMapWrap* InflateEither(CMapWrap& hf, CMapWrap& dest, CMapWrap& dm, bool mosaic, const char* dir, int tile,
+                          int levels, float factor) {
+    if (!mosaic) return calc_HF_Inflate(&hf, &dm, levels, factor) ? &hf : nullptr;
+    const std::string master = Dir(dir) + "/m.mmf";
+    return calc_HF_InflateMosaic(&hf, &dest, master.c_str(), "Pin", tile, nullptr, &dm, levels, factor) ? &dest
+                                                                                                        : nullptr;
+  }
   // A mosaic heightfield of the "hfz" format in a folder of its own.
   void InitMosaicHF(CMapWrap& m, int w, int h, int tile, const char* name, bool wrap = false) {
     const std::string master = Dir(name) + "/" + name + ".mmf";
@@ -235,14 +244,8 @@ TEST_F(InflateTest, LargeNoisyInflationKeepsItsAltitudes) {
     InitDM(
         dm, 20, 12, [](int x, int y, DMpxl& p) { p.Frac = uint8_t(x * 13 + y * 29); }, row.wrap);
     SeedRand(4242);
-    CMapWrap* out = &hf;
-    if (row.mosaic) {
-      const std::string master = Dir(row.wrap ? "pin_w" : "pin") + "/p.mmf";
-      ASSERT_TRUE(calc_HF_InflateMosaic(&hf, &dest, master.c_str(), "Pin", 64, nullptr, &dm, 3, 1.5f));
-      out = &dest;
-    } else {
-      ASSERT_TRUE(calc_HF_Inflate(&hf, &dm, 3, 1.5f));
-    }
+    CMapWrap* out = InflateEither(hf, dest, dm, row.mosaic, row.wrap ? "pin_w" : "pin", 64, 3, 1.5f);
+    ASSERT_TRUE(out);
     ASSERT_EQ(out->GetWidth(), 320);
     const uint64_t hash = AltitudeHash(Pixels(*out));
     EXPECT_EQ(hash, row.hash) << std::hex << hash;
@@ -270,15 +273,9 @@ TEST_F(InflateTest, UnevenDesignMapKeepsItsAltitudesAndWarnings) {
     InitDM(
         dm, 6, 5, [](int x, int y, DMpxl& p) { p.Frac = uint8_t(60 + x * 31 + y * 17); }, row.wrap);
     SeedRand(99);
-    CMapWrap* out = &hf;
     CReportCapture rep;
-    if (row.mosaic) {
-      const std::string master = Dir(row.wrap ? "uneven_w" : "uneven") + "/u.mmf";
-      ASSERT_TRUE(calc_HF_InflateMosaic(&hf, &dest, master.c_str(), "Uneven", 16, nullptr, &dm, 2, 2.0f));
-      out = &dest;
-    } else {
-      ASSERT_TRUE(calc_HF_Inflate(&hf, &dm, 2, 2.0f));
-    }
+    CMapWrap* out = InflateEither(hf, dest, dm, row.mosaic, row.wrap ? "uneven_w" : "uneven", 16, 2, 2.0f);
+    ASSERT_TRUE(out);
     ASSERT_EQ(out->GetWidth(), 52);
     ASSERT_EQ(out->GetHeight(), 44);
     const uint64_t hash = AltitudeHash(Pixels(*out));
