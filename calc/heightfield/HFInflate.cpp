@@ -155,7 +155,7 @@ class CRoughRows {
       for (int k = 0; k < count; ++k) out[k] = int(at[ptrdiff_t(k) * step]);
       return count;
     }
-    const float* below = Row(m_rough.RowIndex(row.lower), n) + (x - m_x0);
+    const float* below = Row(m_rough.RowIndex(row.lower), n, upper) + (x - m_x0);
     const float fy = row.fy, gy = 1 - row.fy;
     for (int k = 0; k < count; ++k) out[k] = int(gy * at[ptrdiff_t(k) * step] + fy * below[ptrdiff_t(k) * step]);
     return count;
@@ -166,12 +166,13 @@ class CRoughRows {
     int py = -1, n = 0;
     std::vector<float> values;
   };
-  const float* Row(int py, int& n) {
+  // The row of py, made in place of the older one unless that is keep.
+  const float* Row(int py, int& n, const float* keep = nullptr) {
     SRowCache* use = nullptr;
     for (SRowCache& r : m_cache)
       if (r.py == py) use = &r;
     if (!use) {
-      // The older of the two goes: rows come in order.
+      if (m_cache[m_next].values.data() == keep) m_next ^= 1;
       use = &m_cache[m_next];
       m_next ^= 1;
       use->py = py;
