@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "maps/MosaicMap.h"
+
 namespace vorn {
 
 STileGrid TileGridOf(CMapWrap& map) {
@@ -50,12 +52,40 @@ bool CCellWindow::Store(CMapWrap& map) const {
 
 CFloatPoints::CFloatPoints(CMapWrap& map, const CMapBusyFlag* busy, bool write)
     : m_map(map), m_w(map.GetWidth()), m_h(map.GetHeight()), m_wrap(map.GetWrapFlag()), m_write(write) {
-  if (!busy || busy->GetMap() != &map || map.GetMosaicFlag()) return;
+  if (!busy || busy->GetMap() != &map) return;
+  if (map.GetMosaicFlag()) {
+    // Reads from a tile in hand: pixels of floats in square tiles.
+    CMosaicMap* mosaic = nullptr;
+    if (map.GetPixelSize() == int(sizeof(float)) && map.GetMosaicMap(&mosaic) && map.GetMosaicTileSize() > 0)
+      m_mosaic = mosaic;
+    return;
+  }
   if (write) {
     if (auto v = map.FlatPixels<float>(*busy)) m_data = v.data;
   } else if (auto v = map.FlatPixels<const float>(*busy)) {
     m_data = const_cast<float*>(v.data);  // read only: Set and Add go through the map
   }
+}
+
+CFloatPoints::~CFloatPoints() { ReleaseTile(); }
+
+bool CFloatPoints::HoldTileOf(int x, int y) {
+  ReleaseTile();
+  const int side = m_map.GetMosaicTileSize(), tx = x / side, ty = y / side;
+  const uint8_t* base = m_mosaic->HoldTile(tx, ty, false);
+  if (!base) return false;
+  m_tile = reinterpret_cast<const float*>(base);
+  m_side = side;
+  m_tileX = tx * side;
+  m_tileY = ty * side;
+  return true;
+}
+
+void CFloatPoints::ReleaseTile() {
+  if (!m_tile) return;
+  m_mosaic->ReleaseTile(m_tileX / m_side, m_tileY / m_side);
+  m_tile = nullptr;
+  m_side = 0;
 }
 
 // ---- CByteGrid ----

@@ -141,9 +141,12 @@ class CCellWindow {
 
 class CFloatPoints {
  public:
-  // busy: the flag the run holds on map (null: no raw array); write: the
-  // run writes through this access.
+  // busy: the flag the run holds on map (null: no raw array, no tile in
+  // hand); write: the run writes through this access.
   CFloatPoints(CMapWrap& map, const CMapBusyFlag* busy, bool write);
+  ~CFloatPoints();
+  CFloatPoints(const CFloatPoints&) = delete;
+  CFloatPoints& operator=(const CFloatPoints&) = delete;
 
   CMapWrap& Map() const { return m_map; }
   int Width() const { return m_w; }
@@ -161,10 +164,24 @@ class CFloatPoints {
     return unsigned(x) < unsigned(m_w) && unsigned(y) < unsigned(m_h);
   }
   bool Get(int x, int y, float& v) {
-    if (!m_data) return m_map.GetPixel(x, y, &v);
-    if (!Check(x, y)) return false;
-    v = m_data[size_t(y) * size_t(m_w) + size_t(x)];
-    return true;
+    if (m_data) {
+      if (!Check(x, y)) return false;
+      v = m_data[size_t(y) * size_t(m_w) + size_t(x)];
+      return true;
+    }
+    // A mosaic the run holds: read from the tile in hand, which walks near
+    // one another seldom leave.
+    if (m_mosaic && Check(x, y)) {
+      if (unsigned(x - m_tileX) < unsigned(m_side) && unsigned(y - m_tileY) < unsigned(m_side)) {
+        v = m_tile[size_t(y - m_tileY) * size_t(m_side) + size_t(x - m_tileX)];
+        return true;
+      }
+      if (HoldTileOf(x, y)) {
+        v = m_tile[size_t(y - m_tileY) * size_t(m_side) + size_t(x - m_tileX)];
+        return true;
+      }
+    }
+    return m_map.GetPixel(x, y, &v);
   }
   bool Set(int x, int y, float v) {
     if (!m_data || !m_write) return m_map.SetPixel(x, y, &v);
@@ -176,7 +193,7 @@ class CFloatPoints {
   bool Add(int x, int y, float d) {
     if (!m_data || !m_write) {
       float v = 0;
-      return m_map.GetPixel(x, y, &v) && (v += d, m_map.SetPixel(x, y, &v));
+      return Get(x, y, v) && (v += d, m_map.SetPixel(x, y, &v));
     }
     if (!Check(x, y)) return false;
     m_data[size_t(y) * size_t(m_w) + size_t(x)] += d;
@@ -184,11 +201,20 @@ class CFloatPoints {
   }
 
  private:
+  // Holds the mosaic tile of (x, y) (inside the map) in place of the one in
+  // hand; false when it cannot be had.
+  bool HoldTileOf(int x, int y);
+  void ReleaseTile();
+
   CMapWrap& m_map;
   float* m_data = nullptr;  // flat array, or null
   int m_w = 0, m_h = 0;
   bool m_wrap = false;
   bool m_write = false;
+  // The mosaic's tile in hand: its pixels and first pixel's map position.
+  CMosaicMap* m_mosaic = nullptr;
+  const float* m_tile = nullptr;
+  int m_side = 0, m_tileX = 0, m_tileY = 0;
 };
 
 // ---- A byte map in memory ----

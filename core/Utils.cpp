@@ -24,12 +24,13 @@ namespace vorn {
 
 namespace {
 thread_local uint32_t t_randState = 1;
-}
+constexpr uint32_t kRandMul = 214013u, kRandAdd = 2531011u;
+}  // namespace
 
 void SeedRand(uint32_t seed) { t_randState = seed; }
 
 int Rand() {
-  t_randState = t_randState * 214013u + 2531011u;
+  t_randState = t_randState * kRandMul + kRandAdd;
   return static_cast<int>((t_randState >> 16) & 0x7FFF);
 }
 
@@ -37,14 +38,65 @@ float RandUnit() { return static_cast<float>(Rand()) / 32767.0f; }
 
 float RandSigned() { return 2.0f * RandUnit() - 1.0f; }
 
+namespace {
+
+// r / 32767.0f as a product: the double result rounds to the same float for
+// every r of 0 .. 32767 (checked), and costs no division.
+inline float SignedOf(uint32_t state) {
+  const float unit = float(double((state >> 16) & 0x7FFF) * (1.0 / 32767.0));
+  return 2.0f * unit - 1.0f;
+}
+
+using v4u = uint32_t __attribute__((vector_size(16)));
+using v4i = int32_t __attribute__((vector_size(16)));
+using v4f = float __attribute__((vector_size(16)));
+using v4d = double __attribute__((vector_size(32)));
+
+// The generator k steps on from a state s is A[k] * s + C[k]: eight draws
+// from one state at once instead of a chain of eight dependent steps.
+struct SRandJump {
+  v4u mulLo, addLo, mulHi, addHi;
+  uint32_t mul8, add8;
+};
+constexpr SRandJump MakeRandJump() {
+  uint32_t a[8] = {}, c[8] = {};
+  uint32_t ak = 1, ck = 0;
+  for (int k = 0; k < 8; ++k) {
+    ak *= kRandMul;
+    ck = ck * kRandMul + kRandAdd;
+    a[k] = ak;
+    c[k] = ck;
+  }
+  return {v4u{a[0], a[1], a[2], a[3]},
+          v4u{c[0], c[1], c[2], c[3]},
+          v4u{a[4], a[5], a[6], a[7]},
+          v4u{c[4], c[5], c[6], c[7]},
+          a[7],
+          c[7]};
+}
+constexpr SRandJump kRandJump = MakeRandJump();
+
+inline v4f SignedOf(v4u state) {
+  const v4i r = v4i((state >> 16) & 0x7FFF);
+  const v4f unit = __builtin_convertvector(__builtin_convertvector(r, v4d) * (1.0 / 32767.0), v4f);
+  return 2.0f * unit - 1.0f;
+}
+
+}  // namespace
+
 void RandSignedFill(float* out, int n) {
   uint32_t state = t_randState;
-  for (int i = 0; i < n; ++i) {
-    state = state * 214013u + 2531011u;
-    // r / 32767.0f as a product: the double result rounds to the same float
-    // for every r of 0 .. 32767 (checked), and costs no division.
-    const float unit = float(double((state >> 16) & 0x7FFF) * (1.0 / 32767.0));
-    out[i] = 2.0f * unit - 1.0f;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const v4f lo = SignedOf(kRandJump.mulLo * state + kRandJump.addLo);
+    const v4f hi = SignedOf(kRandJump.mulHi * state + kRandJump.addHi);
+    std::memcpy(out + i, &lo, sizeof lo);
+    std::memcpy(out + i + 4, &hi, sizeof hi);
+    state = kRandJump.mul8 * state + kRandJump.add8;
+  }
+  for (; i < n; ++i) {
+    state = state * kRandMul + kRandAdd;
+    out[i] = SignedOf(state);
   }
   t_randState = state;
 }

@@ -77,8 +77,9 @@ bool CSubMap::InitMap(int width, int height, int elemSize) {
 
 bool CSubMap::FreeMap() {
   if (GetPixelCount() <= 0) return false;
-  if (m_data) std::free(m_data);
-  MAP_RAM.fetch_sub(int64_t(m_elemSize) * int64_t(m_height) * int64_t(m_width));
+  const int64_t bytes = int64_t(m_elemSize) * int64_t(m_height) * int64_t(m_width);
+  FreeZeroedLarge(m_data, size_t(bytes));
+  MAP_RAM.fetch_sub(bytes);
   m_data = nullptr;
   m_width = m_height = m_elemSize = 0;
   return true;

@@ -1,14 +1,26 @@
 #pragma once
-// Zeroed memory for large pixel buffers, released with std::free.
+// Zeroed memory for large pixel buffers, released with FreeZeroedLarge.
 #include <cstddef>
 
 namespace vorn {
 
-// calloc, with the kernel asked to back the buffer's whole 2 MB pages with
-// huge pages. A fresh map is first touched pixel by pixel; with 4 KB pages
-// every 1024 floats cost a page fault (and a TLB entry), which made a
-// 4096 x 4096 heightfield's first walk several times slower than its
-// arithmetic. Small buffers are plain calloc.
+// Zeroed memory whose pages the kernel backs with 2 MB huge pages where it
+// can. A fresh map is first touched pixel by pixel; with 4 KB pages every
+// 1024 floats cost a page fault (and a TLB entry), which made a 4096 x 4096
+// heightfield's first walk several times slower than its arithmetic, and a
+// mosaic's 1 MB tiles cost as much again in faults as their computation.
+// - from 4 MB on: calloc, with the buffer's whole 2 MB pages advised huge;
+// - from 256 KB up to 4 MB: a piece of a 2 MB-aligned block of huge pages
+//   shared with buffers of the same size (a mosaic's tiles); a block is
+//   returned to the system when its last piece is freed;
+// - smaller buffers: plain calloc.
+// Null when there is no memory.
 void* AllocZeroedLarge(size_t bytes);
+// Releases a buffer of AllocZeroedLarge of that size; memory of calloc or
+// malloc goes to std::free.
+void FreeZeroedLarge(void* p, size_t bytes);
+
+// Blocks of huge pages held for the mid-size buffers (tests).
+size_t ZeroedLargeBlockCount();
 
 }  // namespace vorn

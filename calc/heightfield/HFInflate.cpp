@@ -34,6 +34,10 @@ constexpr int64_t kMaxFlatPixels = 67108864;  // 8192 x 8192
 constexpr int32_t kThrottleCopy = 32768;
 constexpr int32_t kThrottlePoint = 4096;
 
+using v4f = float __attribute__((vector_size(16)));
+using v4d = double __attribute__((vector_size(32)));
+using v4i = int32_t __attribute__((vector_size(16)));
+
 // ---- Roughness: mxDM_GetR_at on a copy of the design map's Frac bytes ----
 
 class CRoughness {
@@ -46,7 +50,11 @@ class CRoughness {
     m_wrap = dm.GetWrapFlag();
     m_frac.assign(size_t(m_w) * size_t(m_h), 0);
     m_fracOf.resize(size_t(cell));
-    for (int i = 0; i < cell; ++i) m_fracOf[size_t(i)] = float(i) / float(cell);
+    m_oneMinus.resize(size_t(cell));
+    for (int i = 0; i < cell; ++i) {
+      m_fracOf[size_t(i)] = float(i) / float(cell);
+      m_oneMinus[size_t(i)] = 1 - m_fracOf[size_t(i)];
+    }
     return dm.ForEachSpan<const DMpxl>(dm.GetRect(), [&](int x, int y, const DMpxl* p, int n) {
       for (int t = 0; t < n; ++t) m_frac[size_t(y) * size_t(m_w) + size_t(x + t)] = p[t].Frac;
     });
@@ -87,13 +95,96 @@ class CRoughness {
     const int low = hasR ? int((1 - fx) * lower + fx * row.lower[px1]) : lower;
     return int((1 - row.fy) * upper + row.fy * low);
   }
+  // At's first step along design-map row py (an index inside the map): the
+  // interpolated value, as a float, at heightfield columns x0 .. x1 - 1, as
+  // far as they lie in the design map (the count given back).
+  int Horizontal(int py, int x0, int x1, float* out) const {
+    if (!m_wrap) x1 = std::min<int64_t>(x1, int64_t(m_w) * m_c);
+    const uint8_t* f = &m_frac[size_t(py) * size_t(m_w)];
+    int px = x0 / m_c, rem = x0 % m_c;
+    for (int x = x0; x < x1; ++px, rem = 0) {
+      const int p = m_wrap ? px % m_w : px;
+      const int n = std::min(m_c - rem, x1 - x);
+      const float root = f[p];
+      float* o = out + (x - x0);
+      if (m_wrap || p + 1 < m_w) {
+        const float right = f[p + 1 < m_w ? p + 1 : 0];
+        const float *fx = &m_fracOf[size_t(rem)], *gx = &m_oneMinus[size_t(rem)];
+        for (int j = 0; j < n; ++j) o[j] = float(int(gx[j] * root + fx[j] * right));
+      } else {
+        for (int j = 0; j < n; ++j) o[j] = root;
+      }
+      x += n;
+    }
+    return std::max(0, x1 - x0);
+  }
+  // The design-map row index of a row's upper or lower pointer.
+  int RowIndex(const uint8_t* row) const { return int((row - m_frac.data()) / m_w); }
 
  private:
   CMapWrap* m_dm = nullptr;
   int m_c = 1, m_w = 0, m_h = 0;
   bool m_wrap = false;
   std::vector<uint8_t> m_frac;
-  std::vector<float> m_fracOf;
+  std::vector<float> m_fracOf, m_oneMinus;
+};
+
+// At over the points of one row of a turn: the first step of the two
+// design-map rows under it, made once per design-map row for the columns of
+// the turn (the rows of one cell share it), then the second step per point.
+class CRoughRows {
+ public:
+  explicit CRoughRows(const CRoughness& rough) : m_rough(rough) {}
+  void Reset(int x0, int x1) {
+    m_x0 = x0;
+    m_x1 = x1;
+    for (SRowCache& r : m_cache) {
+      r.py = -1;
+      r.values.resize(size_t(std::max(0, x1 - x0)));
+    }
+  }
+  // At for the first of count points step apart from column x, as long as
+  // they lie in the design map, into out; gives how many.
+  int Values(const CRoughness::SRow& row, int x, int step, int count, int* out) {
+    if (!row.upper) return 0;
+    int n = 0;
+    const float* upper = Row(m_rough.RowIndex(row.upper), n);
+    const float* at = upper + (x - m_x0);
+    count = std::min(count, n > x - m_x0 ? (n - (x - m_x0) + step - 1) / step : 0);
+    if (!row.lower) {
+      for (int k = 0; k < count; ++k) out[k] = int(at[ptrdiff_t(k) * step]);
+      return count;
+    }
+    const float* below = Row(m_rough.RowIndex(row.lower), n, upper) + (x - m_x0);
+    const float fy = row.fy, gy = 1 - row.fy;
+    for (int k = 0; k < count; ++k) out[k] = int(gy * at[ptrdiff_t(k) * step] + fy * below[ptrdiff_t(k) * step]);
+    return count;
+  }
+
+ private:
+  struct SRowCache {
+    int py = -1, n = 0;
+    std::vector<float> values;
+  };
+  // The row of py, made in place of the older one unless that is keep.
+  const float* Row(int py, int& n, const float* keep = nullptr) {
+    SRowCache* use = nullptr;
+    for (SRowCache& r : m_cache)
+      if (r.py == py) use = &r;
+    if (!use) {
+      if (m_cache[m_next].values.data() == keep) m_next ^= 1;
+      use = &m_cache[m_next];
+      m_next ^= 1;
+      use->py = py;
+      use->n = m_rough.Horizontal(py, m_x0, m_x1, use->values.data());
+    }
+    n = use->n;
+    return use->values.data();
+  }
+
+  const CRoughness& m_rough;
+  int m_x0 = 0, m_x1 = 0, m_next = 0;
+  SRowCache m_cache[2];
 };
 
 // ---- Altitudes in memory ----
@@ -189,8 +280,6 @@ inline bool Estimate(const SField& f, int x, int y, const int (&dx)[4], const in
 // scalar order): the near samples v and far samples w in the estimate's
 // direction order. All eight samples: the divisions by 2 and 4 are exact
 // products.
-using v4f = float __attribute__((vector_size(16)));
-using v4d = double __attribute__((vector_size(32)));
 
 inline v4f Third(v4f x) { return __builtin_convertvector(__builtin_convertvector(x, v4d) * (1.0 / 3.0), v4f); }
 
@@ -266,6 +355,7 @@ struct STurnSetup {
   std::vector<float> bases;  // one row's estimates and roughness values
   std::vector<int> roughs;
   std::vector<float> noise;
+  CRoughRows rows{rough};
 };
 
 // The first column of a square-turn row (the rows between lattice rows
@@ -311,6 +401,7 @@ bool RunTurnOf(const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1
   }
   float* bases = ts.bases.data();
   int* rs = ts.roughs.data();
+  ts.rows.Reset(x0, x1);
   for (int y = firstRow; y < y1; y += rowStep) {
     if (!ts.run.Unit()) return false;
     const int xStart = diamond ? x0 + int(WrapMod(int64_t(x0) + lv.h, lv.S)) : SquareRowStart(x0, y, lv);
@@ -339,19 +430,14 @@ bool RunTurnOf(const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1
       checked(n);
     }
     // The roughness values, with their warnings in point order.
-    int px = xStart / c, rem = xStart % c;
-    for (int k = 0, x = xStart; k < points; ++k, x += lv.S) {
-      int r = ts.rough.At(row, px, ts.rough.FracOf(rem), x, y);
+    const int plain = ts.rows.Values(row, xStart, lv.S, points, rs);
+    for (int k = plain, x = xStart + plain * lv.S; k < points; ++k, x += lv.S) {
+      int r = ts.rough.At(row, x / c, ts.rough.FracOf(x % c), x, y);
       if (r < 0) {
         ReportError(diamond ? ts.warnDiamond : ts.warnSquare);
         r = 0;
       }
       rs[k] = r;
-      rem += lv.S;
-      while (rem >= c) {
-        rem -= c;
-        ++px;
-      }
     }
     float v = *last;
     if (points > 0) {

@@ -51,6 +51,24 @@ TEST(Random, SignedFillMatchesSingleDraws) {
   RandSignedFill(fill.data(), 0);  // nothing drawn
 }
 
+// Every length of a short row, so that the draws past the last full block
+// of a fill, and a fill starting where an earlier one stopped, keep the
+// single draws' order.
+TEST(Random, SignedFillMatchesSingleDrawsAtEveryLength) {
+  for (int n = 0; n <= 21; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<float> fill(size_t(n) + 5), single(fill.size());
+    SeedRand(uint32_t(91 + n));
+    RandSignedFill(fill.data(), n);
+    RandSignedFill(fill.data() + n, 5);
+    const int next = Rand();
+    SeedRand(uint32_t(91 + n));
+    for (float& v : single) v = RandSigned();
+    EXPECT_EQ(std::memcmp(fill.data(), single.data(), fill.size() * sizeof(float)), 0);
+    EXPECT_EQ(Rand(), next);
+  }
+}
+
 TEST(Curves, SpecialPoints) {
   EXPECT_NEAR(CosInterp(0.0f), 0.0f, 1e-5);
   EXPECT_NEAR(CosInterp(1.0f), 1.0f, 1e-5);

@@ -32,6 +32,15 @@ class InflateTest : public HFFeatureTest {
     InitDM(
         dm, w, h, [frac](int, int, DMpxl& p) { p.Frac = frac; }, wrap);
   }
+  // hf inflated flat, or as a mosaic into dest (tiles of tile, in folder
+  // dir); the inflated map, null when the call failed.
+  CMapWrap* InflateEither(CMapWrap& hf, CMapWrap& dest, CMapWrap& dm, bool mosaic, const char* dir, int tile,
+                          int levels, float factor) {
+    if (!mosaic) return calc_HF_Inflate(&hf, &dm, levels, factor) ? &hf : nullptr;
+    const std::string master = Dir(dir) + "/m.mmf";
+    return calc_HF_InflateMosaic(&hf, &dest, master.c_str(), "Pin", tile, nullptr, &dm, levels, factor) ? &dest
+                                                                                                        : nullptr;
+  }
   // A mosaic heightfield of the "hfz" format in a folder of its own.
   void InitMosaicHF(CMapWrap& m, int w, int h, int tile, const char* name, bool wrap = false) {
     const std::string master = Dir(name) + "/" + name + ".mmf";
@@ -235,17 +244,47 @@ TEST_F(InflateTest, LargeNoisyInflationKeepsItsAltitudes) {
     InitDM(
         dm, 20, 12, [](int x, int y, DMpxl& p) { p.Frac = uint8_t(x * 13 + y * 29); }, row.wrap);
     SeedRand(4242);
-    CMapWrap* out = &hf;
-    if (row.mosaic) {
-      const std::string master = Dir(row.wrap ? "pin_w" : "pin") + "/p.mmf";
-      ASSERT_TRUE(calc_HF_InflateMosaic(&hf, &dest, master.c_str(), "Pin", 64, nullptr, &dm, 3, 1.5f));
-      out = &dest;
-    } else {
-      ASSERT_TRUE(calc_HF_Inflate(&hf, &dm, 3, 1.5f));
-    }
+    CMapWrap* out = InflateEither(hf, dest, dm, row.mosaic, row.wrap ? "pin_w" : "pin", 64, 3, 1.5f);
+    ASSERT_TRUE(out);
     ASSERT_EQ(out->GetWidth(), 320);
     const uint64_t hash = AltitudeHash(Pixels(*out));
     EXPECT_EQ(hash, row.hash) << std::hex << hash;
+  }
+}
+
+// A heightfield a little larger than its design map's cells (13 x 11 over
+// 6 x 5, 52 x 44 after two levels, mosaic tiles of 16 with partial ones at
+// the edges): without wrap the points past the design map take the
+// per-pixel lookup, whose failures warn in point order; with wrap none do.
+// Fixed: the altitudes and the warnings (FNV-1a over their texts).
+TEST_F(InflateTest, UnevenDesignMapKeepsItsAltitudesAndWarnings) {
+  const struct {
+    bool mosaic, wrap;
+    uint64_t hash, warnHash;
+    size_t warnings;
+  } rows[] = {{false, false, 0x380fc0e03b19f2efull, 0xdab51c4cdbe1cb48ull, 690},
+              {false, true, 0x2592a7d7d51e0eb0ull, 0x14650fb0739d0383ull, 0},
+              {true, false, 0x1922c933597da20dull, 0x9b4199c075ffe67bull, 690},
+              {true, true, 0x97ca77502d806826ull, 0x14650fb0739d0383ull, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "mosaic " << row.mosaic << " wrap " << row.wrap);
+    CMapWrap hf, dest, dm;
+    InitHF(hf, 13, 11, Seed, row.wrap, 32.0f);
+    InitDM(
+        dm, 6, 5, [](int x, int y, DMpxl& p) { p.Frac = uint8_t(60 + x * 31 + y * 17); }, row.wrap);
+    SeedRand(99);
+    CReportCapture rep;
+    CMapWrap* out = InflateEither(hf, dest, dm, row.mosaic, row.wrap ? "uneven_w" : "uneven", 16, 2, 2.0f);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->GetWidth(), 52);
+    ASSERT_EQ(out->GetHeight(), 44);
+    const uint64_t hash = AltitudeHash(Pixels(*out));
+    EXPECT_EQ(hash, row.hash) << std::hex << hash;
+    uint64_t warnHash = 1469598103934665603ull;
+    for (const std::string& m : rep.Errors())
+      for (char ch : m + "|") warnHash = (warnHash ^ uint8_t(ch)) * 1099511628211ull;
+    EXPECT_EQ(rep.Errors().size(), row.warnings);
+    EXPECT_EQ(warnHash, row.warnHash) << std::hex << warnHash;
   }
 }
 

@@ -160,5 +160,30 @@ TEST_F(HFThermalTest, MosaicErodesLikeItsFlatTwinWhenTheTilesGoForward) {
   EXPECT_EQ(Pixels(flat), Pixels(tiled));
 }
 
+// Maps that the tiles do not divide, with and without wrap: the walks read
+// a mosaic from the tile in hand across partial edge tiles and wrapped
+// neighbours as the flat twin reads its array.
+TEST_F(HFThermalTest, PartialTilesAndWrapErodeLikeTheFlatTwin) {
+  const struct {
+    int w, h;
+    bool wrap;
+  } rows[] = {{70, 50, false}, {70, 50, true}, {33, 97, true}};
+  auto f = [](int x, int y) { return float((x * 29 + y * 11) % 23) * 4.0f; };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.w << " x " << row.h << " wrap " << row.wrap);
+    CMapWrap flat, tiled;
+    Flat(flat, row.w, row.h, f, row.wrap);
+    Mosaic(tiled, row.w, row.h, 32, f, row.wrap);
+    ASSERT_TRUE(calc_HF_ErodeThermal(&flat, 1, 3, 0.5f, 0.2f, false));
+    if (!group->TakeTileOrderFlag()) group->TakeTileOrderFlag();  // clear: forward
+    ASSERT_TRUE(calc_HF_ErodeThermal(&tiled, 1, 3, 0.5f, 0.2f, false));
+    const std::vector<float> a = Pixels(flat), b = Pixels(tiled);
+    EXPECT_EQ(a, b);
+    CMapWrap ref;
+    Flat(ref, row.w, row.h, f, row.wrap);
+    EXPECT_NE(a, Pixels(ref));  // something eroded
+  }
+}
+
 }  // namespace
 }  // namespace vorn
