@@ -19,6 +19,10 @@ namespace {
 
 constexpr uint32_t kNone = 0xffffffffu;
 constexpr uint32_t kSeaBit = 0x80000000u;
+// A root's word in the union pass: the flag, the sea bit and its pixel count
+// (indices stay below 2^30, so the flag never marks a parent; kNone has a
+// count no map reaches).
+constexpr uint32_t kRootBit = 0x80000000u, kRootSea = 0x40000000u, kRootSize = 0x3fffffffu;
 // A walked pixel: its index and what it is to the flood.
 constexpr uint32_t kIndexMask = 0x3fffffffu;
 constexpr uint32_t kRing = 0, kWet = 1u << 30, kBlocked = 2u << 30;
@@ -72,6 +76,19 @@ void CLakeFloods::SetPixelLimit(int64_t pixels) { g_pixelLimit.store(pixels); }
 template <class Fn>
 void CLakeFloods::ForNeighbours(uint32_t p, Fn&& fn) const {
   const int x = int(p % uint32_t(m_w)), y = int(p / uint32_t(m_w));
+  if (x > 0 && y > 0 && x + 1 < m_w && y + 1 < m_h) {
+    // Away from the edges (the same order as below).
+    const uint32_t w = uint32_t(m_w);
+    fn(p - w - 1);
+    fn(p - w);
+    fn(p - w + 1);
+    fn(p - 1);
+    fn(p + 1);
+    fn(p + w - 1);
+    fn(p + w);
+    fn(p + w + 1);
+    return;
+  }
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx) {
       if (dx == 0 && dy == 0) continue;
@@ -114,12 +131,14 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     // with its level as a key and whether it borders the sea.
     std::vector<uint64_t> order;
     order.reserve(n);
+    m_node.assign(n, SNode{kNone, kInf, 0});
     bool anySea = false;
     for (uint32_t i = 0; i < n; ++i) anySea = anySea || flood_rule::IsSeaType(m_wm[i].Type);
     for (uint32_t i = 0; i < n; ++i) {
       if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) continue;
       uint32_t v = i;
       if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
+      m_node[i] = SNode{i, kInf, v & kSeaBit};
       order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
     }
     const auto stop = [&] {
@@ -130,26 +149,24 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     if (stop()) return false;
     RadixSortHigh(order);
     if (stop()) return false;
-    m_node.assign(n, SNode{kNone, kInf, 0, 0});
-    // The joins in the order they happen: the child's parent, level and
-    // subtree count (with its sea bit), all fixed from then on.
+    // The union pass touches one word per pixel: for a joined pixel its
+    // current parent (found again with path halving; the tree's own parents
+    // keep the history and are made afterwards from the joins), for a root
+    // kRootBit, whether its pixels border the sea and its pixel count.
     struct SJoin {
-      uint32_t parent;
+      uint32_t child, parent;
       float level;
       uint32_t size;
     };
     std::vector<SJoin> joins;
     joins.reserve(order.size());
-    // The current root of each joined pixel, found with path halving: the
-    // tree's own parents keep the history and are not shortened.
     std::vector<uint32_t> root(n, kNone);
     const size_t count = order.size();
     for (size_t k = 0; k < count; ++k) {
-      // The walk is in level order, all over the map: the pixel kAhead
-      // steps ahead is fetched while this one is joined.
+      // The walk is in level order, all over the map: the rows of the pixel
+      // kAhead steps ahead are fetched while this one is joined.
       if (k + kAhead < count) {
         const uint32_t ahead = uint32_t(order[k + kAhead]) & ~kSeaBit;
-        __builtin_prefetch(&m_node[ahead], 1);
         for (int64_t row : {int64_t(ahead) - m_w, int64_t(ahead), int64_t(ahead) + m_w})
           if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&root[size_t(row - 1)], 1);
       }
@@ -157,34 +174,45 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       const uint64_t e = order[k];
       const float level = FromKey(uint32_t(e >> 32));
       const uint32_t p = uint32_t(e) & ~kSeaBit;
-      const uint32_t sea = uint32_t(e) & kSeaBit;
-      m_node[p] = SNode{p, kInf, 1 | sea, sea};
-      root[p] = p;
       uint32_t rp = p;
+      uint32_t wp = kRootBit | ((uint32_t(e) & kSeaBit) ? kRootSea : 0) | 1;
+      root[p] = wp;
       ForNeighbours(p, [&](uint32_t q) {
-        if (root[q] == kNone) return;
+        uint32_t wq = root[q];
+        if (wq == kNone) return;
         uint32_t rq = q;
-        while (root[rq] != rq) {
-          root[rq] = root[root[rq]];
-          rq = root[rq];
+        while (!(wq & kRootBit)) {
+          const uint32_t up = root[wq];
+          if (up & kRootBit) {
+            rq = wq;
+            wq = up;
+            break;
+          }
+          root[rq] = up;
+          rq = up;
+          wq = root[up];
         }
         if (rq == rp) return;
-        SNode &a = m_node[rp], &b = m_node[rq];
-        const bool keepP = (a.size & ~kSeaBit) >= (b.size & ~kSeaBit);
-        SNode &big = keepP ? a : b, &small = keepP ? b : a;
+        const bool keepP = (wp & kRootSize) >= (wq & kRootSize);
         const uint32_t bigIndex = keepP ? rp : rq, smallIndex = keepP ? rq : rp;
-        small.parent = bigIndex;
+        const uint32_t small = keepP ? wq : wp;
+        const uint32_t merged = kRootBit | ((wp | wq) & kRootSea) | ((wp & kRootSize) + (wq & kRootSize));
         root[smallIndex] = bigIndex;
-        small.joinLevel = level;
-        big.size = ((big.size & ~kSeaBit) + (small.size & ~kSeaBit)) | ((big.size | small.size) & kSeaBit);
-        joins.push_back({bigIndex, level, small.size});
+        root[bigIndex] = merged;
+        joins.push_back({smallIndex, bigIndex, level, (small & kRootSize) | ((small & kRootSea) ? kSeaBit : 0)});
         rp = bigIndex;
+        wp = merged;
       });
+    }
+    if (stop()) return false;
+    std::vector<uint32_t>().swap(root);
+    for (const SJoin& j : joins) {
+      m_node[j.child].parent = j.parent;
+      m_node[j.child].joinLevel = j.level;
     }
     if (stop()) return false;
     // Each node's children in join order, with running counts.
     std::vector<uint64_t>().swap(order);
-    std::vector<uint32_t>().swap(root);
     std::vector<uint32_t> cursor;
     m_childStart.assign(size_t(n) + 1, 0);
     for (const SJoin& j : joins) ++m_childStart[j.parent + 1];

@@ -69,14 +69,12 @@ class CLakeFloods {
   std::vector<float> m_hf;
   std::vector<WMpxl> m_wm;
   // The tree: per pixel its parent (itself for a root; none for sea), the
-  // level of its join to it, the pixel count of its subtree when it
-  // joined (top bit: a pixel of it borders the sea) and whether the pixel
-  // itself borders the sea; per node its children in join order with the
-  // running count of their subtrees (top bit as above).
+  // level of its join to it and whether the pixel itself borders the sea;
+  // per node its children in join order with the running count of their
+  // subtrees (top bit: a pixel of them borders the sea).
   struct SNode {
     uint32_t parent;
     float joinLevel;
-    uint32_t size;
     uint32_t seaOwn;
   };
   std::vector<SNode> m_node;
