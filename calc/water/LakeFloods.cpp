@@ -131,11 +131,14 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     // with its level as a key and whether it borders the sea.
     std::vector<uint64_t> order;
     order.reserve(n);
-    m_node.assign(n, SNode{kNone, kInf, 0});
+    m_node.resize(n);
     bool anySea = false;
     for (uint32_t i = 0; i < n; ++i) anySea = anySea || flood_rule::IsSeaType(m_wm[i].Type);
     for (uint32_t i = 0; i < n; ++i) {
-      if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) continue;
+      if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) {
+        m_node[i] = SNode{kNone, kInf, 0};
+        continue;
+      }
       uint32_t v = i;
       if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
       m_node[i] = SNode{i, kInf, v & kSeaBit};
@@ -169,6 +172,15 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
         const uint32_t ahead = uint32_t(order[k + kAhead]) & ~kSeaBit;
         for (int64_t row : {int64_t(ahead) - m_w, int64_t(ahead), int64_t(ahead) + m_w})
           if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&root[size_t(row - 1)], 1);
+      }
+      // Half as far ahead those rows are in, and the parents their pixels
+      // name (the first step of each root search) are fetched in turn.
+      if (k + kAhead / 2 < count) {
+        const uint32_t ahead = uint32_t(order[k + kAhead / 2]) & ~kSeaBit;
+        ForNeighbours(ahead, [&](uint32_t q) {
+          const uint32_t v = root[q];
+          if (!(v & kRootBit)) __builtin_prefetch(&root[v], 1);
+        });
       }
       if ((k & 0xfffff) == 0xfffff && stop()) return false;
       const uint64_t e = order[k];

@@ -12,6 +12,9 @@
 // before the first commit stays true for every seed that still floods.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "maps/PixelRecords.h"
@@ -64,10 +67,33 @@ class CLakeFloods {
   template <class Fn>
   void ForNeighbours(uint32_t p, Fn&& fn) const;
 
+  // Vectors whose new elements are left uninitialised: they are written in
+  // full before they are read, so a zeroing pass would only cost time.
+  template <class T>
+  struct SNoInit : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = SNoInit<U>;
+    };
+    SNoInit() = default;
+    template <class U>
+    SNoInit(const SNoInit<U>&) {}
+    template <class U>
+    void construct(U* p) {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+  };
+  template <class T>
+  using raw_vector = std::vector<T, SNoInit<T>>;
+
   int m_w = 0, m_h = 0;
   bool m_wrap = false;
-  std::vector<float> m_hf;
-  std::vector<WMpxl> m_wm;
+  raw_vector<float> m_hf;
+  raw_vector<WMpxl> m_wm;
   // The tree: per pixel its parent (itself for a root; none for sea), the
   // level of its join to it and whether the pixel itself borders the sea;
   // per node its children in join order with the running count of their
@@ -77,10 +103,10 @@ class CLakeFloods {
     float joinLevel;
     uint32_t seaOwn;
   };
-  std::vector<SNode> m_node;
+  raw_vector<SNode> m_node;
   std::vector<uint32_t> m_childStart;
-  std::vector<float> m_childLevel;
-  std::vector<uint32_t> m_childRunning;
+  raw_vector<float> m_childLevel;
+  raw_vector<uint32_t> m_childRunning;
   // The walk's marks and its pixels (top two bits: ring, wet or walled off).
   std::vector<uint8_t> m_mark;
   std::vector<uint32_t> m_walked, m_queue;
