@@ -58,6 +58,8 @@ CFloatPoints::CFloatPoints(CMapWrap& map, const CMapBusyFlag* busy, bool write)
     CMosaicMap* mosaic = nullptr;
     if (map.GetPixelSize() == int(sizeof(float)) && map.GetMosaicMap(&mosaic) && map.GetMosaicTileSize() > 0)
       m_mosaic = mosaic;
+    // Mip-maps follow single writes only through SetPixel.
+    m_tileWrites = m_mosaic && write && !map.GetMipMapFlag();
     return;
   }
   if (write) {
@@ -72,13 +74,19 @@ CFloatPoints::~CFloatPoints() { ReleaseTile(); }
 bool CFloatPoints::HoldTileOf(int x, int y) {
   ReleaseTile();
   const int side = m_map.GetMosaicTileSize(), tx = x / side, ty = y / side;
-  const uint8_t* base = m_mosaic->HoldTile(tx, ty, false);
+  uint8_t* base = m_mosaic->HoldTile(tx, ty, false);
   if (!base) return false;
-  m_tile = reinterpret_cast<const float*>(base);
+  m_tile = reinterpret_cast<float*>(base);
+  m_tileWritten = false;
   m_side = side;
   m_tileX = tx * side;
   m_tileY = ty * side;
   return true;
+}
+
+void CFloatPoints::MarkTileWritten() {
+  m_mosaic->MarkTileWritten(m_tileX / m_side, m_tileY / m_side);
+  m_tileWritten = true;
 }
 
 void CFloatPoints::ReleaseTile() {

@@ -24,7 +24,9 @@
 //   the map is its own border.
 // - CFloatPoints: single points of a float map in place (drops, paths,
 //   brushes): the raw array of a flat map whose busy flag the run holds,
-//   else GetPixel/SetPixel; coordinates checked and wrapped like GetPixel.
+//   the tile in hand of a mosaic the run holds (a write marks what SetPixel
+//   marks), else GetPixel/SetPixel; coordinates checked and wrapped like
+//   GetPixel.
 // - CByteGrid: a byte map (a mask, a level mask) copied into memory, with
 //   the map's coordinate rule and mxByte_LinInterp_AsFloat's interpolation.
 //
@@ -184,7 +186,13 @@ class CFloatPoints {
     return m_map.GetPixel(x, y, &v);
   }
   bool Set(int x, int y, float v) {
-    if (!m_data || !m_write) return m_map.SetPixel(x, y, &v);
+    if (!m_data || !m_write) {
+      if (float* p = TileWrite(x, y)) {
+        *p = v;
+        return true;
+      }
+      return m_map.SetPixel(x, y, &v);
+    }
     if (!Check(x, y)) return false;
     m_data[size_t(y) * size_t(m_w) + size_t(x)] = v;
     return true;
@@ -192,6 +200,10 @@ class CFloatPoints {
   // Adds to the altitude (mxHF_AddPixel_at).
   bool Add(int x, int y, float d) {
     if (!m_data || !m_write) {
+      if (float* p = TileWrite(x, y)) {
+        *p += d;
+        return true;
+      }
       float v = 0;
       return Get(x, y, v) && (v += d, m_map.SetPixel(x, y, &v));
     }
@@ -205,6 +217,20 @@ class CFloatPoints {
   // hand; false when it cannot be had.
   bool HoldTileOf(int x, int y);
   void ReleaseTile();
+  void MarkTileWritten();
+  // The pixel of (x, y) in the tile in hand, with SetPixel's bookkeeping
+  // done: the range stale at every write, the tile marked written once per
+  // hold. Null when the write must go through SetPixel (no tile access, a
+  // read-only access, mip-maps to update, or outside the map).
+  float* TileWrite(int x, int y) {
+    if (!m_tileWrites || !Check(x, y)) return nullptr;
+    if (unsigned(x - m_tileX) >= unsigned(m_side) || unsigned(y - m_tileY) >= unsigned(m_side)) {
+      if (!HoldTileOf(x, y)) return nullptr;
+    }
+    if (!m_tileWritten) MarkTileWritten();
+    m_map.MarkRangeStale();
+    return &m_tile[size_t(y - m_tileY) * size_t(m_side) + size_t(x - m_tileX)];
+  }
 
   CMapWrap& m_map;
   float* m_data = nullptr;  // flat array, or null
@@ -213,8 +239,10 @@ class CFloatPoints {
   bool m_write = false;
   // The mosaic's tile in hand: its pixels and first pixel's map position.
   CMosaicMap* m_mosaic = nullptr;
-  const float* m_tile = nullptr;
+  float* m_tile = nullptr;
   int m_side = 0, m_tileX = 0, m_tileY = 0;
+  bool m_tileWrites = false;   // writes go to the tile in hand
+  bool m_tileWritten = false;  // the tile in hand is marked written
 };
 
 // ---- A byte map in memory ----

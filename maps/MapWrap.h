@@ -288,6 +288,8 @@ class CMapWrap {
   bool InitMinMaxBuffer();
   bool InvalidateMinMax();
   bool IsMinMaxValid() const { return m_minMaxValid.load(std::memory_order_relaxed); }
+  // What SetPixel does to the range: stale, nothing else.
+  void MarkRangeStale() { InvalidateRange(); }
 
   // ---- Mip-map members (used by the mip-map helpers) ----
   bool GetMipMapFlag() const { return m_mipMaps; }

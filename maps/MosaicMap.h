@@ -158,6 +158,11 @@ class CMosaicMap {
   // marks the tile written as SetPixel would.
   uint8_t* HoldTile(int tx, int ty, bool write);
   void ReleaseTile(int tx, int ty);
+  // A write into a tile held by HoldTile(tx, ty, false): what SetPixel
+  // marks beside the store (the tile modified, the unified scale gone).
+  // Holding the tile keeps it from being saved or closed, so one call
+  // covers every write of the hold.
+  void MarkTileWritten(int tx, int ty) { MarkWritten(m_tiles[size_t(tx) + size_t(ty) * size_t(m_tilesX)]); }
 
   // ---- Ranges and scale ----
   bool GetTileMinMaxAlt(int tx, int ty, float* pMin, float* pMax, bool useGlobal);
