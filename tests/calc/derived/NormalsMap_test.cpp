@@ -20,6 +20,13 @@
 namespace vorn {
 namespace {
 
+// Two normals pixels byte for byte, naming the bytes that differ.
+::testing::AssertionResult SameNormal(const STNpxl& a, const STNpxl& b) {
+  if (a.x == b.x && a.y == b.y && a.z == b.z) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << int(a.x) << "," << int(a.y) << "," << int(a.z) << ") != (" << int(b.x)
+                                       << "," << int(b.y) << "," << int(b.z) << ") at ";
+}
+
 TEST(TNByteTest, CutTowardZeroAndClamp) {
   const struct {
     float v;
@@ -246,12 +253,6 @@ TEST_F(NormalsTest, TileWithoutItsParametersFails) {
   EXPECT_TRUE(rec.HasError("qevfunc_calc_TN_GenTile error\r\n - cannot retrieve params.TN_in_HF"));
 }
 
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
-
 // A mosaic normals map of 8-pixel tiles gives the flat map's pixels, also
 // for a request off the tile grid.
 TEST_F(NormalsTest, MosaicEqualsFlat) {
@@ -279,17 +280,9 @@ TEST_F(NormalsTest, MosaicEqualsFlat) {
   for (int y = 2; y <= 15; ++y)
     for (int x = 3; x <= 17; ++x) {
       const STNpxl a = TN(tn, x, y), b = TN(&mosaic, x, y);
-      ASSERT_EQ(a.x, b.x) << x << "," << y;
-      ASSERT_EQ(a.y, b.y) << x << "," << y;
-      ASSERT_EQ(a.z, b.z) << x << "," << y;
+      ASSERT_TRUE(SameNormal(a, b)) << x << "," << y;
     }
 }
-
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
 
 // A request reaching outside the map is cut to it; the map stays.
 TEST_F(NormalsTest, AreaOutsideTheMapIsCutToIt) {
@@ -336,9 +329,7 @@ TEST_F(NormalsTest, AttributesAndTangentMapsAreLockedButLeftAlone) {
   for (int y = 2; y <= 15; ++y)
     for (int x = 3; x <= 17; ++x) {
       const STNpxl a = TN(tn, x, y), b = TN(&out, x, y), t = TN(&tangent, x, y);
-      ASSERT_EQ(a.x, b.x) << x << "," << y;
-      ASSERT_EQ(a.y, b.y) << x << "," << y;
-      ASSERT_EQ(a.z, b.z) << x << "," << y;
+      ASSERT_TRUE(SameNormal(a, b)) << x << "," << y;
       ASSERT_EQ(t.x, 11) << x << "," << y;
       ASSERT_EQ(t.z, 33) << x << "," << y;
     }
@@ -363,18 +354,10 @@ TEST_F(NormalsTest, MapEqualsThePixelFunctionEverywhere) {
     for (int y = 0; y < 17; ++y)
       for (int x = 0; x < 23; ++x) {
         const STNpxl a = Pixel(x, y), b = TN(tn, x, y);
-        ASSERT_EQ(a.x, b.x) << x << "," << y;
-        ASSERT_EQ(a.y, b.y) << x << "," << y;
-        ASSERT_EQ(a.z, b.z) << x << "," << y;
+        ASSERT_TRUE(SameNormal(a, b)) << x << "," << y;
       }
   }
 }
-
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
 
 // The normals map of a small hilly fixture pinned by checksums, flat and
 // wrapping, so that work on the pixel path keeps every byte.
