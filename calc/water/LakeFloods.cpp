@@ -57,8 +57,9 @@ float FromKey(uint32_t k) {
 }
 
 // Sorts entries (key in the high half) by key, stable: passes of 11 bits.
-void RadixSortHigh(std::vector<uint64_t>& v) {
-  std::vector<uint64_t> tmp(v.size());
+template <class V>
+void RadixSortHigh(V& v) {
+  V tmp(v.size());
   for (int shift = 32; shift < 64; shift += 11) {
     uint32_t count[2049] = {};
     for (uint64_t e : v) ++count[((e >> shift) & 0x7ff) + 1];
@@ -115,12 +116,18 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
   if (n64 <= 0 || n64 > std::min(PixelLimit(), kMaxPixels)) return false;
   const uint32_t n = uint32_t(n64);
   try {
-    m_hf.resize(n);
     m_wm.resize(n);
     const SPixelRect all{0, 0, m_w, m_h};
-    const bool read = hf->ForEachSpan<const float>(all, [&](int x, int y, const float* p, int k) {
-      std::copy(p, p + k, m_hf.begin() + (int64_t(y) * m_w + x));
-    }) && wm->ForEachSpan<const WMpxl>(all, [&](int x, int y, const WMpxl* p, int k) {
+    m_hf = static_cast<const float*>(hf->GetDataPtr());
+    bool read = true;
+    if (!m_hf) {
+      m_hfCopy.resize(n);
+      m_hf = m_hfCopy.data();
+      read = hf->ForEachSpan<const float>(all, [&](int x, int y, const float* p, int k) {
+        std::copy(p, p + k, m_hfCopy.begin() + (int64_t(y) * m_w + x));
+      });
+    }
+    read = read && wm->ForEachSpan<const WMpxl>(all, [&](int x, int y, const WMpxl* p, int k) {
       std::copy(p, p + k, m_wm.begin() + (int64_t(y) * m_w + x));
     });
     if (!read) {
@@ -129,19 +136,19 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     }
     // Pixels in the order they take lake water (sea pixels never do), each
     // with its level as a key and whether it borders the sea.
-    std::vector<uint64_t> order;
+    raw_vector<uint64_t> order;
     order.reserve(n);
     m_node.resize(n);
     bool anySea = false;
     for (uint32_t i = 0; i < n; ++i) anySea = anySea || flood_rule::IsSeaType(m_wm[i].Type);
     for (uint32_t i = 0; i < n; ++i) {
       if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) {
-        m_node[i] = SNode{kNone, kInf, 0};
+        m_node[i] = SNode{kNone, kInf};
         continue;
       }
       uint32_t v = i;
       if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
-      m_node[i] = SNode{i, kInf, v & kSeaBit};
+      m_node[i] = SNode{v, kInf};
       order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
     }
     const auto stop = [&] {
@@ -156,14 +163,16 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     // current parent (found again with path halving; the tree's own parents
     // keep the history and are made afterwards from the joins), for a root
     // kRootBit, whether its pixels border the sea and its pixel count.
+    // A join: the pixel count of the parent's subtree after it, less the
+    // parent itself, is the running count of the parent's children so far.
     struct SJoin {
       uint32_t child, parent;
       float level;
-      uint32_t size;
+      uint32_t running;
     };
-    std::vector<SJoin> joins;
+    raw_vector<SJoin> joins;
     joins.reserve(order.size());
-    std::vector<uint32_t> root(n, kNone);
+    raw_vector<uint32_t> root(n, kNone);
     const size_t count = order.size();
     for (size_t k = 0; k < count; ++k) {
       // The walk is in level order, all over the map: the rows of the pixel
@@ -207,45 +216,36 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
         if (rq == rp) return;
         const bool keepP = (wp & kRootSize) >= (wq & kRootSize);
         const uint32_t bigIndex = keepP ? rp : rq, smallIndex = keepP ? rq : rp;
-        const uint32_t small = keepP ? wq : wp;
         const uint32_t merged = kRootBit | ((wp | wq) & kRootSea) | ((wp & kRootSize) + (wq & kRootSize));
         root[smallIndex] = bigIndex;
         root[bigIndex] = merged;
-        joins.push_back({smallIndex, bigIndex, level, (small & kRootSize) | ((small & kRootSea) ? kSeaBit : 0)});
+        joins.push_back(
+            {smallIndex, bigIndex, level, ((merged & kRootSize) - 1) | ((merged & kRootSea) ? kSeaBit : 0)});
         rp = bigIndex;
         wp = merged;
       });
     }
+    raw_vector<uint32_t>().swap(root);
+    raw_vector<uint64_t>().swap(order);
     if (stop()) return false;
-    std::vector<uint32_t>().swap(root);
-    for (const SJoin& j : joins) {
-      m_node[j.child].parent = j.parent;
-      m_node[j.child].joinLevel = j.level;
-    }
-    if (stop()) return false;
-    // Each node's children in join order, with running counts.
-    std::vector<uint64_t>().swap(order);
-    std::vector<uint32_t> cursor;
+    // Each node's children in join order: the counts per parent summed to
+    // where each parent's list ends, then the lists filled from their ends
+    // by the joins in reverse order; with them the parents of the tree.
     m_childStart.assign(size_t(n) + 1, 0);
-    for (const SJoin& j : joins) ++m_childStart[j.parent + 1];
+    for (const SJoin& j : joins) ++m_childStart[j.parent];
     for (uint32_t i = 0; i < n; ++i) m_childStart[i + 1] += m_childStart[i];
-    cursor.assign(m_childStart.begin(), m_childStart.end() - 1);
     m_childLevel.resize(joins.size());
     m_childRunning.resize(joins.size());
-    for (const SJoin& j : joins) {
-      const uint32_t k = cursor[j.parent]++;
+    for (size_t i = joins.size(); i-- > 0;) {
+      const SJoin& j = joins[i];
+      const uint32_t k = --m_childStart[j.parent];
       m_childLevel[k] = j.level;
-      m_childRunning[k] = j.size;
+      m_childRunning[k] = j.running;
+      SNode& child = m_node[j.child];
+      child.parent = j.parent | (child.parent & kSeaBit);
+      child.joinLevel = j.level;
     }
-    for (uint32_t i = 0; i < n; ++i) {
-      uint32_t run = 0, sea = 0;
-      for (uint32_t k = m_childStart[i]; k < m_childStart[i + 1]; ++k) {
-        run += m_childRunning[k] & ~kSeaBit;
-        sea |= m_childRunning[k] & kSeaBit;
-        m_childRunning[k] = run | sea;
-      }
-    }
-    std::vector<SJoin>().swap(joins);
+    raw_vector<SJoin>().swap(joins);
     m_mark.assign(n, 0);
     m_dirtyX1.assign(size_t(m_h), m_w);
     m_dirtyX2.assign(size_t(m_h), -1);
@@ -264,11 +264,13 @@ bool CLakeFloods::SeedFloods(uint32_t s, float level) const {
 
 void CLakeFloods::Component(uint32_t s, float level, int64_t& size, bool& sea) const {
   uint32_t x = s;
-  while (m_node[x].parent != x && m_node[x].joinLevel <= level) x = m_node[x].parent;
+  for (uint32_t up = m_node[x].parent & ~kSeaBit; up != x && m_node[x].joinLevel <= level;
+       up = m_node[x].parent & ~kSeaBit)
+    x = up;
   const auto first = m_childLevel.begin() + m_childStart[x], last = m_childLevel.begin() + m_childStart[x + 1];
   const auto k = std::upper_bound(first, last, level) - m_childLevel.begin();
   size = 1;
-  sea = m_node[x].seaOwn != 0;
+  sea = (m_node[x].parent & kSeaBit) != 0;
   if (k > int64_t(m_childStart[x])) {
     const uint32_t v = m_childRunning[size_t(k - 1)];
     size += v & ~kSeaBit;

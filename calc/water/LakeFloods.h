@@ -1,15 +1,17 @@
 #pragma once
 // The outcomes of the lake step's probe and trial floods without running
-// them: the heightfield and water map read once into memory, and a merge
-// tree of the ground over which lake water may spread (pixels joined in
-// the order of the level from which they take lake water, union by size,
-// each join stamped with its level). The tree answers how many pixels a
+// them: the water map read once into memory (and a mosaic heightfield; a
+// flat one is read in place, so it must stay as it is while the floods are
+// asked), and a merge tree of the ground over which lake water may spread
+// (pixels joined in the order of the level from which they take lake
+// water, union by size, each join stamped with its level). The tree answers how many pixels a
 // flood from a seed at a level covers and whether it meets the sea; only
 // a flood that may be accepted is walked pixel by pixel, for its shore
 // ring and its commit. The answers are those of CMapGroup::WM_FloodLake on
 // the same maps: a lake committed by a trial only walls off levels at or
 // below its own, and there the seed in it floods nothing, so the tree made
 // before the first commit stays true for every seed that still floods.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "maps/PixelRecords.h"
+#include "platform/Memory.h"
 
 namespace vorn {
 
@@ -67,17 +70,28 @@ class CLakeFloods {
   template <class Fn>
   void ForNeighbours(uint32_t p, Fn&& fn) const;
 
-  // Vectors whose new elements are left uninitialised: they are written in
-  // full before they are read, so a zeroing pass would only cost time.
+  // Vectors on huge pages (AllocZeroedLarge) whose new elements are left
+  // uninitialised: they are written in full before they are read, so a
+  // zeroing pass would only cost time. The build walks map-sized arrays in
+  // level order, all over the map: with 4 KB pages nearly every step missed
+  // the TLB, and the arrays' first touch cost a fault per 4 KB.
   template <class T>
-  struct SNoInit : std::allocator<T> {
+  struct SBigAlloc {
+    using value_type = T;
     template <class U>
     struct rebind {
-      using other = SNoInit<U>;
+      using other = SBigAlloc<U>;
     };
-    SNoInit() = default;
+    SBigAlloc() = default;
     template <class U>
-    SNoInit(const SNoInit<U>&) {}
+    SBigAlloc(const SBigAlloc<U>&) {}
+    T* allocate(size_t n) {
+      if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+      void* p = AllocZeroedLarge(n * sizeof(T));
+      if (!p) throw std::bad_alloc();
+      return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) { FreeZeroedLarge(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) {
       ::new (static_cast<void*>(p)) U;
@@ -86,29 +100,35 @@ class CLakeFloods {
     void construct(U* p, A&&... a) {
       ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
     }
+    template <class U>
+    bool operator==(const SBigAlloc<U>&) const {
+      return true;
+    }
   };
   template <class T>
-  using raw_vector = std::vector<T, SNoInit<T>>;
+  using raw_vector = std::vector<T, SBigAlloc<T>>;
 
   int m_w = 0, m_h = 0;
   bool m_wrap = false;
-  raw_vector<float> m_hf;
+  // The heightfield: a flat map's own pixels (held busy by the step), else
+  // a copy of the mosaic's.
+  raw_vector<float> m_hfCopy;
+  const float* m_hf = nullptr;
   raw_vector<WMpxl> m_wm;
-  // The tree: per pixel its parent (itself for a root; none for sea), the
-  // level of its join to it and whether the pixel itself borders the sea;
-  // per node its children in join order with the running count of their
-  // subtrees (top bit: a pixel of them borders the sea).
+  // The tree: per pixel its parent (itself for a root; none for sea) with
+  // kSeaBit set where the pixel itself borders the sea, and the level of its
+  // join to it; per node its children in join order with the running count
+  // of their subtrees (kSeaBit: a pixel of them borders the sea).
   struct SNode {
     uint32_t parent;
     float joinLevel;
-    uint32_t seaOwn;
   };
   raw_vector<SNode> m_node;
-  std::vector<uint32_t> m_childStart;
+  raw_vector<uint32_t> m_childStart;
   raw_vector<float> m_childLevel;
   raw_vector<uint32_t> m_childRunning;
   // The walk's marks and its pixels (top two bits: ring, wet or walled off).
-  std::vector<uint8_t> m_mark;
+  raw_vector<uint8_t> m_mark;
   std::vector<uint32_t> m_walked, m_queue;
   // Rows changed by commits: first and last column, or first > last.
   std::vector<int> m_dirtyX1, m_dirtyX2;
