@@ -32,7 +32,7 @@ class CLakeFloods {
   // sea and also passes its limit): the engine must run it.
   static constexpr int64_t kAskEngine = INT64_MIN;
   // Maps of more pixels are flooded by the engine, tile by tile: the tree
-  // takes some 56 bytes a pixel while it is made (about 1 GB at 4096²).
+  // takes some 48 bytes a pixel while it is made (about 800 MB at 4096²).
   static constexpr int64_t kMaxPixels = int64_t(1) << 24;
   // The limit in force (kMaxPixels unless a test lowers it to compare the
   // two ways).
