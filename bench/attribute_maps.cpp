@@ -130,9 +130,7 @@ bool RunAM(CMapWrap& am, CMapWrap& hf) {
 
 std::vector<uint16_t> Codes(CMapWrap& m) {
   std::vector<uint16_t> v(size_t(m.GetWidth()) * m.GetHeight());
-  m.ForEachSpan<const uint16_t>(m.GetRect(), [&](int x, int y, const uint16_t* p, int n) {
-    std::copy(p, p + n, v.begin() + ptrdiff_t(size_t(y) * m.GetWidth() + x));
-  });
+  m.CopyRect(m.GetRect(), v.data());
   return v;
 }
 
@@ -167,9 +165,7 @@ struct SMaskProject {
       return;
     FillTerrain(*hf);
     dem.resize(size_t(kMaskSide) * kMaskSide);
-    hf->ForEachSpan<const float>(hf->GetRect(), [&](int x, int y, const float* p, int n) {
-      std::copy(p, p + n, dem.begin() + ptrdiff_t(size_t(y) * kMaskSide + x));
-    });
+    hf->CopyRect(hf->GetRect(), dem.data());
     wm->ForEachSpan<WMpxl>(wm->GetRect(), [](int, int, WMpxl* p, int n) {
       for (int i = 0; i < n; ++i) p[i].Level = -1000.0f;
     });

@@ -66,9 +66,7 @@ std::vector<float> Plain(int side) {
 }
 std::vector<float> Pixels(CMapWrap& m) {
   std::vector<float> v(size_t(m.GetWidth()) * m.GetHeight());
-  m.ForEachSpan<const float>(m.GetRect(), [&](int x, int y, const float* p, int n) {
-    std::copy(p, p + n, v.begin() + ptrdiff_t(size_t(y) * m.GetWidth() + x));
-  });
+  m.CopyRect(m.GetRect(), v.data());
   return v;
 }
 

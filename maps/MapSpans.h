@@ -6,6 +6,8 @@
 // one release under the mosaic's state lock; per run one division for each
 // axis. No fence and no hazard slot: a held tile cannot be evicted, closed
 // or freed while its lock count is above 0.
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <type_traits>
 
@@ -154,6 +156,15 @@ SFlatPixels<T> CMapWrap::FlatPixels(const CMapBusyFlag& busy) {
   v.height = m_flat->GetHeight();
   v.stride = v.width;
   return v;
+}
+
+template <class T>
+bool CMapWrap::CopyRect(const SPixelRect& r, T* out) {
+  // Elements of out a pixel: one, or the pixel size for raw bytes.
+  const size_t k = SpanTypeSize<T>() ? 1 : size_t(m_pixelSize);
+  return ForEachSpan<const T>(r, [&](int x, int y, const T* p, int n) {
+    std::copy(p, p + size_t(n) * k, out + (size_t(y - r.y) * size_t(r.nx) + size_t(x - r.x)) * k);
+  });
 }
 
 }  // namespace vorn

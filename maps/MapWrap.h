@@ -277,6 +277,11 @@ class CMapWrap {
                        const CMapWrap** failed = nullptr);
   template <class T>
   SFlatPixels<T> FlatPixels(const CMapBusyFlag& busy);
+  // The pixels of rect into out, row after row, rect.nx to a row (T
+  // std::byte: the pixels' bytes): a read walk of ForEachSpan<const T>,
+  // false as that walk fails.
+  template <class T>
+  bool CopyRect(const SPixelRect& rect, T* out);
 
   // ---- Minimum and maximum ----
   // int16_t for a design map, float for a heightfield or water map.

@@ -205,9 +205,7 @@ struct SMapBlock {
     w = std::min(ax2, m.GetWidth() - 1) - x1 + 1, h = std::min(ay2, m.GetHeight() - 1) - y1 + 1;
     if (w < 1 || h < 1 || m.GetPixelSize() != int(sizeof(T))) return;
     px.resize(size_t(w) * size_t(h));
-    ok = m.ForEachSpan<const T>({x1, y1, w, h}, [&](int x, int y, const T* p, int n) {
-      std::copy(p, p + n, px.begin() + ptrdiff_t(size_t(y - y1) * size_t(w) + size_t(x - x1)));
-    });
+    ok = m.CopyRect({x1, y1, w, h}, px.data());
   }
   const T* At(int x, int y) const {
     if (!ok || x < x1 || y < y1 || x >= x1 + w || y >= y1 + h) return nullptr;

@@ -27,9 +27,7 @@ bool CFeaturePass::Adopt(CMapWrap* hf, CMapWrap* dm) {
   m_w = dm->GetWidth();
   m_h = dm->GetHeight();
   m_px.assign(size_t(m_w) * size_t(m_h), DMpxl{});
-  return dm->ForEachSpan<const DMpxl>(dm->GetRect(), [&](int x, int y, const DMpxl* p, int n) {
-    std::copy(p, p + n, m_px.begin() + ptrdiff_t(size_t(y) * size_t(m_w) + size_t(x)));
-  });
+  return dm->CopyRect(dm->GetRect(), m_px.data());
 }
 
 bool CFeaturePass::MakeGrid(const char* failReason) {

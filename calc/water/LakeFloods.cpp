@@ -123,13 +123,9 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     if (!m_hf) {
       m_hfCopy.resize(n);
       m_hf = m_hfCopy.data();
-      read = hf->ForEachSpan<const float>(all, [&](int x, int y, const float* p, int k) {
-        std::copy(p, p + k, m_hfCopy.begin() + (int64_t(y) * m_w + x));
-      });
+      read = hf->CopyRect(all, m_hfCopy.data());
     }
-    read = read && wm->ForEachSpan<const WMpxl>(all, [&](int x, int y, const WMpxl* p, int k) {
-      std::copy(p, p + k, m_wm.begin() + (int64_t(y) * m_w + x));
-    });
+    read = read && wm->CopyRect(all, m_wm.data());
     if (!read) {
       *this = CLakeFloods();
       return false;

@@ -81,9 +81,7 @@ class HFFeatureTest : public ::testing::Test {
   }
   static std::vector<float> Pixels(CMapWrap& m) {
     std::vector<float> out(size_t(m.GetPixelCount()));
-    m.ForEachSpan<const float>(m.GetRect(), [&](int x, int y, const float* p, int n) {
-      for (int t = 0; t < n; ++t) out[size_t(y) * size_t(m.GetWidth()) + size_t(x + t)] = p[t];
-    });
+    m.CopyRect(m.GetRect(), out.data());
     return out;
   }
   // The byte of the progress grid at (x, y), or -1.

@@ -113,12 +113,8 @@ class WaterChainTest : public WaterTest {
     EXPECT_TRUE(m->IsInit()) << name;
     if (!m->IsInit()) return out;
     out.mosaic = m->GetMosaicFlag();
-    // A mosaic is walked tile by tile: each span goes to its place.
-    const size_t size = size_t(m->GetPixelSize()), width = size_t(m->GetWidth());
-    out.bytes.resize(size * width * size_t(m->GetHeight()));
-    EXPECT_TRUE(m->ForEachSpan<const std::byte>(m->GetRect(), [&](int x, int y, const std::byte* p, int n) {
-      std::copy(p, p + size * size_t(n), out.bytes.begin() + ptrdiff_t(size * (size_t(y) * width + size_t(x))));
-    })) << name;
+    out.bytes.resize(size_t(m->GetPixelSize()) * size_t(m->GetPixelCount()));
+    EXPECT_TRUE(m->CopyRect(m->GetRect(), out.bytes.data())) << name;
     return out;
   }
   static constexpr const char* kDerived[] = {"AM", "TN", "LM", "TX"};
