@@ -9,6 +9,7 @@
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
+#include "core/VecTypes.h"
 #include "platform/Folders.h"
 
 #ifndef VORN_VERSION_MAJOR
@@ -46,11 +47,6 @@ inline float SignedOf(uint32_t state) {
   const float unit = float(double((state >> 16) & 0x7FFF) * (1.0 / 32767.0));
   return 2.0f * unit - 1.0f;
 }
-
-using v4u = uint32_t __attribute__((vector_size(16)));
-using v4i = int32_t __attribute__((vector_size(16)));
-using v4f = float __attribute__((vector_size(16)));
-using v4d = double __attribute__((vector_size(32)));
 
 // The generator k steps on from a state s is A[k] * s + C[k]: eight draws
 // from one state at once instead of a chain of eight dependent steps.

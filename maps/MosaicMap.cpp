@@ -10,6 +10,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
+#include "core/VecTypes.h"
 #include "core/progress/ProgressDlg.h"
 #include "core/settings/SettingsTree.h"
 #include "maps/FileConfig.h"
@@ -951,16 +952,15 @@ struct SRangeScan {
       return;
     }
     // Two vectors of four lanes: lane j takes p[i + j].
-    using F4 = float __attribute__((vector_size(16)));
-    F4 lo4[2], hi4[2];
+    v4f lo4[2], hi4[2];
     for (int h = 0; h < 2; ++h) {
-      lo4[h] = F4{mn, mn, mn, mn};
-      hi4[h] = F4{mx, mx, mx, mx};
+      lo4[h] = v4f{mn, mn, mn, mn};
+      hi4[h] = v4f{mx, mx, mx, mx};
     }
     const int start = i;
     for (; i + kLanes <= n; i += kLanes)
       for (int h = 0; h < 2; ++h) {
-        F4 v;
+        v4f v;
         std::memcpy(&v, p + i + 4 * h, sizeof v);
         lo4[h] = v < lo4[h] ? v : lo4[h];
         hi4[h] = v > hi4[h] ? v : hi4[h];

@@ -15,6 +15,7 @@
 #include "core/StrFormat.h"
 #include "core/Utils.h"
 #include "core/VarFactory.h"
+#include "core/VecTypes.h"
 #include "core/session/Session.h"
 #include "core/settings/SettingsTree.h"
 #include "maps/FileConfig.h"
@@ -33,10 +34,6 @@ constexpr int kMaxMosaicLevels = 30;          // 2^30 still fits an int
 constexpr int64_t kMaxFlatPixels = 67108864;  // 8192 x 8192
 constexpr int32_t kThrottleCopy = 32768;
 constexpr int32_t kThrottlePoint = 4096;
-
-using v4f = float __attribute__((vector_size(16)));
-using v4d = double __attribute__((vector_size(32)));
-using v4i = int32_t __attribute__((vector_size(16)));
 
 // ---- Roughness: mxDM_GetR_at on a copy of the design map's Frac bytes ----
 
