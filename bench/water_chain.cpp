@@ -44,6 +44,7 @@
 #include "project/calcthread/TileRunner.h"
 #include "project/resources/Climate.h"
 #include "project/resources/ResourceLibrary.h"
+#include "tests/support/core/Fnv.h"
 
 namespace {
 
@@ -136,11 +137,9 @@ uint64_t MapDigest(const char* name) {
   if (!GetMap(name, &m) || !m || !m->IsInit()) return 0;
   const size_t size = size_t(m->GetPixelSize());
   std::vector<std::byte> row(size * size_t(m->GetWidth()));
-  uint64_t h = 1469598103934665603ull;
+  uint64_t h = kFnvBasisShort;
   for (int y = 0; y < m->GetHeight(); ++y) {
-    m->ForEachSpan<const std::byte>({0, y, m->GetWidth(), 1}, [&](int x, int, const std::byte* p, int n) {
-      std::copy(p, p + size * size_t(n), row.begin() + ptrdiff_t(size * size_t(x)));
-    });
+    m->CopyRect({0, y, m->GetWidth(), 1}, row.data());
     if (m->IsInitAs(MAPTYPE_WM))
       for (size_t i = 0; i < row.size(); i += sizeof(WMpxl)) {
         WMpxl px{};
@@ -148,7 +147,7 @@ uint64_t MapDigest(const char* name) {
         px.WaterID = 0;
         std::memcpy(&row[i], &px, sizeof px);
       }
-    for (std::byte b : row) h = (h ^ uint64_t(b)) * 1099511628211ull;
+    h = Fnv1a(h, row.data(), row.size());
   }
   return h;
 }

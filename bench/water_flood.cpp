@@ -40,6 +40,7 @@
 #include "maps/PixelRecords.h"
 #include "maps/formats/FormatDriver.h"
 #include "project/MapGroup.h"
+#include "tests/support/core/Fnv.h"
 #include "tests/support/maps/ValueNoiseField.h"
 
 namespace {
@@ -119,11 +120,9 @@ void Setup(CMapGroup* g, int n, std::vector<float>& h) {
 
 // FNV-1a over the water map's types, levels and body numbers.
 uint64_t WaterDigest(CMapWrap* wm) {
-  uint64_t h = 1469598103934665603ull;
-  wm->ForEachSpan<const WMpxl>({0, 0, wm->GetWidth(), wm->GetHeight()}, [&](int, int, const WMpxl* p, int n) {
-    const auto* b = reinterpret_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < size_t(n) * sizeof(WMpxl); ++i) h = (h ^ b[i]) * 1099511628211ull;
-  });
+  uint64_t h = kFnvBasisShort;
+  wm->ForEachSpan<const WMpxl>(wm->GetRect(),
+                               [&](int, int, const WMpxl* p, int n) { h = Fnv1a(h, p, size_t(n) * sizeof *p); });
   return h;
 }
 

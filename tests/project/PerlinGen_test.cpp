@@ -1,4 +1,5 @@
 #include "project/PerlinGen.h"
+#include "tests/support/core/Fnv.h"
 
 #include <gtest/gtest.h>
 
@@ -198,16 +199,13 @@ constexpr uint64_t kPinnedDigest = 0xb9339c2ba0f1fc82ull;
 constexpr long kPinnedCount = 1002528;
 
 struct SPinCheck {
-  uint64_t digest = 1469598103934665603ull;
+  uint64_t digest = kFnvBasisShort;
   long count = 0;
   int wrongSamples = 0;
   long firstWrong = -1;
   void operator()(float v) {
     const uint32_t bits = std::bit_cast<uint32_t>(v);
-    for (int k = 0; k < 4; ++k) {
-      digest ^= (bits >> (8 * k)) & 0xFFu;
-      digest *= 1099511628211ull;
-    }
+    digest = Fnv1a(digest, &bits, sizeof bits);
     if (count % kPerlinSampleEvery == 0) {
       const size_t i = size_t(count / kPerlinSampleEvery);
       if (i >= std::size(kPinnedSamples) || kPinnedSamples[i] != bits) {

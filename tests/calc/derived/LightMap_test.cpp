@@ -18,6 +18,7 @@
 #include "project/calcthread/TileRunner.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
+#include "tests/support/core/Fnv.h"
 
 namespace vorn {
 namespace {
@@ -556,7 +557,7 @@ TEST_F(LightTest, PixelsOfAFixtureArePinned) {
     for (int y = 0; y < m->GetHeight(); ++y)
       for (int x = 0; x < m->GetWidth(); ++x) {
         const ColourRGB c = RGB(m, x, y);
-        for (uint8_t b : {c.r, c.g, c.b}) h = (h ^ b) * 1099511628211ull;
+        h = Fnv1a(h, &c, sizeof c);
       }
     return h;
   };
@@ -599,10 +600,10 @@ TEST_F(LightTest, PixelsOfAFixtureArePinned) {
       Set("LM.DefaultTx", 0.9f);
     }
     ASSERT_TRUE(calc_LM_GenMap());
-    const uint64_t lmSum = fnv(lm, 14695981039346656037ull);
+    const uint64_t lmSum = fnv(lm, kFnvBasis);
     EXPECT_EQ(lmSum, c.lm);
     if (c.specular) {
-      EXPECT_EQ(fnv(spec, 14695981039346656037ull), c.spec);
+      EXPECT_EQ(fnv(spec, kFnvBasis), c.spec);
     }
   }
 }

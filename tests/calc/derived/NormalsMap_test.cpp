@@ -16,6 +16,7 @@
 #include "maps/MosaicMap.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
+#include "tests/support/core/Fnv.h"
 
 namespace vorn {
 namespace {
@@ -373,11 +374,11 @@ TEST_F(NormalsTest, PixelsOfAFixtureArePinned) {
     SCOPED_TRACE(c.wrap ? "wrapping" : "not wrapping");
     InitHF(*hf, 61, 47, hills, c.wrap, 1.5f);
     ASSERT_TRUE(calc_TN_GenMap());
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = kFnvBasis;
     for (int y = 0; y < tn->GetHeight(); ++y)
       for (int x = 0; x < tn->GetWidth(); ++x) {
         const STNpxl px = TN(tn, x, y);
-        for (int8_t b : {px.x, px.y, px.z}) h = (h ^ uint8_t(b)) * 1099511628211ull;
+        h = Fnv1a(h, &px, sizeof px);
       }
     EXPECT_EQ(h, c.sum);
   }

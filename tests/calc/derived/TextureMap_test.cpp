@@ -23,6 +23,7 @@
 #include "support/maps/MosaicTestUtil.h"
 #include "support/maps/TestFormatProvider.h"
 #include "support/project/ResourceFixture.h"
+#include "tests/support/core/Fnv.h"
 
 namespace vorn {
 namespace {
@@ -283,11 +284,11 @@ TEST_F(TextureTest, PixelsOfAFixtureArePinned) {
   Set("TX.UseLM", true);
   Set("LM.SpecularFlag", true);
   auto fnv = [](CMapWrap* m) {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = kFnvBasis;
     for (int y = 0; y < m->GetHeight(); ++y)
       for (int x = 0; x < m->GetWidth(); ++x) {
         const ColourRGB c = Px(m, x, y);
-        for (uint8_t b : {c.r, c.g, c.b}) h = (h ^ b) * 1099511628211ull;
+        h = Fnv1a(h, &c, sizeof c);
       }
     return h;
   };

@@ -19,6 +19,7 @@
 #include "project/calcthread/ArgStack.h"
 #include "project/calcthread/CalcJobs.h"
 #include "support/core/ReportCapture.h"
+#include "tests/support/core/Fnv.h"
 
 namespace vorn {
 namespace {
@@ -190,6 +191,11 @@ TEST_F(InflateTest, FlatAndMosaicAgreeBitwiseWithoutNoise) {
   }
 }
 
+// FNV-1a over the bits of a map's altitudes.
+uint64_t AltitudeHash(const std::vector<float>& px) {
+  return Fnv1a(kFnvBasisShort, px.data(), px.size() * sizeof(float));
+}
+
 // The noise, the roughness interpolation and the edges, fixed: a faster
 // walk must give these very altitudes (FNV-1a over their bits).
 TEST_F(InflateTest, NoisyInflationKeepsItsAltitudes) {
@@ -206,25 +212,9 @@ TEST_F(InflateTest, NoisyInflationKeepsItsAltitudes) {
     SeedRand(20261217);
     ASSERT_TRUE(calc_HF_Inflate(&hf, &dm, 3, 2.5f));
     ASSERT_EQ(hf.GetWidth(), 96);
-    uint64_t hash = 1469598103934665603ull;
-    for (float v : Pixels(hf)) {
-      uint32_t bits;
-      std::memcpy(&bits, &v, sizeof bits);
-      for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
-    }
+    const uint64_t hash = AltitudeHash(Pixels(hf));
     EXPECT_EQ(hash, row.hash) << std::hex << hash;
   }
-}
-
-// FNV-1a over the bits of a map's altitudes.
-uint64_t AltitudeHash(const std::vector<float>& px) {
-  uint64_t hash = 1469598103934665603ull;
-  for (float v : px) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
-  }
-  return hash;
 }
 
 // Maps large enough that most points lie away from the edges and tile
@@ -280,9 +270,8 @@ TEST_F(InflateTest, UnevenDesignMapKeepsItsAltitudesAndWarnings) {
     ASSERT_EQ(out->GetHeight(), 44);
     const uint64_t hash = AltitudeHash(Pixels(*out));
     EXPECT_EQ(hash, row.hash) << std::hex << hash;
-    uint64_t warnHash = 1469598103934665603ull;
-    for (const std::string& m : rep.Errors())
-      for (char ch : m + "|") warnHash = (warnHash ^ uint8_t(ch)) * 1099511628211ull;
+    uint64_t warnHash = kFnvBasisShort;
+    for (const std::string& m : rep.Errors()) warnHash = Fnv1a(Fnv1a(warnHash, m.data(), m.size()), "|", 1);
     EXPECT_EQ(rep.Errors().size(), row.warnings);
     EXPECT_EQ(warnHash, row.warnHash) << std::hex << warnHash;
   }

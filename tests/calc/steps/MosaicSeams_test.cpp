@@ -18,6 +18,7 @@
 #include "support/core/ReportCapture.h"
 #include "support/core/StubCalcContext.h"
 #include "support/maps/ValueNoiseField.h"
+#include "tests/support/core/Fnv.h"
 
 namespace vorn {
 namespace {
@@ -196,10 +197,8 @@ TEST_F(MosaicSeamsTest, FixAndUndoKeepTheirChecksums) {
     }
     ASSERT_TRUE(map.SaveMosaic(false));
     auto sum = [&](const std::string& messages) {
-      uint64_t h = 14695981039346656037ull;
-      auto add = [&h](const void* data, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
-      };
+      uint64_t h = kFnvBasis;
+      auto add = [&h](const void* data, size_t n) { h = Fnv1a(h, data, n); };
       const size_t ps = size_t(map.GetPixelSize());
       map.ForEachSpan<const std::byte>(map.GetRect(), [&](int, int, const std::byte* p, int n) { add(p, ps * n); });
       float mn = 0, mx = 0;

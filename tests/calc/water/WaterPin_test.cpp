@@ -11,6 +11,7 @@
 #include "calc/water/LakeFloods.h"
 #include "calc/water/WaterFixture.h"
 #include "support/maps/ValueNoiseField.h"
+#include "tests/support/core/Fnv.h"
 
 namespace vorn {
 namespace {
@@ -23,10 +24,8 @@ float Basins(int x, int y) { return ValueNoiseTerrain(x + 531, y + 97, 4, 1.0f /
 
 // FNV-1a over the water pixels, row by row, then the records in list order.
 uint64_t WaterDigest(CMapWrap* wm) {
-  uint64_t h = 1469598103934665603ull;
-  const auto add = [&](const void* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
-  };
+  uint64_t h = kFnvBasisShort;
+  const auto add = [&](const void* p, size_t n) { h = Fnv1a(h, p, n); };
   for (int y = 0; y < wm->GetHeight(); ++y)
     for (int x = 0; x < wm->GetWidth(); ++x) {
       WMpxl px{};

@@ -163,6 +163,14 @@ TEST(RegistryThreads, RegistrationsBesideLookupsAndCalls) {
   EXPECT_TRUE(CQevRegistry::QevFuncExists("calc.fam9.F199"));
 }
 
+// Registers Noop as prefix<i>suffix for every i below count.
+void RegisterNoops(const std::string& prefix, int count, const std::string& suffix = "") {
+  for (int i = 0; i < count; ++i) {
+    const std::string name = prefix + std::to_string(i) + suffix;
+    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
+  }
+}
+
 // Lookups through the name index on several threads while another thread
 // deletes, renames and registers other names under the tree's lock: every
 // reader finds its own functions on every pass, and never a deleted one
@@ -170,14 +178,8 @@ TEST(RegistryThreads, RegistrationsBesideLookupsAndCalls) {
 TEST(RegistryThreads, IndexedLookupsBesideChangesUnderTheList) {
   CHeadlessHost fx;
   constexpr int kReaders = 3;
-  for (int r = 0; r < kReaders; ++r) {
-    const std::string name = "calc.reader" + std::to_string(r) + ".Fixed";
-    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
-  }
-  for (int i = 0; i < 50; ++i) {
-    const std::string name = "calc.victims.V" + std::to_string(i);
-    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
-  }
+  ASSERT_NO_FATAL_FAILURE(RegisterNoops("calc.reader", kReaders, ".Fixed"));
+  ASSERT_NO_FATAL_FAILURE(RegisterNoops("calc.victims.V", 50));
   std::atomic<bool> stop{false};
   std::atomic<int> misses{0};
   std::latch readersStarted(kReaders);
@@ -225,19 +227,11 @@ TEST(RegistryThreads, IndexedLookupsBesideChangesUnderTheList) {
 // another thread deletes names and registers new ones: each reader's own
 // function answers on every pass, and a function registered meanwhile is
 // called once the reader has found it, on every pass after.
-// Registers Noop as prefix<i>suffix for every i below count.
-void RegisterNoops(const std::string& prefix, int count, const std::string& suffix = "") {
-  for (int i = 0; i < count; ++i) {
-    const std::string name = prefix + std::to_string(i) + suffix;
-    ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Noop, name.c_str(), VarID_bool, nullptr), nullptr);
-  }
-}
-
 TEST(RegistryThreads, CallsByNameBesideDeletionsAndRegistrations) {
   CHeadlessHost fx;
   constexpr int kReaders = 3;
-  RegisterNoops("calc.caller", kReaders, ".Own");
-  RegisterNoops("calc.gone.G", 20);
+  ASSERT_NO_FATAL_FAILURE(RegisterNoops("calc.caller", kReaders, ".Own"));
+  ASSERT_NO_FATAL_FAILURE(RegisterNoops("calc.gone.G", 20));
   std::atomic<bool> stop{false};
   std::atomic<int> misses{0};
   std::latch readersStarted(kReaders);
