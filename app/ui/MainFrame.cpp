@@ -294,9 +294,18 @@ void CMainFrame::UpdateAction(int id) {
 void CMainFrame::UpdateMenuItems(QMenu* menu) {
   if (m_updating) return;
   m_updating = true;
-  for (QAction* action : menu->actions())
-    if (!action->menu() && !action->isSeparator() && ActionId(action)) UpdateAction(ActionId(action));
+  UpdateMenuTree(menu);
   m_updating = false;
+}
+
+void CMainFrame::UpdateMenuTree(QMenu* menu) {
+  // Sub-menus too: a highlighted item shows its state before its menu opens.
+  for (QAction* action : menu->actions()) {
+    if (action->menu())
+      UpdateMenuTree(action->menu());
+    else if (!action->isSeparator() && ActionId(action))
+      UpdateAction(ActionId(action));
+  }
 }
 
 void CMainFrame::RunIdleUpdate() {

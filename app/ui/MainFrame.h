@@ -56,7 +56,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* GetToolBar() const { return m_toolBar; }
   // One run of the idle rules (what the timer does).
   void RunIdleUpdate();
-  // Runs the rules of a menu's own items (what its opening does).
+  // Runs the rules of a menu's items and its sub-menus' (what its opening does).
   void UpdateMenuItems(QMenu* menu);
 
   // Status bar panes 101, 102, 103; callable from any thread (carried to
@@ -90,6 +90,7 @@ class CMainFrame : public QMainWindow {
   void RegisterFrameCommands();
   QAction* ActionFor(int id, const char* caption);
   void UpdateAction(int id);
+  void UpdateMenuTree(QMenu* menu);
   IFrameProject* Project() const;
 
   CCommandRouter m_router;
