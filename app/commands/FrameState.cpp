@@ -56,7 +56,9 @@ bool QueryCloseFrame(IFrameProject* project, CCommandRouter& router) {
 void RegisterSaveProjectStub(CCommandRouter& router) {
   auto save = [](int) {
     CMapGroup* group = AppProject();
-    return !group || group->SaveAll(false);
+    if (!group) return true;
+    // A project never saved asks for its file first; cancelling that is no save.
+    return group->HasProjectPath() ? group->SaveAll(false) : group->SaveGroupAsDialog();
   };
   auto rule = [](CCmdUI& ui) { ui.Enable(AppProject() != nullptr); };
   for (int id : {ID_FILE_SAVE_PROJECT, ID_FILE_SAVE_PROJECT_TB, ID_FILE_SAVE})

@@ -37,7 +37,8 @@ inline constexpr const char* kSaveBeforeExitText = "Save changes before exit?";
 bool QueryCloseFrame(IFrameProject* project, CCommandRouter& router);
 
 // The save command until the project commands bring their own: saves the
-// application's project and reports whether it did.
+// application's project (one never saved through the save-as chooser) and
+// reports whether it did.
 void RegisterSaveProjectStub(CCommandRouter& router);
 
 // The minimised flag. Minimising hides a shown progress window; restoring
