@@ -9,7 +9,17 @@ namespace vorn {
 
 namespace {
 
-const char* ScopeOf(ECmdOwner owner) { return owner == ECmdOwner::kView ? "CVornView" : "CMainFrame"; }
+// The class whose handler it is, for the exception notice.
+const char* ScopeOf(ECmdOwner owner) {
+  switch (owner) {
+    case ECmdOwner::kView:
+      return "CVornView";
+    case ECmdOwner::kApp:
+      return "CVornApp";
+    default:
+      return "CMainFrame";
+  }
+}
 
 }  // namespace
 

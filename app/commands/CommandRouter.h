@@ -7,8 +7,9 @@
 // which receive the id.
 //
 // Every handler and rule runs inside one guard: an exception is reported as
-// "<scope>::<handler> exception" (error icon) and ends there, so nothing
-// leaves the window's event handler. Frame handlers log their entry as
+// "<class>::<handler> exception" (error icon; CMainFrame for the frame's and
+// the document's rows, CVornView and CVornApp for theirs) and ends there, so
+// nothing leaves the window's event handler. Frame handlers log their entry as
 // "<handler> (CMainFrame)" before they run.
 //
 // The router lives on the GUI thread; it is not thread-safe.
@@ -28,6 +29,13 @@ constexpr int kCmdOwnerCount = 4;
 // cancelled returns false); most simply return true.
 using CmdHandler = std::function<bool(int id)>;
 using CmdUpdateRule = std::function<void(CCmdUI& ui)>;
+// A handler that always completes, for the many that have nothing to report.
+inline CmdHandler AlwaysCompletes(std::function<void(int id)> fn) {
+  return [fn = std::move(fn)](int id) {
+    fn(id);
+    return true;
+  };
+}
 
 struct SCommandRow {
   int first = 0;             // the id, or the first of a range

@@ -108,7 +108,9 @@ CMainFrame::CMainFrame(std::span<const SMenuRow> menuRows, QWidget* parent) : QM
 CMainFrame::~CMainFrame() { m_idleTimer.stop(); }
 
 void CMainFrame::Build(std::span<const SMenuRow> menuRows) {
-  setWindowIcon(AppIcon());
+  // Icon 128 is the program's icon as well; the window shares that one.
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(AppIcon());
+  setWindowIcon(QApplication::windowIcon());
   RegisterFrameCommands();
   BuildMenus(menuRows);
   BuildToolBar();

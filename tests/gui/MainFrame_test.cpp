@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include "core/Report.h"
 #include "platform/MsgBox.h"
 #include "project/calcthread/ProgressModel.h"
+#include "support/app/FrameProjectStub.h"
 
 namespace vorn {
 namespace {
@@ -299,19 +301,36 @@ TEST_F(MainFrameTest, UpdateRules) {
   EXPECT_EQ(item->text(), QString("RAM &chart (busy)"));
 }
 
-// A project as the frame sees it.
-class CProjectStub : public IFrameProject {
- public:
-  bool busy = false, modified = false, aborted = false;
-  ICalcProgressWnd* progress = nullptr;
-  bool IsBusy() const override { return busy; }
-  void AbortCalc() override {
-    aborted = true;
-    busy = false;
-  }
-  bool IsModified() override { return modified; }
-  ICalcProgressWnd* GetProgressWnd() const override { return progress; }
-};
+// A failing rule shows a box; while a modal window is open the idle timer
+// waits, so that boxes cannot stack.
+TEST_F(MainFrameTest, IdleRulesWaitWhileAModalWindowIsOpen) {
+  CMainFrame frame;
+  int runs = 0;
+  frame.GetRouter().Register(
+      ECmdOwner::kFrame, 32925, "view.refresh", "OnRefresh", [](int) { return true; }, "OnUpdateRefresh",
+      [&runs](CCmdUI&) { ++runs; });
+  frame.show();
+  frame.RunIdleUpdate();
+  EXPECT_EQ(runs, 1);
+  QDialog box(&frame);
+  box.setModal(true);
+  box.show();
+  ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+  frame.RunIdleUpdate();
+  EXPECT_EQ(runs, 1);
+  box.hide();
+  frame.RunIdleUpdate();
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(MainFrameTest, PromptInPaneZeroWhileHighlighted) {
+  CMainFrame frame;
+  frame.show();
+  frame.GetAction(32801)->showStatusText(&frame);
+  EXPECT_EQ(frame.statusBar()->currentMessage(), QString("Save all maps in the project"));
+  frame.statusBar()->clearMessage();
+  EXPECT_EQ(frame.statusBar()->findChild<QLabel*>()->text(), QString("Ready"));
+}
 
 TEST_F(MainFrameTest, Closing) {
   const std::string busyQ = "A calculation is in progress. Are you really sure you want to quit now?";
@@ -338,7 +357,7 @@ TEST_F(MainFrameTest, Closing) {
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     boxes = SBoxScript{c.answers, {}};
-    CProjectStub project;
+    CFrameProjectStub project;
     project.busy = c.busy;
     project.modified = c.modified;
     CMainFrame frame;
@@ -363,21 +382,13 @@ TEST_F(MainFrameTest, Closing) {
 }
 
 TEST_F(MainFrameTest, MinimiseHidesTheProgressWindow) {
-  struct CBusy : ICalcProgressSource {
-    bool IsBusy() const override { return true; }
-    bool IsAbortSet() const override { return false; }
-    int64_t GetProgressCount() const override { return 0; }
-    int64_t GetProgressMax() const override { return 0; }
-    std::vector<std::pair<std::string, bool>> GetCalcStages() const override { return {}; }
-    bool HasProgressGridMap() const override { return false; }
-    void AbortCalc() override {}
-  } source;
+  CBusyProgressSource source;
   for (bool stillWanted : {true, false}) {
     SCOPED_TRACE(stillWanted);
     sink.logs.clear();
     CCalcProgressModel model(&source);
     model.ShowWanted();
-    CProjectStub project;
+    CFrameProjectStub project;
     project.progress = &model;
     CMainFrame frame;
     frame.SetProjectSource([&project]() { return &project; });

@@ -73,6 +73,8 @@ TEST(CommandRouter, CompletionAndEntryLog) {
   SCalls calls;
   router.Register(ECmdOwner::kFrame, 32801, "file.save_project", "OnFileSave", Record(calls, ECmdOwner::kFrame, false));
   router.Register(ECmdOwner::kView, 32925, "view.refresh", "OnViewRefresh", Record(calls, ECmdOwner::kView));
+  router.Register(ECmdOwner::kApp, 57664, "app.about", "OnAppAbout", AlwaysCompletes([](int) {}));
+  EXPECT_TRUE(router.Execute(57664));
   EXPECT_FALSE(router.Execute(32801));  // ran, did not complete
   EXPECT_TRUE(router.Execute(32925));
   EXPECT_EQ(rec.Logs(), Msgs{"OnFileSave (CMainFrame)"});  // the view writes its own

@@ -4,24 +4,12 @@
 
 #include "app/commands/FrameResources.h"
 #include "project/calcthread/ProgressModel.h"
+#include "support/app/AppFixture.h"
+#include "support/app/FrameProjectStub.h"
 #include "support/core/ReportRecorder.h"
 
 namespace vorn {
 namespace {
-
-// A project as the frame sees it: busy until aborted, modified until saved.
-class CProjectStub : public IFrameProject {
- public:
-  bool busy = false, modified = false, aborted = false;
-  ICalcProgressWnd* progress = nullptr;
-  bool IsBusy() const override { return busy; }
-  void AbortCalc() override {
-    aborted = true;
-    busy = false;
-  }
-  bool IsModified() override { return modified; }
-  ICalcProgressWnd* GetProgressWnd() const override { return progress; }
-};
 
 struct SSave {
   int runs = 0;
@@ -62,7 +50,7 @@ TEST(FrameClose, QuestionsAndAnswers) {
     SCOPED_TRACE(c.name);
     CReportRecorder rec;
     for (int a : c.answers) rec.QueueAnswer(a);
-    CProjectStub project;
+    CFrameProjectStub project;
     project.busy = c.busy;
     project.modified = c.modified;
     CCommandRouter router;
@@ -79,7 +67,7 @@ TEST(FrameClose, QuestionsAndAnswers) {
 
 TEST(FrameClose, StylesAndDefaults) {
   CReportRecorder rec;  // no answers queued: every question takes its default
-  CProjectStub project;
+  CFrameProjectStub project;
   project.busy = true;
   project.modified = true;
   CCommandRouter router;
@@ -101,18 +89,6 @@ TEST(FrameClose, WithoutProjectClosesWithoutQuestions) {
   EXPECT_TRUE(rec.Queries().empty());
 }
 
-// The progress model's source: always busy, so that it may be shown.
-class CBusySource : public ICalcProgressSource {
- public:
-  bool IsBusy() const override { return true; }
-  bool IsAbortSet() const override { return false; }
-  int64_t GetProgressCount() const override { return 0; }
-  int64_t GetProgressMax() const override { return 0; }
-  std::vector<std::pair<std::string, bool>> GetCalcStages() const override { return {}; }
-  bool HasProgressGridMap() const override { return false; }
-  void AbortCalc() override {}
-};
-
 TEST(FrameMinimise, HidesAndShowsTheProgressWindow) {
   struct SCase {
     const char* name;
@@ -122,11 +98,11 @@ TEST(FrameMinimise, HidesAndShowsTheProgressWindow) {
   for (const SCase& c : {SCase{"still wanted", true, true}, SCase{"no longer wanted", false, false}}) {
     SCOPED_TRACE(c.name);
     CReportRecorder rec;
-    CBusySource source;
+    CBusyProgressSource source;
     CCalcProgressModel model(&source);
     model.ShowWanted();
     ASSERT_TRUE(model.IsShown());
-    CProjectStub project;
+    CFrameProjectStub project;
     project.progress = &model;
     CFrameMinimise frame;
     frame.OnActivate(&project, true);
@@ -160,6 +136,33 @@ TEST(PendingTitle, TakesTheLastOnce) {
   ASSERT_TRUE(title.Take(&t));
   EXPECT_EQ(t, "b - Vorn");
   EXPECT_FALSE(title.Take(&t));
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The save stand-in on the application's project: a project never saved
+// asks for a file, and without one (the headless chooser gives none) the
+// save has not completed, so closing keeps the window.
+TEST(FrameSaveStub, UnsavedProjectWithoutAFileIsNoSave) {
+  CReportRecorder outside;  // no project: nothing to save, the close goes on
+  CCommandRouter bare;
+  RegisterSaveProjectStub(bare);
+  EXPECT_EQ(GetAppFrameProject(), nullptr);
+  EXPECT_TRUE(bare.Execute(ID_FILE_SAVE_PROJECT));
+
+  CAppFixture fx;
+  ASSERT_TRUE(fx.App().InitProjectObject());
+  ASSERT_NE(GetAppFrameProject(), nullptr);
+  CCommandRouter router;
+  RegisterSaveProjectStub(router);
+  CCmdUI ui(ID_FILE_SAVE_PROJECT_TB);
+  router.Update(ui);
+  EXPECT_EQ(ui.Enabled(), true);
+  for (int id : {ID_FILE_SAVE_PROJECT, ID_FILE_SAVE_PROJECT_TB, ID_FILE_SAVE}) EXPECT_FALSE(router.Execute(id)) << id;
 }
 
 }  // namespace
