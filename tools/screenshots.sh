@@ -35,7 +35,12 @@ export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
 pid=$!
 
 # The main window, once mapped and drawn.
-wid=$(xdotool search --sync --onlyvisible --name ' - Vorn$' | head -n 1)
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name ' - Vorn$' | head -n 1) || true
+if [ -z "$wid" ]; then
+  echo "the main window did not appear; the program wrote:"
+  cat "$fixture/out.txt"
+  exit 1
+fi
 sleep 1.5
 
 shot() {  # name, then import's source arguments

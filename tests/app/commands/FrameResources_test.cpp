@@ -56,7 +56,7 @@ TEST(FrameResources, MenuShape) {
   }
 }
 
-TEST(FrameResources, KeysAreUniqueAndTheirCommandsHaveTexts) {
+TEST(FrameResources, EachKeyHasOneCommand) {
   std::set<std::string> keys;
   for (const SAccelRow& row : GetAcceleratorRows()) EXPECT_TRUE(keys.insert(row.key).second) << row.key;
   EXPECT_EQ(keys.size(), 29u);
