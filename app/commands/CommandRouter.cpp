@@ -12,12 +12,9 @@ namespace {
 // The class whose handler it is, for the exception notice.
 const char* ScopeOf(ECmdOwner owner) {
   switch (owner) {
-    case ECmdOwner::kView:
-      return "CVornView";
-    case ECmdOwner::kApp:
-      return "CVornApp";
-    default:
-      return "CMainFrame";
+    case ECmdOwner::kView: return "CVornView";
+    case ECmdOwner::kApp: return "CVornApp";
+    default: return "CMainFrame";
   }
 }
 
@@ -33,8 +30,7 @@ bool RunGuarded(const char* scope, const std::string& name, const std::function<
     // Reporting must not throw out of the guard either.
     try {
       ShowNotification(StrFormat("%s::%s exception", scope, name.c_str()), MB_ICONERROR);
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
   }
 }

@@ -38,14 +38,14 @@ inline CmdHandler AlwaysCompletes(std::function<void(int id)> fn) {
 }
 
 struct SCommandRow {
-  int first = 0;             // the id, or the first of a range
-  int last = 0;              // == first for a single command
-  std::string name;          // dotted name, e.g. "file.save_project"
-  std::string handlerName;   // e.g. "OnFileSave": entry log and guard
-  CmdHandler run;            // may be empty: a rule-only row
-  std::string updateName;    // e.g. "OnUpdateFileSave": the rule's guard
-  CmdUpdateRule update;      // may be empty: enabled while a handler exists
-  bool logEntry = true;      // frame rows: write the entry line (not the framework's own)
+  int first = 0;            // the id, or the first of a range
+  int last = 0;             // == first for a single command
+  std::string name;         // dotted name, e.g. "file.save_project"
+  std::string handlerName;  // e.g. "OnFileSave": entry log and guard
+  CmdHandler run;           // may be empty: a rule-only row
+  std::string updateName;   // e.g. "OnUpdateFileSave": the rule's guard
+  CmdUpdateRule update;     // may be empty: enabled while a handler exists
+  bool logEntry = true;     // frame rows: write the entry line (not the framework's own)
 };
 
 // The frame's command ranges.

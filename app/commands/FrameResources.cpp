@@ -241,17 +241,38 @@ constexpr SMenuRow kMenu[] = {
     {1, 57664, "&About Vorn..."},
 };
 
-constexpr int kToolBar[] = {32953, 57601, 32839, 32937, 0,     33020, 33127, 32980, 0,   57643, 293, 294,
-                            0,     32861, 33074, 32898, 32910, 32859, 32863, 280,   0,   313,   33093, 0, 33072};
+constexpr int kToolBar[] = {32953, 57601, 32839, 32937, 0,     33020, 33127, 32980, 0,   57643, 293, 294,  0,
+                            32861, 33074, 32898, 32910, 32859, 32863, 280,   0,     313, 33093, 0,   33072};
 
 constexpr SAccelRow kAccel[] = {
-    {"F6", 33020},          {"Ctrl+W", 33020},        {"Ctrl+B", 32904},       {"Ctrl+D", 253},
-    {"Ctrl+C", 57634},      {"Ctrl+Ins", 57634},      {"Ctrl+V", 57637},       {"Shift+Ins", 57637},
-    {"Ctrl+A", 57642},      {"Ctrl+Z", 57643},        {"Alt+Backspace", 57643}, {"Ctrl+E", 32937},
-    {"F7", 32937},          {"Ctrl+Alt+E", 32908},    {"Ctrl+N", 32953},       {"F2", 32953},
-    {"Ctrl+O", 57601},      {"F3", 57601},            {"Ctrl+S", 32801},       {"F4", 32801},
-    {"Ctrl+Alt+S", 57604},  {"Ctrl+F", 33028},        {"F8", 33028},           {"Ctrl+H", 32964},
-    {"F1", 32964},          {"Ctrl+R", 32925},        {"F5", 32925},           {"Ctrl+Shift+W", 32794},
+    {"F6", 33020},
+    {"Ctrl+W", 33020},
+    {"Ctrl+B", 32904},
+    {"Ctrl+D", 253},
+    {"Ctrl+C", 57634},
+    {"Ctrl+Ins", 57634},
+    {"Ctrl+V", 57637},
+    {"Shift+Ins", 57637},
+    {"Ctrl+A", 57642},
+    {"Ctrl+Z", 57643},
+    {"Alt+Backspace", 57643},
+    {"Ctrl+E", 32937},
+    {"F7", 32937},
+    {"Ctrl+Alt+E", 32908},
+    {"Ctrl+N", 32953},
+    {"F2", 32953},
+    {"Ctrl+O", 57601},
+    {"F3", 57601},
+    {"Ctrl+S", 32801},
+    {"F4", 32801},
+    {"Ctrl+Alt+S", 57604},
+    {"Ctrl+F", 33028},
+    {"F8", 33028},
+    {"Ctrl+H", 32964},
+    {"F1", 32964},
+    {"Ctrl+R", 32925},
+    {"F5", 32925},
+    {"Ctrl+Shift+W", 32794},
     {"`", 33071},
 };
 
@@ -264,8 +285,9 @@ struct SStringRow {
 constexpr SStringRow kStrings[] = {
     {253, "Clear the selection\nDe-select"},
     {280, "Choose the map layer shown in the view\nSelect active map layer"},
-    {293, "Backup a copy of the active map, or the selected area thereof\n"
-          "Backup a copy of the active map, or the selected area thereof"},
+    {293,
+     "Backup a copy of the active map, or the selected area thereof\n"
+     "Backup a copy of the active map, or the selected area thereof"},
     {294, "Restore the active map to its last backup\nRestore to last backup"},
     {313, "Export the project to Karrow\nExport to Karrow"},
     {32801, "Save all maps in the project\nSave project"},

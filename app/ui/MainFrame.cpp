@@ -134,13 +134,17 @@ void CMainFrame::Build(std::span<const SMenuRow> menuRows) {
 void CMainFrame::RegisterFrameCommands() {
   // The framework's own commands: they write no entry line.
   auto barRow = [this](int id, const char* name, auto bar) {
-    SCommandRow row{id, id, name, "OnBarCheck",
+    SCommandRow row{id,
+                    id,
+                    name,
+                    "OnBarCheck",
                     [this, bar](int) {
                       QWidget* w = bar();
                       w->setVisible(!w->isVisible());
                       return true;
                     },
-                    "OnUpdateControlBarMenu", [this, bar](CCmdUI& ui) { ui.SetCheck(bar()->isVisible()); }};
+                    "OnUpdateControlBarMenu",
+                    [this, bar](CCmdUI& ui) { ui.SetCheck(bar()->isVisible()); }};
     row.logEntry = false;
     m_router.Register(ECmdOwner::kFrame, std::move(row));
   };
@@ -182,8 +186,8 @@ void CMainFrame::BuildMenus(std::span<const SMenuRow> rows) {
     QMenu* parent = row.depth > 0 && row.depth <= static_cast<int>(open.size()) ? open[row.depth - 1] : nullptr;
     if (row.depth > 0 && !parent) continue;
     if (row.id == 0 && row.caption) {
-      QMenu* menu = parent ? parent->addMenu(QString::fromUtf8(row.caption))
-                           : menuBar()->addMenu(QString::fromUtf8(row.caption));
+      QMenu* menu =
+          parent ? parent->addMenu(QString::fromUtf8(row.caption)) : menuBar()->addMenu(QString::fromUtf8(row.caption));
       connect(menu, &QMenu::aboutToShow, this, [this, menu]() { UpdateMenuItems(menu); });
       if (!parent) m_topMenus.push_back(menu);
       open.resize(row.depth);

@@ -132,8 +132,8 @@ TEST_F(MainFrameTest, Menus) {
   struct SPos {
     int menu, pos, firstId;
   };
-  for (const SPos& p : {SPos{0, 5, 32801}, SPos{0, 8, 33012}, SPos{0, 9, 32937}, SPos{4, 10, 33120},
-                        SPos{4, 11, 33121}, SPos{8, 0, 32997}, SPos{8, 1, 295}}) {
+  for (const SPos& p : {SPos{0, 5, 32801}, SPos{0, 8, 33012}, SPos{0, 9, 32937}, SPos{4, 10, 33120}, SPos{4, 11, 33121},
+                        SPos{8, 0, 32997}, SPos{8, 1, 295}}) {
     QMenu* sub = frame.GetTopMenu(p.menu)->actions().value(p.pos)->menu();
     ASSERT_NE(sub, nullptr) << p.menu << "/" << p.pos;
     EXPECT_EQ(IdOf(Items(sub).front()), p.firstId);
@@ -148,9 +148,9 @@ TEST_F(MainFrameTest, Menus) {
   // One action per id: the Export item of File and of Layers is one object.
   QMenu* fileExport = frame.GetTopMenu(0)->actions().value(9)->menu();
   EXPECT_EQ(Items(fileExport).front(), frame.GetAction(32937));
-  EXPECT_NE(std::find(frame.GetTopMenu(4)->actions().begin(), frame.GetTopMenu(4)->actions().end(),
-                      frame.GetAction(32937)),
-            frame.GetTopMenu(4)->actions().end());
+  EXPECT_NE(
+      std::find(frame.GetTopMenu(4)->actions().begin(), frame.GetTopMenu(4)->actions().end(), frame.GetAction(32937)),
+      frame.GetTopMenu(4)->actions().end());
   EXPECT_TRUE(frame.GetAction(32801)->isIconVisibleInMenu());
   EXPECT_FALSE(frame.GetAction(32801)->icon().isNull());
   EXPECT_TRUE(sink.errors.empty());
