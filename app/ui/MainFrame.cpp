@@ -168,11 +168,15 @@ QAction* CMainFrame::ActionFor(int id, const char* caption) {
   if (it != m_actions.end()) return it->second;
   auto* action = new QAction(this);
   action->setData(id);
-  action->setText(caption ? QString::fromUtf8(caption) : QString::number(id));
   const std::string prompt = GetCommandPrompt(id);
   if (!prompt.empty()) action->setStatusTip(QString::fromStdString(prompt));
   const std::string tip = GetCommandTip(id);
   if (!tip.empty()) action->setToolTip(QString::fromStdString(tip));
+  // A button or key without a menu item is named by its tip.
+  if (caption)
+    action->setText(QString::fromUtf8(caption));
+  else
+    action->setText(tip.empty() ? QString::number(id) : QString::fromStdString(tip));
   // Menus show only the menu bitmaps; tool bar images stay on the bar.
   action->setIconVisibleInMenu(false);
   connect(action, &QAction::triggered, this, [this, id]() { RunCommand(id); });
@@ -214,9 +218,7 @@ void CMainFrame::BuildToolBar() {
       m_toolBar->addSeparator();
       continue;
     }
-    auto it = m_actions.find(id);
     QAction* action = ActionFor(id, nullptr);
-    if (it == m_actions.end()) action->setText(QString::fromStdString(GetCommandTip(id)));
     action->setIcon(QIcon(CmdIconPath(id)));
     m_toolBar->addAction(action);
   }
