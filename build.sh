@@ -12,7 +12,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libgl1-mesa-dev libglu1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libnoise-dev
   libgdal-dev zlib1g-dev
-  xvfb xauth
+  xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

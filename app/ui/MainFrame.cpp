@@ -1,17 +1,373 @@
 #include "app/ui/MainFrame.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QThread>
+#include <QToolBar>
+#include <algorithm>
+#include <set>
+
+#include "core/Report.h"
+#include "core/StrFormat.h"
 
 namespace vorn {
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
-  menuBar();
-  statusBar()->showMessage(tr("Ready"));
-  resize(1024, 768);
-  SetDocTitle(QStringLiteral("Untitled"));
+namespace {
+
+QString CmdIconPath(int id) { return QStringLiteral(":/icons/cmd_%1.png").arg(id); }
+
+// The menu bitmaps: the command, the top-level pop-up that holds its item
+// and, for items of a sub-menu, the sub-menu's position and the number its
+// missing-sub-menu report carries.
+struct SMenuBitmapRow {
+  int id;
+  int menu;
+  int subPos;     // -1: an item of the pop-up itself
+  int subReport;  // 1..4 for the reported sub-menus
+};
+constexpr SMenuBitmapRow kMenuBitmaps[] = {
+    {32953, kMenuFile, -1, 0},
+    {57601, kMenuFile, -1, 0},
+    {32801, kMenuFile, kFileSavePos, 1},
+    {32937, kMenuFile, kFileExportPos, 2},
+    {32937, kMenuLayers, -1, 0},
+    {57643, kMenuEdit, -1, 0},
+    {293, kMenuEdit, -1, 0},
+    {294, kMenuEdit, -1, 0},
+    {33074, kMenuLayers, -1, 0},
+    {33074, kMenuTools, -1, 0},
+    {280, kMenuView, -1, 0},
+    {33020, kMenuOperations, -1, 0},
+    {33127, kMenuOperations, -1, 0},
+    {33103, kMenuLayers, -1, 0},
+    {33120, kMenuLayers, kLayersRotatePos, 3},
+    {33119, kMenuLayers, kLayersRotatePos, 3},
+    {33121, kMenuLayers, kLayersMirrorPos, 4},
+    {33122, kMenuLayers, kLayersMirrorPos, 4},
+    {33123, kMenuLayers, kLayersMirrorPos, 4},
+    {32861, kMenuTools, -1, 0},
+    {32898, kMenuTools, -1, 0},
+    {32910, kMenuTools, -1, 0},
+    {32859, kMenuTools, -1, 0},
+    {32980, kMenuScripts, -1, 0},
+    {33101, kMenuSettings, -1, 0},
+};
+
+int ActionId(const QAction* action) { return action->data().isValid() ? action->data().toInt() : 0; }
+
+QAction* FindInMenu(QMenu* menu, int id) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) {
+      if (QAction* found = FindInMenu(a->menu(), id)) return found;
+    } else if (ActionId(a) == id) {
+      return a;
+    }
+  }
+  return nullptr;
 }
 
-void CMainFrame::SetDocTitle(const QString& docTitle) { setWindowTitle(docTitle + QStringLiteral(" - Vorn")); }
+// The client until the map view takes its place: runs the frame's share of
+// the view's 50 ms timer.
+class CPlaceholderClient : public QWidget {
+ public:
+  explicit CPlaceholderClient(CMainFrame* frame) : QWidget(frame) {
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(128, 128, 128));
+    setPalette(pal);
+    m_tick.setInterval(CMainFrame::kViewTickMs);
+    connect(&m_tick, &QTimer::timeout, frame, &CMainFrame::OnViewTick);
+    m_tick.start();
+  }
+
+ private:
+  QTimer m_tick;
+};
+
+}  // namespace
+
+QIcon CMainFrame::AppIcon() { return QIcon(QStringLiteral(":/icons/app_128.png")); }
+
+CMainFrame::CMainFrame(QWidget* parent) : CMainFrame(GetMainMenuRows(), parent) {}
+
+CMainFrame::CMainFrame(std::span<const SMenuRow> menuRows, QWidget* parent) : QMainWindow(parent) {
+  m_projectSource = []() { return GetAppFrameProject(); };
+  Build(menuRows);
+  resize(1024, 768);
+  SetPendingTitle("Untitled - Vorn");
+  ApplyPendingTitle();
+}
+
+CMainFrame::~CMainFrame() { m_idleTimer.stop(); }
+
+void CMainFrame::Build(std::span<const SMenuRow> menuRows) {
+  // Icon 128 is the program's icon as well; the window shares that one.
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(AppIcon());
+  setWindowIcon(QApplication::windowIcon());
+  RegisterFrameCommands();
+  BuildMenus(menuRows);
+  BuildToolBar();
+  BuildStatusBar();
+  BuildAccelerators();
+  AttachMenuBitmaps();
+  setCentralWidget(new CPlaceholderClient(this));
+
+  // The idle rules: the tool bar's buttons and every command with a key.
+  std::set<int> ids;
+  for (int id : GetToolBarIds())
+    if (id) ids.insert(id);
+  for (const SAccelRow& row : GetAcceleratorRows()) ids.insert(row.id);
+  m_idleIds.assign(ids.begin(), ids.end());
+  m_idleTimer.setInterval(kIdleUpdateMs);
+  connect(&m_idleTimer, &QTimer::timeout, this, &CMainFrame::RunIdleUpdate);
+  m_idleTimer.start();
+  RunIdleUpdate();
+}
+
+void CMainFrame::RegisterFrameCommands() {
+  // The framework's own commands: they write no entry line.
+  auto barRow = [this](int id, const char* name, auto bar) {
+    SCommandRow row{id,
+                    id,
+                    name,
+                    "OnBarCheck",
+                    [this, bar](int) {
+                      QWidget* w = bar();
+                      w->setVisible(!w->isVisible());
+                      return true;
+                    },
+                    "OnUpdateControlBarMenu",
+                    [this, bar](CCmdUI& ui) { ui.SetCheck(bar()->isVisible()); }};
+    row.logEntry = false;
+    m_router.Register(ECmdOwner::kFrame, std::move(row));
+  };
+  barRow(ID_VIEW_TOOLBAR, "view.toolbar", [this]() -> QWidget* { return m_toolBar; });
+  barRow(ID_VIEW_STATUS_BAR, "view.status_bar", [this]() -> QWidget* { return statusBar(); });
+  SCommandRow exitRow;
+  exitRow.first = exitRow.last = ID_APP_EXIT;
+  exitRow.name = "app.exit";
+  exitRow.handlerName = "OnAppExit";
+  exitRow.run = [this](int) {
+    close();
+    return true;
+  };
+  exitRow.logEntry = false;
+  m_router.Register(ECmdOwner::kFrame, std::move(exitRow));
+  RegisterSaveProjectStub(m_router);
+}
+
+QAction* CMainFrame::ActionFor(int id, const char* caption) {
+  auto it = m_actions.find(id);
+  if (it != m_actions.end()) return it->second;
+  auto* action = new QAction(this);
+  action->setData(id);
+  const std::string prompt = GetCommandPrompt(id);
+  if (!prompt.empty()) action->setStatusTip(QString::fromStdString(prompt));
+  const std::string tip = GetCommandTip(id);
+  if (!tip.empty()) action->setToolTip(QString::fromStdString(tip));
+  // A button or key without a menu item is named by its tip.
+  if (caption)
+    action->setText(QString::fromUtf8(caption));
+  else
+    action->setText(tip.empty() ? QString::number(id) : QString::fromStdString(tip));
+  // Menus show only the menu bitmaps; tool bar images stay on the bar.
+  action->setIconVisibleInMenu(false);
+  connect(action, &QAction::triggered, this, [this, id]() { RunCommand(id); });
+  m_actions.emplace(id, action);
+  return action;
+}
+
+void CMainFrame::BuildMenus(std::span<const SMenuRow> rows) {
+  std::vector<QMenu*> open;  // the open menu of each depth
+  for (const SMenuRow& row : rows) {
+    QMenu* parent = row.depth > 0 && row.depth <= static_cast<int>(open.size()) ? open[row.depth - 1] : nullptr;
+    if (row.depth > 0 && !parent) continue;
+    if (row.id == 0 && row.caption) {
+      QMenu* menu =
+          parent ? parent->addMenu(QString::fromUtf8(row.caption)) : menuBar()->addMenu(QString::fromUtf8(row.caption));
+      connect(menu, &QMenu::aboutToShow, this, [this, menu]() { UpdateMenuItems(menu); });
+      if (!parent) m_topMenus.push_back(menu);
+      open.resize(row.depth);
+      open.push_back(menu);
+    } else if (row.id == 0) {
+      parent->addSeparator();
+    } else {
+      QAction* action = ActionFor(row.id, row.caption);
+      parent->addAction(action);
+      // Recent-file slots beyond the first appear once the list fills them.
+      if (row.id > ID_FILE_MRU_FIRST && row.id <= ID_FILE_MRU_LAST) action->setVisible(false);
+    }
+  }
+}
+
+void CMainFrame::BuildToolBar() {
+  m_toolBar = new QToolBar(tr("Standard"), this);
+  m_toolBar->setObjectName(QStringLiteral("ToolBar128"));
+  m_toolBar->setMovable(true);
+  m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+  m_toolBar->setIconSize(QSize(24, 24));
+  for (int id : GetToolBarIds()) {
+    if (!id) {
+      m_toolBar->addSeparator();
+      continue;
+    }
+    QAction* action = ActionFor(id, nullptr);
+    action->setIcon(QIcon(CmdIconPath(id)));
+    m_toolBar->addAction(action);
+  }
+  addToolBar(Qt::TopToolBarArea, m_toolBar);
+}
+
+void CMainFrame::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  // Pane 0: the idle prompt; command prompts cover it while shown.
+  bar->addWidget(new QLabel(tr("Ready"), bar), 1);
+  const std::pair<int, const char*> panes[] = {{ID_INDICATOR_MOUSE_MODE, "[insert mouse mode here]"},
+                                               {ID_INDICATOR_COORDS, "[insert mouse coords here]"},
+                                               {ID_INDICATOR_VALUE, "[insert mouse value here]"}};
+  for (const auto& [id, text] : panes) {
+    auto* label = new QLabel(QString::fromUtf8(text), bar);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // The initial text sets the pane's width.
+    label->setMinimumWidth(label->sizeHint().width());
+    bar->addPermanentWidget(label);
+    m_panes.emplace(id, label);
+  }
+}
+
+void CMainFrame::BuildAccelerators() {
+  std::map<int, QList<QKeySequence>> keys;
+  for (const SAccelRow& row : GetAcceleratorRows()) keys[row.id].append(QKeySequence(QString::fromUtf8(row.key)));
+  for (auto& [id, list] : keys) {
+    QAction* action = ActionFor(id, nullptr);
+    action->setShortcuts(list);
+    action->setShortcutContext(Qt::WindowShortcut);
+    // Commands with a key but no item still need a place in the window.
+    addAction(action);
+  }
+}
+
+void CMainFrame::AttachMenuBitmaps() {
+  std::set<int> reported;
+  for (const SMenuBitmapRow& row : kMenuBitmaps) {
+    QMenu* menu = GetTopMenu(row.menu);
+    if (menu && row.subPos >= 0) {
+      const QList<QAction*> items = menu->actions();
+      menu = row.subPos < items.size() ? items[row.subPos]->menu() : nullptr;
+      if (!menu) {
+        if (reported.insert(row.subReport).second)
+          ReportErrorF("CMainFrame::OnCreate error:\r\n - cannot get submenu - %d", row.subReport);
+        continue;
+      }
+    }
+    if (!menu) continue;
+    if (QAction* action = FindInMenu(menu, row.id)) {
+      action->setIcon(QIcon(CmdIconPath(row.id)));
+      action->setIconVisibleInMenu(true);
+    }
+  }
+}
+
+QAction* CMainFrame::GetAction(int id) const {
+  auto it = m_actions.find(id);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+QMenu* CMainFrame::GetTopMenu(int pos) const {
+  return pos >= 0 && pos < static_cast<int>(m_topMenus.size()) ? m_topMenus[pos] : nullptr;
+}
+
+bool CMainFrame::RunCommand(int id) { return m_router.Execute(id); }
+
+void CMainFrame::UpdateAction(int id) {
+  QAction* action = GetAction(id);
+  if (!action) return;
+  CCmdUI ui(id);
+  m_router.Update(ui);
+  if (ui.Enabled()) action->setEnabled(*ui.Enabled());
+  if (ui.Checked()) {
+    action->setCheckable(true);
+    action->setChecked(*ui.Checked());
+  }
+  if (ui.Text()) action->setText(QString::fromStdString(*ui.Text()));
+}
+
+void CMainFrame::UpdateMenuItems(QMenu* menu) {
+  if (m_updating) return;
+  m_updating = true;
+  UpdateMenuTree(menu);
+  m_updating = false;
+}
+
+void CMainFrame::UpdateMenuTree(QMenu* menu) {
+  // Sub-menus too: a highlighted item shows its state before its menu opens.
+  for (QAction* action : menu->actions()) {
+    if (action->menu())
+      UpdateMenuTree(action->menu());
+    else if (!action->isSeparator() && ActionId(action))
+      UpdateAction(ActionId(action));
+  }
+}
+
+void CMainFrame::RunIdleUpdate() {
+  // A rule that fails shows a box; while any modal window is open the
+  // timer waits, so that its boxes cannot stack.
+  if (m_updating || QApplication::activeModalWidget()) return;
+  m_updating = true;
+  for (int id : m_idleIds) UpdateAction(id);
+  m_updating = false;
+}
+
+void CMainFrame::SetStatusPaneText(int id, const std::string& text) {
+  QMetaObject::invokeMethod(this, [this, id, t = QString::fromStdString(text)]() {
+    auto it = m_panes.find(id);
+    if (it != m_panes.end()) it->second->setText(t);
+  });
+}
+
+QString CMainFrame::GetStatusPaneText(int id) const {
+  auto it = m_panes.find(id);
+  return it == m_panes.end() ? QString() : it->second->text();
+}
+
+void CMainFrame::SetPendingTitle(const std::string& title) { m_title.Set(title); }
+
+void CMainFrame::ApplyPendingTitle() {
+  std::string title;
+  if (m_title.Take(&title)) setWindowTitle(QString::fromStdString(title));
+}
+
+void CMainFrame::OnViewTick() { ApplyPendingTitle(); }
+
+IFrameProject* CMainFrame::Project() const { return m_projectSource ? m_projectSource() : nullptr; }
+
+void CMainFrame::CloseWithoutQuestions() {
+  m_closeWithoutQuestions = true;
+  close();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  bool mayClose = m_closeWithoutQuestions;
+  if (!mayClose) RunGuarded("CMainFrame", "OnClose", [&]() { mayClose = QueryCloseFrame(Project(), m_router); });
+  if (mayClose) {
+    m_idleTimer.stop();
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
+    m_minimise.OnActivate(Project(), isMinimized());
+}
 
 }  // namespace vorn

@@ -47,6 +47,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("Vorn"));
   QApplication::setOrganizationName(QStringLiteral("Quillworks"));
+  QApplication::setWindowIcon(CMainFrame::AppIcon());
   InstallGuiMessageBoxHook();
   CGuiHostUi hostUi;
   SetHostUi(&hostUi);
@@ -54,12 +55,15 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   // SIGTERM and SIGINT end the program as closing its window does, without
   // questions; the signal's byte arrives here through the event loop.
   std::unique_ptr<QSocketNotifier> quitSignal;
+  CMainFrame* mainFrame = nullptr;
   if (CQuitSignals::Install()) {
     quitSignal = std::make_unique<QSocketNotifier>(CQuitSignals::ReadFd(), QSocketNotifier::Read);
-    QObject::connect(quitSignal.get(), &QSocketNotifier::activated, [&app, &quitSignal]() {
+    QObject::connect(quitSignal.get(), &QSocketNotifier::activated, [&app, &quitSignal, &mainFrame]() {
       quitSignal->setEnabled(false);
       app.WriteLogStr(StrFormat("Signal %d received: closing", CQuitSignals::Take()));
       app.SetInteractive(0);
+      // No questions and no save: the frame's close skips them.
+      if (mainFrame) mainFrame->CloseWithoutQuestions();
       QApplication::closeAllWindows();
       QApplication::quit();
     });
@@ -77,12 +81,14 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   int rc = 0;
   {
     CMainFrame frame;
+    mainFrame = &frame;
     hostUi.SetMainWindow(&frame);
     frame.show();
     if (options.onShown) options.onShown(frame);
     if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, &frame, [&frame]() { frame.close(); });
     rc = qapp.exec();
     hostUi.SetMainWindow(nullptr);
+    mainFrame = nullptr;
   }
   app.WriteLogStr("Main window closed");
   // No box may wait on the GUI thread from here on.

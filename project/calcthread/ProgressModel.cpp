@@ -182,16 +182,34 @@ void CCalcProgressModel::ShowWanted() {
     m_s.wanted = false;
     return;
   }
+  ShowLocked();
+}
+
+void CCalcProgressModel::ShowLocked() {
   m_hideRequest = false;
-  if (!m_s.visible) {
-    m_dotClockMs = 0;
-    m_gridClockMs = 0;
-    m_estimateClockMs = 0;
-    m_s.gridDue = false;
-    m_s.visible = true;
-    ResetLocked();
-    m_s.caption = m_s.title;
-  }
+  if (m_s.visible) return;
+  m_dotClockMs = 0;
+  m_gridClockMs = 0;
+  m_estimateClockMs = 0;
+  m_s.gridDue = false;
+  m_s.visible = true;
+  ResetLocked();
+  m_s.caption = m_s.title;
+}
+
+void CCalcProgressModel::ShowNoActivate() {
+  std::lock_guard lock(m_lock);
+  ShowLocked();
+}
+
+bool CCalcProgressModel::IsShown() const {
+  std::lock_guard lock(m_lock);
+  return m_s.visible;
+}
+
+bool CCalcProgressModel::IsWanted() const {
+  std::lock_guard lock(m_lock);
+  return m_s.wanted;
 }
 
 void CCalcProgressModel::HideWanted() {

@@ -50,6 +50,13 @@ class ICalcProgressWnd {
   virtual void ShowWanted() = 0;
   // HideCalcProgress: clear the wanted mark and ask the window to hide.
   virtual void HideWanted() = 0;
+  // For the main window's minimising and restoring: whether the window is
+  // shown, whether a calculation wants it, hide it (the wanted mark stays),
+  // show it without taking the focus.
+  virtual bool IsShown() const = 0;
+  virtual bool IsWanted() const = 0;
+  virtual void Hide() = 0;
+  virtual void ShowNoActivate() = 0;
 };
 
 // Bar settings for a count out of a maximum: range 0..rangeMax, position pos.
@@ -94,6 +101,10 @@ class CCalcProgressModel : public ICalcProgressWnd {
   void Reset() override;
   void ShowWanted() override;
   void HideWanted() override;
+  bool IsShown() const override;
+  bool IsWanted() const override;
+  void Hide() override;
+  void ShowNoActivate() override;
 
   // One timer tick of intervalMs (the window's "Progress.TimerInterval").
   void Tick(int intervalMs);
@@ -102,7 +113,6 @@ class CCalcProgressModel : public ICalcProgressWnd {
   // Double click: mode 2 -> 3, any other -> 2, then the mode choice.
   void ToggleMode();
   void SetDrawGrid(bool on);
-  void Hide();
 
   struct SState {
     bool visible = false;
@@ -127,6 +137,7 @@ class CCalcProgressModel : public ICalcProgressWnd {
  private:
   void ResetLocked();
   void HideLocked();
+  void ShowLocked();
   void ChooseModeLocked();
   void UpdateBarLocked();
   void UpdateEstimateLocked();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -37,7 +38,10 @@ TEST(VornGuiApp, StartsShowsTheMainWindowAndQuitsCleanly) {
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     // The window services' handles are the GUI's own objects.
     EXPECT_EQ(CHostUiCall()->GetMainHWND(), static_cast<QWidget*>(&frame));
-    EXPECT_NE(CHostUiCall()->GetAppIcon(), nullptr);
+    const auto* icon = static_cast<const QIcon*>(CHostUiCall()->GetAppIcon());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->isNull());  // icon 128, the window's too
+    EXPECT_EQ(icon->cacheKey(), frame.windowIcon().cacheKey());
     const auto* font = static_cast<const QFont*>(CHostUiCall()->GetStdFontHandle("StdFont"));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(*font, QApplication::font());  // the settings ask for the system's font

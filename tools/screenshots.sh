@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Saves named screenshots of the program's windows, so that anyone can
+# regenerate them:
+#   bash tools/screenshots.sh [output folder] [program]
+# The program runs under Xvfb on a fixture: fresh user, resource and
+# temporary folders under a scratch HOME, so no earlier run shows through.
+# Needs xvfb-run, xdotool and ImageMagick's import (build.sh installs them).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=$(realpath -m "${1:-$here/build/screenshots}")
+prog=${2:-}
+if [ -z "$prog" ]; then
+  for p in "$here/build/release/bin/vorn" "$here/build/test/bin/vorn"; do
+    [ -x "$p" ] && { prog=$p; break; }
+  done
+fi
+[ -n "$prog" ] && [ -x "$prog" ] || { echo "no program built (build/release/bin/vorn)"; exit 1; }
+
+if [ "${VORN_SCREENSHOTS_INNER:-}" != 1 ]; then
+  mkdir -p "$out"
+  VORN_SCREENSHOTS_INNER=1 exec xvfb-run -a -s "-screen 0 1280x860x24" bash "$0" "$out" "$prog"
+fi
+
+fixture=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  rm -rf "$fixture"
+}
+trap cleanup EXIT
+export HOME=$fixture XDG_DATA_HOME=$fixture/data XDG_CACHE_HOME=$fixture/cache XDG_CONFIG_HOME=$fixture/config
+export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
+
+"$prog" > "$fixture/out.txt" 2>&1 &
+pid=$!
+
+# The main window, once mapped and drawn.
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name ' - Vorn$' | head -n 1) || true
+if [ -z "$wid" ]; then
+  echo "the main window did not appear; the program wrote:"
+  cat "$fixture/out.txt"
+  exit 1
+fi
+sleep 1.5
+
+shot() {  # name, then import's source arguments
+  local name=$1
+  shift
+  import "$@" "$out/$name.png"
+  echo "$out/$name.png"
+}
+
+# The frame with its tool bar.
+shot main-frame -window "$wid"
+
+# The File menu open: a click on its title in the menu bar. The menu is a
+# window of its own, so the screen is taken.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove $((X + 18)) $((Y + 10)) click 1
+sleep 1
+shot main-frame-file-menu -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
+xdotool key Escape
