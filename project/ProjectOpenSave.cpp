@@ -19,9 +19,9 @@
 #include "maps/MipMaps.h"
 #include "maps/MosaicMap.h"
 #include "platform/MsgBox.h"
-#include "project/CalcBridges.h"
 #include "project/MapGroup.h"
 #include "project/ProjectFileUtil.h"
+#include "project/calcthread/CalcBridges.h"
 
 namespace vorn {
 

@@ -23,8 +23,8 @@
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
 #include "platform/MsgBox.h"
-#include "project/CalcBridges.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcBridges.h"
 
 namespace vorn {
 

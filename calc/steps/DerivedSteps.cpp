@@ -16,8 +16,8 @@
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
 #include "platform/MsgBox.h"
-#include "project/CalcBridges.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcBridges.h"
 
 namespace vorn {
 

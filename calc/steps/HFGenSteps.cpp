@@ -21,8 +21,8 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "platform/MsgBox.h"
-#include "project/CalcBridges.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcBridges.h"
 #include "project/calcthread/CalcJobs.h"
 
 namespace vorn {

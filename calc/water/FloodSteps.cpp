@@ -19,8 +19,8 @@
 #include "maps/PixelRecords.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
-#include "project/CalcBridges.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcBridges.h"
 #include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
