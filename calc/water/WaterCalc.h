@@ -1,8 +1,8 @@
 #pragma once
-// The water calculations: the pixel rule of every flood, the lakes the
-// design map asks for, and the water table with salinity, with the flooding
-// engine and the water steps of the project; the steps reach the
-// calculation thread through RegisterWaterFunctions.
+// The water calculations: the pixel rule of every flood, the flooding
+// engine, the lakes the design map asks for, the water table with salinity,
+// and the water steps of the project, which reach the calculation thread
+// through RegisterWaterFunctions.
 //
 // Water-map pixels: WMpxl (maps/PixelRecords.h), test pixels AuxWMpxl with
 // the flood state 0 untouched, 1 front (flooded at or below the level, its
