@@ -1,7 +1,7 @@
 // Generation steps beside their peers, on one core, measured in the same run
 // (best of three alternating rounds, printed at the end; read them from an
 // optimised build). Tiles are raw files in a temporary folder.
-// - The seam fix (CMapGroup::FixMosaicSeams) and its undo on a 4096 x 4096
+// - The seam fix (FixMosaicSeams) and its undo on a 4096 x 4096
 //   heightfield mosaic of 512 x 512 tiles beside CopyMosaic of the same map
 //   (aim: each within 2x the copy).
 // - The Perlin heightfield step at 4096 x 4096, flat and as a mosaic of
@@ -95,8 +95,8 @@ SSeamMaps& Seams() {
   return maps;
 }
 
-void RunFix() { Steps().group->FixMosaicSeams(&Seams().map); }
-void RunUndo() { Steps().group->FixMosaicSeamsUndo(&Seams().map); }
+void RunFix() { FixMosaicSeams(&Seams().map); }
+void RunUndo() { FixMosaicSeamsUndo(&Seams().map); }
 void RunCopy() {
   CMapWrap copy;
   CopyMosaic(copy, &Seams().map, (Steps().dir + "/Copy/Copy.mmf").c_str());
@@ -107,7 +107,7 @@ void RunCopy() {
 void RunPerlin(bool mosaic) {
   SSteps& s = Steps();
   s.group->SetSetting("HF.MosaicFlag", mosaic);
-  if (!s.group->HF_GenMap()) std::printf("the Perlin step failed\n");
+  if (!HF_GenMap(*s.group)) std::printf("the Perlin step failed\n");
 }
 void RunPerlinFlat() { RunPerlin(false); }
 void RunPerlinMosaic() { RunPerlin(true); }

@@ -205,7 +205,7 @@ void PrintComparison() {
     CMapWrap* hf = nullptr;
     GetMap("HF", &hf);
     if (mosaic && hf && hf->GetMosaicFlag()) hf->SetMosaicCacheSize(budget);
-    steps[m][1] = Measure([&] { return g->DM_CreateFromHF_SubSample(64); });
+    steps[m][1] = Measure([&] { return DM_CreateFromHF_SubSample(*g, 64); });
     for (int i = 0; i < 5; ++i) steps[m][2 + i] = Measure([&] { return AutoStep(g, kAuto[i]); });
     for (int i = 0; i < kMapCount; ++i) {
       digests[m][i] = MapDigest(kMaps[i]);

@@ -1,9 +1,9 @@
 // The water steps on 1024², 2048² and 4096² value-noise heightfields, all
 // measured in this run:
-// - the plane flood at 0 m (CMapGroup::WM_FloodPlane) beside a priority-flood
+// - the plane flood at 0 m (WM_FloodPlane) beside a priority-flood
 //   depression fill of the same field written here (aim: within 2x of it,
 //   growth no worse than n log n);
-// - the lake step (CMapGroup::WM_FloodLakes) with a design map of 64-pixel
+// - the lake step (WM_FloodLakes) with a design map of 64-pixel
 //   cells asking for lakes everywhere, beside the same fill;
 // - the water table's time per iteration.
 // The test water map and the lake mask are mosaics in raw tile files of a
@@ -31,6 +31,7 @@
 #include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
+#include "calc/water/WaterCalc.h"
 #include "core/VarList.h"
 #include "maps/FileConfig.h"
 #include "maps/MapList.h"
@@ -157,11 +158,11 @@ void PrintComparison() {
       CMapWrap* wm = nullptr;
       GetMap("WM", &wm);
       if (wm->IsInit()) wm->FreeMap(true);
-      planes.push_back(Seconds([&] { g->WM_FloodPlane(10, 0.0f); }));
+      planes.push_back(Seconds([&] { WM_FloodPlane(*g, 10, 0.0f); }));
       wm->FreeMap(true);
-      lakesRuns.push_back(Seconds([&] { g->WM_FloodLakes(); }));
+      lakesRuns.push_back(Seconds([&] { WM_FloodLakes(*g); }));
       digest = WaterDigest(wm);
-      tables.push_back(Seconds([&] { g->FloodWaterTable(); }));
+      tables.push_back(Seconds([&] { FloodWaterTable(*g); }));
     }
     using vorn::bench::Median;
     const double fill = Median(fills), plane = Median(planes), lakes = Median(lakesRuns), table = Median(tables);

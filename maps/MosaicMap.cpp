@@ -161,19 +161,19 @@ const char* CMosaicMap::GetMapFileExt() {
 
 bool CMosaicMap::ReadCacheBudget(const char* mapName) {
   int64_t mb = 0;
-  CSettingsTree* app = GetSettingsTree();
-  if (app) {
+  CSettingsTree* settings = GetSettingsTree();
+  if (settings) {
     if (mapName && *mapName)
-      app->GetAppValueT<int64_t>(StrFormat("Local.MosaicCache.ProjectMaps.%s", mapName).c_str(), mb);
+      settings->GetAppValueT<int64_t>(StrFormat("Local.MosaicCache.ProjectMaps.%s", mapName).c_str(), mb);
     std::string typeName;
     if (mb <= 0 && GetMapTypeName(m_mapType, typeName))
-      app->GetAppValueT<int64_t>(StrFormat("Local.MosaicCache.GenericMaps.%s", typeName.c_str()).c_str(), mb);
+      settings->GetAppValueT<int64_t>(StrFormat("Local.MosaicCache.GenericMaps.%s", typeName.c_str()).c_str(), mb);
     if (mb <= 0) {
       const char* key = "Local.MosaicCache.GenericMaps.Default";
-      if (!app->GetAppValueT<int64_t>(key, mb) || mb <= 0) {
-        if (!app->AppVarExists(key)) {
+      if (!settings->GetAppValueT<int64_t>(key, mb) || mb <= 0) {
+        if (!settings->AppVarExists(key)) {
           mb = 64;
-          app->SetAppValueT<int64_t>(key, mb);
+          settings->SetAppValueT<int64_t>(key, mb);
         }
       }
     }

@@ -25,7 +25,7 @@ enum class EStep { Next, Stop };
 
 // "set" path type [value]: the value is parsed into a scratch variable first,
 // so that nothing is reported while the settings lock is held.
-EStep ApplySet(CSettingsTree& app, const std::vector<std::string>& f) {
+EStep ApplySet(CSettingsTree& settings, const std::vector<std::string>& f) {
   VarTypeID type = f.size() > 2 ? VARFAC_VarTypeInt(f[2].c_str(), false) : 0;
   if (!type) {
     ReportError("Vornio_LoadPatchFile error:\r\n - unrecognised var type");
@@ -45,8 +45,8 @@ EStep ApplySet(CSettingsTree& app, const std::vector<std::string>& f) {
   }
   bool ok;
   {
-    std::lock_guard<std::recursive_mutex> guard(app.GetLock());
-    CVar* var = GetOrCreateTreeItem(app.AppVarList, f[1].c_str(), type);
+    std::lock_guard<std::recursive_mutex> guard(settings.GetLock());
+    CVar* var = GetOrCreateTreeItem(settings.AppVarList, f[1].c_str(), type);
     ok = var && (!haveValue || VARFAC_CopyValues(type, scratch.GetDataPtr(), var->GetDataPtr()));
   }
   if (!ok) {
@@ -56,12 +56,12 @@ EStep ApplySet(CSettingsTree& app, const std::vector<std::string>& f) {
   return EStep::Next;
 }
 
-EStep ApplyDel(CSettingsTree& app, const std::string& path) {
+EStep ApplyDel(CSettingsTree& settings, const std::string& path) {
   bool found, deleted = false;
   {
-    std::lock_guard<std::recursive_mutex> guard(app.GetLock());
-    found = app.AppVarList.Find(path) != nullptr;
-    if (found) deleted = app.AppVarList.DeleteItemA(path);
+    std::lock_guard<std::recursive_mutex> guard(settings.GetLock());
+    found = settings.AppVarList.Find(path) != nullptr;
+    if (found) deleted = settings.AppVarList.DeleteItemA(path);
   }
   if (!found) {
     WriteLogStr("Vornio_LoadPatchFile error:\r\n - variable not found");
@@ -80,8 +80,8 @@ bool Vornio_LoadPatchFile(const char* fileName) {
   const char* name = fileName ? fileName : "";
   WriteLogStrF("\r\nLoading patch file '%s'", name);
   std::ifstream in(name, std::ios::binary);
-  CSettingsTree* app = GetSettingsTree();
-  if (!*name || !in || !app) {
+  CSettingsTree* settings = GetSettingsTree();
+  if (!*name || !in || !settings) {
     WriteLogStrF("Vornio_LoadPatchFile error:\r\n - cannot find patch file at '%s'", name);
     return false;
   }
@@ -111,9 +111,9 @@ bool Vornio_LoadPatchFile(const char* fileName) {
     std::string op = Lower(fields[0]);
     EStep step;
     if (op == "set") {
-      step = ApplySet(*app, fields);
+      step = ApplySet(*settings, fields);
     } else if (op == "del") {
-      step = ApplyDel(*app, fields[1]);
+      step = ApplyDel(*settings, fields[1]);
     } else {
       WriteLogStr("Vornio_LoadPatchFile error:\r\n - unrecognised patch operation");
       step = EStep::Stop;

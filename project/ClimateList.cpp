@@ -32,14 +32,14 @@ bool ClimateList_GetByName(const CVarList& list, const char* name, CClimate** pp
 }
 
 bool ClimateList_Add(CVarList& list, int appIndex) {
-  CResourceLibrary* app = GetResourceLibrary();
-  const int count = app ? app->GetClimateCount() : 0;
+  CResourceLibrary* resources = GetResourceLibrary();
+  const int count = resources ? resources->GetClimateCount() : 0;
   if (appIndex < 0 || appIndex >= count) {
     ReportErrorF("CMapGroup::AddClimate error:\r\n - Climate index out of range (%d/%d)", appIndex, count);
     return false;
   }
   CClimate* climate = nullptr;
-  if (!app->GetClimate(appIndex, &climate) || !climate) {
+  if (!resources->GetClimate(appIndex, &climate) || !climate) {
     ReportErrorF("CMapGroup::AddClimate error:\r\n - Cannot retrieve all climate %d of %d", appIndex, count);
     return false;
   }
@@ -66,9 +66,9 @@ int ClimateList_Remove(CVarList& list, const CClimate* climate) {
 }
 
 bool ClimateList_AddByName(CVarList& list, const char* name) {
-  CResourceLibrary* app = GetResourceLibrary();
+  CResourceLibrary* resources = GetResourceLibrary();
   const std::string wanted = name ? name : "";
-  const int index = app ? app->FindClimate(wanted.c_str(), true) : -1;
+  const int index = resources ? resources->FindClimate(wanted.c_str(), true) : -1;
   if (index >= 0) return ClimateList_Add(list, index);
   ReportErrorF("CMapGroup::AddClimate error:\r\n - climate '%s' not found", wanted.c_str());
   return false;

@@ -45,11 +45,11 @@ void ReleaseAppClimate(const CClimate* climate) {
 }
 
 void ReleaseAppMaterial(const CMaterial* material) {
-  CResourceLibrary* app = GetResourceLibrary();
-  if (!app || !material) return;
-  for (int i = 0; i < app->GetClimateCount(); ++i) {
+  CResourceLibrary* resources = GetResourceLibrary();
+  if (!resources || !material) return;
+  for (int i = 0; i < resources->GetClimateCount(); ++i) {
     CClimate* climate = nullptr;
-    if (!app->GetClimate(i, &climate) || !climate) continue;
+    if (!resources->GetClimate(i, &climate) || !climate) continue;
     for (int j = 0; j < climate->GetLandTypeCount(); ++j) {
       CLandType* lt = nullptr;
       if (climate->GetLandType(j, &lt) && lt->m_Material == material) lt->m_Material = nullptr;

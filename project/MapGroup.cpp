@@ -12,7 +12,7 @@
 #include "core/VarFactory.h"
 #include "core/settings/SettingsTree.h"
 #include "core/ui/HostUi.h"
-#include "project/CalcBridges.h"
+#include "project/calcthread/CalcBridges.h"
 
 namespace vorn {
 

@@ -301,106 +301,21 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   // its record from the list (UI thread; holds the water map busy).
   bool WM_DeleteWaterBody(int32_t waterId);
 
-  // ---- Water flooding (calc/water/) ----
-  // The engine works on the heightfield, the water map, the test water map
-  // and a byte map of blocks (states 0 untouched, 1 pending, 3 in work,
-  // 2 done; its horizontal scale is the block side). Results: a pixel count
-  // >= 0, or kFlood* below. The rectangle is {x1, x2, y1, y2}, inclusive.
-  static constexpr int32_t kFloodSeaMet = -1;
-  static constexpr int32_t kFloodAborted = -2;
-  static constexpr int32_t kFloodInit = -3;
-  static constexpr int32_t kFloodAccess = -4;
-  enum EFloodMode : uint8_t { kFloodDirect = 0, kFloodTestCommit = 1, kFloodTestOnly = 2 };
-  int32_t WM_FloodTile(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int bx, int by, int32_t rect[4],
-                       CMapWrap* pByteMap);
-  int64_t WM_RunFlood_Tiled(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int32_t rect[4], CMapWrap* pByteMap,
-                            int64_t limit);
-  int64_t WM_FloodLake(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int seedX, int seedY, float level,
-                       int64_t minPixels, int64_t maxPixels, uint8_t waterType, uint8_t mode, uint8_t failType,
-                       CMapWrap* pByteMap);
-  // The water steps (jobs 3, 301, 302, 303; FloodPlane within FloodAll).
-  bool WM_FloodAll();
-  bool WM_FloodSea();
-  bool WM_FloodPlane(int32_t waterType, float level);
-  bool WM_FloodLakes();
-  bool FloodWaterTable();
-  bool ClearWaterTable();
-  bool WM_FloodWaterTable();
-  bool WM_ClearWaterTable();
+  // ---- Water flooding ----
+  // The flooding engine and the water steps (jobs 3, 301 to 304) are free
+  // functions in calc/water/WaterCalc.h; the project reaches them by job code.
   // The map view's flood tool: queues "Temp.ManualFlood" and starts job 304
-  // (project/MapGroupWater.cpp); the job runs WM_ManualFloodCalc.
+  // (project/MapGroupWater.cpp).
   void WM_FloodManual(int32_t seedX, int32_t seedY, float level, int32_t minArea, int32_t maxArea, uint8_t waterType,
                       uint8_t testMode, uint8_t failType, bool updateView);
   // The request list alone (the first half of WM_FloodManual).
   bool WM_SetManualFloodRequest(int32_t seedX, int32_t seedY, float level, int32_t minArea, int32_t maxArea,
                                 uint8_t waterType, uint8_t testMode, uint8_t failType, bool updateView);
-  bool WM_ManualFloodCalc();
   // Job 9: the steps the AutoCalc list asks for, through their jobs.
   bool AutoComplete();
 
-  // ---- Derived-map steps (calc/steps/) ----
-  // Jobs 4 to 7: the attributes, normals, light and texture maps of the
-  // project, each backed up first when automatic backups are on. A mosaic
-  // attributes or light map needs a saved project ("Calculation aborted"
-  // when the user declines). The light-map step makes the normals first
-  // when they are missing or invalid.
-  bool AM_GenMap();
-  bool TN_GenMap();
-  bool LM_GenMap();
-  bool TX_GenMap();
-  // Job 401: the mask maps of the group state list "MaskGenList" (kept),
-  // then shows the first of them.
-  bool MaskGenList();
-
-  // ---- Generation steps (calc/steps/) ----
-  // Job 2: the heightfield by "HF.Algorithm" ("Fractal", "Perlin",
-  // "InflateDM16" ... "InflateDM128", any case). The old heightfield is
-  // freed only once the algorithm (and an inflation recipe) is known.
-  bool HF_GenMap();
-  bool HF_NewFractalMap();
-  // A mosaic of "HF.MosaicSize" tiles when "HF.MosaicFlag" is set.
-  bool HF_NewPerlinMap();
-
-  // A new project around a heightfield read from a map or mosaic file
-  // (tiles of a foreign format switch to the default heightfield format);
-  // a failed import leaves no project.
-  bool HF_ImportFromFile(const char* path);
-  // A new project around an image read as a heightfield: "FileName",
-  // "HorizScale", "WrapFlag", "DoVscale" and, with it, "MinAlt", "MaxAlt".
-  bool HF_ImportFromImage(CVarList* args);
-  // The random peak field of the random design map: cones on the flat
-  // heightfield map, rescaled to 0..1; an abort marks the map invalid.
-  bool HF_GenConeMap(CMapWrap* map, float featureScale);
-  // Job 1: the design map by "DM.Algorithm" ("PeakDM", any case).
-  bool DM_GenMap();
-  bool DM_GenMapRandom();
-  // The design map from the heightfield, one pixel per heightfield pixel
-  // (the heightfield is freed) or one per factor x factor pixels (kept).
-  bool DM_CreateFromHF();
-  bool DM_CreateFromHF_SubSample(int32_t factor);
-  // The altitudes of hf, truncated and clamped to +-32000 m, into dm (made
-  // when not initialised).
-  bool DM_GenLayer_AltFromHF(CMapWrap* dm, CMapWrap* hf);
-  // The steering bytes of the design map from its altitudes and settings.
-  bool DM_GenAuxLayers();
-  bool DM_GenLayer_Roughness(CMapWrap* dm, int32_t peakRough, int32_t fracRough);
-  bool DM_GenLayer_Cliffs(CMapWrap* dm, int32_t cliffs);
-  bool DM_GenLayer_Erosion(CMapWrap* dm, int32_t erosion);
-  bool DM_GenLayer_SeaSeed(CMapWrap* dm);
-  bool DM_GenLayer_Lakes(CMapWrap* dm, int32_t lakes);
-  static bool DM_GetAltGradient(CMapWrap* dm, int x, int y, int& gx, int& gy);
-  static bool DM_GetMeanAltDiff(CMapWrap* dm, int x, int y, float& diff);
-  static bool DM_GetMeanAltDiffByIndex(CMapWrap* dm, int64_t index, float& diff);
-  static void DM_AddRoughnessBump(CMapWrap* dm, int x, int y, int r, int peak, int frac);
-
-  // ---- Mosaic seams (calc/steps/MosaicSeams.cpp) ----
-  // Re-samples every tile of a mosaic from its own pixels plus the first row
-  // and column of its neighbours, so that tiles used one by one meet at
-  // their edges; sets SeamFixFlag and saves the mosaic, also after an abort.
-  bool FixMosaicSeams(CMapWrap* map);
-  // Stretches the tiles back (not exactly: a fix and its undo lose detail)
-  // and clears SeamFixFlag.
-  bool FixMosaicSeamsUndo(CMapWrap* map);
+  // The generation, derived-map and mosaic-seam steps (jobs 1, 2, 4 to 7,
+  // 401) are free functions of the calculation layer (calc/steps/GenSteps.h).
 
   // ---- Operation flags ("Ops.%s" project settings) ----
   bool GetOpFlag(const char* name) const;

@@ -10,17 +10,17 @@
 namespace vorn {
 
 std::string AppClimateName(int index) {
-  CResourceLibrary* app = GetResourceLibrary();
+  CResourceLibrary* resources = GetResourceLibrary();
   CClimate* climate = nullptr;
-  if (!app || !app->GetClimate(index, &climate) || !climate) return {};
+  if (!resources || !resources->GetClimate(index, &climate) || !climate) return {};
   return climate->m_Name;
 }
 
 bool AddProjectClimateByName(CVarList& projectClimates, const std::string& name) {
   // Found by a loop of its own: a missing climate is the caller's notice,
   // not an error report.
-  CResourceLibrary* app = GetResourceLibrary();
-  const int index = app ? app->FindClimate(name.c_str(), true) : -1;
+  CResourceLibrary* resources = GetResourceLibrary();
+  const int index = resources ? resources->FindClimate(name.c_str(), true) : -1;
   return index >= 0 && ClimateList_Add(projectClimates, index);
 }
 

@@ -8,8 +8,8 @@
 #include "core/settings/SettingsTree.h"
 #include "extensions/registry/QevFunc.h"
 #include "maps/WaterBody.h"
-#include "project/CalcFunctions.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcFunctions.h"
 
 namespace vorn {
 

@@ -19,9 +19,9 @@
 #include "maps/MipMaps.h"
 #include "maps/MosaicMap.h"
 #include "platform/MsgBox.h"
-#include "project/CalcBridges.h"
 #include "project/MapGroup.h"
 #include "project/ProjectFileUtil.h"
+#include "project/calcthread/CalcBridges.h"
 
 namespace vorn {
 
@@ -282,10 +282,10 @@ bool CMapGroup::RequireSavedProject() { return RequireSavedProject(InstalledChoo
 
 bool CMapGroup::SaveGroupAsDialog(const SaveAsChooser& choose) {
   if (!CheckGroupFormats()) return false;
-  CSettingsTree* app = GetSettingsTree();
+  CSettingsTree* settings = GetSettingsTree();
   bool autoDir = false;
-  if (app && !app->GetAppValueT("Local.File.AutoMakeProjDir", autoDir))
-    app->SetAppValueT("Local.File.AutoMakeProjDir", autoDir);
+  if (settings && !settings->GetAppValueT("Local.File.AutoMakeProjDir", autoDir))
+    settings->SetAppValueT("Local.File.AutoMakeProjDir", autoDir);
   std::string chosen;
   if (!choose || !choose(chosen) || chosen.empty()) return false;
   if (GetExt(chosen).empty()) {
@@ -307,7 +307,8 @@ bool CMapGroup::SaveGroupAsDialog(const SaveAsChooser& choose) {
     return false;
   }
   bool ack = true;
-  if (app && !app->GetAppValueT("Local.File.ShowSaveAck", ack)) app->SetAppValueT("Local.File.ShowSaveAck", ack);
+  if (settings && !settings->GetAppValueT("Local.File.ShowSaveAck", ack))
+    settings->SetAppValueT("Local.File.ShowSaveAck", ack);
   if (ack) ShowNotification(StrFormat("Project saved as '%s'", chosen.c_str()), MB_ICONINFORMATION);
   return true;
 }

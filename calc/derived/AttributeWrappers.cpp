@@ -75,8 +75,8 @@ bool qevfunc_calc_AM_GetPixel2(CVar* hRval, CVar* hArgs) {
   const int i = ints[0], j = ints[1], amInHF = ints[2], climateID = ints[3];
   if (!maps[0]) return Fail(fn, "invalid heightmap handle");
   if (!climate) return Fail(fn, "invalid climate handle");
-  CResourceLibrary* app = GetResourceLibrary();
-  if (climateID < 0 || !app || climateID >= app->GetClimateCount()) return Fail(fn, "invalid climate ID");
+  CResourceLibrary* resources = GetResourceLibrary();
+  if (climateID < 0 || !resources || climateID >= resources->GetClimateCount()) return Fail(fn, "invalid climate ID");
   if (amInHF <= 0) return Fail(fn, "invalid AM_in_HF value");
   uint16_t code = 0;
   if (!calc_AM_GenPixel2(i, j, amInHF, climate, climateID, &code, maps[0], maps[1], maps[2]))

@@ -394,8 +394,8 @@ bool calc_VM_GenMasks() {
   WriteLogStr("Calculating vegetation map");
   SInputs in;
   if (!FetchInputs(run, kVegTexts, in)) return false;
-  CResourceLibrary* app = GetResourceLibrary();
-  if (!app || app->GetVegTypeCount() == 0) return run.Fail("no vegetation resources found");
+  CResourceLibrary* resources = GetResourceLibrary();
+  if (!resources || resources->GetVegTypeCount() == 0) return run.Fail("no vegetation resources found");
   CVarList* types = nullptr;
   CVarList* settings = run.Group()->GetSettingsList();
   if (!settings || !(types = settings->FindData<CVarList>("VM.TypeList")))
@@ -404,7 +404,7 @@ bool calc_VM_GenMasks() {
     CVar* item = types->At(k);
     if (!item) return run.Fail("cannot get vegetation name");
     const std::string name = item->GetName();
-    if (app->FindVegType(name.c_str()) < 0) {
+    if (resources->FindVegType(name.c_str()) < 0) {
       ReportErrorF(
           "calc_VM_GenMasks error:\r\n - vegetation '%s' cannot be found in app veg list; removing from project list",
           name.c_str());
@@ -425,7 +425,8 @@ bool calc_VM_GenMasks() {
     const std::string maskName = "VegMask-" + name;
     if (!item->SetValueA("MaskName", maskName)) return run.Fail("cannot set mask name");
     CVegType* veg = nullptr;
-    if (!app->GetVegTypeByName(name.c_str(), &veg) || !veg) return run.Fail("cannot get vegetation type from app");
+    if (!resources->GetVegTypeByName(name.c_str(), &veg) || !veg)
+      return run.Fail("cannot get vegetation type from app");
     src.push_back(SourceOf(*veg));
     CMapWrap* map = nullptr;
     if (!GetOrCreateMap(maskName, &map) || !map) return run.Fail("cannot neither get nor create mask map");

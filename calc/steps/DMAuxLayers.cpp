@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/steps/GenSteps.h"
 #include "core/Report.h"
 #include "core/Utils.h"
 #include "core/Var.h"
@@ -42,7 +43,7 @@ bool ForEachPixel(CMapWrap* dm, Fn fn) {
 
 }  // namespace
 
-bool CMapGroup::DM_GetAltGradient(CMapWrap* dm, int x, int y, int& gx, int& gy) {
+bool DM_GetAltGradient(CMapWrap* dm, int x, int y, int& gx, int& gy) {
   int a = 0;
   if (!dm || !dm->IsInit() || !AltAt(dm, x, y, a)) return false;
   auto axis = [&](int x0, int y0, int x1, int y1, int& g) {
@@ -60,7 +61,7 @@ bool CMapGroup::DM_GetAltGradient(CMapWrap* dm, int x, int y, int& gx, int& gy) 
   return true;
 }
 
-bool CMapGroup::DM_GetMeanAltDiff(CMapWrap* dm, int x, int y, float& diff) {
+bool DM_GetMeanAltDiff(CMapWrap* dm, int x, int y, float& diff) {
   int a = 0;
   if (!dm || !AltAt(dm, x, y, a)) return false;
   int sum = 0, count = 0;
@@ -76,12 +77,12 @@ bool CMapGroup::DM_GetMeanAltDiff(CMapWrap* dm, int x, int y, float& diff) {
   return true;
 }
 
-bool CMapGroup::DM_GetMeanAltDiffByIndex(CMapWrap* dm, int64_t index, float& diff) {
+bool DM_GetMeanAltDiffByIndex(CMapWrap* dm, int64_t index, float& diff) {
   if (!dm || dm->GetWidth() < 1) return false;
   return DM_GetMeanAltDiff(dm, int(index % dm->GetWidth()), int(index / dm->GetWidth()), diff);
 }
 
-void CMapGroup::DM_AddRoughnessBump(CMapWrap* dm, int x, int y, int r, int peak, int frac) {
+void DM_AddRoughnessBump(CMapWrap* dm, int x, int y, int r, int peak, int frac) {
   const bool wrap = dm->GetWrapFlag();
   int x1 = x - r, x2 = x + r, y1 = y - r, y2 = y + r;
   if (!wrap) {
@@ -103,7 +104,7 @@ void CMapGroup::DM_AddRoughnessBump(CMapWrap* dm, int x, int y, int r, int peak,
     }
 }
 
-bool CMapGroup::DM_GenLayer_Roughness(CMapWrap* dm, int32_t P, int32_t F) {
+bool DM_GenLayer_Roughness(CMapWrap* dm, int32_t P, int32_t F) {
   WriteLogStr("Generating design map roughness layer");
   const int p = uint8_t(P), q = uint8_t(F);
   const int64_t N = dm->GetPixelCount();
@@ -135,7 +136,7 @@ bool CMapGroup::DM_GenLayer_Roughness(CMapWrap* dm, int32_t P, int32_t F) {
   return true;
 }
 
-bool CMapGroup::DM_GenLayer_Cliffs(CMapWrap* dm, int32_t C) {
+bool DM_GenLayer_Cliffs(CMapWrap* dm, int32_t C) {
   WriteLogStr("Generating design map cliffs layer");
   const int k = uint8_t(C);
   return ForEachPixel(dm, [&](int x, int y) {
@@ -149,7 +150,7 @@ bool CMapGroup::DM_GenLayer_Cliffs(CMapWrap* dm, int32_t C) {
   });
 }
 
-bool CMapGroup::DM_GenLayer_Erosion(CMapWrap* dm, int32_t E) {
+bool DM_GenLayer_Erosion(CMapWrap* dm, int32_t E) {
   WriteLogStr("Generating design map erosion layer");
   const int e = uint8_t(E);
   const float h = dm->GetHorizScale();
@@ -180,7 +181,7 @@ bool CMapGroup::DM_GenLayer_Erosion(CMapWrap* dm, int32_t E) {
   });
 }
 
-bool CMapGroup::DM_GenLayer_SeaSeed(CMapWrap* dm) {
+bool DM_GenLayer_SeaSeed(CMapWrap* dm) {
   WriteLogStr("Generating design map sea-seed specials");
   const int W = dm->GetWidth(), H = dm->GetHeight();
   return ForEachPixel(dm, [&](int x, int y) {
@@ -196,7 +197,7 @@ bool CMapGroup::DM_GenLayer_SeaSeed(CMapWrap* dm) {
   });
 }
 
-bool CMapGroup::DM_GenLayer_Lakes(CMapWrap* dm, int32_t L) {
+bool DM_GenLayer_Lakes(CMapWrap* dm, int32_t L) {
   WriteLogStr("Generating design map lakes layer");
   const int l = uint8_t(L);
   const int W = dm->GetWidth(), H = dm->GetHeight();
@@ -264,16 +265,16 @@ bool CMapGroup::DM_GenLayer_Lakes(CMapWrap* dm, int32_t L) {
   return true;
 }
 
-bool CMapGroup::DM_GenAuxLayers() {
+bool DM_GenAuxLayers(CMapGroup& group) {
   WriteLogStr("Generating auxiliary design map layers");
   CMapWrap* dm = nullptr;
   if (!GetMap("DM", &dm)) return false;
   int32_t peak = 0, frac = 0, cliffs = 0, erosion = 0, lakes = 0;
-  GetSetting("DM.PeakRough", peak);
-  GetSetting("DM.FracRough", frac);
-  GetSetting("DM.Cliffs", cliffs);
-  GetSetting("DM.Erosion", erosion);
-  GetSetting("DM.Lakes", lakes);
+  group.GetSetting("DM.PeakRough", peak);
+  group.GetSetting("DM.FracRough", frac);
+  group.GetSetting("DM.Cliffs", cliffs);
+  group.GetSetting("DM.Erosion", erosion);
+  group.GetSetting("DM.Lakes", lakes);
   auto fail = [](const char* layer) {
     ReportErrorF("CMapGroup::DM_GenAuxLayers error\r\n - %s returned false", layer);
     return false;
@@ -283,22 +284,22 @@ bool CMapGroup::DM_GenAuxLayers() {
   if (!DM_GenLayer_Erosion(dm, erosion)) return fail("DM_GenLayer_Erosion");
   if (!DM_GenLayer_SeaSeed(dm)) return fail("DM_GenLayer_SeaSeed");
   if (!DM_GenLayer_Lakes(dm, lakes)) return fail("DM_GenLayer_Lakes");
-  if (!GroupSettingExists("DM.Climate")) {
+  if (!group.GroupSettingExists("DM.Climate")) {
     ReportError("CMapGroup::DM_GenAuxLayers error\r\n - Cannot retrieve climate identifier");
     return false;
   }
   int index = 0;
-  const VarTypeID type = GetSettingType("DM.Climate");
+  const VarTypeID type = group.GetSettingType("DM.Climate");
   if (type == VarID_byte) {
     uint8_t n = 0;
-    GetSetting("DM.Climate", n);
-    AddClimate(int(n));
+    group.GetSetting("DM.Climate", n);
+    group.AddClimate(int(n));
     index = n;
   } else if (type == VarID_string) {
     std::string name;
-    GetSetting("DM.Climate", name);
-    AddClimate(name.c_str());
-    index = std::max(0, GetClimateIndex(name.c_str()));
+    group.GetSetting("DM.Climate", name);
+    group.AddClimate(name.c_str());
+    index = std::max(0, group.GetClimateIndex(name.c_str()));
   }
   const int64_t N = dm->GetPixelCount();
   for (int64_t i = 0; i < N; ++i) mxDM_SetClimate(dm, i, uint8_t(index));

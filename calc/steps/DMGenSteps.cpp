@@ -23,8 +23,8 @@
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
 #include "platform/MsgBox.h"
-#include "project/CalcBridges.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcBridges.h"
 
 namespace vorn {
 
@@ -54,7 +54,7 @@ std::vector<int64_t> ConeCounts(int w, int h, float s) {
 
 }  // namespace
 
-bool CMapGroup::HF_GenConeMap(CMapWrap* map, float s) {
+bool HF_GenConeMap(CMapGroup& group, CMapWrap* map, float s) {
   if (!map) {
     ReportError("CMapGroup::HF_GenConeMap error:\r\n - invalid heightfield argument");
     return false;
@@ -67,19 +67,19 @@ bool CMapGroup::HF_GenConeMap(CMapWrap* map, float s) {
     ReportError("CMapGroup::HF_GenConeMap error:\r\n - heightfield is mosaic (not supported in this fn)");
     return false;
   }
-  StartCalcProgress("Generating cone map", false, false);
+  group.StartCalcProgress("Generating cone map", false, false);
   const int W = map->GetWidth(), H = map->GetHeight();
   const std::vector<int64_t> counts = ConeCounts(W, H, s);
   int64_t T = 0;
   for (int64_t c : counts) T += c;
-  StartCalcProgress("Generating peak map", true, false);
+  group.StartCalcProgress("Generating peak map", true, false);
   const bool wrap = map->GetWrapFlag();
   int64_t done = 0;
   bool aborted = false;
   int r = 2;
   for (size_t i = 0; i < counts.size() && !aborted; ++i, r *= 2) {
     for (int64_t c = 0; c < counts[i] && !aborted; ++c) {
-      if (!SetCalcProgress(done++, T)) {
+      if (!group.SetCalcProgress(done++, T)) {
         ReportError("CMapGroup::HF_NewConeMap error:\r\n - calculation aborted by user");
         aborted = true;
       }
@@ -104,21 +104,21 @@ bool CMapGroup::HF_GenConeMap(CMapWrap* map, float s) {
   return true;
 }
 
-bool CMapGroup::DM_GenMap() {
+bool DM_GenMap(CMapGroup& group) {
   WriteLogStr("Generating design map");
   CCalcRun run("CMapGroup::DM_GenMap");
   std::string algorithm;
-  if (!GetSetting("DM.Algorithm", algorithm)) return run.Fail("No design map algorithm has been identified");
+  if (!group.GetSetting("DM.Algorithm", algorithm)) return run.Fail("No design map algorithm has been identified");
   if (!EqualNoCase(algorithm, "PeakDM")) return run.Fail("Unrecognised design map algorithm");
   if (Vornundo_GetAutoBackupFlag()) Vornundo_BackupMaps("DM", "Calc DM", 0, "view.ShowMap \"DM\"");
-  if (!DM_GenMapRandom()) return false;
+  if (!DM_GenMapRandom(group)) return false;
   CHostUiCall()->ShowWthru(5);
   run.FetchGroup(nullptr);
   run.RecordRunTime("DM.GenMap");
   return true;
 }
 
-bool CMapGroup::DM_GenMapRandom() {
+bool DM_GenMapRandom(CMapGroup& group) {
   WriteLogStr("Generating design map (random)");
   SeedStepRand();
   CCalcRun run("CMapGroup::DM_GenMapRandom");
@@ -137,13 +137,13 @@ bool CMapGroup::DM_GenMapRandom() {
                {"DM.Erosion", VarID_int, &erosion},
                {"WrapFlag", VarID_bool, &wrap}};
   for (const SRead& r : reads)
-    if (!GetGroupSetting(r.name, r.type, r.out)) return run.FailF("cannot get '%s' setting", r.name);
-  if (GroupSettingExists("DM.HF_in_DM") && !GetSetting("DM.HF_in_DM", hfInDM))
+    if (!group.GetGroupSetting(r.name, r.type, r.out)) return run.FailF("cannot get '%s' setting", r.name);
+  if (group.GroupSettingExists("DM.HF_in_DM") && !group.GetSetting("DM.HF_in_DM", hfInDM))
     return run.Fail("cannot get 'DM.HF_in_DM' setting");
-  if (!GetSetting("HF.HorizScale", horizScale)) return run.Fail("cannot get 'HF.HorizScale' setting");
-  SetCurHorizScaleHF(horizScale);
-  SetCurTileSizeDM(hfInDM);
-  SetWrapFlag(wrap);
+  if (!group.GetSetting("HF.HorizScale", horizScale)) return run.Fail("cannot get 'HF.HorizScale' setting");
+  group.SetCurHorizScaleHF(horizScale);
+  group.SetCurTileSizeDM(hfInDM);
+  group.SetWrapFlag(wrap);
   const float D = float(hfInDM) * horizScale;
   const int64_t area = int64_t(nx) * int64_t(ny);
   if (nx < 1 || ny < 1 || area < 0) {
@@ -165,15 +165,15 @@ bool CMapGroup::DM_GenMapRandom() {
   }
   for (const char* stage : {"Generate cone map", "Rescale heightfield", "Apply thermal erosion",
                             "Apply channelling erosion", "Copy HF to DM", "Generate other DM layers"})
-    AddCalcStage(stage);
+    group.AddCalcStage(stage);
   auto fail = [](const char* what) {
     ReportErrorF("CMapGroup::DM_GenMapRandom error\r\n - %s", what);
     return false;
   };
   CMapWrap temp;
   if (!temp.InitMap(nx, ny, MAPTYPE_HF, D, wrap)) return fail("cannot initialise temporary heightfield");
-  if (!HF_GenConeMap(&temp, float(featureScale) / 100.0f)) return fail("HF_NewConeMap returned false");
-  AdvanceCalcStage();
+  if (!HF_GenConeMap(group, &temp, float(featureScale) / 100.0f)) return fail("HF_NewConeMap returned false");
+  group.AdvanceCalcStage();
   const double m = std::trunc(std::sqrt(double(area)));
   const double o = (featureScale * 0.95 / 100 + 0.05) * (flatSteep * 0.95 / 100 + 0.05);
   const double R = std::clamp(0.5 * m * D * o, 10.0, 10000.0);
@@ -182,34 +182,34 @@ bool CMapGroup::DM_GenMapRandom() {
   if (!calc_HF_ClampMap(&temp, float(z - half), float(z + half), false)) return fail("HF_ClampMap returned false");
   if (!calc_HF_TerracePassNoDM(&temp, 0.2f, 10)) return fail("HF_TerracePassSmall returned false");
   if (!calc_HF_PowerFilterNorm(&temp, 1.2f, false)) return fail("HF_PowerFilterNorm returned false");
-  AdvanceCalcStage();
+  group.AdvanceCalcStage();
   if (!calc_HF_ErodeThermal(&temp, 20, 2, 0.2f, float(std::atan(0.5235983489377797)), true))
     return fail("calc_HF_ErodeThermal returned false");
-  AdvanceCalcStage();
+  group.AdvanceCalcStage();
   if (!calc_HF_ErodeChannel(&temp, 5 * erosion, 2, 8, 0.05f, 0.2f, true, true))
     return fail("calc_HF_ErodeChannel returned false");
-  AdvanceCalcStage();
-  if (!DM_GenLayer_AltFromHF(dm, &temp)) return fail("DM_GenLayer_AltFromHF returned false");
+  group.AdvanceCalcStage();
+  if (!DM_GenLayer_AltFromHF(group, dm, &temp)) return fail("DM_GenLayer_AltFromHF returned false");
   temp.FreeMap(true);
-  AdvanceCalcStage();
-  StartCalcProgress("Generating other DM layers", false, false);
-  if (!DM_GenAuxLayers()) return fail("DM_GenAuxLayer returned false");
-  AdvanceCalcStage();
+  group.AdvanceCalcStage();
+  group.StartCalcProgress("Generating other DM layers", false, false);
+  if (!DM_GenAuxLayers(group)) return fail("DM_GenAuxLayer returned false");
+  group.AdvanceCalcStage();
   dm->SetMapFlag(MAPFLAG_IsReady, true);
   dm->SetMapFlag(MAPFLAG_IsModified, true);
   for (const char* name : {"HF", "WM", "WS", "AM", "TN", "LM", "TX"}) {
     CMapWrap* other = nullptr;
     if (GetMap(name, &other) && other->GetMapFlag(MAPFLAG_IsReady)) other->SetMapFlag(MAPFLAG_IsInvalid, true);
   }
-  SetOpFlag("GenDM", true);
-  DelOpsFollowing("GenDM");
+  group.SetOpFlag("GenDM", true);
+  group.DelOpsFollowing("GenDM");
   return true;
 }
 
-bool CMapGroup::DM_CreateFromHF() {
+bool DM_CreateFromHF(CMapGroup& group) {
   WriteLogStr("Generating design map from heightfield");
   CCalcRun run("CMapGroup::DM_CreateFromHF");
-  if (!IsProjectInit()) return run.Fail("project not initialised");
+  if (!group.IsProjectInit()) return run.Fail("project not initialised");
   CMapWrap *hf = nullptr, *dm = nullptr;
   if (!GetMap("HF", &hf)) return run.Fail("cannot get HF");
   if (!GetMap("DM", &dm)) return run.Fail("cannot get DM");
@@ -221,26 +221,26 @@ bool CMapGroup::DM_CreateFromHF() {
   }
   float horizScale = 0;
   int32_t hfInDM = 0;
-  if (!GetSetting("HF.HorizScale", horizScale)) return run.Fail("cannot get 'HF.HorizScale' setting");
-  SetCurHorizScaleHF(horizScale);
-  if (!GetSetting("DM.HF_in_DM", hfInDM)) return run.Fail("cannot get 'DM.HF_in_DM' setting");
-  SetCurTileSizeDM(hfInDM);
-  DelGroupSetting("HF");
-  DelGroupSetting("Ops");
-  SetSetting("HF.Algorithm", StrFormat("InflateDM%d", hfInDM));
-  if (!SetSetting("HF.HorizScale", horizScale)) return run.Fail("cannot set 'HF.HorizScale' setting");
+  if (!group.GetSetting("HF.HorizScale", horizScale)) return run.Fail("cannot get 'HF.HorizScale' setting");
+  group.SetCurHorizScaleHF(horizScale);
+  if (!group.GetSetting("DM.HF_in_DM", hfInDM)) return run.Fail("cannot get 'DM.HF_in_DM' setting");
+  group.SetCurTileSizeDM(hfInDM);
+  group.DelGroupSetting("HF");
+  group.DelGroupSetting("Ops");
+  group.SetSetting("HF.Algorithm", StrFormat("InflateDM%d", hfInDM));
+  if (!group.SetSetting("HF.HorizScale", horizScale)) return run.Fail("cannot set 'HF.HorizScale' setting");
   hf->SetHorizScale(float(hfInDM) * horizScale);
-  if (!DM_GenLayer_AltFromHF(dm, hf)) {
+  if (!DM_GenLayer_AltFromHF(group, dm, hf)) {
     ReportError("CMapGroup::DM_CreateFromHF error\r\n - DM_CreateFromHF returned false");
     return false;
   }
   hf->FreeMap(true);
-  if (!DM_GenAuxLayers()) {
+  if (!DM_GenAuxLayers(group)) {
     ReportError("CMapGroup::DM_CreateFromHF error\r\n - DM_GenAuxLayers returned false");
     return false;
   }
-  SetSetting("DM.nx", int32_t(dm->GetWidth()));
-  SetSetting("DM.ny", int32_t(dm->GetHeight()));
+  group.SetSetting("DM.nx", int32_t(dm->GetWidth()));
+  group.SetSetting("DM.ny", int32_t(dm->GetHeight()));
   dm->SetMapFlag(MAPFLAG_IsReady, true);
   dm->SetMapFlag(MAPFLAG_IsModified, true);
   SetMapFlag("HF", MAPFLAG_IsInvalid, true);
@@ -248,10 +248,10 @@ bool CMapGroup::DM_CreateFromHF() {
   return true;
 }
 
-bool CMapGroup::DM_CreateFromHF_SubSample(int32_t f) {
+bool DM_CreateFromHF_SubSample(CMapGroup& group, int32_t f) {
   WriteLogStr("Generating design map from heightfield (sub-sampled)");
   CCalcRun run("CMapGroup::DM_CreateFromHF_SubSample");
-  if (!IsProjectInit()) return run.Fail("project not initialised");
+  if (!group.IsProjectInit()) return run.Fail("project not initialised");
   CMapWrap *hf = nullptr, *dm = nullptr;
   if (!GetMap("HF", &hf)) return run.Fail("cannot get HF");
   if (!GetMap("DM", &dm)) return run.Fail("cannot get DM");
@@ -259,7 +259,7 @@ bool CMapGroup::DM_CreateFromHF_SubSample(int32_t f) {
   const int W = hf->GetWidth(), H = hf->GetHeight();
   // A factor below 1 has no size: refused before it divides.
   if (f < 1) return run.Fail("invalid map size");
-  SetCurTileSizeDM(f);
+  group.SetCurTileSizeDM(f);
   int64_t nx = W / f, ny = H / f;
   if (W % f > f / 2) ++nx;
   if (H % f > f / 2) ++ny;
@@ -280,29 +280,29 @@ bool CMapGroup::DM_CreateFromHF_SubSample(int32_t f) {
     }
     dm->FreeMap(true);
   }
-  DelGroupSetting("HF");
-  DelGroupSetting("Ops");
-  SetSetting("HF.Algorithm", StrFormat("InflateDM%d", f));
+  group.DelGroupSetting("HF");
+  group.DelGroupSetting("Ops");
+  group.SetSetting("HF.Algorithm", StrFormat("InflateDM%d", f));
   const float s = hf->GetHorizScale();
-  SetCurHorizScaleHF(s);
-  SetSetting("HF.HorizScale", s);
-  SetSetting("DM.nx", int32_t(nx));
-  SetSetting("DM.ny", int32_t(ny));
-  SetSetting("DM.HF_in_DM", f);
-  SetSetting("WrapFlag", hf->GetWrapFlag());
-  SetSetting("HF.nx", int32_t(hf->GetWidth()));
-  SetSetting("HF.ny", int32_t(hf->GetHeight()));
-  SetSetting("HF.MosaicFlag", hf->GetMosaicFlag());
-  SetSetting("HF.MosaicSize", int32_t(hf->GetMosaicFlag() ? hf->GetMosaicTileSize() : 512));
+  group.SetCurHorizScaleHF(s);
+  group.SetSetting("HF.HorizScale", s);
+  group.SetSetting("DM.nx", int32_t(nx));
+  group.SetSetting("DM.ny", int32_t(ny));
+  group.SetSetting("DM.HF_in_DM", f);
+  group.SetSetting("WrapFlag", hf->GetWrapFlag());
+  group.SetSetting("HF.nx", int32_t(hf->GetWidth()));
+  group.SetSetting("HF.ny", int32_t(hf->GetHeight()));
+  group.SetSetting("HF.MosaicFlag", hf->GetMosaicFlag());
+  group.SetSetting("HF.MosaicSize", int32_t(hf->GetMosaicFlag() ? hf->GetMosaicTileSize() : 512));
   CMapWrap temp;
   if (!calc_map_Resize(hf, &temp, int(nx), int(ny), 0)) return run.Fail("cannot resample to temporary heightfield");
   temp.SetHorizScale(s * float(f));
-  if (!DM_GenLayer_AltFromHF(dm, &temp)) {
+  if (!DM_GenLayer_AltFromHF(group, dm, &temp)) {
     ReportError("CMapGroup::DM_CreateFromHF_SubSample error\r\n - DM_CreateFromHF returned false");
     return false;
   }
   temp.FreeMap(true);
-  if (!DM_GenAuxLayers()) {
+  if (!DM_GenAuxLayers(group)) {
     ReportError("CMapGroup::DM_CreateFromHF_SubSample error\r\n - DM_GenAuxLayers returned false");
     return false;
   }
@@ -311,7 +311,7 @@ bool CMapGroup::DM_CreateFromHF_SubSample(int32_t f) {
   return true;
 }
 
-bool CMapGroup::DM_GenLayer_AltFromHF(CMapWrap* dm, CMapWrap* hf) {
+bool DM_GenLayer_AltFromHF(CMapGroup& group, CMapWrap* dm, CMapWrap* hf) {
   WriteLogStr("Generating design map alt layer from heightfield");
   CCalcRun run("DM_GenLayer_AltFromHF");
   if (!dm) return run.Fail("Design map argument is NULL");
@@ -324,11 +324,11 @@ bool CMapGroup::DM_GenLayer_AltFromHF(CMapWrap* dm, CMapWrap* hf) {
   if (dm->GetWidth() != hf->GetWidth() || dm->GetHeight() != hf->GetHeight())
     return run.Fail("Mismatch in extents for heightfield and design map");
   if (!run.TakeBusy(hf, "Heightfield is busy") || !run.TakeBusy(dm, "Design map is busy")) return false;
-  StartCalcProgress("Copying HF to DM", true, false);
+  group.StartCalcProgress("Copying HF to DM", true, false);
   const int W = hf->GetWidth(), H = hf->GetHeight();
   bool ok = true;
   for (int y = 0; y < H && ok; ++y) {
-    if (!SetCalcProgress(int64_t(y) * W, int64_t(W) * H)) ok = false;
+    if (!group.SetCalcProgress(int64_t(y) * W, int64_t(W) * H)) ok = false;
     for (int x = 0; x < W && ok; ++x) {
       float a = 0;
       DMpxl px{};

@@ -16,8 +16,8 @@
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
 #include "platform/MsgBox.h"
-#include "project/CalcBridges.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcBridges.h"
 
 namespace vorn {
 
@@ -46,10 +46,10 @@ bool SavedForMosaic(CMapGroup& group, bool mosaic) {
 
 }  // namespace
 
-bool CMapGroup::AM_GenMap() {
+bool AM_GenMap(CMapGroup& group) {
   bool mosaic = false;
-  GetSetting("AM.MosaicFlag", mosaic);
-  if (!SavedForMosaic(*this, mosaic)) return false;
+  group.GetSetting("AM.MosaicFlag", mosaic);
+  if (!SavedForMosaic(group, mosaic)) return false;
   BackupBeforeStep("AM|AM-image", "Calc AM", "AM");
   // The colour image of the old attributes map goes with it.
   CMapWrap* image = nullptr;
@@ -65,17 +65,18 @@ bool CMapGroup::AM_GenMap() {
   return ok;
 }
 
-bool CMapGroup::TN_GenMap() {
+bool TN_GenMap(CMapGroup& group) {
   BackupBeforeStep("TN", "Calc TN", "TN");
   return calc_TN_GenMap();
 }
 
-bool CMapGroup::LM_GenMap() {
+bool LM_GenMap(CMapGroup& group) {
   bool mosaic = false;
   {
-    std::lock_guard lock(m_groupLock);
+    std::lock_guard lock(group.GetGroupLock());
+    CVarList* settings = group.GetSettingsList();
     CVar* var = nullptr;
-    if (!m_settings || !m_settings->GetItemA("LM", &var) || !var) {
+    if (!settings || !settings->GetItemA("LM", &var) || !var) {
       ReportError("CMapGroup::LM_GenMap error:\r\n - cannot get light map settings");
       return false;
     }
@@ -86,7 +87,7 @@ bool CMapGroup::LM_GenMap() {
     }
     lm->GetValueA("MosaicFlag", mosaic);
   }
-  if (!SavedForMosaic(*this, mosaic)) return false;
+  if (!SavedForMosaic(group, mosaic)) return false;
   CMapWrap* tn = nullptr;
   if (!GetMap("TN", &tn) || !tn) {
     ReportError("CMapGroup::LM_GenMap error:\r\n - cannot get normals map");
@@ -110,18 +111,18 @@ bool CMapGroup::LM_GenMap() {
   return true;
 }
 
-bool CMapGroup::TX_GenMap() {
+bool TX_GenMap(CMapGroup& group) {
   BackupBeforeStep("TX", "Calc TX", "TX");
   const bool ok = calc_TX_GenMapAA();
   if (ok) CHostUiCall()->ShowWthru(kWthruTX);
   return ok;
 }
 
-bool CMapGroup::MaskGenList() {
+bool MaskGenList(CMapGroup& group) {
   CVarList* list = nullptr;
   {
-    std::lock_guard lock(m_groupLock);
-    list = m_groupList.FindData<CVarList>("MaskGenList");
+    std::lock_guard lock(group.GetGroupLock());
+    list = group.GetGroupVarList()->FindData<CVarList>("MaskGenList");
   }
   // The list is the job's own while it runs: the UI leaves it alone while
   // the project is busy.

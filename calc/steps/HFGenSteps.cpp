@@ -21,8 +21,8 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "platform/MsgBox.h"
-#include "project/CalcBridges.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcBridges.h"
 #include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
@@ -37,11 +37,11 @@ struct SHFAlgorithm {
   const char* name;
   const char* recipe;
   bool (*inflate)();
-  bool (CMapGroup::*generate)();
+  bool (*generate)(CMapGroup&);
 };
 constexpr SHFAlgorithm kHFAlgorithms[] = {
-    {"Fractal", nullptr, nullptr, &CMapGroup::HF_NewFractalMap},
-    {"Perlin", nullptr, nullptr, &CMapGroup::HF_NewPerlinMap},
+    {"Fractal", nullptr, nullptr, &HF_NewFractalMap},
+    {"Perlin", nullptr, nullptr, &HF_NewPerlinMap},
     {"InflateDM16", "calc.HF.Pomerane16", &calc_HF_Pomerane16, nullptr},
     {"InflateDM32", "calc.HF.Pomerane32", &calc_HF_Pomerane32, nullptr},
     {"InflateDM64", "calc.HF.Pomerane64", &calc_HF_Pomerane64, nullptr},
@@ -97,9 +97,9 @@ void MarkHeightfieldChanged(CMapGroup& group) {
   group.DelOpsFollowing("GenHF");
 }
 
-bool CMapGroup::HF_GenMap() {
+bool HF_GenMap(CMapGroup& group) {
   std::string algorithm;
-  if (!GetSetting("HF.Algorithm", algorithm)) {
+  if (!group.GetSetting("HF.Algorithm", algorithm)) {
     ReportError("CMapGroup::HF_GenMap error:\r\n - No heightfield algorithm has been identified");
     return false;
   }
@@ -126,12 +126,12 @@ bool CMapGroup::HF_GenMap() {
     }
     hf->FreeMap(true);
   }
-  const bool ok = row->inflate ? row->inflate() : (this->*row->generate)();
+  const bool ok = row->inflate ? row->inflate() : row->generate(group);
   if (ok) CHostUiCall()->ShowWthru(7);
   return ok;
 }
 
-bool CMapGroup::HF_NewFractalMap() {
+bool HF_NewFractalMap(CMapGroup& group) {
   constexpr const char* kFunc = "CMapGroup::HF_NewFractalMap";
   WriteLogStr("Creating new fractal heightfield");
   SeedStepRand();
@@ -139,7 +139,7 @@ bool CMapGroup::HF_NewFractalMap() {
   int32_t lmax = 0;
   float minAlt = 0, maxAlt = 0, persistence = 0, horizScale = 0;
   bool wrap = false;
-  if (!ReadSettings(*this, kFunc,
+  if (!ReadSettings(group, kFunc,
                     {{"HF.Fractal.lmax", VarID_int, &lmax, "lmax"},
                      {"HF.Fractal.MinAlt", VarID_float, &minAlt, "MinAlt"},
                      {"HF.Fractal.MaxAlt", VarID_float, &maxAlt, "MaxAlt"},
@@ -149,33 +149,33 @@ bool CMapGroup::HF_NewFractalMap() {
     return false;
   CMapWrap* hf = nullptr;
   if (!GetMap("HF", &hf) || !ConfirmOverwrite(hf)) return false;
-  AddCalcStage("Diamond-square fractal algorithm");
-  AddCalcStage("Rescale vertical range");
-  AddCalcStage("Filter height map");
+  group.AddCalcStage("Diamond-square fractal algorithm");
+  group.AddCalcStage("Rescale vertical range");
+  group.AddCalcStage("Filter height map");
   if (!calc_HF_DiamondSquare(hf, lmax, persistence, 1.0f, wrap, true))
     ReportError("CMapGroup::HF_NewFractalMap error\r\n - HF_DiamondSquare2 returned false");
-  AdvanceCalcStage();
+  group.AdvanceCalcStage();
   if (hf->IsInit()) hf->SetHorizScale(horizScale);
-  SetCurHorizScaleHF(horizScale);
+  group.SetCurHorizScaleHF(horizScale);
   bool ok = calc_HF_ClampMap(hf, minAlt, maxAlt, false);
   if (!ok) ReportError("CMapGroup::HF_NewFractalMap error\r\n - HF_ClampMap returned false");
-  AdvanceCalcStage();
+  group.AdvanceCalcStage();
   if (ok) {
     ok = calc_HF_CurvFilter(hf, 1, 5, 0.2f, 1, nullptr, nullptr, nullptr);
     if (!ok) ReportError("CMapGroup::HF_NewFractalMap error\r\n - CurvFilter returned false");
-    AdvanceCalcStage();
+    group.AdvanceCalcStage();
   }
   if (!ok) {
     if (hf->IsInit()) hf->FreeMap(true);
     return false;
   }
-  MarkHeightfieldChanged(*this);
+  MarkHeightfieldChanged(group);
   run.FetchGroup(nullptr);
   run.RecordRunTime("HF.NewFractalMap");
   return true;
 }
 
-bool CMapGroup::HF_NewPerlinMap() {
+bool HF_NewPerlinMap(CMapGroup& group) {
   constexpr const char* kFunc = "CMapGroup::HF_NewPerlinMap";
   WriteLogStr("Creating new perlin heightfield");
   SeedStepRand();
@@ -183,7 +183,7 @@ bool CMapGroup::HF_NewPerlinMap() {
   int32_t nx = 0, ny = 0, nOctaves = 0, mosaicSize = 0;
   float featureScale = 0, meanAlt = 0, altRange = 0, persistence = 0, horizScale = 0;
   bool mosaic = false;
-  if (!ReadSettings(*this, kFunc,
+  if (!ReadSettings(group, kFunc,
                     {{"HF.nx", VarID_int, &nx, "nx"},
                      {"HF.ny", VarID_int, &ny, "ny"},
                      {"HF.Perlin.FeatureScale", VarID_float, &featureScale, "FeatureScale"},
@@ -200,13 +200,13 @@ bool CMapGroup::HF_NewPerlinMap() {
   CVar* formatVar = nullptr;
   if (mosaic) {
     if (mosaicSize < 2) return run.FailF("invalid mosaic tile size (%d)", mosaicSize);
-    if (!HasProjectPath()) return run.Fail("the project must be saved before a mosaic heightfield is made");
+    if (!group.HasProjectPath()) return run.Fail("the project must be saved before a mosaic heightfield is made");
     formatVar = GetActiveFormat("HF", MAPTYPE_HF);
     if (!formatVar) return run.Fail("cannot get active heightfield format");
-    const std::string stem = GetProjectPathNoExt();
+    const std::string stem = group.GetProjectPathNoExt();
     masterFile = GetDir(stem) + "/HF/" + StripDir(stem) + "_HF.mmf";
   }
-  SetCurHorizScaleHF(horizScale);
+  group.SetCurHorizScaleHF(horizScale);
   CMapWrap* hf = nullptr;
   if (!GetMap("HF", &hf) || !ConfirmOverwrite(hf)) return false;
   // A Perlin heightfield never wraps.
@@ -217,19 +217,19 @@ bool CMapGroup::HF_NewPerlinMap() {
     ReportError("CMapGroup::CMapGroup::HF_NewPerlinMap error\r\n - could not initialise map");
     return false;
   }
-  AddCalcStage("Generate perlin map");
+  group.AddCalcStage("Generate perlin map");
   if (!calc_HF_Perlin(hf, featureScale, nOctaves, persistence, meanAlt, altRange, Rand(), true)) {
     ReportError("CMapGroup::CMapGroup::HF_NewPerlinMap error\r\n - HF_Perlin2 returned false");
     return false;
   }
-  if (mosaic) AutoSaveMap("HF");
-  AdvanceCalcStage();
-  MarkHeightfieldChanged(*this);
+  if (mosaic) group.AutoSaveMap("HF");
+  group.AdvanceCalcStage();
+  MarkHeightfieldChanged(group);
   run.FetchGroup(nullptr);
   run.RecordRunTime("HF.NewPerlinMap");
   if (mosaic) {
-    AutoSaveMap("HF");
-    SaveProjectFile();
+    group.AutoSaveMap("HF");
+    group.SaveProjectFile();
   }
   return true;
 }
@@ -237,16 +237,13 @@ bool CMapGroup::HF_NewPerlinMap() {
 bool RegisterGenStepFunctions() {
   static constexpr struct {
     int32_t job;
-    bool (CMapGroup::*step)();
+    bool (*step)(CMapGroup&);
   } kSteps[] = {
-      {kJobGenDM, &CMapGroup::DM_GenMap},         {kJobGenHF, &CMapGroup::HF_GenMap},
-      {kJobGenAM, &CMapGroup::AM_GenMap},         {kJobGenTN, &CMapGroup::TN_GenMap},
-      {kJobGenLM, &CMapGroup::LM_GenMap},         {kJobGenTX, &CMapGroup::TX_GenMap},
-      {kJobMaskGenList, &CMapGroup::MaskGenList},
+      {kJobGenDM, &DM_GenMap}, {kJobGenHF, &HF_GenMap}, {kJobGenAM, &AM_GenMap},         {kJobGenTN, &TN_GenMap},
+      {kJobGenLM, &LM_GenMap}, {kJobGenTX, &TX_GenMap}, {kJobMaskGenList, &MaskGenList},
   };
   bool ok = true;
-  for (const auto& row : kSteps)
-    ok = RegisterCalcStep(row.job, [step = row.step](CMapGroup& g) { return (g.*step)(); }) && ok;
+  for (const auto& row : kSteps) ok = RegisterCalcStep(row.job, row.step) && ok;
   return ok;
 }
 

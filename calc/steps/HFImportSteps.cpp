@@ -4,6 +4,7 @@
 
 #include "calc/CalcFrame.h"
 #include "calc/heightfield/HFRange.h"
+#include "calc/steps/GenSteps.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -55,10 +56,10 @@ bool SpanGreyscaleRange() {
   if (!tree) return true;
   CSettingsTree::CLock lock(*tree);
   bool span = true;
-  CVarList& app = tree->AppVarList;
-  if (!app.GetValueA("Local.File.Import.Image.SpanGreyscaleRange", span)) {
+  CVarList& appSettings = tree->AppVarList;
+  if (!appSettings.GetValueA("Local.File.Import.Image.SpanGreyscaleRange", span)) {
     span = true;
-    app.SetValueA("Local.File.Import.Image.SpanGreyscaleRange", span);
+    appSettings.SetValueA("Local.File.Import.Image.SpanGreyscaleRange", span);
   }
   return span;
 }
@@ -100,34 +101,34 @@ bool ImportMosaic(CMapGroup& group, CMapWrap* hf, const std::string& path) {
 
 }  // namespace
 
-bool CMapGroup::HF_ImportFromFile(const char* path) {
+bool HF_ImportFromFile(CMapGroup& group, const char* path) {
   const std::string file = path ? path : "";
   WriteLogStr(StrFormat("Importing heightfield from '%s'", file.c_str()).c_str());
   CMapWrap* hf = nullptr;
-  if (!ResetProject(*this, "CMapGroup::HF_ImportFromFile", &hf)) return false;
+  if (!ResetProject(group, "CMapGroup::HF_ImportFromFile", &hf)) return false;
   bool ok = false;
   if (EqualNoCase(GetExt(file), "mmf")) {
-    ok = ImportMosaic(*this, hf, file);
+    ok = ImportMosaic(group, hf, file);
   } else {
-    ok = LoadMapFile2(hf, file.c_str(), MAPTYPE_HF, nullptr, true, true);
+    ok = group.LoadMapFile2(hf, file.c_str(), MAPTYPE_HF, nullptr, true, true);
     if (!ok) ReportError("CMapGroup::HF_ImportFromFile error:\r\n - call to LoadMapFile failed");
   }
   // A failed import leaves no project.
   if (!ok) {
-    FreeGroup(false);
+    group.FreeGroup(false);
     return false;
   }
-  if (hf->GetWrapFlag()) SetSetting("WrapFlag", true);
-  DelGroupSetting("Ops");
-  AdoptHeightfield(*this, hf);
+  if (hf->GetWrapFlag()) group.SetSetting("WrapFlag", true);
+  group.DelGroupSetting("Ops");
+  AdoptHeightfield(group, hf);
   ShowHF();
   return true;
 }
 
-bool CMapGroup::HF_ImportFromImage(CVarList* args) {
+bool HF_ImportFromImage(CMapGroup& group, CVarList* args) {
   WriteLogStr("Importing heightfield from image");
   CMapWrap* hf = nullptr;
-  if (!ResetProject(*this, "CMapGroup::HF_ImportFromImage", &hf)) return false;
+  if (!ResetProject(group, "CMapGroup::HF_ImportFromImage", &hf)) return false;
   std::string file;
   float horizScale = 0, minAlt = 0, maxAlt = 0;
   bool wrap = false, doVscale = false;
@@ -142,8 +143,8 @@ bool CMapGroup::HF_ImportFromImage(CVarList* args) {
   if (doVscale && !args->GetValueA("MinAlt", minAlt)) return fail("MinAlt");
   if (doVscale && !args->GetValueA("MaxAlt", maxAlt)) return fail("MaxAlt");
   const bool span = SpanGreyscaleRange();
-  if (!LoadMapFile2(hf, file.c_str(), MAPTYPE_HF, nullptr, true, true)) {
-    DelGroupSetting("Ops");
+  if (!group.LoadMapFile2(hf, file.c_str(), MAPTYPE_HF, nullptr, true, true)) {
+    group.DelGroupSetting("Ops");
     ShowHF();
     return false;
   }
@@ -159,12 +160,12 @@ bool CMapGroup::HF_ImportFromImage(CVarList* args) {
     }
     calc_HF_ClampMap(hf, lo, hi, false);
   }
-  AdoptHeightfield(*this, hf);
+  AdoptHeightfield(group, hf);
   if (wrap) {
-    SetWrapFlag(true);
-    SetSetting("WrapFlag", true);
+    group.SetWrapFlag(true);
+    group.SetSetting("WrapFlag", true);
   }
-  DelGroupSetting("Ops");
+  group.DelGroupSetting("Ops");
   ShowHF();
   return true;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "calc/CalcFrame.h"
+#include "calc/steps/GenSteps.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "maps/MapCopy.h"
@@ -244,7 +245,7 @@ void FinishSeams(const SSeamMap& m, bool seamFixFlag) {
 
 }  // namespace
 
-bool CMapGroup::FixMosaicSeams(CMapWrap* map) {
+bool FixMosaicSeams(CMapWrap* map) {
   WriteLogStr("Fixing mosaic seams");
   CCalcRun run("CMapGroup::FixMosaicSeams");
   SSeamMap m;
@@ -279,7 +280,7 @@ bool CMapGroup::FixMosaicSeams(CMapWrap* map) {
   return true;
 }
 
-bool CMapGroup::FixMosaicSeamsUndo(CMapWrap* map) {
+bool FixMosaicSeamsUndo(CMapWrap* map) {
   CCalcRun run("CMapGroup::FixMosaicSeamsUndo");
   SSeamMap m;
   if (!CheckSeamMap(run, map, m)) return false;

@@ -289,7 +289,7 @@ int32_t FloodBlock(CMapGroup& group, TPixels& px, const SBlock& b, CMapWrap* pBy
     for (int lx = 0; lx < b.w; ++lx)
       if (!refresh(lx, ly)) {
         ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot get WM and/or AuxWM pixel");
-        return CMapGroup::kFloodAccess;
+        return kFloodAccess;
       }
   const auto aborted = [&] {
     if (!group.IsAbortSet()) return false;
@@ -299,15 +299,15 @@ int32_t FloodBlock(CMapGroup& group, TPixels& px, const SBlock& b, CMapWrap* pBy
   int32_t count = 0, lastCount = 0;
   for (int pass = 0;; pass = (pass + 1) % 100) {
     const bool backward = pass == 1;
-    if (aborted()) return CMapGroup::kFloodAborted;
+    if (aborted()) return kFloodAborted;
     for (size_t i = backward ? fronts.Prev(n - 1) : fronts.Next(0); i != CFrontBits::npos;
          i = backward ? (i == 0 ? CFrontBits::npos : fronts.Prev(i - 1)) : fronts.Next(i + 1)) {
-      if (aborted()) return CMapGroup::kFloodAborted;
+      if (aborted()) return kFloodAborted;
       const int lx = int(i % size_t(b.w)), ly = int(i / size_t(b.w));
       const int px0 = b.x0 + lx, py0 = b.y0 + ly;
       if (!px.Get(lx, ly, wm, aux)) {
         ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot get WM and/or AuxWM pixel");
-        return CMapGroup::kFloodAccess;
+        return kFloodAccess;
       }
       const WMpxl w0 = wm;
       const AuxWMpxl a0 = aux;
@@ -331,7 +331,7 @@ int32_t FloodBlock(CMapGroup& group, TPixels& px, const SBlock& b, CMapWrap* pBy
         int ix = 0, iy = 0;
         if (px.InBlock(nx, ny, ix, iy) && !refresh(ix, iy)) {
           ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot get WM and/or AuxWM pixel");
-          return CMapGroup::kFloodAccess;
+          return kFloodAccess;
         }
         const int ox = nx < 0 ? -1 : (nx >= b.w ? 1 : 0);
         const int oy = ny < 0 ? -1 : (ny >= b.h ? 1 : 0);
@@ -342,7 +342,7 @@ int32_t FloodBlock(CMapGroup& group, TPixels& px, const SBlock& b, CMapWrap* pBy
         WidenAxis(px0, b.width, b.wrap, rect[0], rect[1]);
         WidenAxis(py0, b.height, b.wrap, rect[2], rect[3]);
       }
-      if (!px.Settle(lx, ly)) return CMapGroup::kFloodAccess;
+      if (!px.Settle(lx, ly)) return kFloodAccess;
       fronts.Set(i, false);
     }
     if (count == lastCount) break;
@@ -356,14 +356,14 @@ int32_t FloodBlock(CMapGroup& group, TPixels& px, const SBlock& b, CMapWrap* pBy
 
 bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const int32_t rect[4], const SFloodCommit& c,
                     const char* readFailure) {
-  const bool test = c.mode != CMapGroup::kFloodDirect;
+  const bool test = c.mode != kFloodDirect;
   const uint8_t shoreType = WaterShoreType(c.waterType);
   const int s = std::max(1, int(pByteMap->GetHorizScale()));
   const int width = pWM->GetWidth(), height = pWM->GetHeight();
   const int nbx = pByteMap->GetWidth(), nby = pByteMap->GetHeight();
   // The water pixel is read where the flood's own pixels are known by it,
   // or where it is written.
-  const bool needWM = !test || (c.mode == CMapGroup::kFloodTestCommit && !c.rejected);
+  const bool needWM = !test || (c.mode == kFloodTestCommit && !c.rejected);
   // The marks of one pixel: aux changes in place when the pixel belongs to
   // the flood (true). A water pixel that cannot be read is reported; with
   // no readFailure text it also ends the pass (stop).
@@ -381,7 +381,7 @@ bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const 
     if (c.rejected) {
       aux.TestType = test ? c.failType : 0;
     } else {
-      if (c.mode == CMapGroup::kFloodTestCommit) {
+      if (c.mode == kFloodTestCommit) {
         wm.WaterID = uint16_t(c.waterId);
         wm.Type = aux.TestType;
         wm.Level = c.level;
@@ -437,8 +437,8 @@ bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const 
   return true;
 }
 
-int32_t CMapGroup::WM_FloodTile(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int bx, int by, int32_t rect[4],
-                                CMapWrap* pByteMap) {
+int32_t WM_FloodTile(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int bx, int by, int32_t rect[4],
+                     CMapWrap* pByteMap) {
   if (!AllInit(pHF, pWM, pTestWM) || !pByteMap || !pByteMap->IsInit() || !rect) return kFloodInit;
   if (!pByteMap->CheckCoords(bx, by)) return kFloodInit;
   const int s = int(pByteMap->GetHorizScale());
@@ -452,7 +452,7 @@ int32_t CMapGroup::WM_FloodTile(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM,
   const SBlock block{x0, y0, std::min(s, width - x0), std::min(s, height - y0), width, height, pWM->GetWrapFlag()};
   CFloodWindow window(block);
   if (window.Load(pHF, pWM, pTestWM)) {
-    const int32_t n = FloodBlock(*this, window, block, pByteMap, bx, by, rect);
+    const int32_t n = FloodBlock(group, window, block, pByteMap, bx, by, rect);
     if (!window.Flush(pWM, pTestWM)) {
       ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot set WM and/or AuxWM pixel");
       return kFloodAccess;
@@ -460,11 +460,11 @@ int32_t CMapGroup::WM_FloodTile(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM,
     return n;
   }
   CFloodDirect direct(block, pHF, pWM, pTestWM);
-  return FloodBlock(*this, direct, block, pByteMap, bx, by, rect);
+  return FloodBlock(group, direct, block, pByteMap, bx, by, rect);
 }
 
-int64_t CMapGroup::WM_RunFlood_Tiled(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int32_t rect[4],
-                                     CMapWrap* pByteMap, int64_t limit) {
+int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int32_t rect[4],
+                          CMapWrap* pByteMap, int64_t limit) {
   if (!AllInit(pHF, pWM, pTestWM) || !pByteMap || !rect) return kFloodInit;
   const int width = pWM->GetWidth(), height = pWM->GetHeight();
   if (!pByteMap->IsInitAs(MAPTYPE_BYTE)) {
@@ -522,16 +522,16 @@ int64_t CMapGroup::WM_RunFlood_Tiled(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTe
                 return kFloodAccess;
               }
               if (state != kBlockPending) continue;
-              const int32_t delay = GetThrottleDelay();
+              const int32_t delay = group.GetThrottleDelay();
               if (delay != 0) {
-                if (throttleCount >= 2 * GetThrottlePeriod()) {
+                if (throttleCount >= 2 * group.GetThrottlePeriod()) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                   throttleCount = 0;
                 }
                 ++throttleCount;
               }
-              if (IsAbortSet()) return kFloodAborted;
-              const int32_t n = WM_FloodTile(pHF, pWM, pTestWM, bx, by, rect, pByteMap);
+              if (group.IsAbortSet()) return kFloodAborted;
+              const int32_t n = WM_FloodTile(group, pHF, pWM, pTestWM, bx, by, rect, pByteMap);
               if (n < 0) return n;
               passTotal += n;
               if (limit > 0 && total + sweepTotal + passTotal > limit) return total + sweepTotal + passTotal;
@@ -549,9 +549,9 @@ int64_t CMapGroup::WM_RunFlood_Tiled(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTe
   return total;
 }
 
-int64_t CMapGroup::WM_FloodLake(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int seedX, int seedY, float level,
-                                int64_t minPixels, int64_t maxPixels, uint8_t waterType, uint8_t mode, uint8_t failType,
-                                CMapWrap* pByteMap) {
+int64_t WM_FloodLake(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int seedX, int seedY,
+                     float level, int64_t minPixels, int64_t maxPixels, uint8_t waterType, uint8_t mode,
+                     uint8_t failType, CMapWrap* pByteMap) {
   if (!pHF || !pHF->IsInit()) {
     ReportError("CMapGroup::WM_FloodLake error\r\n - Heightfield not initialised");
     return kFloodInit;
@@ -616,7 +616,7 @@ int64_t CMapGroup::WM_FloodLake(CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM,
   rect[3] = rect[2];
   // Counts stay 64-bit: a flood of more than 2^31 pixels is a count, not a
   // negative code.
-  const int64_t count = WM_RunFlood_Tiled(pHF, pWM, pTestWM, rect, pByteMap, maxPixels);
+  const int64_t count = WM_RunFlood_Tiled(group, pHF, pWM, pTestWM, rect, pByteMap, maxPixels);
   if (count == 0) {
     dropEmptyRecord();
     if (test) {

@@ -19,8 +19,8 @@
 #include "maps/PixelRecords.h"
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
-#include "project/CalcBridges.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcBridges.h"
 #include "project/calcthread/CalcJobs.h"
 
 namespace vorn {
@@ -89,15 +89,15 @@ void FreeTestMap(CMapWrap* aux) {
 
 // The engine's failures as a step reports them; -2 (abort) is silent.
 void ReportSubroutineError(const char* func, int64_t result) {
-  if (result == CMapGroup::kFloodAccess)
+  if (result == kFloodAccess)
     ReportErrorF("%s error\r\n - calculation aborted due to subroutine error (code = ACCESS)", func);
-  else if (result == CMapGroup::kFloodInit)
+  else if (result == kFloodInit)
     ReportErrorF("%s error\r\n - calculation aborted due to subroutine error (code = INIT)", func);
 }
 
 }  // namespace
 
-bool CMapGroup::WM_FloodSea() {
+bool WM_FloodSea(CMapGroup& group) {
   WriteLogStr("Flooding seas");
   CStepTimer timer;
   CCalcRun run("CMapGroup::WM_FloodSea");
@@ -105,13 +105,13 @@ bool CMapGroup::WM_FloodSea() {
   if (!GetMap("DM", &dm) || !GetMap("HF", &hf) || !GetMap("WM", &wm) || !GetMap("AuxWM", &aux)) return false;
   if (!dm->IsInit()) return run.Fail("design-map not initialised.");
   if (!hf->IsInit()) return run.Fail("heightfield not initialised.");
-  if (!PrepareWM(*this, hf, wm, kInvalidHF, "CMapGroup::WM_FloodSea error\r\n - cannot initialise water map"))
+  if (!PrepareWM(group, hf, wm, kInvalidHF, "CMapGroup::WM_FloodSea error\r\n - cannot initialise water map"))
     return false;
   // One block is one design-map cell of t x t heightfield pixels; a design
   // map wider than the heightfield has no such cell.
   const int t = hf->GetWidth() / dm->GetWidth();
   if (t < 1) return run.Fail("design map is larger than the heightfield");
-  if (!WM_ClearTests()) {
+  if (!group.WM_ClearTests()) {
     ReportError("CMapGroup::WM_FloodSea error\r\n - call to WM_ClearTests failed");
     return false;
   }
@@ -119,11 +119,11 @@ bool CMapGroup::WM_FloodSea() {
       !run.TakeBusy(hf, "Heightfield is busy") || !run.TakeBusy(aux, "AuxWM is busy"))
     return false;
   CMapWrap* byteMap = nullptr;
-  if (!ProgMapInit2(dm->GetWidth(), dm->GetHeight(), MAPTYPE_BYTE, wm->GetWrapFlag(), &byteMap) || !byteMap)
+  if (!group.ProgMapInit2(dm->GetWidth(), dm->GetHeight(), MAPTYPE_BYTE, wm->GetWrapFlag(), &byteMap) || !byteMap)
     return run.Fail("Cannot initialise byte map");
-  StartCalcProgressGrid("Flooding sea", kGridPalette, false, false);
+  group.StartCalcProgressGrid("Flooding sea", kGridPalette, false, false);
   byteMap->SetHorizScale(float(t));
-  AddCalcStage("Flood sea");
+  group.AddCalcStage("Flood sea");
 
   const int T = wm->GetMosaicFlag() ? wm->GetMosaicTileSize() : std::max(wm->GetWidth(), wm->GetHeight());
   const int tilesX = wm->GetMosaicFlag() ? wm->GetMosaicTilesX() : 1;
@@ -135,7 +135,7 @@ bool CMapGroup::WM_FloodSea() {
       const int cy2 = std::min(int(int64_t(ty + 1) * T / t), ncy), cx2 = std::min(int(int64_t(tx + 1) * T / t), ncx);
       for (int cy = int(int64_t(ty) * T / t); cy < cy2 && !stopped; ++cy) {
         for (int cx = int(int64_t(tx) * T / t); cx < cx2 && !stopped; ++cx) {
-          if (IsAbortSet()) stopped = true;
+          if (group.IsAbortSet()) stopped = true;
           DMpxl cell{};
           if (!dm->GetPixel(cx, cy, &cell) || cell.SpecialType != DM_SPECIAL_SEASEED) continue;
           const int x = int((cx + 0.5) * t), y = int((cy + 0.5) * t);
@@ -162,7 +162,7 @@ bool CMapGroup::WM_FloodSea() {
             wm->SetPixel(x, y, &w);
           }
           int32_t rect[4] = {x, x, y, y};
-          const int64_t n = WM_RunFlood_Tiled(hf, wm, aux, rect, byteMap, 0);
+          const int64_t n = WM_RunFlood_Tiled(group, hf, wm, aux, rect, byteMap, 0);
           if (n > 0 && body) {
             body->nPixels = n;
             body->xCoord = x;
@@ -176,7 +176,7 @@ bool CMapGroup::WM_FloodSea() {
       }
     }
   }
-  AdvanceCalcStage();
+  group.AdvanceCalcStage();
   run.ReleaseBusy(aux);
   run.ReleaseBusy(hf);
   run.ReleaseBusy(wm);
@@ -189,34 +189,34 @@ bool CMapGroup::WM_FloodSea() {
     return false;
   }
   SetMapFlag("WS", MAPFLAG_IsInvalid, true);
-  SetOpFlag("FloodSea", true);
-  DelOpsFollowing("FloodSea");
+  group.SetOpFlag("FloodSea", true);
+  group.DelOpsFollowing("FloodSea");
   MarkWritten("WM");
-  SaveMosaicWM(*this, wm);
-  timer.Record(*this, "WM.FloodSeas");
+  SaveMosaicWM(group, wm);
+  timer.Record(group, "WM.FloodSeas");
   return true;
 }
 
-bool CMapGroup::WM_FloodPlane(int32_t waterType, float level) {
+bool WM_FloodPlane(CMapGroup& group, int32_t waterType, float level) {
   CCalcRun run("CMapGroup::WM_FloodPlane");
   CMapWrap *hf = nullptr, *wm = nullptr, *aux = nullptr;
   if (!GetMap("HF", &hf) || !GetMap("WM", &wm) || !GetMap("AuxWM", &aux)) return false;
   if (!hf->IsInit()) return false;
   WriteLogStr("Flooding water plane");
-  if (!PrepareWM(*this, hf, wm, "Heightfield data has been invalidated\nPlease re-calculate map before proceeding",
+  if (!PrepareWM(group, hf, wm, "Heightfield data has been invalidated\nPlease re-calculate map before proceeding",
                  "CMapGroup::WM_FloodPlane error\n - cannot initialise map"))
     return false;
   FreeTestMap(aux);
-  AutoInitAuxWM();
+  group.AutoInitAuxWM();
   if (!run.TakeBusy(wm, "Water map is busy") || !run.TakeBusy(hf, "Heightfield is busy") ||
       !run.TakeBusy(aux, "AuxWM is busy"))
     return false;
   const int width = hf->GetWidth(), height = hf->GetHeight();
   CMapWrap* byteMap = nullptr;
-  if (!ProgMapInit2(CeilDiv(width, kBlock), CeilDiv(height, kBlock), MAPTYPE_BYTE, wm->GetWrapFlag(), &byteMap) ||
+  if (!group.ProgMapInit2(CeilDiv(width, kBlock), CeilDiv(height, kBlock), MAPTYPE_BYTE, wm->GetWrapFlag(), &byteMap) ||
       !byteMap)
     return run.Fail("Cannot initialise byte map");
-  StartCalcProgressGrid("Flooding water plane", kGridPalette, false, false);
+  group.StartCalcProgressGrid("Flooding water plane", kGridPalette, false, false);
   byteMap->SetHorizScale(float(kBlock));
 
   const uint8_t type = waterType == WM_TYPE_LAKE ? WM_TYPE_LAKE : WM_TYPE_OCEAN;
@@ -227,7 +227,7 @@ bool CMapGroup::WM_FloodPlane(int32_t waterType, float level) {
   for (int ty = 0; ty < tilesY && !stopped; ++ty) {
     for (int tx = 0; tx < tilesX && !stopped; ++tx) {
       for (int y = ty * T; y < std::min((ty + 1) * T, height) && !stopped; ++y) {
-        if (IsAbortSet()) {
+        if (group.IsAbortSet()) {
           stopped = true;
           break;
         }
@@ -240,7 +240,7 @@ bool CMapGroup::WM_FloodPlane(int32_t waterType, float level) {
             break;
           }
           if (!(level > h) || (w.Type != 0 && !(w.Level < level))) continue;
-          const int64_t r = WM_FloodLake(hf, wm, aux, x, y, level, 0, 0, type, kFloodDirect, 200, byteMap);
+          const int64_t r = WM_FloodLake(group, hf, wm, aux, x, y, level, 0, 0, type, kFloodDirect, 200, byteMap);
           if (r == kFloodAccess || r == kFloodInit || r == kFloodAborted) {
             ReportSubroutineError("CMapGroup::WM_FloodPlane", r);
             stopped = true;
@@ -254,16 +254,16 @@ bool CMapGroup::WM_FloodPlane(int32_t waterType, float level) {
   run.ReleaseBusy(hf);
   run.ReleaseBusy(wm);
   FreeTestMap(aux);
-  ProgMapFree();
-  SaveMosaicWM(*this, wm);
+  group.ProgMapFree();
+  SaveMosaicWM(group, wm);
   if (stopped) return false;
-  DelOpsFollowing("FloodLakes");
+  group.DelOpsFollowing("FloodLakes");
   MarkWritten("WM");
   SetMapFlag("WS", MAPFLAG_IsInvalid, true);
   return true;
 }
 
-bool CMapGroup::WM_FloodLakes() {
+bool WM_FloodLakes(CMapGroup& group) {
   WriteLogStr("Flooding lakes");
   CMapWrap *dm = nullptr, *hf = nullptr, *wm = nullptr, *aux = nullptr;
   if (!GetMap("DM", &dm) || !GetMap("HF", &hf) || !GetMap("WM", &wm) || !GetMap("AuxWM", &aux)) return false;
@@ -275,28 +275,28 @@ bool CMapGroup::WM_FloodLakes() {
     ReportError("CMapGroup::WM_FloodLakes error:\r\n - heightfield not initialised.");
     return false;
   }
-  if (!PrepareWM(*this, hf, wm, kInvalidHF, "CMapGroup::WM_FloodLakes error\r\n - cannot initialise water map"))
+  if (!PrepareWM(group, hf, wm, kInvalidHF, "CMapGroup::WM_FloodLakes error\r\n - cannot initialise water map"))
     return false;
-  WM_ClearTests();
+  group.WM_ClearTests();
   if (!calc_WM_FloodLakes2(dm, hf, wm, aux)) return false;
-  SetOpFlag("FloodLakes", true);
-  DelOpsFollowing("FloodLakes");
-  SaveMosaicWM(*this, wm);
+  group.SetOpFlag("FloodLakes", true);
+  group.DelOpsFollowing("FloodLakes");
+  SaveMosaicWM(group, wm);
   return true;
 }
 
-bool CMapGroup::FloodWaterTable() { return WM_FloodWaterTable(); }
-bool CMapGroup::ClearWaterTable() { return WM_ClearWaterTable(); }
+bool FloodWaterTable(CMapGroup& group) { return WM_FloodWaterTable(group); }
+bool ClearWaterTable(CMapGroup& group) { return WM_ClearWaterTable(group); }
 
-bool CMapGroup::WM_FloodAll() {
+bool WM_FloodAll(CMapGroup& group) {
   WriteLogStr("Flooding water map");
   bool clear = false, plane = false, sea = false, lakes = false, wtable = false;
   int32_t planeType = 0;
   float planeLevel = 0;
-  if (!GetSetting("WM.FloodAll.ClearFlag", clear) || !GetSetting("WM.FloodAll.WplaneFlag", plane) ||
-      !GetSetting("WM.FloodAll.WplaneType", planeType) || !GetSetting("WM.FloodAll.WplaneLevel", planeLevel) ||
-      !GetSetting("WM.FloodAll.SeaFlag", sea) || !GetSetting("WM.FloodAll.LakesFlag", lakes) ||
-      !GetSetting("WM.FloodAll.WtableFlag", wtable)) {
+  if (!group.GetSetting("WM.FloodAll.ClearFlag", clear) || !group.GetSetting("WM.FloodAll.WplaneFlag", plane) ||
+      !group.GetSetting("WM.FloodAll.WplaneType", planeType) ||
+      !group.GetSetting("WM.FloodAll.WplaneLevel", planeLevel) || !group.GetSetting("WM.FloodAll.SeaFlag", sea) ||
+      !group.GetSetting("WM.FloodAll.LakesFlag", lakes) || !group.GetSetting("WM.FloodAll.WtableFlag", wtable)) {
     ReportError("CMapGroup::WM_FloodAll error:\r\n - cannot get group setting");
     return false;
   }
@@ -306,35 +306,35 @@ bool CMapGroup::WM_FloodAll() {
   if (clear) {
     if (wm->IsInit()) {
       wm->FreeMap(true);
-      DelOpsFollowing("FloodSea");
+      group.DelOpsFollowing("FloodSea");
     }
     if (ws->IsInit()) ws->FreeMap(true);
-    DelOpFlag("FloodSea");
-    DelOpFlag("FloodLakes");
-    DelOpFlag("WaterTable");
+    group.DelOpFlag("FloodSea");
+    group.DelOpFlag("FloodLakes");
+    group.DelOpFlag("WaterTable");
   }
-  if (plane && !WM_FloodPlane(planeType, planeLevel)) {
+  if (plane && !WM_FloodPlane(group, planeType, planeLevel)) {
     ReportError("CMapGroup::WM_FloodAll error:\r\n - Call to WM_FloodPlane failed");
     return false;
   }
-  if (sea && !WM_FloodSea()) {
+  if (sea && !WM_FloodSea(group)) {
     ReportError("CMapGroup::WM_FloodAll error:\r\n - Call to WM_FloodSea failed");
     return false;
   }
-  if (lakes && !WM_FloodLakes()) {
+  if (lakes && !WM_FloodLakes(group)) {
     ReportError("CMapGroup::WM_FloodAll error:\r\n - Call to WM_Floodlakes failed");
     return false;
   }
-  if (wtable && !FloodWaterTable()) {
+  if (wtable && !FloodWaterTable(group)) {
     ReportError("CMapGroup::WM_FloodAll error:\r\n - Call to WM_FloodWaterTable failed");
     return false;
   }
-  SetOpFlag("FloodAll", true);
+  group.SetOpFlag("FloodAll", true);
   CHostUiCall()->ShowWthru(kWthruWaterMap);
   return true;
 }
 
-bool CMapGroup::WM_ManualFloodCalc() {
+bool WM_ManualFloodCalc(CMapGroup& group) {
   CMapWrap *hf = nullptr, *wm = nullptr, *aux = nullptr;
   if (!GetMap("HF", &hf) || !GetMap("WM", &wm) || !GetMap("AuxWM", &aux)) return false;
   int32_t seedX = 0, seedY = 0, minArea = 0, maxArea = 0;
@@ -342,9 +342,9 @@ bool CMapGroup::WM_ManualFloodCalc() {
   uint8_t waterType = 0, testMode = 0, failType = 0;
   bool updateView = false;
   {
-    std::lock_guard lock(GetGroupLock());
+    std::lock_guard lock(group.GetGroupLock());
     CVar* req = nullptr;
-    CVarList* list = GetGroupVarList()->GetItemA("Temp.ManualFlood", &req) && req ? req->As<CVarList>() : nullptr;
+    CVarList* list = group.GetGroupVarList()->GetItemA("Temp.ManualFlood", &req) && req ? req->As<CVarList>() : nullptr;
     if (!list) {
       ReportError("CMapGroup::WM_ManualFloodCalc error:\r\nCannot retrieve 'ManualFlood'");
       return false;
@@ -362,14 +362,14 @@ bool CMapGroup::WM_ManualFloodCalc() {
   }
   CCalcRun run("CMapGroup::WM_ManualFloodCalc");
   if (!hf->IsInit()) return run.Fail("Heightfield isn't initialised");
-  if (!PrepareWM(*this, hf, wm, nullptr, "CMapGroup::WM_ManualFloodCalc error:\r\n - cannot initialise WM map"))
+  if (!PrepareWM(group, hf, wm, nullptr, "CMapGroup::WM_ManualFloodCalc error:\r\n - cannot initialise WM map"))
     return false;
   FreeTestMap(aux);
-  AutoInitAuxWM();
+  group.AutoInitAuxWM();
   if (WaterShoreType(waterType) == 0) return run.Fail("Water type is dodgy");
   const int width = hf->GetWidth(), height = hf->GetHeight();
   CMapWrap* byteMap = nullptr;
-  if (!ProgMapInit2(CeilDiv(width, kBlock), CeilDiv(height, kBlock), MAPTYPE_BYTE, hf->GetWrapFlag(), &byteMap) ||
+  if (!group.ProgMapInit2(CeilDiv(width, kBlock), CeilDiv(height, kBlock), MAPTYPE_BYTE, hf->GetWrapFlag(), &byteMap) ||
       !byteMap)
     return run.Fail("cannot initialise byte map");
   byteMap->SetHorizScale(float(kBlock));
@@ -380,12 +380,12 @@ bool CMapGroup::WM_ManualFloodCalc() {
   if (!run.TakeBusy(wm, "Water map is busy") || !run.TakeBusy(hf, "Heightfield is busy") ||
       !run.TakeBusy(aux, "AuxWM is busy"))
     return false;
-  StartCalcProgressGrid("Flooding lake", kGridPalette, false, false);
+  group.StartCalcProgressGrid("Flooding lake", kGridPalette, false, false);
   int32_t rect[4] = {seedX, seedX, seedY, seedY};
   hf->CheckCoords(rect[0], rect[2]);
   rect[1] = rect[0];
   rect[3] = rect[2];
-  const int64_t count = WM_RunFlood_Tiled(hf, wm, aux, rect, byteMap, maxArea);
+  const int64_t count = WM_RunFlood_Tiled(group, hf, wm, aux, rect, byteMap, maxArea);
   // The blocks the flood touched, for the redraw.
   std::vector<std::pair<int, int>> touched;
   for (int by = 0; by < byteMap->GetHeight(); ++by)
@@ -393,7 +393,7 @@ bool CMapGroup::WM_ManualFloodCalc() {
       uint8_t state = 0;
       if (byteMap->GetPixel(bx, by, &state) && state != kBlockUntouched) touched.emplace_back(bx, by);
     }
-  HideCalcProgress();
+  group.HideCalcProgress();
 
   const bool rejected = count <= 0 || (minArea > 0 && count < minArea) || (maxArea > 0 && count > maxArea);
   int32_t waterId = 0;
@@ -435,8 +435,8 @@ bool CMapGroup::WM_ManualFloodCalc() {
   SetMapFlag("WM", MAPFLAG_IsReady, true);
   SetMapFlag("WM", MAPFLAG_IsInvalid, false);
   SetMapFlag("WM", MAPFLAG_IsModified, true);
-  DelOpFlag("WaterTable");
-  DelOpsFollowing("WaterTable");
+  group.DelOpFlag("WaterTable");
+  group.DelOpsFollowing("WaterTable");
   SetMapFlag("WS", MAPFLAG_IsInvalid, true);
   if (updateView && !rejected) {
     CHostUiCall ui;
@@ -454,11 +454,11 @@ bool CMapGroup::WM_ManualFloodCalc() {
 }
 
 bool RegisterWaterFunctions() {
-  bool ok = RegisterCalcStep(kJobFloodAll, [](CMapGroup& g) { return g.WM_FloodAll(); });
-  ok = RegisterCalcStep(kJobFloodSea, [](CMapGroup& g) { return g.WM_FloodSea(); }) && ok;
-  ok = RegisterCalcStep(kJobFloodLakes, [](CMapGroup& g) { return g.WM_FloodLakes(); }) && ok;
-  ok = RegisterCalcStep(kJobWaterTable, [](CMapGroup& g) { return g.FloodWaterTable(); }) && ok;
-  ok = RegisterCalcStep(kJobManualFlood, [](CMapGroup& g) { return g.WM_ManualFloodCalc(); }) && ok;
+  bool ok = RegisterCalcStep(kJobFloodAll, [](CMapGroup& g) { return WM_FloodAll(g); });
+  ok = RegisterCalcStep(kJobFloodSea, [](CMapGroup& g) { return WM_FloodSea(g); }) && ok;
+  ok = RegisterCalcStep(kJobFloodLakes, [](CMapGroup& g) { return WM_FloodLakes(g); }) && ok;
+  ok = RegisterCalcStep(kJobWaterTable, [](CMapGroup& g) { return FloodWaterTable(g); }) && ok;
+  ok = RegisterCalcStep(kJobManualFlood, [](CMapGroup& g) { return WM_ManualFloodCalc(g); }) && ok;
   return ok;
 }
 

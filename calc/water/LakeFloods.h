@@ -7,7 +7,7 @@
 // water, union by size, each join stamped with its level). The tree answers how many pixels a
 // flood from a seed at a level covers and whether it meets the sea; only
 // a flood that may be accepted is walked pixel by pixel, for its shore
-// ring and its commit. The answers are those of CMapGroup::WM_FloodLake on
+// ring and its commit. The answers are those of WM_FloodLake on
 // the same maps: a lake committed by a trial only walls off levels at or
 // below its own, and there the seed in it floods nothing, so the tree made
 // before the first commit stays true for every seed that still floods.

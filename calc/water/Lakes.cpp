@@ -142,15 +142,14 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
       const int64_t r = floods.Probe(sx, sy, level, limit);
       if (r != CLakeFloods::kAskEngine) return r;
       // The engine reads the lakes committed so far from the water map.
-      if (!floods.Flush(pWM)) return run.Fail("cannot set water map pixels"), CMapGroup::kFloodAccess;
+      if (!floods.Flush(pWM)) return run.Fail("cannot set water map pixels"), kFloodAccess;
     }
-    return group->WM_FloodLake(pHF, pWM, pTestWM, sx, sy, level, 2, limit, WM_TYPE_LAKE, CMapGroup::kFloodTestOnly, 0,
-                               nullptr);
+    return WM_FloodLake(*group, pHF, pWM, pTestWM, sx, sy, level, 2, limit, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr);
   };
   const auto trialFlood = [&](int sx, int sy, float level, int64_t limit) -> int64_t {
     if (inMemory) return floods.Trial(pWM, sx, sy, level, limit);
-    const int64_t r = group->WM_FloodLake(pHF, pWM, pTestWM, sx, sy, level, 1, limit, WM_TYPE_LAKE,
-                                          CMapGroup::kFloodTestCommit, 0, byteMap);
+    const int64_t r =
+        WM_FloodLake(*group, pHF, pWM, pTestWM, sx, sy, level, 1, limit, WM_TYPE_LAKE, kFloodTestCommit, 0, byteMap);
     byteMap->ClearPixels();
     return r;
   };
@@ -175,8 +174,7 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
       if (sx < 0) continue;
       const int64_t probe = probeFlood(sx, sy, b + hscale / 5.0f, int64_t(maxArea));
       if (probe <= 0) {
-        if (probe == CMapGroup::kFloodAccess || probe == CMapGroup::kFloodInit || probe == CMapGroup::kFloodAborted)
-          failed = true;
+        if (probe == kFloodAccess || probe == kFloodInit || probe == kFloodAborted) failed = true;
         continue;
       }
       const double H = (lakes * 0.9 / 255.0 + 0.1) * depth;
@@ -186,7 +184,7 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
         const float level = float(b + f * H);
         const int64_t maxA = int64_t(((t * 0.8) / 5.0 + 0.2) * lakes * area / 255.0);
         const int64_t r = trialFlood(sx, sy, level, maxA);
-        if (r == CMapGroup::kFloodAccess || r == CMapGroup::kFloodInit || r == CMapGroup::kFloodAborted) {
+        if (r == kFloodAccess || r == kFloodInit || r == kFloodAborted) {
           failed = true;
           break;
         }

@@ -1,9 +1,8 @@
 #pragma once
-// The water calculations: the pixel rule of every flood, the lakes the
-// design map asks for, and the water table with salinity. The flooding
-// engine and the water steps are members of CMapGroup (project/MapGroup.h)
-// defined in this folder; the steps reach the calculation thread through
-// RegisterWaterFunctions.
+// The water calculations: the pixel rule of every flood, the flooding
+// engine, the lakes the design map asks for, the water table with salinity,
+// and the water steps of the project, which reach the calculation thread
+// through RegisterWaterFunctions.
 //
 // Water-map pixels: WMpxl (maps/PixelRecords.h), test pixels AuxWMpxl with
 // the flood state 0 untouched, 1 front (flooded at or below the level, its
@@ -12,6 +11,7 @@
 
 namespace vorn {
 
+class CMapGroup;
 class CMapWrap;
 
 // Flood states of AuxWMpxl::FloodState.
@@ -56,6 +56,39 @@ bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const 
 // The lakes of the design map's lakes layer, raised in the pits of the
 // heightfield's step-8 mip-map.
 bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM);
+
+// ---- The flooding engine ----
+// It works on the heightfield, the water map, the test water map and a byte
+// map of blocks (states kBlock*; its horizontal scale is the block side).
+// Results: a pixel count >= 0, or kFlood* below. The rectangle is
+// {x1, x2, y1, y2}, inclusive. The project gives the abort flag and the
+// throttle.
+inline constexpr int32_t kFloodSeaMet = -1;
+inline constexpr int32_t kFloodAborted = -2;
+inline constexpr int32_t kFloodInit = -3;
+inline constexpr int32_t kFloodAccess = -4;
+enum EFloodMode : uint8_t { kFloodDirect = 0, kFloodTestCommit = 1, kFloodTestOnly = 2 };
+int32_t WM_FloodTile(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int bx, int by, int32_t rect[4],
+                     CMapWrap* pByteMap);
+int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int32_t rect[4],
+                          CMapWrap* pByteMap, int64_t limit);
+int64_t WM_FloodLake(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int seedX, int seedY,
+                     float level, int64_t minPixels, int64_t maxPixels, uint8_t waterType, uint8_t mode,
+                     uint8_t failType, CMapWrap* pByteMap);
+
+// ---- The water steps of the project ----
+// Jobs 3, 301, 302, 303 (WM_FloodPlane runs within WM_FloodAll).
+bool WM_FloodAll(CMapGroup& group);
+bool WM_FloodSea(CMapGroup& group);
+bool WM_FloodPlane(CMapGroup& group, int32_t waterType, float level);
+bool WM_FloodLakes(CMapGroup& group);
+bool FloodWaterTable(CMapGroup& group);
+bool ClearWaterTable(CMapGroup& group);
+bool WM_FloodWaterTable(CMapGroup& group);
+bool WM_ClearWaterTable(CMapGroup& group);
+// Job 304: the manual flood the project's WM_FloodManual queued in
+// "Temp.ManualFlood".
+bool WM_ManualFloodCalc(CMapGroup& group);
 
 // Registers the water steps with the calculation thread (jobs 3, 301, 302,
 // 303, 304). Idempotent.

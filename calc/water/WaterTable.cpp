@@ -269,7 +269,7 @@ bool calc_WM_FloodWaterTableTile(SWtableRun& r, const SSweep& sw, int bx1, int b
 
 }  // namespace
 
-bool CMapGroup::WM_ClearWaterTable() {
+bool WM_ClearWaterTable(CMapGroup& group) {
   WriteLogStr("Clearing water table");
   CMapWrap* wm = nullptr;
   if (!GetMap("WM", &wm) || !wm->IsInit()) return false;
@@ -286,12 +286,12 @@ bool CMapGroup::WM_ClearWaterTable() {
   }
   SetMapFlag("WM", MAPFLAG_IsModified, true);
   SetMapFlag("WS", MAPFLAG_IsInvalid, true);
-  DelOpFlag("WaterTable");
-  DelOpsFollowing("WaterTable");
+  group.DelOpFlag("WaterTable");
+  group.DelOpsFollowing("WaterTable");
   return true;
 }
 
-bool CMapGroup::WM_FloodWaterTable() {
+bool WM_FloodWaterTable(CMapGroup& group) {
   const auto start = std::chrono::steady_clock::now();
   WriteLogStr("Flooding water table");
   CMapWrap *hf = nullptr, *wm = nullptr, *ws = nullptr;
@@ -302,22 +302,23 @@ bool CMapGroup::WM_FloodWaterTable() {
   }
   if (!wm->IsInit() || wm->GetWidth() != hf->GetWidth() || wm->GetHeight() != hf->GetHeight()) {
     if (wm->IsInit()) wm->FreeMap(true);
-    if (!AutoInitWM()) {
+    if (!group.AutoInitWM()) {
       ReportError("CMapGroup::WM_FloodWaterTable error\r\n - cannot initialise map");
       return false;
     }
-    DelOpFlag("FloodSea");
-    DelOpsFollowing("FloodSea");
+    group.DelOpFlag("FloodSea");
+    group.DelOpsFollowing("FloodSea");
   }
   SWtableRun r;
-  r.group = this;
+  r.group = &group;
   r.hf = hf;
   r.wm = wm;
   {
-    std::lock_guard lock(GetGroupLock());
+    std::lock_guard lock(group.GetGroupLock());
     CVar* var = nullptr;
-    const CVarList* list =
-        GetSettingsList() && GetSettingsList()->GetItemA("WM.Wtable", &var) && var ? var->As<CVarList>() : nullptr;
+    const CVarList* list = group.GetSettingsList() && group.GetSettingsList()->GetItemA("WM.Wtable", &var) && var
+                               ? var->As<CVarList>()
+                               : nullptr;
     if (!list) {
       ReportError("CMapGroup::WM_FloodWaterTable error:\r\n - cannot get setting list");
       return false;
@@ -331,12 +332,12 @@ bool CMapGroup::WM_FloodWaterTable() {
   r.p.T = hf->GetHorizScale() * r.p.tolerance;
   const bool salinity = r.p.salinity && mxWBL_GetCount(wm) > 0 && HasSeaBody(wm);
   if (r.p.clearBefore) {
-    WM_ClearWaterTable();
+    WM_ClearWaterTable(group);
     if (ws->IsInit()) ws->FreeMap(true);
   }
   if (salinity) {
     if (ws->IsInit() && (ws->GetWidth() != wm->GetWidth() || ws->GetHeight() != wm->GetHeight())) ws->FreeMap(true);
-    if (!ws->IsInit() && !AutoInitWS()) return false;
+    if (!ws->IsInit() && !group.AutoInitWS()) return false;
     r.ws = ws;
   } else if (ws->IsInit()) {
     ws->FreeMap(true);
@@ -348,7 +349,7 @@ bool CMapGroup::WM_FloodWaterTable() {
   r.d = 4;
   while (wm->GetPixelCount() / (int64_t(r.d) * r.d) > 1048576) r.d *= 2;
   const int nbx = (r.width + r.d - 1) / r.d, nby = (r.height + r.d - 1) / r.d;
-  if (!ProgMapInit2(nbx, nby, MAPTYPE_BYTE, r.wrap, &r.blocks) || !r.blocks) {
+  if (!group.ProgMapInit2(nbx, nby, MAPTYPE_BYTE, r.wrap, &r.blocks) || !r.blocks) {
     ReportError("CMapGroup::WM_FloodWaterTable error\r\n - cannot create progress map");
     return false;
   }
@@ -357,8 +358,8 @@ bool CMapGroup::WM_FloodWaterTable() {
       (r.ws && !run.TakeBusy(ws, "Salinity map is busy")))
     return false;
   r.progMax = int64_t(nbx) * nby * r.p.nIter * 8;
-  StartCalcProgressGrid("Flooding water table", 3, false, false);
-  AddCalcStage("Flood water table");
+  group.StartCalcProgressGrid("Flooding water table", 3, false, false);
+  group.AddCalcStage("Flood water table");
 
   const int T = wm->GetMosaicFlag() ? wm->GetMosaicTileSize() : std::max(r.width, r.height);
   const int tilesX = wm->GetMosaicFlag() ? wm->GetMosaicTilesX() : 1;
@@ -369,7 +370,7 @@ bool CMapGroup::WM_FloodWaterTable() {
       for (int bx = 0; bx < nbx; ++bx) r.blocks->SetPixel(bx, by, &pending);
     for (int s = 0; s < 8 && !r.stop; ++s) {
       r.first = iter == 0 && s == 0;
-      SetCalcTitle(StrFormat("Flooding water table (level %d of %d)", 8 * iter + s + 1, 8 * r.p.nIter));
+      group.SetCalcTitle(StrFormat("Flooding water table (level %d of %d)", 8 * iter + s + 1, 8 * r.p.nIter));
       const SSweep& sw = kSweeps[s];
       ForEachInSweep(sw, 0, tilesX - 1, 0, tilesY - 1, [&](int tx, int ty) {
         const int bx1 = int(int64_t(tx) * T / r.d), bx2 = std::min(int((int64_t(tx + 1) * T + r.d - 1) / r.d), nbx) - 1;
@@ -382,12 +383,12 @@ bool CMapGroup::WM_FloodWaterTable() {
   run.ReleaseBusy(ws);
   run.ReleaseBusy(hf);
   run.ReleaseBusy(wm);
-  if (hf->GetMosaicFlag()) AutoSaveMap("HF");
-  if (wm->GetMosaicFlag()) AutoSaveMap("WM");
-  if (r.ws && ws->GetMosaicFlag()) AutoSaveMap("WS");
-  AdvanceCalcStage();
+  if (hf->GetMosaicFlag()) group.AutoSaveMap("HF");
+  if (wm->GetMosaicFlag()) group.AutoSaveMap("WM");
+  if (r.ws && ws->GetMosaicFlag()) group.AutoSaveMap("WS");
+  group.AdvanceCalcStage();
   if (r.stop) {
-    WM_ClearWaterTable();
+    WM_ClearWaterTable(group);
     return false;
   }
   SetMapFlag("WM", MAPFLAG_IsReady, true);
@@ -405,14 +406,14 @@ bool CMapGroup::WM_FloodWaterTable() {
     if (empty && QueryUser("The salinity map is empty.\nDo you want to close this map and free memory?", MB_YESNO,
                            IDNO) == IDYES) {
       ws->FreeMap(true);
-      DelGroupSetting("WM.Wtable.SalinFlag");
+      group.DelGroupSetting("WM.Wtable.SalinFlag");
     }
   }
   SetMapFlag("AM", MAPFLAG_IsInvalid, true);
-  SetOpFlag("WaterTable", true);
-  DelOpsFollowing("WaterTable");
+  group.SetOpFlag("WaterTable", true);
+  group.DelOpsFollowing("WaterTable");
   const float seconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
-  SetGroupSetting("CalcTimers.WM.FloodWtable", VarID_float, &seconds);
+  group.SetGroupSetting("CalcTimers.WM.FloodWtable", VarID_float, &seconds);
   return true;
 }
 

@@ -11,8 +11,8 @@
 #include "extensions/local/LocalCall.h"
 #include "extensions/local/LocalFunctions.h"
 #include "extensions/registry/Registry.h"
-#include "project/CalcFunctions.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcFunctions.h"
 
 namespace vorn {
 

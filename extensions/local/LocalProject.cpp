@@ -365,10 +365,10 @@ bool qevfunc_project_AddClimateToProject(CVar* hRval, CVar* hArgs) {
   if (!group) return false;
   if (!group->AddClimate(name.c_str())) return c.Fail("cannot add climate");
   // The project lists the climate under the application's spelling.
-  CResourceLibrary* app = GetResourceLibrary();
+  CResourceLibrary* resources = GetResourceLibrary();
   CClimate* climate = nullptr;
-  const int appIndex = app ? app->FindClimate(name.c_str(), true) : -1;
-  if (appIndex < 0 || !app->GetClimate(appIndex, &climate) || !climate) return c.Fail("cannot add climate");
+  const int appIndex = resources ? resources->FindClimate(name.c_str(), true) : -1;
+  if (appIndex < 0 || !resources->GetClimate(appIndex, &climate) || !climate) return c.Fail("cannot add climate");
   *out = group->GetClimateIndex(climate->m_Name.c_str());
   return true;
 }
@@ -400,9 +400,9 @@ bool qevfunc_project_UnloadMaterials(CVar* hRval, CVar* hArgs) {
 
 bool qevfunc_climate_GetClimateList(CVar* hRval, CVar* hArgs) {
   CLocalCall c("qevfunc_climate_GetClimateList", hRval, hArgs);
-  CResourceLibrary* app = GetResourceLibrary();
+  CResourceLibrary* resources = GetResourceLibrary();
   CVarList* list = nullptr;
-  if (!c.TestRval(VarID_varlist) || !app || !app->GetClimateList(&list)) return false;
+  if (!c.TestRval(VarID_varlist) || !resources || !resources->GetClimateList(&list)) return false;
   return ListRef(c, list);
 }
 
@@ -457,8 +457,8 @@ bool qevfunc_climate_GetProjID(CVar* hRval, CVar* hArgs) {
 bool qevfunc_climate_GetAppID(CVar* hRval, CVar* hArgs) {
   return ObjectCall<CClimate>("qevfunc_climate_GetAppID", hRval, hArgs, VarID_int, "hClimate",
                               [](CLocalCall& c, CClimate& cli) {
-                                CResourceLibrary* app = GetResourceLibrary();
-                                c.SetRval<int32_t>(app ? app->FindClimate(cli.m_Name.c_str()) : -1);
+                                CResourceLibrary* resources = GetResourceLibrary();
+                                c.SetRval<int32_t>(resources ? resources->FindClimate(cli.m_Name.c_str()) : -1);
                                 return true;
                               });
 }

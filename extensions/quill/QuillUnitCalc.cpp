@@ -3,6 +3,7 @@
 #include <string>
 
 #include "calc/heightfield/HFRange.h"
+#include "calc/steps/GenSteps.h"
 #include "extensions/quill/QuillArgs.h"
 #include "extensions/quill/QuillUnits.h"
 #include "maps/MapList.h"
@@ -31,22 +32,22 @@ bool qfunc_calc_HF_Resample(CVar* rval, CVarList* args, CQuillBlock*) {
 }
 
 // The design-map steps without arguments, one row each.
-template <bool (CMapGroup::*Step)()>
+template <bool (*Step)(CMapGroup&)>
 bool DMStep(CVar* rval, const char* func) {
   CMapGroup* group = GetMapGroup();
   if (!group) return Fail(std::string(func) + " error: cannot get group");
   bool* result = Result<bool>(rval);
   if (!result) return Fail(std::string(func) + " error: cannot get rval data");
-  *result = (group->*Step)();
+  *result = Step(*group);
   return true;
 }
 
 bool qfunc_calc_DM_CreateFromHF(CVar* rval, CVarList*, CQuillBlock*) {
-  return DMStep<&CMapGroup::DM_CreateFromHF>(rval, "qfunc_calc_DM_CreateFromHF");
+  return DMStep<&DM_CreateFromHF>(rval, "qfunc_calc_DM_CreateFromHF");
 }
 
 bool qfunc_calc_DM_GenAuxLayers(CVar* rval, CVarList*, CQuillBlock*) {
-  return DMStep<&CMapGroup::DM_GenAuxLayers>(rval, "qfunc_calc_DM_GenAuxLayers");
+  return DMStep<&DM_GenAuxLayers>(rval, "qfunc_calc_DM_GenAuxLayers");
 }
 
 bool qfunc_calc_DM_CreateFromHF_SubSample(CVar* rval, CVarList* args, CQuillBlock*) {
@@ -55,7 +56,7 @@ bool qfunc_calc_DM_CreateFromHF_SubSample(CVar* rval, CVarList* args, CQuillBloc
   if (!group || !ReadArg(args, 0, factor)) return Fail("qfunc_calc_DM_CreateFromHF_SubSample error: cannot get group");
   bool* result = Result<bool>(rval);
   if (!result) return Fail("qfunc_calc_DM_CreateFromHF_SubSample error: cannot get rval data");
-  *result = group->DM_CreateFromHF_SubSample(factor);
+  *result = DM_CreateFromHF_SubSample(*group, factor);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "calc/steps/GenSteps.h"
 #include "core/StrFormat.h"
 #include "extensions/quill/QuillArgs.h"
 #include "extensions/quill/QuillUnits.h"
@@ -122,7 +123,7 @@ bool qfunc_map_ExportMosaic_int(CVar* rval, CVarList* args, CQuillBlock*) {
 }
 
 // The seam fix and its undo: the project, the map by name, the result.
-bool SeamFixBridge(CVar* rval, CVarList* args, const char* fn, bool (CMapGroup::*op)(CMapWrap*)) {
+bool SeamFixBridge(CVar* rval, CVarList* args, const char* fn, bool (*op)(CMapWrap*)) {
   auto fail = [fn](const char* reason) { return Fail(StrFormat("%s error: %s", fn, reason)); };
   CMapGroup* group = GetMapGroup();
   if (!group) return fail("cannot get group");
@@ -132,16 +133,16 @@ bool SeamFixBridge(CVar* rval, CVarList* args, const char* fn, bool (CMapGroup::
   if (!map) return fail("pointer to map is incorrect type");
   bool* result = Result<bool>(rval);
   if (!result) return fail("cannot get return value data");
-  *result = (group->*op)(map);
+  *result = op(map);
   return true;
 }
 
 bool qfunc_map_mosaic_SeamFix(CVar* rval, CVarList* args, CQuillBlock*) {
-  return SeamFixBridge(rval, args, "qfunc_map_mosaic_SeamFix", &CMapGroup::FixMosaicSeams);
+  return SeamFixBridge(rval, args, "qfunc_map_mosaic_SeamFix", &FixMosaicSeams);
 }
 
 bool qfunc_map_mosaic_SeamFixUndo(CVar* rval, CVarList* args, CQuillBlock*) {
-  return SeamFixBridge(rval, args, "qfunc_map_mosaic_SeamFixUndo", &CMapGroup::FixMosaicSeamsUndo);
+  return SeamFixBridge(rval, args, "qfunc_map_mosaic_SeamFixUndo", &FixMosaicSeamsUndo);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "calc/steps/GenSteps.h"
 #include "core/StrFormat.h"
 #include "extensions/quill/QuillArgs.h"
 #include "extensions/quill/QuillUnits.h"
@@ -182,7 +183,7 @@ bool qfunc_proj_ImportHF(CVar* rval, CVarList* args, CQuillBlock*) {
   if (!ReadArg(args, 0, file)) return Fail("qfunc_proj_ImportHF error:\r\ncannot get filename");
   bool* result = Result<bool>(rval);
   if (!result) return Fail("qfunc_proj_ImportHF error:\r\ncannot get rval data");
-  *result = group->HF_ImportFromFile(file.c_str());
+  *result = HF_ImportFromFile(*group, file.c_str());
   return true;
 }
 
@@ -191,7 +192,7 @@ bool qfunc_proj_ImportHF_Image(CVar* rval, CVarList* args, CQuillBlock*) {
   if (!group) return Fail("qfunc_proj_ImportHF_Image error: cannot get group");
   bool* result = Result<bool>(rval);
   if (!result) return Fail("qfunc_proj_ImportHF error:\r\ncannot get rval data");
-  *result = group->HF_ImportFromImage(args);
+  *result = HF_ImportFromImage(*group, args);
   return true;
 }
 

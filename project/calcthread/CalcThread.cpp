@@ -10,8 +10,8 @@
 #include "core/ui/HostUi.h"
 #include "extensions/registry/QevFunc.h"
 #include "platform/Thread.h"
-#include "project/CalcFunctions.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcFunctions.h"
 #include "project/calcthread/CalcJobs.h"
 
 namespace vorn {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/Report.h"
-#include "project/CalcBridges.h"
+#include "project/calcthread/CalcBridges.h"
 
 namespace vorn {
 

@@ -234,9 +234,9 @@ std::unique_ptr<CVar> NewResource(const SIndexSpec& spec, void** data) {
 
 // Appends a loaded resource to its list in the tree; false when the list is
 // gone (it never is after LoadSettings made it).
-bool AppendResource(CSettingsTree& app, const SIndexSpec& spec, std::unique_ptr<CVar> var) {
-  Guard guard(app.GetLock());
-  CVarList* list = app.AppVarList.FindData<CVarList>(spec.treeList);
+bool AppendResource(CSettingsTree& settings, const SIndexSpec& spec, std::unique_ptr<CVar> var) {
+  Guard guard(settings.GetLock());
+  CVarList* list = settings.AppVarList.FindData<CVarList>(spec.treeList);
   if (!list || !list->Add(var.get())) return false;
   var.release();
   return true;
@@ -244,9 +244,9 @@ bool AppendResource(CSettingsTree& app, const SIndexSpec& spec, std::unique_ptr<
 
 // Whether a value already in the list has this file path (case ignored),
 // or this name (case ignored, when byName).
-bool ListHolds(CSettingsTree& app, const SIndexSpec& spec, const std::string& text, bool byName) {
-  Guard guard(app.GetLock());
-  const CVarList* list = app.AppVarList.FindData<CVarList>(spec.treeList);
+bool ListHolds(CSettingsTree& settings, const SIndexSpec& spec, const std::string& text, bool byName) {
+  Guard guard(settings.GetLock());
+  const CVarList* list = settings.AppVarList.FindData<CVarList>(spec.treeList);
   if (!list) return false;
   for (CVar* item : *list) {
     void* data = nullptr;
@@ -257,25 +257,25 @@ bool ListHolds(CSettingsTree& app, const SIndexSpec& spec, const std::string& te
   return false;
 }
 
-bool LoadIndex(CSettingsTree& app, const SIndexSpec& spec) {
+bool LoadIndex(CSettingsTree& settings, const SIndexSpec& spec) {
   WriteLogStr(spec.logLine);
   const std::string prefix = spec.prefix;
   std::string iniDir;
-  if (!app.GetPathSetting("Vorn.IniDir", iniDir)) {
+  if (!settings.GetPathSetting("Vorn.IniDir", iniDir)) {
     ReportError(prefix + "cannot get IniDir");
     return false;
   }
-  if (iniDir.empty()) iniDir = app.GetUserSettingsDir();
+  if (iniDir.empty()) iniDir = settings.GetUserSettingsDir();
   const bool vegetation = spec.type == VarID_VegType;
   std::string resources;
-  if (vegetation && !app.GetPathSetting("Vorn.Resources", resources)) {
+  if (vegetation && !settings.GetPathSetting("Vorn.Resources", resources)) {
     ReportError(prefix + "cannot retrieve resources path from AppVarList");
     return false;
   }
   int counted = 0;
   std::string indexPath;
   bool scanOnly = false;
-  if (!app.FindSettingsFile(iniDir, spec.iniFile, indexPath)) {
+  if (!settings.FindSettingsFile(iniDir, spec.iniFile, indexPath)) {
     if (!spec.notFoundScans) {
       ReportErrorF(spec.notFound, indexPath.c_str());
       return false;
@@ -300,7 +300,7 @@ bool LoadIndex(CSettingsTree& app, const SIndexSpec& spec) {
       ShowNotification(spec.listEmpty, MB_ICONWARNING);
       return false;
     }
-    if (!vegetation && !app.GetPathSetting("Vorn.Resources", resources)) {
+    if (!vegetation && !settings.GetPathSetting("Vorn.Resources", resources)) {
       ReportError(prefix + "cannot retrieve resources path from AppVarList");
       return false;
     }
@@ -329,28 +329,28 @@ bool LoadIndex(CSettingsTree& app, const SIndexSpec& spec) {
         ReportError(prefix + StrFormat(spec.readerFailed, path.c_str()));
         continue;
       }
-      if (AppendResource(app, spec, std::move(var))) ++counted;
+      if (AppendResource(settings, spec, std::move(var))) ++counted;
     }
   }
   folder = ResJoin(resources, spec.folder);
   bool autoScan = true;
-  if (!app.GetAppValueT("Local.File.AutoScanForResources", autoScan))
-    app.SetAppValueT("Local.File.AutoScanForResources", autoScan);
+  if (!settings.GetAppValueT("Local.File.AutoScanForResources", autoScan))
+    settings.SetAppValueT("Local.File.AutoScanForResources", autoScan);
   if (autoScan) {
     CVarList found;
     RecursiveFindByExt(folder.c_str(), spec.ext, &found);
     for (CVar* item : found) {
       const std::string* path = item->As<std::string>();
-      if (!path || ListHolds(app, spec, *path, false)) continue;
+      if (!path || ListHolds(settings, spec, *path, false)) continue;
       void* data = nullptr;
       std::unique_ptr<CVar> var = NewResource(spec, &data);
       if (!var) continue;
       // A file the scan cannot read is skipped; the loader adds no message.
       if (!spec.read(data, *path)) continue;
       spec.filePath(data) = *path;
-      if (ListHolds(app, spec, spec.name(data), true)) continue;
+      if (ListHolds(settings, spec, spec.name(data), true)) continue;
       WriteLogStrF(spec.foundByScan, path->c_str());
-      if (AppendResource(app, spec, std::move(var))) ++counted;
+      if (AppendResource(settings, spec, std::move(var))) ++counted;
     }
   }
   if (counted == 0) {
@@ -363,26 +363,26 @@ bool LoadIndex(CSettingsTree& app, const SIndexSpec& spec) {
 }
 
 // Where the savers write: the settings folder, never the shipped defaults.
-std::string SaveFolder(CSettingsTree& app, const std::string& iniDir) {
+std::string SaveFolder(CSettingsTree& settings, const std::string& iniDir) {
   std::error_code ec;
-  if (std::filesystem::equivalent(iniDir, app.GetDefaultSettingsDir(), ec)) return app.GetUserSettingsDir();
+  if (std::filesystem::equivalent(iniDir, settings.GetDefaultSettingsDir(), ec)) return settings.GetUserSettingsDir();
   return iniDir;
 }
 
-bool SaveIndex(CSettingsTree& app, const SIndexSpec& spec, const char* caller, const char* logLine,
+bool SaveIndex(CSettingsTree& settings, const SIndexSpec& spec, const char* caller, const char* logLine,
                const char* listWord) {
   WriteLogStr(logLine);
   CVar index;
   index.Create(VarID_varlist, spec.listName);
   {
-    Guard guard(app.GetLock());
-    const CVarList* list = app.AppVarList.FindData<CVarList>(spec.treeList);
+    Guard guard(settings.GetLock());
+    const CVarList* list = settings.AppVarList.FindData<CVarList>(spec.treeList);
     if (!list) {
       ReportErrorF("%s error:\r\n - %s is not initialised", caller, listWord);
       return false;
     }
     std::string resources;
-    if (!app.GetPathSetting("Vorn.Resources", resources)) {
+    if (!settings.GetPathSetting("Vorn.Resources", resources)) {
       ReportErrorF("%s error:\r\n - cannot retrieve resources path from AppVarList", caller);
       return false;
     }
@@ -394,8 +394,8 @@ bool SaveIndex(CSettingsTree& app, const SIndexSpec& spec, const char* caller, c
     }
   }
   std::string iniDir;
-  if (!app.GetIniDir(iniDir, caller)) return false;
-  return Vornxml_WriteFile(ResJoin(SaveFolder(app, iniDir), spec.iniFile), &index);
+  if (!settings.GetIniDir(iniDir, caller)) return false;
+  return Vornxml_WriteFile(ResJoin(SaveFolder(settings, iniDir), spec.iniFile), &index);
 }
 
 }  // namespace

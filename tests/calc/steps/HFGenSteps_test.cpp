@@ -17,7 +17,7 @@ using HFGenStepTest = GenStepsTest;
 
 TEST_F(HFGenStepTest, WithoutAlgorithmFails) {
   CReportCapture rep;
-  EXPECT_FALSE(group->HF_GenMap());
+  EXPECT_FALSE(HF_GenMap(*group));
   EXPECT_TRUE(
       MsgsContain(rep.Errors(), "CMapGroup::HF_GenMap error:\r\n - No heightfield algorithm has been identified"));
 }
@@ -37,7 +37,7 @@ TEST_F(HFGenStepTest, RefusedAlgorithmKeepsOldHeightfield) {
     OldHF();
     Set("HF.Algorithm", c.algorithm);
     CReportCapture rep;
-    EXPECT_FALSE(group->HF_GenMap());
+    EXPECT_FALSE(HF_GenMap(*group));
     EXPECT_TRUE(MsgsContain(rep.Errors(), c.message));
     ASSERT_TRUE(HF()->IsInit());
     EXPECT_EQ(HF()->GetWidth(), 8);
@@ -53,7 +53,7 @@ TEST_F(HFGenStepTest, LowerCaseFractalRunsWithinRangeAndMarksTheProject) {
   ASSERT_TRUE(GetOrCreateMap("AM", &am));
   group->SetOpFlag("GenHF", false);
   group->SetOpFlag("FloodSea", true);
-  EXPECT_TRUE(group->HF_GenMap());
+  EXPECT_TRUE(HF_GenMap(*group));
   CMapWrap* hf = HF();
   ASSERT_TRUE(hf->IsInit());
   EXPECT_EQ(hf->GetWidth(), 32);
@@ -76,9 +76,9 @@ TEST_F(HFGenStepTest, LowerCaseFractalRunsWithinRangeAndMarksTheProject) {
 TEST_F(HFGenStepTest, FixedSeedRepeatsTheFractal) {
   Set("HF.Algorithm", "Fractal");
   FractalSettings(4, 0.0f, 100.0f);
-  ASSERT_TRUE(group->HF_GenMap());
+  ASSERT_TRUE(HF_GenMap(*group));
   const std::vector<float> first = Pixels(*HF());
-  ASSERT_TRUE(group->HF_GenMap());
+  ASSERT_TRUE(HF_GenMap(*group));
   EXPECT_EQ(Pixels(*HF()), first);
 }
 
@@ -98,7 +98,7 @@ TEST_F(HFGenStepTest, FailedFractalLeavesHeightfieldEmpty) {
     OldHF();
     FractalSettings(c.lmax, c.minAlt, c.maxAlt);
     CReportCapture rep;
-    EXPECT_FALSE(group->HF_GenMap());
+    EXPECT_FALSE(HF_GenMap(*group));
     EXPECT_TRUE(MsgsContain(rep.Errors(), c.message));
     EXPECT_FALSE(HF()->IsInit());
   }
@@ -109,13 +109,13 @@ TEST_F(HFGenStepTest, MissingFractalSettingIsNamed) {
   FractalSettings(5, 0.0f, 1.0f);
   group->DelGroupSetting("HF.Fractal.Persistence");
   CReportCapture rep;
-  EXPECT_FALSE(group->HF_GenMap());
+  EXPECT_FALSE(HF_GenMap(*group));
   EXPECT_TRUE(MsgsContain(rep.Errors(), "CMapGroup::HF_NewFractalMap error:\r\n - cannot get Persistence setting"));
   // A setting of another type is as good as missing.
   Set("HF.Fractal.Persistence", 0.5f);
   group->DelGroupSetting("HF.HorizScale");
   Set("HF.HorizScale", int32_t(3));
-  EXPECT_FALSE(group->HF_GenMap());
+  EXPECT_FALSE(HF_GenMap(*group));
   EXPECT_TRUE(MsgsContain(rep.Errors(), "CMapGroup::HF_NewFractalMap error:\r\n - cannot get HorizScale setting"));
 }
 
@@ -123,7 +123,7 @@ TEST_F(HFGenStepTest, PerlinNeverWraps) {
   Set("HF.Algorithm", "PERLIN");
   PerlinSettings(40, 30);
   Set("WrapFlag", true);
-  ASSERT_TRUE(group->HF_GenMap());
+  ASSERT_TRUE(HF_GenMap(*group));
   CMapWrap* hf = HF();
   EXPECT_EQ(hf->GetWidth(), 40);
   EXPECT_EQ(hf->GetHeight(), 30);
@@ -136,13 +136,13 @@ TEST_F(HFGenStepTest, PerlinNeverWraps) {
 TEST_F(HFGenStepTest, PerlinMosaicEqualsFlatField) {
   Set("HF.Algorithm", "Perlin");
   PerlinSettings(150, 90);
-  ASSERT_TRUE(group->HF_GenMap());
+  ASSERT_TRUE(HF_GenMap(*group));
   const std::vector<float> flat = Pixels(*HF());
   ASSERT_TRUE(group->SetProjectPath((Dir("perlin") + "/terrain.proj").c_str()));
   CreateDir(Dir("perlin") + "/HF");
   PerlinSettings(150, 90, true, 64);
   CReportCapture rep;
-  ASSERT_TRUE(group->HF_GenMap()) << rep.AllErrors();
+  ASSERT_TRUE(HF_GenMap(*group)) << rep.AllErrors();
   CMapWrap* hf = HF();
   ASSERT_TRUE(hf->GetMosaicFlag());
   EXPECT_EQ(hf->GetMosaicTileSize(), 64);
@@ -154,7 +154,7 @@ TEST_F(HFGenStepTest, PerlinMosaicNeedsSavedProject) {
   Set("HF.Algorithm", "Perlin");
   PerlinSettings(150, 90, true, 64);
   CReportCapture rep;
-  EXPECT_FALSE(group->HF_GenMap());
+  EXPECT_FALSE(HF_GenMap(*group));
   EXPECT_TRUE(MsgsContain(rep.Errors(), "CMapGroup::HF_NewPerlinMap error:\r\n - the project must be saved"));
 }
 

@@ -39,14 +39,14 @@ class HFImportTest : public GenStepsTest {
     args->SetValueA("DoVscale", doVscale);
     args->SetValueA("MinAlt", minAlt);
     args->SetValueA("MaxAlt", maxAlt);
-    return group->HF_ImportFromImage(args);
+    return HF_ImportFromImage(*group, args);
   }
 };
 
 TEST_F(HFImportTest, FileImportMakesNewProject) {
   const std::string path = GreyFile();
   CReportCapture rep;
-  ASSERT_TRUE(group->HF_ImportFromFile(path.c_str())) << rep.AllErrors();
+  ASSERT_TRUE(HF_ImportFromFile(*group, path.c_str())) << rep.AllErrors();
   EXPECT_TRUE(group->IsProjectInit());
   ASSERT_EQ(HF()->GetWidth(), 6);
   EXPECT_EQ(At(*HF(), 5, 2), 200.0f);
@@ -61,7 +61,7 @@ TEST_F(HFImportTest, FileImportMakesNewProject) {
 
 TEST_F(HFImportTest, FailedFileImportLeavesNoProject) {
   CReportCapture rep;
-  EXPECT_FALSE(group->HF_ImportFromFile((Dir("import") + "/missing.hfz").c_str()));
+  EXPECT_FALSE(HF_ImportFromFile(*group, (Dir("import") + "/missing.hfz").c_str()));
   EXPECT_TRUE(MsgsContain(rep.Errors(), "CMapGroup::HF_ImportFromFile error:\r\n - call to LoadMapFile failed"));
   EXPECT_FALSE(group->IsProjectInit());
 }
@@ -90,7 +90,7 @@ TEST_F(HFImportTest, MosaicImportRescalesForeignTilesOnly) {
       ASSERT_TRUE(m.SaveMosaic(true));
     }
     CReportCapture rep;
-    ASSERT_TRUE(group->HF_ImportFromFile(master.c_str())) << rep.AllErrors();
+    ASSERT_TRUE(HF_ImportFromFile(*group, master.c_str())) << rep.AllErrors();
     CMapWrap* hf = HF();
     ASSERT_TRUE(hf->GetMosaicFlag());
     EXPECT_NEAR(At(*hf, 0, 0), c.lo, 1e-3);
@@ -128,7 +128,7 @@ TEST_F(HFImportTest, ImageArgumentsAreChecked) {
   ASSERT_TRUE(argVar.Create(VarID_varlist, "args"));
   argVar.As<CVarList>()->SetValueA("FileName", std::string("x.png"));
   CReportCapture rep;
-  EXPECT_FALSE(group->HF_ImportFromImage(argVar.As<CVarList>()));
+  EXPECT_FALSE(HF_ImportFromImage(*group, argVar.As<CVarList>()));
   EXPECT_TRUE(MsgsContain(rep.Errors(), "CMapGroup::HF_ImportFromImage error: error retrieving horiz scale argument"));
 }
 

@@ -59,7 +59,7 @@ float Ramp(int x, int y) { return float(x) * 0.5f + float(y) * 0.25f; }
 TEST_F(MosaicSeamsTest, NeighbouringTilesMeetAfterTheFix) {
   CMapWrap* hf = Mosaic(48, 32, 16, Steps);
   CReportCapture rep;
-  ASSERT_TRUE(group->FixMosaicSeams(hf)) << rep.AllErrors();
+  ASSERT_TRUE(FixMosaicSeams(hf)) << rep.AllErrors();
   EXPECT_TRUE(MsgsContain(rep.Logs(), "Fixing mosaic seams"));
   for (int y : {0, 15, 16, 31})
     for (int seam : {16, 32}) {
@@ -91,10 +91,10 @@ TEST_F(MosaicSeamsTest, FixAndUndoFollowTheirStretch) {
   };
   const SPixel pixels[] = {{1, 5, 0, 3}, {2, 9, 1, 7}, {0, 0, 1, 0}, {3, 2, 0, 12}};
   CReportCapture rep;
-  ASSERT_TRUE(group->FixMosaicSeams(hf)) << rep.AllErrors();
+  ASSERT_TRUE(FixMosaicSeams(hf)) << rep.AllErrors();
   for (const SPixel& p : pixels)
     EXPECT_NEAR(At(*hf, p.q * T + p.a, p.r * T + p.b), fixedAt(p.q, p.a, p.r, p.b), 1e-3) << p.q << "," << p.r;
-  ASSERT_TRUE(group->FixMosaicSeamsUndo(hf)) << rep.AllErrors();
+  ASSERT_TRUE(FixMosaicSeamsUndo(hf)) << rep.AllErrors();
   EXPECT_FALSE(hf->GetMapFlag(MAPFLAG_SeamFixFlag));
   EXPECT_EQ(MasterText().find("#SeamFix:\tTRUE"), std::string::npos);
   for (const SPixel& p : pixels) {
@@ -140,10 +140,10 @@ TEST_F(MosaicSeamsTest, HeightfieldSamplesEqualLinInterp) {
       }
   };
   CReportCapture rep;
-  ASSERT_TRUE(group->FixMosaicSeams(hf));
+  ASSERT_TRUE(FixMosaicSeams(hf));
   expectResampled(before, false);
   const std::vector<float> fixed = Pixels(*hf);
-  ASSERT_TRUE(group->FixMosaicSeamsUndo(hf));
+  ASSERT_TRUE(FixMosaicSeamsUndo(hf));
   expectResampled(fixed, true);
   EXPECT_EQ(rep.AllErrors(), "");
 }
@@ -224,13 +224,13 @@ TEST_F(MosaicSeamsTest, FixAndUndoKeepTheirChecksums) {
     std::string fixMsgs, undoMsgs;
     {
       CReportCapture rep;
-      ASSERT_TRUE(group->FixMosaicSeams(&map)) << rep.AllErrors();
+      ASSERT_TRUE(FixMosaicSeams(&map)) << rep.AllErrors();
       fixMsgs = rep.AllErrors();
     }
     const uint64_t fixed = sum(fixMsgs);
     {
       CReportCapture rep;
-      ASSERT_TRUE(group->FixMosaicSeamsUndo(&map)) << rep.AllErrors();
+      ASSERT_TRUE(FixMosaicSeamsUndo(&map)) << rep.AllErrors();
       undoMsgs = rep.AllErrors();
     }
     const uint64_t undone = sum(undoMsgs);
@@ -251,7 +251,7 @@ TEST_F(MosaicSeamsTest, ByteMosaicTilesMeet) {
     for (int i = 0; i < n; ++i) p[i] = uint8_t((x + i) / 16 * 100);
   });
   CReportCapture rep;
-  ASSERT_TRUE(group->FixMosaicSeams(&bytes)) << rep.AllErrors();
+  ASSERT_TRUE(FixMosaicSeams(&bytes)) << rep.AllErrors();
   uint8_t edge = 0, inner = 0;
   ASSERT_TRUE(bytes.GetPixel(15, 5, &edge));
   ASSERT_TRUE(bytes.GetPixel(3, 5, &inner));
@@ -259,15 +259,15 @@ TEST_F(MosaicSeamsTest, ByteMosaicTilesMeet) {
   EXPECT_LT(edge, 70);
   EXPECT_EQ(inner, 0);
   EXPECT_TRUE(bytes.GetMapFlag(MAPFLAG_SeamFixFlag));
-  ASSERT_TRUE(group->FixMosaicSeamsUndo(&bytes)) << rep.AllErrors();
+  ASSERT_TRUE(FixMosaicSeamsUndo(&bytes)) << rep.AllErrors();
   EXPECT_FALSE(bytes.GetMapFlag(MAPFLAG_SeamFixFlag));
 }
 
 TEST_F(MosaicSeamsTest, FlatAltitudesStayExact) {
   CMapWrap* hf = Mosaic(40, 40, 16, [](int, int) { return 123.25f; });
-  ASSERT_TRUE(group->FixMosaicSeams(hf));
+  ASSERT_TRUE(FixMosaicSeams(hf));
   for (float v : Pixels(*hf)) ASSERT_EQ(v, 123.25f);
-  ASSERT_TRUE(group->FixMosaicSeamsUndo(hf));
+  ASSERT_TRUE(FixMosaicSeamsUndo(hf));
   for (float v : Pixels(*hf)) ASSERT_EQ(v, 123.25f);
 }
 
@@ -276,7 +276,7 @@ TEST_F(MosaicSeamsTest, FlatAltitudesStayExact) {
 TEST_F(MosaicSeamsTest, PartialLastTilesAreClipped) {
   CMapWrap* hf = Mosaic(1000, 1000, 256, [](int x, int y) { return float(x + y); });
   CReportCapture rep;
-  ASSERT_TRUE(group->FixMosaicSeams(hf)) << rep.AllErrors();
+  ASSERT_TRUE(FixMosaicSeams(hf)) << rep.AllErrors();
   EXPECT_EQ(rep.AllErrors(), "");
   EXPECT_EQ(hf->GetWidth(), 1000);
   float mn = 0, mx = 0;
@@ -292,14 +292,14 @@ TEST_F(MosaicSeamsTest, PartialLastTilesAreClipped) {
 // of the swap map left from the tile row before.
 TEST_F(MosaicSeamsTest, LastTileRowKeepsItsBottomEdge) {
   CMapWrap* hf = Mosaic(32, 32, 16, [](int, int y) { return y < 16 ? 1000.0f : float(y - 16) * 10.0f; });
-  ASSERT_TRUE(group->FixMosaicSeams(hf));
+  ASSERT_TRUE(FixMosaicSeams(hf));
   for (int x : {0, 17, 31}) EXPECT_GT(At(*hf, x, 31), 140.0f) << x;
 }
 
 TEST_F(MosaicSeamsTest, UnifiedScaleIsKept) {
   CMapWrap* hf = Mosaic(32, 32, 16, Ramp);
   ASSERT_TRUE(mxHF_UnifyMosaicScale(hf));
-  ASSERT_TRUE(group->FixMosaicSeams(hf));
+  ASSERT_TRUE(FixMosaicSeams(hf));
   float mn = 0, mx = 0;
   ASSERT_TRUE(hf->GetGlobalMinMax(mn, mx));
   EXPECT_LE(mx, Ramp(31, 31));
@@ -327,7 +327,7 @@ TEST_F(MosaicSeamsTest, RefusalsChangeNothing) {
         ASSERT_TRUE(c.map->SetBusyFlag(true));
       }
       CReportCapture rep;
-      EXPECT_FALSE(undo ? group->FixMosaicSeamsUndo(c.map) : group->FixMosaicSeams(c.map)) << fn << c.reason;
+      EXPECT_FALSE(undo ? FixMosaicSeamsUndo(c.map) : FixMosaicSeams(c.map)) << fn << c.reason;
       EXPECT_TRUE(MsgsContain(rep.Errors(), std::string(fn) + " error:\r\n - " + c.reason)) << rep.AllErrors();
       if (c.busy) {
         EXPECT_TRUE(c.map->GetBusyFlag());
@@ -346,7 +346,7 @@ TEST_F(MosaicSeamsTest, AbortKeepsTheFlagSavesAndCanBeUndone) {
     CStubCalcContext ctx;
     ctx.AbortAtProgress(2);
     CReportCapture rep;
-    EXPECT_FALSE(group->FixMosaicSeams(hf));
+    EXPECT_FALSE(FixMosaicSeams(hf));
     EXPECT_EQ(rep.Errors(), Msgs({"Calculation aborded by user",
                                   "CMapGroup::FixMosaicSeams error:\r\n - Operation aborted due to error"}));
     EXPECT_EQ(ctx.GetCalcTitle(), "Re-packing tile 2, 0");
@@ -358,7 +358,7 @@ TEST_F(MosaicSeamsTest, AbortKeepsTheFlagSavesAndCanBeUndone) {
   EXPECT_NE(MasterText().find("#SeamFix:\tTRUE"), std::string::npos);
   EXPECT_FALSE(hf->GetBusyFlag());
   CReportCapture rep;
-  EXPECT_TRUE(group->FixMosaicSeamsUndo(hf)) << rep.AllErrors();
+  EXPECT_TRUE(FixMosaicSeamsUndo(hf)) << rep.AllErrors();
   EXPECT_FALSE(hf->GetMapFlag(MAPFLAG_SeamFixFlag));
 }
 

@@ -84,7 +84,7 @@ TEST_F(FloodEngineTest, SeedAboveTheLevelFloodsNothingAndLeavesNoRecord) {
   CMapWrap* hf = MakeHF(80, 80, [](int x, int y) { return Bowl(x, y, 40, 40); });
   MakeWaterMaps();
   for (uint8_t mode : {0, 1, 2}) {
-    EXPECT_EQ(group->WM_FloodLake(hf, Map("WM"), Map("AuxWM"), 0, 0, -5.0f, 0, 0, 30, mode, 0, nullptr), 0);
+    EXPECT_EQ(WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), 0, 0, -5.0f, 0, 0, 30, mode, 0, nullptr), 0);
   }
   EXPECT_EQ(mxWBL_GetCount(Map("WM")), 0);
   EXPECT_EQ(CountType(30) + CountType(31), 0);
@@ -93,7 +93,7 @@ TEST_F(FloodEngineTest, SeedAboveTheLevelFloodsNothingAndLeavesNoRecord) {
 TEST_F(FloodEngineTest, DirectFloodWritesOneBodyWithShoreAndCount) {
   CMapWrap* hf = MakeHF(80, 80, [](int x, int y) { return Bowl(x, y, 40, 40); });
   MakeWaterMaps();
-  const int64_t n = group->WM_FloodLake(hf, Map("WM"), Map("AuxWM"), 40, 40, 0.0f, 0, 0, 30, 0, 0, nullptr);
+  const int64_t n = WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), 40, 40, 0.0f, 0, 0, 30, 0, 0, nullptr);
   ASSERT_GT(n, 0);
   ASSERT_EQ(mxWBL_GetCount(Map("WM")), 1);
   CWaterBody* body = nullptr;
@@ -116,7 +116,7 @@ TEST_F(FloodEngineTest, LakeReachingOceanIsRejectedAndLeavesTheWaterMap) {
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 10; ++x) SetWater(x, y, 10, 0.0f, 1);
   for (uint8_t mode : {1, 2}) {
-    EXPECT_EQ(group->WM_FloodLake(hf, Map("WM"), Map("AuxWM"), 80, 20, 1.0f, 0, 0, 30, mode, 0, nullptr), -1);
+    EXPECT_EQ(WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), 80, 20, 1.0f, 0, 0, 30, mode, 0, nullptr), -1);
     EXPECT_EQ(CountType(30), 0);
     EXPECT_EQ(CountType(10), 400);
     // The test marks are cleared.
@@ -128,11 +128,11 @@ TEST_F(FloodEngineTest, LakeReachingOceanIsRejectedAndLeavesTheWaterMap) {
 TEST_F(FloodEngineTest, SecondSeedInTheSameWaterMakesNoSecondBody) {
   CMapWrap* hf = MakeHF(80, 80, [](int x, int y) { return Bowl(x, y, 40, 40); });
   MakeWaterMaps();
-  ASSERT_GT(group->WM_FloodLake(hf, Map("WM"), Map("AuxWM"), 40, 40, 0.0f, 0, 0, 30, 1, 0, nullptr), 0);
+  ASSERT_GT(WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), 40, 40, 0.0f, 0, 0, 30, 1, 0, nullptr), 0);
   ASSERT_EQ(mxWBL_GetCount(Map("WM")), 1);
   EXPECT_EQ(TestAt(40, 40).FloodState, 0);  // committed
   for (uint8_t mode : {1, 2}) {
-    EXPECT_EQ(group->WM_FloodLake(hf, Map("WM"), Map("AuxWM"), 42, 41, 0.0f, 0, 0, 30, mode, 0, nullptr), 0);
+    EXPECT_EQ(WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), 42, 41, 0.0f, 0, 0, 30, mode, 0, nullptr), 0);
   }
   EXPECT_EQ(mxWBL_GetCount(Map("WM")), 1);
 }
@@ -140,7 +140,7 @@ TEST_F(FloodEngineTest, SecondSeedInTheSameWaterMakesNoSecondBody) {
 TEST_F(FloodEngineTest, TestOnlyMeasuresWithoutWriting) {
   CMapWrap* hf = MakeHF(80, 80, [](int x, int y) { return Bowl(x, y, 40, 40); });
   MakeWaterMaps();
-  const int64_t n = group->WM_FloodLake(hf, Map("WM"), Map("AuxWM"), 40, 40, 0.0f, 0, 0, 30, 2, 0, nullptr);
+  const int64_t n = WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), 40, 40, 0.0f, 0, 0, 30, 2, 0, nullptr);
   EXPECT_GT(n, 300);
   EXPECT_EQ(CountType(30), 0);
   EXPECT_EQ(mxWBL_GetCount(Map("WM")), 0);
@@ -151,7 +151,7 @@ TEST_F(FloodEngineTest, TestOnlyMeasuresWithoutWriting) {
 TEST_F(FloodEngineTest, RejectedTestFloodLeavesTheFailType) {
   CMapWrap* hf = MakeHF(80, 80, [](int x, int y) { return Bowl(x, y, 40, 40); });
   MakeWaterMaps();
-  const int64_t n = group->WM_FloodLake(hf, Map("WM"), Map("AuxWM"), 40, 40, 0.0f, 0, 10, 30, 1, 200, nullptr);
+  const int64_t n = WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), 40, 40, 0.0f, 0, 10, 30, 1, 200, nullptr);
   EXPECT_GT(n, 10);  // the count that passed the maximum
   EXPECT_EQ(CountType(30), 0);
   EXPECT_EQ(mxWBL_GetCount(Map("WM")), 0);
@@ -170,7 +170,7 @@ TEST_F(FloodEngineTest, WrappingFloodCrossesTheSeamFromTheCutBlock) {
     CMapWrap byteMap;
     int32_t rect[4] = {seedX, seedX, 30, 30};
     ASSERT_EQ(calc_WM_TestPixelFlood(hf, Map("WM"), Map("AuxWM"), seedX, 30, 10, 0.0f, false, 1, true), 1);
-    const int64_t n = group->WM_RunFlood_Tiled(hf, Map("WM"), Map("AuxWM"), rect, &byteMap, 0);
+    const int64_t n = WM_RunFlood_Tiled(*group, hf, Map("WM"), Map("AuxWM"), rect, &byteMap, 0);
     EXPECT_EQ(n, 16 * 70 + 2 * 70 - 1);  // the trench, the two shore columns, less the seed
     EXPECT_EQ(WaterAt(3, 10).Type, 10);
     EXPECT_EQ(WaterAt(93, 60).Type, 10);
@@ -191,7 +191,7 @@ TEST_F(FloodEngineTest, WrappingMapSmallerThanABlockFloodsAcrossItsSeam) {
   CMapWrap byteMap;
   int32_t rect[4] = {2, 2, 10, 10};
   ASSERT_EQ(calc_WM_TestPixelFlood(hf, Map("WM"), Map("AuxWM"), 2, 10, 10, 0.0f, false, 1, true), 1);
-  EXPECT_EQ(group->WM_RunFlood_Tiled(hf, Map("WM"), Map("AuxWM"), rect, &byteMap, 0), 8 * 30 + 2 * 30 - 1);
+  EXPECT_EQ(WM_RunFlood_Tiled(*group, hf, Map("WM"), Map("AuxWM"), rect, &byteMap, 0), 8 * 30 + 2 * 30 - 1);
   EXPECT_EQ(WaterAt(1, 5).Type, 10);
   EXPECT_EQ(WaterAt(37, 29).Type, 10);
   EXPECT_EQ(WaterAt(4, 0).Type, 11);
@@ -204,7 +204,7 @@ TEST_F(FloodEngineTest, WrappingMapSmallerThanABlockFloodsAcrossItsSeam) {
 TEST_F(FloodEngineTest, CutEdgeBlocksAreFloodedAndCommitted) {
   CMapWrap* hf = MakeHF(100, 70, [](int, int) { return -1.0f; });
   MakeWaterMaps();
-  EXPECT_EQ(group->WM_FloodLake(hf, Map("WM"), Map("AuxWM"), 3, 3, 0.0f, 0, 0, 30, 1, 0, nullptr), 100 * 70 - 1);
+  EXPECT_EQ(WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), 3, 3, 0.0f, 0, 0, 30, 1, 0, nullptr), 100 * 70 - 1);
   EXPECT_EQ(CountType(30), 100 * 70);
   EXPECT_EQ(WaterAt(99, 69).Type, 30);
   EXPECT_EQ(TestAt(99, 69).FloodState, 0);
@@ -219,7 +219,7 @@ TEST_F(FloodEngineTest, LimitZeroIsNoneAndALimitStopsPastIt) {
     CMapWrap byteMap;
     int32_t rect[4] = {100, 100, 100, 100};
     ASSERT_EQ(calc_WM_TestPixelFlood(hf, Map("WM"), Map("AuxWM"), 100, 100, 10, 0.0f, false, 1, true), 1);
-    const int64_t n = group->WM_RunFlood_Tiled(hf, Map("WM"), Map("AuxWM"), rect, &byteMap, limit);
+    const int64_t n = WM_RunFlood_Tiled(*group, hf, Map("WM"), Map("AuxWM"), rect, &byteMap, limit);
     if (limit <= 0) {
       EXPECT_EQ(n, 200 * 200 - 1);
     } else {
@@ -232,17 +232,17 @@ TEST_F(FloodEngineTest, LimitZeroIsNoneAndALimitStopsPastIt) {
 TEST_F(FloodEngineTest, MissingMapsAreRefused) {
   CMapWrap* hf = MakeHF(10, 10, [](int, int) { return -1.0f; });
   CMapWrap none;
-  EXPECT_EQ(group->WM_FloodLake(hf, &none, &none, 1, 1, 0.0f, 0, 0, 30, 0, 0, nullptr), -3);
+  EXPECT_EQ(WM_FloodLake(*group, hf, &none, &none, 1, 1, 0.0f, 0, 0, 30, 0, 0, nullptr), -3);
   EXPECT_TRUE(rec.HasError("CMapGroup::WM_FloodLake error\r\n - Water map not initialised"));
   int32_t rect[4] = {1, 1, 1, 1};
-  EXPECT_EQ(group->WM_RunFlood_Tiled(hf, &none, &none, rect, &none, 0), -3);
+  EXPECT_EQ(WM_RunFlood_Tiled(*group, hf, &none, &none, rect, &none, 0), -3);
 }
 
 TEST_F(FloodEngineTest, AbortStopsTheBlockFlood) {
   CMapWrap* hf = MakeHF(100, 100, [](int, int) { return -1.0f; });
   MakeWaterMaps();
   group->AbortCalc();
-  EXPECT_EQ(group->WM_FloodLake(hf, Map("WM"), Map("AuxWM"), 3, 3, 0.0f, 0, 0, 30, 1, 0, nullptr), -2);
+  EXPECT_EQ(WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), 3, 3, 0.0f, 0, 0, 30, 1, 0, nullptr), -2);
   group->NotifyCalcFinished();
   EXPECT_EQ(CountType(30), 0);
 }

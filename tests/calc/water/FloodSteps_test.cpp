@@ -39,22 +39,22 @@ class FloodStepsTest : public WaterTest {
 
 TEST_F(FloodStepsTest, CountsStaySixtyFourBit) {
   static_assert(
-      std::is_same_v<decltype(group->WM_FloodLake(nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr)),
+      std::is_same_v<decltype(WM_FloodLake(*group, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, nullptr)),
                      int64_t>);
   static_assert(
-      std::is_same_v<decltype(group->WM_RunFlood_Tiled(nullptr, nullptr, nullptr, nullptr, nullptr, 0)), int64_t>);
+      std::is_same_v<decltype(WM_RunFlood_Tiled(*group, nullptr, nullptr, nullptr, nullptr, nullptr, 0)), int64_t>);
 }
 
 TEST_F(FloodStepsTest, SeaSeedOnLandMakesNoBodyAndTwoSeedsInOneSeaMakeOne) {
   SeaProject();
   SeaSeed(0, 3);  // on the island
-  ASSERT_TRUE(group->WM_FloodSea());
+  ASSERT_TRUE(WM_FloodSea(*group));
   EXPECT_EQ(mxWBL_GetCount(Map("WM")), 0);
   EXPECT_EQ(CountType(10), 0);
 
   SeaSeed(0, 0);
   SeaSeed(1, 2);
-  ASSERT_TRUE(group->WM_FloodSea());
+  ASSERT_TRUE(WM_FloodSea(*group));
   ASSERT_EQ(mxWBL_GetCount(Map("WM")), 1);
   CWaterBody* body = nullptr;
   ASSERT_TRUE(mxWBL_GetWB(Map("WM"), 0, &body));
@@ -75,7 +75,7 @@ TEST_F(FloodStepsTest, SeaWithoutSeedsKeepsTheWaterAndSetsTheFlags) {
   SeaProject();
   MakeWaterMaps();
   SetWater(50, 50, 30, 12.0f, 3);
-  ASSERT_TRUE(group->WM_FloodSea());
+  ASSERT_TRUE(WM_FloodSea(*group));
   EXPECT_EQ(WaterAt(50, 50).Type, 30);
   EXPECT_EQ(CountType(30), 1);
   EXPECT_TRUE(group->GetOpFlag("FloodSea"));
@@ -87,7 +87,7 @@ TEST_F(FloodStepsTest, SeaRefusesADesignMapWiderThanTheHeightfield) {
   MakeHF(8, 8, [](int, int) { return -1.0f; });
   MakeDM(16, 16);
   SeaSeed(3, 3);
-  EXPECT_FALSE(group->WM_FloodSea());
+  EXPECT_FALSE(WM_FloodSea(*group));
   EXPECT_TRUE(rec.HasError("CMapGroup::WM_FloodSea error:\r\n - design map is larger than the heightfield"));
   EXPECT_FALSE(Map("DM")->GetBusyFlag());
 }
@@ -96,11 +96,11 @@ TEST_F(FloodStepsTest, AbortedSeaFloodFreesTheWaterMapAndTheNextStartsAfresh) {
   SeaProject();
   SeaSeed(0, 0);
   group->AbortCalc();
-  EXPECT_FALSE(group->WM_FloodSea());
+  EXPECT_FALSE(WM_FloodSea(*group));
   EXPECT_FALSE(Map("WM")->IsInit());
   for (const char* name : {"DM", "HF", "WM", "AuxWM"}) EXPECT_FALSE(Map(name)->GetBusyFlag()) << name;
   group->NotifyCalcFinished();
-  ASSERT_TRUE(group->WM_FloodSea());
+  ASSERT_TRUE(WM_FloodSea(*group));
   EXPECT_EQ(CountType(10), 32 * 64 - 16 * 16);
   EXPECT_EQ(mxWBL_GetCount(Map("WM")), 1);
 }
@@ -109,7 +109,7 @@ TEST_F(FloodStepsTest, SeaOnAnInvalidatedHeightfieldIsRefused) {
   SeaProject();
   SeaSeed(0, 0);
   Map("HF")->SetMapFlag(MAPFLAG_IsInvalid, true);
-  EXPECT_FALSE(group->WM_FloodSea());
+  EXPECT_FALSE(WM_FloodSea(*group));
   EXPECT_TRUE(rec.HasNote("Heightfield data has been invalidated\r\nPlease re-calculate map before proceeding"));
 }
 
@@ -117,7 +117,7 @@ TEST_F(FloodStepsTest, SeaOnAnInvalidatedHeightfieldIsRefused) {
 // makes one body each, with a sea-shore ring.
 TEST_F(FloodStepsTest, PlaneGivesEachBasinItsOwnBody) {
   MakeHF(100, 50, [](int x, int) { return (x >= 48 && x <= 52) || x < 2 || x > 97 ? 5.0f : -3.0f; });
-  ASSERT_TRUE(group->WM_FloodPlane(10, 0.0f));
+  ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f));
   ASSERT_EQ(mxWBL_GetCount(Map("WM")), 2);
   const uint16_t left = WaterAt(10, 10).WaterID, right = WaterAt(80, 10).WaterID;
   EXPECT_NE(left, right);
@@ -135,10 +135,10 @@ TEST_F(FloodStepsTest, PlaneGivesEachBasinItsOwnBody) {
 
 TEST_F(FloodStepsTest, LakesWithoutADesignMapAskForTheManualFloodAndFloodAllStops) {
   MakeHF(64, 64, [](int, int) { return -1.0f; });
-  EXPECT_FALSE(group->WM_FloodLakes());
+  EXPECT_FALSE(WM_FloodLakes(*group));
   EXPECT_TRUE(rec.HasNote("In the absence of a design map, lake-flooding must be done manually."));
   FloodAllSettings(false, false, false, true, true);
-  EXPECT_FALSE(group->WM_FloodAll());
+  EXPECT_FALSE(WM_FloodAll(*group));
   EXPECT_TRUE(rec.HasError("CMapGroup::WM_FloodAll error:\r\n - Call to WM_Floodlakes failed"));
   EXPECT_FALSE(group->GetOpFlag("FloodAll"));
   EXPECT_TRUE(view.pages.empty());
@@ -149,7 +149,7 @@ TEST_F(FloodStepsTest, FloodAllWithOnlyClearFreesWaterAndSalinity) {
   MakeWaterMaps();
   ASSERT_TRUE(group->AutoInitWS());
   FloodAllSettings(true, false, false, false, false);
-  EXPECT_TRUE(group->WM_FloodAll());
+  EXPECT_TRUE(WM_FloodAll(*group));
   EXPECT_FALSE(Map("WM")->IsInit());
   EXPECT_FALSE(Map("WS")->IsInit());
   EXPECT_TRUE(group->GetOpFlag("FloodAll"));
@@ -158,7 +158,7 @@ TEST_F(FloodStepsTest, FloodAllWithOnlyClearFreesWaterAndSalinity) {
 }
 
 TEST_F(FloodStepsTest, FloodAllWithoutItsSettingsFails) {
-  EXPECT_FALSE(group->WM_FloodAll());
+  EXPECT_FALSE(WM_FloodAll(*group));
   EXPECT_TRUE(rec.HasError("CMapGroup::WM_FloodAll error:\r\n - cannot get group setting"));
 }
 

@@ -22,7 +22,7 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   const bool wrap = GetParam();
   constexpr int N = 96;
   MakeHF(N, N, Basins, wrap, 10.0f);
-  ASSERT_TRUE(group->WM_FloodPlane(10, 0.0f));
+  ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f));
   ASSERT_TRUE(group->AutoInitAuxWM());
   CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
   ASSERT_GT(CountType(WM_TYPE_OCEAN), 0);
@@ -67,7 +67,7 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     if (i % 3 == 0) {
       const int64_t mine = floods.Probe(x, y, level, limit);
       const int64_t theirs =
-          group->WM_FloodLake(hf, wm, aux, x, y, level, 2, limit, WM_TYPE_LAKE, CMapGroup::kFloodTestOnly, 0, nullptr);
+          WM_FloodLake(*group, hf, wm, aux, x, y, level, 2, limit, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr);
       if (mine == CLakeFloods::kAskEngine) continue;
       ++probes;
       EXPECT_EQ(mine > 0, theirs > 0);
@@ -76,7 +76,7 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     }
     const int64_t mine = floods.Trial(&copy, x, y, level, limit);
     const int64_t theirs =
-        group->WM_FloodLake(hf, wm, aux, x, y, level, 0, limit, WM_TYPE_LAKE, CMapGroup::kFloodTestCommit, 0, nullptr);
+        WM_FloodLake(*group, hf, wm, aux, x, y, level, 0, limit, WM_TYPE_LAKE, kFloodTestCommit, 0, nullptr);
     const auto ok = [limit](int64_t r) { return r >= 1 && (limit <= 0 || r <= limit); };
     ASSERT_EQ(ok(mine), ok(theirs)) << mine << " / " << theirs;
     if (ok(mine)) {

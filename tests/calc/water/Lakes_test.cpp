@@ -27,7 +27,7 @@ class LakesTest : public WaterTest {
 TEST_F(LakesTest, DeepBowlGetsLakeWaterInItsPitAndNoneBeyondItsRim) {
   MakeHF(64, 64, Crater);
   MakeDM(1, 1, Lakes(255));
-  ASSERT_TRUE(group->WM_FloodLakes()) << ::testing::PrintToString(rec.Errors());
+  ASSERT_TRUE(WM_FloodLakes(*group)) << ::testing::PrintToString(rec.Errors());
   EXPECT_EQ(WaterAt(32, 32).Type, 30);
   EXPECT_GT(WaterAt(32, 32).Level, -20.0f);
   EXPECT_EQ(WaterAt(32, 45).Type, 30);
@@ -49,13 +49,13 @@ TEST_F(LakesTest, AbortedStepMakesNoLakeAndTheNextMakesIt) {
   MakeHF(64, 64, Crater);
   MakeDM(1, 1, Lakes(255));
   group->AbortCalc();
-  EXPECT_FALSE(group->WM_FloodLakes());
+  EXPECT_FALSE(WM_FloodLakes(*group));
   if (Map("WM")->IsInit()) {
     EXPECT_EQ(CountType(30), 0);
   }
   for (const char* name : {"DM", "HF", "WM", "AuxWM"}) EXPECT_FALSE(Map(name)->GetBusyFlag()) << name;
   group->NotifyCalcFinished();
-  ASSERT_TRUE(group->WM_FloodLakes()) << ::testing::PrintToString(rec.Errors());
+  ASSERT_TRUE(WM_FloodLakes(*group)) << ::testing::PrintToString(rec.Errors());
   EXPECT_EQ(WaterAt(32, 32).Type, 30);
 }
 
@@ -64,7 +64,7 @@ TEST_F(LakesTest, LakesAllZeroLeaveTheWaterMap) {
   MakeDM(1, 1, Lakes(0));
   MakeWaterMaps();
   SetWater(5, 5, 10, 1.0f, 9);
-  ASSERT_TRUE(group->WM_FloodLakes());
+  ASSERT_TRUE(WM_FloodLakes(*group));
   EXPECT_EQ(WaterAt(5, 5).Type, 10);
   EXPECT_EQ(WaterAt(5, 5).WaterID, 9);
   EXPECT_EQ(CountType(30), 0);
@@ -74,7 +74,7 @@ TEST_F(LakesTest, LakesAllZeroLeaveTheWaterMap) {
 TEST_F(LakesTest, BlocksBelowEightPixelsAreRefused) {
   MakeHF(64, 64, Crater);
   MakeDM(16, 16, Lakes(255));
-  EXPECT_FALSE(group->WM_FloodLakes());
+  EXPECT_FALSE(WM_FloodLakes(*group));
   EXPECT_TRUE(rec.HasError("calc_WM_FloodLakes2 error:\r\n - Invalid block size"));
 }
 
@@ -83,7 +83,7 @@ TEST_F(LakesTest, BlocksBelowEightPixelsAreRefused) {
 TEST_F(LakesTest, MaskWiderThanHighIsNotWorkedPastItsLastRow) {
   MakeHF(128, 16, [](int x, int y) { return float((x % 64 - 32) * (x % 64 - 32) + (y - 8) * (y - 8)) * 0.1f; });
   MakeDM(2, 2, Lakes(255));
-  ASSERT_TRUE(group->WM_FloodLakes()) << ::testing::PrintToString(rec.Errors());
+  ASSERT_TRUE(WM_FloodLakes(*group)) << ::testing::PrintToString(rec.Errors());
   EXPECT_FALSE(rec.HasError("Cannot get mask pixel"));
 }
 

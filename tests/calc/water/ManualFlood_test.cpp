@@ -116,7 +116,7 @@ TEST_F(ManualFloodTest, RequestItemsAreReadBack) {
   EXPECT_TRUE(view.shown.empty());  // no view update asked
 
   ASSERT_TRUE(list->DeleteItemA("FailTestType"));
-  EXPECT_FALSE(group->WM_ManualFloodCalc());
+  EXPECT_FALSE(WM_ManualFloodCalc(*group));
   EXPECT_TRUE(
       rec.HasError("CMapGroup::WM_ManualFloodCalc error:\r\nCannot retrieve 'FailTestType' in 'ManualFlood' list"));
 }

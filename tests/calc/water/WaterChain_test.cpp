@@ -129,7 +129,7 @@ class WaterChainTest : public WaterTest {
     SWater out;
     CReportCapture rep;
     EXPECT_TRUE(group->RunCalc(kJobGenHF)) << rep.AllErrors();
-    EXPECT_TRUE(group->DM_CreateFromHF_SubSample(64)) << rep.AllErrors();
+    EXPECT_TRUE(DM_CreateFromHF_SubSample(*group, 64)) << rep.AllErrors();
     RequestChain();
     EXPECT_TRUE(group->RunCalc(kJobAutoComplete)) << rep.AllErrors();
     for (int i = 0; i < 4; ++i) out.derived[i] = Bytes(kDerived[i]);

@@ -103,7 +103,7 @@ TEST_P(WaterPinTest, StepMakesThePinnedWater) {
     MakeHF(c.side, c.side, alt, c.wrap, 10.0f);
   }
   if (c.step == EPinStep::Plane) {
-    ASSERT_TRUE(group->WM_FloodPlane(10, 0.0f)) << ::testing::PrintToString(rec.Errors());
+    ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f)) << ::testing::PrintToString(rec.Errors());
     EXPECT_GT(CountType(10), 0);
   } else {
     // Cells asking for lakes of three sizes, or of five from 1 to 255.
@@ -118,9 +118,9 @@ TEST_P(WaterPinTest, StepMakesThePinnedWater) {
       }
     // A sea below 0 m first: lake floods that reach it are refused.
     if (c.step == EPinStep::PlaneThenLakes) {
-      ASSERT_TRUE(group->WM_FloodPlane(10, 0.0f));
+      ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f));
     }
-    ASSERT_TRUE(group->WM_FloodLakes()) << ::testing::PrintToString(rec.Errors());
+    ASSERT_TRUE(WM_FloodLakes(*group)) << ::testing::PrintToString(rec.Errors());
     EXPECT_GT(CountType(30), 0);
   }
   EXPECT_EQ(Map("WM")->GetMosaicFlag(), c.mosaicTile > 0);

@@ -26,7 +26,7 @@ TEST_F(WaterTableTest, NoIterationSweepsNothing) {
   MakeHF(20, 20, [](int x, int) { return float(x); });
   MakeWaterMaps();
   Settings(0);
-  ASSERT_TRUE(group->FloodWaterTable());
+  ASSERT_TRUE(FloodWaterTable(*group));
   EXPECT_EQ(CountType(0), 400);
   EXPECT_TRUE(group->GetOpFlag("WaterTable"));
   EXPECT_TRUE(GetMapFlag("WM", MAPFLAG_IsReady));
@@ -37,7 +37,7 @@ TEST_F(WaterTableTest, OneIterationStartsEveryDryPixelMaxDepthBelowItsGround) {
   MakeHF(30, 20, [](int, int y) { return 7.0f + float(y % 3); });
   MakeWaterMaps();
   Settings(1, 2.5f);
-  ASSERT_TRUE(group->FloodWaterTable());
+  ASSERT_TRUE(FloodWaterTable(*group));
   EXPECT_EQ(CountTable(), 600);
   // Neighbours at or below the ground give candidates no higher than their
   // own start less the loss.
@@ -61,7 +61,7 @@ TEST_F(WaterTableTest, LevelFromASeaNeighbourOfTheSameAltitude) {
     MakeWaterMaps();
     SetWater(0, 0, 10, c.seaLevel, 1);
     Settings(1, 10.0f, 100.0f);
-    ASSERT_TRUE(group->FloodWaterTable());
+    ASSERT_TRUE(FloodWaterTable(*group));
     EXPECT_EQ(WaterAt(1, 0).Type, kWaterTableType);
     EXPECT_NEAR(WaterAt(1, 0).Level, c.expected, 1e-4);
     EXPECT_EQ(WaterAt(1, 0).WaterID, 1);
@@ -78,7 +78,7 @@ TEST_F(WaterTableTest, SalinityWithoutSeaIsSwitchedOffAndTheOldMapFreed) {
   body->Type = 30;
   ASSERT_TRUE(group->AutoInitWS());
   Settings(1, 1.0f, 1.0f, true);
-  ASSERT_TRUE(group->FloodWaterTable());
+  ASSERT_TRUE(FloodWaterTable(*group));
   EXPECT_FALSE(Map("WS")->IsInit());
 }
 
@@ -90,7 +90,7 @@ TEST_F(WaterTableTest, SalinityFlowsInlandFromTheSea) {
   body->Type = 10;
   for (int y = 0; y < 4; ++y) SetWater(0, y, 10, 0.5f, uint16_t(body->WaterID));
   Settings(2, 1.0f, 1.0f, true);
-  ASSERT_TRUE(group->FloodWaterTable());
+  ASSERT_TRUE(FloodWaterTable(*group));
   ASSERT_TRUE(Map("WS")->IsInit());
   float sea = 0, inland = 0;
   ASSERT_TRUE(Map("WS")->GetPixel(0, 1, &sea));
@@ -109,7 +109,7 @@ TEST_F(WaterTableTest, EmptySalinityMapOffersToCloseItself) {
   body->Type = 10;  // a sea record without sea pixels
   Settings(1, 1.0f, 1.0f, true);
   rec.QueueAnswer(IDYES);
-  ASSERT_TRUE(group->FloodWaterTable());
+  ASSERT_TRUE(FloodWaterTable(*group));
   EXPECT_EQ(rec.Queries(), Msgs{"The salinity map is empty.\nDo you want to close this map and free memory?"});
   EXPECT_FALSE(Map("WS")->IsInit());
 }
@@ -118,10 +118,10 @@ TEST_F(WaterTableTest, CancelLeavesNoWaterTablePixel) {
   MakeHF(30, 30, [](int x, int) { return float(x); });
   MakeWaterMaps();
   Settings(1);
-  ASSERT_TRUE(group->FloodWaterTable());
+  ASSERT_TRUE(FloodWaterTable(*group));
   ASSERT_GT(CountTable(), 0);
   group->AbortCalc();
-  EXPECT_FALSE(group->FloodWaterTable());
+  EXPECT_FALSE(FloodWaterTable(*group));
   group->NotifyCalcFinished();
   EXPECT_EQ(CountTable(), 0);
   EXPECT_FALSE(Map("WM")->GetBusyFlag());
@@ -132,9 +132,9 @@ TEST_F(WaterTableTest, ClearRemovesOnlyTheWaterTable) {
   MakeWaterMaps();
   SetWater(0, 0, 30, 2.0f, 4);
   Settings(1);
-  ASSERT_TRUE(group->FloodWaterTable());
+  ASSERT_TRUE(FloodWaterTable(*group));
   ASSERT_EQ(CountTable(), 99);
-  ASSERT_TRUE(group->ClearWaterTable());
+  ASSERT_TRUE(ClearWaterTable(*group));
   EXPECT_EQ(CountTable(), 0);
   EXPECT_EQ(WaterAt(0, 0).Type, 30);
   EXPECT_FLOAT_EQ(WaterAt(5, 5).Level, -1.0e10f);
@@ -143,7 +143,7 @@ TEST_F(WaterTableTest, ClearRemovesOnlyTheWaterTable) {
 
 TEST_F(WaterTableTest, MissingSettingListIsReported) {
   MakeHF(10, 10, [](int, int) { return 1.0f; });
-  EXPECT_FALSE(group->FloodWaterTable());
+  EXPECT_FALSE(FloodWaterTable(*group));
   EXPECT_TRUE(rec.HasError("CMapGroup::WM_FloodWaterTable error:\r\n - cannot get setting list"));
 }
 

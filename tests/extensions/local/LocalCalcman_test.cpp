@@ -6,7 +6,7 @@
 #include "core/StrFormat.h"
 #include "core/settings/SettingsTree.h"
 #include "extensions/local/LocalFixture.h"
-#include "project/CalcFunctions.h"
+#include "project/calcthread/CalcFunctions.h"
 
 namespace vorn {
 namespace {

@@ -15,8 +15,8 @@
 #include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
 #include "platform/MsgBox.h"
-#include "project/CalcFunctions.h"
 #include "project/ProjectFixture.h"
+#include "project/calcthread/CalcFunctions.h"
 
 namespace vorn {
 namespace {

@@ -46,11 +46,11 @@ void WriteHeather(const std::string& path) {
   ASSERT_TRUE(Vornxml_WriteFile(path, &root));
 }
 
-std::vector<std::string> ClimateNames(CResourceLibrary& app) {
+std::vector<std::string> ClimateNames(CResourceLibrary& resources) {
   std::vector<std::string> names;
-  for (int i = 0; i < app.GetClimateCount(); ++i) {
+  for (int i = 0; i < resources.GetClimateCount(); ++i) {
     CClimate* c = nullptr;
-    if (app.GetClimate(i, &c)) names.push_back(c->m_Name);
+    if (resources.GetClimate(i, &c)) names.push_back(c->m_Name);
   }
   return names;
 }

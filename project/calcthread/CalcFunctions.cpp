@@ -1,4 +1,4 @@
-#include "project/CalcFunctions.h"
+#include "project/calcthread/CalcFunctions.h"
 
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"

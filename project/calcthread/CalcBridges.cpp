@@ -1,4 +1,4 @@
-#include "project/CalcBridges.h"
+#include "project/calcthread/CalcBridges.h"
 
 #include <initializer_list>
 #include <mutex>

@@ -1,7 +1,7 @@
 // The bridges to the undo store and the performance monitor: without the
 // plug-ins (as always here), with fakes registered under their names, and
 // while the application shuts down.
-#include "project/CalcBridges.h"
+#include "project/calcthread/CalcBridges.h"
 
 #include <gtest/gtest.h>
 
