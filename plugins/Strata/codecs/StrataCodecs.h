@@ -69,7 +69,9 @@ enum : unsigned {
 };
 
 // One raster in memory. Pixels are packed records of the map type
-// (maps/PixelRecords.h), rows top to bottom, width * pixelSize bytes each.
+// (maps/PixelRecords.h), row 0 the southern one (drawn at the bottom),
+// width * pixelSize bytes each. Outside formats hold the rows as a north-up
+// reader expects; Strata's own SMF and WMF keep the map's order.
 struct SRasterDesc {
   int width = 0;
   int height = 0;
