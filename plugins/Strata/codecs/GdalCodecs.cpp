@@ -17,6 +17,7 @@
 #include <gdal.h>
 
 #include "RasterFile.h"
+#include "plugins/api/QevApi.h"
 
 namespace strata {
 
@@ -80,12 +81,12 @@ struct SChannels {
 };
 bool ChannelsOf(int mapType, SChannels& c) {
   switch (mapType) {
-    case 1: c = {1, GDT_Byte}; return true;
-    case 2: c = {1, GDT_UInt16}; return true;
-    case 3: c = {3, GDT_Byte}; return true;
-    case 4: c = {4, GDT_Byte}; return true;
-    case 20: c = {1, GDT_Float32}; return true;
-    case 30: c = {3, GDT_Byte}; return true;  // normals stored as bytes + 128
+    case QEV_MAPTYPE_BYTE: c = {1, GDT_Byte}; return true;
+    case QEV_MAPTYPE_WORD: c = {1, GDT_UInt16}; return true;
+    case QEV_MAPTYPE_RGB: c = {3, GDT_Byte}; return true;
+    case QEV_MAPTYPE_RGBA: c = {4, GDT_Byte}; return true;
+    case QEV_MAPTYPE_HF: c = {1, GDT_Float32}; return true;
+    case QEV_MAPTYPE_TN: c = {3, GDT_Byte}; return true;  // normals stored as bytes + 128
     default: return false;
   }
 }
@@ -114,8 +115,7 @@ uint64_t TiffRatio(const char* compression) {
   const struct {
     const char* name;
     uint64_t ratio;
-  } rows[] = {{"PACKBITS", 64}, {"DEFLATE", kMaxInflateRatio}, {"ZIP", kMaxInflateRatio},
-              {"LZW", 4096},    {"JPEG", 512}};
+  } rows[] = {{"PACKBITS", 64}, {"DEFLATE", kMaxInflateRatio}, {"ZIP", kMaxInflateRatio}, {"LZW", 4096}, {"JPEG", 512}};
   for (const auto& r : rows)
     if (EQUAL(compression, r.name)) return r.ratio;
   return 65536;
@@ -154,24 +154,19 @@ bool CheckFileHolds(const SGdalFormat& f, GDALDatasetH ds, const char* path, int
   const uint64_t fileSize = uint64_t(st.st_size);
   GDALRasterBandH b1 = GDALGetRasterBand(ds, 1);
   const char* nbits = GDALGetMetadataItem(b1, "NBITS", "IMAGE_STRUCTURE");
-  const uint64_t sampleBits =
-      nbits && std::atoi(nbits) > 0 ? uint64_t(std::atoi(nbits)) : uint64_t(GDALGetDataTypeSizeBits(GDALGetRasterDataType(b1)));
-  uint64_t rowBits = uint64_t(w) * uint64_t(bands) * std::max<uint64_t>(sampleBits, 1);
+  const uint64_t sampleBits = nbits && std::atoi(nbits) > 0
+                                  ? uint64_t(std::atoi(nbits))
+                                  : uint64_t(GDALGetDataTypeSizeBits(GDALGetRasterDataType(b1)));
+  uint64_t rowBits = uint64_t(w) * uint64_t(std::max(bands, 1)) * std::max<uint64_t>(sampleBits, 1);
   uint64_t headerBytes = 0, ratio = 1;
   bool lying = false;
   switch (f.store) {
-    case EStore::Raw:
-      headerBytes = std::strcmp(f.driver, "BT") == 0 ? 256 : 0;
-      break;
+    case EStore::Raw: headerBytes = std::strcmp(f.driver, "BT") == 0 ? 256 : 0; break;
     case EStore::Rle:  // at most 128 pixels in a packet of a count and one pixel
       ratio = 128;
       break;
-    case EStore::Tiff:
-      ratio = TiffRatio(GDALGetMetadataItem(ds, "COMPRESSION", "IMAGE_STRUCTURE"));
-      break;
-    case EStore::Deflate:
-      ratio = kMaxInflateRatio;
-      break;
+    case EStore::Tiff: ratio = TiffRatio(GDALGetMetadataItem(ds, "COMPRESSION", "IMAGE_STRUCTURE")); break;
+    case EStore::Deflate: ratio = kMaxInflateRatio; break;
     case EStore::Bmp: {
       int bits = 0;
       bool compressed = false;
@@ -186,17 +181,16 @@ bool CheckFileHolds(const SGdalFormat& f, GDALDatasetH ds, const char* path, int
       break;
     }
     case EStore::Jpeg:
-      // Huffman codes at least one bit per 8 x 8 block of each component.
-      rowBits = uint64_t(w);
-      ratio = 8 * 64;
-      lying = uint64_t(w) * uint64_t(h) > fileSize * ratio;
+      // Huffman codes at least one bit per 8 x 8 block of each component:
+      // at most 512 pixels per byte.
+      lying = double(w) * double(h) > double(fileSize) * 512.0;
       break;
   }
   if (f.store != EStore::Jpeg) {
-    const uint64_t dataBytes = (rowBits * uint64_t(h) + 7) / 8;
+    // In double: a file of many bands could take the bit count past 64 bits.
+    const double dataBytes = double(rowBits) * double(h) / 8.0;
     const uint64_t room = fileSize > headerBytes ? fileSize - headerBytes : 0;
-    // Both sides below 2^63: w, h and the bits per pixel are bounded.
-    lying = dataBytes / ratio > room;
+    lying = dataBytes / double(ratio) > double(room);
   }
   if (lying) return Fail(err, "map size in header does not match the data in file", path);
   return true;
@@ -287,7 +281,7 @@ bool ReadChannels(GDALDatasetH ds, int w, int h, int bands, int mapType, const S
   }
   if (read < c.count)  // opaque alpha
     for (size_t i = 0; i < px; ++i) dst[i * 4 + 3] = 255;
-  if (mapType == 30)  // normals: byte b holds the component b - 128
+  if (mapType == QEV_MAPTYPE_TN)  // normals: byte b holds the component b - 128
     for (size_t i = 0; i < px * 3; ++i) dst[i] = uint8_t(dst[i] - 128);
   return true;
 }
@@ -316,7 +310,7 @@ bool LoadGdal(const SGdalFormat& f, const char* path, int mapType, SRasterDesc& 
   } catch (...) {
     return Fail(err, "not enough memory to load file", path);
   }
-  const bool ok = mapType == 20
+  const bool ok = mapType == QEV_MAPTYPE_HF
                       ? ReadHeightfield(ds.get(), w, h, bands, reinterpret_cast<float*>(px.data()), path, err, errs)
                       : ReadChannels(ds.get(), w, h, bands, mapType, c, px.data(), path, err, errs);
   if (!ok) return false;
@@ -392,12 +386,12 @@ bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, c
   const char* terOptions[] = {minOpt, maxOpt, nullptr};
   const char* const* options = f.createOptions;
   try {
-    if (desc.mapType == 30) {  // normals as bytes + 128
+    if (desc.mapType == QEV_MAPTYPE_TN) {  // normals as bytes + 128
       converted.resize(n * 3);
       const uint8_t* src = static_cast<const uint8_t*>(pixels);
       for (size_t i = 0; i < n * 3; ++i) converted[i] = uint8_t(src[i] + 128);
       data = converted.data();
-    } else if (desc.mapType == 20 && std::strcmp(f.driver, "PNG") == 0) {
+    } else if (desc.mapType == QEV_MAPTYPE_HF && std::strcmp(f.driver, "PNG") == 0) {
       // 16-bit grey over the map's range.
       float mn, mx;
       ScaleRange(desc, hf, mn, mx);
@@ -410,7 +404,7 @@ bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, c
       }
       c = {1, GDT_UInt16};
       data = converted.data();
-    } else if (desc.mapType == 20 && std::strcmp(f.driver, "Terragen") == 0) {
+    } else if (desc.mapType == QEV_MAPTYPE_HF && std::strcmp(f.driver, "Terragen") == 0) {
       // 16-bit over the map's range: altitudes outside it are clamped.
       float mn, mx;
       ScaleRange(desc, hf, mn, mx);
@@ -464,12 +458,20 @@ bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, c
   return file.WriteAndCommit(bytes, size_t(size), err);
 }
 
-const SGdalFormat kTif{"GTiff", EStore::Tiff, {1, 2, 3, 4, 20}, kTifOptions, true, false};
-const SGdalFormat kBt{"BT", EStore::Raw, {20}, nullptr, true, false};
-const SGdalFormat kTer{"Terragen", EStore::Raw, {20}, nullptr, true, true};
-const SGdalFormat kPng{"PNG", EStore::Deflate, {1, 2, 3, 4, 20, 30}, nullptr, false, false};
-const SGdalFormat kBmp{"BMP", EStore::Bmp, {1, 3}, nullptr, false, false};
-const SGdalFormat kJpg{"JPEG", EStore::Jpeg, {1, 3}, kJpgOptions, false, false};
+const SGdalFormat kTif{
+    "GTiff",     EStore::Tiff, {QEV_MAPTYPE_BYTE, QEV_MAPTYPE_WORD, QEV_MAPTYPE_RGB, QEV_MAPTYPE_RGBA, QEV_MAPTYPE_HF},
+    kTifOptions, true,         false};
+const SGdalFormat kBt{"BT", EStore::Raw, {QEV_MAPTYPE_HF}, nullptr, true, false};
+const SGdalFormat kTer{"Terragen", EStore::Raw, {QEV_MAPTYPE_HF}, nullptr, true, true};
+const SGdalFormat kPng{
+    "PNG",
+    EStore::Deflate,
+    {QEV_MAPTYPE_BYTE, QEV_MAPTYPE_WORD, QEV_MAPTYPE_RGB, QEV_MAPTYPE_RGBA, QEV_MAPTYPE_HF, QEV_MAPTYPE_TN},
+    nullptr,
+    false,
+    false};
+const SGdalFormat kBmp{"BMP", EStore::Bmp, {QEV_MAPTYPE_BYTE, QEV_MAPTYPE_RGB}, nullptr, false, false};
+const SGdalFormat kJpg{"JPEG", EStore::Jpeg, {QEV_MAPTYPE_BYTE, QEV_MAPTYPE_RGB}, kJpgOptions, false, false};
 const SGdalFormat kTga{"TGA", EStore::Rle, {0}, nullptr, false, false};
 
 // One load and one save function per format, for the codec table.

@@ -107,8 +107,8 @@ bool EncodeHf2(const SRasterDesc& desc, const float* px, float precision, std::v
   std::vector<int64_t> line(ts);
   for (int y0 = 0; y0 < desc.height; y0 += ts)
     for (int x0 = 0; x0 < desc.width; x0 += ts)
-      EncodeTile(px, desc.width, x0, std::min(ts, desc.width - x0), y0, std::min(ts, desc.height - y0),
-                 precision, line, out);
+      EncodeTile(px, desc.width, x0, std::min(ts, desc.width - x0), y0, std::min(ts, desc.height - y0), precision, line,
+                 out);
   return true;
 }
 

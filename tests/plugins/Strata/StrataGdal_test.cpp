@@ -169,10 +169,10 @@ TEST_F(StrataGdalTest, GreyPngsLoadAsTheirGreyValues) {
     ASSERT_TRUE(LoadRaster(path.c_str(), nullptr, 20, SCodecOptions{}, got, px, err)) << err;
     ASSERT_EQ(got.width, 64);
     ASSERT_EQ(got.height, 32);
-    const std::vector<float> v = RowsReversed(
-        std::vector<float>(reinterpret_cast<const float*>(px.data()),
-                           reinterpret_cast<const float*>(px.data()) + grey8.size()),
-        64);
+    const std::vector<float> v =
+        RowsReversed(std::vector<float>(reinterpret_cast<const float*>(px.data()),
+                                        reinterpret_cast<const float*>(px.data()) + grey8.size()),
+                     64);
     for (size_t i = 0; i < grey8.size(); ++i)
       ASSERT_EQ(v[i], bits == 8 ? float(grey8[i]) : float(grey16[i])) << "pixel " << i;
   }
@@ -194,10 +194,9 @@ TEST_F(StrataGdalTest, SingleBandIntegerTifLoadsAsMetres) {
   std::vector<uint8_t> px;
   std::string err;
   ASSERT_TRUE(LoadRaster(Path("int.tif").c_str(), nullptr, 20, SCodecOptions{}, got, px, err)) << err;
-  const std::vector<float> v = RowsReversed(
-      std::vector<float>(reinterpret_cast<const float*>(px.data()),
-                         reinterpret_cast<const float*>(px.data()) + raw.size()),
-      50);
+  const std::vector<float> v = RowsReversed(std::vector<float>(reinterpret_cast<const float*>(px.data()),
+                                                               reinterpret_cast<const float*>(px.data()) + raw.size()),
+                                            50);
   for (size_t i = 0; i < raw.size(); ++i) ASSERT_EQ(v[i], float(raw[i] * 0.5 + 100.0)) << "pixel " << i;
 }
 
@@ -274,8 +273,7 @@ TEST_F(StrataGdalTest, TexturesReadNorthUpInGdal) {
   for (const char* name : {"up.png", "up.bmp"}) {
     SCOPED_TRACE(name);
     std::string err;
-    ASSERT_TRUE(SaveRaster(Path(name).c_str(), nullptr, Desc(kUpW, kUpH, 3), rgb.data(), SCodecOptions{}, err))
-        << err;
+    ASSERT_TRUE(SaveRaster(Path(name).c_str(), nullptr, Desc(kUpW, kUpH, 3), rgb.data(), SCodecOptions{}, err)) << err;
     ExpectNorthUp(GdalReadBand1(Path(name)));
   }
 }
@@ -290,7 +288,7 @@ TEST_F(StrataGdalTest, FilesGdalWritesNorthUpLoadWithTheHighestRowLast) {
     const char* name;
     const char* driver;
     bool sixteenBit;
-  } rows[] = {{"g.tif", "GTiff", false}, {"g.hf2", "HF2", false}, {"g.hfz", "HF2", false},
+  } rows[] = {{"g.tif", "GTiff", false}, {"g.hf2", "HF2", false},      {"g.hfz", "HF2", false},
               {"g.bt", "BT", false},     {"g.ter", "Terragen", false}, {"g.png", "PNG", true}};
   const char* const gzip[] = {"COMPRESS=YES", nullptr};
   for (const auto& row : rows) {

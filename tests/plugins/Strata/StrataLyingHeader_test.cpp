@@ -16,8 +16,7 @@
 #include "StrataTestUtil.h"
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                          void (*)(const volatile void*))
-    __attribute__((weak));
+                                                         void (*)(const volatile void*)) __attribute__((weak));
 
 namespace strata {
 namespace {
@@ -80,11 +79,11 @@ void WriteSmall(const std::string& path, const char* driver, int bands, GDALData
   GDALSetGeoTransform(mem, gt);
   std::vector<float> v(size_t(side) * side * bands);
   for (size_t i = 0; i < v.size(); ++i) v[i] = float(i % 200);
-  ASSERT_EQ(GDALDatasetRasterIO(mem, GF_Write, 0, 0, side, side, v.data(), side, side, GDT_Float32, bands, nullptr, 0,
-                                0, 0),
-            CE_None);
-  GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(driver), path.c_str(), mem, FALSE,
-                                    const_cast<char**>(options), nullptr, nullptr);
+  ASSERT_EQ(
+      GDALDatasetRasterIO(mem, GF_Write, 0, 0, side, side, v.data(), side, side, GDT_Float32, bands, nullptr, 0, 0, 0),
+      CE_None);
+  GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(driver), path.c_str(), mem, FALSE, const_cast<char**>(options),
+                                    nullptr, nullptr);
   ASSERT_NE(out, nullptr) << CPLGetLastErrorMsg();
   GDALClose(out);
   GDALClose(mem);
@@ -204,11 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Claims30000, LyingHeaderTest,
                                            SLying{"DeflateTif", "lie2.tif", 20, MakeDeflateTif},
                                            SLying{"Png", "lie.png", 20, MakePng},
                                            SLying{"PngTexture", "lie.png", 3, MakePng},
-                                           SLying{"Bmp", "lie.bmp", 3, MakeBmp},
-                                           SLying{"Jpg", "lie.jpg", 20, MakeJpg},
+                                           SLying{"Bmp", "lie.bmp", 3, MakeBmp}, SLying{"Jpg", "lie.jpg", 20, MakeJpg},
                                            SLying{"JpgTexture", "lie.jpg", 3, MakeJpg},
-                                           SLying{"Bt", "lie.bt", 20, MakeBt},
-                                           SLying{"Ter", "lie.ter", 20, MakeTer}),
+                                           SLying{"Bt", "lie.bt", 20, MakeBt}, SLying{"Ter", "lie.ter", 20, MakeTer}),
                          Name);
 
 // A JPEG cut short: the decoder's warning fails the load, with GDAL's words
