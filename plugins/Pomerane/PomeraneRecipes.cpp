@@ -11,7 +11,6 @@ namespace vorn::pomerane {
 
 namespace {
 
-
 // Box styles and answers as the program's box takes them.
 constexpr uint32_t kBoxWarning = 0x30;
 constexpr uint32_t kBoxInformation = 0x40;
@@ -317,7 +316,8 @@ const SRecipe* FindRecipe(int32_t size, bool mosaic) {
 
 bool PreparePomerane(CqMap& dm, CqMap& hf, int32_t size, bool mosaic, int32_t tileSize, bool& erosion) {
   if (!dm.GetHandle() || !hf.GetHandle()) return false;
-  if (dm.GetMapType() != QEV_MAPTYPE_DM) return Report("Pomerane::PreparePomerane error:\r\nDesign map is not initialised");
+  if (dm.GetMapType() != QEV_MAPTYPE_DM)
+    return Report("Pomerane::PreparePomerane error:\r\nDesign map is not initialised");
   float horizScale = 1.0f;
   if (!qProj_GetSetting("HF.HorizScale", QEV_TYPE_FLOAT, &horizScale))
     return Report("Pomerane::PreparePomerane error:\r\nCannot get 'HorizScale' setting");
@@ -340,8 +340,8 @@ bool PreparePomerane(CqMap& dm, CqMap& hf, int32_t size, bool mosaic, int32_t ti
       ShowPluginMessageBox("Calculation aborted", kCaption, kBoxInformation);
       return false;
     }
-    if (!hf.InitMosaic(width, height, QEV_MAPTYPE_HF, dm.GetHorizScale(), dm.GetWrapFlag(), MosaicPath().c_str(), tileSize,
-                       ActiveFormat(), "HF"))
+    if (!hf.InitMosaic(width, height, QEV_MAPTYPE_HF, dm.GetHorizScale(), dm.GetWrapFlag(), MosaicPath().c_str(),
+                       tileSize, ActiveFormat(), "HF"))
       return Report("Pomerane::PreparePomerane\r\n - cannot initialise mosaic map");
   }
   // Only a run that got this far changes the project's scales.

@@ -102,7 +102,7 @@ bool ExtScalarProd3(QevHVar hRval, QevHVar hArgs) {
           uint8_t v[4] = {};
           if (!in.Get(x, y, v))
             return call.Fail(Format(type == QEV_MAPTYPE_RGB ? "cannot get RGB pixel %d,%d (size = %dx%d)"
-                                                    : "cannot get RGBA pixel %d,%d (size = %dx%d)",
+                                                            : "cannot get RGBA pixel %d,%d (size = %dx%d)",
                                     x, y, W, H));
           s += v[0] * coeff[0];
           s += v[1] * coeff[1];
@@ -168,7 +168,7 @@ bool ExtSplitColours(QevHVar hRval, QevHVar hArgs) {
       walk = WalkBlocks(W, H, block, *progress, true, [&](int32_t x, int32_t y) {
         if (!in.Get(x, y, px))
           return call.Fail(Format(type == QEV_MAPTYPE_RGB ? "cannot get RGB pixel %d,%d (size = %dx%d)"
-                                                  : "cannot get RGBA pixel %d,%d (size = %dx%d)",
+                                                          : "cannot get RGBA pixel %d,%d (size = %dx%d)",
                                   x, y, W, H));
         const int32_t ox = flip.X(x), oy = flip.Y(y);
         for (int k = 0; k < kChannels; ++k)
@@ -253,7 +253,7 @@ bool ExtMergeColours(QevHVar hRval, QevHVar hArgs) {
         const int32_t ox = flip.X(x), oy = flip.Y(y);
         return target.Set(ox, oy, px) ||
                call.Fail(Format(outType == QEV_MAPTYPE_RGB ? "cannot set RGB pixel %d,%d (size = %dx%d)"
-                                                   : "cannot set RGBA pixel %d,%d (size = %dx%d)",
+                                                           : "cannot set RGBA pixel %d,%d (size = %dx%d)",
                                 ox, oy, W, H));
       });
     }
