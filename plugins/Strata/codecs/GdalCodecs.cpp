@@ -108,14 +108,16 @@ void FlipRows(uint8_t* px, int h, size_t rowBytes) {
   }
 }
 
-// Largest output per input byte of the compressions a GeoTIFF may use; one
-// unknown to this table gets a generous bound of its own.
+// Largest output per input byte of the compressions a GeoTIFF may use (JPEG:
+// one bit per 8 x 8 block, chroma subsampled); one unknown to this table
+// gets a generous bound of its own.
 uint64_t TiffRatio(const char* compression) {
   if (!compression || !*compression) return 1;
   const struct {
     const char* name;
     uint64_t ratio;
-  } rows[] = {{"PACKBITS", 64}, {"DEFLATE", kMaxInflateRatio}, {"ZIP", kMaxInflateRatio}, {"LZW", 4096}, {"JPEG", 512}};
+  } rows[] = {
+      {"PACKBITS", 64}, {"DEFLATE", kMaxInflateRatio}, {"ZIP", kMaxInflateRatio}, {"LZW", 4096}, {"JPEG", 2048}};
   for (const auto& r : rows)
     if (EQUAL(compression, r.name)) return r.ratio;
   return 65536;
