@@ -1,25 +1,15 @@
 #include "plugins/Pomerane/PomeraneRecipes.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "plugins/Pomerane/PomeraneCalls.h"
 #include "plugins/api/PluginMsgBox.h"
+#include "plugins/api/QevApi.h"
 
 namespace vorn::pomerane {
 
 namespace {
-
-// Map types and flags of the host.
-constexpr int32_t kMapTypeDM = 10;
-constexpr int32_t kMapTypeHF = 20;
-constexpr int32_t kFlagIsReady = 1;
-constexpr int32_t kFlagIsInvalid = 4;
-constexpr int32_t kFlagIsModified = 5;
-// The design-map record: 16-bit altitude first, the erosion byte at 5.
-constexpr size_t kDMPixelSize = 10;
-constexpr size_t kErosionOffset = 5;
 
 // Box styles and answers as the program's box takes them.
 constexpr uint32_t kBoxWarning = 0x30;
@@ -246,7 +236,7 @@ std::string MosaicPath() {
   return dir + "/HF/" + name + "_HF";
 }
 
-QevHVar ActiveFormat() { return g_ExtAPI.format_GetActiveFormat("HF", kMapTypeHF); }
+QevHVar ActiveFormat() { return g_ExtAPI.format_GetActiveFormat("HF", QEV_MAPTYPE_HF); }
 
 // The maps a run works on. Untiled runs have no swaps; every pass works on
 // the map the latest inflation wrote.
@@ -326,62 +316,61 @@ const SRecipe* FindRecipe(int32_t size, bool mosaic) {
 
 bool PreparePomerane(CqMap& dm, CqMap& hf, int32_t size, bool mosaic, int32_t tileSize, bool& erosion) {
   if (!dm.GetHandle() || !hf.GetHandle()) return false;
-  if (dm.GetMapType() != kMapTypeDM) return Report("Pomerane::PreparePomerane error:\r\nDesign map is not initialised");
+  if (dm.GetMapType() != QEV_MAPTYPE_DM)
+    return Report("Pomerane::PreparePomerane error:\r\nDesign map is not initialised");
   float horizScale = 1.0f;
   if (!qProj_GetSetting("HF.HorizScale", QEV_TYPE_FLOAT, &horizScale))
     return Report("Pomerane::PreparePomerane error:\r\nCannot get 'HorizScale' setting");
-  if (dm.GetFlag(kFlagIsInvalid)) {
+  if (dm.GetFlag(QEV_MAPFLAG_ISINVALID)) {
     ShowPluginMessageBox("Design map data has been invalidated\r\nPlease re-calculate map before proceeding", kCaption,
                          kBoxWarning);
     return false;
   }
-  if (hf.GetMapType() == kMapTypeHF && !hf.GetFlag(kFlagIsInvalid)) {
+  if (hf.GetMapType() == QEV_MAPTYPE_HF && !hf.GetFlag(QEV_MAPFLAG_ISINVALID)) {
     if (ShowPluginMessageBox("Overwrite existing heightfield?", kCaption, kBoxOkCancelQuestion) != kQevAnswerOk)
       return false;
     hf.Free();
   }
   const int32_t width = dm.GetWidth(), height = dm.GetHeight();
   if (!mosaic) {
-    if (!hf.Init(width, height, kMapTypeHF, dm.GetHorizScale(), dm.GetWrapFlag()))
+    if (!hf.Init(width, height, QEV_MAPTYPE_HF, dm.GetHorizScale(), dm.GetWrapFlag()))
       return Report("Pomerane::PreparePomerane error:\r\nCannot initialise map");
   } else {
     if (!qProj_HasFileName() && !qProj_SaveProjectAsUI()) {
       ShowPluginMessageBox("Calculation aborted", kCaption, kBoxInformation);
       return false;
     }
-    if (!hf.InitMosaic(width, height, kMapTypeHF, dm.GetHorizScale(), dm.GetWrapFlag(), MosaicPath().c_str(), tileSize,
-                       ActiveFormat(), "HF"))
+    if (!hf.InitMosaic(width, height, QEV_MAPTYPE_HF, dm.GetHorizScale(), dm.GetWrapFlag(), MosaicPath().c_str(),
+                       tileSize, ActiveFormat(), "HF"))
       return Report("Pomerane::PreparePomerane\r\n - cannot initialise mosaic map");
   }
   // Only a run that got this far changes the project's scales.
   qProj_SetCurTileSizeDM(1);
   qProj_SetCurHorizScaleHF(static_cast<float>(size) * horizScale);
 
-  unsigned char pixel[kDMPixelSize];
+  QevDMPixel pixel{};
   erosion = false;
   for (int32_t y = 0; y < height && !erosion; ++y)
     for (int32_t x = 0; x < width; ++x)
-      if (dm.GetPixel(x, y, pixel) && pixel[kErosionOffset] != 0) {
+      if (dm.GetPixel(x, y, &pixel) && pixel.Erosion != 0) {
         erosion = true;
         break;
       }
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
-      if (!dm.GetPixel(x, y, pixel)) continue;
-      int16_t altitude;
-      std::memcpy(&altitude, pixel, sizeof altitude);
-      const float value = altitude;
+      if (!dm.GetPixel(x, y, &pixel)) continue;
+      const float value = pixel.Alt;
       hf.SetPixel(x, y, &value);
     }
   return true;
 }
 
 bool OnHFGenerated(CqMap& hf) {
-  hf.SetFlag(kFlagIsReady, true);
-  hf.SetFlag(kFlagIsInvalid, false);
-  if (!hf.GetMosaicFlag()) hf.SetFlag(kFlagIsModified, true);
+  hf.SetFlag(QEV_MAPFLAG_ISREADY, true);
+  hf.SetFlag(QEV_MAPFLAG_ISINVALID, false);
+  if (!hf.GetMosaicFlag()) hf.SetFlag(QEV_MAPFLAG_ISMODIFIED, true);
   for (const char* name : {"WM", "WS", "AM", "TN", "LM", "SH", "TX"})
-    if (qProj_GetMap(name)) qProj_SetMapFlag(name, kFlagIsInvalid, true);
+    if (qProj_GetMap(name)) qProj_SetMapFlag(name, QEV_MAPFLAG_ISINVALID, true);
   qProj_SetOpFlag("GenHF", true);
   qProj_DelOpsFollowing("GenHF");
   return true;
@@ -439,11 +428,11 @@ bool RunRecipe(const SRecipe& recipe, QevHVar hRval, QevHVar hArgs) {
     // the project to offer saving.
     if (!qProj_AutoSaveMap("HF")) {
       Report("Pomerane::" + name + " error:\r\nCannot save heightfield");
-      hf.SetFlag(kFlagIsModified, true);
+      hf.SetFlag(QEV_MAPFLAG_ISMODIFIED, true);
     }
     if (!qProj_SaveProjectFile()) {
       Report("Pomerane::" + name + " error:\r\nCannot save project file");
-      hf.SetFlag(kFlagIsModified, true);
+      hf.SetFlag(QEV_MAPFLAG_ISMODIFIED, true);
     }
   }
   if (!SetResult(hRval, true)) return Report(name + " error:\r\n - cannot set rval (2)");

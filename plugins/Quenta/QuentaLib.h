@@ -7,38 +7,24 @@
 
 #include "plugins/Quenta/QuentaScript.h"
 #include "plugins/Quenta/QuentaTypes.h"
-#include "plugins/api/PluginGuard.h"
+#include "plugins/api/PluginCall.h"
 
 namespace vorn::quenta {
 
-class CLibCall {
+class CLibCall : public CPluginCall {
  public:
-  CLibCall(const char* name, QevHVar hRval, QevHVar hArgs) : m_name(name), m_rval(hRval), m_args(hArgs) {}
+  CLibCall(const char* name, QevHVar hRval, QevHVar hArgs) : CPluginCall("Quenta", name, hRval, hArgs) {}
 
-  const char* Name() const { return m_name; }
-  QevHVar Rval() const { return m_rval; }
-  QevHVar Item(int index) const { return m_args ? g_ExtAPI.list_GetItemI(m_args, index) : nullptr; }
-  bool Get(int index, int32_t type, void* out) const {
-    QevHVar item = Item(index);
-    return item && g_ExtAPI.var_GetValueEx(item, type, out);
-  }
   bool GetText(int index, std::string& out) const;
-  bool SetRval(int32_t type, const void* value) const { return m_rval && g_ExtAPI.var_SetValueEx(m_rval, type, value); }
-  bool SetRvalText(const std::string& text) const { return m_rval && g_ExtAPI.str_SetText(m_rval, text.c_str()); }
-  bool Fail(const std::string& reason) const { return quenta::Fail(m_name, reason); }
+  bool SetRvalText(const std::string& text) const { return Rval() && g_ExtAPI.str_SetText(Rval(), text.c_str()); }
   // The script state of an intrinsic (item 0), or null after a report.
   CqScript* Script() const;
-
- private:
-  const char* m_name;
-  QevHVar m_rval;
-  QevHVar m_args;
 };
 
 // Runs a library export, turning an exception into a failure.
 template <class Fn>
 bool Guarded(const char* name, Fn&& body) {
-  return GuardedCall(body, [name] { return quenta::Fail(name, "exception thrown"); });
+  return GuardedFunc("Quenta", name, "exception thrown", body);
 }
 
 // The run entry shared by the exports and the RunScriptFile intrinsic.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "StrataPlugin.h"
-#include "maps/MapTypes.h"
+#include "plugins/api/QevApi.h"
 
 namespace strata {
 
@@ -140,7 +140,7 @@ bool LoadMap(const char* entry, QevHVar hMap, const char* fileName, int32_t mapT
       return ReportFile(entry, "cannot reach the pixels of the map for file", fileName);
     std::memcpy(dest, pixels.data(), pixels.size());
     progress.Step(2);
-    if (desc.hasRange && mapType == vorn::MAPTYPE_HF) g_ExtAPI.map_SetMinMaxAlt(hMap, &desc.minAlt, &desc.maxAlt);
+    if (desc.hasRange && mapType == QEV_MAPTYPE_HF) g_ExtAPI.map_SetMinMaxAlt(hMap, &desc.minAlt, &desc.maxAlt);
     progress.Step(CProgress::kSteps);
     return true;
   } catch (...) {
@@ -241,7 +241,7 @@ extern "C" QEV_EXPORT bool ExtSaveTileFile(QevHVar hMap, QevHTile hTile, const c
     if (desc.width <= 0 || desc.pixelSize == 0 || vorn::g_ExtAPI.map_GetPixelSize(hMap) != desc.pixelSize)
       return ReportFile(entry, "Strata cannot store this mosaic's tiles in", fileName);
     // Scaled formats store a tile over the mosaic's global range.
-    if (desc.mapType == vorn::MAPTYPE_HF || desc.mapType == vorn::MAPTYPE_WM)
+    if (desc.mapType == QEV_MAPTYPE_HF || desc.mapType == QEV_MAPTYPE_WM)
       desc.hasRange = vorn::g_ExtAPI.tile_GetMinMaxAlt(hTile, &desc.minAlt, &desc.maxAlt);
     const CTileLock tile(hTile);
     const uint8_t* pixels = tile.Pixels();

@@ -22,17 +22,6 @@ enum : uint32_t {
   QIF_ALL = 0xFF,
 };
 
-// Map type codes the operations know.
-enum : int32_t {
-  kMapNone = 0,
-  kMapByte = 1,
-  kMapRGB = 3,
-  kMapRGBA = 4,
-  kMapHF = 20,
-  kMapTN = 30,
-  kMapDword = 41,
-};
-
 // Type ids of the arguments and results.
 enum : int32_t {
   kVoid = 1,

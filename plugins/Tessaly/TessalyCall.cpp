@@ -5,20 +5,15 @@ namespace vorn::tessaly {
 // ---- The call shape ----------------------------------------------------------------
 
 bool CTessalyCall::Start() {
-  if (!m_hArgs || !m_args.Attach(m_hArgs)) return Fail("cannot access arg list");
-  if (!m_hRval || !m_rval.Attach(m_hRval)) return Fail("cannot access return value");
+  if (!Args() || !m_args.Attach(Args())) return Fail("cannot access arg list");
+  if (!Rval() || !m_rval.Attach(Rval())) return Fail("cannot access return value");
   const uint8_t no = 0;
   if (!m_rval.SetValueEx(kBool, &no)) return Fail("cannot set return value");
   return true;
 }
 
-bool CTessalyCall::Fail(const std::string& reason) const {
-  g_ExtAPI.ReportError(Format("Tessaly::%s error:\r\n - %s", m_op, reason.c_str()).c_str());
-  return false;
-}
-
 void CTessalyCall::LogAbort() const {
-  g_ExtAPI.WriteToLog(Format("Tessaly::%s notification:\r\n - calculation aborted by user", m_op).c_str());
+  g_ExtAPI.WriteToLog(Format("Tessaly::%s notification:\r\n - calculation aborted by user", Op()).c_str());
 }
 
 bool CTessalyCall::Arg(int32_t index, int32_t typeID, void* dest, const char* reason) const {
@@ -47,7 +42,7 @@ bool CTessalyCall::Finish(bool result) {
 
 // ---- Maps --------------------------------------------------------------------------
 
-bool IsMapInit(const CqMap& map) { return map.GetMapType() != kMapNone && map.GetPixelCount() > 0; }
+bool IsMapInit(const CqMap& map) { return map.GetMapType() != QEV_MAPTYPE_NONE && map.GetPixelCount() > 0; }
 
 const void* MapIdentity(const CqMap& map) {
   const void* data = map.GetHandle() ? g_ExtAPI.var_GetDataPtr(map.GetHandle()) : nullptr;
@@ -99,10 +94,10 @@ bool FitOutput(const CTessalyCall& call, CqMap& out, const SOutputShape& shape, 
 }
 
 void MarkOutputDone(CqMap& out) {
-  out.SetFlag(1, true);  // IsReady
+  out.SetFlag(QEV_MAPFLAG_ISREADY, true);
   if (!out.GetMosaicFlag()) {
-    out.SetFlag(5, true);   // IsModified
-    out.SetFlag(2, false);  // IsSaved
+    out.SetFlag(QEV_MAPFLAG_ISMODIFIED, true);
+    out.SetFlag(QEV_MAPFLAG_ISSAVED, false);
   }
 }
 
@@ -111,7 +106,7 @@ void MarkOutputDone(CqMap& out) {
 CPixelPort::CPixelPort(CqMap& map, bool write)
     : m_map(map), m_w(map.GetWidth()), m_h(map.GetHeight()), m_ps(g_ExtAPI.map_GetPixelSize(map.GetHandle())) {
   const int32_t type = map.GetMapType();
-  const bool noRange = type == kMapByte || type == kMapRGB || type == kMapRGBA;
+  const bool noRange = type == QEV_MAPTYPE_BYTE || type == QEV_MAPTYPE_RGB || type == QEV_MAPTYPE_RGBA;
   if (m_ps <= 0) return;
   if (map.GetMosaicFlag()) {
     m_ts = std::max(0, map.GetMosaicTileSize());

@@ -12,7 +12,7 @@
 
 #include "plugins/Tessaly/Tessaly.h"
 #include "plugins/api/CqVar.h"
-#include "plugins/api/PluginGuard.h"
+#include "plugins/api/PluginCall.h"
 #include "plugins/api/PluginText.h"
 
 namespace vorn::tessaly {
@@ -21,21 +21,16 @@ namespace vorn::tessaly {
 // reported failure.
 template <class Fn>
 bool Guarded(const char* op, Fn&& body) {
-  return GuardedCall(body, [op] {
-    g_ExtAPI.ReportError(Format("Tessaly::%s error:\r\n - the operation has thrown an exception", op).c_str());
-    return false;
-  });
+  return GuardedFunc(kPluginName, op, "the operation has thrown an exception", body);
 }
 
-class CTessalyCall {
+class CTessalyCall : public CPluginCall {
  public:
-  CTessalyCall(const char* op, QevHVar hRval, QevHVar hArgs) : m_op(op), m_hRval(hRval), m_hArgs(hArgs) {}
+  CTessalyCall(const char* op, QevHVar hRval, QevHVar hArgs) : CPluginCall(kPluginName, op, hRval, hArgs) {}
 
-  const char* Op() const { return m_op; }
+  const char* Op() const { return Name(); }
   // Attaches the argument list and the result and stores false in it.
   bool Start();
-  // Reports "Tessaly::<op> error:\r\n - <reason>"; false.
-  bool Fail(const std::string& reason) const;
   // Logs "Tessaly::<op> notification:\r\n - calculation aborted by user".
   void LogAbort() const;
   // Argument index of that type, or the failure reason.
@@ -50,8 +45,6 @@ class CTessalyCall {
   bool Finish(bool result);
 
  private:
-  const char* m_op;
-  QevHVar m_hRval, m_hArgs;
   CqList m_args;
   CqVar m_rval;
 };

@@ -64,7 +64,7 @@ bool ExtScalarProd3(QevHVar hRval, QevHVar hArgs) {
     CqMap colour{nullptr}, out{nullptr};
     if (!call.Start() || !call.Map(0, colour, "cannot access hMap arg", "cannot attach hMap arg")) return false;
     const int32_t type = colour.GetMapType();
-    if (!IsMapInit(colour) || (type != kMapRGB && type != kMapRGBA && type != kMapTN))
+    if (!IsMapInit(colour) || (type != QEV_MAPTYPE_RGB && type != QEV_MAPTYPE_RGBA && type != QEV_MAPTYPE_TN))
       return call.Fail("map is not initialised or is wrong type");
     const int32_t W = colour.GetWidth(), H = colour.GetHeight(), block = BlockSize(colour);
     if (!call.Map(1, out, "cannot access hOutputMap arg", "cannot attach hOutputMap arg")) return false;
@@ -78,9 +78,9 @@ bool ExtScalarProd3(QevHVar hRval, QevHVar hArgs) {
     if (IsBusy(colour)) return call.Fail("map is busy");
     if (IsBusy(out)) return call.Fail("output map is busy");
     const bool mosaic = colour.GetMosaicFlag();
-    const SOutputShape shape{W, H, kMapHF, colour.GetHorizScale(), colour.GetWrapFlag(), block};
+    const SOutputShape shape{W, H, QEV_MAPTYPE_HF, colour.GetHorizScale(), colour.GetWrapFlag(), block};
     if (!FitOutput(call, out, shape, mosaic ? EOutputKind::Mosaic : EOutputKind::Flat,
-                   mosaic ? g_ExtAPI.format_GetDefaultFormat("HF", kMapHF) : nullptr))
+                   mosaic ? g_ExtAPI.format_GetDefaultFormat("HF", QEV_MAPTYPE_HF) : nullptr))
       return false;
     CBusyMarks busy;
     if (!busy.Mark(colour)) return call.Fail("map is busy");
@@ -92,7 +92,7 @@ bool ExtScalarProd3(QevHVar hRval, QevHVar hArgs) {
       CTessalyProgress progress(flags, int64_t(W) * H, "Calculating scalar product");
       walk = WalkBlocks(W, H, block, progress, true, [&](int32_t x, int32_t y) {
         float s = 0.0f;
-        if (type == kMapTN) {
+        if (type == QEV_MAPTYPE_TN) {
           int8_t v[3] = {};
           if (!in.Get(x, y, v)) return call.Fail(Format("cannot get TN pixel %d,%d (size = %dx%d)", x, y, W, H));
           s += v[0] * coeff[0] / 127;
@@ -101,8 +101,8 @@ bool ExtScalarProd3(QevHVar hRval, QevHVar hArgs) {
         } else {
           uint8_t v[4] = {};
           if (!in.Get(x, y, v))
-            return call.Fail(Format(type == kMapRGB ? "cannot get RGB pixel %d,%d (size = %dx%d)"
-                                                    : "cannot get RGBA pixel %d,%d (size = %dx%d)",
+            return call.Fail(Format(type == QEV_MAPTYPE_RGB ? "cannot get RGB pixel %d,%d (size = %dx%d)"
+                                                            : "cannot get RGBA pixel %d,%d (size = %dx%d)",
                                     x, y, W, H));
           s += v[0] * coeff[0];
           s += v[1] * coeff[1];
@@ -130,7 +130,7 @@ bool ExtSplitColours(QevHVar hRval, QevHVar hArgs) {
       return false;
     if (!colour.GetHandle()) return call.Fail("cannot attach hMap arg");
     const int32_t type = colour.GetMapType();
-    if (!IsMapInit(colour) || (type != kMapRGB && type != kMapRGBA))
+    if (!IsMapInit(colour) || (type != QEV_MAPTYPE_RGB && type != QEV_MAPTYPE_RGBA))
       return call.Fail("map is not initialised as colour map");
     const int32_t W = colour.GetWidth(), H = colour.GetHeight(), block = BlockSize(colour);
     bool any = false;
@@ -146,8 +146,8 @@ bool ExtSplitColours(QevHVar hRval, QevHVar hArgs) {
     for (const CqMap& part : parts)
       if (part.GetHandle() && IsBusy(part)) return call.Fail("output map is busy");
     const bool mosaic = colour.GetMosaicFlag();
-    const SOutputShape shape{W, H, kMapByte, colour.GetHorizScale(), colour.GetWrapFlag(), block};
-    QevHVar format = mosaic ? g_ExtAPI.format_GetFormatByExt(nullptr, kMapByte, "png") : nullptr;
+    const SOutputShape shape{W, H, QEV_MAPTYPE_BYTE, colour.GetHorizScale(), colour.GetWrapFlag(), block};
+    QevHVar format = mosaic ? g_ExtAPI.format_GetFormatByExt(nullptr, QEV_MAPTYPE_BYTE, "png") : nullptr;
     for (CqMap& part : parts)
       if (part.GetHandle() && !FitOutput(call, part, shape, mosaic ? EOutputKind::Mosaic : EOutputKind::Flat, format))
         return false;
@@ -167,8 +167,8 @@ bool ExtSplitColours(QevHVar hRval, QevHVar hArgs) {
         if (parts[size_t(k)].GetHandle()) outs[size_t(k)] = std::make_unique<CPixelPort>(parts[size_t(k)], true);
       walk = WalkBlocks(W, H, block, *progress, true, [&](int32_t x, int32_t y) {
         if (!in.Get(x, y, px))
-          return call.Fail(Format(type == kMapRGB ? "cannot get RGB pixel %d,%d (size = %dx%d)"
-                                                  : "cannot get RGBA pixel %d,%d (size = %dx%d)",
+          return call.Fail(Format(type == QEV_MAPTYPE_RGB ? "cannot get RGB pixel %d,%d (size = %dx%d)"
+                                                          : "cannot get RGBA pixel %d,%d (size = %dx%d)",
                                   x, y, W, H));
         const int32_t ox = flip.X(x), oy = flip.Y(y);
         for (int k = 0; k < kChannels; ++k)
@@ -198,7 +198,7 @@ bool ExtMergeColours(QevHVar hRval, QevHVar hArgs) {
         !ReadComponents(call, handles) || !call.Flags(5, flags) ||
         !call.Arg(6, kMapID, &outType, "cannot get OutputMapType arg"))
       return false;
-    if (outType != kMapRGB && outType != kMapRGBA) return call.Fail("unsupported OutputMapType value");
+    if (outType != QEV_MAPTYPE_RGB && outType != QEV_MAPTYPE_RGBA) return call.Fail("unsupported OutputMapType value");
     SOutputShape shape{0, 0, outType};
     const CqMap* first = nullptr;
     for (int k = 0; k < kChannels; ++k) {
@@ -209,7 +209,7 @@ bool ExtMergeColours(QevHVar hRval, QevHVar hArgs) {
         part.Detach();  // dropped: as if not given
         continue;
       }
-      if (part.GetMapType() != kMapByte) return call.Fail("unsupported input map type");
+      if (part.GetMapType() != QEV_MAPTYPE_BYTE) return call.Fail("unsupported input map type");
       if (!first) {
         first = &part;
         shape.width = part.GetWidth();
@@ -252,8 +252,8 @@ bool ExtMergeColours(QevHVar hRval, QevHVar hArgs) {
             return call.Fail(Format("cannot get pixel %d, %d (size = %dx%d)", x, y, W, H));
         const int32_t ox = flip.X(x), oy = flip.Y(y);
         return target.Set(ox, oy, px) ||
-               call.Fail(Format(outType == kMapRGB ? "cannot set RGB pixel %d,%d (size = %dx%d)"
-                                                   : "cannot set RGBA pixel %d,%d (size = %dx%d)",
+               call.Fail(Format(outType == QEV_MAPTYPE_RGB ? "cannot set RGB pixel %d,%d (size = %dx%d)"
+                                                           : "cannot set RGBA pixel %d,%d (size = %dx%d)",
                                 ox, oy, W, H));
       });
     }

@@ -45,7 +45,7 @@ bool PixelFailed(CTessalyCall& call, int32_t x, int32_t y, int32_t sx, int32_t s
 
 bool OverlayPixel(CqMap& target, int32_t x, int32_t y, int32_t targetType, CqMap& overlay, double sx, double sy,
                   int32_t overlayType, uint32_t flags) {
-  if (targetType != kMapRGB) {
+  if (targetType != QEV_MAPTYPE_RGB) {
     g_ExtAPI.ReportError("Tessaly::OverlayPixel error:\r\n - unsupported map type");
     return false;
   }
@@ -59,20 +59,20 @@ bool OverlayPixel24bit(CqMap& target, int32_t x, int32_t y, CqMap& overlay, doub
   const bool modulate = flags & QIF_MODULATE;
   if (modulate && !target.GetPixel(x, y, base)) return PixelFail("cannot get map pixel for modulation");
   switch (overlayType) {
-    case kMapByte: {
+    case QEV_MAPTYPE_BYTE: {
       uint8_t g = 0;
       if (!ReadSample(overlay, sx, sy, flags, &g, "BYTE")) return false;
       for (int c = 0; c < 3; ++c) out[c] = modulate ? uint8_t(base[c] * g / 255) : g;
       break;
     }
-    case kMapRGB: {
+    case QEV_MAPTYPE_RGB: {
       uint8_t rgb[3] = {};
       if (!ReadSample(overlay, sx, sy, flags, rgb, "RGB")) return false;
       for (int c = 0; c < 3; ++c) out[c] = modulate ? uint8_t(base[c] * rgb[c] / 255) : rgb[c];
       break;
     }
-    case kMapRGBA:
-    case kMapDword: {
+    case QEV_MAPTYPE_RGBA:
+    case QEV_MAPTYPE_DWORD: {
       if (modulate) return PixelFail("QIF_MODULATE flag is not yet supported for RGBA maps");
       uint8_t rgba[4] = {};
       if (!ReadSample(overlay, sx, sy, flags, rgba, "DWORD")) return false;
@@ -160,11 +160,11 @@ bool ExtMakeTransparency(QevHVar hRval, QevHVar hArgs) {
     uint32_t flags = 0;
     if (!call.Start() || !call.Map(0, map, "cannot access hMap arg", "cannot attach hMap arg")) return false;
     if (!IsMapInit(map)) return call.Fail("map is not initialised");
-    if (map.GetMapType() != kMapRGB) return call.Fail("map is incorrect type");
+    if (map.GetMapType() != QEV_MAPTYPE_RGB) return call.Fail("map is incorrect type");
     if (!call.Arg(1, kColour, key, "cannot get TransparentColour arg") || !call.Flags(2, flags)) return false;
     const int32_t W = map.GetWidth(), H = map.GetHeight();
     CqMap copy;
-    if (!copy.Init(W, H, kMapRGBA, map.GetHorizScale(), map.GetWrapFlag()))
+    if (!copy.Init(W, H, QEV_MAPTYPE_RGBA, map.GetHorizScale(), map.GetWrapFlag()))
       return call.Fail("cannot initialise temporary map");
     uint8_t px[4] = {};
     for (int32_t y = 0; y < H; ++y)
@@ -183,20 +183,20 @@ bool ExtMakeTransparency(QevHVar hRval, QevHVar hArgs) {
           if (!copy.GetPixel(x, y, px) || !map.SetPixel(x, y, px)) return false;
       return true;
     };
-    if (!copyBack(kMapRGBA)) {
+    if (!copyBack(QEV_MAPTYPE_RGBA)) {
       // The host has no swap: the pixels go back as they were.
-      const bool restored = copyBack(kMapRGB);
+      const bool restored = copyBack(QEV_MAPTYPE_RGB);
       call.Fail(restored ? "cannot initialise map as RGBA; the RGB map is restored"
                          : "cannot initialise map as RGBA; the RGB map cannot be restored");
       if (restored) {
-        map.SetFlag(1, true);
-        map.SetFlag(5, true);
+        map.SetFlag(QEV_MAPFLAG_ISREADY, true);
+        map.SetFlag(QEV_MAPFLAG_ISMODIFIED, true);
       }
       return false;
     }
     if (!call.Finish(true)) return false;
-    map.SetFlag(1, true);  // IsReady
-    map.SetFlag(5, true);  // IsModified
+    map.SetFlag(QEV_MAPFLAG_ISREADY, true);
+    map.SetFlag(QEV_MAPFLAG_ISMODIFIED, true);
     return true;
   });
 }

@@ -59,6 +59,96 @@ enum {
   QEV_TYPE_PROGBOX = 600
 };
 
+/* Map type codes: the pixel kind of a map (map_GetMapType, map_Init ...).
+ * The host's own table (maps/MapTypes.h) is these values. */
+enum {
+  QEV_MAPTYPE_NONE = 0,
+  QEV_MAPTYPE_BYTE = 1,   /* uint8_t */
+  QEV_MAPTYPE_WORD = 2,   /* uint16_t */
+  QEV_MAPTYPE_RGB = 3,    /* QevRGBPixel */
+  QEV_MAPTYPE_RGBA = 4,   /* QevRGBAPixel */
+  QEV_MAPTYPE_USER = 5,   /* no fixed pixel size */
+  QEV_MAPTYPE_DM = 10,    /* QevDMPixel: design map */
+  QEV_MAPTYPE_HF = 20,    /* float: heightfield, metres */
+  QEV_MAPTYPE_TN = 30,    /* QevTNPixel: terrain normals */
+  QEV_MAPTYPE_AM = 40,    /* QevAMPixel: attributes map */
+  QEV_MAPTYPE_DWORD = 41, /* uint32_t */
+  QEV_MAPTYPE_WM = 50,    /* QevWMPixel: water map */
+  QEV_MAPTYPE_AUXWM = 52  /* QevAuxWMPixel: test water map */
+};
+
+/* Map flag ids (map_GetFlag, map_SetFlag). */
+enum {
+  QEV_MAPFLAG_ISREADY = 1,
+  QEV_MAPFLAG_ISSAVED = 2,
+  QEV_MAPFLAG_ISMOSAIC = 3,
+  QEV_MAPFLAG_ISINVALID = 4,
+  QEV_MAPFLAG_ISMODIFIED = 5,
+  QEV_MAPFLAG_SEAMFIXFLAG = 6
+};
+
+/* Packed pixel records: the byte layout of map buffers, tiles and map
+ * files. Never reordered or widened. */
+#pragma pack(push, 1)
+typedef struct QevRGBPixel {
+  uint8_t r, g, b;
+} QevRGBPixel;
+typedef struct QevRGBAPixel {
+  uint8_t r, g, b, a;
+} QevRGBAPixel;
+/* A terrain normal, each component in -127..127 (z up). */
+typedef struct QevTNPixel {
+  int8_t x, y, z;
+} QevTNPixel;
+/* A design-map pixel: altitude in metres, then layer bytes 1..8. */
+typedef struct QevDMPixel {
+  int16_t Alt;
+  uint8_t Peak;
+  uint8_t Frac;
+  uint8_t Cliffs;
+  uint8_t Erosion;
+  uint8_t Lakes;
+  uint8_t Climate;
+  uint8_t SpecialType;
+  uint8_t SpecialParam;
+} QevDMPixel;
+/* A water-map pixel. */
+typedef struct QevWMPixel {
+  uint16_t WaterID;
+  uint8_t Type;
+  uint8_t Spare;
+  float Level;
+} QevWMPixel;
+/* A test water-map pixel: the level where QevWMPixel keeps it. */
+typedef struct QevAuxWMPixel {
+  uint8_t TestType;
+  uint8_t FloodState;
+  uint8_t Spare[2];
+  float Level;
+} QevAuxWMPixel;
+#pragma pack(pop)
+typedef uint16_t QevAMPixel;
+
+#ifdef __cplusplus
+#define QEV_STATIC_ASSERT(e) static_assert(e, #e)
+#else
+#define QEV_STATIC_ASSERT(e) _Static_assert(e, #e)
+#endif
+QEV_STATIC_ASSERT(sizeof(QevRGBPixel) == 3);
+QEV_STATIC_ASSERT(sizeof(QevRGBAPixel) == 4);
+QEV_STATIC_ASSERT(sizeof(QevTNPixel) == 3);
+QEV_STATIC_ASSERT(sizeof(QevDMPixel) == 10);
+QEV_STATIC_ASSERT(offsetof(QevDMPixel, Peak) == 2);
+QEV_STATIC_ASSERT(offsetof(QevDMPixel, Erosion) == 5);
+QEV_STATIC_ASSERT(offsetof(QevDMPixel, SpecialParam) == 9);
+QEV_STATIC_ASSERT(sizeof(QevWMPixel) == 8);
+QEV_STATIC_ASSERT(offsetof(QevWMPixel, Type) == 2);
+QEV_STATIC_ASSERT(offsetof(QevWMPixel, Level) == 4);
+QEV_STATIC_ASSERT(sizeof(QevAuxWMPixel) == 8);
+QEV_STATIC_ASSERT(offsetof(QevAuxWMPixel, Level) == 4);
+QEV_STATIC_ASSERT(sizeof(QevAMPixel) == 2);
+QEV_STATIC_ASSERT(sizeof(float) == 4);
+
 /* Marks a plug-in export (with extern "C"): plug-ins build with hidden
  * visibility, and their version script keeps only the Ext* entries and the
  * registered exports. */

@@ -1,10 +1,13 @@
 # The layering check, run by ctest as a CMake script:
-#   cmake -DROOT=<tree> -DTABLE=<layer=dir,dir|...> [-DALLOW=<file>] -P CheckLayering.cmake
+#   cmake -DROOT=<tree> -DTABLE=<layer=dir,dir|...> [-DPLUGINS=<dir>] [-DALLOW=<file>] -P CheckLayering.cmake
 # TABLE lists the layers from the floor up with their folders (the top
 # CMakeLists' table). A file belongs to the layer of the longest folder that
-# holds it; it may include what belongs to its own layer or one below. An
-# include of a higher layer fails the check unless ALLOW lists it as
-# "<file>: <included path>" (one a line, '#' starts a comment).
+# holds it; it may include what belongs to its own layer or one below.
+# PLUGINS is the folder with one folder per plug-in (beside the client
+# library, which the table lists as a layer): a plug-in's file may include
+# that library, its own folder and outside libraries, nothing else of the
+# tree. An include against either rule fails the check unless ALLOW lists it
+# as "<file>: <included path>" (one a line, '#' starts a comment).
 if(NOT ROOT OR NOT TABLE)
   message(FATAL_ERROR "CheckLayering: ROOT and TABLE are required")
 endif()
@@ -86,7 +89,49 @@ foreach(file ${_files})
   endforeach()
 endforeach()
 
-if(_violations GREATER 0)
-  message(FATAL_ERROR "layering: ${_violations} include(s) of a higher layer in ${_checked} files")
+# The plug-ins: the folders below PLUGINS that the table does not list.
+set(_plugin_violations 0)
+if(PLUGINS)
+  file(GLOB _plugins LIST_DIRECTORIES true RELATIVE "${ROOT}/${PLUGINS}" "${ROOT}/${PLUGINS}/*")
+  foreach(name ${_plugins})
+    set(pdir "${PLUGINS}/${name}")
+    list(FIND _dirs "${pdir}" listed)
+    if(NOT IS_DIRECTORY "${ROOT}/${pdir}" OR NOT listed EQUAL -1)
+      continue()
+    endif()
+    file(GLOB_RECURSE found RELATIVE "${ROOT}" "${ROOT}/${pdir}/*.h" "${ROOT}/${pdir}/*.cpp")
+    list(SORT found)
+    foreach(file ${found})
+      math(EXPR _checked "${_checked} + 1")
+      file(STRINGS "${ROOT}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+      foreach(line ${includes})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
+        string(FIND "${inc}" "${pdir}/" own)
+        if(own EQUAL 0)
+          continue()
+        endif()
+        layer_dir("${inc}" idir)
+        string(FIND "${inc}" "${PLUGINS}/" inPlugins)
+        # The client library is the floor layer: the one part of the tree a
+        # plug-in sees.
+        if(idir AND _rank_of_${idir} EQUAL 0)
+          continue()
+        endif()
+        if(idir OR inPlugins EQUAL 0)
+          list(FIND _allowed "${file}: ${inc}" allowedAt)
+          if(allowedAt EQUAL -1)
+            message("${file} (plug-in ${name}) includes \"${inc}\": a plug-in includes the client library, "
+                    "its own folder and outside libraries only")
+            math(EXPR _plugin_violations "${_plugin_violations} + 1")
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
 endif()
-message("layering: ${_checked} files, every include looks down")
+
+if(_violations GREATER 0 OR _plugin_violations GREATER 0)
+  message(FATAL_ERROR "layering: ${_violations} include(s) of a higher layer, ${_plugin_violations} plug-in "
+                      "include(s) of the tree outside the client library, in ${_checked} files")
+endif()
+message("layering: ${_checked} files, every include looks down and every plug-in sees only the client library")

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <gdal.h>
 
 #include "RasterFile.h"
+#include "plugins/api/QevApi.h"
 
 namespace strata {
 
@@ -52,9 +54,14 @@ struct SDatasetCloser {
 };
 using CDataset = std::unique_ptr<void, SDatasetCloser>;
 
+// How a format stores its pixels, for the most a file of a given size can
+// hold.
+enum class EStore { Raw, Rle, Tiff, Deflate, Bmp, Jpeg };
+
 // One GDAL-backed format.
 struct SGdalFormat {
   const char* driver;
+  EStore store;
   // Map types a file of this format can be saved from, 0-terminated.
   int saveTypes[8];
   const char* const* createOptions;
@@ -74,12 +81,12 @@ struct SChannels {
 };
 bool ChannelsOf(int mapType, SChannels& c) {
   switch (mapType) {
-    case 1: c = {1, GDT_Byte}; return true;
-    case 2: c = {1, GDT_UInt16}; return true;
-    case 3: c = {3, GDT_Byte}; return true;
-    case 4: c = {4, GDT_Byte}; return true;
-    case 20: c = {1, GDT_Float32}; return true;
-    case 30: c = {3, GDT_Byte}; return true;  // normals stored as bytes + 128
+    case QEV_MAPTYPE_BYTE: c = {1, GDT_Byte}; return true;
+    case QEV_MAPTYPE_WORD: c = {1, GDT_UInt16}; return true;
+    case QEV_MAPTYPE_RGB: c = {3, GDT_Byte}; return true;
+    case QEV_MAPTYPE_RGBA: c = {4, GDT_Byte}; return true;
+    case QEV_MAPTYPE_HF: c = {1, GDT_Float32}; return true;
+    case QEV_MAPTYPE_TN: c = {3, GDT_Byte}; return true;  // normals stored as bytes + 128
     default: return false;
   }
 }
@@ -87,6 +94,109 @@ bool ChannelsOf(int mapType, SChannels& c) {
 std::string TypeText(int mapType) { return "map type " + std::to_string(mapType); }
 
 // ---- Reading -----------------------------------------------------------
+
+// GDAL's row 0 is the northern one, the map's the southern one: rows are
+// swapped in place after a read.
+void FlipRows(uint8_t* px, int h, size_t rowBytes) {
+  std::vector<uint8_t> tmp(rowBytes);
+  for (int a = 0, b = h - 1; a < b; ++a, --b) {
+    uint8_t* ra = px + size_t(a) * rowBytes;
+    uint8_t* rb = px + size_t(b) * rowBytes;
+    std::memcpy(tmp.data(), ra, rowBytes);
+    std::memcpy(ra, rb, rowBytes);
+    std::memcpy(rb, tmp.data(), rowBytes);
+  }
+}
+
+// Largest output per input byte of the compressions a GeoTIFF may use (JPEG:
+// one bit per 8 x 8 block, chroma subsampled); one unknown to this table
+// gets a generous bound of its own.
+uint64_t TiffRatio(const char* compression) {
+  if (!compression || !*compression) return 1;
+  const struct {
+    const char* name;
+    uint64_t ratio;
+  } rows[] = {
+      {"PACKBITS", 64}, {"DEFLATE", kMaxInflateRatio}, {"ZIP", kMaxInflateRatio}, {"LZW", 4096}, {"JPEG", 2048}};
+  for (const auto& r : rows)
+    if (EQUAL(compression, r.name)) return r.ratio;
+  return 65536;
+}
+
+// The pixel data offset, bits per pixel and compression of a BMP file's
+// header (the Windows header; the OS/2 one has no compression field).
+bool BmpHeader(const char* path, uint64_t& dataAt, int& bits, bool& compressed) {
+  uint8_t h[34] = {};
+  VSILFILE* fp = VSIFOpenL(path, "rb");
+  if (!fp) return false;
+  const size_t got = VSIFReadL(h, 1, sizeof h, fp);
+  VSIFCloseL(fp);
+  if (got < 26) return false;
+  dataAt = GetLE<uint32_t>(h + 10);
+  const uint32_t infoSize = GetLE<uint32_t>(h + 14);
+  if (infoSize == 12) {
+    bits = GetLE<uint16_t>(h + 24);
+    compressed = false;
+    return true;
+  }
+  if (got < 34) return false;
+  bits = GetLE<uint16_t>(h + 28);
+  const uint32_t compression = GetLE<uint32_t>(h + 30);
+  compressed = compression == 1 || compression == 2;  // RLE8, RLE4
+  return true;
+}
+
+// Refuses a header that claims more pixels than the file can hold, before
+// anything is allocated: uncompressed data must lie in the file, compressed
+// data within the file's size times its codec's largest ratio.
+bool CheckFileHolds(const SGdalFormat& f, GDALDatasetH ds, const char* path, int64_t w, int64_t h, int bands,
+                    std::string& err) {
+  VSIStatBufL st;
+  if (VSIStatL(path, &st) != 0) return Fail(err, "cannot open file", path);
+  const uint64_t fileSize = uint64_t(st.st_size);
+  GDALRasterBandH b1 = GDALGetRasterBand(ds, 1);
+  const char* nbits = GDALGetMetadataItem(b1, "NBITS", "IMAGE_STRUCTURE");
+  const uint64_t sampleBits = nbits && std::atoi(nbits) > 0
+                                  ? uint64_t(std::atoi(nbits))
+                                  : uint64_t(GDALGetDataTypeSizeBits(GDALGetRasterDataType(b1)));
+  uint64_t rowBits = uint64_t(w) * uint64_t(std::max(bands, 1)) * std::max<uint64_t>(sampleBits, 1);
+  uint64_t headerBytes = 0, ratio = 1;
+  bool lying = false;
+  switch (f.store) {
+    case EStore::Raw: headerBytes = std::strcmp(f.driver, "BT") == 0 ? 256 : 0; break;
+    case EStore::Rle:  // at most 128 pixels in a packet of a count and one pixel
+      ratio = 128;
+      break;
+    case EStore::Tiff: ratio = TiffRatio(GDALGetMetadataItem(ds, "COMPRESSION", "IMAGE_STRUCTURE")); break;
+    case EStore::Deflate: ratio = kMaxInflateRatio; break;
+    case EStore::Bmp: {
+      int bits = 0;
+      bool compressed = false;
+      if (!BmpHeader(path, headerBytes, bits, compressed)) return Fail(err, "cannot read the header of file", path);
+      // Rows are padded to four bytes; an RLE run packs at most 255 pixels
+      // into two bytes.
+      rowBits = (uint64_t(w) * uint64_t(std::max(bits, 1)) + 31) / 32 * 32;
+      if (compressed) {
+        headerBytes = 0;
+        ratio = 128;
+      }
+      break;
+    }
+    case EStore::Jpeg:
+      // Huffman codes at least one bit per 8 x 8 block of each component:
+      // at most 512 pixels per byte.
+      lying = double(w) * double(h) > double(fileSize) * 512.0;
+      break;
+  }
+  if (f.store != EStore::Jpeg) {
+    // In double: a file of many bands could take the bit count past 64 bits.
+    const double dataBytes = double(rowBits) * double(h) / 8.0;
+    const uint64_t room = fileSize > headerBytes ? fileSize - headerBytes : 0;
+    lying = dataBytes / double(ratio) > double(room);
+  }
+  if (lying) return Fail(err, "map size in header does not match the data in file", path);
+  return true;
+}
 
 // A stored value times a file's scale plus its offset, kept within float
 // range (a cast of a larger double would be undefined).
@@ -173,7 +283,7 @@ bool ReadChannels(GDALDatasetH ds, int w, int h, int bands, int mapType, const S
   }
   if (read < c.count)  // opaque alpha
     for (size_t i = 0; i < px; ++i) dst[i * 4 + 3] = 255;
-  if (mapType == 30)  // normals: byte b holds the component b - 128
+  if (mapType == QEV_MAPTYPE_TN)  // normals: byte b holds the component b - 128
     for (size_t i = 0; i < px * 3; ++i) dst[i] = uint8_t(dst[i] - 128);
   return true;
 }
@@ -195,16 +305,18 @@ bool LoadGdal(const SGdalFormat& f, const char* path, int mapType, SRasterDesc& 
   if (bands < 1) return Fail(err, "no raster band in file", path);
   const int pixelSize = PixelSizeOf(mapType);
   if (!CheckRasterSize(w, h, pixelSize, path, err)) return false;
+  if (!CheckFileHolds(f, ds.get(), path, w, h, bands, err)) return false;
   std::vector<uint8_t> px;
   try {
     px.resize(size_t(w) * size_t(h) * size_t(pixelSize));
   } catch (...) {
     return Fail(err, "not enough memory to load file", path);
   }
-  const bool ok = mapType == 20
+  const bool ok = mapType == QEV_MAPTYPE_HF
                       ? ReadHeightfield(ds.get(), w, h, bands, reinterpret_cast<float*>(px.data()), path, err, errs)
                       : ReadChannels(ds.get(), w, h, bands, mapType, c, px.data(), path, err, errs);
   if (!ok) return false;
+  FlipRows(px.data(), h, size_t(w) * size_t(pixelSize));
   out = SRasterDesc{};
   out.width = w;
   out.height = h;
@@ -218,18 +330,20 @@ bool LoadGdal(const SGdalFormat& f, const char* path, int mapType, SRasterDesc& 
 
 // ---- Writing -----------------------------------------------------------
 
-// A MEM dataset whose bands point into an interleaved buffer.
+// A MEM dataset whose bands point into an interleaved buffer, its last row
+// first: GDAL's row 0 is the northern one, the map's the southern one.
 CDataset MemDataset(int w, int h, const SChannels& c, const void* data) {
   GDALDriverH mem = GDALGetDriverByName("MEM");
   CDataset ds(mem ? GDALCreate(mem, "", w, h, 0, c.type, nullptr) : nullptr);
   if (!ds) return ds;
   const int es = GDALGetDataTypeSizeBytes(c.type);
+  const long long rowBytes = (long long)es * c.count * w;
+  const uint8_t* lastRow = static_cast<const uint8_t*>(data) + size_t(h - 1) * size_t(rowBytes);
   for (int b = 0; b < c.count; ++b) {
     char ptr[64], pixOff[32], lineOff[32];
-    std::snprintf(ptr, sizeof ptr, "DATAPOINTER=%p",
-                  static_cast<const void*>(static_cast<const uint8_t*>(data) + size_t(b) * es));
+    std::snprintf(ptr, sizeof ptr, "DATAPOINTER=%p", static_cast<const void*>(lastRow + size_t(b) * es));
     std::snprintf(pixOff, sizeof pixOff, "PIXELOFFSET=%d", es * c.count);
-    std::snprintf(lineOff, sizeof lineOff, "LINEOFFSET=%lld", (long long)es * c.count * w);
+    std::snprintf(lineOff, sizeof lineOff, "LINEOFFSET=%lld", -rowBytes);
     const char* opts[] = {ptr, pixOff, lineOff, nullptr};
     if (GDALAddBand(ds.get(), c.type, const_cast<char**>(opts)) != CE_None) return CDataset();
   }
@@ -274,12 +388,12 @@ bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, c
   const char* terOptions[] = {minOpt, maxOpt, nullptr};
   const char* const* options = f.createOptions;
   try {
-    if (desc.mapType == 30) {  // normals as bytes + 128
+    if (desc.mapType == QEV_MAPTYPE_TN) {  // normals as bytes + 128
       converted.resize(n * 3);
       const uint8_t* src = static_cast<const uint8_t*>(pixels);
       for (size_t i = 0; i < n * 3; ++i) converted[i] = uint8_t(src[i] + 128);
       data = converted.data();
-    } else if (desc.mapType == 20 && std::strcmp(f.driver, "PNG") == 0) {
+    } else if (desc.mapType == QEV_MAPTYPE_HF && std::strcmp(f.driver, "PNG") == 0) {
       // 16-bit grey over the map's range.
       float mn, mx;
       ScaleRange(desc, hf, mn, mx);
@@ -292,7 +406,7 @@ bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, c
       }
       c = {1, GDT_UInt16};
       data = converted.data();
-    } else if (desc.mapType == 20 && std::strcmp(f.driver, "Terragen") == 0) {
+    } else if (desc.mapType == QEV_MAPTYPE_HF && std::strcmp(f.driver, "Terragen") == 0) {
       // 16-bit over the map's range: altitudes outside it are clamped.
       float mn, mx;
       ScaleRange(desc, hf, mn, mx);
@@ -346,13 +460,21 @@ bool SaveGdal(const SGdalFormat& f, const char* path, const SRasterDesc& desc, c
   return file.WriteAndCommit(bytes, size_t(size), err);
 }
 
-const SGdalFormat kTif{"GTiff", {1, 2, 3, 4, 20}, kTifOptions, true, false};
-const SGdalFormat kBt{"BT", {20}, nullptr, true, false};
-const SGdalFormat kTer{"Terragen", {20}, nullptr, true, true};
-const SGdalFormat kPng{"PNG", {1, 2, 3, 4, 20, 30}, nullptr, false, false};
-const SGdalFormat kBmp{"BMP", {1, 3}, nullptr, false, false};
-const SGdalFormat kJpg{"JPEG", {1, 3}, kJpgOptions, false, false};
-const SGdalFormat kTga{"TGA", {0}, nullptr, false, false};
+const SGdalFormat kTif{
+    "GTiff",     EStore::Tiff, {QEV_MAPTYPE_BYTE, QEV_MAPTYPE_WORD, QEV_MAPTYPE_RGB, QEV_MAPTYPE_RGBA, QEV_MAPTYPE_HF},
+    kTifOptions, true,         false};
+const SGdalFormat kBt{"BT", EStore::Raw, {QEV_MAPTYPE_HF}, nullptr, true, false};
+const SGdalFormat kTer{"Terragen", EStore::Raw, {QEV_MAPTYPE_HF}, nullptr, true, true};
+const SGdalFormat kPng{
+    "PNG",
+    EStore::Deflate,
+    {QEV_MAPTYPE_BYTE, QEV_MAPTYPE_WORD, QEV_MAPTYPE_RGB, QEV_MAPTYPE_RGBA, QEV_MAPTYPE_HF, QEV_MAPTYPE_TN},
+    nullptr,
+    false,
+    false};
+const SGdalFormat kBmp{"BMP", EStore::Bmp, {QEV_MAPTYPE_BYTE, QEV_MAPTYPE_RGB}, nullptr, false, false};
+const SGdalFormat kJpg{"JPEG", EStore::Jpeg, {QEV_MAPTYPE_BYTE, QEV_MAPTYPE_RGB}, kJpgOptions, false, false};
+const SGdalFormat kTga{"TGA", EStore::Rle, {0}, nullptr, false, false};
 
 // One load and one save function per format, for the codec table.
 template <const SGdalFormat& F>
@@ -372,6 +494,8 @@ void InitGdal() {
   std::call_once(once, [] {
     GDALAllRegister();
     CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+    // A JPEG cut short is a failure, not a picture the decoder filled up.
+    CPLSetConfigOption("GDAL_ERROR_ON_LIBJPEG_WARNING", "TRUE");
   });
 }
 

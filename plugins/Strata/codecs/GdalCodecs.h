@@ -8,6 +8,11 @@
 // Saves write a temporary file beside the target and rename it; the
 // Terragen driver, which does not report failed writes, writes into GDAL's
 // memory files and Strata writes the file itself.
+// Rows: GDAL's row 0 is the northern one and the map's the southern one,
+// so every file is written and read with the rows in reverse (BT and TER
+// then lie south first on disk, as their layouts want). A header claiming
+// more pixels than its file can hold is refused before anything is
+// allocated; a JPEG the decoder warns about (cut short) fails.
 #include "StrataCodecs.h"
 
 namespace strata {

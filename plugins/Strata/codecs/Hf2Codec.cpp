@@ -38,10 +38,10 @@ void TileScale(float mn, float mx, float precision, double& scale, double& offse
   }
 }
 
-void EncodeTile(const float* px, int width, int height, int x0, int tw, int hfRow0, int th, float precision,
+void EncodeTile(const float* px, int width, int x0, int tw, int hfRow0, int th, float precision,
                 std::vector<int64_t>& line, std::vector<uint8_t>& out) {
-  // Map rows run top down, HF2 lines bottom up.
-  auto rowOf = [&](int hfRow) { return px + size_t(height - 1 - hfRow) * size_t(width) + x0; };
+  // HF2 lines run south to north, as map rows do: line 0 is map row 0.
+  auto rowOf = [&](int hfRow) { return px + size_t(hfRow) * size_t(width) + x0; };
   float mn = std::numeric_limits<float>::infinity(), mx = -mn;
   for (int j = 0; j < th; ++j) {
     const float* r = rowOf(hfRow0 + j);
@@ -107,8 +107,8 @@ bool EncodeHf2(const SRasterDesc& desc, const float* px, float precision, std::v
   std::vector<int64_t> line(ts);
   for (int y0 = 0; y0 < desc.height; y0 += ts)
     for (int x0 = 0; x0 < desc.width; x0 += ts)
-      EncodeTile(px, desc.width, desc.height, x0, std::min(ts, desc.width - x0), y0, std::min(ts, desc.height - y0),
-                 precision, line, out);
+      EncodeTile(px, desc.width, x0, std::min(ts, desc.width - x0), y0, std::min(ts, desc.height - y0), precision, line,
+                 out);
   return true;
 }
 
@@ -258,7 +258,7 @@ bool LoadHf2Impl(const char* path, int mapType, SRasterDesc& out, std::vector<ui
         const int64_t first = GetLE<int32_t>(l + 1);
         const uint8_t* d = in.Take(size_t(tw - 1) * size_t(depth));
         if (!d) return truncated();
-        float* row = dst + size_t(height - 1 - (y0 + j)) * size_t(width) + size_t(x0);
+        float* row = dst + size_t(y0 + j) * size_t(width) + size_t(x0);
         row[0] = Altitude(first, scale, offset);
         if (depth == 1)
           DecodeDiffs<int8_t>(d, tw - 1, first, scale, offset, row + 1);

@@ -5,7 +5,8 @@
 //   height, uint16 tile size, float32 vertical precision, float32
 //   horizontal scale, uint32 length of the extended header;
 //   the extended header (skipped on read, none written);
-//   the tiles, tile rows from the bottom of the map up, each tile row left
+//   the tiles, tile rows from the bottom (south) of the map up: the first
+//   line is map row 0, the last the northern one. Each tile row left
 //   to right; edge tiles are narrower or lower. A tile: float32 vertical
 //   scale, float32 vertical offset, then its lines from the bottom up, each
 //   uint8 byte depth (1, 2 or 4), int32 first value, then width - 1 signed

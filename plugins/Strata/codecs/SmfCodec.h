@@ -23,7 +23,8 @@
 //       52    8 reserved, 0
 //       60    4 CRC-32 of header bytes 0-59
 //       64      payload: one zlib stream (RFC 1950) of width * height records,
-//               rows top to bottom, each record as in maps/PixelRecords.h
+//               rows in the map's order (row 0 first), each record as in
+//               plugins/api/QevApi.h
 // A file is refused unless both CRCs match, the payload ends the file and
 // inflates to exactly width * height * pixel size bytes.
 #include "StrataCodecs.h"

@@ -69,11 +69,13 @@ enum : unsigned {
 };
 
 // One raster in memory. Pixels are packed records of the map type
-// (maps/PixelRecords.h), rows top to bottom, width * pixelSize bytes each.
+// (plugins/api/QevApi.h), row 0 the southern one (drawn at the bottom),
+// width * pixelSize bytes each. Outside formats hold the rows as a north-up
+// reader expects; Strata's own SMF and WMF keep the map's order.
 struct SRasterDesc {
   int width = 0;
   int height = 0;
-  int mapType = 0;       // host map type code (maps/MapTypes.h)
+  int mapType = 0;       // QEV_MAPTYPE_* (plugins/api/QevApi.h)
   int pixelSize = 0;     // bytes per pixel of mapType
   float horizScale = 0;  // metres per pixel; 0 on load: the file holds none
   bool wrap = false;

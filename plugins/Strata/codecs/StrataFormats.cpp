@@ -8,14 +8,11 @@
 #include "RasterFile.h"
 #include "SmfCodec.h"
 #include "StrataCodecs.h"
-#include "maps/MapTypes.h"
-#include "maps/PixelRecords.h"
+#include "plugins/api/QevApi.h"
 
 namespace strata {
 
 namespace {
-
-using namespace vorn;
 
 constexpr unsigned NM = FF_NATIVE_ALL;
 
@@ -39,77 +36,85 @@ constexpr unsigned NM = FF_NATIVE_ALL;
   X("jpg", "JPEG image", FF_IMPORT, kCodecJpg, false, "Image import: grey values.")
 
 #define STRATA_ROW_HF(ext, full, flags, codec, precision, info) \
-  SFormatRow{"Heightfield", 0, MAPTYPE_HF, ext, full, "", flags, info, precision, &codec},
+  SFormatRow{"Heightfield", 0, QEV_MAPTYPE_HF, ext, full, "", flags, info, precision, &codec},
 #define STRATA_ROW_GENERIC_HF(ext, full, flags, codec, precision, info) \
-  SFormatRow{nullptr, MAPTYPE_HF, MAPTYPE_HF, ext, full, "", flags, info, precision, &codec},
+  SFormatRow{nullptr, QEV_MAPTYPE_HF, QEV_MAPTYPE_HF, ext, full, "", flags, info, precision, &codec},
 
 // Colour image formats, shared by "Light map", "Texture map" and generic RGB.
-#define STRATA_RGB_ROWS(list, generic)                                                                            \
-  SFormatRow{list, generic, MAPTYPE_RGB, "png", "PNG image", "", NM, "Lossless 8-bit RGB.", false, &kCodecPng},   \
-      SFormatRow{list,  generic,   MAPTYPE_RGB, "bmp", "Windows bitmap image", "", NM, "Uncompressed 8-bit RGB.", \
-                 false, &kCodecBmp},                                                                              \
-      SFormatRow{list,                                                                                            \
-                 generic,                                                                                         \
-                 MAPTYPE_RGB,                                                                                     \
-                 "tif",                                                                                           \
-                 "TIFF image (deflate)",                                                                          \
-                 "",                                                                                              \
-                 NM,                                                                                              \
-                 "Lossless 8-bit RGB, deflate-compressed.",                                                       \
-                 false,                                                                                           \
-                 &kCodecTif},                                                                                     \
-      SFormatRow{list,         generic,   MAPTYPE_RGB,      "jpg",                                                \
-                 "JPEG image", "",        FF_IMPORT_EXPORT, "Lossy; import and export only.",                     \
-                 false,        &kCodecJpg},                                                                       \
-      SFormatRow{list,         generic,   MAPTYPE_RGB,      "jpeg",                                               \
-                 "JPEG image", "",        FF_IMPORT_EXPORT, "Lossy; import and export only.",                     \
-                 false,        &kCodecJpg},                                                                       \
-      SFormatRow{list, generic, MAPTYPE_RGB, "tga", "Targa image", "", FF_IMPORT, "Import only.", false, &kCodecTga},
+#define STRATA_RGB_ROWS(list, generic)                                                                              \
+  SFormatRow{list, generic, QEV_MAPTYPE_RGB, "png", "PNG image", "", NM, "Lossless 8-bit RGB.", false, &kCodecPng}, \
+      SFormatRow{list, generic, QEV_MAPTYPE_RGB,           "bmp", "Windows bitmap image",                           \
+                 "",   NM,      "Uncompressed 8-bit RGB.", false, &kCodecBmp},                                      \
+      SFormatRow{list,                                                                                              \
+                 generic,                                                                                           \
+                 QEV_MAPTYPE_RGB,                                                                                   \
+                 "tif",                                                                                             \
+                 "TIFF image (deflate)",                                                                            \
+                 "",                                                                                                \
+                 NM,                                                                                                \
+                 "Lossless 8-bit RGB, deflate-compressed.",                                                         \
+                 false,                                                                                             \
+                 &kCodecTif},                                                                                       \
+      SFormatRow{list,         generic,   QEV_MAPTYPE_RGB,  "jpg",                                                  \
+                 "JPEG image", "",        FF_IMPORT_EXPORT, "Lossy; import and export only.",                       \
+                 false,        &kCodecJpg},                                                                         \
+      SFormatRow{list,         generic,   QEV_MAPTYPE_RGB,  "jpeg",                                                 \
+                 "JPEG image", "",        FF_IMPORT_EXPORT, "Lossy; import and export only.",                       \
+                 false,        &kCodecJpg},                                                                         \
+      SFormatRow{list, generic,   QEV_MAPTYPE_RGB, "tga", "Targa image",                                            \
+                 "",   FF_IMPORT, "Import only.",  false, &kCodecTga},
 
 // Normals formats, shared by "Terrain normals" and generic TN.
-#define STRATA_TN_ROWS(list, generic)                                                                                \
-  SFormatRow{                                                                                                        \
-      list,  generic,   MAPTYPE_TN, "smf", "Strata map file", "", NM, "Lossless, zlib-compressed, with a checksum.", \
-      false, &kCodecSmf},                                                                                            \
-      SFormatRow{list,                                                                                               \
-                 generic,                                                                                            \
-                 MAPTYPE_TN,                                                                                         \
-                 "png",                                                                                              \
-                 "PNG image (normals)",                                                                              \
-                 "",                                                                                                 \
-                 NM,                                                                                                 \
-                 "Lossless; each component stored as byte + 128.",                                                   \
-                 false,                                                                                              \
-                 &kCodecPng},                                                                                        \
-      SFormatRow{list,                                                                                               \
-                 generic,                                                                                            \
-                 MAPTYPE_TN,                                                                                         \
-                 "bmp",                                                                                              \
-                 "Windows bitmap image (normals)",                                                                   \
-                 "",                                                                                                 \
-                 FF_IMPORT,                                                                                          \
-                 "Import only; byte b reads as b - 128.",                                                            \
-                 false,                                                                                              \
-                 &kCodecBmp},                                                                                        \
-      SFormatRow{list,                                                                                               \
-                 generic,                                                                                            \
-                 MAPTYPE_TN,                                                                                         \
-                 "jpg",                                                                                              \
-                 "JPEG image (normals)",                                                                             \
-                 "",                                                                                                 \
-                 FF_IMPORT,                                                                                          \
-                 "Import only; byte b reads as b - 128.",                                                            \
-                 false,                                                                                              \
-                 &kCodecJpg},                                                                                        \
-      SFormatRow{list,                                                                                               \
-                 generic,                                                                                            \
-                 MAPTYPE_TN,                                                                                         \
-                 "tga",                                                                                              \
-                 "Targa image (normals)",                                                                            \
-                 "",                                                                                                 \
-                 FF_IMPORT,                                                                                          \
-                 "Import only; byte b reads as b - 128.",                                                            \
-                 false,                                                                                              \
+#define STRATA_TN_ROWS(list, generic)                              \
+  SFormatRow{list,                                                 \
+             generic,                                              \
+             QEV_MAPTYPE_TN,                                       \
+             "smf",                                                \
+             "Strata map file",                                    \
+             "",                                                   \
+             NM,                                                   \
+             "Lossless, zlib-compressed, with a checksum.",        \
+             false,                                                \
+             &kCodecSmf},                                          \
+      SFormatRow{list,                                             \
+                 generic,                                          \
+                 QEV_MAPTYPE_TN,                                   \
+                 "png",                                            \
+                 "PNG image (normals)",                            \
+                 "",                                               \
+                 NM,                                               \
+                 "Lossless; each component stored as byte + 128.", \
+                 false,                                            \
+                 &kCodecPng},                                      \
+      SFormatRow{list,                                             \
+                 generic,                                          \
+                 QEV_MAPTYPE_TN,                                   \
+                 "bmp",                                            \
+                 "Windows bitmap image (normals)",                 \
+                 "",                                               \
+                 FF_IMPORT,                                        \
+                 "Import only; byte b reads as b - 128.",          \
+                 false,                                            \
+                 &kCodecBmp},                                      \
+      SFormatRow{list,                                             \
+                 generic,                                          \
+                 QEV_MAPTYPE_TN,                                   \
+                 "jpg",                                            \
+                 "JPEG image (normals)",                           \
+                 "",                                               \
+                 FF_IMPORT,                                        \
+                 "Import only; byte b reads as b - 128.",          \
+                 false,                                            \
+                 &kCodecJpg},                                      \
+      SFormatRow{list,                                             \
+                 generic,                                          \
+                 QEV_MAPTYPE_TN,                                   \
+                 "tga",                                            \
+                 "Targa image (normals)",                          \
+                 "",                                               \
+                 FF_IMPORT,                                        \
+                 "Import only; byte b reads as b - 128.",          \
+                 false,                                            \
                  &kCodecTga},
 
 #define STRATA_SMF_ROW(list, generic, type)                                                                           \
@@ -118,7 +123,7 @@ constexpr unsigned NM = FF_NATIVE_ALL;
 #define STRATA_WMF_ROW(list, generic)                                                          \
   SFormatRow{list,                                                                             \
              generic,                                                                          \
-             MAPTYPE_WM,                                                                       \
+             QEV_MAPTYPE_WM,                                                                   \
              "wmf",                                                                            \
              "Strata water map file",                                                          \
              "",                                                                               \
@@ -129,28 +134,29 @@ constexpr unsigned NM = FF_NATIVE_ALL;
 
 const SFormatRow kFormats[] = {
     STRATA_HEIGHTFIELD_FORMATS(STRATA_ROW_HF)
-        SFormatRow{"Salinity map", 0, MAPTYPE_HF, "tif", "GeoTIFF float32 (deflate)", "", NM,
+        SFormatRow{"Salinity map", 0, QEV_MAPTYPE_HF, "tif", "GeoTIFF float32 (deflate)", "", NM,
                    "Lossless 32-bit float values, deflate-compressed.", false, &kCodecTif},
-    SFormatRow{"Salinity map", 0, MAPTYPE_HF, "bt", "Binary terrain float32", "", NM, "Lossless 32-bit float values.",
-               false, &kCodecBt},
-    STRATA_SMF_ROW("Design map", 0, MAPTYPE_DM) STRATA_SMF_ROW("Attributes map", 0, MAPTYPE_AM)
+    SFormatRow{"Salinity map", 0, QEV_MAPTYPE_HF, "bt", "Binary terrain float32", "", NM,
+               "Lossless 32-bit float values.", false, &kCodecBt},
+    STRATA_SMF_ROW("Design map", 0, QEV_MAPTYPE_DM) STRATA_SMF_ROW("Attributes map", 0, QEV_MAPTYPE_AM)
         STRATA_TN_ROWS("Terrain normals", 0) STRATA_WMF_ROW("Water map", 0) STRATA_RGB_ROWS("Light map", 0)
             STRATA_RGB_ROWS("Texture map", 0) STRATA_HEIGHTFIELD_FORMATS(STRATA_ROW_GENERIC_HF)
-                STRATA_SMF_ROW(nullptr, MAPTYPE_DM, MAPTYPE_DM) STRATA_TN_ROWS(nullptr, MAPTYPE_TN) STRATA_SMF_ROW(
-                    nullptr, MAPTYPE_AM, MAPTYPE_AM) STRATA_SMF_ROW(nullptr, MAPTYPE_DWORD, MAPTYPE_DWORD)
-                    STRATA_SMF_ROW(nullptr, MAPTYPE_AuxWM, MAPTYPE_AuxWM) STRATA_WMF_ROW(nullptr, MAPTYPE_WM)
-                        STRATA_RGB_ROWS(nullptr, MAPTYPE_RGB)
-                            SFormatRow{nullptr, MAPTYPE_BYTE, MAPTYPE_BYTE, "png", "PNG image", "", NM,
-                                       "Lossless 8-bit grey.", false, &kCodecPng},
-    SFormatRow{nullptr, MAPTYPE_BYTE, MAPTYPE_BYTE, "bmp", "Windows bitmap image", "", NM, "Uncompressed 8-bit grey.",
-               false, &kCodecBmp},
-    SFormatRow{nullptr, MAPTYPE_WORD, MAPTYPE_WORD, "png", "PNG image", "", NM, "Lossless 16-bit grey.", false,
+                STRATA_SMF_ROW(nullptr, QEV_MAPTYPE_DM, QEV_MAPTYPE_DM) STRATA_TN_ROWS(nullptr, QEV_MAPTYPE_TN)
+                    STRATA_SMF_ROW(nullptr, QEV_MAPTYPE_AM, QEV_MAPTYPE_AM)
+                        STRATA_SMF_ROW(nullptr, QEV_MAPTYPE_DWORD, QEV_MAPTYPE_DWORD)
+                            STRATA_SMF_ROW(nullptr, QEV_MAPTYPE_AUXWM, QEV_MAPTYPE_AUXWM)
+                                STRATA_WMF_ROW(nullptr, QEV_MAPTYPE_WM) STRATA_RGB_ROWS(nullptr, QEV_MAPTYPE_RGB)
+                                    SFormatRow{nullptr, QEV_MAPTYPE_BYTE, QEV_MAPTYPE_BYTE, "png", "PNG image", "", NM,
+                                               "Lossless 8-bit grey.", false, &kCodecPng},
+    SFormatRow{nullptr, QEV_MAPTYPE_BYTE, QEV_MAPTYPE_BYTE, "bmp", "Windows bitmap image", "", NM,
+               "Uncompressed 8-bit grey.", false, &kCodecBmp},
+    SFormatRow{nullptr, QEV_MAPTYPE_WORD, QEV_MAPTYPE_WORD, "png", "PNG image", "", NM, "Lossless 16-bit grey.", false,
                &kCodecPng},
-    SFormatRow{nullptr, MAPTYPE_WORD, MAPTYPE_WORD, "tif", "TIFF image (deflate)", "", NM,
+    SFormatRow{nullptr, QEV_MAPTYPE_WORD, QEV_MAPTYPE_WORD, "tif", "TIFF image (deflate)", "", NM,
                "Lossless 16-bit grey, deflate-compressed.", false, &kCodecTif},
-    SFormatRow{nullptr, MAPTYPE_RGBA, MAPTYPE_RGBA, "png", "PNG image", "", NM, "Lossless 8-bit RGBA.", false,
+    SFormatRow{nullptr, QEV_MAPTYPE_RGBA, QEV_MAPTYPE_RGBA, "png", "PNG image", "", NM, "Lossless 8-bit RGBA.", false,
                &kCodecPng},
-    SFormatRow{nullptr, MAPTYPE_RGBA, MAPTYPE_RGBA, "tif", "TIFF image (deflate)", "", NM,
+    SFormatRow{nullptr, QEV_MAPTYPE_RGBA, QEV_MAPTYPE_RGBA, "tif", "TIFF image (deflate)", "", NM,
                "Lossless 8-bit RGBA, deflate-compressed.", false, &kCodecTif},
 };
 
@@ -165,20 +171,18 @@ bool SameText(const char* a, const char* b) {
 std::span<const SFormatRow> FormatTable() { return kFormats; }
 
 int PixelSizeOf(int mapType) {
-  static_assert(sizeof(vorn::DMpxl) == 10 && sizeof(vorn::WMpxl) == 8 && sizeof(vorn::AuxWMpxl) == 8 &&
-                sizeof(vorn::AMpxl) == 2);
   switch (mapType) {
-    case MAPTYPE_BYTE: return 1;
-    case MAPTYPE_WORD: return 2;
-    case MAPTYPE_RGB: return 3;
-    case MAPTYPE_RGBA: return 4;
-    case MAPTYPE_DM: return int(sizeof(DMpxl));
-    case MAPTYPE_HF: return 4;
-    case MAPTYPE_TN: return 3;
-    case MAPTYPE_AM: return int(sizeof(AMpxl));
-    case MAPTYPE_DWORD: return 4;
-    case MAPTYPE_WM: return int(sizeof(WMpxl));
-    case MAPTYPE_AuxWM: return int(sizeof(AuxWMpxl));
+    case QEV_MAPTYPE_BYTE: return 1;
+    case QEV_MAPTYPE_WORD: return 2;
+    case QEV_MAPTYPE_RGB: return 3;
+    case QEV_MAPTYPE_RGBA: return 4;
+    case QEV_MAPTYPE_DM: return int(sizeof(QevDMPixel));
+    case QEV_MAPTYPE_HF: return 4;
+    case QEV_MAPTYPE_TN: return 3;
+    case QEV_MAPTYPE_AM: return int(sizeof(QevAMPixel));
+    case QEV_MAPTYPE_DWORD: return 4;
+    case QEV_MAPTYPE_WM: return int(sizeof(QevWMPixel));
+    case QEV_MAPTYPE_AUXWM: return int(sizeof(QevAuxWMPixel));
     default: return 0;
   }
 }

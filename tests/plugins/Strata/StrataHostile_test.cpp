@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "unexpected data after the pixels in file"},
         SHostile{"HfzTruncated", "hfz", 20, Halve(), "truncated file"},
         SHostile{"HfzSizeLying", "hfz", 20, InGzip(Hf2Size(300, 201)), "invalid line byte depth 0 in file"},
-        SHostile{"HfzSizeLyingShort", "hfz", 20, InGzip(Hf2Size(300, 199)), "invalid line byte depth 130 in file"},
+        SHostile{"HfzSizeLyingShort", "hfz", 20, InGzip(Hf2Size(300, 199)), "invalid line byte depth 20 in file"},
         SHostile{"HfzSizeLyingFar", "hfz", 20, InGzip(Hf2Size(30000, 30000)),
                  "map size in header does not match the data in file"},
         SHostile{"HfzHuge", "hfz", 20, InGzip(Hf2Size(0x80000000u, 0x80000000u)),
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot open file (GDAL: *)"},
         SHostile{"TifEmpty", "tif", 20, Truncate(0), "cannot open file (GDAL: *)"},
         SHostile{"PngTruncated", "png", 3, Halve(), "cannot read the pixels of file (GDAL: *)"},
-        SHostile{"TerTruncated", "ter", 20, Truncate(60), "cannot *"}),
+        SHostile{"TerTruncated", "ter", 20, Truncate(60), "map size in header does not match the data in file"}),
     Name);
 
 }  // namespace

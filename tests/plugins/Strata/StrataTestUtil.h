@@ -3,6 +3,7 @@
 // raw file access and GDAL reads of what Strata wrote.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,16 @@ std::vector<float> MakeHeights(int w, int h, float lo, float hi);
 // Pseudo-random bytes (a fixed sequence per seed).
 std::vector<uint8_t> MakeBytes(size_t n, uint32_t seed);
 SRasterDesc Desc(int w, int h, int mapType, float scale = 10.0f, bool wrap = false);
+// The rows of a w-wide raster in reverse order: a map's pixels as GDAL's
+// rows (GDAL's row 0 is the northern one, the map's the southern one).
+template <class T>
+std::vector<T> RowsReversed(const std::vector<T>& px, int w) {
+  std::vector<T> out;
+  out.reserve(px.size());
+  for (size_t end = px.size(); end >= size_t(w) && w > 0; end -= size_t(w))
+    out.insert(out.end(), px.begin() + std::ptrdiff_t(end - size_t(w)), px.begin() + std::ptrdiff_t(end));
+  return out;
+}
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
