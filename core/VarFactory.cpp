@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -517,45 +518,50 @@ CoreRow PairRow() {
 
 // The types the core owns, one row each. A type without a hook refuses that
 // operation with the factory's message (no text form, cannot compare ...).
+// Made on first use: other units register their types during their own
+// static initialisation.
 using XF = XmlForm;
-const CoreRow kCoreRows[] = {
-    {VarID_void, {}, XF::Value},
-    ObjectRow<VarID_variant, CVar>(CopyVariant, SameVariant, FormatNothing, XF::None),
-    ValueRow<VarID_bool, uint8_t>(FormatBool, ParseBool, XF::Value),
-    ValueRow<VarID_char, char>(FormatChar, ParseChar, XF::Value),
-    ValueRow<VarID_byte, uint8_t>(FormatInteger<uint8_t>, ParseNarrow<uint8_t>, XF::Value),
-    ValueRow<VarID_sbyte, int8_t>(FormatInteger<int8_t>, ParseNarrow<int8_t>, XF::Value),
-    ValueRow<VarID_short, int16_t>(FormatInteger<int16_t>, ParseNarrow<int16_t>, XF::Value),
-    ValueRow<VarID_ushort, uint16_t>(FormatInteger<uint16_t>, ParseNarrow<uint16_t>, XF::Value),
-    ValueRow<VarID_int, int32_t>(FormatInteger<int32_t>, ParseInt, XF::Value),
-    ValueRow<VarID_uint, uint32_t>(FormatInteger<uint32_t>, ParseUInt, XF::Value),
-    ValueRow<VarID_int64, int64_t>(FormatInteger<int64_t>, ParseInt64, XF::Value),
-    ValueRow<VarID_float, float>(FormatFloat, ParseFloat, XF::Value),
-    ValueRow<VarID_double, double>(FormatDouble, ParseDouble, XF::Value),
-    StringRow(),
-    ValueRow<VarID_rect32, Rect32>(nullptr, nullptr, XF::None),
-    ValueRow<VarID_colour, ColourRGB>(FormatColour, ParseColour, XF::Value),
-    ValueRow<VarID_vector3c, Vector3c>(FormatVector3c, ParseVector3c, XF::Value),
-    ValueRow<VarID_vector3i, Vector3i>(FormatVector3i, ParseVector3i, XF::Value),
-    ValueRow<VarID_vector3f, Vector3f>(FormatVector3f, ParseVector3f, XF::Value),
-    ValueRow<VarID_vector3d, Vector3d>(FormatVector3d, ParseVector3d, XF::Value),
-    ObjectRow<VarID_buffer, CBufferWrap>(CopyToObject<CBufferWrap>, nullptr, FormatBuffer, XF::Members),
-    ValueRow<VarID_voidptr, void*>(nullptr, nullptr, XF::None),
-    PairRow<VarID_typeptr, TypePtr>(),
-    PairRow<VarID_VarTypePtr, VarTypePtr>(),
-    ValueRow<VarID_VarTypeID, int32_t>(FormatTypeId, ParseTypeId, XF::Value),
-    // A function address has bytes but no meaningful equality.
-    ValueRow<VarID_FARPROC, VarFarProc>(nullptr, nullptr, XF::None, false),
-    ValueRow<VarID_hvar, void*>(FormatHandle, nullptr, XF::None),
-    ValueRow<VarID_varref, void*>(nullptr, nullptr, XF::None),
-    ObjectRow<VarID_varlist, CVarList>(CopyVarList, SameVarList, nullptr, XF::Members),
-    ValueRow<VarID_mapid, int32_t>(FormatMapId, ParseMapId, XF::Value),
-    ObjectRow<VarID_filesel, CFileSelector>(CopyToObject<CFileSelector>, SameFileSel, FormatFileSel, XF::Members),
-    ObjectRow<VarID_dirsel, CDirSelector>(CopyDirSel, SameDirSel, FormatDirSel, XF::Members),
-    ObjectRow<VarID_combosel, CComboSelector>(CopyToObject<CComboSelector>, SameComboSel, FormatComboSel,
-                                              XF::Members),
-    ObjectRow<VarID_BatchDef, CBatchDef>(nullptr, nullptr, nullptr, XF::None),
-};
+std::span<const CoreRow> CoreRows() {
+  static const CoreRow kCoreRows[] = {
+      {VarID_void, {}, XF::Value},
+      ObjectRow<VarID_variant, CVar>(CopyVariant, SameVariant, FormatNothing, XF::None),
+      ValueRow<VarID_bool, uint8_t>(FormatBool, ParseBool, XF::Value),
+      ValueRow<VarID_char, char>(FormatChar, ParseChar, XF::Value),
+      ValueRow<VarID_byte, uint8_t>(FormatInteger<uint8_t>, ParseNarrow<uint8_t>, XF::Value),
+      ValueRow<VarID_sbyte, int8_t>(FormatInteger<int8_t>, ParseNarrow<int8_t>, XF::Value),
+      ValueRow<VarID_short, int16_t>(FormatInteger<int16_t>, ParseNarrow<int16_t>, XF::Value),
+      ValueRow<VarID_ushort, uint16_t>(FormatInteger<uint16_t>, ParseNarrow<uint16_t>, XF::Value),
+      ValueRow<VarID_int, int32_t>(FormatInteger<int32_t>, ParseInt, XF::Value),
+      ValueRow<VarID_uint, uint32_t>(FormatInteger<uint32_t>, ParseUInt, XF::Value),
+      ValueRow<VarID_int64, int64_t>(FormatInteger<int64_t>, ParseInt64, XF::Value),
+      ValueRow<VarID_float, float>(FormatFloat, ParseFloat, XF::Value),
+      ValueRow<VarID_double, double>(FormatDouble, ParseDouble, XF::Value),
+      StringRow(),
+      ValueRow<VarID_rect32, Rect32>(nullptr, nullptr, XF::None),
+      ValueRow<VarID_colour, ColourRGB>(FormatColour, ParseColour, XF::Value),
+      ValueRow<VarID_vector3c, Vector3c>(FormatVector3c, ParseVector3c, XF::Value),
+      ValueRow<VarID_vector3i, Vector3i>(FormatVector3i, ParseVector3i, XF::Value),
+      ValueRow<VarID_vector3f, Vector3f>(FormatVector3f, ParseVector3f, XF::Value),
+      ValueRow<VarID_vector3d, Vector3d>(FormatVector3d, ParseVector3d, XF::Value),
+      ObjectRow<VarID_buffer, CBufferWrap>(CopyToObject<CBufferWrap>, nullptr, FormatBuffer, XF::Members),
+      ValueRow<VarID_voidptr, void*>(nullptr, nullptr, XF::None),
+      PairRow<VarID_typeptr, TypePtr>(),
+      PairRow<VarID_VarTypePtr, VarTypePtr>(),
+      ValueRow<VarID_VarTypeID, int32_t>(FormatTypeId, ParseTypeId, XF::Value),
+      // A function address has bytes but no meaningful equality.
+      ValueRow<VarID_FARPROC, VarFarProc>(nullptr, nullptr, XF::None, false),
+      ValueRow<VarID_hvar, void*>(FormatHandle, nullptr, XF::None),
+      ValueRow<VarID_varref, void*>(nullptr, nullptr, XF::None),
+      ObjectRow<VarID_varlist, CVarList>(CopyVarList, SameVarList, nullptr, XF::Members),
+      ValueRow<VarID_mapid, int32_t>(FormatMapId, ParseMapId, XF::Value),
+      ObjectRow<VarID_filesel, CFileSelector>(CopyToObject<CFileSelector>, SameFileSel, FormatFileSel, XF::Members),
+      ObjectRow<VarID_dirsel, CDirSelector>(CopyDirSel, SameDirSel, FormatDirSel, XF::Members),
+      ObjectRow<VarID_combosel, CComboSelector>(CopyToObject<CComboSelector>, SameComboSel, FormatComboSel,
+                                                XF::Members),
+      ObjectRow<VarID_BatchDef, CBatchDef>(nullptr, nullptr, nullptr, XF::None),
+  };
+  return kCoreRows;
+}
 
 // A type added or given hooks at run time. Entries are never freed, so the
 // hooks pointer handed out stays valid.
@@ -613,7 +619,7 @@ struct BuiltIn {
       for (const char* a : row.aliases)
         if (a) byName[a] = row.id;
     }
-    for (const auto& core : kCoreRows) {
+    for (const auto& core : CoreRows()) {
       TypeRow& row = *byId[size_t(core.id)];
       row.hooks = core.hooks;
       row.xml = core.xml;

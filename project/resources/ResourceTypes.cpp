@@ -125,15 +125,7 @@ bool ClimateToXml(const void* data, CVarList& m) {
 bool ClimateFromXml(const CVarList& m, void* data) {
   auto* c = static_cast<CClimate*>(data);
   m.GetValueA("Name", c->m_Name);
-  m.GetValueA("AuthorName", c->m_AuthorName);
-  m.GetValueA("DisplayCol", c->m_DisplayCol);
-  m.GetValueA("GlobalParams.Grad", c->m_GradWeight);
-  m.GetValueA("GlobalParams.Curv", c->m_CurvWeight);
-  m.GetValueA("GlobalParams.Water", c->m_WaterWeight);
-  m.GetValueA("GlobalParams.Salin", c->m_SalinWeight);
-  m.GetValueA("RandOffset.x", c->m_RandOffsetX);
-  m.GetValueA("RandOffset.y", c->m_RandOffsetY);
-  m.GetValueA("AuthorsNotes", c->m_AuthorsNotes);
+  ReadFields(ClimateFields(), m, *c);
   const CVarList* types = m.FindData<CVarList>("LandTypeList");
   if (!types) return true;
   // Entry 0 stays the reserved one; the listed land types follow it.
