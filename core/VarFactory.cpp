@@ -340,8 +340,9 @@ bool ParseColour(void* d, const char* text) {
   return true;
 }
 
-bool FormatVector3c(const void* d, std::string& out, bool decorated) {
-  auto v = Load<Vector3c>(d);
+template <class V>
+bool FormatIntVector(const void* d, std::string& out, bool decorated) {
+  auto v = Load<V>(d);
   out = ThreeInts(v.x, v.y, v.z, decorated);
   return true;
 }
@@ -352,11 +353,6 @@ bool ParseVector3c(void* d, const char* text) {
     return false;
   }
   Store(d, Vector3c{int8_t(v[0] & 0xFF), int8_t(v[1] & 0xFF), int8_t(v[2] & 0xFF)});
-  return true;
-}
-bool FormatVector3i(const void* d, std::string& out, bool decorated) {
-  auto v = Load<Vector3i>(d);
-  out = ThreeInts(v.x, v.y, v.z, decorated);
   return true;
 }
 bool FormatVector3f(const void* d, std::string& out, bool decorated) {
@@ -539,8 +535,8 @@ std::span<const CoreRow> CoreRows() {
       StringRow(),
       ValueRow<VarID_rect32, Rect32>(nullptr, nullptr, XF::None),
       ValueRow<VarID_colour, ColourRGB>(FormatColour, ParseColour, XF::Value),
-      ValueRow<VarID_vector3c, Vector3c>(FormatVector3c, ParseVector3c, XF::Value),
-      ValueRow<VarID_vector3i, Vector3i>(FormatVector3i, ParseVector3i, XF::Value),
+      ValueRow<VarID_vector3c, Vector3c>(FormatIntVector<Vector3c>, ParseVector3c, XF::Value),
+      ValueRow<VarID_vector3i, Vector3i>(FormatIntVector<Vector3i>, ParseVector3i, XF::Value),
       ValueRow<VarID_vector3f, Vector3f>(FormatVector3f, ParseVector3f, XF::Value),
       ValueRow<VarID_vector3d, Vector3d>(FormatVector3d, ParseVector3d, XF::Value),
       ObjectRow<VarID_buffer, CBufferWrap>(CopyToObject<CBufferWrap>, nullptr, FormatBuffer, XF::Members),
@@ -563,8 +559,9 @@ std::span<const CoreRow> CoreRows() {
   return kCoreRows;
 }
 
-// A type added or given hooks at run time. Entries are never freed, so the
-// hooks pointer handed out stays valid.
+// A type added or given hooks at run time. The entry of an id of the fixed
+// table stays when the type is unregistered (its hooks pointer stays valid);
+// that of a new id goes.
 struct RegEntry {
   VarTypeID id = 0;
   std::string name;
