@@ -14,6 +14,7 @@
 
 #include "core/BatchDef.h"
 #include "core/BufferWrap.h"
+#include "core/FieldTable.h"
 #include "core/ComboSelector.h"
 #include "core/FileSelector.h"
 #include "core/FileUtils.h"
@@ -494,6 +495,37 @@ bool FormatComboSel(const void* d, std::string& out, bool decorated) {
   return true;
 }
 
+// The selectors' XML member forms: their strings are written as held.
+template <class T, FieldTable<T> (*Fields)()>
+CoreRow WithMembers(CoreRow row) {
+  row.hooks.toXmlMembers = [](const void* d, CVarList& m) { return WriteFields(Fields(), *static_cast<const T*>(d), m); };
+  row.hooks.fromXmlMembers = [](const CVarList& m, void* d) {
+    ReadFields(Fields(), m, *static_cast<T*>(d));
+    return true;
+  };
+  row.hooks.xmlRawStrings = true;
+  return row;
+}
+
+FieldTable<CFileSelector> FileSelFields() {
+  using FS = CFileSelector;
+  static const SField<FS> kRows[] = {
+      {"FileName", &FS::FileName, ""},     {"FilterStr", &FS::FilterStr, "All files (*.*)|*.*|"},
+      {"DefaultExt", &FS::DefaultExt, ""}, {"DefaultDir", &FS::DefaultDir, ""},
+      {"IsOpenDlg", &FS::IsOpenDlg, true},
+  };
+  return kRows;
+}
+FieldTable<CDirSelector> DirSelFields() {
+  static const SField<CDirSelector> kRows[] = {{"Path", &CDirSelector::Path, ""}};
+  return kRows;
+}
+FieldTable<CComboSelector> ComboSelFields() {
+  static const SField<CComboSelector> kRows[] = {{"Options", &CComboSelector::Options, ""},
+                                                 {"Selection", &CComboSelector::Selection, ""}};
+  return kRows;
+}
+
 CoreRow StringRow() {
   VarTypeHooks h;
   h.create = NewString;
@@ -550,10 +582,12 @@ std::span<const CoreRow> CoreRows() {
       ValueRow<VarID_varref, void*>(nullptr, nullptr, XF::None),
       ObjectRow<VarID_varlist, CVarList>(CopyVarList, SameVarList, nullptr, XF::Members),
       ValueRow<VarID_mapid, int32_t>(FormatMapId, ParseMapId, XF::Value),
-      ObjectRow<VarID_filesel, CFileSelector>(CopyToObject<CFileSelector>, SameFileSel, FormatFileSel, XF::Members),
-      ObjectRow<VarID_dirsel, CDirSelector>(CopyDirSel, SameDirSel, FormatDirSel, XF::Members),
-      ObjectRow<VarID_combosel, CComboSelector>(CopyToObject<CComboSelector>, SameComboSel, FormatComboSel,
-                                                XF::Members),
+      WithMembers<CFileSelector, FileSelFields>(ObjectRow<VarID_filesel, CFileSelector>(
+          CopyToObject<CFileSelector>, SameFileSel, FormatFileSel, XF::Members)),
+      WithMembers<CDirSelector, DirSelFields>(
+          ObjectRow<VarID_dirsel, CDirSelector>(CopyDirSel, SameDirSel, FormatDirSel, XF::Members)),
+      WithMembers<CComboSelector, ComboSelFields>(ObjectRow<VarID_combosel, CComboSelector>(
+          CopyToObject<CComboSelector>, SameComboSel, FormatComboSel, XF::Members)),
       ObjectRow<VarID_BatchDef, CBatchDef>(nullptr, nullptr, nullptr, XF::None),
   };
   return kCoreRows;

@@ -8,7 +8,7 @@
 #include "core/TypeIds.h"
 #include "core/Var.h"
 #include "core/VarList.h"
-#include "project/resources/FieldTable.h"
+#include "core/FieldTable.h"
 
 namespace vorn {
 

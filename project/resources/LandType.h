@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/TypeIds.h"
-#include "project/resources/FieldTable.h"
+#include "core/FieldTable.h"
 
 namespace vorn {
 

@@ -5,7 +5,7 @@
 // seven items in this order: "Weighting", "MinFlag", "Min", "MinBevel",
 // "MaxFlag", "Max", "MaxBevel".
 #include "core/VarList.h"
-#include "project/resources/FieldTable.h"
+#include "core/FieldTable.h"
 
 namespace vorn {
 

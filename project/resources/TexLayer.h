@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "project/resources/FieldTable.h"
+#include "core/FieldTable.h"
 
 namespace vorn {
 

@@ -12,6 +12,7 @@
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
+#include "core/Xml.h"
 #include "support/core/ReportCapture.h"
 
 namespace vorn {
@@ -128,6 +129,18 @@ TEST(VarTypeRows, ObjectsCopyAndCompare) {
     EXPECT_FALSE(VARFAC_CompareData(o.type, fresh, changed));
     EXPECT_TRUE(VARFAC_CopyValues(o.type, changed, copy));
     EXPECT_TRUE(VARFAC_CompareData(o.type, changed, copy));
+    // The XML form, where the row has one of its own, reads back the same.
+    if (VARFAC_HasXmlForm(o.type)) {
+      CVar holder;
+      ASSERT_TRUE(holder.Create(o.type, "x"));
+      EXPECT_TRUE(VARFAC_CopyValues(o.type, changed, holder.GetDataPtr()));
+      std::string text;
+      CVarList back;
+      ASSERT_TRUE(Vornxml_WriteString(&holder, text));
+      ASSERT_TRUE(Vornxml_ReadString(text, &back));
+      ASSERT_EQ(back.GetCount(), 1);
+      EXPECT_TRUE(VARFAC_CompareData(o.type, changed, back.At(0)->GetDataPtr())) << text;
+    }
     for (void* d : {fresh, changed, copy}) EXPECT_TRUE(VARFAC_DeleteData(o.type, d));
     EXPECT_TRUE(rep.Errors().empty()) << rep.AllErrors();
   }

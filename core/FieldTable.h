@@ -1,13 +1,13 @@
 #pragma once
-// Field tables of the resource types: one row per stored field (its key in
-// the file, the member, the default, when it is written), walked by the
-// type's reader, writer and copier, and by its editor later, so that no one
-// of them spells the fields out again. The rows are in writing order: the
-// file bytes follow from the table.
+// Field tables of record types (the resources, the core's selector values):
+// one row per stored field (its key in the file, the member, the default,
+// when it is written), walked by the type's reader, writer and copier, and
+// by its editor later, so that no one of them spells the fields out again.
+// The rows are in writing order: the file bytes follow from the table.
 //
-// A row's member is one of the value types a resource file holds; the C++
-// type of the member gives the value type in the file (bool, int, float,
-// string, colour). Atomic members are loaded and stored whole; a uint8_t
+// A row's member is one of the value types a file holds; the C++ type of
+// the member gives the value type in the file (bool, int, float, string,
+// colour). Atomic members are loaded and stored whole; a uint8_t
 // member is a flag, stored as bool. A row with words is an enumeration
 // stored as one of those words.
 //
