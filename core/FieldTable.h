@@ -14,11 +14,13 @@
 // Nested lists (land types, texture layers, ranges) are not rows: their
 // owners write them around the rows, each list with its own table.
 #include <atomic>
-#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "core/TypeIds.h"
 #include "core/VarList.h"
@@ -66,7 +68,7 @@ using FieldTable = std::span<const SField<T>>;
 
 // Which rows a read found, by row index.
 struct SFieldsRead {
-  std::bitset<64> rows;
+  std::vector<bool> rows;
   template <class T>
   bool Has(FieldTable<T> table, const char* key) const {
     for (size_t i = 0; i < table.size(); ++i)
@@ -177,8 +179,9 @@ template <class T>
 SFieldsRead ReadFields(FieldTable<T> table, const CVarList& list, T& obj, const char* except = nullptr) {
   using namespace field_detail;
   SFieldsRead read;
+  read.rows.assign(table.size(), false);
   bool chainBroken = false;
-  for (size_t i = 0; i < table.size() && i < read.rows.size(); ++i) {
+  for (size_t i = 0; i < table.size(); ++i) {
     const auto& f = table[i];
     if (f.flags & kFieldNotInFile) continue;
     if (except && std::string_view(except) == f.key) continue;

@@ -1,5 +1,7 @@
 #include "project/resources/MaskRange.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 // Made on first use, so that no other unit's start-up sees it unmade.
@@ -18,7 +20,8 @@ bool LoadMaskRange(const CVarList* l, MaskRange* r) {
   if (!l || !r) return false;
   *r = MaskRange();
   const FieldTable<MaskRange> fields = MaskRangeFields();
-  return ReadFields(fields, *l, *r).rows.count() == fields.size();
+  const SFieldsRead read = ReadFields(fields, *l, *r);
+  return std::find(read.rows.begin(), read.rows.end(), false) == read.rows.end();
 }
 
 bool SaveMaskRange(CVarList* l, const MaskRange* r) { return l && r && SetFields(MaskRangeFields(), *r, *l); }
