@@ -1,16 +1,20 @@
 #include "core/VarFactory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "core/BatchDef.h"
 #include "core/BufferWrap.h"
+#include "core/FieldTable.h"
 #include "core/ComboSelector.h"
 #include "core/FileSelector.h"
 #include "core/FileUtils.h"
@@ -27,111 +31,118 @@ namespace vt = vartext;
 
 namespace {
 
+// How the XML form holds a type: not at all, as a one-line value element,
+// or through the member forms the XML layer spells for the core's objects.
+enum class XmlForm : uint8_t { None, Value, Members };
+
+// One row per type id: the name and size of the fixed table and the hooks
+// of the types the core owns (create null: an object type that a subsystem
+// registers, or void).
 struct TypeRow {
-  VarTypeID id;
-  const char* name;
-  const char* aliases[3];
-  int size;
-};
-
-const TypeRow kTypeRows[] = {
-#define X(sfx, id, name, aliases, size) {id, name, aliases, size},
-    VORN_VAR_TYPES(X)
-#undef X
-};
-
-// A type added or given hooks at run time. Entries are never freed, so the
-// hooks pointer handed out stays valid.
-struct RegEntry {
   VarTypeID id = 0;
-  std::string name;
-  std::vector<std::string> aliases;
+  const char* name = nullptr;
+  const char* aliases[3] = {};
   int size = -1;
-  bool registered = false;
   VarTypeHooks hooks;
+  XmlForm xml = XmlForm::None;
 };
 
-// Lock order: this lock is a leaf; no callback runs while it is held.
-struct Registry {
-  std::shared_mutex lock;
-  std::map<VarTypeID, std::unique_ptr<RegEntry>> byId;
-  std::unordered_map<std::string, VarTypeID> byName;  // names of new ids
-};
-
-Registry& Reg() {
-  static Registry r;
-  return r;
+constexpr int FixedSize(VarTypeID id) {
+#define X(sfx, i, name, aliases, size) \
+  if (id == i) return size;
+  VORN_VAR_TYPES(X)
+#undef X
+  return -2;
 }
 
-struct BuiltIn {
-  std::unordered_map<std::string_view, VarTypeID> byName;
-  std::vector<const TypeRow*> byId;  // indexed by id: the ids are small
-  BuiltIn() {
-    for (const auto& row : kTypeRows) {
-      if (size_t(row.id) >= byId.size()) byId.resize(size_t(row.id) + 1, nullptr);
-      byId[size_t(row.id)] = &row;
-      byName[row.name] = row.id;
-      for (const char* a : row.aliases)
-        if (a) byName[a] = row.id;
-    }
-  }
-};
+// ---- Hooks shared by many rows ----
 
-const BuiltIn& Table() {
-  static const BuiltIn t;
-  return t;
+template <class T>
+T Load(const void* d) {
+  T v;
+  std::memcpy(&v, d, sizeof v);
+  return v;
 }
-
-const TypeRow* FindRow(VarTypeID id) {
-  const auto& t = Table().byId;
-  return id >= 0 && size_t(id) < t.size() ? t[size_t(id)] : nullptr;
+template <class T>
+void Store(void* d, T v) {
+  std::memcpy(d, &v, sizeof v);
 }
-
-// Registered hooks of id, or null. Copied out under the lock.
-bool GetRegistered(VarTypeID id, VarTypeHooks& hooks) {
-  auto& r = Reg();
-  std::shared_lock lk(r.lock);
-  auto it = r.byId.find(id);
-  if (it == r.byId.end() || !it->second->registered) return false;
-  hooks = it->second->hooks;
+template <class T>
+void* NewValue() {
+  void* p = SmallAlloc(sizeof(T));
+  std::memset(p, 0, sizeof(T));
+  return p;
+}
+template <class T>
+void FreeValue(void* p) {
+  SmallFree(p, sizeof(T));
+}
+template <class T>
+bool CopyBytes(const void* s, void* d) {
+  std::memcpy(d, s, sizeof(T));
   return true;
 }
-
-bool IsValueType(VarTypeID id) {
-  const TypeRow* row = FindRow(id);
-  return row && row->size > 0;
+template <class T>
+bool SameBytes(const void* a, const void* b) {
+  return std::memcmp(a, b, sizeof(T)) == 0;
+}
+template <class T>
+void* NewObject() {
+  return new T();
+}
+template <class T>
+void DeleteObject(void* p) {
+  delete static_cast<T*>(p);
+}
+template <class T>
+bool AssignObject(const void* s, void* d) {
+  *static_cast<T*>(d) = *static_cast<const T*>(s);
+  return true;
+}
+template <class T>
+bool CopyToObject(const void* s, void* d) {
+  return static_cast<const T*>(s)->CopyTo(static_cast<T*>(d));
 }
 
-// Object types whose data the core itself makes.
-bool IsCoreObject(VarTypeID id) {
-  switch (id) {
-    case VarID_variant:
-    case VarID_string:
-    case VarID_buffer:
-    case VarID_typeptr:
-    case VarID_VarTypePtr:
-    case VarID_varlist:
-    case VarID_filesel:
-    case VarID_dirsel:
-    case VarID_combosel:
-    case VarID_BatchDef: return true;
-    default: return false;
-  }
+using FormatFn = bool (*)(const void*, std::string&, bool);
+using ParseFn = bool (*)(void*, const char*);
+using CopyFn = bool (*)(const void*, void*);
+using CompareFn = bool (*)(const void*, const void*);
+
+struct CoreRow {
+  VarTypeID id;
+  VarTypeHooks hooks;
+  XmlForm xml;
+};
+
+// A fixed-size value: zeroed bytes, copied and compared as bytes.
+template <VarTypeID Id, class T>
+CoreRow ValueRow(FormatFn format, ParseFn parse, XmlForm xml, bool comparable = true) {
+  static_assert(FixedSize(Id) == int(sizeof(T)), "the row's C++ type must have the type's value size");
+  VarTypeHooks h;
+  h.create = NewValue<T>;
+  h.destroy = FreeValue<T>;
+  h.copy = CopyBytes<T>;
+  h.compare = comparable ? SameBytes<T> : nullptr;
+  h.format = format;
+  h.parse = parse;
+  return {Id, h, xml};
 }
 
-// Value types whose bytes the factory compares.
-bool ComparesBytes(VarTypeID id) {
-  switch (id) {
-    case VarID_FARPROC: return false;
-    default: return IsValueType(id);
-  }
+// An object made with new T().
+template <VarTypeID Id, class T>
+CoreRow ObjectRow(CopyFn copy, CompareFn compare, FormatFn format, XmlForm xml) {
+  static_assert(FixedSize(Id) == -1, "an object row needs an object type id");
+  VarTypeHooks h;
+  h.create = NewObject<T>;
+  h.destroy = DeleteObject<T>;
+  h.copy = copy;
+  h.compare = compare;
+  h.format = format;
+  return {Id, h, xml};
 }
 
-bool ReportUnsupported(const CVar* var) {
-  ReportErrorF("VARFAC_StrToData error:\r\n - unsupported data type (%s/%d)", VARFAC_TypeName(var->GetType()).c_str(),
-               var->GetType());
-  return false;
-}
+// ---- Text forms ----
 
 std::string ThreeInts(int a, int b, int c, bool decorated) {
   return StrFormat(decorated ? "{ %d, %d, %d }" : "%d, %d, %d", a, b, c);
@@ -174,6 +185,517 @@ SMapTypeNames g_mapTypeNames;
 SMapTypeNames MapTypeNames() {
   std::lock_guard lock(g_mapTypeNamesLock);
   return g_mapTypeNames;
+}
+
+// The 32-bit reading of the integer types: "0x" hex or atoi rules.
+int32_t ReadI32(const char* text) {
+  uint32_t hex = 0;
+  return vt::ReadHex32(text, hex) ? int32_t(hex) : vt::AtoI32(text);
+}
+
+template <class T>
+bool FormatInteger(const void* d, std::string& out, bool) {
+  using Wide = std::conditional_t<std::is_signed_v<T>, long long, unsigned long long>;
+  out = std::to_string(Wide(Load<T>(d)));
+  return true;
+}
+// The 32-bit reading cut to the type's width, as a C cast of it would.
+template <class T>
+bool ParseNarrow(void* d, const char* text) {
+  using U = std::make_unsigned_t<T>;
+  Store(d, T(U(uint32_t(ReadI32(text)))));
+  return true;
+}
+
+bool FormatNothing(const void*, std::string&, bool) { return true; }
+
+bool FormatBool(const void* d, std::string& out, bool) {
+  out = Load<uint8_t>(d) ? "true" : "false";
+  return true;
+}
+bool ParseBool(void* d, const char* text) {
+  static const char* const kTrue[] = {"true", "1", "t", "y", "yes", "+"};
+  static const char* const kFalse[] = {"false", "0", "f", "n", "no", "-"};
+  for (const char* w : kTrue)
+    if (vt::EqualNoCase(text, w)) return Store(d, uint8_t(1)), true;
+  for (const char* w : kFalse)
+    if (vt::EqualNoCase(text, w)) return Store(d, uint8_t(0)), true;
+  ReportErrorF("VARFAC_StrToData error:\r\n - unrecognised bool value '%s'", text);
+  return false;
+}
+
+bool FormatChar(const void* d, std::string& out, bool decorated) {
+  const char c = Load<char>(d);
+  // The C text of a NUL character is empty.
+  if (decorated)
+    out = StrFormat("'%s' (#%d)", std::string(c ? 1 : 0, c).c_str(), int(static_cast<signed char>(c)));
+  else if (c)
+    out.assign(1, c);
+  return true;
+}
+bool ParseChar(void* d, const char* text) {
+  uint32_t hex = 0;
+  const size_t len = std::strlen(text);
+  if (vt::ReadHex32(text, hex))
+    Store(d, char(hex & 0xFF));
+  else if (len >= 2 && text[0] == '#')
+    Store(d, char(vt::AtoI32(text + 1) & 0xFF));
+  else if (len == 1)
+    Store(d, text[0]);
+  else {
+    Store(d, char(0));
+    ReportError("VARFAC_StrToData error:\r\n - incorrect data formatting for char");
+    return false;
+  }
+  return true;
+}
+
+bool ParseInt(void* d, const char* text) {
+  Store(d, ReadI32(text));
+  return true;
+}
+bool ParseUInt(void* d, const char* text) {
+  // Its own range, so that every value it writes reads back; a negative
+  // text wraps as the 32-bit conversion always did.
+  uint32_t hex = 0;
+  int64_t v = vt::ReadHex32(text, hex) ? int64_t(hex) : vt::AtoI64(text);
+  if (v > int64_t(UINT32_MAX)) v = UINT32_MAX;
+  if (v < INT32_MIN) v = INT32_MIN;
+  Store(d, uint32_t(v));
+  return true;
+}
+bool ParseInt64(void* d, const char* text) {
+  uint32_t hex = 0;
+  Store(d, vt::ReadHex32(text, hex) ? int64_t(hex) : vt::AtoI64(text));
+  return true;
+}
+
+bool FormatFloat(const void* d, std::string& out, bool) {
+  out = vt::FormatG(Load<float>(d));
+  return true;
+}
+bool FormatDouble(const void* d, std::string& out, bool) {
+  out = vt::FormatG(Load<double>(d));
+  return true;
+}
+bool ParseFloat(void* d, const char* text) {
+  Store(d, float(vt::AtoF(text)));
+  return true;
+}
+bool ParseDouble(void* d, const char* text) {
+  Store(d, vt::AtoF(text));
+  return true;
+}
+
+void* NewString() { return new (SmallAlloc(sizeof(std::string))) std::string(); }
+void DeleteString(void* p) {
+  static_cast<std::string*>(p)->~basic_string();
+  SmallFree(p, sizeof(std::string));
+}
+bool SameString(const void* a, const void* b) {
+  return *static_cast<const std::string*>(a) == *static_cast<const std::string*>(b);
+}
+bool FormatString(const void* d, std::string& out, bool decorated) {
+  out = Quoted(*static_cast<const std::string*>(d), decorated);
+  return true;
+}
+// "<br/>" is a line break.
+bool ParseString(void* d, const char* text) {
+  std::string_view in(text);
+  std::string res;
+  res.reserve(in.size());
+  for (size_t pos = 0;;) {
+    size_t br = in.find("<br/>", pos);
+    res.append(in.substr(pos, br == std::string_view::npos ? in.npos : br - pos));
+    if (br == std::string_view::npos) break;
+    res += "\r\n";
+    pos = br + 5;
+  }
+  static_cast<std::string*>(d)->swap(res);
+  return true;
+}
+
+bool FormatColour(const void* d, std::string& out, bool decorated) {
+  auto c = Load<ColourRGB>(d);
+  out = ThreeInts(c.r, c.g, c.b, decorated);
+  return true;
+}
+bool ParseColour(void* d, const char* text) {
+  // sscanf "%d%*c %d%*c %d": a number, any one character, optional blanks.
+  const char* p = text;
+  int32_t v[3];
+  int n = 0;
+  for (; n < 3; ++n) {
+    if (n > 0) {
+      if (!*p) break;
+      ++p;
+      vt::SkipBlanks(p);
+    }
+    if (!vt::ScanInt(p, v[n])) break;
+  }
+  if (n < 3) {
+    ReportErrorF("VARFAC_StrToData error:\r\n - error reading colour value (3 entries required for RGB in '%s')", text);
+    return false;
+  }
+  Store(d, ColourRGB{uint8_t(v[0] & 0xFF), uint8_t(v[1] & 0xFF), uint8_t(v[2] & 0xFF)});
+  return true;
+}
+
+template <class V>
+bool FormatIntVector(const void* d, std::string& out, bool decorated) {
+  auto v = Load<V>(d);
+  out = ThreeInts(v.x, v.y, v.z, decorated);
+  return true;
+}
+bool ParseVector3c(void* d, const char* text) {
+  int32_t v[3];
+  if (ScanThree(text, v, ScanIntFn) != 3) {
+    ReportError("VARFAC_StrToData error:\r\n - error reading vector3c value (3 entries required)");
+    return false;
+  }
+  Store(d, Vector3c{int8_t(v[0] & 0xFF), int8_t(v[1] & 0xFF), int8_t(v[2] & 0xFF)});
+  return true;
+}
+bool FormatVector3f(const void* d, std::string& out, bool decorated) {
+  auto v = Load<Vector3f>(d);
+  out = ThreeTexts(vt::FormatF(v.x), vt::FormatF(v.y), vt::FormatF(v.z), decorated);
+  return true;
+}
+bool FormatVector3d(const void* d, std::string& out, bool decorated) {
+  auto v = Load<Vector3d>(d);
+  out = ThreeTexts(vt::FormatG(v.x), vt::FormatG(v.y), vt::FormatG(v.z), decorated);
+  return true;
+}
+// Components read before a failure stay.
+template <class T, class ScanFn>
+bool ParseThree(void* d, const char* text, ScanFn scan, const char* failure) {
+  T v[3];
+  std::memcpy(v, d, sizeof v);
+  const int n = ScanThree(text, v, scan);
+  std::memcpy(d, v, sizeof v);
+  if (n == 3) return true;
+  ReportError(failure);
+  return false;
+}
+bool ParseVector3i(void* d, const char* text) {
+  return ParseThree<int32_t>(d, text, ScanIntFn,
+                             "VARFAC_StrToData error:\r\n - error reading vector3i value (3 entries required)");
+}
+bool ParseVector3f(void* d, const char* text) {
+  return ParseThree<float>(d, text, ScanFloatFn,
+                           "VARFAC_StrToData error:\r\n - error reading vector3f value (3 entries required)");
+}
+bool ParseVector3d(void* d, const char* text) {
+  return ParseThree<double>(d, text, ScanDoubleFn,
+                            "VARFAC_StrToData error:\r\n - error reading vector3d value (3 entries required)");
+}
+
+bool FormatBuffer(const void* d, std::string& out, bool) {
+  const auto* b = static_cast<const CBufferWrap*>(d);
+  if (b->GetByteSize() > 0 && !BinToHex(b->GetPtr(), size_t(b->GetByteSize()), out)) {
+    ReportError("VARFAC_FormatDataStr error:\r\n - call to BinToHex failed for VarID_buffer variable");
+    return false;
+  }
+  return true;
+}
+
+bool FormatTypeId(const void* d, std::string& out, bool) {
+  const int32_t id = Load<int32_t>(d);
+  if (id == 0) return true;
+  if (!VARFAC_GetTypeStr(id, out, true)) {
+    ReportError("VARFAC_FormatDataStr error:\r\n - call to VARFAC_GetTypeStr failed for VarID_VarTypeID variable");
+    return false;
+  }
+  return true;
+}
+bool ParseTypeId(void* d, const char* text) {
+  const VarTypeID id = VARFAC_VarTypeInt(text, true);
+  Store(d, int32_t(id));
+  if (id == 0) {
+    ReportError("VARFAC_StrToData error:\r\n - invalid data type in VarTypeID");
+    return false;
+  }
+  return true;
+}
+
+bool FormatHandle(const void* d, std::string& out, bool) {
+  if (!BinToHex(d, sizeof(void*), out)) {
+    ReportError("VARFAC_FormatDataStr error:\r\n - call to BinToHex failed for VarID_hvar variable");
+    return false;
+  }
+  return true;
+}
+
+bool FormatMapId(const void* d, std::string& out, bool) {
+  std::string name;
+  const SMapTypeNames names = MapTypeNames();
+  if (!names.nameOf)
+    out = std::to_string(Load<int32_t>(d));
+  else if (names.nameOf(Load<int32_t>(d), name))
+    out = name;
+  return true;
+}
+bool ParseMapId(void* d, const char* text) {
+  int32_t code = vt::AtoI32(text);
+  const SMapTypeNames names = MapTypeNames();
+  if (code == 0 && names.idOf) code = names.idOf(text);
+  Store(d, code);
+  return true;
+}
+
+bool CopyVariant(const void* src, void* dst) {
+  const auto* s = static_cast<const CVar*>(src);
+  auto* d = static_cast<CVar*>(dst);
+  if (!s->IsCreated()) {
+    d->Reset();
+    return true;
+  }
+  return s->CopyTo(d);
+}
+bool SameVariant(const void* a, const void* b) {
+  return static_cast<const CVar*>(a)->IsSameAs(static_cast<const CVar*>(b));
+}
+
+bool CopyVarList(const void* s, void* d) { return static_cast<CVarList*>(d)->CopyList(static_cast<const CVarList*>(s)); }
+bool SameVarList(const void* a, const void* b) {
+  return static_cast<const CVarList*>(a)->IsSameAs(static_cast<const CVarList*>(b));
+}
+
+bool SameFileSel(const void* a, const void* b) {
+  const auto* x = static_cast<const CFileSelector*>(a);
+  const auto* y = static_cast<const CFileSelector*>(b);
+  return vt::EqualNoCase(x->FileName, y->FileName) && vt::EqualNoCase(x->FilterStr, y->FilterStr) &&
+         vt::EqualNoCase(x->DefaultDir, y->DefaultDir) && vt::EqualNoCase(x->DefaultExt, y->DefaultExt) &&
+         x->IsOpenDlg == y->IsOpenDlg;
+}
+bool FormatFileSel(const void* d, std::string& out, bool decorated) {
+  out = Quoted(static_cast<const CFileSelector*>(d)->FileName, decorated);
+  return true;
+}
+
+bool CopyDirSel(const void* s, void* d) {
+  static_cast<CDirSelector*>(d)->Path = static_cast<const CDirSelector*>(s)->Path;
+  return true;
+}
+bool SameDirSel(const void* a, const void* b) {
+  return vt::EqualNoCase(static_cast<const CDirSelector*>(a)->Path, static_cast<const CDirSelector*>(b)->Path);
+}
+bool FormatDirSel(const void* d, std::string& out, bool decorated) {
+  out = Quoted(static_cast<const CDirSelector*>(d)->Path, decorated);
+  return true;
+}
+
+bool SameComboSel(const void* a, const void* b) {
+  const auto* x = static_cast<const CComboSelector*>(a);
+  const auto* y = static_cast<const CComboSelector*>(b);
+  return vt::EqualNoCase(x->Options, y->Options) && vt::EqualNoCase(x->Selection, y->Selection);
+}
+bool FormatComboSel(const void* d, std::string& out, bool decorated) {
+  out = Quoted(static_cast<const CComboSelector*>(d)->Selection, decorated);
+  return true;
+}
+
+// The selectors' XML member forms: their strings are written as held.
+template <class T, FieldTable<T> (*Fields)()>
+CoreRow WithMembers(CoreRow row) {
+  row.hooks.toXmlMembers = [](const void* d, CVarList& m) { return WriteFields(Fields(), *static_cast<const T*>(d), m); };
+  row.hooks.fromXmlMembers = [](const CVarList& m, void* d) {
+    ReadFields(Fields(), m, *static_cast<T*>(d));
+    return true;
+  };
+  row.hooks.xmlRawStrings = true;
+  return row;
+}
+
+FieldTable<CFileSelector> FileSelFields() {
+  using FS = CFileSelector;
+  static const SField<FS> kRows[] = {
+      {"FileName", &FS::FileName, ""},     {"FilterStr", &FS::FilterStr, "All files (*.*)|*.*|"},
+      {"DefaultExt", &FS::DefaultExt, ""}, {"DefaultDir", &FS::DefaultDir, ""},
+      {"IsOpenDlg", &FS::IsOpenDlg, true},
+  };
+  return kRows;
+}
+FieldTable<CDirSelector> DirSelFields() {
+  static const SField<CDirSelector> kRows[] = {{"Path", &CDirSelector::Path, ""}};
+  return kRows;
+}
+FieldTable<CComboSelector> ComboSelFields() {
+  static const SField<CComboSelector> kRows[] = {{"Options", &CComboSelector::Options, ""},
+                                                 {"Selection", &CComboSelector::Selection, ""}};
+  return kRows;
+}
+
+CoreRow StringRow() {
+  VarTypeHooks h;
+  h.create = NewString;
+  h.destroy = DeleteString;
+  h.copy = AssignObject<std::string>;
+  h.compare = SameString;
+  h.format = FormatString;
+  h.parse = ParseString;
+  return {VarID_string, h, XmlForm::Value};
+}
+
+template <VarTypeID Id, class T>
+CoreRow PairRow() {
+  CoreRow row = ObjectRow<Id, T>(AssignObject<T>, nullptr, nullptr, XmlForm::None);
+  row.hooks.create = []() -> void* { return new T{nullptr, 0}; };
+  return row;
+}
+
+// The types the core owns, one row each. A type without a hook refuses that
+// operation with the factory's message (no text form, cannot compare ...).
+// Made on first use: other units register their types during their own
+// static initialisation.
+using XF = XmlForm;
+std::span<const CoreRow> CoreRows() {
+  static const CoreRow kCoreRows[] = {
+      {VarID_void, {}, XF::Value},
+      ObjectRow<VarID_variant, CVar>(CopyVariant, SameVariant, FormatNothing, XF::None),
+      ValueRow<VarID_bool, uint8_t>(FormatBool, ParseBool, XF::Value),
+      ValueRow<VarID_char, char>(FormatChar, ParseChar, XF::Value),
+      ValueRow<VarID_byte, uint8_t>(FormatInteger<uint8_t>, ParseNarrow<uint8_t>, XF::Value),
+      ValueRow<VarID_sbyte, int8_t>(FormatInteger<int8_t>, ParseNarrow<int8_t>, XF::Value),
+      ValueRow<VarID_short, int16_t>(FormatInteger<int16_t>, ParseNarrow<int16_t>, XF::Value),
+      ValueRow<VarID_ushort, uint16_t>(FormatInteger<uint16_t>, ParseNarrow<uint16_t>, XF::Value),
+      ValueRow<VarID_int, int32_t>(FormatInteger<int32_t>, ParseInt, XF::Value),
+      ValueRow<VarID_uint, uint32_t>(FormatInteger<uint32_t>, ParseUInt, XF::Value),
+      ValueRow<VarID_int64, int64_t>(FormatInteger<int64_t>, ParseInt64, XF::Value),
+      ValueRow<VarID_float, float>(FormatFloat, ParseFloat, XF::Value),
+      ValueRow<VarID_double, double>(FormatDouble, ParseDouble, XF::Value),
+      StringRow(),
+      ValueRow<VarID_rect32, Rect32>(nullptr, nullptr, XF::None),
+      ValueRow<VarID_colour, ColourRGB>(FormatColour, ParseColour, XF::Value),
+      ValueRow<VarID_vector3c, Vector3c>(FormatIntVector<Vector3c>, ParseVector3c, XF::Value),
+      ValueRow<VarID_vector3i, Vector3i>(FormatIntVector<Vector3i>, ParseVector3i, XF::Value),
+      ValueRow<VarID_vector3f, Vector3f>(FormatVector3f, ParseVector3f, XF::Value),
+      ValueRow<VarID_vector3d, Vector3d>(FormatVector3d, ParseVector3d, XF::Value),
+      ObjectRow<VarID_buffer, CBufferWrap>(CopyToObject<CBufferWrap>, nullptr, FormatBuffer, XF::Members),
+      ValueRow<VarID_voidptr, void*>(nullptr, nullptr, XF::None),
+      PairRow<VarID_typeptr, TypePtr>(),
+      PairRow<VarID_VarTypePtr, VarTypePtr>(),
+      ValueRow<VarID_VarTypeID, int32_t>(FormatTypeId, ParseTypeId, XF::Value),
+      // A function address has bytes but no meaningful equality.
+      ValueRow<VarID_FARPROC, VarFarProc>(nullptr, nullptr, XF::None, false),
+      ValueRow<VarID_hvar, void*>(FormatHandle, nullptr, XF::None),
+      ValueRow<VarID_varref, void*>(nullptr, nullptr, XF::None),
+      ObjectRow<VarID_varlist, CVarList>(CopyVarList, SameVarList, nullptr, XF::Members),
+      ValueRow<VarID_mapid, int32_t>(FormatMapId, ParseMapId, XF::Value),
+      WithMembers<CFileSelector, FileSelFields>(ObjectRow<VarID_filesel, CFileSelector>(
+          CopyToObject<CFileSelector>, SameFileSel, FormatFileSel, XF::Members)),
+      WithMembers<CDirSelector, DirSelFields>(
+          ObjectRow<VarID_dirsel, CDirSelector>(CopyDirSel, SameDirSel, FormatDirSel, XF::Members)),
+      WithMembers<CComboSelector, ComboSelFields>(ObjectRow<VarID_combosel, CComboSelector>(
+          CopyToObject<CComboSelector>, SameComboSel, FormatComboSel, XF::Members)),
+      ObjectRow<VarID_BatchDef, CBatchDef>(nullptr, nullptr, nullptr, XF::None),
+  };
+  return kCoreRows;
+}
+
+// A type added or given hooks at run time. The entry of an id of the fixed
+// table stays when the type is unregistered (its hooks pointer stays valid);
+// that of a new id goes.
+struct RegEntry {
+  VarTypeID id = 0;
+  std::string name;
+  std::vector<std::string> aliases;
+  int size = -1;
+  bool registered = false;
+  VarTypeHooks hooks;
+};
+
+// Lock order: this lock is a leaf; no callback runs while it is held. It
+// also guards the editor slots of the built-in rows (the only part of them
+// written after start).
+struct Registry {
+  std::shared_mutex lock;
+  std::map<VarTypeID, std::unique_ptr<RegEntry>> byId;
+  std::unordered_map<std::string, VarTypeID> byName;  // names of new ids
+};
+
+Registry& Reg() {
+  static Registry r;
+  return r;
+}
+
+struct BuiltIn {
+  std::vector<TypeRow> rows;
+  std::unordered_map<std::string_view, VarTypeID> byName;
+  std::vector<TypeRow*> byId;  // indexed by id: the ids are small
+  BuiltIn() {
+    static const struct {
+      VarTypeID id;
+      const char* name;
+      const char* aliases[3];
+      int size;
+    } kFixed[] = {
+#define X(sfx, id, name, aliases, size) {id, name, aliases, size},
+        VORN_VAR_TYPES(X)
+#undef X
+    };
+    rows.reserve(std::size(kFixed));
+    for (const auto& f : kFixed) {
+      TypeRow row;
+      row.id = f.id;
+      row.name = f.name;
+      std::copy(std::begin(f.aliases), std::end(f.aliases), row.aliases);
+      row.size = f.size;
+      rows.push_back(row);
+    }
+    for (auto& row : rows) {
+      if (size_t(row.id) >= byId.size()) byId.resize(size_t(row.id) + 1, nullptr);
+      byId[size_t(row.id)] = &row;
+      byName[row.name] = row.id;
+      for (const char* a : row.aliases)
+        if (a) byName[a] = row.id;
+    }
+    for (const auto& core : CoreRows()) {
+      TypeRow& row = *byId[size_t(core.id)];
+      row.hooks = core.hooks;
+      row.xml = core.xml;
+    }
+  }
+};
+
+BuiltIn& Table() {
+  static BuiltIn t;
+  return t;
+}
+
+TypeRow* FindRow(VarTypeID id) {
+  const auto& t = Table().byId;
+  return id >= 0 && size_t(id) < t.size() ? t[size_t(id)] : nullptr;
+}
+
+// The row of a type whose data the core itself makes.
+TypeRow* CoreRowOf(VarTypeID id) {
+  TypeRow* row = FindRow(id);
+  return row && row->hooks.create ? row : nullptr;
+}
+
+// Registered hooks of id, or null. Copied out under the lock.
+bool GetRegistered(VarTypeID id, VarTypeHooks& hooks) {
+  auto& r = Reg();
+  std::shared_lock lk(r.lock);
+  auto it = r.byId.find(id);
+  if (it == r.byId.end() || !it->second->registered) return false;
+  hooks = it->second->hooks;
+  return true;
+}
+
+// The hooks of a type: a built-in row's own (its operation hooks are never
+// written after start, so they are read without the lock), or a registered
+// type's, copied into scratch. Null for neither.
+const VarTypeHooks* Hooks(VarTypeID id, VarTypeHooks& scratch) {
+  if (const TypeRow* row = CoreRowOf(id)) return &row->hooks;
+  return GetRegistered(id, scratch) ? &scratch : nullptr;
+}
+
+bool ReportUnsupported(const CVar* var) {
+  ReportErrorF("VARFAC_StrToData error:\r\n - unsupported data type (%s/%d)", VARFAC_TypeName(var->GetType()).c_str(),
+               var->GetType());
+  return false;
 }
 
 }  // namespace
@@ -252,7 +774,7 @@ bool VARFAC_RegisterType(VarTypeID type, const char* name, const VarTypeHooks& h
   }
   const TypeRow* row = FindRow(type);
   if (row) {
-    if (row->size >= 0 || IsCoreObject(type) || type == VarID_void) {
+    if (row->size >= 0 || row->hooks.create) {
       ReportErrorF("VARFAC_RegisterType error:\r\n - type '%s' is built in", row->name);
       return false;
     }
@@ -289,7 +811,9 @@ bool VARFAC_RegisterType(VarTypeID type, const char* name, const VarTypeHooks& h
     }
   }
   slot->size = row ? -1 : valueSize;
+  const VarEditorFn editor = slot->hooks.edit;
   slot->hooks = hooks;
+  if (!slot->hooks.edit) slot->hooks.edit = editor;
   slot->registered = true;
   return true;
 }
@@ -311,6 +835,7 @@ bool VARFAC_IsRegistered(VarTypeID type) {
 }
 
 const VarTypeHooks* VARFAC_GetHooks(VarTypeID type) {
+  if (const TypeRow* row = CoreRowOf(type)) return &row->hooks;
   auto& r = Reg();
   std::shared_lock lk(r.lock);
   auto it = r.byId.find(type);
@@ -318,45 +843,36 @@ const VarTypeHooks* VARFAC_GetHooks(VarTypeID type) {
   return &it->second->hooks;
 }
 
-bool VARFAC_IsXmlValueType(VarTypeID type) {
-  switch (type) {
-    case VarID_void:
-    case VarID_bool:
-    case VarID_char:
-    case VarID_byte:
-    case VarID_short:
-    case VarID_int:
-    case VarID_int64:
-    case VarID_float:
-    case VarID_double:
-    case VarID_string:
-    case VarID_colour:
-    case VarID_vector3f:
-    case VarID_VarTypeID:
-    case VarID_mapid:
-    case VarID_vector3c:
-    case VarID_vector3i:
-    case VarID_vector3d:
-    case VarID_sbyte:
-    case VarID_ushort:
-    case VarID_uint: return true;
-    default: return false;
+bool VARFAC_SetEditor(VarTypeID type, VarEditorFn editor) {
+  auto& r = Reg();
+  std::unique_lock lk(r.lock);
+  if (TypeRow* row = CoreRowOf(type)) {
+    row->hooks.edit = editor;
+    return true;
   }
+  auto it = r.byId.find(type);
+  if (it == r.byId.end() || !it->second->registered) return false;
+  it->second->hooks.edit = editor;
+  return true;
+}
+
+VarEditorFn VARFAC_GetEditor(VarTypeID type) {
+  auto& r = Reg();
+  std::shared_lock lk(r.lock);
+  if (const TypeRow* row = CoreRowOf(type)) return row->hooks.edit;
+  auto it = r.byId.find(type);
+  return it != r.byId.end() && it->second->registered ? it->second->hooks.edit : nullptr;
+}
+
+bool VARFAC_IsXmlValueType(VarTypeID type) {
+  const TypeRow* row = FindRow(type);
+  return row && row->xml == XmlForm::Value;
 }
 
 bool VARFAC_HasXmlForm(VarTypeID type) {
-  switch (type) {
-    case VarID_varlist:
-    case VarID_buffer:
-    case VarID_filesel:
-    case VarID_dirsel:
-    case VarID_combosel: return true;
-    default: {
-      if (VARFAC_IsXmlValueType(type)) return true;
-      VarTypeHooks h;
-      return GetRegistered(type, h) && h.toXmlMembers && h.fromXmlMembers;
-    }
-  }
+  if (const TypeRow* row = FindRow(type); row && row->xml != XmlForm::None) return true;
+  VarTypeHooks h;
+  return GetRegistered(type, h) && h.toXmlMembers && h.fromXmlMembers;
 }
 
 // ---- Create and delete -----------------------------------------------------
@@ -368,34 +884,14 @@ bool VARFAC_CreateData(VarTypeID type, void** ppData) {
   }
   *ppData = nullptr;
   if (type == VarID_void) return true;
-  const TypeRow* row = FindRow(type);
-  if (row && row->size > 0) {
-    void* p = SmallAlloc(size_t(row->size));
-    std::memset(p, 0, size_t(row->size));
-    *ppData = p;
-    return true;
-  }
-  switch (type) {
-    case VarID_variant: *ppData = new CVar(); return true;
-    case VarID_string: *ppData = new (SmallAlloc(sizeof(std::string))) std::string(); return true;
-    case VarID_buffer: *ppData = new CBufferWrap(); return true;
-    case VarID_typeptr: *ppData = new TypePtr{nullptr, 0}; return true;
-    case VarID_VarTypePtr: *ppData = new VarTypePtr{nullptr, 0}; return true;
-    case VarID_varlist: *ppData = new CVarList(); return true;
-    case VarID_filesel: *ppData = new CFileSelector(); return true;
-    case VarID_dirsel: *ppData = new CDirSelector(); return true;
-    case VarID_combosel: *ppData = new CComboSelector(); return true;
-    case VarID_BatchDef: *ppData = new CBatchDef(); return true;
-    default: break;
-  }
-  VarTypeHooks h;
-  if (GetRegistered(type, h)) {
-    *ppData = h.create();
+  VarTypeHooks scratch;
+  if (const VarTypeHooks* h = Hooks(type, scratch)) {
+    *ppData = h->create();
     if (*ppData) return true;
     ReportErrorF("VARFAC_CreateData error:\r\n - cannot create data of type '%s'", VARFAC_TypeName(type).c_str());
     return false;
   }
-  if (row)
+  if (const TypeRow* row = FindRow(type))
     ReportErrorF("VARFAC_CreateData error:\r\n - type '%s' (VarID %d) is not available", row->name, type);
   else
     ReportErrorF("VARFAC_CreateData error:\r\n - invalid VarID: %d", type);
@@ -408,30 +904,9 @@ bool VARFAC_DeleteData(VarTypeID type, void* data) {
     ReportError("VARFAC_DeleteData error:\r\n - NULL data handle");
     return false;
   }
-  if (const TypeRow* row = FindRow(type); row && row->size > 0) {
-    SmallFree(data, size_t(row->size));
-    return true;
-  }
-  switch (type) {
-    case VarID_variant: delete static_cast<CVar*>(data); return true;
-    case VarID_string: {
-      static_cast<std::string*>(data)->~basic_string();
-      SmallFree(data, sizeof(std::string));
-      return true;
-    }
-    case VarID_buffer: delete static_cast<CBufferWrap*>(data); return true;
-    case VarID_typeptr: delete static_cast<TypePtr*>(data); return true;
-    case VarID_VarTypePtr: delete static_cast<VarTypePtr*>(data); return true;
-    case VarID_varlist: delete static_cast<CVarList*>(data); return true;
-    case VarID_filesel: delete static_cast<CFileSelector*>(data); return true;
-    case VarID_dirsel: delete static_cast<CDirSelector*>(data); return true;
-    case VarID_combosel: delete static_cast<CComboSelector*>(data); return true;
-    case VarID_BatchDef: delete static_cast<CBatchDef*>(data); return true;
-    default: break;
-  }
-  VarTypeHooks h;
-  if (GetRegistered(type, h)) {
-    h.destroy(data);
+  VarTypeHooks scratch;
+  if (const VarTypeHooks* h = Hooks(type, scratch)) {
+    h->destroy(data);
     return true;
   }
   ReportErrorF("VARFAC_DeleteData error:\r\n - invalid VarID: %d", type);
@@ -445,29 +920,9 @@ bool VARFAC_CompareData(VarTypeID type, const void* a, const void* b) {
     ReportError("VARFAC_CompareData error:\r\n - NULL data handle");
     return false;
   }
-  if (ComparesBytes(type)) return std::memcmp(a, b, size_t(FindRow(type)->size)) == 0;
-  switch (type) {
-    case VarID_variant: return static_cast<const CVar*>(a)->IsSameAs(static_cast<const CVar*>(b));
-    case VarID_string: return *static_cast<const std::string*>(a) == *static_cast<const std::string*>(b);
-    case VarID_varlist: return static_cast<const CVarList*>(a)->IsSameAs(static_cast<const CVarList*>(b));
-    case VarID_filesel: {
-      const auto* x = static_cast<const CFileSelector*>(a);
-      const auto* y = static_cast<const CFileSelector*>(b);
-      return vt::EqualNoCase(x->FileName, y->FileName) && vt::EqualNoCase(x->FilterStr, y->FilterStr) &&
-             vt::EqualNoCase(x->DefaultDir, y->DefaultDir) && vt::EqualNoCase(x->DefaultExt, y->DefaultExt) &&
-             x->IsOpenDlg == y->IsOpenDlg;
-    }
-    case VarID_dirsel:
-      return vt::EqualNoCase(static_cast<const CDirSelector*>(a)->Path, static_cast<const CDirSelector*>(b)->Path);
-    case VarID_combosel: {
-      const auto* x = static_cast<const CComboSelector*>(a);
-      const auto* y = static_cast<const CComboSelector*>(b);
-      return vt::EqualNoCase(x->Options, y->Options) && vt::EqualNoCase(x->Selection, y->Selection);
-    }
-    default: break;
-  }
-  VarTypeHooks h;
-  if (GetRegistered(type, h) && h.compare) return h.compare(a, b);
+  VarTypeHooks scratch;
+  const VarTypeHooks* h = Hooks(type, scratch);
+  if (h && h->compare) return h->compare(a, b);
   ReportErrorF("VARFAC_CompareData error:\r\n - cannot compare data of type code %d", type);
   return false;
 }
@@ -487,32 +942,9 @@ bool VARFAC_CopyValues(VarTypeID type, const void* src, void* dst) {
     return false;
   }
   if (src == dst) return true;  // copying a value onto itself changes nothing
-  if (const TypeRow* row = FindRow(type); row && row->size > 0) {
-    std::memcpy(dst, src, size_t(row->size));
-    return true;
-  }
-  switch (type) {
-    case VarID_variant: {
-      const auto* s = static_cast<const CVar*>(src);
-      auto* d = static_cast<CVar*>(dst);
-      if (!s->IsCreated()) {
-        d->Reset();
-        return true;
-      }
-      return s->CopyTo(d);
-    }
-    case VarID_string: *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src); return true;
-    case VarID_buffer: return static_cast<const CBufferWrap*>(src)->CopyTo(static_cast<CBufferWrap*>(dst));
-    case VarID_typeptr: *static_cast<TypePtr*>(dst) = *static_cast<const TypePtr*>(src); return true;
-    case VarID_VarTypePtr: *static_cast<VarTypePtr*>(dst) = *static_cast<const VarTypePtr*>(src); return true;
-    case VarID_varlist: return static_cast<CVarList*>(dst)->CopyList(static_cast<const CVarList*>(src));
-    case VarID_filesel: return static_cast<const CFileSelector*>(src)->CopyTo(static_cast<CFileSelector*>(dst));
-    case VarID_dirsel: static_cast<CDirSelector*>(dst)->Path = static_cast<const CDirSelector*>(src)->Path; return true;
-    case VarID_combosel: return static_cast<const CComboSelector*>(src)->CopyTo(static_cast<CComboSelector*>(dst));
-    default: break;
-  }
-  VarTypeHooks h;
-  if (GetRegistered(type, h) && h.copy) return h.copy(src, dst);
+  VarTypeHooks scratch;
+  const VarTypeHooks* h = Hooks(type, scratch);
+  if (h && h->copy) return h->copy(src, dst);
   ReportErrorF("VARFAC_CopyValues error\r\n - type '%s' cannot be copied", name.c_str());
   return false;
 }
@@ -530,99 +962,9 @@ bool VARFAC_FormatDataStr(const CVar* var, std::string& out, bool decorated) {
     ReportError("VARFAC_FormatDataStr error:\r\n - cannot get data");
     return false;
   }
-  auto as = [d](auto tag) {
-    using T = decltype(tag);
-    T v;
-    std::memcpy(&v, d, sizeof v);
-    return v;
-  };
-  switch (type) {
-    case VarID_variant: return true;
-    case VarID_bool: out = as(uint8_t()) ? "true" : "false"; return true;
-    case VarID_char: {
-      const char c = as(char());
-      // The C text of a NUL character is empty.
-      if (decorated)
-        out = StrFormat("'%s' (#%d)", std::string(c ? 1 : 0, c).c_str(), int(static_cast<signed char>(c)));
-      else if (c)
-        out.assign(1, c);
-      return true;
-    }
-    case VarID_byte: out = std::to_string(unsigned(as(uint8_t()))); return true;
-    case VarID_sbyte: out = std::to_string(int(as(int8_t()))); return true;
-    case VarID_short: out = std::to_string(int(as(int16_t()))); return true;
-    case VarID_ushort: out = std::to_string(unsigned(as(uint16_t()))); return true;
-    case VarID_int: out = std::to_string(as(int32_t())); return true;
-    case VarID_uint: out = std::to_string(as(uint32_t())); return true;
-    case VarID_int64: out = std::to_string(static_cast<long long>(as(int64_t()))); return true;
-    case VarID_float: out = vt::FormatG(as(float())); return true;
-    case VarID_double: out = vt::FormatG(as(double())); return true;
-    case VarID_string: out = Quoted(*static_cast<const std::string*>(d), decorated); return true;
-    case VarID_colour: {
-      auto c = as(ColourRGB());
-      out = ThreeInts(c.r, c.g, c.b, decorated);
-      return true;
-    }
-    case VarID_vector3c: {
-      auto v = as(Vector3c());
-      out = ThreeInts(v.x, v.y, v.z, decorated);
-      return true;
-    }
-    case VarID_vector3i: {
-      auto v = as(Vector3i());
-      out = ThreeInts(v.x, v.y, v.z, decorated);
-      return true;
-    }
-    case VarID_vector3f: {
-      auto v = as(Vector3f());
-      out = ThreeTexts(vt::FormatF(v.x), vt::FormatF(v.y), vt::FormatF(v.z), decorated);
-      return true;
-    }
-    case VarID_vector3d: {
-      auto v = as(Vector3d());
-      out = ThreeTexts(vt::FormatG(v.x), vt::FormatG(v.y), vt::FormatG(v.z), decorated);
-      return true;
-    }
-    case VarID_buffer: {
-      const auto* b = static_cast<const CBufferWrap*>(d);
-      if (b->GetByteSize() > 0 && !BinToHex(b->GetPtr(), size_t(b->GetByteSize()), out)) {
-        ReportError("VARFAC_FormatDataStr error:\r\n - call to BinToHex failed for VarID_buffer variable");
-        return false;
-      }
-      return true;
-    }
-    case VarID_VarTypeID: {
-      const int32_t id = as(int32_t());
-      if (id == 0) return true;
-      if (!VARFAC_GetTypeStr(id, out, true)) {
-        ReportError("VARFAC_FormatDataStr error:\r\n - call to VARFAC_GetTypeStr failed for VarID_VarTypeID variable");
-        return false;
-      }
-      return true;
-    }
-    case VarID_hvar:
-      if (!BinToHex(d, sizeof(void*), out)) {
-        ReportError("VARFAC_FormatDataStr error:\r\n - call to BinToHex failed for VarID_hvar variable");
-        return false;
-      }
-      return true;
-    case VarID_mapid: {
-      std::string name;
-      const SMapTypeNames names = MapTypeNames();
-      if (!names.nameOf)
-        out = std::to_string(as(int32_t()));
-      else if (names.nameOf(as(int32_t()), name))
-        out = name;
-      return true;
-    }
-    case VarID_filesel: out = Quoted(static_cast<const CFileSelector*>(d)->FileName, decorated); return true;
-    case VarID_dirsel: out = Quoted(static_cast<const CDirSelector*>(d)->Path, decorated); return true;
-    case VarID_combosel: out = Quoted(static_cast<const CComboSelector*>(d)->Selection, decorated); return true;
-    default: break;
-  }
-  VarTypeHooks h;
-  if (GetRegistered(type, h) && h.format) return h.format(d, out, decorated);
-  return false;
+  VarTypeHooks scratch;
+  const VarTypeHooks* h = Hooks(type, scratch);
+  return h && h->format && h->format(d, out, decorated);
 }
 
 bool VARFAC_StrToData(CVar* var, const char* text) {
@@ -644,146 +986,9 @@ bool VARFAC_StrToData(CVar* var, const char* text) {
     ReportError("VARFAC_StrToData error:\r\n - call to CVar::GetData failed");
     return false;
   }
-  uint32_t hex = 0;
-  const bool isHex = vt::ReadHex32(text, hex);
-  // The 32-bit reading, made only for the types that take it.
-  const auto i32 = [&] { return isHex ? int32_t(hex) : vt::AtoI32(text); };
-  auto put = [d](auto v) { std::memcpy(d, &v, sizeof v); };
-  switch (var->GetType()) {
-    case VarID_bool: {
-      static const char* const kTrue[] = {"true", "1", "t", "y", "yes", "+"};
-      static const char* const kFalse[] = {"false", "0", "f", "n", "no", "-"};
-      for (const char* w : kTrue)
-        if (vt::EqualNoCase(text, w)) return put(uint8_t(1)), true;
-      for (const char* w : kFalse)
-        if (vt::EqualNoCase(text, w)) return put(uint8_t(0)), true;
-      ReportErrorF("VARFAC_StrToData error:\r\n - unrecognised bool value '%s'", text);
-      return false;
-    }
-    case VarID_char: {
-      const size_t len = std::strlen(text);
-      if (isHex)
-        put(char(hex & 0xFF));
-      else if (len >= 2 && text[0] == '#')
-        put(char(vt::AtoI32(text + 1) & 0xFF));
-      else if (len == 1)
-        put(text[0]);
-      else {
-        put(char(0));
-        ReportError("VARFAC_StrToData error:\r\n - incorrect data formatting for char");
-        return false;
-      }
-      return true;
-    }
-    case VarID_byte: put(uint8_t(uint32_t(i32()) & 0xFF)); return true;
-    case VarID_sbyte: put(int8_t(uint32_t(i32()) & 0xFF)); return true;
-    case VarID_short: put(int16_t(uint32_t(i32()) & 0xFFFF)); return true;
-    case VarID_ushort: put(uint16_t(uint32_t(i32()) & 0xFFFF)); return true;
-    case VarID_int: put(i32()); return true;
-    case VarID_uint: {
-      // Its own range, so that every value it writes reads back; a negative
-      // text wraps as the 32-bit conversion always did.
-      int64_t v = isHex ? int64_t(hex) : vt::AtoI64(text);
-      if (v > int64_t(UINT32_MAX)) v = UINT32_MAX;
-      if (v < INT32_MIN) v = INT32_MIN;
-      put(uint32_t(v));
-      return true;
-    }
-    case VarID_int64: put(isHex ? int64_t(hex) : vt::AtoI64(text)); return true;
-    case VarID_float: put(float(vt::AtoF(text))); return true;
-    case VarID_double: put(vt::AtoF(text)); return true;
-    case VarID_string: {
-      auto& s = *static_cast<std::string*>(d);
-      std::string_view in(text);
-      std::string res;
-      res.reserve(in.size());
-      for (size_t pos = 0;;) {
-        size_t br = in.find("<br/>", pos);
-        res.append(in.substr(pos, br == std::string_view::npos ? in.npos : br - pos));
-        if (br == std::string_view::npos) break;
-        res += "\r\n";
-        pos = br + 5;
-      }
-      s.swap(res);
-      return true;
-    }
-    case VarID_colour: {
-      // sscanf "%d%*c %d%*c %d": a number, any one character, optional blanks.
-      const char* p = text;
-      int32_t v[3];
-      int n = 0;
-      for (; n < 3; ++n) {
-        if (n > 0) {
-          if (!*p) break;
-          ++p;
-          vt::SkipBlanks(p);
-        }
-        if (!vt::ScanInt(p, v[n])) break;
-      }
-      if (n < 3) {
-        ReportErrorF("VARFAC_StrToData error:\r\n - error reading colour value (3 entries required for RGB in '%s')",
-                     text);
-        return false;
-      }
-      put(ColourRGB{uint8_t(v[0] & 0xFF), uint8_t(v[1] & 0xFF), uint8_t(v[2] & 0xFF)});
-      return true;
-    }
-    case VarID_vector3f: {
-      float v[3];
-      std::memcpy(v, d, sizeof v);
-      const int n = ScanThree(text, v, ScanFloatFn);
-      std::memcpy(d, v, sizeof v);  // components read before a failure stay
-      if (n == 3) return true;
-      ReportError("VARFAC_StrToData error:\r\n - error reading vector3f value (3 entries required)");
-      return false;
-    }
-    case VarID_vector3d: {
-      double v[3];
-      std::memcpy(v, d, sizeof v);
-      const int n = ScanThree(text, v, ScanDoubleFn);
-      std::memcpy(d, v, sizeof v);
-      if (n == 3) return true;
-      ReportError("VARFAC_StrToData error:\r\n - error reading vector3d value (3 entries required)");
-      return false;
-    }
-    case VarID_vector3i: {
-      int32_t v[3];
-      std::memcpy(v, d, sizeof v);
-      const int n = ScanThree(text, v, ScanIntFn);
-      std::memcpy(d, v, sizeof v);
-      if (n == 3) return true;
-      ReportError("VARFAC_StrToData error:\r\n - error reading vector3i value (3 entries required)");
-      return false;
-    }
-    case VarID_vector3c: {
-      int32_t v[3];
-      if (ScanThree(text, v, ScanIntFn) != 3) {
-        ReportError("VARFAC_StrToData error:\r\n - error reading vector3c value (3 entries required)");
-        return false;
-      }
-      put(Vector3c{int8_t(v[0] & 0xFF), int8_t(v[1] & 0xFF), int8_t(v[2] & 0xFF)});
-      return true;
-    }
-    case VarID_VarTypeID: {
-      const VarTypeID id = VARFAC_VarTypeInt(text, true);
-      put(int32_t(id));
-      if (id == 0) {
-        ReportError("VARFAC_StrToData error:\r\n - invalid data type in VarTypeID");
-        return false;
-      }
-      return true;
-    }
-    case VarID_mapid: {
-      int32_t code = vt::AtoI32(text);
-      const SMapTypeNames names = MapTypeNames();
-      if (code == 0 && names.idOf) code = names.idOf(text);
-      put(code);
-      return true;
-    }
-    default: break;
-  }
-  VarTypeHooks h;
-  if (GetRegistered(var->GetType(), h) && h.parse) return h.parse(d, text);
+  VarTypeHooks scratch;
+  const VarTypeHooks* h = Hooks(var->GetType(), scratch);
+  if (h && h->parse) return h->parse(d, text);
   return ReportUnsupported(var);
 }
 

@@ -4,6 +4,12 @@
 // CVarList, the XML form, the host API and the script engines go through
 // these functions and never switch on type ids themselves.
 //
+// Every type id has one row: its name and size (core/TypeIds.h) and its
+// hooks (VarTypeHooks below). The core fills the rows of the types it owns
+// in one table (VarFactory.cpp); the functions below look the row up and
+// call its hook, so a new built-in type is one new row, not one more case in
+// each function.
+//
 // The factory is open: a subsystem that owns an object type (project, map,
 // file format, water body, climate ...) registers its hooks once at start-up
 // with VARFAC_RegisterType; the core never depends on it. Until registered,
@@ -16,6 +22,10 @@ namespace vorn {
 
 class CVar;
 class CVarList;
+
+// Opens an editor on a variable (the GUI's per-type editors); true when it
+// ended with OK and the value may have changed.
+using VarEditorFn = bool (*)(CVar* var);
 
 // ---- Names and sizes ----
 // Canonical names and aliases, case-sensitive; 0 for null, empty or unknown.
@@ -61,6 +71,8 @@ struct VarTypeHooks {
   bool xmlRawStrings = false;
   // Float members written with "%f" (six decimals) instead of "%g".
   bool xmlFloatsFixed = false;
+  // The editor slot: null until a higher layer fills it (VARFAC_SetEditor).
+  VarEditorFn edit = nullptr;
 };
 
 // Registers (or replaces) the hooks of an object type. A type of the fixed
@@ -72,8 +84,18 @@ bool VARFAC_RegisterType(VarTypeID type, const char* name, const VarTypeHooks& h
 // Removes a registration (tests, plug-in unload); built-in types stay.
 bool VARFAC_UnregisterType(VarTypeID type);
 bool VARFAC_IsRegistered(VarTypeID type);
-// The registered hooks or null (silent).
+// The hooks of a built-in or registered type, or null (silent). A built-in
+// row's pointer stays valid for good, a registered one's until the type is
+// unregistered.
 const VarTypeHooks* VARFAC_GetHooks(VarTypeID type);
+
+// ---- The editor slot ----
+// Sets (or, with null, clears) the editor of a type that has a row with
+// hooks, built in or registered; false for any other id. Registering a type
+// again keeps an editor already set unless the new hooks bring their own.
+bool VARFAC_SetEditor(VarTypeID type, VarEditorFn editor);
+// The editor of a type, null when none is set.
+VarEditorFn VARFAC_GetEditor(VarTypeID type);
 // Whether the XML form can hold the type, and whether as a one-line value
 // element (void, numbers, string, colour, vectors, varid, mapid).
 bool VARFAC_HasXmlForm(VarTypeID type);

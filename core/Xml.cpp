@@ -20,8 +20,6 @@
 #endif
 
 #include "core/BufferWrap.h"
-#include "core/ComboSelector.h"
-#include "core/FileSelector.h"
 #include "core/FileUtils.h"
 #include "core/NameHash.h"
 #include "core/Report.h"
@@ -144,27 +142,6 @@ bool MembersOf(const CVar* var, CVarList& m, MemberStyle& style) {
       m.AddValueT<int32_t>("ItemSize", b->GetItemSize());
       std::string hex;
       if (b->GetByteSize() > 0 && BinToHex(b->GetPtr(), size_t(b->GetByteSize()), hex)) m.AddValueT("HexData", hex);
-      return true;
-    }
-    case VarID_filesel: {
-      const auto* f = static_cast<const CFileSelector*>(d);
-      style.rawStrings = true;
-      m.AddValueT("FileName", f->FileName);
-      m.AddValueT("FilterStr", f->FilterStr);
-      m.AddValueT("DefaultExt", f->DefaultExt);
-      m.AddValueT("DefaultDir", f->DefaultDir);
-      m.AddValueT("IsOpenDlg", f->IsOpenDlg);
-      return true;
-    }
-    case VarID_dirsel:
-      style.rawStrings = true;
-      m.AddValueT("Path", static_cast<const CDirSelector*>(d)->Path);
-      return true;
-    case VarID_combosel: {
-      const auto* c = static_cast<const CComboSelector*>(d);
-      style.rawStrings = true;
-      m.AddValueT("Options", c->Options);
-      m.AddValueT("Selection", c->Selection);
       return true;
     }
     default: {
@@ -494,22 +471,6 @@ bool FillFromMembers(CVar* var, CVarList& m) {
         return false;
       }
       std::memcpy(b->GetPtr(), bytes.data(), bytes.size());
-      return true;
-    }
-    case VarID_filesel: {
-      auto* f = static_cast<CFileSelector*>(d);
-      Member(m, "FileName", f->FileName);
-      Member(m, "DefaultExt", f->DefaultExt);
-      Member(m, "DefaultDir", f->DefaultDir);
-      Member(m, "FilterStr", f->FilterStr);
-      Member(m, "IsOpenDlg", f->IsOpenDlg);
-      return true;
-    }
-    case VarID_dirsel: Member(m, "Path", static_cast<CDirSelector*>(d)->Path); return true;
-    case VarID_combosel: {
-      auto* c = static_cast<CComboSelector*>(d);
-      Member(m, "Options", c->Options);
-      Member(m, "Selection", c->Selection);
       return true;
     }
     default: {

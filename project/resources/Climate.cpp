@@ -60,21 +60,35 @@ bool CClimate::UnloadMaterials() {
   return true;
 }
 
+namespace {
+using CL = CClimate;
+}  // namespace
+
+// Made on first use, so that no other unit's start-up sees it unmade.
+FieldTable<CClimate> ClimateFields() {
+  static const SField<CL> kClimateFields[] = {
+      {"Name", &CL::m_Name, "Uninitialised climate", kFieldNotInFile},
+      {"FileName", &CL::m_FileName, "", kFieldNotInFile},
+      {"AuthorName", &CL::m_AuthorName, "", kFieldIfNotDefault},
+      {"DisplayCol", &CL::m_DisplayCol, ColourRGB{255, 0, 255}},
+      {"GlobalParams.Grad", &CL::m_GradWeight, 1.0f},
+      {"GlobalParams.Curv", &CL::m_CurvWeight, 1.0f},
+      {"GlobalParams.Water", &CL::m_WaterWeight, 1.0f},
+      {"GlobalParams.Salin", &CL::m_SalinWeight, 1.0f},
+      {"RandOffset.x", &CL::m_RandOffsetX},
+      {"RandOffset.y", &CL::m_RandOffsetY},
+      {"AuthorsNotes", &CL::m_AuthorsNotes, "", kFieldIfNotDefault | kFieldAfterLists},
+  };
+  return kClimateFields;
+}
+
 bool CClimate::CopyTo(CClimate* target) const {
   if (!target) {
     ReportError("CClimate::CopyTo error:\r\n - invalid handle");
     return false;
   }
   if (target == this) return true;
-  target->m_Name = m_Name;
-  target->m_FileName = m_FileName;
-  target->m_AuthorName = m_AuthorName;
-  target->m_AuthorsNotes = m_AuthorsNotes;
-  target->m_DisplayCol = m_DisplayCol;
-  target->m_GradWeight = m_GradWeight;
-  target->m_CurvWeight = m_CurvWeight;
-  target->m_WaterWeight = m_WaterWeight;
-  target->m_SalinWeight = m_SalinWeight;
+  CopyFields(ClimateFields(), *this, *target);
   target->ClearLandTypes();
   CVarList* dst = target->LandTypes();
   for (int i = 0; i < GetLandTypeCount(); ++i) {
@@ -91,8 +105,6 @@ bool CClimate::CopyTo(CClimate* target) const {
     src->CopyTo(copy);
     copy->m_Climate = target;
   }
-  target->m_RandOffsetX = m_RandOffsetX;
-  target->m_RandOffsetY = m_RandOffsetY;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "core/TypeIds.h"
 #include "core/Var.h"
 #include "core/VarList.h"
+#include "core/FieldTable.h"
 
 namespace vorn {
 
@@ -49,6 +50,10 @@ class CClimate {
   int32_t m_RandOffsetX = 0;
   int32_t m_RandOffsetY = 0;
 };
+
+// The climate's fields in the order of a climate file; "Name" is the file's
+// root name (kept in the XML member form), "AuthorsNotes" follows the lists.
+FieldTable<CClimate> ClimateFields();
 
 inline constexpr const char* kInvalidLandTypeName = "[invalid land type]";
 

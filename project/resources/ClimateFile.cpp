@@ -18,58 +18,10 @@ namespace vorn {
 
 // ---- writing -------------------------------------------------------------------
 
-bool WriteLandTypeItems(const CLandType& lt, CVarList& l) {
-  bool ok = l.AddValueT("Enabled", lt.m_Enabled);
-  ok = ok && l.AddValueT("DisplayCol", lt.m_DisplayCol);
-  ok = ok && l.AddValueT("Params.BaseProb", lt.m_BaseProb);
-  // Optional floats and ints, each written only when not 0.
-  const struct {
-    const char* key;
-    float value;
-  } params[] = {{"Params.Grad", lt.m_Grad},          {"Params.Curv", lt.m_Curv},
-                {"Params.Water", lt.m_Water},        {"Params.Salin", lt.m_Salin},
-                {"Noise.RandAmp", lt.m_RandAmp},     {"Noise.Gen1.Amp", lt.m_Noise1Amp},
-                {"Noise.Gen1.Freq", lt.m_Noise1Freq}};
-  for (const auto& p : params)
-    if (p.value != 0.0f) ok = ok && l.AddValueT(p.key, p.value);
-  if (lt.m_Noise1Oct != 0) ok = ok && l.AddValueT("Noise.Gen1.nOct", lt.m_Noise1Oct);
-  if (lt.m_Noise2Amp != 0.0f) ok = ok && l.AddValueT("Noise.Gen2.Amp", lt.m_Noise2Amp);
-  if (lt.m_Noise2Freq != 0.0f) ok = ok && l.AddValueT("Noise.Gen2.Freq", lt.m_Noise2Freq);
-  if (lt.m_Noise2Oct != 0) ok = ok && l.AddValueT("Noise.Gen2.nOct", lt.m_Noise2Oct);
-  if (lt.m_Noise1Oct != 0 || lt.m_Noise2Oct != 0) ok = ok && l.AddValueT("Noise.RandKey", lt.m_RandKey);
-  ok = ok && l.AddValueT("Params.MinAltFlag", lt.m_MinAltFlag);
-  if (lt.m_MinAltFlag) {
-    ok = ok && l.AddValueT("Params.MinAlt1", lt.m_MinAlt1);
-    ok = ok && l.AddValueT("Params.MinAlt2", lt.m_MinAlt2);
-  }
-  ok = ok && l.AddValueT("Params.MaxAltFlag", lt.m_MaxAltFlag);
-  if (lt.m_MaxAltFlag) {
-    ok = ok && l.AddValueT("Params.MaxAlt1", lt.m_MaxAlt1);
-    ok = ok && l.AddValueT("Params.MaxAlt2", lt.m_MaxAlt2);
-  }
-  if (lt.m_ColModEnabled || lt.m_ColModR != 1.0f || lt.m_ColModG != 1.0f || lt.m_ColModB != 1.0f ||
-      lt.m_ColModI != 1.0f) {
-    ok = ok && l.AddValueT("ColMod.Enabled", lt.m_ColModEnabled);
-    ok = ok && l.AddValueT("ColMod.r", lt.m_ColModR);
-    ok = ok && l.AddValueT("ColMod.g", lt.m_ColModG);
-    ok = ok && l.AddValueT("ColMod.b", lt.m_ColModB);
-    ok = ok && l.AddValueT("ColMod.I", lt.m_ColModI);
-  }
-  ok = ok && l.AddValueT("BlendRadius", lt.m_BlendRadius);
-  ok = ok && l.AddValueT("MaterialName", lt.m_MaterialName);
-  return ok;
-}
+bool WriteLandTypeItems(const CLandType& lt, CVarList& l) { return WriteFields(LandTypeFields(), lt, l); }
 
 bool WriteClimateItems(const CClimate& c, CVarList& items) {
-  bool ok = items.AddValueT<std::string>("FileVer", "2.2");
-  if (!c.m_AuthorName.empty()) ok = ok && items.AddValueT("AuthorName", c.m_AuthorName);
-  ok = ok && items.AddValueT("DisplayCol", c.m_DisplayCol);
-  ok = ok && items.AddValueT("GlobalParams.Grad", c.m_GradWeight);
-  ok = ok && items.AddValueT("GlobalParams.Curv", c.m_CurvWeight);
-  ok = ok && items.AddValueT("GlobalParams.Water", c.m_WaterWeight);
-  ok = ok && items.AddValueT("GlobalParams.Salin", c.m_SalinWeight);
-  ok = ok && items.AddValueT("RandOffset.x", c.m_RandOffsetX);
-  ok = ok && items.AddValueT("RandOffset.y", c.m_RandOffsetY);
+  bool ok = items.AddValueT<std::string>("FileVer", "2.2") && WriteFields(ClimateFields(), c, items);
   CVarList* deps = nullptr;
   CVarList* types = nullptr;
   ok = ok && items.CreateData(VarID_varlist, "MaterialDependencies", &deps);
@@ -107,8 +59,7 @@ bool WriteClimateItems(const CClimate& c, CVarList& items) {
     dl->AddValueT("MaterialName", material->m_Name);
     dl->AddValueT("MaterialFile", material->m_FileName);
   }
-  if (!c.m_AuthorsNotes.empty()) ok = items.AddValueT("AuthorsNotes", c.m_AuthorsNotes);
-  return ok;
+  return WriteFields(ClimateFields(), c, items, true);
 }
 
 bool SaveCLI_XML(const std::string& path, CClimate* climate) {
@@ -130,35 +81,15 @@ bool SaveCLI_XML(const std::string& path, CClimate* climate) {
 // ---- reading -------------------------------------------------------------------
 
 void ReadLandTypeItems(const CVarList& l, CLandType& lt, bool withMaterialName) {
-  if (l.GetValueA("Enabled", lt.m_Enabled) && l.GetValueA("DisplayCol", lt.m_DisplayCol))
-    l.GetValueA("Params.BaseProb", lt.m_BaseProb);
-  l.GetValueA("Params.Grad", lt.m_Grad);
-  l.GetValueA("Params.Curv", lt.m_Curv);
-  l.GetValueA("Params.Water", lt.m_Water);
-  l.GetValueA("Params.Salin", lt.m_Salin);
-  l.GetValueA("Noise.RandAmp", lt.m_RandAmp);
-  l.GetValueA("Noise.Gen1.Amp", lt.m_Noise1Amp);
-  l.GetValueA("Noise.Gen1.Freq", lt.m_Noise1Freq);
-  l.GetValueA("Noise.Gen1.nOct", lt.m_Noise1Oct);
-  l.GetValueA("Noise.Gen2.Amp", lt.m_Noise2Amp);
-  l.GetValueA("Noise.Gen2.Freq", lt.m_Noise2Freq);
-  l.GetValueA("Noise.Gen2.nOct", lt.m_Noise2Oct);
-  if (!l.GetValueA("Noise.RandKey", lt.m_RandKey)) l.GetValueA("RandKey", lt.m_RandKey);
-  const bool min1 = l.GetValueA("Params.MinAlt1", lt.m_MinAlt1);
-  const bool min2 = l.GetValueA("Params.MinAlt2", lt.m_MinAlt2);
-  if (!l.GetValueA("Params.MinAltFlag", lt.m_MinAltFlag))
-    lt.m_MinAltFlag = (min1 && double(lt.m_MinAlt1) > -9e9) || (min2 && double(lt.m_MinAlt2) > -9e9);
-  const bool max1 = l.GetValueA("Params.MaxAlt1", lt.m_MaxAlt1);
-  const bool max2 = l.GetValueA("Params.MaxAlt2", lt.m_MaxAlt2);
-  if (!l.GetValueA("Params.MaxAltFlag", lt.m_MaxAltFlag))
-    lt.m_MaxAltFlag = (max1 && double(lt.m_MaxAlt1) < 9e9) || (max2 && double(lt.m_MaxAlt2) < 9e9);
-  l.GetValueA("ColMod.Enabled", lt.m_ColModEnabled);
-  l.GetValueA("ColMod.r", lt.m_ColModR);
-  l.GetValueA("ColMod.g", lt.m_ColModG);
-  l.GetValueA("ColMod.b", lt.m_ColModB);
-  l.GetValueA("ColMod.I", lt.m_ColModI);
-  l.GetValueA("BlendRadius", lt.m_BlendRadius);
-  if (withMaterialName) l.GetValueA("MaterialName", lt.m_MaterialName);
+  const FieldTable<CLandType> fields = LandTypeFields();
+  const SFieldsRead read = ReadFields(fields, l, lt, withMaterialName ? nullptr : "MaterialName");
+  // Files without the flags: a bound that is set at all is in force.
+  if (!read.Has(fields, "Params.MinAltFlag"))
+    lt.m_MinAltFlag = (read.Has(fields, "Params.MinAlt1") && double(lt.m_MinAlt1) > -9e9) ||
+                      (read.Has(fields, "Params.MinAlt2") && double(lt.m_MinAlt2) > -9e9);
+  if (!read.Has(fields, "Params.MaxAltFlag"))
+    lt.m_MaxAltFlag = (read.Has(fields, "Params.MaxAlt1") && double(lt.m_MaxAlt1) < 9e9) ||
+                      (read.Has(fields, "Params.MaxAlt2") && double(lt.m_MaxAlt2) < 9e9);
 }
 
 namespace {
@@ -311,14 +242,7 @@ bool LoadCLI_XML(const std::string& path, CClimate* climate, bool loadMaterials)
     ReportError("LoadCLI_XML error:\r\n - error retrieving climate colour");
     return false;
   }
-  root->GetValueA("AuthorName", climate->m_AuthorName);
-  root->GetValueA("GlobalParams.Grad", climate->m_GradWeight);
-  root->GetValueA("GlobalParams.Curv", climate->m_CurvWeight);
-  root->GetValueA("GlobalParams.Water", climate->m_WaterWeight);
-  root->GetValueA("GlobalParams.Salin", climate->m_SalinWeight);
-  root->GetValueA("RandOffset.x", climate->m_RandOffsetX);
-  root->GetValueA("RandOffset.y", climate->m_RandOffsetY);
-  root->GetValueA("AuthorsNotes", climate->m_AuthorsNotes);
+  ReadFields(ClimateFields(), *root, *climate);
   const CVarList* types = root->FindData<CVarList>("LandTypeList");
   if (!types) {
     ReportError("LoadCLI_XML error:\r\n - error retrieving land type list");

@@ -31,42 +31,68 @@ bool CLandType::UnloadMaterial() {
   return true;
 }
 
+namespace {
+
+using LT = CLandType;
+bool HasNoise(const LT& lt) { return lt.m_Noise1Oct != 0 || lt.m_Noise2Oct != 0; }
+bool MinAltOn(const LT& lt) { return lt.m_MinAltFlag; }
+bool MaxAltOn(const LT& lt) { return lt.m_MaxAltFlag; }
+// The colour modulation is written whole once any part of it is set.
+bool ColModSet(const LT& lt) {
+  return lt.m_ColModEnabled || lt.m_ColModR != 1.0f || lt.m_ColModG != 1.0f || lt.m_ColModB != 1.0f ||
+         lt.m_ColModI != 1.0f;
+}
+
+constexpr unsigned kIfSet = kFieldIfNotDefault;
+
+}  // namespace
+
+// Made on first use, so that no other unit's start-up sees it unmade.
+FieldTable<CLandType> LandTypeFields() {
+  static const SField<LT> kLandTypeFields[] = {
+      {"Name", &LT::m_Name, "", kFieldNotInFile},
+      // An old reader's rule: the base probability only after the flag and
+      // the colour.
+      {"Enabled", &LT::m_Enabled, true, kFieldChain},
+      {"DisplayCol", &LT::m_DisplayCol, ColourRGB{255, 255, 255}, kFieldChain},
+      {"Params.BaseProb", &LT::m_BaseProb, 1.0f, kFieldChain},
+      {"Params.Grad", &LT::m_Grad, 0.0f, kIfSet},
+      {"Params.Curv", &LT::m_Curv, 0.0f, kIfSet},
+      {"Params.Water", &LT::m_Water, 0.0f, kIfSet},
+      {"Params.Salin", &LT::m_Salin, 0.0f, kIfSet},
+      {"Noise.RandAmp", &LT::m_RandAmp, 0.0f, kIfSet},
+      {"Noise.Gen1.Amp", &LT::m_Noise1Amp, 0.0f, kIfSet},
+      {"Noise.Gen1.Freq", &LT::m_Noise1Freq, 0.0f, kIfSet},
+      {"Noise.Gen1.nOct", &LT::m_Noise1Oct, int32_t(0), kIfSet},
+      {"Noise.Gen2.Amp", &LT::m_Noise2Amp, 0.0f, kIfSet},
+      {"Noise.Gen2.Freq", &LT::m_Noise2Freq, 0.0f, kIfSet},
+      {"Noise.Gen2.nOct", &LT::m_Noise2Oct, int32_t(0), kIfSet},
+      {"Noise.RandKey", &LT::m_RandKey, {}, 0, HasNoise, "RandKey"},
+      {"Params.MinAltFlag", &LT::m_MinAltFlag, false},
+      {"Params.MinAlt1", &LT::m_MinAlt1, 0.0f, 0, MinAltOn},
+      {"Params.MinAlt2", &LT::m_MinAlt2, 0.0f, 0, MinAltOn},
+      {"Params.MaxAltFlag", &LT::m_MaxAltFlag, false},
+      {"Params.MaxAlt1", &LT::m_MaxAlt1, 0.0f, 0, MaxAltOn},
+      {"Params.MaxAlt2", &LT::m_MaxAlt2, 0.0f, 0, MaxAltOn},
+      {"ColMod.Enabled", &LT::m_ColModEnabled, false, 0, ColModSet},
+      {"ColMod.r", &LT::m_ColModR, 1.0f, 0, ColModSet},
+      {"ColMod.g", &LT::m_ColModG, 1.0f, 0, ColModSet},
+      {"ColMod.b", &LT::m_ColModB, 1.0f, 0, ColModSet},
+      {"ColMod.I", &LT::m_ColModI, 1.0f, 0, ColModSet},
+      {"BlendRadius", &LT::m_BlendRadius, int32_t(-1)},
+      {"MaterialName", &LT::m_MaterialName, ""},
+  };
+  return kLandTypeFields;
+}
+
 bool CLandType::CopyTo(CLandType* t) const {
   if (!t) {
     ReportError("CLandType::CopyTo error:\r\n - invalid handle");
     return false;
   }
   if (t == this) return true;
+  CopyFields(LandTypeFields(), *this, *t);
   t->m_Climate = m_Climate;
-  t->m_Name = m_Name;
-  t->m_Enabled = m_Enabled;
-  t->m_DisplayCol = m_DisplayCol;
-  t->m_BaseProb = m_BaseProb;
-  t->m_MinAlt1 = m_MinAlt1;
-  t->m_MinAlt2 = m_MinAlt2;
-  t->m_MaxAlt1 = m_MaxAlt1;
-  t->m_MaxAlt2 = m_MaxAlt2;
-  t->m_MinAltFlag = m_MinAltFlag;
-  t->m_MaxAltFlag = m_MaxAltFlag;
-  t->m_Grad = m_Grad;
-  t->m_Curv = m_Curv;
-  t->m_Water = m_Water;
-  t->m_Salin = m_Salin;
-  t->m_RandAmp = m_RandAmp;
-  t->m_Noise1Amp = m_Noise1Amp;
-  t->m_Noise1Freq = m_Noise1Freq;
-  t->m_Noise1Oct = m_Noise1Oct;
-  t->m_Noise2Amp = m_Noise2Amp;
-  t->m_Noise2Freq = m_Noise2Freq;
-  t->m_Noise2Oct = m_Noise2Oct;
-  t->m_RandKey = m_RandKey;
-  t->m_ColModR = m_ColModR;
-  t->m_ColModG = m_ColModG;
-  t->m_ColModB = m_ColModB;
-  t->m_ColModI = m_ColModI;
-  t->m_ColModEnabled = m_ColModEnabled;
-  t->m_BlendRadius = m_BlendRadius;
-  t->m_MaterialName = m_MaterialName;
   t->m_Material = nullptr;
   return true;
 }

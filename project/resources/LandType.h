@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/TypeIds.h"
+#include "core/FieldTable.h"
 
 namespace vorn {
 
@@ -53,6 +54,10 @@ class CLandType {
   // Part of the record for the calculations; nothing here takes it.
   std::recursive_mutex m_Lock;
 };
+
+// The land type's fields in the order of a climate file's land-type list;
+// "Name" is the list's own name there (kept in the XML member form).
+FieldTable<CLandType> LandTypeFields();
 
 // The land type of an attributes-map code (climate index of the project in
 // the low byte, land-type index in the high byte); false when either index

@@ -5,6 +5,7 @@
 // seven items in this order: "Weighting", "MinFlag", "Min", "MinBevel",
 // "MaxFlag", "Max", "MaxBevel".
 #include "core/VarList.h"
+#include "core/FieldTable.h"
 
 namespace vorn {
 
@@ -25,5 +26,7 @@ bool LoadMaskRange(const CVarList* list, MaskRange* rule);
 // Sets the seven items in their order, creating those that are absent; the
 // first failure gives false.
 bool SaveMaskRange(CVarList* list, const MaskRange* rule);
+// The seven items in their order, chained.
+FieldTable<MaskRange> MaskRangeFields();
 
 }  // namespace vorn

@@ -198,26 +198,39 @@ void CMaterial::UnloadTextures() {
   m_Strata.reset();
 }
 
+namespace {
+using MT = CMaterial;
+}  // namespace
+
+// Made on first use, so that no other unit's start-up sees it unmade.
+FieldTable<CMaterial> MaterialFields() {
+  static const SField<MT> kMaterialFields[] = {
+      {"MaterialName", &MT::m_Name, ""},
+      {"FileName", &MT::m_FileName, "", kFieldNotInFile},
+      {"ColMod.Enabled", &MT::m_ColModEnabled, false},
+      {"ColMod.r", &MT::m_ColModR, 1.0f},
+      {"ColMod.g", &MT::m_ColModG, 1.0f},
+      {"ColMod.b", &MT::m_ColModB, 1.0f},
+      // The material file has no intensity.
+      {"ColMod.I", &MT::m_ColModI, 1.0f, kFieldNotInFile},
+      {"Strata.Enabled", &MT::m_StrataEnabled, false},
+      {"Strata.FileName", &MT::m_StrataFileName, ""},
+      {"Strata.VertScale", &MT::m_StrataVertScale, 1.0f},
+      {"Strata.Strength", &MT::m_StrataStrength, 1.0f},
+      {"SpecLM.Strength", &MT::m_SpecStrength, 0.2f},
+      {"BumpMap.Enabled", &MT::m_BumpEnabled, false},
+      {"BumpMap.Strength", &MT::m_BumpStrength, 1.0f},
+  };
+  return kMaterialFields;
+}
+
 bool CMaterial::CopyTo(CMaterial* t) const {
   if (!t) {
     ReportError("CMaterial::CopyTo error:\r\n - invalid handle");
     return false;
   }
   if (t == this) return true;
-  t->m_Name = m_Name;
-  t->m_FileName = m_FileName;
-  t->m_StrataEnabled.store(m_StrataEnabled.load());
-  t->m_StrataVertScale.store(m_StrataVertScale.load());
-  t->m_StrataFileName = m_StrataFileName;
-  t->m_StrataStrength = m_StrataStrength;
-  t->m_BumpEnabled = m_BumpEnabled;
-  t->m_BumpStrength = m_BumpStrength;
-  t->m_SpecStrength = m_SpecStrength;
-  t->m_ColModR = m_ColModR;
-  t->m_ColModG = m_ColModG;
-  t->m_ColModB = m_ColModB;
-  t->m_ColModI = m_ColModI;
-  t->m_ColModEnabled = m_ColModEnabled;
+  CopyFields(MaterialFields(), *this, *t);
   t->FreeLayers();
   for (const auto& layer : m_Layers) {
     CTexLayer* copy = t->AddLayer();
@@ -232,39 +245,14 @@ bool CMaterial::CopyTo(CMaterial* t) const {
 // ---- file ------------------------------------------------------------------
 
 bool CMaterial::WriteItems(CVarList& items) const {
-  bool ok = items.AddValueT<std::string>("FileVer", "1.0");
-  ok = ok && items.AddValueT("MaterialName", m_Name);
-  ok = ok && items.AddValueT("ColMod.Enabled", m_ColModEnabled);
-  ok = ok && items.AddValueT("ColMod.r", m_ColModR);
-  ok = ok && items.AddValueT("ColMod.g", m_ColModG);
-  ok = ok && items.AddValueT("ColMod.b", m_ColModB);
-  ok = ok && items.AddValueT("Strata.Enabled", m_StrataEnabled.load());
-  ok = ok && items.AddValueT("Strata.FileName", m_StrataFileName);
-  ok = ok && items.AddValueT("Strata.VertScale", m_StrataVertScale.load());
-  ok = ok && items.AddValueT("Strata.Strength", m_StrataStrength);
-  ok = ok && items.AddValueT("SpecLM.Strength", m_SpecStrength);
-  ok = ok && items.AddValueT("BumpMap.Enabled", m_BumpEnabled);
-  ok = ok && items.AddValueT("BumpMap.Strength", m_BumpStrength);
+  bool ok = items.AddValueT<std::string>("FileVer", "1.0") && WriteFields(MaterialFields(), *this, items);
   CVarList* layers = nullptr;
   ok = ok && items.CreateData(VarID_varlist, "TextureLayers", &layers);
   if (!ok || !layers) return false;
   for (const auto& layer : m_Layers) {
     CVarList* l = nullptr;
     if (!layer || !layers->CreateData(VarID_varlist, nullptr, &l) || !l) return false;
-    ok = l->AddValueT("LayerRes", layer->m_LayerRes);
-    if (layer->m_MinRes > 0) ok = ok && l->AddValueT("MinRes", layer->m_MinRes);
-    if (layer->m_MaxRes > 0) ok = ok && l->AddValueT("MaxRes", layer->m_MaxRes);
-    if (layer->m_UseTexRes) ok = ok && l->AddValueT("UseTexRes", true);
-    ok = ok && l->AddValueT("Texture.FileName", layer->m_TexFileName);
-    ok = ok && l->AddValueT("Texture.Weight", layer->m_TexWeight);
-    ok = ok && l->AddValueT<std::string>("Texture.BlendMode", layer->m_BlendMode == TEXBLEND_MOD ? "MOD" : "ADD");
-    ok = ok && l->AddValueT("BumpMap.FileName", layer->m_BumpFileName);
-    ok = ok && l->AddValueT("BumpMap.Weight", layer->m_BumpWeight);
-    ok = ok && l->AddValueT("ColMod.Enabled", layer->m_ColModEnabled);
-    ok = ok && l->AddValueT("ColMod.r", layer->m_ColModR);
-    ok = ok && l->AddValueT("ColMod.g", layer->m_ColModG);
-    ok = ok && l->AddValueT("ColMod.b", layer->m_ColModB);
-    if (!ok) return false;
+    if (!WriteFields(TexLayerFields(), *layer, *l)) return false;
   }
   return true;
 }
@@ -282,49 +270,17 @@ bool CMaterial::ReadItems(const CVarList& items) {
         version.c_str());
     return false;
   }
-  items.GetValueA("MaterialName", m_Name);
-  items.GetValueA("ColMod.Enabled", m_ColModEnabled);
-  items.GetValueA("ColMod.r", m_ColModR);
-  items.GetValueA("ColMod.g", m_ColModG);
-  items.GetValueA("ColMod.b", m_ColModB);
-  bool strata = m_StrataEnabled.load();
-  items.GetValueA("Strata.Enabled", strata);
-  m_StrataEnabled.store(strata);
-  items.GetValueA("Strata.FileName", m_StrataFileName);
-  float vscale = m_StrataVertScale.load();
-  items.GetValueA("Strata.VertScale", vscale);
-  m_StrataVertScale.store(vscale);
-  items.GetValueA("Strata.Strength", m_StrataStrength);
-  items.GetValueA("SpecLM.Strength", m_SpecStrength);
-  items.GetValueA("BumpMap.Enabled", m_BumpEnabled);
-  items.GetValueA("BumpMap.Strength", m_BumpStrength);
-  if (const CVarList* layers = items.FindData<CVarList>("TextureLayers")) {
-    for (CVar* item : *layers) {
-      const CVarList* l = item->As<CVarList>();
-      if (!l) continue;
-      CTexLayer* layer = AddLayer();
-      l->GetValueA("LayerRes", layer->m_LayerRes);
-      l->GetValueA("MinRes", layer->m_MinRes);
-      l->GetValueA("MaxRes", layer->m_MaxRes);
-      l->GetValueA("UseTexRes", layer->m_UseTexRes);
-      bool texName = l->GetValueA("Texture.FileName", layer->m_TexFileName);
-      l->GetValueA("Texture.Weight", layer->m_TexWeight);
-      std::string mode;
-      if (l->GetValueA("Texture.BlendMode", mode)) {
-        if (EqualNoCase(mode, "ADD"))
-          layer->m_BlendMode = TEXBLEND_ADD;
-        else if (EqualNoCase(mode, "MOD"))
-          layer->m_BlendMode = TEXBLEND_MOD;
-      }
-      bool bumpName = l->GetValueA("BumpMap.FileName", layer->m_BumpFileName);
-      l->GetValueA("BumpMap.Weight", layer->m_BumpWeight);
-      l->GetValueA("ColMod.Enabled", layer->m_ColModEnabled);
-      l->GetValueA("ColMod.r", layer->m_ColModR);
-      l->GetValueA("ColMod.g", layer->m_ColModG);
-      l->GetValueA("ColMod.b", layer->m_ColModB);
-      layer->m_TexEnabled.store(texName && !layer->m_TexFileName.empty());
-      layer->m_BumpEnabled.store(bumpName && !layer->m_BumpFileName.empty());
-    }
+  ReadFields(MaterialFields(), items, *this);
+  const CVarList* layers = items.FindData<CVarList>("TextureLayers");
+  if (!layers) return true;
+  const FieldTable<CTexLayer> fields = TexLayerFields();
+  for (CVar* item : *layers) {
+    const CVarList* l = item->As<CVarList>();
+    if (!l) continue;
+    CTexLayer* layer = AddLayer();
+    const SFieldsRead read = ReadFields(fields, *l, *layer);
+    layer->m_TexEnabled.store(read.Has(fields, "Texture.FileName") && !layer->m_TexFileName.empty());
+    layer->m_BumpEnabled.store(read.Has(fields, "BumpMap.FileName") && !layer->m_BumpFileName.empty());
   }
   return true;
 }

@@ -96,6 +96,10 @@ class CMaterial {
   std::recursive_mutex m_StrataLock;
 };
 
+// The material's fields in the order of a material file ("TextureLayers"
+// follows them).
+FieldTable<CMaterial> MaterialFields();
+
 template <>
 struct VarTypeOf<CMaterial> {
   static constexpr VarTypeID value = VarID_Material;

@@ -13,12 +13,53 @@ int SchemeLayerSlot(const char* name) {
   return -1;
 }
 
+// Each table is made on first use, so that no other unit's start-up sees it
+// unmade.
+FieldTable<CSchemeDM> SchemeDMFields() {
+  static const SField<CSchemeDM> kRows[] = {
+      {"Name", &CSchemeDM::m_Name, "Unnamed Scheme"},
+      {"BuiltIn", &CSchemeDM::m_BuiltIn, false},
+  };
+  return kRows;
+}
+
+FieldTable<SSchemeLayer> SchemeLayerFields() {
+  using SL = SSchemeLayer;
+  static const SField<SL> kRows[] = {
+      {"SchemeID", &SL::schemeId, int32_t(0)},       {"r", &SL::r, int32_t(0)},
+      {"g", &SL::g, int32_t(0)},                     {"b", &SL::b, int32_t(0)},
+      {"LogPalette", &SL::logPalette, false},        {"TextFlag", &SL::textFlag, false},
+      {"TextPriority", &SL::textPriority, int32_t(0)}, {"OverlayMode", &SL::overlayMode, int32_t(0)},
+  };
+  return kRows;
+}
+
+FieldTable<CSchemeHF> SchemeHFFields() {
+  static const SField<CSchemeHF> kRows[] = {
+      {"ShowContours", &CSchemeHF::m_ShowContours, true},
+      {"GradientColouring", &CSchemeHF::m_GradientColouring, false},
+  };
+  return kRows;
+}
+
+FieldTable<CContourLine> ContourLineFields() {
+  using CL = CContourLine;
+  static const SField<CL> kRows[] = {
+      {"Single", &CL::m_Single, false},         {"Level", &CL::m_Level, 0.0f},
+      {"MinAlt", &CL::m_MinAlt, -1e10f},        {"MaxAlt", &CL::m_MaxAlt, 1e10f},
+      {"Interval", &CL::m_Interval, 100.0f},    {"r", &CL::m_R, int32_t(0)},
+      {"g", &CL::m_G, int32_t(0)},              {"b", &CL::m_B, int32_t(0)},
+      {"Enabled", &CL::m_Enabled, int32_t(1)},  {"Additive", &CL::m_Additive, int32_t(0)},
+  };
+  return kRows;
+}
+
 bool CSchemeDM::CopyFrom(const CSchemeDM* other) {
   if (!other) return false;
   if (other == this) return true;
-  m_Name = other->m_Name;
-  m_BuiltIn = other->m_BuiltIn;
-  std::copy(std::begin(other->m_Layers), std::end(other->m_Layers), std::begin(m_Layers));
+  CopyFields(SchemeDMFields(), *other, *this);
+  for (int slot = 0; slot < SCHEME_DM_LAYERS; ++slot)
+    CopyFields(SchemeLayerFields(), other->m_Layers[slot], m_Layers[slot]);
   return true;
 }
 
@@ -27,8 +68,7 @@ CSchemeHF::~CSchemeHF() { m_ContourLines.DeleteAll(); }
 bool CSchemeHF::CopyFrom(const CSchemeHF* other) {
   if (!other) return false;
   if (other == this) return true;
-  m_ShowContours = other->m_ShowContours;
-  m_GradientColouring = other->m_GradientColouring;
+  CopyFields(SchemeHFFields(), *other, *this);
   // A copy replaces the lines: copied back over an original, nothing doubles.
   m_ContourLines.DeleteAll();
   bool ok = true;

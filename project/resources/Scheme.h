@@ -9,6 +9,7 @@
 
 #include "core/TypeIds.h"
 #include "core/VarList.h"
+#include "core/FieldTable.h"
 
 namespace vorn {
 
@@ -85,6 +86,15 @@ class CSchemeHF {
 // strictly between either neighbour pair colours rgb (replacing or adding,
 // clamped to 0..255). False when no line hits.
 bool ApplyContourLines(const CSchemeHF& scheme, float a, float left, float right, float up, float down, uint8_t rgb[3]);
+
+// The fields of the XML member forms, in writing order: a design-map
+// scheme's own (its sixteen layer lists "Layer0".. follow), a layer's, a
+// heightfield scheme's (its "ContourLines" list follows) and a contour
+// line's. schemes.ini has keys and rules of its own (SchemeFile.h).
+FieldTable<CSchemeDM> SchemeDMFields();
+FieldTable<SSchemeLayer> SchemeLayerFields();
+FieldTable<CSchemeHF> SchemeHFFields();
+FieldTable<CContourLine> ContourLineFields();
 
 template <>
 struct VarTypeOf<CSchemeDM> {

@@ -10,28 +10,45 @@ namespace vorn {
 CTexLayer::CTexLayer() = default;
 CTexLayer::~CTexLayer() = default;
 
+namespace {
+using TL = CTexLayer;
+bool MinResSet(const TL& l) { return l.m_MinRes > 0; }
+bool MaxResSet(const TL& l) { return l.m_MaxRes > 0; }
+const char* const kBlendWords[] = {"ADD", "MOD", nullptr};  // by TEXBLEND_ value
+}  // namespace
+
+// Made on first use, so that no other unit's start-up sees it unmade.
+FieldTable<CTexLayer> TexLayerFields() {
+  static const SField<TL> kTexLayerFields[] = {
+      {"LayerRes", &TL::m_LayerRes, int32_t(1)},
+      {"MinRes", &TL::m_MinRes, int32_t(0), 0, MinResSet},
+      {"MaxRes", &TL::m_MaxRes, int32_t(0), 0, MaxResSet},
+      {"UseTexRes", &TL::m_UseTexRes, false, kFieldIfNotDefault},
+      {"Texture.FileName", &TL::m_TexFileName, ""},
+      {"Texture.Weight", &TL::m_TexWeight, 1.0f},
+      {"Texture.BlendMode", &TL::m_BlendMode, int32_t(TEXBLEND_ADD), 0, nullptr, nullptr, kBlendWords},
+      {"BumpMap.FileName", &TL::m_BumpFileName, ""},
+      {"BumpMap.Weight", &TL::m_BumpWeight, 1.0f},
+      {"ColMod.Enabled", &TL::m_ColModEnabled, false},
+      {"ColMod.r", &TL::m_ColModR, 1.0f},
+      {"ColMod.g", &TL::m_ColModG, 1.0f},
+      {"ColMod.b", &TL::m_ColModB, 1.0f},
+      // The material file has no intensity for a layer.
+      {"ColMod.I", &TL::m_ColModI, 1.0f, kFieldNotInFile},
+      // Set on reading from whether the image names are given.
+      {"TexEnabled", &TL::m_TexEnabled, false, kFieldNotInFile},
+      {"BumpEnabled", &TL::m_BumpEnabled, false, kFieldNotInFile},
+  };
+  return kTexLayerFields;
+}
+
 bool CTexLayer::CopyTo(CTexLayer* t) const {
   if (!t) {
     ReportError("CTexLayer::CopyTo error:\r\n - invalid layer handle");
     return false;
   }
   if (t == this) return true;
-  t->m_TexEnabled.store(m_TexEnabled.load());
-  t->m_TexFileName = m_TexFileName;
-  t->m_BumpEnabled.store(m_BumpEnabled.load());
-  t->m_BumpFileName = m_BumpFileName;
-  t->m_LayerRes = m_LayerRes;
-  t->m_MinRes = m_MinRes;
-  t->m_MaxRes = m_MaxRes;
-  t->m_UseTexRes = m_UseTexRes;
-  t->m_TexWeight = m_TexWeight;
-  t->m_BumpWeight = m_BumpWeight;
-  t->m_BlendMode = m_BlendMode;
-  t->m_ColModR = m_ColModR;
-  t->m_ColModG = m_ColModG;
-  t->m_ColModB = m_ColModB;
-  t->m_ColModI = m_ColModI;
-  t->m_ColModEnabled = m_ColModEnabled;
+  CopyFields(TexLayerFields(), *this, *t);
   return true;
 }
 

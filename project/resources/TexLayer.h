@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/FieldTable.h"
+
 namespace vorn {
 
 class CMapWrap;
@@ -66,5 +68,8 @@ class CTexLayer {
   // Guards the one-time loading of this layer's images. A leaf lock.
   std::recursive_mutex m_Lock;
 };
+
+// A layer's fields in the order of a material file's layer list.
+FieldTable<CTexLayer> TexLayerFields();
 
 }  // namespace vorn

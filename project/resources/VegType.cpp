@@ -25,16 +25,22 @@ const SRangeKey kRanges[] = {
 
 }  // namespace
 
+// Made on first use, so that no other unit's start-up sees it unmade.
+FieldTable<CVegType> VegTypeFields() {
+  using VT = CVegType;
+  static const SField<VT> kVegTypeFields[] = {
+      {"TypeName", &VT::m_TypeName, "", kFieldChain},
+      {"Species", &VT::m_Species, "", kFieldChain},
+      {"FileName", &VT::m_FileName, "", kFieldNotInFile},
+  };
+  return kVegTypeFields;
+}
+
 bool CVegType::CopyTo(CVegType* t) const {
   if (!t) return false;
   if (t == this) return true;
-  t->m_TypeName = m_TypeName;
-  t->m_FileName = m_FileName;
-  t->m_Species = m_Species;
-  t->m_AltRange = m_AltRange;
-  t->m_GradRange = m_GradRange;
-  t->m_WtableRange = m_WtableRange;
-  t->m_SalinRange = m_SalinRange;
+  CopyFields(VegTypeFields(), *this, *t);
+  for (const auto& r : kRanges) t->*r.rule = this->*r.rule;
   return t->m_LandTypeParams.CopyList(&m_LandTypeParams);
 }
 
@@ -51,11 +57,13 @@ bool CVegType::ReadItems(const CVarList& items) {
         version.c_str());
     return false;
   }
-  if (!items.GetValueA("TypeName", m_TypeName)) {
+  const FieldTable<CVegType> fields = VegTypeFields();
+  const SFieldsRead read = ReadFields(fields, items, *this);
+  if (!read.Has(fields, "TypeName")) {
     ReportError("CVegType::LoadVegetationFile error:\r\n - cannot get type name");
     return false;
   }
-  if (!items.GetValueA("Species", m_Species)) {
+  if (!read.Has(fields, "Species")) {
     ReportError("CVegType::LoadVegetationFile error:\r\n - cannot get species");
     return false;
   }
@@ -72,8 +80,7 @@ bool CVegType::ReadItems(const CVarList& items) {
 }
 
 bool CVegType::WriteItems(CVarList& items) const {
-  bool ok = items.AddValueT<std::string>("FileVer", "1.0") && items.AddValueT("TypeName", m_TypeName) &&
-            items.AddValueT("Species", m_Species);
+  bool ok = items.AddValueT<std::string>("FileVer", "1.0") && WriteFields(VegTypeFields(), *this, items);
   for (const auto& r : kRanges) {
     CVarList* l = nullptr;
     ok = ok && items.CreateData(VarID_varlist, r.list, &l) && SaveMaskRange(l, &(this->*r.rule));

@@ -34,6 +34,10 @@ class CVegType {
   MaskRange m_SalinRange;
 };
 
+// The vegetation type's own fields in file order (the ranges and
+// "LandTypeParams" follow them); "TypeName" and "Species" are required.
+FieldTable<CVegType> VegTypeFields();
+
 template <>
 struct VarTypeOf<CVegType> {
   static constexpr VarTypeID value = VarID_VegType;

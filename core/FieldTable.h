@@ -1,0 +1,226 @@
+#pragma once
+// Field tables of record types (the resources, the core's selector values):
+// one row per stored field (its key in the file, the member, the default,
+// when it is written), walked by the type's reader, writer and copier, and
+// by its editor later, so that no one of them spells the fields out again.
+// The rows are in writing order: the file bytes follow from the table.
+//
+// A row's member is one of the value types a file holds; the C++ type of
+// the member gives the value type in the file (bool, int, float, string,
+// colour). Atomic members are loaded and stored whole; a uint8_t
+// member is a flag, stored as bool. A row with words is an enumeration
+// stored as one of those words.
+//
+// Nested lists (land types, texture layers, ranges) are not rows: their
+// owners write them around the rows, each list with its own table.
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "core/TypeIds.h"
+#include "core/VarList.h"
+#include "core/VarText.h"
+
+namespace vorn {
+
+template <class T>
+using FieldMember = std::variant<bool T::*, uint8_t T::*, int32_t T::*, float T::*, std::string T::*, ColourRGB T::*,
+                                 std::atomic<bool> T::*, std::atomic<float> T::*>;
+
+// A field's default (what a fresh object holds); none where the object
+// draws it at construction (random keys) or derives it.
+using FieldDefault = std::variant<std::monostate, bool, int32_t, float, const char*, ColourRGB>;
+
+enum : unsigned {
+  // Copied (and edited) but not kept in the file.
+  kFieldNotInFile = 1u << 0,
+  // Written only when it differs from the default.
+  kFieldIfNotDefault = 1u << 1,
+  // Chained rows are read in order; the first one missing ends the chain's
+  // reading (the later ones keep their values).
+  kFieldChain = 1u << 2,
+  // Written after the nested lists instead of before them.
+  kFieldAfterLists = 1u << 3,
+};
+
+template <class T>
+struct SField {
+  const char* key;
+  FieldMember<T> member;
+  FieldDefault def = {};
+  unsigned flags = 0;
+  // Written only when this holds (beside kFieldIfNotDefault); null: always.
+  bool (*when)(const T&) = nullptr;
+  // Read when key is missing: the key of older files.
+  const char* oldKey = nullptr;
+  // Enumeration words by value (null ends); the writer takes word 0 for a
+  // value without one, the reader keeps the value for an unknown word.
+  const char* const* words = nullptr;
+};
+
+template <class T>
+using FieldTable = std::span<const SField<T>>;
+
+// Which rows a read found, by row index.
+struct SFieldsRead {
+  std::vector<bool> rows;
+  template <class T>
+  bool Has(FieldTable<T> table, const char* key) const {
+    for (size_t i = 0; i < table.size(); ++i)
+      if (std::string_view(table[i].key) == key) return rows[i];
+    return false;
+  }
+};
+
+namespace field_detail {
+
+template <class M>
+struct Stored {
+  using type = M;
+};
+template <>
+struct Stored<uint8_t> {
+  using type = bool;
+};
+template <class M>
+struct Stored<std::atomic<M>> {
+  using type = M;
+};
+
+template <class M>
+typename Stored<M>::type Get(const M& m) {
+  if constexpr (std::is_same_v<M, uint8_t>)
+    return m != 0;
+  else if constexpr (std::is_same_v<M, std::atomic<bool>> || std::is_same_v<M, std::atomic<float>>)
+    return m.load();
+  else
+    return m;
+}
+template <class M, class V>
+void Put(M& m, const V& v) {
+  if constexpr (std::is_same_v<M, uint8_t>)
+    m = v ? 1 : 0;
+  else if constexpr (std::is_same_v<M, std::atomic<bool>> || std::is_same_v<M, std::atomic<float>>)
+    m.store(v);
+  else
+    m = v;
+}
+
+inline bool SameDefault(bool v, const FieldDefault& d) { return std::holds_alternative<bool>(d) && std::get<bool>(d) == v; }
+inline bool SameDefault(int32_t v, const FieldDefault& d) {
+  return std::holds_alternative<int32_t>(d) && std::get<int32_t>(d) == v;
+}
+inline bool SameDefault(float v, const FieldDefault& d) {
+  return std::holds_alternative<float>(d) && std::get<float>(d) == v;
+}
+inline bool SameDefault(const std::string& v, const FieldDefault& d) {
+  return std::holds_alternative<const char*>(d) && v == std::get<const char*>(d);
+}
+inline bool SameDefault(const ColourRGB& v, const FieldDefault& d) {
+  if (!std::holds_alternative<ColourRGB>(d)) return false;
+  const ColourRGB& c = std::get<ColourRGB>(d);
+  return c.r == v.r && c.g == v.g && c.b == v.b;
+}
+
+template <class T>
+bool Writes(const SField<T>& f, const T& obj) {
+  if (f.flags & kFieldNotInFile) return false;
+  if (f.when && !f.when(obj)) return false;
+  if (!(f.flags & kFieldIfNotDefault)) return true;
+  return std::visit([&](auto mp) { return !SameDefault(Get(obj.*mp), f.def); }, f.member);
+}
+
+}  // namespace field_detail
+
+// Appends the rows' items to list in table order: the rows before the
+// nested lists (afterLists false) or those after them.
+template <class T>
+bool WriteFields(FieldTable<T> table, const T& obj, CVarList& list, bool afterLists = false) {
+  using namespace field_detail;
+  for (const auto& f : table) {
+    if (bool(f.flags & kFieldAfterLists) != afterLists || !Writes(f, obj)) continue;
+    const bool ok = std::visit(
+        [&](auto mp) {
+          const auto v = Get(obj.*mp);
+          if constexpr (std::is_same_v<std::remove_const_t<decltype(v)>, int32_t>) {
+            if (f.words) {
+              int n = 0;
+              while (f.words[n]) ++n;
+              return list.AddValueT<std::string>(f.key, f.words[v >= 0 && v < n ? v : 0]);
+            }
+          }
+          return list.AddValueT(f.key, v);
+        },
+        f.member);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Sets the rows' items in list (made when missing), every row in file.
+template <class T>
+bool SetFields(FieldTable<T> table, const T& obj, CVarList& list) {
+  using namespace field_detail;
+  for (const auto& f : table) {
+    if (f.flags & kFieldNotInFile) continue;
+    if (!std::visit([&](auto mp) { return list.SetValueA(f.key, Get(obj.*mp)); }, f.member)) return false;
+  }
+  return true;
+}
+
+// Reads the rows' items from list; a missing item keeps the member's value.
+// except: a key not to read (null: none).
+template <class T>
+SFieldsRead ReadFields(FieldTable<T> table, const CVarList& list, T& obj, const char* except = nullptr) {
+  using namespace field_detail;
+  SFieldsRead read;
+  read.rows.assign(table.size(), false);
+  bool chainBroken = false;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const auto& f = table[i];
+    if (f.flags & kFieldNotInFile) continue;
+    if (except && std::string_view(except) == f.key) continue;
+    if ((f.flags & kFieldChain) && chainBroken) continue;
+    const bool got = std::visit(
+        [&](auto mp) {
+          auto& m = obj.*mp;
+          typename Stored<std::remove_reference_t<decltype(m)>>::type v = Get(m);
+          if constexpr (std::is_same_v<decltype(v), int32_t>) {
+            if (f.words) {
+              std::string word;
+              if (!list.GetValueA(f.key, word)) return false;
+              for (int n = 0; f.words[n]; ++n)
+                if (vartext::EqualNoCase(word.c_str(), f.words[n])) Put(m, n);
+              return true;
+            }
+          }
+          const bool found = list.GetValueA(f.key, v) || (f.oldKey && list.GetValueA(f.oldKey, v));
+          if (found) Put(m, v);
+          return found;
+        },
+        f.member);
+    read.rows[i] = got;
+    if ((f.flags & kFieldChain) && !got) chainBroken = true;
+  }
+  return read;
+}
+
+// Copies every row, those not in the file included.
+template <class T>
+void CopyFields(FieldTable<T> table, const T& src, T& dst) {
+  using namespace field_detail;
+  for (const auto& f : table) std::visit([&](auto mp) { Put(dst.*mp, Get(src.*mp)); }, f.member);
+}
+
+// Whether the member holds the row's default (false for a row without one).
+template <class T>
+bool FieldAtDefault(const SField<T>& f, const T& obj) {
+  return std::visit([&](auto mp) { return field_detail::SameDefault(field_detail::Get(obj.*mp), f.def); }, f.member);
+}
+
+}  // namespace vorn
