@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QMenuBar>
 
 #include "app/ui/MainFrame.h"
@@ -7,10 +6,6 @@
 namespace vorn {
 
 TEST(MainFrame, OpensTitledAndCloses) {
-  int argc = 1;
-  char arg0[] = "test_gui";
-  char* argv[] = {arg0, nullptr};
-  QApplication app(argc, argv);
   CMainFrame frame;
   frame.show();
   EXPECT_EQ(frame.windowTitle(), QString("Untitled - Vorn"));

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "app/ui/MainFrame.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "platform/MsgBox.h"
 
 namespace vorn {
@@ -36,9 +36,9 @@ TEST(VornGuiApp, StartsShowsTheMainWindowAndQuitsCleanly) {
     EXPECT_NE(GetMessageBoxHook(), nullptr);
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     // The window services' handles are the GUI's own objects.
-    EXPECT_EQ(CHostUiCall()->GetMainHWND(), static_cast<QWidget*>(&frame));
-    EXPECT_NE(CHostUiCall()->GetAppIcon(), nullptr);
-    const auto* font = static_cast<const QFont*>(CHostUiCall()->GetStdFontHandle("StdFont"));
+    EXPECT_EQ(CHostUiCall().Shell().GetMainHWND(), static_cast<QWidget*>(&frame));
+    EXPECT_NE(CHostUiCall().Shell().GetAppIcon(), nullptr);
+    const auto* font = static_cast<const QFont*>(CHostUiCall().Metrics().GetStdFontHandle("StdFont"));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(*font, QApplication::font());  // the settings ask for the system's font
     checked = true;
