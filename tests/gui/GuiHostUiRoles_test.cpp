@@ -14,16 +14,13 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/VornGuiApp.h"
 #include "core/hostui/HostUi.h"
+#include "gui/GuiTestApp.h"
 
 namespace vorn {
 namespace {
 
 TEST(GuiHostUiRoles, TheRunInstallsEveryRoleOfTheGuiWithOneCall) {
-  const std::string root = std::string(std::getenv("HOME")) + "/gui-roles";
-  SVornRunOptions options;
-  options.folders.userDir = root + "/user";
-  options.folders.logDir = root + "/user/logs";
-  options.folders.tempRoot = root + "/temp";
+  SVornRunOptions options = GuiRunOptions("gui-roles");
   options.quitAfterMs = 0;
   bool checked = false;
   options.onShown = [&](CMainFrame& frame) {
@@ -36,10 +33,7 @@ TEST(GuiHostUiRoles, TheRunInstallsEveryRoleOfTheGuiWithOneCall) {
     EXPECT_EQ(ui.Shell().GetMainHWND(), static_cast<QWidget*>(&frame));
     checked = true;
   };
-  int argc = 1;
-  char arg0[] = "vorn";
-  char* argv[] = {arg0, nullptr};
-  EXPECT_EQ(RunVornGui(argc, argv, options), 0);
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
   EXPECT_TRUE(checked);
   CHostUiCall ui;
   EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Shell()), nullptr) << "the run takes its services away at the end";
