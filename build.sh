@@ -2,14 +2,15 @@
 # Vorn set-up on Debian 12: installs what is missing, builds, then
 #   bash build.sh run    starts the program (under xvfb-run without a display)
 #   bash build.sh test   runs every test (sanitizer builds), each fuzz target for
-#                        20 seconds, and ends with ctest's summary
+#                        20 seconds, and ends with ctest's summaries (the OpenGL
+#                        tests last, under xvfb-run)
 #   bash build.sh fuzz [seconds]   runs each fuzz target (default 60 seconds)
 set -euo pipefail
 mode=${1:-run}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 packages=(build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev libgl1-mesa-dev libglu1-mesa-dev
+  qt6-base-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libnoise-dev
   libgdal-dev zlib1g-dev
   xvfb xauth xdotool imagemagick
@@ -86,11 +87,13 @@ test)
   # so that the run ends with its summary line.
   configure test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVORN_SANITIZE=ON
   cmake --build "$here/build/test" -j "$jobs"
+  # Every test without a display (widgets draw offscreen); only the OpenGL
+  # tests (label gl) under an X server, drawn by Mesa's software renderer.
   cd "$here/build/test"
-  if command -v xvfb-run > /dev/null && [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a ctest --output-on-failure -j "$jobs"
-  fi
-  exec ctest --output-on-failure -j "$jobs"
+  rc=0
+  env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j "$jobs" -LE gl || rc=$?
+  LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a ctest --output-on-failure -j "$jobs" -L gl || rc=$?
+  exit $rc
   ;;
 *)
   echo "usage: bash build.sh run|test|fuzz [seconds]" >&2; exit 2 ;;

@@ -12,8 +12,8 @@
 #include "core/FileUtils.h"
 #include "core/StrFormat.h"
 #include "core/Utils.h"
+#include "core/hostui/HostUi.h"
 #include "core/progress/CalcContext.h"
-#include "core/ui/HostUi.h"
 #include "extensions/ExtDLL.h"
 #include "extensions/ScriptRun.h"
 #include "extensions/registry/QevFunc.h"
@@ -151,7 +151,7 @@ bool CVornApp::InitInstance(bool withSettings) {
 
 void CVornApp::ForceShutdown() {
   WriteLogStr("CVornApp::ForceShutdown");
-  CHostUiCall()->ForceShutdown();
+  CHostUiCall().Shell().ForceShutdown();
 }
 
 bool CVornApp::InitResources() {

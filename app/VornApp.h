@@ -77,7 +77,7 @@ class CVornApp : public CReportSink {
   void ExitInstance();
   // The user chose to end the program (a plug-in function failed and the
   // answer was No): the main window closes, which runs the orderly exit
-  // (IHostUi::ForceShutdown; headless the request is only recorded).
+  // (IShellHost::ForceShutdown; headless the request is only recorded).
   void ForceShutdown();
 
   // ---- Extension manager ----

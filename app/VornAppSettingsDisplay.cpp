@@ -154,7 +154,7 @@ const CStdFont* CVornApp::GetStdFont(const char* name) {
     vorn::ReportError("CVornApp::GetStdFont error:\r\n - can neither get nor create font settings");
     return nullptr;
   }
-  // The native font is made outside the lock (the GUI hook may need its own
+  // The native font is made outside the lock (the GUI's display metrics may need their own
   // thread); a font made meanwhile by another thread wins.
   auto font = std::make_unique<CStdFont>(desc);
   const CStdFont* result = nullptr;

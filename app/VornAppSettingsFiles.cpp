@@ -20,7 +20,7 @@
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/Xml.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 
 namespace vorn {
 
@@ -319,7 +319,7 @@ bool CVornApp::LoadLocalIni() {
     vorn::ReportError(err);
     return false;
   }
-  CHostUiCall()->LocalSettingsLoaded();
+  CHostUiCall().View().LocalSettingsLoaded();
   return true;
 }
 

@@ -1,16 +1,9 @@
 #include "core/ComboSelector.h"
 
-#include <atomic>
-
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 
 namespace vorn {
-
-namespace {
-std::atomic<ComboSelectorDialogFn> g_dialog{nullptr};
-}
-
-void SetComboSelectorDialog(ComboSelectorDialogFn fn) { g_dialog.store(fn); }
 
 bool CComboSelector::CopyTo(CComboSelector* target) const {
   if (!target) return false;
@@ -51,13 +44,13 @@ void CComboSelector::GetRows(std::vector<std::string>& rows, int& chosen) const 
 }
 
 bool CComboSelector::EditUI() {
-  ComboSelectorDialogFn dialog = g_dialog.load();
-  if (!dialog) return false;
   std::vector<std::string> rows;
   int chosen = -1;
   GetRows(rows, chosen);
   int picked = -1;
-  if (!dialog(Title, rows, chosen, picked) || picked < 0 || picked >= static_cast<int>(rows.size())) return false;
+  if (!CHostUiCall().Dialogs().ChooseComboRow(Title, rows, chosen, picked) || picked < 0 ||
+      picked >= static_cast<int>(rows.size()))
+    return false;
   Selection = rows[size_t(picked)];
   return true;
 }

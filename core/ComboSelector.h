@@ -1,7 +1,8 @@
 #pragma once
 // CComboSelector: the value of type 302 ("combosel"), a choice among fixed
-// options joined by '|'. The pick dialog belongs to the GUI, which installs
-// it with SetComboSelectorDialog; without one EditUI answers false.
+// options joined by '|'. The pick dialog is the GUI's
+// (IDialogHost::ChooseComboRow, core/hostui/HostUi.h); without a GUI EditUI
+// answers false.
 #include <string>
 #include <vector>
 
@@ -22,11 +23,5 @@ class CComboSelector {
   // index of the row equal to Selection (case-sensitive), -1 when none.
   void GetRows(std::vector<std::string>& rows, int& chosen) const;
 };
-
-// Shows the single-choice pick dialog: title, rows, the row marked chosen
-// (-1 none); returns true and the picked row on OK with a row chosen.
-using ComboSelectorDialogFn = bool (*)(const std::string& title, const std::vector<std::string>& rows, int chosen,
-                                       int& picked);
-void SetComboSelectorDialog(ComboSelectorDialogFn fn);
 
 }  // namespace vorn

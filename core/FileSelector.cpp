@@ -5,7 +5,7 @@
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/Utils.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 
 namespace vorn {
 
@@ -42,8 +42,8 @@ std::string CFileSelector::GetFullPath() const {
 
 bool CFileSelector::Browse(const char* title) {
   std::string chosen;
-  const bool ok =
-      CHostUiCall()->ChooseFile(IsOpenDlg, title ? title : "", GetInitialPath(), FilterStr, DefaultExt, chosen);
+  const bool ok = CHostUiCall().Dialogs().ChooseFile(IsOpenDlg, title ? title : "", GetInitialPath(), FilterStr,
+                                                     DefaultExt, chosen);
   if (!ok) {
     if (FileName.empty()) return false;
     if (QueryUser("Clear filename?", MB_YESNO | MB_ICONQUESTION, IDYES) != IDYES) return false;
@@ -72,7 +72,7 @@ bool CDirSelector::Browse() {
     start = std::filesystem::current_path(ec).string();
   }
   std::string chosen;
-  if (!CHostUiCall()->ChooseFolder(start, chosen)) return false;
+  if (!CHostUiCall().Dialogs().ChooseFolder(start, chosen)) return false;
   Path = chosen;
   return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // File and folder selector values (types 300 and 301): a file or folder
 // choice with what is needed to ask for it again. The dialogs are the
-// GUI's choosers (core/ui/HostUi.h); without a GUI Browse behaves as
+// GUI's choosers (core/hostui/HostUi.h); without a GUI Browse behaves as
 // cancelled.
 #include <string>
 

@@ -5,12 +5,11 @@
 #include <limits>
 
 #include "core/StrFormat.h"
+#include "core/hostui/HostUi.h"
 
 namespace vorn {
 
 namespace {
-SDisplayHooks g_DisplayHooks;
-
 // Type ids of the scalable setting types.
 constexpr int kTypeByte = 5;
 constexpr int kTypeInt = 7;
@@ -23,13 +22,11 @@ constexpr int kHeadlessHeight = 16;
 void GetMetrics(const void* window, float& avg, int& height) {
   avg = kHeadlessAvgWidth;
   height = kHeadlessHeight;
-  if (g_DisplayHooks.GetFontMetrics) {
-    float a = 0;
-    int h = 0;
-    if (g_DisplayHooks.GetFontMetrics(window, a, h) && a > 0 && h > 0) {
-      avg = a;
-      height = h;
-    }
+  float a = 0;
+  int h = 0;
+  if (CHostUiCall().Metrics().GetFontMetrics(window, a, h) && a > 0 && h > 0) {
+    avg = a;
+    height = h;
   }
 }
 
@@ -42,22 +39,16 @@ int TruncToInt(double v) {
 }  // namespace
 
 CStdFont::CStdFont(const SStdFontDesc& desc, bool makeNative) : m_Desc(desc) {
-  if (makeNative && g_DisplayHooks.CreateFont) m_Native = g_DisplayHooks.CreateFont(desc);
+  if (makeNative) m_Native = CHostUiCall().Metrics().CreateFont(desc);
 }
 
 CStdFont::~CStdFont() {
-  if (m_Native && g_DisplayHooks.DestroyFont) g_DisplayHooks.DestroyFont(m_Native);
+  if (m_Native) CHostUiCall().Metrics().DestroyFont(m_Native);
 }
 
-void SetDisplayHooks(const SDisplayHooks& hooks) { g_DisplayHooks = hooks; }
-const SDisplayHooks& GetDisplayHooks() { return g_DisplayHooks; }
-
 int GetWndDPI(const void* window) {
-  if (g_DisplayHooks.GetWndDPI) {
-    int dpi = g_DisplayHooks.GetWndDPI(window);
-    if (dpi > 0) return dpi;
-  }
-  return 96;
+  int dpi = CHostUiCall().Metrics().GetWndDPI(window);
+  return dpi > 0 ? dpi : 96;
 }
 
 void PixelsToDLUFromMetrics(float avg, int height, int pixelW, int pixelH, int& dluW, int& dluH) {

@@ -1,8 +1,9 @@
 #pragma once
 // Window settings per screen resolution, standard fonts and dialog units:
-// the parts that need a display reach it through hooks the GUI fills at
-// start-up. Without a GUI (tests, scripts) the screen is 96 DPI, fonts are
-// plain descriptions and text metrics come from a fixed 8 x 16 cell.
+// the parts that need a display ask the display metrics of the window
+// services (IDisplayMetrics, core/hostui/HostUi.h). Without a GUI (tests,
+// scripts) the screen is 96 DPI, fonts are plain descriptions and text
+// metrics come from a fixed 8 x 16 cell.
 #include <string>
 
 #include "core/TypeIds.h"
@@ -18,12 +19,13 @@ struct SStdFontDesc {
   bool italic = false;
 };
 
-// A standard font made from its settings, once per name and process. The GUI
-// hook may attach its own font object (a QFont) as `native`; the font is owned
+// A standard font made from its settings, once per name and process. The
+// GUI's display metrics may attach their own font object (a QFont) as
+// `native`; the font is owned
 // by the application and lives until it is destroyed.
 class CStdFont {
  public:
-  // makeNative: ask the GUI hook for its font object.
+  // makeNative: ask the display metrics for their font object.
   explicit CStdFont(const SStdFontDesc& desc, bool makeNative = true);
   ~CStdFont();
   CStdFont(const CStdFont&) = delete;
@@ -39,18 +41,6 @@ class CStdFont {
 
 // Type 305 ("font") holds a CStdFont.
 VORN_VARTYPEOF(CStdFont, VarID_font);
-
-// Filled once by the GUI before any other thread starts; every pointer may be
-// null. Windows are opaque pointers to the GUI's own widgets.
-struct SDisplayHooks {
-  int (*GetWndDPI)(const void* window) = nullptr;           // logical DPI, horizontal
-  void* (*CreateFont)(const SStdFontDesc& desc) = nullptr;  // native font or null
-  void (*DestroyFont)(void* native) = nullptr;
-  // Average width of the 52 letters A-Z a-z and the text height in the window's font.
-  bool (*GetFontMetrics)(const void* window, float& avgCharWidth, int& height) = nullptr;
-};
-void SetDisplayHooks(const SDisplayHooks& hooks);
-const SDisplayHooks& GetDisplayHooks();
 
 // The window's horizontal resolution; 96 without a GUI.
 int GetWndDPI(const void* window);

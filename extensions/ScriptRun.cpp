@@ -12,8 +12,8 @@
 #include "core/Utils.h"
 #include "core/Var.h"
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
 

@@ -10,8 +10,8 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarFactory.h"
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "project/calcthread/CalcBridges.h"
 
 namespace vorn {
@@ -234,8 +234,8 @@ bool CMapGroup::UpdateDocName() {
     return false;
   }
   CHostUiCall ui;
-  ui->SetPathName(path, true);
-  ui->SetTitle(StripDir(path));
+  ui.Shell().SetPathName(path, true);
+  ui.Shell().SetTitle(StripDir(path));
   return true;
 }
 
@@ -279,8 +279,8 @@ bool CMapGroup::AddProjectToMRU() {
 void CMapGroup::SetUntitled() {
   SetProjectPath(nullptr);
   CHostUiCall ui;
-  ui->ResetToNew();
-  ui->SetTitle("Untitled");
+  ui.Shell().ResetToNew();
+  ui.Shell().SetTitle("Untitled");
 }
 
 // ---- Throttle ----

@@ -263,8 +263,8 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   bool LoadAll();
   bool SaveAll(bool force);
   bool SaveGroupAs(const char* path);
-  // The save-as dialog: the GUI's chooser (IHostUi::ChooseSaveAsPath,
-  // core/ui/HostUi.h) shows the file-save dialog (title kSaveAsTitle, filter
+  // The save-as dialog: the GUI's chooser (IDialogHost::ChooseSaveAsPath,
+  // core/hostui/HostUi.h) shows the file-save dialog (title kSaveAsTitle, filter
   // kSaveAsFilter, overwrite prompt) and gives the chosen path, or false
   // when cancelled; without a GUI the dialog counts as cancelled.
   using SaveAsChooser = std::function<bool(std::string& chosen)>;

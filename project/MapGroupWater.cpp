@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/Report.h"
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "maps/MapList.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
@@ -160,8 +160,8 @@ bool CMapGroup::AutoComplete() {
       tree->SetAppValueT("Local.Calc.AutoComplete.BeepWhenDone", beep);
   }
   CHostUiCall ui;
-  if (beep) ui->InfoBeep();
-  if (shown && ui->HasView()) ui->ShowMap(shown, true, false);
+  if (beep) ui.Shell().InfoBeep();
+  if (shown && ui.View().HasView()) ui.View().ShowMap(shown, true, false);
   return true;
 }
 

@@ -9,8 +9,8 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "maps/FileConfig.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapList.h"
@@ -112,11 +112,11 @@ bool CMapGroup::OpenGroup(const char* path) {
     ReportError("CMapGroup::OpenGroup error:\r\n - NULL filename");
     return false;
   }
-  if (!CHostUiCall()->HasView()) {
+  if (!CHostUiCall().View().HasView()) {
     ReportError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve view");
     return false;
   }
-  if (!CHostUiCall()->HasDocument()) {
+  if (!CHostUiCall().Shell().HasDocument()) {
     ReportError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve document");
     return false;
   }
@@ -126,12 +126,12 @@ bool CMapGroup::OpenGroup(const char* path) {
   }
   {
     CHostUiCall view;
-    view->DrawScrText("loading map files, please wait...");
-    view->SetLoadingFlag(true);
+    view.View().DrawScrText("loading map files, please wait...");
+    view.View().SetLoadingFlag(true);
   }
   CVarList* maps = nullptr;
   if (!GetMapList(&maps) || !maps) {
-    CHostUiCall()->SetLoadingFlag(false);
+    CHostUiCall().View().SetLoadingFlag(false);
     ReportError("CMapGroup::OpenGroup error:\r\n - Cannot retrieve map list");
     return false;
   }
@@ -145,8 +145,8 @@ bool CMapGroup::OpenGroup(const char* path) {
   FixWrapFlags();
   {
     CHostUiCall view;
-    view->SetLoadingFlag(false);
-    if (!shown.empty()) view->ShowMap(shown, true, false);
+    view.View().SetLoadingFlag(false);
+    if (!shown.empty()) view.View().ShowMap(shown, true, false);
   }
   CheckGroupFormats();
   return true;
@@ -271,7 +271,7 @@ namespace {
 // The GUI's save-as dialog (none without a GUI: cancelled).
 CMapGroup::SaveAsChooser InstalledChooser() {
   return [](std::string& chosen) {
-    return CHostUiCall()->ChooseSaveAsPath(CMapGroup::kSaveAsTitle, CMapGroup::kSaveAsFilter, chosen);
+    return CHostUiCall().Dialogs().ChooseSaveAsPath(CMapGroup::kSaveAsTitle, CMapGroup::kSaveAsFilter, chosen);
   };
 }
 }  // namespace

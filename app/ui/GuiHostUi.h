@@ -1,9 +1,9 @@
 #pragma once
-// The windows' side of IHostUi (core/ui/HostUi.h): the services the
-// headless layers ask of the GUI. Installed once by the program's run
-// (SetHostUi) after the QApplication exists and removed before it goes.
-// What the GUI does not show yet (the map view, the document, the progress
-// windows) keeps its headless answer.
+// The windows' side of the window services (core/hostui/HostUi.h): every
+// role the headless layers ask of the GUI, in one object. Installed once by
+// the program's run (SetHostUi) after the QApplication exists and removed
+// before it goes. What the GUI does not show yet (the map view, the
+// document, the progress windows) keeps its headless answer.
 #include <QFont>
 #include <QIcon>
 #include <QPointer>
@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <string>
 
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 
 namespace vorn {
 

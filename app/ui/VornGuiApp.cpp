@@ -39,9 +39,14 @@ class CVornQApplication : public QApplication {
 
 }  // namespace
 
+std::unique_ptr<QApplication> CreateVornQApplication(int& argc, char** argv) {
+  return std::make_unique<CVornQApplication>(argc, argv);
+}
+
 int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   CVornApp app(options.folders);
-  CVornQApplication qapp(argc, argv);
+  std::unique_ptr<QApplication> ownQApp;
+  if (!QApplication::instance()) ownQApp = CreateVornQApplication(argc, argv);
   // Qt took the locale from the environment; numbers are read and written
   // in the C locale everywhere in Vorn.
   std::setlocale(LC_NUMERIC, "C");
@@ -86,7 +91,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     frame.show();
     if (options.onShown) options.onShown(frame);
     if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, &frame, [&frame]() { frame.close(); });
-    rc = qapp.exec();
+    rc = QApplication::exec();
     hostUi.SetMainWindow(nullptr);
     mainFrame = nullptr;
   }

@@ -15,9 +15,9 @@
 #include "core/StrFormat.h"
 #include "core/Var.h"
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 #include "core/session/Session.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "maps/ColourKey.h"
 #include "maps/FileConfig.h"
 #include "maps/MapList.h"
@@ -744,7 +744,7 @@ bool calc_Alpha_GenMaps() {
   run.RecordRunTime("Alpha.GenMap");
   if (r.n > 0) {
     CHostUiCall ui;
-    if (ui->HasView()) ui->ShowMap(r.maps[0]->GetMapName(), false, false);
+    if (ui.View().HasView()) ui.View().ShowMap(r.maps[0]->GetMapName(), false, false);
   }
   return true;
 }

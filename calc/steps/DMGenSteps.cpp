@@ -16,7 +16,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Utils.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
 #include "maps/MapOps.h"
 #include "maps/MapTypes.h"
@@ -112,7 +112,7 @@ bool DM_GenMap(CMapGroup& group) {
   if (!EqualNoCase(algorithm, "PeakDM")) return run.Fail("Unrecognised design map algorithm");
   if (Vornundo_GetAutoBackupFlag()) Vornundo_BackupMaps("DM", "Calc DM", 0, "view.ShowMap \"DM\"");
   if (!DM_GenMapRandom(group)) return false;
-  CHostUiCall()->ShowWthru(5);
+  CHostUiCall().Shell().ShowWthru(5);
   run.FetchGroup(nullptr);
   run.RecordRunTime("DM.GenMap");
   return true;

@@ -12,7 +12,7 @@
 #include "calc/steps/GenSteps.h"
 #include "core/Report.h"
 #include "core/VarList.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
 #include "platform/MsgBox.h"
@@ -61,7 +61,7 @@ bool AM_GenMap(CMapGroup& group) {
     image->FreeMap(false);
   }
   const bool ok = calc_AM_GenMap();
-  if (ok) CHostUiCall()->ShowWthru(kWthruAM);
+  if (ok) CHostUiCall().Shell().ShowWthru(kWthruAM);
   return ok;
 }
 
@@ -107,14 +107,14 @@ bool LM_GenMap(CMapGroup& group) {
     ReportError("CMapGroup::LM_GenMap error:\r\n - call to calc_LM_GenMap failed");
     return false;
   }
-  CHostUiCall()->ShowWthru(kWthruLM);
+  CHostUiCall().Shell().ShowWthru(kWthruLM);
   return true;
 }
 
 bool TX_GenMap(CMapGroup& group) {
   BackupBeforeStep("TX", "Calc TX", "TX");
   const bool ok = calc_TX_GenMapAA();
-  if (ok) CHostUiCall()->ShowWthru(kWthruTX);
+  if (ok) CHostUiCall().Shell().ShowWthru(kWthruTX);
   return ok;
 }
 
@@ -142,7 +142,7 @@ bool MaskGenList(CMapGroup& group) {
   CVar* mapVar = nullptr;
   if (handle && handle->IsType(VarID_hvar) && handle->GetValue(&mapVar) && mapVar && mapVar->As<CMapWrap>()) {
     CHostUiCall ui;
-    if (ui->HasView()) ui->ShowMap(mapVar->GetName(), false, false);
+    if (ui.View().HasView()) ui.View().ShowMap(mapVar->GetName(), false, false);
   }
   return true;
 }

@@ -14,7 +14,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/Utils.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/registry/Registry.h"
 #include "maps/FileConfig.h"
 #include "maps/MapList.h"
@@ -127,7 +127,7 @@ bool HF_GenMap(CMapGroup& group) {
     hf->FreeMap(true);
   }
   const bool ok = row->inflate ? row->inflate() : row->generate(group);
-  if (ok) CHostUiCall()->ShowWthru(7);
+  if (ok) CHostUiCall().Shell().ShowWthru(7);
   return ok;
 }
 

@@ -9,8 +9,8 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "maps/FileConfig.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
@@ -47,7 +47,7 @@ void AdoptHeightfield(CMapGroup& group, CMapWrap* hf) {
 
 void ShowHF() {
   CHostUiCall ui;
-  if (ui->HasView()) ui->ShowMap("HF", false, false);
+  if (ui.View().HasView()) ui.View().ShowMap("HF", false, false);
 }
 
 // "Local.File.Import.Image.SpanGreyscaleRange", created as true.

@@ -12,7 +12,7 @@
 #include "calc/water/WaterCalc.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -330,7 +330,7 @@ bool WM_FloodAll(CMapGroup& group) {
     return false;
   }
   group.SetOpFlag("FloodAll", true);
-  CHostUiCall()->ShowWthru(kWthruWaterMap);
+  CHostUiCall().Shell().ShowWthru(kWthruWaterMap);
   return true;
 }
 
@@ -440,14 +440,15 @@ bool WM_ManualFloodCalc(CMapGroup& group) {
   SetMapFlag("WS", MAPFLAG_IsInvalid, true);
   if (updateView && !rejected) {
     CHostUiCall ui;
-    if (!ui->HasView()) {
+    if (!ui.View().HasView()) {
       ReportError("CMapGroup::WM_ManualFloodCalc warning:\r\n - Cannot get view handle");
-    } else if (ui->GetDisplayMode() != kDisplayModeWM) {
-      ui->SetWaterTableDisplay(false, false);
-      ui->ShowMap("WM", true, false);
+    } else if (ui.View().GetDisplayMode() != kDisplayModeWM) {
+      ui.View().SetWaterTableDisplay(false, false);
+      ui.View().ShowMap("WM", true, false);
     } else {
       for (const auto& [bx, by] : touched)
-        ui->FlagMapRedrawRegion(bx * kBlock, by * kBlock, bx * kBlock + kBlock - 1, by * kBlock + kBlock - 1, false);
+        ui.View().FlagMapRedrawRegion(bx * kBlock, by * kBlock, bx * kBlock + kBlock - 1, by * kBlock + kBlock - 1,
+                                      false);
     }
   }
   return true;

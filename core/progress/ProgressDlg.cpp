@@ -2,8 +2,8 @@
 
 #include "core/StrFormat.h"
 #include "core/VarFactory.h"
+#include "core/hostui/HostUi.h"
 #include "core/session/Session.h"
-#include "core/ui/HostUi.h"
 #include "platform/Time.h"
 
 namespace vorn {
@@ -26,7 +26,7 @@ uint32_t CCalcProgress_dlg::Now() const {
 bool CCalcProgress_dlg::Show(int options) {
   if (AppShuttingDown()) return false;
   if (m_shown.load()) return true;
-  std::call_once(m_created, [this] { m_view = CHostUiCall()->CreateProgressDlgView(*this); });
+  std::call_once(m_created, [this] { m_view = CHostUiCall().Shell().CreateProgressDlgView(*this); });
   m_cancelled.store(false);
   m_options.store(options);
   m_everUpdated.store(false);

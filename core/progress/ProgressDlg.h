@@ -5,7 +5,7 @@
 // This class is the window's model: it keeps the count, maximum, title,
 // caption and cancelled flag and decides when the window repaints. What is
 // drawn goes to an IProgressDlgView that the GUI makes for it
-// (IHostUi::CreateProgressDlgView, core/ui/HostUi.h). Without a view (tests,
+// (IShellHost::CreateProgressDlgView, core/hostui/HostUi.h). Without a view (tests,
 // non-interactive runs) the window is headless: it counts as shown and is
 // never cancelled.
 //

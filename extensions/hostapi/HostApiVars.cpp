@@ -5,7 +5,7 @@
 
 #include "core/Report.h"
 #include "core/VarFactory.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/hostapi/HostApiArgs.h"
 #include "extensions/hostapi/HostTree.h"
 
@@ -33,7 +33,7 @@ bool EditVar(QevHVar hVar, const char* title, QevHVar hOptions) {
   CVar* var = HVar(hVar);
   if (!var) return false;
   try {
-    return CHostUiCall()->VarUI_EditVar(var, title ? title : "", HData<CVarList>(hOptions));
+    return CHostUiCall().Dialogs().VarUI_EditVar(var, title ? title : "", HData<CVarList>(hOptions));
   } catch (...) {
     ReportError("ExtFunc_var_EditUI error:\r\n - the variable editor failed with an exception");
     return false;

@@ -18,7 +18,7 @@
 // without a lock, as the plug-in keeps its own data apart.
 //
 // var.EditUI, var.EditUI2 and var.EditUIEx open the variable editor of the
-// window services (IHostUi::VarUI_EditVar, core/ui/HostUi.h); without
+// window services (IDialogHost::VarUI_EditVar, core/hostui/HostUi.h); without
 // windows they answer false, as a cancelled editor does.
 //
 // Where an entry does more than pass its call on:

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/VarList.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/hostapi/HostApiArgs.h"
 #include "extensions/hostapi/HostApiMap.h"
 
@@ -20,21 +20,22 @@ struct SSelection {
 bool ShownSelection(SSelection& sel) {
   CHostUiCall ui;
   std::string selMap, shown;
-  return ui->GetSelArea(selMap, sel.x1, sel.x2, sel.y1, sel.y2) && ui->GetActiveMapName(shown) && selMap == shown;
+  return ui.View().GetSelArea(selMap, sel.x1, sel.x2, sel.y1, sel.y2) && ui.View().GetActiveMapName(shown) &&
+         selMap == shown;
 }
 
 }  // namespace
 
 bool ExtFunc_view_ShowMap(QevHVar hID, const char* MapName) {
   CHostUiCall ui;
-  if (!ui->HasView()) return false;
-  ui->ShowMap(MapName ? MapName : "", true, false);
+  if (!ui.View().HasView()) return false;
+  ui.View().ShowMap(MapName ? MapName : "", true, false);
   return true;
 }
 
 QevHVar ExtFunc_view_GetActiveMap(QevHVar hID) {
   std::string shown;
-  if (!CHostUiCall()->GetActiveMapName(shown)) return nullptr;
+  if (!CHostUiCall().View().GetActiveMapName(shown)) return nullptr;
   return ProjectMapVar(shown.c_str(), true);
 }
 
@@ -56,7 +57,7 @@ bool ExtFunc_view_GetSelectedArea2(QevHVar hID, QevRect* Area) {
 
 bool ExtFunc_view_SetSelectedArea(QevHVar hID, const char* MapName, const QevRect* Area) {
   if (!Area) return false;
-  return CHostUiCall()->SetSelArea2(MapName ? MapName : "", Area->left, Area->bottom, Area->right, Area->top);
+  return CHostUiCall().View().SetSelArea2(MapName ? MapName : "", Area->left, Area->bottom, Area->right, Area->top);
 }
 
 }  // namespace vorn

@@ -1,6 +1,6 @@
 #pragma once
 // The host API family view (HostApiView.cpp): the map view, reached through
-// the window services (core/ui/HostUi.h); without a view every entry gives
+// the window services (core/hostui/HostUi.h); without a view every entry gives
 // its failure value.
 //
 // The selection is x1 <= x2, y1 <= y2 in pixels of the map it belongs to

@@ -7,9 +7,9 @@
 #include "core/FindFiles.h"
 #include "core/Utils.h"
 #include "core/Xml.h"
+#include "core/hostui/HostUi.h"
 #include "core/session/Session.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "extensions/local/LocalCall.h"
 #include "extensions/local/LocalFunctions.h"
 #include "extensions/registry/Registry.h"
@@ -35,7 +35,7 @@ bool qevfunc_application_GetIcon(CVar* hRval, CVar* hArgs) {
   CLocalCall c("qevfunc_application_GetIcon", hRval, hArgs);
   void** out = c.RvalData<void*>(VarID_voidptr);
   if (!out) return false;
-  *out = CHostUiCall()->GetAppIcon();
+  *out = CHostUiCall().Shell().GetAppIcon();
   return true;
 }
 
@@ -43,7 +43,7 @@ bool qevfunc_application_GetMainHWND(CVar* hRval, CVar* hArgs) {
   CLocalCall c("qevfunc_application_GetMainHWND", hRval, hArgs);
   void** out = c.RvalData<void*>(VarID_voidptr);
   if (!out || LocalShuttingDown()) return false;
-  *out = CHostUiCall()->GetMainHWND();
+  *out = CHostUiCall().Shell().GetMainHWND();
   return true;
 }
 
@@ -52,7 +52,7 @@ bool qevfunc_application_GetStdFont(CVar* hRval, CVar* hArgs) {
   void** out = c.RvalData<void*>(VarID_voidptr);
   std::string name;
   if (!out || !c.ArgList() || !c.Arg(0, name, "FontName") || LocalShuttingDown()) return false;
-  *out = CHostUiCall()->GetStdFontHandle(name);
+  *out = CHostUiCall().Metrics().GetStdFontHandle(name);
   return true;
 }
 
@@ -89,17 +89,17 @@ bool qevfunc_application_GetPath(CVar* hRval, CVar* hArgs) {
 
 // The three below look at neither result nor arguments.
 bool qevfunc_application_Shutdown(CVar*, CVar*) {
-  CHostUiCall()->ForceShutdown();
+  CHostUiCall().Shell().ForceShutdown();
   return true;
 }
 
 bool qevfunc_application_Restart(CVar*, CVar*) {
-  CHostUiCall()->ForceRestart("");
+  CHostUiCall().Shell().ForceRestart("");
   return true;
 }
 
 bool qevfunc_application_About(CVar*, CVar*) {
-  CHostUiCall()->OnAppAbout();
+  CHostUiCall().Shell().OnAppAbout();
   return true;
 }
 
@@ -298,7 +298,7 @@ bool FileDialog(const char* msgName, CVar* hRval, CVar* hArgs, bool open) {
       !c.Arg(1, start, "StartFilename") || !c.Arg(2, filter, "FileFilter"))
     return false;
   if (filter.empty()) filter = "All files (*.*)|*.*|";
-  if (!CHostUiCall()->ChooseFile(open, "", start, filter, ext, chosen) || chosen.empty()) return true;
+  if (!CHostUiCall().Dialogs().ChooseFile(open, "", start, filter, ext, chosen) || chosen.empty()) return true;
   return c.SetRval(chosen, "cannot set rvalue");
 }
 

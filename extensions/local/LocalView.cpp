@@ -1,11 +1,11 @@
 // Local functions of the map view (family view), through the window
-// services (core/ui/HostUi.h). Without a view they give false. Once the
+// services (core/hostui/HostUi.h). Without a view they give false. Once the
 // application has begun to exit they all return true at once and do
 // nothing, but view.GetMouseMode, which returns false.
 #include <string>
 
 #include "core/Utils.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/local/LocalCall.h"
 #include "extensions/local/LocalFunctions.h"
 #include "extensions/registry/Registry.h"
@@ -23,8 +23,8 @@ bool ViewSet(const char* msgName, CVar* hRval, CVar* hArgs, const char* argName,
   A arg{};
   if (!c.HasRval() || !c.ArgList() || !c.Arg(0, arg, argName)) return false;
   CHostUiCall ui;
-  if (!ui->HasView()) return false;
-  op(*ui, arg);
+  if (!ui.View().HasView()) return false;
+  op(ui.View(), arg);
   return true;
 }
 
@@ -37,22 +37,22 @@ bool ViewDo(const char* msgName, CVar* hRval, CVar* hArgs, const char* argName, 
   A arg{};
   if (!c.StartRval(false) || !c.ArgList() || !c.Arg(0, arg, argName)) return false;
   CHostUiCall ui;
-  return ui->HasView() && c.SetRval(op(*ui, arg));
+  return ui.View().HasView() && c.SetRval(op(ui.View(), arg));
 }
 
 bool qevfunc_view_EnableDraw(CVar* hRval, CVar* hArgs) {
   return ViewSet<bool>("qevfunc_view_EnableDraw", hRval, hArgs, "EnableFlag",
-                       [](IHostUi& ui, bool on) { ui.EnableDraw(on); });
+                       [](IViewHost& ui, bool on) { ui.EnableDraw(on); });
 }
 
 bool qevfunc_view_Refresh(CVar* hRval, CVar* hArgs) {
   return ViewSet<bool>("qevfunc_view_Refresh", hRval, hArgs, "RedrawBuffer",
-                       [](IHostUi& ui, bool reRender) { ui.RedrawMap(reRender); });
+                       [](IViewHost& ui, bool reRender) { ui.RedrawMap(reRender); });
 }
 
 bool qevfunc_view_RefreshMap(CVar* hRval, CVar* hArgs) {
   return ViewSet<std::string>("qevfunc_view_RefreshMap", hRval, hArgs, "MapName",
-                              [](IHostUi& ui, const std::string& name) { ui.RefreshMap(name); });
+                              [](IViewHost& ui, const std::string& name) { ui.RefreshMap(name); });
 }
 
 // An int of the view.
@@ -61,42 +61,43 @@ bool ViewInt(const char* msgName, CVar* hRval, CVar* hArgs, Fn&& get) {
   CLocalCall c(msgName, hRval, hArgs);
   int32_t* out = c.RvalData<int32_t>();
   CHostUiCall ui;
-  if (!out || !ui->HasView()) return false;
-  *out = get(*ui);
+  if (!out || !ui.View().HasView()) return false;
+  *out = get(ui.View());
   return true;
 }
 
 // The one view function that says false while the application exits.
 bool qevfunc_view_GetMouseMode(CVar* hRval, CVar* hArgs) {
   return !LocalShuttingDown() &&
-         ViewInt("qevfunc_view_GetMouseMode", hRval, hArgs, [](IHostUi& ui) { return ui.GetMouseMode(); });
+         ViewInt("qevfunc_view_GetMouseMode", hRval, hArgs, [](IViewHost& ui) { return ui.GetMouseMode(); });
 }
 
 bool qevfunc_view_SetMouseMode(CVar* hRval, CVar* hArgs) {
   return ViewSet<int32_t>("qevfunc_view_SetMouseMode", hRval, hArgs, "MouseMode",
-                          [](IHostUi& ui, int32_t mode) { ui.SetMouseMode(mode); });
+                          [](IViewHost& ui, int32_t mode) { ui.SetMouseMode(mode); });
 }
 
 // A null result handle gives false without a message.
 bool qevfunc_view_GetBrushRadius(CVar* hRval, CVar* hArgs) {
   if (LocalShuttingDown()) return true;
-  return hRval && ViewInt("qevfunc_view_GetBrushRadius", hRval, hArgs, [](IHostUi& ui) { return ui.GetBrushRadius(); });
+  return hRval &&
+         ViewInt("qevfunc_view_GetBrushRadius", hRval, hArgs, [](IViewHost& ui) { return ui.GetBrushRadius(); });
 }
 
 // Also the entry of view.SetBrushRadiusEx, whose ReflectToToolWnd is not read.
 bool qevfunc_view_SetBrushRadius(CVar* hRval, CVar* hArgs) {
   return ViewSet<int32_t>("qevfunc_view_SetBrushRadius", hRval, hArgs, "Radius",
-                          [](IHostUi& ui, int32_t radius) { ui.SetBrushRadius(radius); });
+                          [](IViewHost& ui, int32_t radius) { ui.SetBrushRadius(radius); });
 }
 
 bool qevfunc_view_EditMap(CVar* hRval, CVar* hArgs) {
   return ViewDo<std::string>("qevfunc_view_EditMap", hRval, hArgs, "MapName",
-                             [](IHostUi& ui, const std::string& name) { return ui.OnToolsEditActive(name); });
+                             [](IViewHost& ui, const std::string& name) { return ui.OnToolsEditActive(name); });
 }
 
 bool qevfunc_view_SetSchemeDM(CVar* hRval, CVar* hArgs) {
   return ViewDo<std::string>("qevfunc_view_SetSchemeDM", hRval, hArgs, "SchemeName",
-                             [](IHostUi& ui, const std::string& name) { return ui.SetSchemeDM(name); });
+                             [](IViewHost& ui, const std::string& name) { return ui.SetSchemeDM(name); });
 }
 
 bool qevfunc_view_SetChildWnd(CVar* hRval, CVar* hArgs) {
@@ -106,7 +107,7 @@ bool qevfunc_view_SetChildWnd(CVar* hRval, CVar* hArgs) {
   uint32_t flags = 0;
   if (!c.StartRval(false) || !c.ArgList() || !c.ArgPtr(0, wnd, "hChildWnd") || !c.Arg(1, flags, "Flags")) return false;
   CHostUiCall ui;
-  return ui->HasView() && c.SetRval(ui->SetChildWnd(wnd, flags));
+  return ui.View().HasView() && c.SetRval(ui.View().SetChildWnd(wnd, flags));
 }
 
 bool qevfunc_view_GetHWND(CVar* hRval, CVar* hArgs) {
@@ -114,7 +115,7 @@ bool qevfunc_view_GetHWND(CVar* hRval, CVar* hArgs) {
   CLocalCall c("qevfunc_view_GetHWND", hRval, hArgs);
   if (!c.StartRvalPtr()) return false;
   CHostUiCall ui;
-  return ui->HasView() && c.SetRvalPtr(ui->GetHWND());
+  return ui.View().HasView() && c.SetRvalPtr(ui.View().GetHWND());
 }
 
 // Arguments by name, each keeping its default when absent or of another
@@ -124,9 +125,9 @@ bool qevfunc_view_ImageDrapeLoad(CVar* hRval, CVar* hArgs) {
   CLocalCall c("qevfunc_view_ImageDrapeLoad", hRval, hArgs);
   if (!c.StartRval(false)) return false;
   CHostUiCall ui;
-  if (!ui->HasView()) return c.Fail("cannot get view handle");
+  if (!ui.View().HasView()) return c.Fail("cannot get view handle");
   if (!c.ArgList()) return false;
-  IHostUi::SImageDrape d;
+  IViewHost::SImageDrape d;
   d.name = c.Named<std::string>("DrapeName", "");
   d.nameMode = c.Named<int32_t>("NameMode", 0);
   d.transparency = c.Named("Transparency", 0.0f);
@@ -136,15 +137,15 @@ bool qevfunc_view_ImageDrapeLoad(CVar* hRval, CVar* hArgs) {
   d.foreKey = ColourToRGB(c.Named("ForeTransColour", InitColour(0, 0, 0)));
   d.blink = c.Named("BlinkFlag", false);
   d.blinkPeriodMs = c.Named<int32_t>("BlinkPeriod_ms", 1000);
-  return c.SetRval(ui->LoadImageDrape(d));
+  return c.SetRval(ui.View().LoadImageDrape(d));
 }
 
 // Looks at neither result nor arguments.
 bool qevfunc_view_ImageDrapeClear(CVar*, CVar*) {
   if (LocalShuttingDown()) return true;
   CHostUiCall ui;
-  if (!ui->HasView()) return false;
-  ui->ClearImageDrape(true);
+  if (!ui.View().HasView()) return false;
+  ui.View().ClearImageDrape(true);
   return true;
 }
 
@@ -153,8 +154,8 @@ bool qevfunc_view_ImageDrapeIsShown(CVar* hRval, CVar* hArgs) {
   CLocalCall c("qevfunc_view_ImageDrapeIsShown", hRval, hArgs);
   if (!c.StartRval(false)) return false;
   CHostUiCall ui;
-  if (!ui->HasView()) return c.Fail("cannot get view handle");
-  return c.SetRval(ui->IsImageDrapeShown());
+  if (!ui.View().HasView()) return c.Fail("cannot get view handle");
+  return c.SetRval(ui.View().IsImageDrapeShown());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Units View and Var: the map view and the variable editor, through the
-// window services (core/ui/HostUi.h); without windows the view is missing
+// window services (core/hostui/HostUi.h); without windows the view is missing
 // and the editor answers as cancelled.
 #include <string>
 
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/quill/QuillArgs.h"
 #include "extensions/quill/QuillUnits.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 // The view and the map name of View.view_ShowMap and View.view_EditMap.
 bool ViewAndMap(const CHostUiCall& ui, CVarList* args, const char* fn, std::string& name) {
-  if (!ui->HasView()) return Fail(std::string(fn) + " error:\r\ncannot get view");
+  if (!ui.View().HasView()) return Fail(std::string(fn) + " error:\r\ncannot get view");
   if (!ReadArg(args, 0, name)) return Fail(std::string(fn) + " error:\r\ncannot get MapName");
   return true;
 }
@@ -24,7 +24,7 @@ bool qfunc_view_ShowMap(CVar*, CVarList* args, CQuillBlock*) {
   CHostUiCall ui;
   std::string name;
   if (!ViewAndMap(ui, args, "qfunc_view_ShowMap", name)) return false;
-  ui->ShowMap(name, true, false);
+  ui.View().ShowMap(name, true, false);
   return true;
 }
 
@@ -32,14 +32,14 @@ bool qfunc_view_EditMap(CVar*, CVarList* args, CQuillBlock*) {
   CHostUiCall ui;
   std::string name;
   if (!ViewAndMap(ui, args, "qfunc_view_EditMap", name)) return false;
-  ui->OnToolsEditActive(name);
+  ui.View().OnToolsEditActive(name);
   return true;
 }
 
 bool qfunc_view_RedrawMap(CVar*, CVarList*, CQuillBlock*) {
   CHostUiCall ui;
-  if (!ui->HasView()) return Fail("qfunc_view_RedrawMap error:\r\ncannot get view");
-  ui->RedrawMap(true);
+  if (!ui.View().HasView()) return Fail("qfunc_view_RedrawMap error:\r\ncannot get view");
+  ui.View().RedrawMap(true);
   return true;
 }
 
@@ -49,7 +49,7 @@ bool qfunc_var_EditUI(CVar* rval, CVarList* args, CQuillBlock*) {
   if (!pair.var) return Fail("qfunc_var_EditUI error:\r\ninvalid variable handle");
   bool* result = Result<bool>(rval);
   if (!result) return Fail("qfunc_var_EditUI error:\r\ncannot get rval data");
-  *result = CHostUiCall()->VarUI_EditVar(pair.var, nullptr, nullptr);
+  *result = CHostUiCall().Dialogs().VarUI_EditVar(pair.var, nullptr, nullptr);
   return true;
 }
 

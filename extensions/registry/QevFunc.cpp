@@ -10,7 +10,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarFactory.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "platform/Thread.h"
 
 namespace vorn {
@@ -104,7 +104,7 @@ unsigned QevfuncThreadProc(ThreadedCall* rec) {
       // at the thread's boundary, instead of ending the process.
       t_userChoseExit = false;
       WriteLogStr("QevFunc::QevfuncThreadProc - exit requested by user");
-      CHostUiCall()->ForceShutdown();
+      CHostUiCall().Shell().ForceShutdown();
       delete rec;
       return 0;
     }

@@ -6,8 +6,8 @@
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "extensions/registry/QevFunc.h"
 #include "platform/Thread.h"
 #include "project/MapGroup.h"
@@ -119,7 +119,7 @@ bool CMapGroup::WaitForWorker(int timeoutMs) {
     // The worker may be waiting for the GUI thread (a message box): let the
     // GUI answer it while we wait.
     lock.unlock();
-    CHostUiCall()->PumpWhileWaiting();
+    CHostUiCall().Shell().PumpWhileWaiting();
     lock.lock();
     if (timeoutMs >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) {
       break;
@@ -132,7 +132,7 @@ bool CMapGroup::WaitForWorker(int timeoutMs) {
 
 int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId) {
   if (!group) return -1;
-  if (!CHostUiCall()->HasView()) {
+  if (!CHostUiCall().View().HasView()) {
     // Without a view nothing can show the result; the job ends here, and the
     // project must not stay busy.
     WriteLogStrF("GroupThreadCtrlFn: no map view, job %d not run", calcId);
@@ -154,13 +154,13 @@ int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId) {
     if (!job) {
       ReportErrorF("GroupThreadCtrlFn error\r\n - Invalid command ID (%d)", calcId);
     } else if (calcId == kJobViewRedraw) {
-      CHostUiCall()->RedrawBufferThreadProc();
+      CHostUiCall().View().RedrawBufferThreadProc();
     } else if (calcId == kJobOpThread) {
       group->RunCalc(calcId);
     } else if (group->RunCalc(calcId)) {
       if (job->mapShown) mapName = job->mapShown;
       if (calcId == kJobWaterTable) {
-        CHostUiCall()->SetWaterTableDisplay(true, true);
+        CHostUiCall().View().SetWaterTableDisplay(true, true);
       }
     }
   } catch (...) {
@@ -168,11 +168,11 @@ int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId) {
     // the user chose to end the program over it, the exit is orderly.
     ReportErrorF("GroupThreadCtrlFn error\r\n - exception thrown by job (%d)", calcId);
     mapName.clear();
-    if (TakeUserExitRequest()) CHostUiCall()->ForceShutdown();
+    if (TakeUserExitRequest()) CHostUiCall().Shell().ForceShutdown();
   }
   group->CompleteJob(calcId);
   if (!mapName.empty()) {
-    CHostUiCall()->ShowMap(mapName, true, false);
+    CHostUiCall().View().ShowMap(mapName, true, false);
   }
   return 0;
 }
@@ -296,7 +296,7 @@ void CMapGroup::RunCallbacks(const char* listName, int32_t calcId, bool abort) {
       }
     } catch (...) {
       ReportError(std::string(callPrefix) + "exception thrown by callback");
-      if (TakeUserExitRequest()) CHostUiCall()->ForceShutdown();
+      if (TakeUserExitRequest()) CHostUiCall().Shell().ForceShutdown();
     }
   }
 }

@@ -12,7 +12,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarText.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
 #include "maps/MapOps.h"
 #include "maps/MapWrap.h"
@@ -36,7 +36,7 @@ uint32_t ProgressFlags(bool showProg) { return showProg ? MAPOP_PROJECT_PROGRESS
 
 void ShowMapInView(CMapWrap* map) {
   std::string name = map->GetMapName();
-  CHostUiCall()->ShowMap(name, true, false);
+  CHostUiCall().View().ShowMap(name, true, false);
 }
 
 }  // namespace

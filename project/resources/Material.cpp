@@ -9,6 +9,7 @@
 #include "core/Utils.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
+#include "core/hostui/HostUi.h"
 #include "maps/MapCopy.h"
 #include "maps/MapWrap.h"
 #include "project/MapFileHelpers.h"
@@ -20,7 +21,6 @@ namespace vorn {
 namespace {
 
 std::atomic<MapFileLoader> g_imageLoader{nullptr};
-std::atomic<MaterialEditorFn> g_editor{nullptr};
 
 // Bilinear sample of an image (RGB or normal) through the map layer's
 // interpolation; the first three bytes of the pixel.
@@ -145,12 +145,8 @@ MapFileLoader GetMaterialImageLoader() {
   };
 }
 
-void SetMaterialEditor(MaterialEditorFn editor) { g_editor.store(editor); }
-
-bool CMaterial::EditUI() {
-  MaterialEditorFn editor = g_editor.load();
-  return editor && editor(this);
-}
+// The GUI's material editor (IDialogHost::EditMaterial); headless: false.
+bool CMaterial::EditUI() { return CHostUiCall().Dialogs().EditMaterial(this); }
 
 CMaterial::CMaterial() = default;
 CMaterial::~CMaterial() { FreeLayers(); }

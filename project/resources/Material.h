@@ -30,11 +30,6 @@ using MapFileLoader = bool (*)(const std::string& path, CMapWrap* map, int mapTy
 void SetMaterialImageLoader(MapFileLoader loader);
 MapFileLoader GetMaterialImageLoader();
 
-// The material editor (GUI), opened on a material; true when it ended with
-// OK. Until one is installed EditUI answers false.
-using MaterialEditorFn = bool (*)(CMaterial* material);
-void SetMaterialEditor(MaterialEditorFn editor);
-
 class CMaterial {
  public:
   CMaterial();

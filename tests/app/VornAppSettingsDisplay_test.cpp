@@ -5,6 +5,7 @@
 #include "app/VornApp.h"
 #include "core/ComboSelector.h"
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 #include "support/app/AppFixture.h"
 
 namespace vorn {
@@ -120,18 +121,25 @@ TEST_F(DisplaySettingsTest, StandardFont) {
   EXPECT_EQ(Reported(), "");
 }
 
-TEST_F(DisplaySettingsTest, FontThroughTheGuiHook) {
-  static int created = 0, destroyed = 0;
-  SDisplayHooks hooks;
-  hooks.CreateFont = [](const SStdFontDesc&) -> void* {
+// The GUI's display metrics make the native font and take it back.
+class CFontMetrics : public CHeadlessUi {
+ public:
+  void* CreateFont(const SStdFontDesc&) override {
     ++created;
     return new int(1);
-  };
-  hooks.DestroyFont = [](void* p) {
+  }
+  void DestroyFont(void* p) override {
     ++destroyed;
     delete static_cast<int*>(p);
-  };
-  SetDisplayHooks(hooks);
+  }
+  int created = 0, destroyed = 0;
+};
+
+TEST_F(DisplaySettingsTest, FontThroughTheGuisDisplayMetrics) {
+  CFontMetrics metrics;
+  int& created = metrics.created;
+  int& destroyed = metrics.destroyed;
+  SetHostUi(&metrics);
   bool off = false;
   App().SetAppValue("Display.Windows.Common.Fonts.Title.UseSystemFont", VarID_bool, &off);
   const CStdFont* font = App().GetStdFont("Title");
@@ -140,7 +148,7 @@ TEST_F(DisplaySettingsTest, FontThroughTheGuiHook) {
   EXPECT_EQ(created, 1);
   App().AppVarList.DeleteAll();
   EXPECT_EQ(destroyed, 1);
-  SetDisplayHooks(SDisplayHooks{});
+  SetHostUi(nullptr);
 }
 
 TEST_F(DisplaySettingsTest, LanguageOptionsFromTheStringsLists) {

@@ -3,6 +3,7 @@
 
 #include "core/ComboSelector.h"
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 #include "support/core/ReportCapture.h"
 
 namespace vorn {
@@ -11,12 +12,16 @@ namespace {
 int g_pick = -1;
 std::vector<std::string> g_rows;
 int g_chosen = -2;
-bool PickDialog(const std::string&, const std::vector<std::string>& rows, int chosen, int& picked) {
-  g_rows = rows;
-  g_chosen = chosen;
-  picked = g_pick;
-  return g_pick >= 0;
-}
+// The GUI's pick dialog, answering g_pick.
+class CPickDialog : public CHeadlessUi {
+ public:
+  bool ChooseComboRow(const std::string&, const std::vector<std::string>& rows, int chosen, int& picked) override {
+    g_rows = rows;
+    g_chosen = chosen;
+    picked = g_pick;
+    return g_pick >= 0;
+  }
+};
 
 TEST(ComboSelector, Rows) {
   CComboSelector c;
@@ -40,7 +45,8 @@ TEST(ComboSelector, EditUI) {
   c.Options = "a|b";
   c.Selection = "a";
   EXPECT_FALSE(c.EditUI());  // no dialog installed
-  SetComboSelectorDialog(PickDialog);
+  CPickDialog dialog;
+  SetHostUi(&dialog);
   g_pick = 1;
   EXPECT_TRUE(c.EditUI());
   EXPECT_EQ(c.Selection, "b");
@@ -48,7 +54,7 @@ TEST(ComboSelector, EditUI) {
   g_pick = -1;
   EXPECT_FALSE(c.EditUI());
   EXPECT_EQ(c.Selection, "b");
-  SetComboSelectorDialog(nullptr);
+  SetHostUi(nullptr);
 }
 
 TEST(ComboSelector, SetOptionsAndCopy) {

@@ -4,7 +4,7 @@
 #include "core/FileSelector.h"
 #include "core/Var.h"
 #include "core/VarFactory.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "support/core/ReportCapture.h"
 
 namespace vorn {

@@ -1,5 +1,7 @@
 #include "core/WindowSettings.h"
 
+#include "core/hostui/HostUi.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,20 +64,25 @@ TEST(WindowSettingsTest, HeadlessDefaults) {
   EXPECT_EQ(h, 16);
 }
 
-TEST(WindowSettingsTest, HookedDisplay) {
-  SDisplayHooks hooks;
-  hooks.GetWndDPI = [](const void*) { return 144; };
-  hooks.GetFontMetrics = [](const void*, float& avg, int& height) {
+// The GUI's display metrics, installed with the other window services.
+class CMetrics144 : public CHeadlessUi {
+ public:
+  int GetWndDPI(const void*) override { return 144; }
+  bool GetFontMetrics(const void*, float& avg, int& height) override {
     avg = 7.0f;
     height = 14;
     return true;
-  };
-  SetDisplayHooks(hooks);
+  }
+};
+
+TEST(WindowSettingsTest, TheGuisDisplayMetrics) {
+  CMetrics144 metrics;
+  SetHostUi(&metrics);
   EXPECT_EQ(GetWndDPI(nullptr), 144);
   int w = 0, h = 0;
   DLUToPixels(nullptr, 0, 8, w, h);
   EXPECT_EQ(h, 14);
-  SetDisplayHooks(SDisplayHooks{});
+  SetHostUi(nullptr);
   EXPECT_EQ(GetWndDPI(nullptr), 96);
 }
 

@@ -10,8 +10,8 @@
 #include <future>
 #include <string>
 
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "extensions/hostapi/HostTree.h"
 #include "extensions/registry/Registry.h"
 #include "maps/MapList.h"

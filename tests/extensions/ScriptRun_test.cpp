@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/VarList.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/hostapi/HostApi.h"
 #include "extensions/registry/Registry.h"
 #include "support/core/BrowserStub.h"

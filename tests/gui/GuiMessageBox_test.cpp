@@ -49,18 +49,8 @@ void SpinUntil(const std::function<bool()>& done) {
 
 class GuiMessageBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    InstallGuiMessageBoxHook();
-  }
-  void TearDown() override {
-    RemoveGuiMessageBoxHook();
-    m_app.reset();
-  }
-  int m_argc = 1;
-  char m_arg0[9] = "test_gui";
-  char* m_argv[2] = {m_arg0, nullptr};
-  std::unique_ptr<QApplication> m_app;
+  void SetUp() override { InstallGuiMessageBoxHook(); }
+  void TearDown() override { RemoveGuiMessageBoxHook(); }
 };
 }  // namespace
 

@@ -68,10 +68,6 @@ class CBoxSink : public CReportSink {
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int argc = 1;
-    static char arg0[] = "test_gui";
-    static char* argv[] = {arg0, nullptr};
-    m_app = std::make_unique<QApplication>(argc, argv);
     g_boxes = &boxes;
     SetMessageBoxHook(&ScriptedBox);
     SetReportSink(&sink);
@@ -80,7 +76,6 @@ class MainFrameTest : public ::testing::Test {
     SetReportSink(nullptr);
     SetMessageBoxHook(nullptr);
     g_boxes = nullptr;
-    m_app.reset();
   }
   // Shows the frame and makes it the active window, for keys.
   static void ShowActive(CMainFrame& frame) {
@@ -91,9 +86,6 @@ class MainFrameTest : public ::testing::Test {
 
   SBoxScript boxes;
   CBoxSink sink;
-
- private:
-  std::unique_ptr<QApplication> m_app;
 };
 
 std::vector<QAction*> Items(QMenu* menu) {

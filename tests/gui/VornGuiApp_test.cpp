@@ -15,17 +15,14 @@
 #include <sstream>
 
 #include "app/ui/MainFrame.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
+#include "gui/GuiTestApp.h"
 #include "platform/MsgBox.h"
 
 namespace vorn {
 
 TEST(VornGuiApp, StartsShowsTheMainWindowAndQuitsCleanly) {
-  const std::string root = std::string(std::getenv("HOME")) + "/gui-run";
-  SVornRunOptions options;
-  options.folders.userDir = root + "/user";
-  options.folders.logDir = root + "/user/logs";
-  options.folders.tempRoot = root + "/temp";
+  SVornRunOptions options = GuiRunOptions("gui-run");
   options.quitAfterMs = 50;
   bool checked = false;
   options.onShown = [&](CMainFrame& frame) {
@@ -37,20 +34,17 @@ TEST(VornGuiApp, StartsShowsTheMainWindowAndQuitsCleanly) {
     EXPECT_NE(GetMessageBoxHook(), nullptr);
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     // The window services' handles are the GUI's own objects.
-    EXPECT_EQ(CHostUiCall()->GetMainHWND(), static_cast<QWidget*>(&frame));
-    const auto* icon = static_cast<const QIcon*>(CHostUiCall()->GetAppIcon());
+    EXPECT_EQ(CHostUiCall().Shell().GetMainHWND(), static_cast<QWidget*>(&frame));
+    const auto* icon = static_cast<const QIcon*>(CHostUiCall().Shell().GetAppIcon());
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->isNull());  // icon 128, the window's too
     EXPECT_EQ(icon->cacheKey(), frame.windowIcon().cacheKey());
-    const auto* font = static_cast<const QFont*>(CHostUiCall()->GetStdFontHandle("StdFont"));
+    const auto* font = static_cast<const QFont*>(CHostUiCall().Metrics().GetStdFontHandle("StdFont"));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(*font, QApplication::font());  // the settings ask for the system's font
     checked = true;
   };
-  int argc = 1;
-  char arg0[] = "vorn";
-  char* argv[] = {arg0, nullptr};
-  EXPECT_EQ(RunVornGui(argc, argv, options), 0);
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
   EXPECT_TRUE(checked);
   EXPECT_EQ(GetVornApp(), nullptr);
   EXPECT_EQ(GetMessageBoxHook(), nullptr);
@@ -65,21 +59,14 @@ TEST(VornGuiApp, StartsShowsTheMainWindowAndQuitsCleanly) {
 // SIGTERM (a desktop logout) ends the program as closing its window does:
 // settings written, session id released, the session's folder removed.
 TEST(VornGuiApp, TerminateSignalEndsAsClosingTheWindowDoes) {
-  const std::string root = std::string(std::getenv("HOME")) + "/gui-signal";
-  SVornRunOptions options;
-  options.folders.userDir = root + "/user";
-  options.folders.logDir = root + "/user/logs";
-  options.folders.tempRoot = root + "/temp";
+  SVornRunOptions options = GuiRunOptions("gui-signal");
   options.quitAfterMs = 60000;  // only if the signal went unanswered
   std::string sessionDir;
   options.onShown = [&](CMainFrame&) {
     sessionDir = GetVornApp()->GetTempDir(true);
     std::raise(SIGTERM);
   };
-  int argc = 1;
-  char arg0[] = "vorn";
-  char* argv[] = {arg0, nullptr};
-  EXPECT_EQ(RunVornGui(argc, argv, options), 0);
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
   std::ifstream in(options.folders.logDir + "/log.txt");
   std::stringstream log;
   log << in.rdbuf();

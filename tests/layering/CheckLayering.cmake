@@ -8,6 +8,9 @@
 # that library, its own folder and outside libraries, nothing else of the
 # tree. An include against either rule fails the check unless ALLOW lists it
 # as "<file>: <included path>" (one a line, '#' starts a comment).
+# Only folders named ui/ include Qt: a Qt header (<QWidget>, <QtCore/...>,
+# <qopengl.h>) included by a file of the table's folders or of plugins/
+# outside a ui/ folder fails the check too; ALLOW cannot lift that.
 if(NOT ROOT OR NOT TABLE)
   message(FATAL_ERROR "CheckLayering: ROOT and TABLE are required")
 endif()
@@ -63,6 +66,25 @@ foreach(dir ${_dirs})
 endforeach()
 list(REMOVE_DUPLICATES _files)
 list(SORT _files)
+
+# Only ui/ folders include Qt: the table's folders and the plug-ins.
+file(GLOB_RECURSE _plugin_files RELATIVE "${ROOT}" "${ROOT}/plugins/*.h" "${ROOT}/plugins/*.cpp")
+set(_qt_files ${_files} ${_plugin_files})
+list(REMOVE_DUPLICATES _qt_files)
+list(SORT _qt_files)
+set(_qt_violations 0)
+foreach(file ${_qt_files})
+  if("/${file}" MATCHES "/ui/")
+    continue()
+  endif()
+  file(STRINGS "${ROOT}/${file}" qtIncludes
+       REGEX "^[ \t]*#[ \t]*include[ \t]*<(Q[A-Za-z0-9_]*(/[^>]*)?|q[a-z0-9_]*\\.h)>")
+  foreach(line ${qtIncludes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*$" "\\1" inc "${line}")
+    message("${file} includes <${inc}> outside a ui/ folder: only ui/ folders include Qt")
+    math(EXPR _qt_violations "${_qt_violations} + 1")
+  endforeach()
+endforeach()
 
 set(_violations 0)
 set(_checked 0)
@@ -130,8 +152,9 @@ if(PLUGINS)
   endforeach()
 endif()
 
-if(_violations GREATER 0 OR _plugin_violations GREATER 0)
+if(_violations GREATER 0 OR _plugin_violations GREATER 0 OR _qt_violations GREATER 0)
   message(FATAL_ERROR "layering: ${_violations} include(s) of a higher layer, ${_plugin_violations} plug-in "
-                      "include(s) of the tree outside the client library, in ${_checked} files")
+                      "include(s) of the tree outside the client library, ${_qt_violations} Qt include(s) "
+                      "outside ui/ folders, in ${_checked} files")
 endif()
-message("layering: ${_checked} files, every include looks down and every plug-in sees only the client library")
+message("layering: ${_checked} files, every include looks down and every plug-in sees only the client library, Qt only in ui/ folders")

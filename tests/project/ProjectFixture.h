@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
 #include "support/core/ReportRecorder.h"

@@ -16,7 +16,7 @@
 #include "calc/derived/NormalsMap.h"
 #include "calc/derived/TextureMap.h"
 #include "calc/steps/GenSteps.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"

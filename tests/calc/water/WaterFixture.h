@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "calc/water/WaterCalc.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/hostui/HostUi.h"
 #include "core/progress/ProgressDlg.h"
-#include "core/ui/HostUi.h"
 
 namespace vorn {
 namespace {

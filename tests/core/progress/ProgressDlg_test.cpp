@@ -1,6 +1,6 @@
 #include "core/progress/ProgressDlg.h"
 
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 
 #include <gtest/gtest.h>
 

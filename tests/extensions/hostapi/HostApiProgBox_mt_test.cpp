@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "core/hostui/HostUi.h"
 #include "core/progress/ProgressDlg.h"
-#include "core/ui/HostUi.h"
 #include "extensions/hostapi/HostApi.h"
 #include "support/core/HeadlessHost.h"
 #include "support/extensions/InProcessPlugin.h"

@@ -11,7 +11,7 @@
 
 #include "BoundHostApi.h"
 #include "core/FileUtils.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/hostapi/HostApiCalcAM.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"

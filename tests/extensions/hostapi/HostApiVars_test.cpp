@@ -11,7 +11,7 @@
 
 #include "BoundHostApi.h"
 #include "core/Xml.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "support/core/HeadlessHost.h"
 #include "support/core/ReportCapture.h"
 #include "support/extensions/InProcessPlugin.h"

@@ -16,7 +16,7 @@
 #include "core/StrFormat.h"
 #include "core/Var.h"
 #include "core/VarList.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/ExtManager.h"
 #include "extensions/local/LocalFunctions.h"
 #include "extensions/registry/Registry.h"

@@ -153,7 +153,7 @@ TEST_F(LocalViewTest, ImageDrapeDefaults) {
   auto rval = MakeRval(VarID_bool);
   ASSERT_TRUE(Call("view.ImageDrape.Load", rval.get(), args));
   EXPECT_TRUE(Flag(*rval));
-  const IHostUi::SImageDrape& d = ui.drape;
+  const IViewHost::SImageDrape& d = ui.drape;
   EXPECT_EQ(d.name, "drape.png");
   EXPECT_EQ(d.nameMode, 0);
   EXPECT_EQ(d.transparency, 0.0f);
@@ -176,7 +176,7 @@ TEST_F(LocalViewTest, ImageDrapeByNameInAnyOrder) {
       .Str("DrapeName", "TX");
   auto rval = MakeRval(VarID_bool);
   ASSERT_TRUE(Call("view.ImageDrape.Load", rval.get(), args));
-  const IHostUi::SImageDrape& d = ui.drape;
+  const IViewHost::SImageDrape& d = ui.drape;
   EXPECT_EQ(d.name, "TX");
   EXPECT_EQ(d.nameMode, 0);
   EXPECT_EQ(d.transparency, 0.5f);

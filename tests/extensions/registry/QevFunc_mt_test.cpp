@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
 #include "platform/Thread.h"

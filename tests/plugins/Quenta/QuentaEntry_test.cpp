@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "QuentaFixture.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/hostapi/HostApi.h"
 #include "extensions/hostapi/HostApiVars.h"
 #include "plugins/Quenta/QuentaExports.h"

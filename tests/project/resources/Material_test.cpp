@@ -6,6 +6,7 @@
 
 #include "core/VarList.h"
 #include "core/Xml.h"
+#include "core/hostui/HostUi.h"
 #include "project/resources/Material.h"
 #include "project/resources/ResourceTestImages.h"
 #include "project/resources/ResourceTypes.h"
@@ -431,21 +432,26 @@ TEST(MaterialLayers, GetLayerBounds) {
 // answer is the result; without one there is nothing to edit with.
 CMaterial* g_edited = nullptr;
 bool g_editorAnswer = false;
+class CMaterialEditor : public CHeadlessUi {
+ public:
+  bool EditMaterial(CMaterial* edited) override {
+    g_edited = edited;
+    return g_editorAnswer;
+  }
+};
 
 TEST(MaterialEditUI, OpensTheInstalledEditorOnTheMaterial) {
   CMaterial m;
   EXPECT_FALSE(m.EditUI());
-  SetMaterialEditor([](CMaterial* edited) {
-    g_edited = edited;
-    return g_editorAnswer;
-  });
+  CMaterialEditor editor;
+  SetHostUi(&editor);
   for (bool answer : {true, false}) {
     g_edited = nullptr;
     g_editorAnswer = answer;
     EXPECT_EQ(m.EditUI(), answer);
     EXPECT_EQ(g_edited, &m);
   }
-  SetMaterialEditor(nullptr);
+  SetHostUi(nullptr);
   EXPECT_FALSE(m.EditUI());
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 
 namespace vorn {
 

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "core/hostui/HostUi.h"
 #include "core/log/AppLog.h"
 #include "core/session/Session.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 
 namespace vorn {
 

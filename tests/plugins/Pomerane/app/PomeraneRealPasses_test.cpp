@@ -11,8 +11,8 @@
 #include <type_traits>
 
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "core/ui/HostUi.h"
 #include "extensions/ExtManager.h"
 #include "extensions/registry/Registry.h"
 #include "maps/MapList.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 #include "core/progress/ProgressDlg.h"
-#include "core/ui/HostUi.h"
 #include "extensions/ExtDLL.h"
 #include "extensions/ExtManager.h"
 #include "extensions/registry/Registry.h"

@@ -13,7 +13,7 @@
 
 #include "calc/derived/LightMap.h"
 #include "calc/derived/NormalsMap.h"
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"

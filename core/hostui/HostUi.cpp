@@ -1,4 +1,4 @@
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 
 #include <strings.h>
 
@@ -15,13 +15,21 @@ namespace {
 CHeadlessUi g_headless;
 std::atomic<int> g_forceShutdownRequests{0};
 
-// The installed object and the calls pinned to it.
+// The installed roles and the calls pinned to them.
 struct SHostUiSlot {
   std::mutex lock;
   std::condition_variable idle;
-  IHostUi* ui = &g_headless;
+  IViewHost* view = &g_headless;
+  IDialogHost* dialogs = &g_headless;
+  IDisplayMetrics* metrics = &g_headless;
+  IShellHost* shell = &g_headless;
   int inFlight = 0;
 };
+
+template <class Role>
+Role* OrHeadless(Role* role) {
+  return role ? role : static_cast<Role*>(&g_headless);
+}
 
 SHostUiSlot& Slot() {
   static SHostUiSlot slot;
@@ -29,27 +37,27 @@ SHostUiSlot& Slot() {
 }
 }  // namespace
 
-std::unique_ptr<IProgressDlgView> IHostUi::CreateProgressDlgView(CCalcProgress_dlg&) { return nullptr; }
+std::unique_ptr<IProgressDlgView> IShellHost::CreateProgressDlgView(CCalcProgress_dlg&) { return nullptr; }
 
-bool IHostUi::OnAppAbout() {
+bool IShellHost::OnAppAbout() {
   WriteLogStr("About box: no window to show it in");
   return true;
 }
 
-bool IHostUi::ForceShutdown() {
+bool IShellHost::ForceShutdown() {
   ++g_forceShutdownRequests;
   WriteLogStr("Shutdown requested: no main window to close");
   return true;
 }
 
-bool IHostUi::ForceRestart(const std::string& fileName) {
+bool IShellHost::ForceRestart(const std::string& fileName) {
   WriteLogStrF("Restart requested ('%s'): no main window to close", fileName.c_str());
   return true;
 }
 
 int GetForceShutdownRequests() { return g_forceShutdownRequests.load(); }
 
-bool IHostUi::OpenUrl(const std::string& url) {
+bool IShellHost::OpenUrl(const std::string& url) {
   WriteLogStrF("OpenUrl: no window to open '%s'", url.c_str());
   return false;
 }
@@ -67,20 +75,31 @@ bool OpenWebLink(const std::string& url) {
     ReportErrorF("OpenWebLink error:\r\n - not a web link: '%s'", url.c_str());
     return false;
   }
-  return CHostUiCall()->OpenUrl(url);
+  return CHostUiCall().Shell().OpenUrl(url);
 }
 
 void SetHostUi(IHostUi* ui) {
+  // The roles are asked for outside the lock: the getters are the GUI's code.
+  IViewHost* view = OrHeadless(ui ? ui->View() : nullptr);
+  IDialogHost* dialogs = OrHeadless(ui ? ui->Dialogs() : nullptr);
+  IDisplayMetrics* metrics = OrHeadless(ui ? ui->Metrics() : nullptr);
+  IShellHost* shell = OrHeadless(ui ? ui->Shell() : nullptr);
   SHostUiSlot& slot = Slot();
   std::unique_lock lock(slot.lock);
-  slot.ui = ui ? ui : &g_headless;
+  slot.view = view;
+  slot.dialogs = dialogs;
+  slot.metrics = metrics;
+  slot.shell = shell;
   slot.idle.wait(lock, [&] { return slot.inFlight == 0; });
 }
 
 CHostUiCall::CHostUiCall() {
   SHostUiSlot& slot = Slot();
   std::lock_guard lock(slot.lock);
-  m_ui = slot.ui;
+  m_view = slot.view;
+  m_dialogs = slot.dialogs;
+  m_metrics = slot.metrics;
+  m_shell = slot.shell;
   ++slot.inFlight;
 }
 

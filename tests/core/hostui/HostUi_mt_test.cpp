@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/ui/HostUi.h"
+#include "core/hostui/HostUi.h"
 
 namespace vorn {
 namespace {
@@ -31,7 +31,7 @@ class CBlockingView : public CHeadlessUi {
 TEST(HostUiThreads, RemovalWaitsForTheCallInFlight) {
   CBlockingView view;
   SetHostUi(&view);
-  std::thread worker([] { CHostUiCall()->ShowMap("HF", true, false); });
+  std::thread worker([] { CHostUiCall().View().ShowMap("HF", true, false); });
   view.entered.wait();
   std::atomic<bool> removed{false};
   std::latch removing(1);
@@ -48,7 +48,7 @@ TEST(HostUiThreads, RemovalWaitsForTheCallInFlight) {
   worker.join();
   remover.join();
   EXPECT_TRUE(removed.load());
-  EXPECT_FALSE(CHostUiCall()->HasView());
+  EXPECT_FALSE(CHostUiCall().View().HasView());
 }
 
 TEST(HostUiThreads, ManyThreadsCallWhileTheGuiComesAndGoes) {
@@ -61,7 +61,7 @@ TEST(HostUiThreads, ManyThreadsCallWhileTheGuiComesAndGoes) {
     callers.emplace_back([&] {
       bool first = true;
       while (!stop.load()) {
-        CHostUiCall()->SetLoadingFlag(true);
+        CHostUiCall().View().SetLoadingFlag(true);
         if (first) started.count_down();
         first = false;
       }

@@ -1,0 +1,76 @@
+// The GUI's window services: one SetHostUi call installs every role, and
+// the dialogs role drives real Qt dialogs (offscreen, driven by Qt Test).
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/ui/GuiHostUi.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/VornGuiApp.h"
+#include "core/hostui/HostUi.h"
+#include "gui/GuiTestApp.h"
+
+namespace vorn {
+namespace {
+
+TEST(GuiHostUiRoles, TheRunInstallsEveryRoleOfTheGuiWithOneCall) {
+  SVornRunOptions options = GuiRunOptions("gui-roles");
+  options.quitAfterMs = 0;
+  bool checked = false;
+  options.onShown = [&](CMainFrame& frame) {
+    CHostUiCall ui;
+    auto* gui = dynamic_cast<CGuiHostUi*>(&ui.Shell());
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.View()), gui);
+    EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Dialogs()), gui);
+    EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Metrics()), gui);
+    EXPECT_EQ(ui.Shell().GetMainHWND(), static_cast<QWidget*>(&frame));
+    checked = true;
+  };
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
+  EXPECT_TRUE(checked);
+  CHostUiCall ui;
+  EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Shell()), nullptr) << "the run takes its services away at the end";
+  EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Dialogs()), nullptr);
+}
+
+// The file chooser of the dialogs role: the user types a name into Qt's
+// dialog and presses Enter; the default extension is added.
+TEST(GuiHostUiRoles, TheFileChooserReturnsWhatTheUserTyped) {
+  CGuiHostUi gui;
+  CMainFrame frame;
+  gui.SetMainWindow(&frame);
+  frame.show();
+  SetHostUi(&gui);
+  const std::string dir = std::string(std::getenv("HOME"));
+  bool typed = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || typed) return;
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) return;
+    typed = true;
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("picked"));
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  driver.start(10);
+  std::string chosen;
+  EXPECT_TRUE(CHostUiCall().Dialogs().ChooseFile(false, "Save project as...", dir, "Vorn project files|*.proj|", "proj",
+                                                 chosen));
+  driver.stop();
+  SetHostUi(nullptr);
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(chosen, dir + "/picked.proj");
+  gui.SetMainWindow(nullptr);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,47 @@
+// The one Qt application of the GUI test program, the program's own class,
+// made before the first test and gone after the last. The platform is
+// offscreen (support/TestMain.cpp): no display is needed.
+#include "gui/GuiTestApp.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+
+namespace vorn {
+namespace {
+
+class CGuiTestApp : public ::testing::Environment {
+ public:
+  void SetUp() override { m_app = CreateVornQApplication(m_argc, m_argv); }
+  void TearDown() override { m_app.reset(); }
+
+ private:
+  int m_argc = 1;
+  char m_arg0[9] = "test_gui";
+  char* m_argv[2] = {m_arg0, nullptr};
+  std::unique_ptr<QApplication> m_app;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_guiTestApp = ::testing::AddGlobalTestEnvironment(new CGuiTestApp);
+
+}  // namespace
+
+SVornRunOptions GuiRunOptions(const std::string& name) {
+  const std::string root = std::string(std::getenv("HOME")) + "/" + name;
+  SVornRunOptions options;
+  options.folders.userDir = root + "/user";
+  options.folders.logDir = root + "/user/logs";
+  options.folders.tempRoot = root + "/temp";
+  return options;
+}
+
+int RunVornGuiForTest(const SVornRunOptions& options) {
+  int argc = 1;
+  char arg0[] = "vorn";
+  char* argv[] = {arg0, nullptr};
+  return RunVornGui(argc, argv, options);
+}
+
+}  // namespace vorn
