@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,10 +128,15 @@ std::string MasterFileName(const std::string& fileName) {
   return GetExt(fileName).empty() ? fileName + ".mmf" : fileName;
 }
 bool FileHolds(const std::string& path, const std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return !in.bad() && now == text;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) != text.size() || ec)
+    return false;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::string now(text.size(), '\0');
+  const bool read = std::fread(now.data(), 1, now.size(), file) == now.size();
+  std::fclose(file);
+  return read && now == text;
 }
 }  // namespace
 
