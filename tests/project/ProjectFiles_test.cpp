@@ -599,6 +599,26 @@ class ProjectSaveAsTest : public ProjectFilesTest {
     return path;
   }
   void SetHF(int x, int y, float v) { ASSERT_TRUE(Map("HF")->SetPixel(x, y, &v)); }
+  // A heightfield mosaic of 4 x 4 tiles saved as root/elsewhere/HF/out_HF.mmf
+  // and the project root/p/p.proj (returned) that names it.
+  std::string MakeOutsideMosaicProject() {
+    InstallMosaicTileAccess(fmt);
+    EXPECT_TRUE(AddAppClimate("Alpine"));
+    const std::string outside = root + "/elsewhere/HF/out_HF";
+    CMapWrap hf;
+    EXPECT_TRUE(hf.InitMosaic(64, 64, 16, MAPTYPE_HF, "HF", outside.c_str(), GetActiveFormat("HF", MAPTYPE_HF), 25.0f,
+                              false, true));
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const float v = float(x + 100 * y);
+        EXPECT_TRUE(hf.SetPixel(x, y, &v));
+      }
+    EXPECT_TRUE(hf.SaveMosaic(false));
+    CreateDir(root + "/p");
+    const std::string path = root + "/p/p.proj";
+    WriteText(path, ProjFile(MapEntry("HF", outside + ".mmf", "HF")));
+    return path;
+  }
   // Each map's pixels, file name and flags.
   struct SState {
     std::map<std::string, std::vector<uint8_t>> pixels;
@@ -690,23 +710,7 @@ TEST_F(ProjectSaveAsTest, SaveAsOutOfAFolderThatCannotBeWritten) {
 // A mosaic outside the project folder whose save the user refuses comes into
 // the folder at once, edits and all; no path writes its old files again.
 TEST_F(ProjectSaveAsTest, ARefusedMosaicOutsideTheFolderIsNeverWrittenThere) {
-  InstallMosaicTileAccess(fmt);
-  ASSERT_TRUE(AddAppClimate("Alpine"));
-  const std::string outside = root + "/elsewhere/HF/out_HF";
-  {
-    CMapWrap hf;
-    ASSERT_TRUE(hf.InitMosaic(64, 64, 16, MAPTYPE_HF, "HF", outside.c_str(), GetActiveFormat("HF", MAPTYPE_HF), 25.0f,
-                              false, true));
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x) {
-        const float v = float(x + 100 * y);
-        ASSERT_TRUE(hf.SetPixel(x, y, &v));
-      }
-    ASSERT_TRUE(hf.SaveMosaic(false));
-  }
-  CreateDir(root + "/p");
-  const std::string path = root + "/p/p.proj";
-  WriteText(path, ProjFile(MapEntry("HF", outside + ".mmf", "HF")));
+  const std::string path = MakeOutsideMosaicProject();
   ASSERT_TRUE(group->OpenGroup(path.c_str()));
   ASSERT_TRUE(Map("HF")->GetMosaicFlag());
   ASSERT_TRUE(Map("HF")->SetMosaicCacheSize(2));
@@ -738,29 +742,14 @@ TEST_F(ProjectSaveAsTest, ARefusedMosaicOutsideTheFolderIsNeverWrittenThere) {
   EXPECT_EQ(Pixels(Map("HF")), edited);
 }
 
-// A project whose heightfield mosaic of 4 x 4 tiles lies outside its folder,
-// in root/elsewhere, opened: closing it writes nothing that did not change.
+// The project of MakeOutsideMosaicProject: closing it writes nothing that
+// did not change.
 class ProjectCloseTest : public ProjectSaveAsTest {
  protected:
   void SetUp() override {
     ProjectSaveAsTest::SetUp();
-    InstallMosaicTileAccess(fmt);
-    ASSERT_TRUE(AddAppClimate("Alpine"));
+    path = MakeOutsideMosaicProject();
     outside = root + "/elsewhere";
-    {
-      CMapWrap hf;
-      ASSERT_TRUE(hf.InitMosaic(64, 64, 16, MAPTYPE_HF, "HF", (outside + "/HF/out_HF").c_str(),
-                                GetActiveFormat("HF", MAPTYPE_HF), 25.0f, false, true));
-      for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-          const float v = float(x + 100 * y);
-          ASSERT_TRUE(hf.SetPixel(x, y, &v));
-        }
-      ASSERT_TRUE(hf.SaveMosaic(false));
-    }
-    CreateDir(root + "/p");
-    path = root + "/p/p.proj";
-    WriteText(path, ProjFile(MapEntry("HF", outside + "/HF/out_HF.mmf", "HF")));
     before.AddFolder(outside);
     ASSERT_EQ(before.Count(), 17u);
   }
