@@ -660,8 +660,8 @@ bool FreeMapOnClose(CMapGroup& group, const std::string& mapName, CMapWrap& map)
   map.FreeMap(true);
   ReportErrorF(
       "CMapGroup::FreeGroup error:\r\n - cannot save map '%s' to '%s': its changes since the last save are lost, "
-      "the map is released\r\n%s",
-      mapName.c_str(), master.c_str(), causes.c_str());
+      "the map is released%s%s",
+      mapName.c_str(), master.c_str(), causes.empty() ? "" : "\r\n", causes.c_str());
   return false;
 }
 
