@@ -32,14 +32,19 @@ bool AddStdFont(CVarList& windows) {
          font->SetValueA("Italic", desc.italic) && font->SetValueA("Weight", weight);
 }
 
-// The program ships its raster format plug-in, enabled: without it no
-// heightfield can be saved.
+// The delivered plug-ins, enabled, in load order: the raster formats (no
+// heightfield can be saved without them), the script language, design-map
+// inflation and the image operations.
 bool AddShippedPlugins(CVarList& dllInfo) {
-  CVarList* strata = nullptr;
-  if (!dllInfo.GetOrCreateDataEx(VarID_varlist, "Strata", &strata)) return false;
-  const std::string file = "Strata.qev";
-  return strata->SetValueA("FileName", file) && strata->SetValueA("EnableFlag", true) &&
-         strata->SetValueA("GlobalFlag", false);
+  for (const char* name : {"Strata", "Quenta", "Pomerane", "Tessaly"}) {
+    CVarList* entry = nullptr;
+    if (!dllInfo.GetOrCreateDataEx(VarID_varlist, name, &entry)) return false;
+    const std::string file = std::string(name) + ".qev";
+    if (!entry->SetValueA("FileName", file) || !entry->SetValueA("EnableFlag", true) ||
+        !entry->SetValueA("GlobalFlag", false))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace

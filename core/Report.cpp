@@ -9,6 +9,14 @@ namespace vorn {
 
 namespace {
 std::atomic<CReportSink*> g_sink{nullptr};
+thread_local CReportGather* t_gather = nullptr;
+}  // namespace
+
+CReportGather::CReportGather() : m_outer(t_gather) { t_gather = this; }
+CReportGather::~CReportGather() { t_gather = m_outer; }
+void CReportGather::Add(const char* text) {
+  if (!m_text.empty()) m_text += "\r\n";
+  m_text += text;
 }
 
 void SetReportSink(CReportSink* sink) {
@@ -23,6 +31,12 @@ void WriteLogStr(const char* text) {
 }
 
 void ReportError(const char* text) {
+  if (CReportGather* gather = t_gather) {
+    if (!text || !*text) return;
+    gather->Add(text);
+    WriteLogStr(text);
+    return;
+  }
   if (auto* s = g_sink.load()) s->ReportError(text);
 }
 

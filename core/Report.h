@@ -39,6 +39,24 @@ inline int QueryUser(const std::string& text, unsigned style, int defaultAnswer)
   return QueryUser(text.c_str(), style, defaultAnswer);
 }
 
+// While one lives, the errors this thread reports go to the log only and
+// are kept here: an operation that reports its own failure once, with
+// these as its causes, gathers them. Scopes nest; the innermost gathers.
+class CReportGather {
+ public:
+  CReportGather();
+  ~CReportGather();
+  CReportGather(const CReportGather&) = delete;
+  CReportGather& operator=(const CReportGather&) = delete;
+  void Add(const char* text);
+  // The gathered errors, each on its own lines, in the order reported.
+  const std::string& Text() const { return m_text; }
+
+ private:
+  CReportGather* m_outer;
+  std::string m_text;
+};
+
 // Formatting shorthands: ReportErrorF("CFoo::Bar error:\r\n - bad '%s'", name).
 void WriteLogStrF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void ReportErrorF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,15 +122,30 @@ bool CMosaicMap::SaveMosaicMasterEx(const char* fileName, const char* mapName, C
   return WriteMaster(fileName ? fileName : "", mapName, formatVar, nullptr);
 }
 
-bool CMosaicMap::WriteMaster(const std::string& fileName, const char* mapName, CVar* formatVar,
-                             const std::vector<bool>* onDisk) {
+namespace {
+// The master file's name: ".mmf" added when it has no extension.
+std::string MasterFileName(const std::string& fileName) {
+  return GetExt(fileName).empty() ? fileName + ".mmf" : fileName;
+}
+bool FileHolds(const std::string& path, const std::string& text) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) != text.size() || ec)
+    return false;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::string now(text.size(), '\0');
+  const bool read = std::fread(now.data(), 1, now.size(), file) == now.size();
+  std::fclose(file);
+  return read && now == text;
+}
+}  // namespace
+
+bool CMosaicMap::MasterText(const char* mapName, CVar* formatVar, const std::vector<bool>* onDisk, std::string& text) {
   std::string typeName;
   if (!GetMapTypeName(m_mapType, typeName)) {
     ReportError("CMosaicMap::SaveMosaicMasterEx error\r\n - cannot get map type name");
     return false;
   }
-  std::string name = fileName;
-  if (GetExt(name).empty()) name += ".mmf";
   if (!formatVar) {
     ReportError("CMosaicMap::SaveMosaicMasterEx error\r\n -null handle to format var");
     return false;
@@ -137,7 +153,7 @@ bool CMosaicMap::WriteMaster(const std::string& fileName, const char* mapName, C
   const CFileConfig* cfg = FormatWithExt(formatVar, "CMosaicMap::SaveMosaicMasterEx error\r\n - cannot get file config",
                                          "CMosaicMap::SaveMosaicMasterEx error\r\n - null file extension");
   if (!cfg) return false;
-  std::string text = "Vorn Mosaic master file";
+  text = "Vorn Mosaic master file";
   text += StrFormat("\r\n#MosaicName:\t%s", MasterName(mapName).c_str());
   text += StrFormat("\r\n#MosaicType:\t%s", typeName.c_str());
   text += StrFormat("\r\n#FileExt:\t%s", cfg->FileExt.c_str());
@@ -163,6 +179,17 @@ bool CMosaicMap::WriteMaster(const std::string& fileName, const char* mapName, C
     text += StrFormat("\r\n#TileState:\t%d\t%s", i,
                       (onDisk ? bool((*onDisk)[size_t(i)]) : m_tiles[size_t(i)].onDisk) ? "OK" : "FREE");
   text += "\r\n#EOF";
+  return true;
+}
+
+bool CMosaicMap::WriteMaster(const std::string& fileName, const char* mapName, CVar* formatVar,
+                             const std::vector<bool>* onDisk) {
+  std::string text;
+  if (!MasterText(mapName, formatVar, onDisk, text)) return false;
+  const std::string name = MasterFileName(fileName);
+  // An unchanged master is not written again: closing what was only looked
+  // at touches no file, also where files cannot be written.
+  if (FileHolds(name, text)) return true;
   if (!WriteFileReplacing(name, text)) {
     ReportError("CMosaicMap::SaveMosaicMasterEx error\r\n - cannot open file for writing");
     return false;
@@ -433,6 +460,18 @@ bool CMosaicMap::SaveMosaic() {
   // The master file lists the tiles on disk: a save whose master file
   // cannot be written has not saved the mosaic.
   return SaveMosaicMaster();
+}
+
+bool CMosaicMap::HasUnsavedChanges() {
+  if (GetPixelCount() <= 0) return false;
+  Lock state(m_stateLock);
+  for (int i = 0; i < m_tileCount; ++i) {
+    const MosaicTile& t = m_tiles[size_t(i)];
+    if (t.GetState() == MOSAIC_TILE_LOADED && t.IsModified()) return true;
+  }
+  std::string text;
+  CReportGather quiet;  // a master that cannot be made is for the save to report
+  return !MasterText(GetMapName(), GetFormat(), nullptr, text) || !FileHolds(MasterFileName(m_path), text);
 }
 
 namespace {

@@ -182,6 +182,10 @@ class CMosaicMap {
   bool LoadMosaic(const char* masterFile) { return LoadMosaicMaster(masterFile); }
   bool LoadMosaicMaster(const char* masterFile);
   bool SaveMosaic();
+  // Whether a save would write anything: a loaded tile was modified, or
+  // the master file no longer says what the mosaic holds (or is missing).
+  // Freeing a mosaic without either writes nothing.
+  bool HasUnsavedChanges();
   // Copies the tiles (in memory and on disk) to the new name without writing
   // the old place, then moves the mosaic there; a failure leaves it as it was.
   bool SaveMosaicAs(const char* masterFile);
@@ -280,6 +284,9 @@ class CMosaicMap {
   }
   bool CloseTileLocked(MosaicTile& t, bool force = false);
   bool SaveTileCopy(MosaicTile& t, CFileConfig* cfg, CVar* formatVar, const std::string& fileName);
+  // The master file's text; false (reported) when it cannot be made.
+  bool MasterText(const char* mapName, CVar* formatVar, const std::vector<bool>* onDisk, std::string& text);
+  // Writes the master file unless it already holds exactly that text.
   bool WriteMaster(const std::string& fileName, const char* mapName, CVar* formatVar, const std::vector<bool>* onDisk);
   bool SaveTileLocked(MosaicTile& t);
   bool LoadTileLocked(MosaicTile& t);

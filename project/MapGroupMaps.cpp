@@ -12,6 +12,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
+#include "project/ProjectFileUtil.h"
 
 namespace vorn {
 
@@ -71,8 +72,8 @@ bool CMapGroup::InitMapList() {
 }
 
 bool CMapGroup::FreeGroupMaps() {
-  return ForEachProjectMap([](const std::string&, CMapWrap& map) {
-    if (map.IsInit()) map.FreeMap(true);
+  return ForEachProjectMap([this](const std::string& name, CMapWrap& map) {
+    if (map.IsInit()) FreeMapOnClose(*this, name, map);
     map.SetMapFlag(MAPFLAG_IsSaved, false);
   });
 }

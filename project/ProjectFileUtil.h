@@ -7,6 +7,7 @@
 
 namespace vorn {
 
+class CMapGroup;
 class CMapWrap;
 
 // A map's current type, else its nominal type.
@@ -20,5 +21,10 @@ std::string ToSlashPath(std::string path);
 // not "." or "..". The project file readers check their map names with it
 // before the open project is emptied: the names end up in file names.
 bool IsPlainMapName(const std::string& name);
+// Frees a project map as closing the project does (project/ProjectMapFiles.cpp):
+// a mosaic writes only what changed, outside the project folder after the
+// question and log line of a save; a write that fails is reported once and
+// the map is released without it. False when a write failed.
+bool FreeMapOnClose(CMapGroup& group, const std::string& mapName, CMapWrap& map);
 
 }  // namespace vorn

@@ -599,7 +599,71 @@ void MoveMosaicIntoProject(CMapGroup& group, const char* mapName, CMapWrap* map)
                map->GetFileName().c_str());
 }
 
+// A project file from elsewhere may place its maps outside its folder: the
+// first such write of a project is confirmed, and every one logged. False
+// when the user refused (reported).
+bool ConfirmWriteOutside(CMapGroup& group, const char* mapName, const std::string& file) {
+  const std::string folder = GetDir(group.GetProjectPath());
+  if (file.empty() || folder.empty() || IsPathBeneath(file, folder, false)) return true;
+  bool agreed = false;
+  {
+    std::lock_guard lock(group.GetGroupLock());
+    group.GetGroupVarList()->GetItemValueA(kOutsideSaveAgreed, VarID_bool, &agreed);
+  }
+  if (!agreed) {
+    const int answer = QueryUser(StrFormat("The map '%s' is stored outside the project folder:\r\n%s\r\n\r\n"
+                                           "Save map files of this project outside its folder?",
+                                           mapName, file.c_str()),
+                                 MB_OKCANCEL | MB_ICONQUESTION, IDOK);
+    if (answer != IDOK) {
+      ReportErrorF("CMapGroup::AutoSaveMap error:\r\n - save outside the project folder refused ('%s')", file.c_str());
+      return false;
+    }
+    const bool yes = true;
+    std::lock_guard lock(group.GetGroupLock());
+    group.GetGroupVarList()->AddValue(VarID_bool, kOutsideSaveAgreed, &yes);
+  }
+  WriteLogStrF("CMapGroup::AutoSaveMap report:\r\n - writing '%s' outside the project folder", file.c_str());
+  return true;
+}
+
 }  // namespace
+
+bool FreeMapOnClose(CMapGroup& group, const std::string& mapName, CMapWrap& map) {
+  CMosaicMap* mosaic = nullptr;
+  if (!map.GetMapFlag(MAPFLAG_IsMosaic) || !map.GetMosaicMap(&mosaic) || !mosaic || !mosaic->HasUnsavedChanges()) {
+    map.FreeMap(true);
+    return true;
+  }
+  // Only a mosaic writes when it is freed: its edited tiles and its master.
+  auto masterFile = [mosaic] {
+    const std::string& path = mosaic->GetPath();
+    return GetExt(path).empty() ? path + ".mmf" : path;
+  };
+  if (!ConfirmWriteOutside(group, mapName.c_str(), masterFile()))
+    MoveMosaicIntoProject(group, mapName.c_str(), &map);
+  const std::string master = masterFile();
+  std::string causes;
+  bool freed = false;
+  {
+    CReportGather gather;
+    freed = map.FreeMap(true);
+    causes = gather.Text();
+  }
+  if (freed) {
+    if (!causes.empty()) ReportError(causes);
+    return true;
+  }
+  // Released all the same: the project is closing, and what the files held
+  // before stays as it was.
+  mosaic->FreeMosaic(false, true);
+  map.FreeMap(true);
+  ReportErrorF(
+      "CMapGroup::FreeGroup error:\r\n - cannot save map '%s' to '%s': its changes since the last save are lost, "
+      "the map is released%s%s",
+      mapName.c_str(), master.c_str(), causes.empty() ? "" : "\r\n", causes.c_str());
+  return false;
+}
 
 bool CMapGroup::AutoSaveMap(const char* mapName) {
   WriteLogStrF("Saving map '%s'", mapName ? mapName : "");
@@ -613,34 +677,12 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
     return false;
   }
   std::string file = GetFilenameFor(mapName, false);
-  // A project file from elsewhere may place its maps outside its folder:
-  // the first such write of a project is confirmed, and always logged.
-  const std::string folder = GetDir(GetProjectPath());
-  if (!file.empty() && !folder.empty() && !IsPathBeneath(file, folder, false)) {
-    bool agreed = false;
-    {
-      std::lock_guard lock(GetGroupLock());
-      GetGroupVarList()->GetItemValueA(kOutsideSaveAgreed, VarID_bool, &agreed);
-    }
-    if (!agreed) {
-      int answer = QueryUser(StrFormat("The map '%s' is stored outside the project folder:\r\n%s\r\n\r\n"
-                                       "Save map files of this project outside its folder?",
-                                       mapName, file.c_str()),
-                             MB_OKCANCEL | MB_ICONQUESTION, IDOK);
-      if (answer != IDOK) {
-        ReportErrorF("CMapGroup::AutoSaveMap error:\r\n - save outside the project folder refused ('%s')",
-                     file.c_str());
-        // A mosaic writes its tiles whenever they leave memory: it comes into
-        // the project folder now, its edits with it, and no path writes the
-        // refused place again. The next save of the project records it.
-        if (map->IsInit() && map->GetMapFlag(MAPFLAG_IsMosaic)) MoveMosaicIntoProject(*this, mapName, map);
-        return false;
-      }
-      const bool yes = true;
-      std::lock_guard lock(GetGroupLock());
-      GetGroupVarList()->AddValue(VarID_bool, kOutsideSaveAgreed, &yes);
-    }
-    WriteLogStrF("CMapGroup::AutoSaveMap report:\r\n - writing '%s' outside the project folder", file.c_str());
+  if (!ConfirmWriteOutside(*this, mapName, file)) {
+    // A mosaic writes its tiles whenever they leave memory: it comes into
+    // the project folder now, its edits with it, and no path writes the
+    // refused place again. The next save of the project records it.
+    if (map->IsInit() && map->GetMapFlag(MAPFLAG_IsMosaic)) MoveMosaicIntoProject(*this, mapName, map);
+    return false;
   }
   bool ok = false;
   {

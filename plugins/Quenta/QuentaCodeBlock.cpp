@@ -8,7 +8,8 @@ namespace vorn::quenta {
 namespace {
 
 // Loops on the calculation thread ask whether their job is still wanted
-// this often.
+// once per this many passes of all the run's loops together, so that nested
+// short loops ask as often as one long loop.
 constexpr unsigned kCalcPollPasses = 256;
 
 bool BlockFail(const char* op, const char* reason) {
@@ -155,14 +156,14 @@ bool CqCodeBlock::EvalCondition(bool& value) {
 bool CqCodeBlock::ExecuteDoWhile() {
   if (!GetChild(0)) return BlockFail("ExecuteDoWhile", "cannot get child block");
   SRunContext& context = RunContext();
-  for (unsigned pass = 1;; ++pass) {
+  for (;;) {
     if (!ExecuteChildBlock(0)) return BlockLog("ExecuteDoWhile", "call to ExecuteChildBlock failed");
     if (Stopped("ExecuteDoWhile")) return true;
     bool again = false;
     if (!EvalCondition(again)) return BlockLog("ExecuteDoWhile", "call to PrepareArg failed");
     if (!again) return true;
     if (context.pollCalc && context.cancelled) return false;
-    if (context.pollCalc && pass % kCalcPollPasses == 0 && !CalcStillBusy()) {
+    if (context.pollCalc && ++context.loopPasses % kCalcPollPasses == 0 && !CalcStillBusy()) {
       g_ExtAPI.WriteToLog("Quenta::RunScript2 notification:\r\n - calculation aborted by user");
       context.cancelled = m_script.cancelled = true;
       return false;

@@ -24,7 +24,10 @@ class CRunScope {
  public:
   CRunScope(SRunContext& context, CqScript& script, bool onCalcThread)
       : m_context(context), m_previous(context.current), m_pollCalc(context.pollCalc) {
-    if (onCalcThread && !context.pollCalc) context.cancelled = false;
+    if (onCalcThread && !context.pollCalc) {
+      context.cancelled = false;
+      context.loopPasses = 0;
+    }
     context.pollCalc = context.pollCalc || onCalcThread;
     ++context.depth;
     context.current = &script;

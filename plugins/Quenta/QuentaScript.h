@@ -93,6 +93,8 @@ struct SRunContext {
   int depth = 0;
   bool pollCalc = false;
   bool cancelled = false;
+  // Do/while passes since the outermost such run began, over all its loops.
+  unsigned loopPasses = 0;
   CqScript* current = nullptr;
   CqStreamTable streams;
 };

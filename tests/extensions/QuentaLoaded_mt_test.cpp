@@ -1,8 +1,8 @@
 // Quenta.qev through the real loader, run by the calculation thread's job
 // 2002 ("Quenta.RunScript" with "OnCalcThread") against the real project and
 // the real "calcman.IsBusy": an endless loop ends as a failed job after
-// AbortCalc, and a run from the user interface beside a job run keeps the
-// host's temporaries whole.
+// AbortCalc, so do nested short loops within 256 passes, and a run from the
+// user interface beside a job run keeps the host's temporaries whole.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <future>
 #include <string>
 
+#include "core/VarList.h"
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
 #include "extensions/hostapi/HostTree.h"
@@ -41,6 +42,24 @@ bool TestStarted(CVar*, CVar*) {
 }
 bool TestGoOn(CVar* rval, CVar*) { return rval->Set(g_goOn.load()); }
 
+// "test.Pass n": the script's pass counter. At kAbortAt it tells the test
+// and holds the job until the test has aborted it.
+constexpr int32_t kAbortAt = 1000;
+std::atomic<int32_t> g_passes{0};
+std::promise<void>* g_reached = nullptr;
+std::shared_future<void> g_aborted;
+bool TestPass(CVar*, CVar* args) {
+  int32_t n = 0;
+  if (!args || !args->As<CVarList>() || !args->As<CVarList>()->GetItemValueA("n", VarID_int, &n)) return false;
+  g_passes.store(n);
+  if (n == kAbortAt && g_reached) {
+    g_reached->set_value();
+    g_reached = nullptr;
+    g_aborted.wait();
+  }
+  return true;
+}
+
 class QuentaJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,7 +69,9 @@ class QuentaJobTest : public ::testing::Test {
     SetHostUi(&ui);
     host.Settings().SetAppValueT("Paths.Vorn.Resources", host.Settings().GetUserDir() + "/Resources");
     ASSERT_TRUE(RegisterQevFuncTable(
-        {{"test.Started", &TestStarted, VarID_void, {}}, {"test.GoOn", &TestGoOn, VarID_bool, {}}}));
+        {{"test.Started", &TestStarted, VarID_void, {}},
+         {"test.GoOn", &TestGoOn, VarID_bool, {}},
+         {"test.Pass", &TestPass, VarID_void, {{VarID_int, "n"}}}}));
     host.Install("Quenta", std::string(VORN_EXT_DIR) + "/Quenta.qev");
     ASSERT_TRUE(host.Manager().LoadDLL("Quenta"));
     g_started = &started;
@@ -61,6 +82,7 @@ class QuentaJobTest : public ::testing::Test {
     group->AbortCalc();
     group->WaitForWorker(kWaitMs);
     g_started = nullptr;
+    g_reached = nullptr;
     SetHostUi(nullptr);
   }
   bool WaitStarted() {
@@ -91,6 +113,40 @@ TEST_F(QuentaJobTest, AnEndlessLoopEndsAsAFailedJobAfterAbortCalc) {
   ASSERT_TRUE(group->RunCalcScript("int n\nset n 5"));
   ASSERT_TRUE(group->WaitForWorker(kWaitMs));
   EXPECT_EQ(rec.CountLogs("returned an error"), 1);
+}
+
+// The job's loops ask every 256 passes of the run, whatever their nesting:
+// loops of fewer than 256 passes each stop too.
+TEST_F(QuentaJobTest, NestedShortLoopsStopWithin256PassesOfAnAbort) {
+  // A loop of `passes` around `body`, counting with `var`.
+  auto loop = [](const std::string& var, int passes, const std::string& body) {
+    return "set " + var + " 0\ndo\n" + body + "incr " + var + "\nwhile <islt " + var + " " +
+           std::to_string(passes) + ">\n";
+  };
+  const std::string count = "incr n\ntest.Pass n\n";
+  const struct {
+    const char* shape;
+    std::string loops;
+  } kCases[] = {
+      {"200 x 200", loop("i", 200, loop("j", 200, count))},
+      {"40 x 40 x 25", loop("i", 40, loop("j", 40, loop("k", 25, count)))},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.shape);
+    std::promise<void> reached, aborted;
+    g_reached = &reached;
+    g_aborted = aborted.get_future().share();
+    g_passes = 0;
+    rec.Clear();
+    ASSERT_TRUE(group->RunCalcScript(("int n\nint i\nint j\nint k\n" + c.loops).c_str()));
+    ASSERT_EQ(reached.get_future().wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    group->AbortCalc();
+    aborted.set_value();
+    ASSERT_TRUE(group->WaitForWorker(kWaitMs));
+    EXPECT_LE(g_passes.load() - kAbortAt, 256);
+    EXPECT_TRUE(rec.HasLog("Quenta::RunScript2 notification:\r\n - calculation aborted by user"));
+    EXPECT_TRUE(rec.HasLog("The function 'ExtRunScript' in the plugin 'Quenta' returned an error."));
+  }
 }
 
 TEST_F(QuentaJobTest, AUserInterfaceRunBesideAJobRun) {

@@ -599,6 +599,26 @@ class ProjectSaveAsTest : public ProjectFilesTest {
     return path;
   }
   void SetHF(int x, int y, float v) { ASSERT_TRUE(Map("HF")->SetPixel(x, y, &v)); }
+  // A heightfield mosaic of 4 x 4 tiles saved as root/elsewhere/HF/out_HF.mmf
+  // and the project root/p/p.proj (returned) that names it.
+  std::string MakeOutsideMosaicProject() {
+    InstallMosaicTileAccess(fmt);
+    EXPECT_TRUE(AddAppClimate("Alpine"));
+    const std::string outside = root + "/elsewhere/HF/out_HF";
+    CMapWrap hf;
+    EXPECT_TRUE(hf.InitMosaic(64, 64, 16, MAPTYPE_HF, "HF", outside.c_str(), GetActiveFormat("HF", MAPTYPE_HF), 25.0f,
+                              false, true));
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const float v = float(x + 100 * y);
+        EXPECT_TRUE(hf.SetPixel(x, y, &v));
+      }
+    EXPECT_TRUE(hf.SaveMosaic(false));
+    CreateDir(root + "/p");
+    const std::string path = root + "/p/p.proj";
+    WriteText(path, ProjFile(MapEntry("HF", outside + ".mmf", "HF")));
+    return path;
+  }
   // Each map's pixels, file name and flags.
   struct SState {
     std::map<std::string, std::vector<uint8_t>> pixels;
@@ -690,23 +710,7 @@ TEST_F(ProjectSaveAsTest, SaveAsOutOfAFolderThatCannotBeWritten) {
 // A mosaic outside the project folder whose save the user refuses comes into
 // the folder at once, edits and all; no path writes its old files again.
 TEST_F(ProjectSaveAsTest, ARefusedMosaicOutsideTheFolderIsNeverWrittenThere) {
-  InstallMosaicTileAccess(fmt);
-  ASSERT_TRUE(AddAppClimate("Alpine"));
-  const std::string outside = root + "/elsewhere/HF/out_HF";
-  {
-    CMapWrap hf;
-    ASSERT_TRUE(hf.InitMosaic(64, 64, 16, MAPTYPE_HF, "HF", outside.c_str(), GetActiveFormat("HF", MAPTYPE_HF), 25.0f,
-                              false, true));
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x) {
-        const float v = float(x + 100 * y);
-        ASSERT_TRUE(hf.SetPixel(x, y, &v));
-      }
-    ASSERT_TRUE(hf.SaveMosaic(false));
-  }
-  CreateDir(root + "/p");
-  const std::string path = root + "/p/p.proj";
-  WriteText(path, ProjFile(MapEntry("HF", outside + ".mmf", "HF")));
+  const std::string path = MakeOutsideMosaicProject();
   ASSERT_TRUE(group->OpenGroup(path.c_str()));
   ASSERT_TRUE(Map("HF")->GetMosaicFlag());
   ASSERT_TRUE(Map("HF")->SetMosaicCacheSize(2));
@@ -736,6 +740,119 @@ TEST_F(ProjectSaveAsTest, ARefusedMosaicOutsideTheFolderIsNeverWrittenThere) {
   ASSERT_TRUE(group->OpenGroup(path.c_str()));
   EXPECT_EQ(Map("HF")->GetFileName(), root + "/p/HF/p_HF.mmf");
   EXPECT_EQ(Pixels(Map("HF")), edited);
+}
+
+// The project of MakeOutsideMosaicProject: closing it writes nothing that
+// did not change.
+class ProjectCloseTest : public ProjectSaveAsTest {
+ protected:
+  void SetUp() override {
+    ProjectSaveAsTest::SetUp();
+    path = MakeOutsideMosaicProject();
+    outside = root + "/elsewhere";
+    before.AddFolder(outside);
+    ASSERT_EQ(before.Count(), 17u);
+  }
+  void TearDown() override {
+    SetWritable(outside, true);
+    ProjectSaveAsTest::TearDown();
+  }
+  // Every file and folder below dir (and dir) without or with write permission.
+  static void SetWritable(const std::string& dir, bool on) {
+    namespace fs = std::filesystem;
+    const auto perms = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const auto how = on ? fs::perm_options::add : fs::perm_options::remove;
+    std::error_code ec;
+    fs::permissions(dir, perms, how, ec);
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      fs::permissions(it->path(), perms, how, ec);
+  }
+  void ExpectClosed() {
+    EXPECT_FALSE(group->IsProjectInit());
+    EXPECT_FALSE(Map("HF")->IsInit());
+  }
+
+  std::string outside, path;
+  CFolderSnapshot before;
+};
+
+// Opened, looked at (every tile read, so loaded and closed again) or not,
+// closed: no byte, time or inode of the mosaic's folder changes and nothing
+// comes into it; no question, no error. With the folder read-only, where a
+// write would fail (as root it would not: then the snapshot alone tells),
+// the same.
+TEST_F(ProjectCloseTest, OpenAndCloseLeaveTheMosaicsFolderUntouched) {
+  for (const bool readOnly : {false, true}) {
+    for (const bool look : {false, true}) {
+      SCOPED_TRACE(std::string(readOnly ? "read-only" : "writable") + (look ? ", looked at" : ""));
+      SetWritable(outside, !readOnly);
+      ASSERT_TRUE(group->OpenGroup(path.c_str()));
+      ASSERT_TRUE(Map("HF")->GetMosaicFlag());
+      rec.Clear();  // the hand-written project's own warnings
+      if (look) {
+        EXPECT_EQ(Pixels(Map("HF")).size(), 64u * 64u * 4u);
+      }
+      EXPECT_TRUE(group->FreeGroup(true));
+      EXPECT_EQ(before.Changes(), "");
+      EXPECT_TRUE(rec.Errors().empty()) << rec.Errors().front();
+      EXPECT_TRUE(rec.Queries().empty());
+      ExpectClosed();
+    }
+  }
+}
+
+// An edited mosaic outside the folder is written on closing only after the
+// question a save asks, and with its log line; refused, it comes into the
+// project folder as on a refused save, and its old place stays as it was.
+TEST_F(ProjectCloseTest, AnEditedMosaicOutsideTheFolderIsWrittenOnCloseAsASaveWouldBe) {
+  for (const int answer : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(answer == IDOK ? "agreed" : "refused");
+    CFolderSnapshot was;
+    was.AddFolder(outside);
+    ASSERT_TRUE(group->OpenGroup(path.c_str()));
+    SetHF(17, 33, -7.0f);
+    const auto edited = Pixels(Map("HF"));
+    rec.Clear();
+    rec.QueueAnswer(answer);
+    EXPECT_TRUE(group->FreeGroup(true));
+    ExpectClosed();
+    ASSERT_EQ(rec.Queries().size(), 1u);
+    EXPECT_NE(rec.Queries()[0].find("Save map files of this project outside its folder?"), std::string::npos);
+    const std::string reopen = answer == IDOK ? outside + "/HF/out_HF.mmf" : root + "/p/HF/p_HF.mmf";
+    if (answer == IDOK) {
+      EXPECT_TRUE(rec.HasLog(outside + "/HF/out_HF.mmf' outside the project folder"));
+      EXPECT_NE(was.Changes(), "");
+    } else {
+      EXPECT_TRUE(rec.HasError("save outside the project folder refused"));
+      EXPECT_EQ(was.Changes(), "");
+    }
+    CMapWrap* hf = Map("HF");
+    ASSERT_TRUE(hf->LoadMosaic(reopen.c_str()));
+    EXPECT_EQ(Pixels(hf), edited);
+    ASSERT_TRUE(hf->FreeMap(true));
+  }
+}
+
+// A save that fails on closing (a full disk) is reported once, naming the
+// map, its file and what becomes of it; the map is released as said and the
+// files hold what they held before.
+TEST_F(ProjectCloseTest, ASaveThatFailsOnCloseIsReportedOnceAndTheMapReleased) {
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  SetHF(17, 33, -7.0f);
+  rec.QueueAnswer(IDOK);
+  std::vector<std::string> errors;
+  {
+    CFullDisk full(64);
+    ASSERT_TRUE(full.Ok());
+    EXPECT_TRUE(group->FreeGroup(true));
+    errors = full.Errors();
+  }
+  ASSERT_EQ(errors.size(), 1u) << errors.front() << "\n" << errors.back();
+  EXPECT_NE(errors[0].find("cannot save map 'HF' to '" + outside + "/HF/out_HF.mmf'"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("the map is released"), std::string::npos);
+  ExpectClosed();
+  EXPECT_EQ(before.Changes(), "");
 }
 
 TEST_F(ProjectFilesTest, MipMapStepBelowTwoIsRefused) {

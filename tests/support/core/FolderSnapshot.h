@@ -1,6 +1,7 @@
 #pragma once
-// The bytes and modification times of files, to show that an operation left
-// them alone:
+// The bytes, modification times and inodes of files, to show that an
+// operation left them alone (a file written anew with the same bytes gets a
+// new inode):
 //
 //   CFolderSnapshot before;  before.AddFolder(oldProject);  before.AddFile(outsideMaster);
 //   ... the operation ...
@@ -41,6 +42,8 @@ class CFolderSnapshot {
         out += "changed: " + path + "\n";
       else if (now.mtimeNs != was.mtimeNs)
         out += "touched: " + path + "\n";
+      else if (now.inode != was.inode)
+        out += "replaced: " + path + "\n";
     }
     for (const std::string& folder : m_folders) {
       std::error_code ec;
@@ -56,6 +59,7 @@ class CFolderSnapshot {
     bool exists = false;
     std::string bytes;
     long long mtimeNs = 0;
+    ino_t inode = 0;
   };
   static SFile Take(const std::string& path) {
     SFile f;
@@ -63,6 +67,7 @@ class CFolderSnapshot {
     if (stat(path.c_str(), &st) != 0) return f;
     f.exists = true;
     f.mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    f.inode = st.st_ino;
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
