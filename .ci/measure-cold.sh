@@ -16,7 +16,7 @@ table() {
     function start(label, t) {
       if (label == cur) return
       if (cur != "") { dur[cur] += t - since; }
-      if (!(label in dur)) { order[++n] = label; dur[label] = 0 }
+      if (label != "" && !(label in dur)) { order[++n] = label; dur[label] = 0 }
       cur = label; since = t
     }
     function clock(s) { return sprintf("%d:%02d", int(s / 60), int(s % 60)) }
