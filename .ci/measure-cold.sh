@@ -49,39 +49,45 @@ table() {
     }' "$1"
 }
 
-if [ "${1:-}" = "--table" ]; then
-  table "$2"
-  exit
-fi
+main() {
+  if [ "${1:-}" = "--table" ]; then
+    table "$2"
+    return
+  fi
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
-cores=${2:-0,1}
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorn-cold.XXXXXX")
-git clone -q --no-checkout "$repo" "$tmp/vorn"
-git -C "$tmp/vorn" checkout -q "$commit"
-mkdir -p "$tmp/ccache"
-cat > "$tmp/trace.env" <<'EOF'
-PS4='+ ${EPOCHREALTIME} '
-set -x
+  repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
+  cores=${2:-0,1}
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorn-cold.XXXXXX")
+  git clone -q --no-checkout "$repo" "$tmp/vorn"
+  git -C "$tmp/vorn" checkout -q "$commit"
+  mkdir -p "$tmp/ccache"
+  cat > "$tmp/trace.env" <<'EOF'
+  PS4='+ ${EPOCHREALTIME} '
+  set -x
 EOF
 
-echo "Cold run of $commit on cores $cores in $tmp (trace: $tmp/trace.log)"
-rc=0
-(
-  cd "$tmp/vorn"
-  echo "START $EPOCHREALTIME"
-  # An empty cache of its own; no display, as on a CI machine.
-  env -u DISPLAY -u WAYLAND_DISPLAY CCACHE_DIR="$tmp/ccache" BASH_ENV="$tmp/trace.env" \
-    taskset -c "$cores" bash .ci/run > "$tmp/trace.log" 2>&1 || rc=$?
-  echo "END $EPOCHREALTIME rc=$rc"
-) > "$tmp/stamps.log"
-{ head -n 1 "$tmp/stamps.log"; cat "$tmp/trace.log"; tail -n 1 "$tmp/stamps.log"; } > "$tmp/run.log"
-rc=$(sed -n 's/^END .* rc=//p' "$tmp/stamps.log")
+  echo "Cold run of $commit on cores $cores in $tmp (trace: $tmp/trace.log)"
+  rc=0
+  (
+    cd "$tmp/vorn"
+    echo "START $EPOCHREALTIME"
+    # An empty cache of its own; no display, as on a CI machine.
+    env -u DISPLAY -u WAYLAND_DISPLAY CCACHE_DIR="$tmp/ccache" BASH_ENV="$tmp/trace.env" \
+      taskset -c "$cores" bash .ci/run > "$tmp/trace.log" 2>&1 || rc=$?
+    echo "END $EPOCHREALTIME rc=$rc"
+  ) > "$tmp/stamps.log"
+  { head -n 1 "$tmp/stamps.log"; cat "$tmp/trace.log"; tail -n 1 "$tmp/stamps.log"; } > "$tmp/run.log"
+  rc=$(sed -n 's/^END .* rc=//p' "$tmp/stamps.log")
 
-grep -E "tests passed|Total Tests|^Fuzzing |^stat::number_of_executed_units|^Done " "$tmp/trace.log" || true
-tail -n 3 "$tmp/trace.log" | grep -v '^+ ' || true
-echo
-table "$tmp/run.log"
-echo "log: $tmp/run.log"
-exit "$rc"
+  grep -E "tests passed|Total Tests|^Fuzzing |^stat::number_of_executed_units|^Done " "$tmp/trace.log" || true
+  tail -n 3 "$tmp/trace.log" | grep -v '^+ ' || true
+  echo
+  table "$tmp/run.log"
+  echo "log: $tmp/run.log"
+  return "$rc"
+}
+# All of the script is read before the run starts: an edit meanwhile does
+# not reach it.
+main "$@"
+exit
