@@ -126,9 +126,10 @@ run_fuzz() { # seconds
   return $failed
 }
 
-# ctest in build/<dir>: every test without a display, then the OpenGL tests
-# (label gl) under xvfb-run, if the tree has any. Each run's output is kept
-# in build/<dir>.ctest*.log for the closing summary.
+# ctest in build/<dir>: every test without a display (widgets draw
+# offscreen), then the OpenGL tests (label gl) under xvfb-run with Mesa's
+# software renderer, if the tree has any. Each run's output is kept in
+# build/<dir>.ctest*.log for the closing summary.
 ctest_logs=()
 run_ctest() { # dir, label, ctest selection...
   local dir=$1 log=$here/build/$1.ctest$2.log rc=0
@@ -144,9 +145,9 @@ has_gl_tests() { # dir
 }
 test_tree() { # dir, stage label
   local dir=$1 rc=0
-  timed "$2 tests" run_ctest "$dir" "" ctest -LE '^gl$' || rc=1
+  timed "$2 tests" run_ctest "$dir" "" env -u DISPLAY -u WAYLAND_DISPLAY ctest -LE '^gl$' || rc=1
   if has_gl_tests "$dir"; then
-    timed "$2 tests gl (xvfb-run)" run_ctest "$dir" .gl xvfb-run -a ctest -L '^gl$' || rc=1
+    timed "$2 tests gl (xvfb-run)" run_ctest "$dir" .gl env LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a ctest -L '^gl$' || rc=1
   fi
   return $rc
 }
