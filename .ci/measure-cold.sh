@@ -80,8 +80,9 @@ EOF
   { head -n 1 "$tmp/stamps.log"; cat "$tmp/trace.log"; tail -n 1 "$tmp/stamps.log"; } > "$tmp/run.log"
   rc=$(sed -n 's/^END .* rc=//p' "$tmp/stamps.log")
 
-  grep -E "tests passed|Total Tests|^Fuzzing |^stat::number_of_executed_units|^Done " "$tmp/trace.log" || true
-  tail -n 3 "$tmp/trace.log" | grep -v '^+ ' || true
+  grep -v '^+' "$tmp/trace.log" | grep -E "tests passed|^Fuzzing |^stat::number_of_executed_units" || true
+  grep -v '^+' "$tmp/trace.log" | sed -n '/^Stage times/,/^  total/p'
+  echo "The run's last line: $(grep -v '^+' "$tmp/trace.log" | tail -n 1)"
   echo
   table "$tmp/run.log"
   echo "log: $tmp/run.log"
