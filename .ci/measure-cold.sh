@@ -88,7 +88,6 @@ EOF
   echo "log: $tmp/run.log"
   return "$rc"
 }
-# All of the script is read before the run starts: an edit meanwhile does
-# not reach it.
-main "$@"
-exit
+# All of the script is read before the run starts (the call and the exit on
+# one line): an edit meanwhile does not reach it.
+main "$@"; exit $?
