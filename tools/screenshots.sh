@@ -60,3 +60,24 @@ xdotool mousemove $((X + 18)) $((Y + 10)) click 1
 sleep 1
 shot main-frame-file-menu -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
 xdotool key Escape
+
+# The main window showing a fixture project: the program built beside the
+# tests (vorn_view_fixture) makes a small heightfield once its window shows
+# and shows it as a finished generation does. Map row 0 is at the bottom: the
+# slope rises towards the top, the peak sits near the lower left corner.
+fixtureProg=$(dirname "$prog")/vorn_view_fixture
+if [ -x "$fixtureProg" ]; then
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  "$fixtureProg" > "$fixture/out-fixture.txt" 2>&1 &
+  pid=$!
+  wid=$(timeout 60 xdotool search --sync --onlyvisible --name ' - Vorn$' | head -n 1) || true
+  if [ -z "$wid" ]; then
+    echo "the fixture's main window did not appear; the program wrote:"
+    cat "$fixture/out-fixture.txt"
+    exit 1
+  fi
+  sleep 2.5
+  shot main-frame-fixture-project -window "$wid"
+else
+  echo "no $fixtureProg: the fixture project's screenshot is left out"
+fi

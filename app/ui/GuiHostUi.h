@@ -2,8 +2,9 @@
 // The windows' side of the window services (core/hostui/HostUi.h): every
 // role the headless layers ask of the GUI, in one object. Installed once by
 // the program's run (SetHostUi) after the QApplication exists and removed
-// before it goes. What the GUI does not show yet (the map view, the
-// document, the progress windows) keeps its headless answer.
+// before it goes. The map view answers the view's role once installed
+// (SetViewWnd); what the GUI does not show yet (the document, the progress
+// windows) keeps its headless answer.
 #include <QFont>
 #include <QIcon>
 #include <QPointer>
@@ -12,8 +13,11 @@
 #include <string>
 
 #include "core/hostui/HostUi.h"
+#include "view/VornViewHost.h"
 
 namespace vorn {
+
+class CVornViewWnd;
 
 // "desc|pattern|desc|pattern|" (patterns split by ';') in Qt's form:
 // "desc (pattern pattern);;desc (pattern)". A description without a
@@ -31,6 +35,11 @@ class CGuiHostUi : public CHeadlessUi {
   // QApplication::beep on the GUI thread (queued from any thread).
   void InfoBeep() override;
 
+  // The view's role: answered by the installed map view, headless before.
+  IViewHost* View() override { return &m_viewHost; }
+  // Installs the map view once made; null removes it, before it goes.
+  void SetViewWnd(CVornViewWnd* wnd);
+
   // The main window the handles and dialogs belong to (null: none yet).
   void SetMainWindow(QWidget* window) { m_main = window; }
   // The QWidget of the main window, the program's QIcon, and the QFont of a
@@ -45,6 +54,7 @@ class CGuiHostUi : public CHeadlessUi {
                   const std::string& defExt, std::string& chosen) override;
 
  private:
+  CVornViewHost m_viewHost;
   QPointer<QWidget> m_main;
   QIcon m_icon;
   QFont m_systemFont;
