@@ -93,8 +93,15 @@ class CVornView {
   void CalcZoom(int x1, int y1, int x2, int y2);
   // The whole map; nothing for a map of 1 x 1 or none.
   void SetBaseZoom();
+  // Doubles the zoom; refused above 8 (30 on the design map).
   bool ZoomIn();
+  // Shows twice the visible rectangle around its centre, clamped to the map.
   bool ZoomOut();
+  // Scrolls: the map position at the window's centre.
+  void SetCentre(double mx, double my) {
+    m_centreX = mx, m_centreY = my;
+    m_baseZoom = false;
+  }
   // Screen position of a map position (map y up, screen y down), and back.
   double MapToScreenX(double mx) const { return m_clientW * 0.5 + (mx - m_centreX) * m_zoom; }
   double MapToScreenY(double my) const { return m_clientH * 0.5 - (my - m_centreY) * m_zoom; }
@@ -112,6 +119,10 @@ class CVornView {
   // Makes a project map the shown one (GUI thread); false for a name that
   // is no initialised map.
   bool ActivateMap(const std::string& name, bool baseZoom);
+  // The size and display mode of a map shown without the project's map
+  // list (a preview); ActivateMap sets both from the map.
+  void SetMapSize(int width, int height) { m_mapW = width, m_mapH = height; }
+  void SetDisplayMode(int mode) { m_displayMode.store(mode); }
   bool MapDisplayIsOK() const;
   // Job 3001 is drawing into the buffer.
   bool IsRendering() const { return m_buffer.busy.load(); }
