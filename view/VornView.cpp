@@ -207,7 +207,9 @@ void CVornView::PrepareBuffer(bool force) {
     const std::string name = GetActiveMapName();
     if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit() || map->GetBusyFlag()) return;
     UpdateMapSize(map);
-    force = force || m_buffer.redrawNeeded.exchange(false) || m_buffer.incomplete.load();
+    // Both read every time: a pending redraw is consumed by a forced one too.
+    const bool pending = m_buffer.redrawNeeded.exchange(false);
+    force = force || pending || m_buffer.incomplete.load();
     int x1, y1, x2, y2;
     if (!GetVisibleRect(x1, y1, x2, y2)) return;
     SBufferPlan plan;
