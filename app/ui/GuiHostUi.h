@@ -35,10 +35,23 @@ class CGuiHostUi : public CHeadlessUi {
   // QApplication::beep on the GUI thread (queued from any thread).
   void InfoBeep() override;
 
-  // The view's role: answered by the installed map view, headless before.
-  IViewHost* View() override { return &m_viewHost; }
   // Installs the map view once made; null removes it, before it goes.
+  // The view's role is answered by it, headless before and after.
   void SetViewWnd(CVornViewWnd* wnd);
+  bool HasView() const override { return m_viewHost.HasView(); }
+  bool ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) override {
+    return m_viewHost.ShowMap(mapName, baseZoom, openEditor);
+  }
+  void RefreshMap(const std::string& mapName) override { m_viewHost.RefreshMap(mapName); }
+  void RedrawMap(bool redrawBuffer) override { m_viewHost.RedrawMap(redrawBuffer); }
+  void FlagMapRedrawRegion(int x1, int y1, int x2, int y2, bool progress) override {
+    m_viewHost.FlagMapRedrawRegion(x1, y1, x2, y2, progress);
+  }
+  int GetDisplayMode() override { return m_viewHost.GetDisplayMode(); }
+  bool GetActiveMapName(std::string& mapName) override { return m_viewHost.GetActiveMapName(mapName); }
+  bool RedrawBufferThreadProc() override { return m_viewHost.RedrawBufferThreadProc(); }
+  void EnableDraw(bool enable) override { m_viewHost.EnableDraw(enable); }
+  void SetLoadingFlag(bool loading) override { m_viewHost.SetLoadingFlag(loading); }
 
   // The main window the handles and dialogs belong to (null: none yet).
   void SetMainWindow(QWidget* window) { m_main = window; }
