@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/Report.h"
-#include "core/VarList.h"
 #include "core/StrFormat.h"
+#include "core/VarList.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -14,23 +14,12 @@
 
 namespace vorn {
 
-namespace {
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t n = std::char_traits<char>::length(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-}  // namespace
 
 int DisplayModeForMap(const std::string& name, int mapType) {
   switch (mapType) {
     case MAPTYPE_DM: return 100;
     case MAPTYPE_WM: return 500;
-    case MAPTYPE_HF: return EqualsNoCase(name, "WS") ? 510 : 200;
+    case MAPTYPE_HF: return EqualNoCase(name, "WS") ? 510 : 200;
     default: return 0;
   }
 }

@@ -1,5 +1,6 @@
 #include "view/VornViewHost.h"
 
+#include "core/StrFormat.h"
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
 
@@ -27,10 +28,7 @@ void CVornViewHost::RefreshMap(const std::string& mapName) {
   auto view = GetView();
   if (!view) return;
   const std::string active = view->GetActiveMapName();
-  if (active.size() != mapName.size()) return;
-  for (size_t i = 0; i < active.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(active[i])) != std::tolower(static_cast<unsigned char>(mapName[i])))
-      return;
+  if (active.empty() || !EqualNoCase(active, mapName)) return;
   view->Mailbox().PostShowMap(active, false, false);
 }
 
