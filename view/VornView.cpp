@@ -304,7 +304,8 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
     y1 = std::clamp(y1, 0, mapH - 1), y2 = std::clamp(y2, 0, mapH - 1);
     std::lock_guard bufferLock(m_buffer.Lock());
     if (m_buffer.Width() <= 0 || m_buffer.Height() <= 0) {
-      PrepareBuffer(true);
+      // The preparation reads the window's geometry: the timer runs it.
+      m_mailbox.PostRedraw(true);
       return false;
     }
     const SBufferPlan plan = m_buffer.Plan();
