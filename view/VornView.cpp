@@ -6,6 +6,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -35,6 +36,20 @@ std::vector<std::string> ReadyMapNames() {
     if (map->IsInit() && map->GetMapFlag(MAPFLAG_IsReady) && !map->GetBusyFlag()) names.push_back(name);
   }
   return names;
+}
+
+SBufferSettings ReadBufferSettings(CSettingsTree& tree) {
+  SBufferSettings s;
+  CSettingsTree::CLock lock(tree);
+  if (!tree.GetAppValueT("Local.UI.View.Buffer.MaxSize", s.maxSize))
+    tree.SetAppValueT("Local.UI.View.Buffer.MaxSize", s.maxSize);
+  if (!tree.GetAppValueT("Local.UI.View.Buffer.PrepSurrounds", s.prepSurrounds))
+    tree.SetAppValueT("Local.UI.View.Buffer.PrepSurrounds", s.prepSurrounds);
+  if (!tree.GetAppValueT("Local.UI.View.Buffer.PrepSurroundsFactor", s.prepSurroundsFactor))
+    tree.SetAppValueT("Local.UI.View.Buffer.PrepSurroundsFactor", s.prepSurroundsFactor);
+  s.maxSize = std::max(512, s.maxSize);
+  s.prepSurroundsFactor = std::max(1.0f, s.prepSurroundsFactor);
+  return s;
 }
 
 SBufferPlan PlanBuffer(int x1, int y1, int x2, int y2, int mapW, int mapH, int screenW, int screenH, bool baseZoom,
@@ -196,6 +211,7 @@ void CVornView::PrepareBuffer(bool force) {
     const std::string name = GetActiveMapName();
     if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit() || map->GetBusyFlag()) return;
     UpdateMapSize(map);
+    if (CSettingsTree* tree = GetSettingsTree()) m_settings = ReadBufferSettings(*tree);
     // Both read every time: a pending redraw is consumed by a forced one too.
     const bool pending = m_buffer.redrawNeeded.exchange(false);
     force = force || pending || m_buffer.incomplete.load();

@@ -31,6 +31,11 @@ struct SBufferSettings {
   float prepSurroundsFactor = 2.5f;
 };
 
+class CSettingsTree;
+// The three keys from the settings tree; a missing one is written back with
+// its default. MaxSize below 512 is taken as 512, a factor below 1 as 1.
+SBufferSettings ReadBufferSettings(CSettingsTree& tree);
+
 // The extent and step of a buffer: map pixels x1..x2, y1..y2, one buffer
 // pixel per step x step map pixels.
 struct SBufferPlan {

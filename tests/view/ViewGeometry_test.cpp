@@ -2,6 +2,7 @@
 // row 0 at the bottom, the buffer's step and surrounds.
 #include <gtest/gtest.h>
 
+#include "core/settings/SettingsTree.h"
 #include "view/VornView.h"
 
 namespace vorn {
@@ -117,6 +118,21 @@ TEST(ViewGeometry, BufferPlans) {
     EXPECT_EQ(p.y2, c.want.y2);
     EXPECT_EQ(p.step, c.want.step);
   }
+}
+
+TEST(ViewGeometry, BufferSettingsFromTheTree) {
+  CSettingsTree tree("", "");
+  SBufferSettings s = ReadBufferSettings(tree);
+  EXPECT_EQ(s.maxSize, 1024);
+  int written = 0;
+  EXPECT_TRUE(tree.GetAppValueT("Local.UI.View.Buffer.MaxSize", written));
+  EXPECT_EQ(written, 1024);
+  ASSERT_TRUE(tree.SetAppValueT("Local.UI.View.Buffer.MaxSize", 100));
+  ASSERT_TRUE(tree.SetAppValueT("Local.UI.View.Buffer.PrepSurroundsFactor", 0.5f));
+  s = ReadBufferSettings(tree);
+  EXPECT_EQ(s.maxSize, 512);
+  EXPECT_FLOAT_EQ(s.prepSurroundsFactor, 1.0f);
+  EXPECT_TRUE(s.prepSurrounds);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/hostui/HostUi.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -119,7 +120,8 @@ TEST_F(ViewRenderTest, AnAbortedRenderStaysUntilTheNextPreparationRebuilds) {
 TEST_F(ViewRenderTest, APanInsideTheSurroundsStartsNoJobOnePastThemDoes) {
   int jobs = 0;
   view->SetJobStarter([&] { return ++jobs, true; });
-  view->BufferSettings().prepSurroundsFactor = 2.0f;
+  ASSERT_NE(GetSettingsTree(), nullptr);
+  ASSERT_TRUE(GetSettingsTree()->SetAppValueT("Local.UI.View.Buffer.PrepSurroundsFactor", 2.0f));
   ASSERT_TRUE(view->ActivateMap("HF", true));
   view->SetClientSize(16, 16);
   view->CalcZoom(24, 16, 39, 31);  // 16 x 16 in the middle; surrounds 8 each side
