@@ -31,17 +31,21 @@ trap cleanup EXIT
 export HOME=$fixture XDG_DATA_HOME=$fixture/data XDG_CACHE_HOME=$fixture/cache XDG_CONFIG_HOME=$fixture/config
 export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
 
-"$prog" > "$fixture/out.txt" 2>&1 &
-pid=$!
+# Starts a program (its output to a file) and waits for its main window to
+# be mapped and drawn: sets pid and wid.
+launch() {  # program, output file, seconds to let it draw
+  "$1" > "$2" 2>&1 &
+  pid=$!
+  wid=$(timeout 60 xdotool search --sync --onlyvisible --name ' - Vorn$' | head -n 1) || true
+  if [ -z "$wid" ]; then
+    echo "the main window of $1 did not appear; the program wrote:"
+    cat "$2"
+    exit 1
+  fi
+  sleep "$3"
+}
 
-# The main window, once mapped and drawn.
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name ' - Vorn$' | head -n 1) || true
-if [ -z "$wid" ]; then
-  echo "the main window did not appear; the program wrote:"
-  cat "$fixture/out.txt"
-  exit 1
-fi
-sleep 1.5
+launch "$prog" "$fixture/out.txt" 1.5
 
 shot() {  # name, then import's source arguments
   local name=$1
@@ -60,3 +64,16 @@ xdotool mousemove $((X + 18)) $((Y + 10)) click 1
 sleep 1
 shot main-frame-file-menu -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
 xdotool key Escape
+
+# The main window showing a fixture project: the program built beside the
+# tests (vorn_view_fixture) makes a small heightfield once its window shows
+# and shows it as a finished generation does. Map row 0 is at the bottom: the
+# slope rises towards the top, the peak sits near the lower left corner.
+fixtureProg=$(dirname "$prog")/vorn_view_fixture
+if [ -x "$fixtureProg" ]; then
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  launch "$fixtureProg" "$fixture/out-fixture.txt" 2.5
+  shot main-frame-fixture-project -window "$wid"
+else
+  echo "no $fixtureProg: the fixture project's screenshot is left out"
+fi

@@ -9,6 +9,7 @@
 
 #include "app/VornApp.h"
 #include "core/WindowSettings.h"
+#include "view/ui/VornViewWnd.h"
 
 namespace vorn {
 
@@ -92,5 +93,7 @@ bool CGuiHostUi::ChooseFile(bool open, const std::string& title, const std::stri
     QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection);
   return !chosen.empty();
 }
+
+void CGuiHostUi::SetViewWnd(CVornViewWnd* wnd) { m_viewHost.SetView(wnd ? wnd->View() : nullptr); }
 
 }  // namespace vorn

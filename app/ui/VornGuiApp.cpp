@@ -9,6 +9,7 @@
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
+#include "view/ui/VornViewWnd.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "extensions/registry/QevFunc.h"
@@ -87,11 +88,17 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   {
     CMainFrame frame;
     mainFrame = &frame;
+    // The map view at the frame's centre; it runs the frame's timer share.
+    auto* view = new CVornViewWnd(&frame);
+    view->SetTickHook([&frame]() { frame.OnViewTick(); });
+    frame.setCentralWidget(view);
+    hostUi.SetViewWnd(view);
     hostUi.SetMainWindow(&frame);
     frame.show();
     if (options.onShown) options.onShown(frame);
     if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, &frame, [&frame]() { frame.close(); });
     rc = QApplication::exec();
+    hostUi.SetViewWnd(nullptr);
     hostUi.SetMainWindow(nullptr);
     mainFrame = nullptr;
   }

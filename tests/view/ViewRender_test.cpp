@@ -1,0 +1,164 @@
+// The view installed in the window services: a fixture heightfield shown
+// through the mailbox and rendered by the project's calculation thread as
+// job 3001, and an aborted render that stays on screen until the next
+// preparation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/hostui/HostUi.h"
+#include "core/settings/SettingsTree.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+#include "support/app/AppFixture.h"
+#include "view/VornView.h"
+#include "view/VornViewHost.h"
+
+namespace vorn {
+namespace {
+
+class CViewOnlyUi : public CHeadlessUi {
+ public:
+  IViewHost* View() override { return &host; }
+  CVornViewHost host;
+};
+
+class ViewRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fx = std::make_unique<CAppFixture>(false);
+    ASSERT_TRUE(fx->App().InitInstance(true));
+    group = GetMapGroup();
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->InitGroup());
+    ASSERT_TRUE(GetOrCreateMap("HF", &hf));
+    ASSERT_TRUE(hf->InitMap(kW, kH, MAPTYPE_HF, 10.0f, false));
+    // Rising with the row and the column: no two rows alike, so a flip shows.
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const float alt = float(y * 64 + x);
+        hf->SetPixel(x, y, &alt);
+      }
+    hf->SetMapFlag(MAPFLAG_IsReady, true);
+    view = std::make_shared<CVornView>();
+    view->SetClientSize(kW, kH);
+    ui.host.SetView(view);
+    SetHostUi(&ui);
+  }
+  void TearDown() override {
+    if (group) group->WaitForWorker(-1);
+    SetHostUi(nullptr);
+    ui.host.SetView(nullptr);
+    fx.reset();
+  }
+  std::string ReadLog() const { return fx->ReadLog(); }
+
+  static constexpr int kW = 64, kH = 48;
+  std::unique_ptr<CAppFixture> fx;
+  CMapGroup* group = nullptr;
+  CMapWrap* hf = nullptr;
+  std::shared_ptr<CVornView> view;
+  CViewOnlyUi ui;
+};
+
+TEST_F(ViewRenderTest, JobRendersTheShownHeightfieldRowZeroFirst) {
+  ASSERT_TRUE(CHostUiCall().View().HasView());
+  ASSERT_TRUE(CHostUiCall().View().ShowMap("HF", true, false));
+  EXPECT_FALSE(CHostUiCall().View().ShowMap("NoSuchMap", true, false));
+  view->ProcessMailbox();  // the timer's tick: shows "HF", starts job 3001
+  ASSERT_TRUE(group->WaitForWorker(-1));
+  EXPECT_EQ(view->GetActiveMapName(), "HF");
+  EXPECT_EQ(view->GetDisplayMode(), 200);
+  CViewBuffer& buffer = view->Buffer();
+  EXPECT_TRUE(buffer.valid.load());
+  EXPECT_FALSE(buffer.busy.load());
+  EXPECT_FALSE(buffer.incomplete.load());
+  EXPECT_TRUE(view->TakeRepaintRequest());
+  std::lock_guard lock(buffer.Lock());
+  ASSERT_EQ(buffer.Width(), kW);
+  ASSERT_EQ(buffer.Height(), kH);
+  EXPECT_EQ(buffer.Plan().step, 1);
+  const float top = float((kH - 1) * 64 + kW - 1);
+  int mismatches = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int g = std::clamp(int(float(y * 64 + x) * (255.0f / top)), 0, 255);
+      if (buffer.Pixels()[size_t(y) * kW + x] != MakeViewColour(g, g, g)) ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(ReadLog().find("no map view"), std::string::npos);
+}
+
+TEST_F(ViewRenderTest, AnAbortedRenderStaysUntilTheNextPreparationRebuilds) {
+  int jobs = 0;
+  // The job runs here with the project's abort set: the first block's
+  // progress report refuses.
+  view->SetJobStarter([&] {
+    ++jobs;
+    group->AbortCalc();
+    return view->RedrawBufferThreadProc();
+  });
+  ASSERT_TRUE(CHostUiCall().View().ShowMap("HF", true, false));
+  view->ProcessMailbox();
+  ASSERT_EQ(jobs, 1);
+  CViewBuffer& buffer = view->Buffer();
+  EXPECT_TRUE(buffer.valid.load());
+  EXPECT_FALSE(buffer.busy.load());
+  EXPECT_TRUE(buffer.incomplete.load());
+  // The following ticks leave it: no new render, the same map.
+  for (int i = 0; i < 3; ++i) view->ProcessMailbox();
+  EXPECT_EQ(jobs, 1);
+  EXPECT_EQ(view->GetActiveMapName(), "HF");
+  // A preparation, unforced, rebuilds.
+  view->PrepareBuffer(false);
+  EXPECT_EQ(jobs, 2);
+}
+
+TEST_F(ViewRenderTest, APanInsideTheSurroundsStartsNoJobOnePastThemDoes) {
+  int jobs = 0;
+  view->SetJobStarter([&] { return ++jobs, true; });
+  ASSERT_NE(GetSettingsTree(), nullptr);
+  ASSERT_TRUE(GetSettingsTree()->SetAppValueT("Local.UI.View.Buffer.PrepSurroundsFactor", 2.0f));
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  view->SetClientSize(16, 16);
+  view->CalcZoom(24, 16, 39, 31);  // 16 x 16 in the middle; surrounds 8 each side
+  view->PrepareBuffer(true);
+  ASSERT_EQ(jobs, 1);
+  view->SetCentre(32 + 6, 24);  // still inside
+  view->PrepareBuffer(false);
+  EXPECT_EQ(jobs, 1);
+  view->SetCentre(32 + 12, 24);  // past the right edge of the surrounds
+  view->PrepareBuffer(false);
+  EXPECT_EQ(jobs, 2);
+}
+
+TEST_F(ViewRenderTest, RefreshAsksNoBaseZoomAndRegionsRenderBeforeOneRepaint) {
+  view->SetJobStarter([&] { return view->RedrawBufferThreadProc(); });
+  ASSERT_TRUE(CHostUiCall().View().ShowMap("HF", true, false));
+  view->ProcessMailbox();
+  EXPECT_TRUE(view->IsBaseZoom());
+  view->CalcZoom(0, 0, 31, 23);
+  CHostUiCall().View().RefreshMap("hf");
+  SRedrawRequests req = view->Mailbox().Take();
+  EXPECT_TRUE(req.showMap);
+  EXPECT_FALSE(req.baseZoom);
+
+  // Two regions changed in the map, flagged before a tick: both rendered.
+  const float high = 1.0e6f;
+  hf->SetPixel(1, 1, &high);
+  hf->SetPixel(60, 40, &high);
+  view->TakeRepaintRequest();
+  CHostUiCall().View().FlagMapRedrawRegion(0, 0, 2, 2, false);
+  CHostUiCall().View().FlagMapRedrawRegion(60, 40, 60, 40, false);
+  EXPECT_TRUE(view->ProcessMailbox());
+  std::lock_guard lock(view->Buffer().Lock());
+  // The top of the new range, truncated: 254.99 -> 254.
+  EXPECT_EQ(view->Buffer().Pixels()[1 * kW + 1], MakeViewColour(254, 254, 254));
+  EXPECT_EQ(view->Buffer().Pixels()[40 * kW + 60], MakeViewColour(254, 254, 254));
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,312 @@
+#include "view/ViewColours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Report.h"
+#include "maps/MapHelpers.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/PixelRecords.h"
+
+namespace vorn {
+
+namespace {
+
+int Clamp255(double v) { return int(std::clamp(v, 0.0, 255.0)); }
+
+// The EGA-VGA entries 0..79 that the later rows derive from.
+constexpr uint8_t kEga[80][3] = {
+    {0, 0, 0},       {0, 0, 168},     {0, 168, 0},     {0, 168, 168},   {168, 0, 0},     {168, 0, 168},
+    {168, 84, 0},    {168, 168, 168}, {84, 84, 84},    {84, 84, 252},   {84, 252, 84},   {84, 252, 252},
+    {252, 84, 84},   {252, 84, 252},  {252, 252, 84},  {252, 252, 252}, {0, 0, 0},       {20, 20, 20},
+    {32, 32, 32},    {44, 44, 44},    {56, 56, 56},    {68, 68, 68},    {80, 80, 80},    {96, 96, 96},
+    {112, 112, 112}, {128, 128, 128}, {144, 144, 144}, {160, 160, 160}, {180, 180, 180}, {200, 200, 200},
+    {224, 224, 224}, {252, 252, 252}, {0, 0, 252},     {64, 0, 252},    {124, 0, 252},   {188, 0, 252},
+    {252, 0, 252},   {252, 0, 188},   {252, 0, 124},   {252, 0, 64},    {252, 64, 0},    {252, 124, 0},
+    {252, 188, 0},   {252, 252, 0},   {188, 252, 0},   {124, 252, 0},   {64, 252, 0},    {0, 252, 0},
+    {0, 252, 0},     {0, 252, 64},    {0, 252, 124},   {0, 252, 188},   {0, 252, 252},   {0, 188, 252},
+    {0, 124, 252},   {0, 64, 252},    {124, 124, 252}, {156, 124, 252}, {188, 124, 252}, {220, 124, 252},
+    {252, 124, 252}, {252, 124, 220}, {252, 124, 188}, {252, 124, 156}, {252, 124, 124}, {252, 156, 124},
+    {252, 188, 124}, {252, 220, 124}, {252, 252, 124}, {220, 252, 124}, {188, 252, 124}, {156, 252, 124},
+    {124, 252, 124}, {124, 252, 156}, {124, 252, 188}, {124, 252, 220}, {124, 252, 252}, {124, 220, 252},
+    {124, 188, 252}, {124, 156, 252}};
+
+void BuildEgaVga(ViewPalette& p) {
+  for (int i = 0; i < 80; ++i)
+    for (int c = 0; c < 3; ++c) p[i * 3 + c] = kEga[i][c];
+  for (int i = 80; i < 104; ++i)
+    for (int c = 0; c < 3; ++c) {
+      const int v = p[(i - 24) * 3 + c] + 56;
+      p[i * 3 + c] = uint8_t(v >= 200 ? 255 : v);
+    }
+  for (int i = 104; i < 248; ++i)
+    for (int c = 0; c < 3; ++c) p[i * 3 + c] = uint8_t(p[(i - 72) * 3 + c] / (i < 176 ? 2.25 : 1.75));
+}
+
+ViewColour PaletteOrGrey(const ViewPalette& palette, int i) {
+  if (palette.size() >= size_t(i + 1) * 3) return MakeViewColour(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
+  return MakeViewColour(i, i, i);
+}
+
+// A small generator for the sea's speckle: the render may run on any thread.
+double Speckle() {
+  thread_local uint32_t state = 12345;
+  state = state * 1103515245u + 12345u;
+  return double((state >> 16) & 0x7FFF) / 32767.0;
+}
+
+}  // namespace
+
+ViewColour GetRampColour(double t) {
+  const double a = std::clamp(7.0 * t, 0.0, 7.0);
+  double r = 0, g = 0, b = 0;
+  if (a < 1) {
+    b = a;
+  } else if (a < 2) {
+    g = a - 1, b = 1;
+  } else if (a < 3) {
+    g = 1, b = 1 - (a - 2);
+  } else if (a < 4) {
+    r = a - 3, g = 1;
+  } else if (a < 5) {
+    r = 1, g = 1 - (a - 4);
+  } else if (a < 6) {
+    r = 1, b = a - 5;
+  } else {
+    r = 1, g = a - 6, b = 1;
+  }
+  return MakeViewColour(Clamp255(int(r * 255)), Clamp255(int(g * 255)), Clamp255(int(b * 255)));
+}
+
+const std::vector<std::string>& GetNamedPaletteNames() {
+  static const std::vector<std::string> names = {"Monochrome", "Logarithmic", "Rainbow", "EGA-VGA",
+                                                 "Red",        "Green",       "Blue",    "Thermal",
+                                                 "Boolean",    "InverseBoolean"};
+  return names;
+}
+
+ViewPalette BuildNamedPalette(const std::string& name) {
+  ViewPalette p(kPaletteBytes, 0);
+  auto set = [&p](int i, int r, int g, int b) {
+    p[i * 3] = uint8_t(r), p[i * 3 + 1] = uint8_t(g), p[i * 3 + 2] = uint8_t(b);
+  };
+  if (name == "EGA-VGA") {
+    BuildEgaVga(p);
+    return p;
+  }
+  for (int i = 0; i < 256; ++i) {
+    if (name == "Monochrome") {
+      set(i, i, i, i);
+    } else if (name == "Logarithmic") {
+      const int v = int(255.0 * std::log(i + 1.0) / std::log(256.0));
+      set(i, v, v, v);
+    } else if (name == "Rainbow") {
+      const ViewColour c = GetRampColour(i / 256.0);
+      set(i, ColourR(c), ColourG(c), ColourB(c));
+    } else if (name == "Red") {
+      set(i, i, 0, 0);
+    } else if (name == "Green") {
+      set(i, 0, i, 0);
+    } else if (name == "Blue") {
+      set(i, 0, 0, i);
+    } else if (name == "Thermal") {
+      set(i, i, std::max(0, (i - 100) * 255 / 155), std::max(0, (i - 180) * 255 / 75));
+    } else if (name == "Boolean") {
+      const int v = i ? 255 : 0;
+      set(i, v, v, v);
+    } else if (name == "InverseBoolean") {
+      const int v = i ? 0 : 255;
+      set(i, v, v, v);
+    } else {
+      return {};
+    }
+  }
+  return p;
+}
+
+void FetchAltitudeRange(CMapWrap* map, SColourContext& ctx) {
+  ctx.rangeOk = false;
+  if (!map || !map->IsInit()) return;
+  if (map->GetMapType() == MAPTYPE_DM) {
+    int16_t mn = 0, mx = 0;
+    if (map->GetMinMaxAlt(mn, mx)) ctx.minAlt = mn, ctx.maxAlt = mx, ctx.rangeOk = true;
+  } else if (map->GetMapType() == MAPTYPE_HF) {
+    float mn = 0, mx = 0;
+    if (map->GetMinMaxAlt(mn, mx)) ctx.minAlt = mn, ctx.maxAlt = mx, ctx.rangeOk = true;
+  }
+}
+
+bool GetColourBYTE(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+  uint8_t v = 0;
+  if (!map->GetPixel(x, y, &v)) return false;
+  out = PaletteOrGrey(ctx.palette, v);
+  return true;
+}
+
+bool GetColourWORD(int x, int y, CMapWrap* map, ViewColour& out) {
+  uint16_t v = 0;
+  if (!map->GetPixel(x, y, &v)) return false;
+  out = MakeViewColour(0, v >> 8, v & 0xFF);
+  return true;
+}
+
+bool GetColourRGB(int x, int y, CMapWrap* map, ViewColour& out) {
+  uint8_t v[3] = {};
+  if (!map->GetPixel(x, y, v)) return false;
+  out = MakeViewColour(v[0], v[1], v[2]);
+  return true;
+}
+
+bool GetColourRGBA(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+  uint8_t v[4] = {};
+  if (!map->GetPixel(x, y, v)) return false;
+  int a = v[3];
+  if (!ctx.alphaOpacity) a = 255 - a;
+  if (a == 255) {
+    out = MakeViewColour(v[0], v[1], v[2]);
+    return true;
+  }
+  const double f = a / 255.0;
+  const bool cx = (x % 128) >= 64, cy = (y % 128) >= 64;
+  const double g = (cx != cy) ? 160 : 220;
+  auto mix = [&](int c) { return int(g * (1 - f) + f * c); };
+  out = MakeViewColour(mix(v[0]), mix(v[1]), mix(v[2]));
+  return true;
+}
+
+bool GetColourTN(int x, int y, CMapWrap* map, ViewColour& out) {
+  int8_t v[3] = {};
+  if (!map->GetPixel(x, y, v)) return false;
+  out = MakeViewColour(v[0] + 128, v[1] + 128, v[2] + 128);
+  return true;
+}
+
+bool GetColourHF(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+  float h = 0;
+  if (!map->GetPixel(x, y, &h)) return false;
+  if (!ctx.rangeOk || !(ctx.maxAlt > ctx.minAlt)) {
+    out = 0;
+    return true;
+  }
+  const int i = std::clamp(int((h - ctx.minAlt) * (255.0f / (ctx.maxAlt - ctx.minAlt))), 0, 255);
+  out = PaletteOrGrey(ctx.palette, i);
+  return true;
+}
+
+bool GetColourWS(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+  float v = 0;
+  if (!map->GetPixel(x, y, &v)) return false;
+  const int i = int(v * 255);
+  if (i >= 0 && i < 256 && ctx.palette.size() >= size_t(kPaletteBytes)) {
+    out = PaletteOrGrey(ctx.palette, i);
+  } else {
+    const int g = i & 0xFF;
+    out = MakeViewColour(g, g, g);
+  }
+  return true;
+}
+
+// Without a display scheme the altitude alone, white above grey.
+bool GetColourDM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+  DMpxl p{};
+  if (!map->GetPixel(x, y, &p)) return false;
+  const double scale = (ctx.rangeOk && ctx.maxAlt > ctx.minAlt) ? 1.0 / (ctx.maxAlt - ctx.minAlt) : 0.5;
+  const double v = (p.Alt - ctx.minAlt) * scale;
+  const int c = Clamp255(int(v * 255));
+  out = MakeViewColour(c, c, c);
+  return true;
+}
+
+bool GetColourWM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+  WMpxl p{};
+  if (!map->GetPixel(x, y, &p)) return false;
+  // The heightfield's pixel under this water pixel.
+  float hfAlt = 0;
+  bool hfRead = false;
+  ViewColour base = 0;
+  const bool shaded = ctx.hfInWm && ctx.hf;
+  if (ctx.hf) {
+    const int hx = int(int64_t(x) * ctx.hf->GetWidth() / std::max(1, map->GetWidth()));
+    const int hy = int(int64_t(y) * ctx.hf->GetHeight() / std::max(1, map->GetHeight()));
+    hfRead = ctx.hf->GetPixel(hx, hy, &hfAlt);
+    if (shaded) {
+      SColourContext hfCtx = ctx;
+      FetchAltitudeRange(ctx.hf, hfCtx);
+      if (!GetColourHF(hx, hy, ctx.hf, hfCtx, base)) {
+        ReportError("CVornView::GetColourWM error:\r\n - can't get HF pixel colour");
+        return false;
+      }
+    }
+  }
+  switch (p.Type) {
+    case 0:
+      out = shaded ? base : 0;
+      return true;
+    case 10:
+      out = MakeViewColour(0, int(80 + 10 * Speckle()), int(150 + 10 * Speckle()));
+      return true;
+    case 30:
+      out = MakeViewColour(0, int(150 + 10 * Speckle()), int(200 + 10 * Speckle()));
+      return true;
+    case 11:
+    case 21:
+    case 31:
+      out = MakeViewColour(255, 255, 255);
+      return true;
+    case 90: {
+      if (!(ctx.waterTable && ctx.hf)) {
+        out = shaded ? base : 0;
+        return true;
+      }
+      double m = 1, ar = 255, ag = 255, ab = 0;
+      if (hfRead) {
+        const double d = double(hfAlt) - p.Level;
+        m = std::clamp(1.0 - std::log10(std::fabs(d) / 50.0 + 1.0), 0.0, 1.0);
+        if (d <= 0) {
+          ar = 255, ag = 0, ab = 0;
+        } else {
+          ar = d < 20 ? int((1 - d / 20) * 255) : 0;
+          ag = d < 80 ? int((1 - d / 80) * 255) : 0;
+          ab = std::max(0, 255 - int(d));
+        }
+      }
+      out = MakeViewColour(int(m * ar), int(m * ag), int(m * ab));
+      return true;
+    }
+    default:
+      out = MakeViewColour(255, 0, 255);
+      return true;
+  }
+}
+
+bool GetPixelColour(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+  if (!map) {
+    ReportError("CVornView::GetPixelColour error:\r\n - NULL map handle!");
+    return false;
+  }
+  if (!map->CheckCoords(x, y)) {
+    ReportError("CVornView::GetPixelColour error:\r\n - Invalid pixel coordinates");
+    return false;
+  }
+  bool ok = false;
+  switch (map->GetMapType()) {
+    case MAPTYPE_BYTE: ok = GetColourBYTE(x, y, map, ctx, out); break;
+    case MAPTYPE_WORD: ok = GetColourWORD(x, y, map, out); break;
+    case MAPTYPE_RGB: ok = GetColourRGB(x, y, map, out); break;
+    case MAPTYPE_RGBA:
+    case MAPTYPE_DWORD: ok = GetColourRGBA(x, y, map, ctx, out); break;
+    case MAPTYPE_DM: ok = GetColourDM(x, y, map, ctx, out); break;
+    case MAPTYPE_HF:
+      ok = ctx.displayMode == 510 ? GetColourWS(x, y, map, ctx, out) : GetColourHF(x, y, map, ctx, out);
+      break;
+    case MAPTYPE_TN: ok = GetColourTN(x, y, map, out); break;
+    case MAPTYPE_WM: ok = GetColourWM(x, y, map, ctx, out); break;
+    default: ok = false;
+  }
+  if (!ok) ReportError("CVornView::GetPixelColour error:\r\n - type-specific GetColour call failed");
+  return ok;
+}
+
+}  // namespace vorn

@@ -1,0 +1,394 @@
+#include "view/VornView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/VarList.h"
+#include "core/settings/SettingsTree.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
+
+namespace vorn {
+
+
+int DisplayModeForMap(const std::string& name, int mapType) {
+  switch (mapType) {
+    case MAPTYPE_DM: return 100;
+    case MAPTYPE_WM: return 500;
+    case MAPTYPE_HF: return EqualNoCase(name, "WS") ? 510 : 200;
+    default: return 0;
+  }
+}
+
+std::vector<std::string> ReadyMapNames() {
+  std::vector<std::string> names;
+  CVarList* list = nullptr;
+  if (!GetMapList(&list) || !list) return names;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    std::string name;
+    CMapWrap* map = nullptr;
+    if (!list->GetItemNameI(i, name) || !GetMap(name, &map) || !map) continue;
+    if (map->IsInit() && map->GetMapFlag(MAPFLAG_IsReady) && !map->GetBusyFlag()) names.push_back(name);
+  }
+  return names;
+}
+
+SBufferSettings ReadBufferSettings(CSettingsTree& tree) {
+  SBufferSettings s;
+  CSettingsTree::CLock lock(tree);
+  if (!tree.GetAppValueT("Local.UI.View.Buffer.MaxSize", s.maxSize))
+    tree.SetAppValueT("Local.UI.View.Buffer.MaxSize", s.maxSize);
+  if (!tree.GetAppValueT("Local.UI.View.Buffer.PrepSurrounds", s.prepSurrounds))
+    tree.SetAppValueT("Local.UI.View.Buffer.PrepSurrounds", s.prepSurrounds);
+  if (!tree.GetAppValueT("Local.UI.View.Buffer.PrepSurroundsFactor", s.prepSurroundsFactor))
+    tree.SetAppValueT("Local.UI.View.Buffer.PrepSurroundsFactor", s.prepSurroundsFactor);
+  s.maxSize = std::max(512, s.maxSize);
+  s.prepSurroundsFactor = std::max(1.0f, s.prepSurroundsFactor);
+  return s;
+}
+
+SBufferPlan PlanBuffer(int x1, int y1, int x2, int y2, int mapW, int mapH, int screenW, int screenH, bool baseZoom,
+                       const SBufferSettings& settings) {
+  const int maxSize = std::max(512, settings.maxSize);
+  const double factor = settings.prepSurrounds ? std::max(1.0, double(settings.prepSurroundsFactor)) : 1.0;
+  const int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  int s = 1;
+  if (baseZoom) {
+    while (w / s > maxSize || h / s > maxSize) s *= 2;
+  } else {
+    const int limW = std::max(1, std::min(screenW, maxSize)), limH = std::max(1, std::min(screenH, maxSize));
+    while (w / s > limW || h / s > limH) s *= 2;
+  }
+  SBufferPlan plan;
+  const int mx = int((factor - 1.0) * w * 0.5), my = int((factor - 1.0) * h * 0.5);
+  plan.x1 = std::max(0, x1 - mx);
+  plan.y1 = std::max(0, y1 - my);
+  plan.x2 = std::min(mapW - 1, x2 + mx);
+  plan.y2 = std::min(mapH - 1, y2 + my);
+  while ((plan.x2 - plan.x1 + 1) / s > maxSize || (plan.y2 - plan.y1 + 1) / s > maxSize) s *= 2;
+  plan.step = s;
+  return plan;
+}
+
+void CViewBuffer::Reset(const SBufferPlan& plan) {
+  std::lock_guard lock(m_lock);
+  m_plan = plan;
+  m_width = std::max(0, plan.Width());
+  m_height = std::max(0, plan.Height());
+  m_pixels.assign(size_t(m_width) * m_height, 0);
+  valid = false;
+  painted = false;
+  incomplete = false;
+}
+
+void CViewBuffer::Free() {
+  std::lock_guard lock(m_lock);
+  m_pixels.clear();
+  m_width = m_height = 0;
+  m_plan = {};
+}
+
+CVornView::CVornView() : m_palette(BuildNamedPalette("Monochrome")) {
+  m_startJob = [] {
+    CMapGroup* group = GetMapGroup();
+    return group && group->RunThreadCalc(kJobViewRedraw);
+  };
+}
+
+void CVornView::SetClientSize(int width, int height) {
+  m_clientW = std::max(1, width);
+  m_clientH = std::max(1, height);
+  if (m_baseZoom) SetBaseZoom();
+}
+
+void CVornView::CalcZoom(int x1, int y1, int x2, int y2) {
+  if (m_mapW < 1 || m_mapH < 1) return;
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  x1 = std::clamp(x1, 0, m_mapW - 1), x2 = std::clamp(x2, 0, m_mapW - 1);
+  y1 = std::clamp(y1, 0, m_mapH - 1), y2 = std::clamp(y2, 0, m_mapH - 1);
+  const double w = x2 - x1 + 1, h = y2 - y1 + 1;
+  m_zoom = std::min(m_clientW / w, m_clientH / h);
+  m_centreX = x1 + w * 0.5;
+  m_centreY = y1 + h * 0.5;
+  m_baseZoom = (x1 == 0 && y1 == 0 && x2 == m_mapW - 1 && y2 == m_mapH - 1);
+}
+
+void CVornView::SetBaseZoom() {
+  if (m_mapW <= 1 && m_mapH <= 1) return;
+  CalcZoom(0, 0, m_mapW - 1, m_mapH - 1);
+  m_baseZoom = true;
+}
+
+bool CVornView::ZoomIn() {
+  const double limit = GetDisplayMode() == 100 ? kMaxZoomDM : kMaxZoomHF;
+  if (m_zoom > limit) return false;
+  m_zoom *= 2.0;
+  m_baseZoom = false;
+  return true;
+}
+
+bool CVornView::ZoomOut() {
+  int x1, y1, x2, y2;
+  if (!GetVisibleRect(x1, y1, x2, y2)) return false;
+  const int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  CalcZoom(x1 - w / 2, y1 - h / 2, x2 + w / 2, y2 + h / 2);
+  return true;
+}
+
+bool CVornView::GetVisibleRect(int& x1, int& y1, int& x2, int& y2) const {
+  if (m_mapW < 1 || m_mapH < 1) return false;
+  x1 = std::max(0, int(std::floor(ScreenToMapX(0))));
+  x2 = std::min(m_mapW - 1, int(std::ceil(ScreenToMapX(m_clientW))) - 1);
+  y1 = std::max(0, int(std::floor(ScreenToMapY(m_clientH))));
+  y2 = std::min(m_mapH - 1, int(std::ceil(ScreenToMapY(0))) - 1);
+  return x1 <= x2 && y1 <= y2;
+}
+
+std::string CVornView::GetActiveMapName() const {
+  std::lock_guard lock(m_lock);
+  return m_activeMap;
+}
+
+void CVornView::SetPalette(const ViewPalette& palette) {
+  std::lock_guard lock(m_lock);
+  m_palette = palette;
+}
+
+ViewPalette CVornView::GetPalette() const {
+  std::lock_guard lock(m_lock);
+  return m_palette;
+}
+
+void CVornView::UpdateMapSize(CMapWrap* map) {
+  m_mapW = map ? map->GetWidth() : 0;
+  m_mapH = map ? map->GetHeight() : 0;
+}
+
+bool CVornView::ActivateMap(const std::string& name, bool baseZoom) {
+  CMapWrap* map = nullptr;
+  if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit()) return false;
+  // A shown map starts with the grey palette, then the one chosen for it.
+  ViewPalette palette = BuildNamedPalette("Monochrome");
+  if (CMapGroup* group = GetMapGroup()) {
+    std::string chosen;
+    if (group->GetSetting(StrFormat("MapViewOptions.%s.IndexedPalette", map->GetMapName().c_str()).c_str(), chosen)) {
+      ViewPalette named = BuildNamedPalette(chosen);
+      if (!named.empty()) palette = std::move(named);
+    }
+  }
+  {
+    std::lock_guard lock(m_lock);
+    m_activeMap = map->GetMapName().empty() ? name : map->GetMapName();
+    m_palette = std::move(palette);
+  }
+  m_displayMode.store(DisplayModeForMap(name, map->GetMapType()));
+  const bool sizeChanged = map->GetWidth() != m_mapW || map->GetHeight() != m_mapH;
+  UpdateMapSize(map);
+  if (baseZoom || sizeChanged) SetBaseZoom();
+  m_buffer.mipLevel = 1;
+  m_buffer.redrawNeeded = true;
+  return true;
+}
+
+bool CVornView::MapDisplayIsOK() const {
+  CMapWrap* map = nullptr;
+  const std::string name = GetActiveMapName();
+  return !name.empty() && GetMap(name, &map) && map && map->IsInit();
+}
+
+void CVornView::PrepareBuffer(bool force) {
+  try {
+    if (m_buffer.busy.load() || IsPaused()) return;
+    CMapGroup* group = GetMapGroup();
+    if (!group || group->IsBusy()) return;
+    CMapWrap* map = nullptr;
+    const std::string name = GetActiveMapName();
+    if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit() || map->GetBusyFlag()) return;
+    UpdateMapSize(map);
+    if (CSettingsTree* tree = GetSettingsTree()) m_settings = ReadBufferSettings(*tree);
+    // Both read every time: a pending redraw is consumed by a forced one too.
+    const bool pending = m_buffer.redrawNeeded.exchange(false);
+    force = force || pending || m_buffer.incomplete.load();
+    int x1, y1, x2, y2;
+    if (!GetVisibleRect(x1, y1, x2, y2)) return;
+    SBufferPlan plan;
+    {
+      std::lock_guard lock(m_buffer.Lock());
+      const SBufferPlan& cur = m_buffer.Plan();
+      if (x1 < cur.x1 || x2 > cur.x2 || y1 < cur.y1 || y2 > cur.y2) force = true;
+      const int screenW = int(MapToScreenX(m_mapW) - MapToScreenX(0));
+      const int screenH = int(MapToScreenY(0) - MapToScreenY(m_mapH));
+      plan = PlanBuffer(x1, y1, x2, y2, m_mapW, m_mapH, screenW, screenH, m_baseZoom, m_settings);
+      if (plan.step < cur.step) force = true;
+      if (!force && m_buffer.Width() > 0 && m_buffer.Height() > 0) return;
+      m_buffer.Reset(plan);
+    }
+    m_startJob();
+  } catch (...) {
+    ReportError("CVornView::PrepareBuffer exception");
+    throw;
+  }
+}
+
+bool CVornView::RedrawBufferThreadProc() {
+  try {
+    CMapGroup* group = GetMapGroup();
+    CMapWrap* map = nullptr;
+    const std::string name = GetActiveMapName();
+    if (!group || name.empty() || !GetMap(name, &map) || !map || !map->IsInit()) return false;
+    SBufferPlan plan;
+    {
+      std::lock_guard lock(m_buffer.Lock());
+      plan = m_buffer.Plan();
+    }
+    if (plan.x2 < plan.x1 || plan.y2 < plan.y1) return false;
+    m_buffer.busy = true;
+    m_buffer.valid = false;
+    m_buffer.painted = false;
+    group->StartCalcProgress("Preparing display", true, false);
+    group->AddCalcStage("Render display buffer");
+    const int w = plan.x2 - plan.x1 + 1, h = plan.y2 - plan.y1 + 1;
+    const int block = std::max(128, std::max(w, h) / 4);
+    const int c0 = plan.x1 / block, c1 = plan.x2 / block, r0 = plan.y1 / block, r1 = plan.y2 / block;
+    const int64_t total = int64_t(c1 - c0 + 1) * (r1 - r0 + 1);
+    int64_t count = 0;
+    bool aborted = false;
+    for (int pass = 0; pass < 2 && !aborted; ++pass) {
+      for (int r = r0; r <= r1 && !aborted; ++r) {
+        for (int c = c0 + ((r + pass) % 2); c <= c1; c += 2) {
+          if (!group->SetCalcProgress(count++, total)) {
+            aborted = true;
+            break;
+          }
+          RedrawBufferRegion(std::max(plan.x1, c * block), std::max(plan.y1, r * block),
+                             std::min(plan.x2, (c + 1) * block - 1), std::min(plan.y2, (r + 1) * block - 1));
+          m_buffer.changed = true;
+        }
+      }
+    }
+    m_buffer.valid = true;
+    m_buffer.painted = true;
+    group->AdvanceCalcStage();
+    if (aborted) {
+      // The blocks done stay on screen; the next preparation rebuilds.
+      m_buffer.incomplete = true;
+      m_buffer.busy = false;
+      RequestRepaint();
+      return false;
+    }
+    RequestRepaint();
+    m_buffer.busy = false;
+    return true;
+  } catch (...) {
+    m_buffer.busy = false;
+    ReportError("CVornView::RedrawBufferThreadProc exception");
+    throw;
+  }
+}
+
+bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
+  try {
+    CMapWrap* map = nullptr;
+    SColourContext ctx;
+    std::string name;
+    {
+      std::lock_guard lock(m_lock);
+      name = m_activeMap;
+      ctx.palette = m_palette;
+    }
+    ctx.displayMode = m_displayMode.load();
+    if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit()) return false;
+    if (map->GetMapType() == MAPTYPE_WM) {
+      CMapWrap* hf = nullptr;
+      if (GetMap("HF", &hf) && hf && hf->IsInitAs(MAPTYPE_HF) && hf->GetPixelCount() == map->GetPixelCount())
+        ctx.hf = hf;
+      CMapWrap* ws = nullptr;
+      if (GetMap("WS", &ws) && ws && ws->IsInitAs(MAPTYPE_HF) && ws->GetPixelCount() == map->GetPixelCount())
+        ctx.ws = ws;
+    }
+    FetchAltitudeRange(map, ctx);
+    const int mapW = map->GetWidth(), mapH = map->GetHeight();
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
+    x1 = std::clamp(x1, 0, mapW - 1), x2 = std::clamp(x2, 0, mapW - 1);
+    y1 = std::clamp(y1, 0, mapH - 1), y2 = std::clamp(y2, 0, mapH - 1);
+    std::lock_guard bufferLock(m_buffer.Lock());
+    if (m_buffer.Width() <= 0 || m_buffer.Height() <= 0) {
+      // The preparation reads the window's geometry: the timer runs it.
+      m_mailbox.PostRedraw(true);
+      return false;
+    }
+    const SBufferPlan plan = m_buffer.Plan();
+    const int s = plan.step;
+    x1 = std::max(x1, plan.x1), x2 = std::min(x2, plan.x2);
+    y1 = std::max(y1, plan.y1), y2 = std::min(y2, plan.y2);
+    if (x1 > x2 || y1 > y2) return true;
+    // Whole buffer pixels only: the first map pixel of each.
+    x1 = plan.x1 + (x1 - plan.x1 + s - 1) / s * s;
+    y1 = plan.y1 + (y1 - plan.y1 + s - 1) / s * s;
+    if (!map->SetBusyFlag(true)) return false;
+    bool ok = true;
+    std::vector<uint32_t>& px = m_buffer.Pixels();
+    const int bw = m_buffer.Width(), bh = m_buffer.Height();
+    for (int y = y1; y <= y2 && ok; y += s) {
+      const int by = (y - plan.y1) / s;
+      if (by >= bh) break;
+      for (int x = x1; x <= x2; x += s) {
+        const int bx = (x - plan.x1) / s;
+        if (bx >= bw) break;
+        ViewColour c = MakeViewColour(255, 0, 255);
+        if (!GetPixelColour(x, y, map, ctx, c)) {
+          ReportError("CVornView::RedrawBufferRegion error:\r\n - cannot get pixel colour");
+          ok = false;
+          break;
+        }
+        px[size_t(by) * bw + bx] = c;
+      }
+    }
+    map->SetBusyFlag(false);
+    return ok;
+  } catch (...) {
+    ReportError("CVornView::RedrawBufferRegion exception");
+    throw;
+  }
+}
+
+void CVornView::DrawToScreenBuffer() {
+  SBufferPlan plan;
+  {
+    std::lock_guard lock(m_buffer.Lock());
+    plan = m_buffer.Plan();
+  }
+  RedrawBufferRegion(plan.x1, plan.y1, plan.x2, plan.y2);
+}
+
+bool CVornView::ProcessMailbox() {
+  // The render job owns the buffer while it runs; the requests wait.
+  if (m_buffer.busy.load()) return false;
+  SRedrawRequests req = m_mailbox.Take();
+  bool repaint = TakeRepaintRequest();
+  if (req.showMap) {
+    if (ActivateMap(req.mapName, req.baseZoom)) {
+      PrepareBuffer(true);
+      repaint = true;
+    }
+  }
+  if (req.redraw) {
+    PrepareBuffer(req.force);
+    repaint = true;
+  }
+  if (!req.regions.empty()) {
+    for (const SRedrawRegion& r : req.regions) RedrawBufferRegion(r.x1, r.y1, r.x2, r.y2);
+    repaint = true;
+  }
+  if (m_buffer.changed.exchange(false)) repaint = true;
+  return repaint;
+}
+
+}  // namespace vorn

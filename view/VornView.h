@@ -1,0 +1,197 @@
+#pragma once
+// The map view without its window: which map it shows and how (zoom, the
+// visible rectangle, map row 0 at the bottom of the screen), the display
+// buffer and its render (job 3001 on the calculation thread), the palette
+// and the redraw mailbox. The window (view/ui) hands it its size, paints
+// its buffer and runs its timer.
+//
+// Threads: the geometry and the active map belong to the GUI thread; the
+// render job reads what it needs under the view's lock (active map,
+// palette, display mode) and writes the buffer under the buffer's lock
+// (recursive, also taken by the paint pass). The buffer's flags are
+// atomics. The mailbox takes requests from any thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "view/RedrawMailbox.h"
+#include "view/ViewColours.h"
+
+namespace vorn {
+
+class CMapWrap;
+
+// "Local.UI.View.Buffer.*": read at each preparation.
+struct SBufferSettings {
+  int maxSize = 1024;
+  bool prepSurrounds = true;
+  float prepSurroundsFactor = 2.5f;
+};
+
+class CSettingsTree;
+// The three keys from the settings tree; a missing one is written back with
+// its default. MaxSize below 512 is taken as 512, a factor below 1 as 1.
+SBufferSettings ReadBufferSettings(CSettingsTree& tree);
+
+// The extent and step of a buffer: map pixels x1..x2, y1..y2, one buffer
+// pixel per step x step map pixels.
+struct SBufferPlan {
+  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+  int step = 1;
+  int Width() const { return (x2 - x1 + 1) / step; }
+  int Height() const { return (y2 - y1 + 1) / step; }
+};
+
+// The buffer for a visible map rectangle (x1..x2, y1..y2, in order) of a
+// mapW x mapH map whose screen rectangle is screenW x screenH pixels.
+SBufferPlan PlanBuffer(int x1, int y1, int x2, int y2, int mapW, int mapH, int screenW, int screenH, bool baseZoom,
+                       const SBufferSettings& settings);
+
+// The display buffer: pixels 0x00BBGGRR, row 0 the lowest map rows.
+class CViewBuffer {
+ public:
+  std::recursive_mutex& Lock() const { return m_lock; }
+  // Under Lock():
+  const std::vector<uint32_t>& Pixels() const { return m_pixels; }
+  std::vector<uint32_t>& Pixels() { return m_pixels; }
+  const SBufferPlan& Plan() const { return m_plan; }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  void Reset(const SBufferPlan& plan);
+  void Free();
+
+  std::atomic<bool> redrawNeeded{true};
+  std::atomic<bool> busy{false};
+  std::atomic<bool> valid{false};
+  std::atomic<bool> painted{false};
+  std::atomic<bool> changed{false};
+  // An aborted render: its blocks stay on screen, the next preparation
+  // rebuilds.
+  std::atomic<bool> incomplete{false};
+  std::atomic<int> mipLevel{1};
+
+ private:
+  mutable std::recursive_mutex m_lock;
+  std::vector<uint32_t> m_pixels;
+  SBufferPlan m_plan;
+  int m_width = 0, m_height = 0;
+};
+
+class CVornView {
+ public:
+  static constexpr double kMaxZoomHF = 8.0;
+  static constexpr double kMaxZoomDM = 30.0;
+
+  CVornView();
+
+  // ---- Geometry (GUI thread) ----
+  void SetClientSize(int width, int height);
+  int ClientWidth() const { return m_clientW; }
+  int ClientHeight() const { return m_clientH; }
+  double GetZoom() const { return m_zoom; }
+  bool IsBaseZoom() const { return m_baseZoom; }
+  // Fits the map rectangle (pairs put in order, clamped to the map) into
+  // the window, centred.
+  void CalcZoom(int x1, int y1, int x2, int y2);
+  // The whole map; nothing for a map of 1 x 1 or none.
+  void SetBaseZoom();
+  // Doubles the zoom; refused above 8 (30 on the design map).
+  bool ZoomIn();
+  // Shows twice the visible rectangle around its centre, clamped to the map.
+  bool ZoomOut();
+  // Scrolls: the map position at the window's centre.
+  void SetCentre(double mx, double my) {
+    m_centreX = mx, m_centreY = my;
+    m_baseZoom = false;
+  }
+  // Screen position of a map position (map y up, screen y down), and back.
+  double MapToScreenX(double mx) const { return m_clientW * 0.5 + (mx - m_centreX) * m_zoom; }
+  double MapToScreenY(double my) const { return m_clientH * 0.5 - (my - m_centreY) * m_zoom; }
+  double ScreenToMapX(double sx) const { return m_centreX + (sx - m_clientW * 0.5) / m_zoom; }
+  double ScreenToMapY(double sy) const { return m_centreY - (sy - m_clientH * 0.5) / m_zoom; }
+  // The map pixels visible in the window, clamped to the map; false when
+  // none.
+  bool GetVisibleRect(int& x1, int& y1, int& x2, int& y2) const;
+
+  // ---- The active map ----
+  std::string GetActiveMapName() const;
+  int GetDisplayMode() const { return m_displayMode.load(); }
+  int MapWidth() const { return m_mapW; }
+  int MapHeight() const { return m_mapH; }
+  // Makes a project map the shown one (GUI thread); false for a name that
+  // is no initialised map.
+  bool ActivateMap(const std::string& name, bool baseZoom);
+  // The size and display mode of a map shown without the project's map
+  // list (a preview); ActivateMap sets both from the map.
+  void SetMapSize(int width, int height) { m_mapW = width, m_mapH = height; }
+  void SetDisplayMode(int mode) { m_displayMode.store(mode); }
+  bool MapDisplayIsOK() const;
+  // Job 3001 is drawing into the buffer.
+  bool IsRendering() const { return m_buffer.busy.load(); }
+  // The palette regions draw with (copied under the view's lock).
+  void SetPalette(const ViewPalette& palette);
+  ViewPalette GetPalette() const;
+
+  // ---- Buffer ----
+  SBufferSettings& BufferSettings() { return m_settings; }
+  CViewBuffer& Buffer() { return m_buffer; }
+  // Decides the buffer's extent and step; a rebuild starts the render job.
+  void PrepareBuffer(bool force);
+  // Job 3001, on the calculation thread.
+  bool RedrawBufferThreadProc();
+  // Renders map pixels x1..x2, y1..y2 into the buffer (any thread).
+  bool RedrawBufferRegion(int x1, int y1, int x2, int y2);
+  void DrawToScreenBuffer();
+  void FreeScreenBuffer() { m_buffer.Free(); }
+  // How the render job is started (default: the project's job 3001).
+  void SetJobStarter(std::function<bool()> start) { m_startJob = std::move(start); }
+  // A repaint asked by a thread that may not touch the window; the timer
+  // takes it.
+  void RequestRepaint() { m_repaint.store(true); }
+  bool TakeRepaintRequest() { return m_repaint.exchange(false); }
+
+  // ---- Mailbox ----
+  CRedrawMailbox& Mailbox() { return m_mailbox; }
+  // The timer's step: takes the mailbox and acts on it. True when the
+  // window should be repainted.
+  bool ProcessMailbox();
+
+  // ---- Texts drawn instead of the map ----
+  void SetLoading(bool loading) { m_loading.store(loading); }
+  bool IsLoading() const { return m_loading.load(); }
+  void EnableDraw(bool enable) { m_paused.store(!enable); }
+  bool IsPaused() const { return m_paused.load(); }
+
+ private:
+  void UpdateMapSize(CMapWrap* map);
+
+  mutable std::mutex m_lock;  // active map name, palette
+  std::string m_activeMap;
+  ViewPalette m_palette;
+  std::atomic<int> m_displayMode{0};
+  int m_mapW = 0, m_mapH = 0;
+  int m_clientW = 1, m_clientH = 1;
+  double m_zoom = 1.0;
+  double m_centreX = 0.0, m_centreY = 0.0;
+  bool m_baseZoom = true;
+  SBufferSettings m_settings;
+  CViewBuffer m_buffer;
+  CRedrawMailbox m_mailbox;
+  std::function<bool()> m_startJob;
+  std::atomic<bool> m_repaint{false};
+  std::atomic<bool> m_loading{false};
+  std::atomic<bool> m_paused{false};
+};
+
+// The project maps that are ready and not busy, in the map list's order
+// (the digit keys pick from them).
+std::vector<std::string> ReadyMapNames();
+
+// The view's display mode for a map: 100 design map, 200 heightfield, 500
+// water map, 510 the salinity map "WS", else 0.
+int DisplayModeForMap(const std::string& name, int mapType);
+
+}  // namespace vorn

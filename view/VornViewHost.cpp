@@ -1,0 +1,74 @@
+#include "view/VornViewHost.h"
+
+#include "core/StrFormat.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
+
+namespace vorn {
+
+void CVornViewHost::SetView(std::shared_ptr<CVornView> view) {
+  std::lock_guard lock(m_lock);
+  m_view = std::move(view);
+}
+
+std::shared_ptr<CVornView> CVornViewHost::GetView() const {
+  std::lock_guard lock(m_lock);
+  return m_view;
+}
+
+bool CVornViewHost::ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) {
+  auto view = GetView();
+  CMapWrap* map = nullptr;
+  if (!view || mapName.empty() || !GetMap(mapName, &map) || !map) return false;
+  view->Mailbox().PostShowMap(mapName, baseZoom, openEditor);
+  return true;
+}
+
+void CVornViewHost::RefreshMap(const std::string& mapName) {
+  auto view = GetView();
+  if (!view) return;
+  const std::string active = view->GetActiveMapName();
+  if (active.empty() || !EqualNoCase(active, mapName)) return;
+  view->Mailbox().PostShowMap(active, false, false);
+}
+
+void CVornViewHost::RedrawMap(bool redrawBuffer) {
+  if (auto view = GetView()) view->Mailbox().PostRedraw(redrawBuffer);
+}
+
+void CVornViewHost::FlagMapRedrawRegion(int x1, int y1, int x2, int y2, bool progress) {
+  if (auto view = GetView()) view->Mailbox().PostRegion({x1, y1, x2, y2, progress});
+}
+
+int CVornViewHost::GetDisplayMode() {
+  auto view = GetView();
+  return view ? view->GetDisplayMode() : 0;
+}
+
+bool CVornViewHost::GetActiveMapName(std::string& mapName) {
+  auto view = GetView();
+  if (!view) return false;
+  mapName = view->GetActiveMapName();
+  return !mapName.empty();
+}
+
+bool CVornViewHost::RedrawBufferThreadProc() {
+  auto view = GetView();
+  return view && view->RedrawBufferThreadProc();
+}
+
+void CVornViewHost::EnableDraw(bool enable) {
+  if (auto view = GetView()) {
+    view->EnableDraw(enable);
+    view->RequestRepaint();
+  }
+}
+
+void CVornViewHost::SetLoadingFlag(bool loading) {
+  if (auto view = GetView()) {
+    view->SetLoading(loading);
+    view->RequestRepaint();
+  }
+}
+
+}  // namespace vorn

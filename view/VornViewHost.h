@@ -1,0 +1,38 @@
+#pragma once
+// The view's answers to the window services (core/hostui/HostUi.h): the
+// GUI installs its view here once made and removes it before it goes;
+// without one every method answers headless.
+//
+// Threads: any thread. A call holds the view (shared ownership) for its
+// duration, so a render on the calculation thread keeps the view it draws
+// into alive while the window goes; nothing here touches a widget.
+#include <memory>
+#include <mutex>
+
+#include "core/hostui/HostUi.h"
+#include "view/VornView.h"
+
+namespace vorn {
+
+class CVornViewHost : public IViewHost {
+ public:
+  void SetView(std::shared_ptr<CVornView> view);
+  std::shared_ptr<CVornView> GetView() const;
+
+  bool HasView() const override { return GetView() != nullptr; }
+  bool ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) override;
+  void RefreshMap(const std::string& mapName) override;
+  void RedrawMap(bool redrawBuffer) override;
+  void FlagMapRedrawRegion(int x1, int y1, int x2, int y2, bool progress) override;
+  int GetDisplayMode() override;
+  bool GetActiveMapName(std::string& mapName) override;
+  bool RedrawBufferThreadProc() override;
+  void EnableDraw(bool enable) override;
+  void SetLoadingFlag(bool loading) override;
+
+ private:
+  mutable std::mutex m_lock;
+  std::shared_ptr<CVornView> m_view;
+};
+
+}  // namespace vorn

@@ -1,0 +1,114 @@
+#include "view/ui/VornViewWnd.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+
+namespace vorn {
+
+QRgb ToQRgb(ViewColour colour) { return qRgb(ColourR(colour), ColourG(colour), ColourB(colour)); }
+
+QImage BufferToImage(const CViewBuffer& buffer) {
+  std::lock_guard lock(buffer.Lock());
+  const int w = buffer.Width(), h = buffer.Height();
+  if (w <= 0 || h <= 0) return {};
+  QImage image(w, h, QImage::Format_RGB32);
+  const std::vector<uint32_t>& px = buffer.Pixels();
+  for (int by = 0; by < h; ++by) {
+    // Buffer row 0 is the lowest map row: the bottom of the picture.
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(h - 1 - by));
+    const uint32_t* src = px.data() + size_t(by) * w;
+    for (int bx = 0; bx < w; ++bx) line[bx] = ToQRgb(src[bx]);
+  }
+  return image;
+}
+
+QString ViewMessageText(const CVornView& view, CMapGroup* group) {
+  if (view.IsLoading()) return QStringLiteral("Initialising, please wait...");
+  if (!group || !group->IsProjectInit()) return QStringLiteral("Ready");
+  const bool rendering = view.IsRendering();
+  if (group->IsBusy() && !rendering) {
+    std::string title = group->GetCalcTitle();
+    std::string text = title.empty() ? std::string("Calculating ...") : title + " ...";
+    const int64_t count = group->GetProgressCount(), total = group->GetProgressMax();
+    if (total > count) text += StrFormat(" %.0f%%", double(count) * 100.0 / double(total));
+    return QString::fromStdString(text);
+  }
+  if (view.IsPaused()) return QStringLiteral("[ Paused ]");
+  if (!view.MapDisplayIsOK()) return QStringLiteral("No map to display");
+  return {};
+}
+
+CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_shared<CVornView>()) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  m_timer.setInterval(kTickMs);
+  connect(&m_timer, &QTimer::timeout, this, &CVornViewWnd::OnTick);
+  m_timer.start();
+}
+
+CVornViewWnd::~CVornViewWnd() { m_timer.stop(); }
+
+void CVornViewWnd::OnTick() {
+  // A box shown by a step below runs the event loop, which may tick again.
+  if (m_inTick) return;
+  m_inTick = true;
+  try {
+    if (m_tickHook) m_tickHook();
+    if (m_view->ProcessMailbox()) update();
+  } catch (...) {
+    ReportError("CVornView::OnTimer exception");
+  }
+  m_inTick = false;
+}
+
+void CVornViewWnd::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_view->SetClientSize(width(), height());
+  if (m_view->MapDisplayIsOK()) m_view->PrepareBuffer(false);
+}
+
+void CVornViewWnd::paintEvent(QPaintEvent*) {
+  try {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(128, 128, 128));
+    const QString text = ViewMessageText(*m_view, GetMapGroup());
+    if (!text.isEmpty()) {
+      painter.setPen(Qt::black);
+      painter.drawText(rect(), Qt::AlignCenter, text);
+      return;
+    }
+    CVornView& view = *m_view;
+    std::lock_guard lock(view.Buffer().Lock());
+    const QImage image = BufferToImage(view.Buffer());
+    if (image.isNull()) return;
+    const SBufferPlan& plan = view.Buffer().Plan();
+    const int right = plan.x1 + image.width() * plan.step, top = plan.y1 + image.height() * plan.step;
+    const QRectF target(QPointF(view.MapToScreenX(plan.x1), view.MapToScreenY(top)),
+                        QPointF(view.MapToScreenX(right), view.MapToScreenY(plan.y1)));
+    painter.drawImage(target, image);
+    view.Buffer().changed = false;
+    view.Buffer().painted = true;
+  } catch (...) {
+    ReportError("CVornView::OnDraw exception");
+  }
+}
+
+void CVornViewWnd::keyPressEvent(QKeyEvent* event) {
+  // '1'..'9': the n-th ready map that is not busy.
+  const int key = event->key();
+  if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+    std::vector<std::string> names = ReadyMapNames();
+    const size_t n = size_t(key - Qt::Key_1);
+    if (n < names.size()) m_view->Mailbox().PostShowMap(names[n], false, false);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace vorn

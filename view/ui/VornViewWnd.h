@@ -1,0 +1,52 @@
+#pragma once
+// The map view's window: the centre of the main frame. Hands its size to
+// the view, paints the view's buffer (map row 0 at the bottom) or the text
+// that stands instead of the map, and runs the view's 50 ms timer: the
+// frame's share of it, then the redraw mailbox.
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "view/VornView.h"
+
+namespace vorn {
+
+class CMapGroup;
+
+// A view colour (0x00BBGGRR) as Qt's.
+QRgb ToQRgb(ViewColour colour);
+// The display buffer as an image, row 0 at the top (the highest map rows):
+// the picture as it appears on screen.
+QImage BufferToImage(const CViewBuffer& buffer);
+// The text drawn instead of the map, empty when the map is drawn.
+QString ViewMessageText(const CVornView& view, CMapGroup* group);
+
+class CVornViewWnd : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kTickMs = 50;
+
+  explicit CVornViewWnd(QWidget* parent = nullptr);
+  ~CVornViewWnd() override;
+
+  const std::shared_ptr<CVornView>& View() const { return m_view; }
+  // What else runs on every tick (the frame's share), before the mailbox.
+  void SetTickHook(std::function<void()> hook) { m_tickHook = std::move(hook); }
+  // One run of the timer (what the timer does).
+  void OnTick();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::shared_ptr<CVornView> m_view;
+  QTimer m_timer;
+  std::function<void()> m_tickHook;
+  bool m_inTick = false;
+};
+
+}  // namespace vorn
