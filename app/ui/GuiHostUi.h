@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "core/hostui/HostUi.h"
@@ -17,11 +19,19 @@ namespace vorn {
 
 // "desc|pattern|desc|pattern|" (patterns split by ';') in Qt's form:
 // "desc (pattern pattern);;desc (pattern)". A description without a
-// pattern is left out.
+// pattern is left out; "*.*" becomes "*", which also matches names without
+// a dot.
 QString ToQtFileFilter(const std::string& filter);
 
 class CGuiHostUi : public CHeadlessUi {
  public:
+  CGuiHostUi() = default;
+  // Fonts still alive (the settings tree outlives the installed roles) are
+  // freed here; their owners then reach the headless DestroyFont.
+  ~CGuiHostUi() override;
+  CGuiHostUi(const CGuiHostUi&) = delete;
+  CGuiHostUi& operator=(const CGuiHostUi&) = delete;
+
   // The GUI thread answers the message boxes a worker handed to it while
   // another thread waits for that worker.
   void PumpWhileWaiting() override;
@@ -43,11 +53,30 @@ class CGuiHostUi : public CHeadlessUi {
   // thread (a call from another thread waits for it).
   bool ChooseFile(bool open, const std::string& title, const std::string& initial, const std::string& filter,
                   const std::string& defExt, std::string& chosen) override;
+  // The folder browser, the save dialog with its overwrite question, and the
+  // combo picker (CSelectVarDlg sized by "ComboSel.Wnd.cx"/"cy"); on the GUI
+  // thread like ChooseFile.
+  bool ChooseFolder(const std::string& start, std::string& chosen) override;
+  bool ChooseSaveAsPath(const std::string& title, const std::string& filter, std::string& chosen) override;
+  bool ChooseComboRow(const std::string& title, const std::vector<std::string>& rows, int chosen,
+                      int& picked) override;
+  // The desktop's browser and document viewer (QDesktopServices).
+  bool OpenUrl(const std::string& url) override;
+  bool OpenDocument(const std::string& path) override;
+
+  // Display metrics from the window's screen and font: windows are QWidgets,
+  // fonts QFonts.
+  int GetWndDPI(const void* window) override;
+  void* CreateFont(const SStdFontDesc& desc) override;
+  void DestroyFont(void* native) override;
+  bool GetFontMetrics(const void* window, float& avgCharWidth, int& height) override;
 
  private:
   QPointer<QWidget> m_main;
   QIcon m_icon;
   QFont m_systemFont;
+  std::mutex m_fontsLock;
+  std::set<QFont*> m_fonts;
 };
 
 }  // namespace vorn

@@ -4,11 +4,14 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <clocale>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
+#include "dialogs/ui/SmallDialogs.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "extensions/registry/QevFunc.h"
@@ -36,6 +39,29 @@ class CVornQApplication : public QApplication {
     }
   }
 };
+
+// The shared dialogs with sample contents, for the screenshot script.
+void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
+  if (name == "TextEdit") {
+    CTextEdit_dlg dlg(parent);
+    dlg.m_caption = "Rename map";
+    dlg.m_text = "Heightfield copy";
+    dlg.exec();
+  } else if (name == "SelectVar") {
+    CSelectVarDlg dlg(parent);
+    dlg.m_title = "Select maps";
+    dlg.m_multiple = true;
+    for (const char* item : {"Heightfield", "Water map", "Design map", "Texture map", "Flow map"})
+      dlg.AddItem(item, std::string(item) == "Water map");
+    dlg.m_width = 260;
+    dlg.m_height = 240;
+    dlg.exec();
+  } else if (name == "MapCoords") {
+    CMapCoords_dlg dlg(parent);
+    dlg.m_coords = {16, 32, 255, 511, 512, 512};
+    dlg.exec();
+  }
+}
 
 }  // namespace
 
@@ -90,6 +116,9 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     hostUi.SetMainWindow(&frame);
     frame.show();
     if (options.onShown) options.onShown(frame);
+    // The screenshot script names a dialog to open over the fresh window.
+    if (const char* dialog = std::getenv("VORN_SCREENSHOT_DIALOG"))
+      QTimer::singleShot(300, &frame, [&frame, name = std::string(dialog)]() { ShowDialogForScreenshot(name, &frame); });
     if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, &frame, [&frame]() { frame.close(); });
     rc = QApplication::exec();
     hostUi.SetMainWindow(nullptr);

@@ -200,6 +200,9 @@ class IShellHost {
   // Opens a web page in the user's browser (OpenWebLink below checks the
   // link first). Headless: the link is logged, false.
   virtual bool OpenUrl(const std::string& url);
+  // Opens an existing local document with the desktop's viewer for its type
+  // (OpenShellTarget below checks the path first). Headless: logged, false.
+  virtual bool OpenDocument(const std::string& path);
 
   // ---- Windows of the headless layers ----
   // The drawn side of a simple progress window (core/progress/ProgressDlg.h);
@@ -241,6 +244,14 @@ int GetForceShutdownRequests();
 // any other text, which a shell might take for a file or a command, is
 // refused with "OpenWebLink error:\r\n - not a web link: '%s'".
 bool OpenWebLink(const std::string& url);
+
+// Opens what a link, a help page or a message names: an http/https link
+// through OpenWebLink; an existing regular file that is not executable and
+// not a desktop launcher through the shell's OpenDocument. Anything else
+// (another scheme, a folder, a program) could run code and is refused with
+// "OpenShellTarget error:\r\n - '%s' is not a web address or a document";
+// a missing file with "... - cannot find file '%s'". False on refusal.
+bool OpenShellTarget(const std::string& target);
 
 // Installs the GUI's roles (null puts the headless answers back), waiting
 // for the calls in flight on the roles it replaces.
