@@ -7,11 +7,15 @@
 #include <QUrl>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QProcess>
 #include <QMetaObject>
 #include <QStringList>
 #include <QThread>
 
 #include "app/VornApp.h"
+#include "app/ui/AboutDlg.h"
+#include "app/ui/MainFrame.h"
 #include "core/WindowSettings.h"
 #include "dialogs/ui/SmallControls.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -66,7 +70,76 @@ void CGuiHostUi::PumpWhileWaiting() {
   if (OnGuiThread()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+bool CGuiHostUi::ForceRestart(const std::string& fileName) {
+  if (CVornApp* vorn = GetVornApp()) vorn->PrepareForcedClose(true, fileName);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return false;
+  QMetaObject::invokeMethod(
+      app, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
+  return true;
+}
+
+bool CGuiHostUi::OnAppAbout() {
+  return OnGui([this] {
+    CVornApp* app = GetVornApp();
+    CAboutDlg dlg(app ? app->GetProgramDir() : QCoreApplication::applicationDirPath().toStdString(), m_main.data());
+    dlg.exec();
+  });
+}
+
+bool CGuiHostUi::StartDetached(const std::string& program, const std::vector<std::string>& args) {
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  return QProcess::startDetached(QString::fromStdString(program), list);
+}
+
+bool CGuiHostUi::CreateDocumentAndView() {
+  bool ok = false;
+  OnGui([&] {
+    m_doc = std::make_unique<CVornDoc>();
+    m_frame = std::make_unique<CMainFrame>();
+    m_main = m_frame.get();
+    ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::ProcessCommandLine() {
+  if (!m_doc) return false;
+  // QApplication has taken out its own options already.
+  QStringList args = QCoreApplication::arguments();
+  if (!args.isEmpty()) args.removeFirst();
+  return args.isEmpty() ? m_doc->OnNewDocument() : m_doc->OnOpenDocument(args.first().toStdString());
+}
+
+void CGuiHostUi::ShowMainFrame() {
+  OnGui([this] {
+    if (m_frame) m_frame->show();
+  });
+}
+
+void CGuiHostUi::DeleteWindowObjects() {
+  OnGui([this] {
+    m_main = nullptr;
+    m_frame.reset();
+    m_doc.reset();
+  });
+}
+
+bool CGuiHostUi::GetSystemFont(SStdFontDesc& desc) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  const QFont font = QApplication::font();
+  const QFontMetrics fm(font);
+  desc.family = font.family().toStdString();
+  desc.height = fm.height();
+  desc.width = fm.averageCharWidth();
+  desc.weight = font.weight();
+  desc.italic = font.italic();
+  return true;
+}
+
 bool CGuiHostUi::ForceShutdown() {
+  if (CVornApp* vorn = GetVornApp()) vorn->PrepareForcedClose(false, {});
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
   QMetaObject::invokeMethod(
@@ -194,6 +267,8 @@ void CGuiHostUi::DestroyFont(void* native) {
   std::lock_guard lock(m_fontsLock);
   if (m_fonts.erase(static_cast<QFont*>(native))) delete static_cast<QFont*>(native);
 }
+
+CGuiHostUi::CGuiHostUi() = default;
 
 CGuiHostUi::~CGuiHostUi() {
   for (QFont* f : m_fonts) delete f;

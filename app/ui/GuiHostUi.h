@@ -9,13 +9,20 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <mutex>
+#include <vector>
 #include <set>
 #include <string>
 
 #include "core/hostui/HostUi.h"
+#include "core/WindowSettings.h"
+#include "app/ui/VornDoc.h"
+
 
 namespace vorn {
+
+class CMainFrame;
 
 // "desc|pattern|desc|pattern|" (patterns split by ';') in Qt's form:
 // "desc (pattern pattern);;desc (pattern)". A description without a
@@ -25,7 +32,7 @@ QString ToQtFileFilter(const std::string& filter);
 
 class CGuiHostUi : public CHeadlessUi {
  public:
-  CGuiHostUi() = default;
+  CGuiHostUi();
   // Fonts still alive (the settings tree outlives the installed roles) are
   // freed here; their owners then reach the headless DestroyFont.
   ~CGuiHostUi() override;
@@ -36,8 +43,30 @@ class CGuiHostUi : public CHeadlessUi {
   // another thread waits for that worker.
   void PumpWhileWaiting() override;
   // Closes the main windows on the GUI thread (queued from any thread);
-  // closing the main window runs the orderly exit.
+  // closing the main window runs the orderly exit, with its questions. The
+  // application logs the request once; a restart starts the program again
+  // after the exit.
   bool ForceShutdown() override;
+  bool ForceRestart(const std::string& fileName) override;
+  // The About box, modal over the main window (GUI thread).
+  bool OnAppAbout() override;
+  // QProcess::startDetached: the program and its arguments, no shell.
+  bool StartDetached(const std::string& program, const std::vector<std::string>& args) override;
+
+  // The start-up's window steps: the document and the main frame (step 14),
+  // the command line (19), showing the frame (20); the frame and document
+  // are owned here until the shutdown deletes them.
+  bool HasMainWindow() const override { return !m_main.isNull(); }
+  bool CreateDocumentAndView() override;
+  bool ProcessCommandLine() override;
+  void ShowMainFrame() override;
+  void DeleteWindowObjects() override;
+  CMainFrame* GetMainFrame() const { return m_frame.get(); }
+  CVornDoc* GetDocument() const { return m_doc.get(); }
+  // Until the map view exists, HasView may stand in for it (set before
+  // installation: the second stage of start-up asks for a view).
+  void SetViewStandIn(bool on) { m_viewStandIn = on; }
+  bool HasView() const override { return m_viewStandIn; }
   // QApplication::beep on the GUI thread (queued from any thread).
   void InfoBeep() override;
 
@@ -70,9 +99,13 @@ class CGuiHostUi : public CHeadlessUi {
   void* CreateFont(const SStdFontDesc& desc) override;
   void DestroyFont(void* native) override;
   bool GetFontMetrics(const void* window, float& avgCharWidth, int& height) override;
+  bool GetSystemFont(SStdFontDesc& desc) override;
 
  private:
   QPointer<QWidget> m_main;
+  std::unique_ptr<CMainFrame> m_frame;
+  std::unique_ptr<CVornDoc> m_doc;
+  bool m_viewStandIn = false;
   QIcon m_icon;
   QFont m_systemFont;
   std::mutex m_fontsLock;

@@ -60,6 +60,8 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     CMapCoords_dlg dlg(parent);
     dlg.m_coords = {16, 32, 255, 511, 512, 512};
     dlg.exec();
+  } else if (name == "About") {
+    CHostUiCall().Shell().OnAppAbout();
   }
 }
 
@@ -81,6 +83,8 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   QApplication::setWindowIcon(CMainFrame::AppIcon());
   InstallGuiMessageBoxHook();
   CGuiHostUi hostUi;
+  // Until the map view is built, a stand-in answers that there is one.
+  hostUi.SetViewStandIn(options.standInView);
   SetHostUi(&hostUi);
   app.SetInteractive(1);
   // SIGTERM and SIGINT end the program as closing its window does, without
@@ -103,31 +107,26 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     quitSignal.reset();
     CQuitSignals::Uninstall();
   };
-  if (!app.InitInstance(true)) {
-    endSignals();
-    SetHostUi(nullptr);
-    RemoveGuiMessageBoxHook();
-    return 1;
-  }
-  int rc = 0;
-  {
-    CMainFrame frame;
-    mainFrame = &frame;
-    hostUi.SetMainWindow(&frame);
-    frame.show();
-    if (options.onShown) options.onShown(frame);
+  // The start-up makes and shows the main frame (its window steps run
+  // through the shell role installed above).
+  const bool started = app.InitInstance(true);
+  CMainFrame* frame = hostUi.GetMainFrame();
+  int rc = 1;
+  if (started && frame) {
+    mainFrame = frame;
+    if (options.onShown) options.onShown(*frame);
     // The screenshot script names a dialog to open over the fresh window.
     if (const char* dialog = std::getenv("VORN_SCREENSHOT_DIALOG"))
-      QTimer::singleShot(300, &frame, [&frame, name = std::string(dialog)]() { ShowDialogForScreenshot(name, &frame); });
-    if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, &frame, [&frame]() { frame.close(); });
+      QTimer::singleShot(300, frame, [frame, name = std::string(dialog)]() { ShowDialogForScreenshot(name, frame); });
+    if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, frame, [frame]() { frame->close(); });
     rc = QApplication::exec();
-    hostUi.SetMainWindow(nullptr);
     mainFrame = nullptr;
+    app.WriteLogStr("Main window closed");
   }
-  app.WriteLogStr("Main window closed");
   // No box may wait on the GUI thread from here on.
   app.SetInteractive(0);
   RemoveGuiMessageBoxHook();
+  // A failed start-up ends here too: the shutdown copes with what is missing.
   app.ExitInstance();
   endSignals();
   SetHostUi(nullptr);

@@ -16,6 +16,7 @@ struct SVornRunOptions {
   SVornAppFolders folders;                   // empty entries: the platform's folders
   int quitAfterMs = -1;                      // >= 0: close the main window after that long (tests)
   std::function<void(CMainFrame&)> onShown;  // runs once the window is shown
+  bool standInView = true;                   // a view stand-in until the map view exists
 };
 
 // The program's Qt application, whose event handlers end at a boundary that
