@@ -80,3 +80,4 @@ dialog_shot() {  # shot name, dialog name, window title
 dialog_shot text-edit-dialog TextEdit "Rename map"
 dialog_shot select-var-dialog SelectVar "Select maps"
 dialog_shot map-coords-dialog MapCoords "Map coordinates"
+dialog_shot about-box About "About Vorn"
