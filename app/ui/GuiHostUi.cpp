@@ -70,14 +70,18 @@ void CGuiHostUi::PumpWhileWaiting() {
   if (OnGuiThread()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-bool CGuiHostUi::ForceRestart(const std::string& fileName) {
-  if (CVornApp* vorn = GetVornApp()) vorn->PrepareForcedClose(true, fileName);
+// The application logs the request and keeps the restart's file; the
+// windows close on the GUI thread, the main frame with its questions.
+static bool QueueForcedClose(bool restart, const std::string& fileName) {
+  if (CVornApp* vorn = GetVornApp()) vorn->PrepareForcedClose(restart, fileName);
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
   QMetaObject::invokeMethod(
       app, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
   return true;
 }
+
+bool CGuiHostUi::ForceRestart(const std::string& fileName) { return QueueForcedClose(true, fileName); }
 
 bool CGuiHostUi::OnAppAbout() {
   return OnGui([this] {
@@ -138,14 +142,7 @@ bool CGuiHostUi::GetSystemFont(SStdFontDesc& desc) {
   return true;
 }
 
-bool CGuiHostUi::ForceShutdown() {
-  if (CVornApp* vorn = GetVornApp()) vorn->PrepareForcedClose(false, {});
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return false;
-  QMetaObject::invokeMethod(
-      app, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
-  return true;
-}
+bool CGuiHostUi::ForceShutdown() { return QueueForcedClose(false, {}); }
 
 void CGuiHostUi::InfoBeep() {
   if (QCoreApplication* app = QCoreApplication::instance())
