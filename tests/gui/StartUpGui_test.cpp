@@ -3,11 +3,16 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ui/AboutDlg.h"
 #include "app/ui/GuiHostUi.h"
+#include "app/ui/VornGuiApp.h"
+#include "gui/GuiTestApp.h"
 #include "core/Utils.h"
 #include "dialogs/ui/SmallControls.h"
 #include "support/app/AppFixture.h"
@@ -61,6 +66,39 @@ TEST(Restart, TheFileIsOneArgument) {
     EXPECT_NE(log.find("Preparing to force restart"), std::string::npos);
     EXPECT_LT(log.find("Shutdown complete"), log.find("Restarting Vorn...."));
   }
+}
+
+// The whole run: start-up's lines in order, a forced shutdown from another
+// thread that closes the frame through its own close, and the shutdown.
+TEST(StartUpRun, LogsTheStepsInOrderAndClosesOnAForcedShutdown) {
+  SVornRunOptions options = GuiRunOptions("startup-run");
+  std::thread worker;
+  options.onShown = [&](CMainFrame&) {
+    worker = std::thread([] {
+      GetVornApp()->ForceShutdown();
+      GetVornApp()->ForceShutdown();
+    });
+  };
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
+  if (worker.joinable()) worker.join();
+  std::ifstream in(options.folders.logDir + "/log.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string log = text.str();
+  size_t at = 0;
+  for (const char* line :
+       {"Initialising application", "Version: ", "Execution dir is", "Userland dir is", "Hardware report follows:",
+        "Temporary dir is", "Session ID is 1", "Creating document and view", "Seeding random number generator",
+        "Windows DPI is", "System font is", "Updating climate menu", "Updating material menu",
+        "Updating extensions menu", "Updating script menu", "Updating view", "Initialisation complete",
+        "Processing command line", "Preparing to force shutdown", "OnClose (CMainFrame)", "Application shutdown",
+        "CVornApp::ExitInstance - saving settings", "CVornApp::ExitInstance - deleting window handles",
+        "CVornApp::ExitInstance - releasing SID", "Shutdown complete"}) {
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line;
+    at = found;
+  }
+  EXPECT_EQ(log.find("Preparing to force shutdown"), log.rfind("Preparing to force shutdown"));
 }
 
 }  // namespace
