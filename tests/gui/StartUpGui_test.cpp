@@ -1,5 +1,6 @@
 // The window program's About box and restart, offscreen.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -58,6 +59,9 @@ TEST(Restart, TheFileIsOneArgument) {
     // As "application.Restart" and the plug-in installation ask for it.
     CHostUiCall().Shell().ForceRestart(file);
     fx.App().ExitInstance();
+    // The queued close has no window to close here; it must not reach the
+    // next test's run.
+    QCoreApplication::sendPostedEvents();
     SetHostUi(nullptr);
     ASSERT_EQ(launcher.started.size(), 1u);
     EXPECT_NE(launcher.started[0].find("test_gui"), std::string::npos);
