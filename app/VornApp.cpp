@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
+#include <vector>
 #include <fstream>
 
 #include "core/FileUtils.h"
@@ -18,6 +20,7 @@
 #include "extensions/ScriptRun.h"
 #include "extensions/registry/QevFunc.h"
 #include "maps/MapWrap.h"
+#include "maps/SubMap.h"
 #include "platform/Folders.h"
 #include "platform/MsgBox.h"
 #include "platform/Time.h"
@@ -104,55 +107,182 @@ CVornApp::~CVornApp() {
   g_app.compare_exchange_strong(self, nullptr);
 }
 
+namespace {
+std::atomic<int> g_startUpFaultStep{0};
+
+void StartUpFault(int step) {
+  if (g_startUpFaultStep.load() == step) throw std::runtime_error("start-up fault");
+}
+}  // namespace
+
+void SetStartUpFaultStep(int step) { g_startUpFaultStep.store(step); }
+
+std::string FormatLeak(double bytes) {
+  const float b = static_cast<float>(bytes);
+  if (b < 1024.0f) return StrFormat("%.0f %s", double(b), "B");
+  if (b < 1048576.0f) return StrFormat("%.0f %s", double(b / 1024.0f), "kB");
+  if (b < 1073741824.0f) return StrFormat("%.0f %s", double(b / 1048576.0f), "MB");
+  return StrFormat("%.0f %s", double(b / 1073741824.0f), "GB");
+}
+
 bool CVornApp::InitInstance(bool withSettings) {
   m_session.SetStartTick(GetTickCount());
   m_session.SetShuttingDown(false);
+  // From here on shutdown has work to do, even after a failed start-up.
+  m_initialised = true;
+  CHostUiCall().Shell().CreateLogWindow();
+  // A guarded section: an exception shows the section's text and ends the
+  // start-up.
+  auto guarded = [this](int step, const char* point, auto&& body) -> bool {
+    try {
+      StartUpFault(step);
+      return body();
+    } catch (...) {
+      Notify(StrFormat("CVornApp::InitInstance exception point %s", point).c_str(), MB_OK | MB_ICONERROR);
+      return false;
+    }
+  };
   const std::string& userDir = GetUserDir();
   const std::string& logDir = GetLogDir();
-  if (!CreateDir(userDir)) {
-    Notify(StrFormat("Cannot create working directory '%s'.\r\n\r\nVorn will now exit.", userDir.c_str()).c_str(),
-           MB_OK | MB_ICONERROR);
+  // Step 4: the program folder was decided with the object.
+  if (!guarded(4, "1", [] { return true; })) return false;
+  if (!guarded(5, "1.2", [&] {
+        if (CreateDir(userDir)) return true;
+        Notify(StrFormat("Cannot create working directory '%s'.\r\n\r\nVorn will now exit.", userDir.c_str()).c_str(),
+               MB_OK | MB_ICONERROR);
+        return false;
+      }))
     return false;
-  }
-  if (!CreateDir(logDir)) {
-    Notify(StrFormat("Cannot create log directory '%s'.\r\n\r\nVorn will now exit.", logDir.c_str()).c_str(),
-           MB_OK | MB_ICONERROR);
+  if (!guarded(6, "1.2a", [&] {
+        if (CreateDir(logDir)) return true;
+        Notify(StrFormat("Cannot create log directory '%s'.\r\n\r\nVorn will now exit.", logDir.c_str()).c_str(),
+               MB_OK | MB_ICONERROR);
+        return false;
+      }))
     return false;
-  }
-  if (!InitLogFile()) return false;
-  WriteLogStr("Initialising application");
-  WriteLogStr(StrFormat("Version: %s", GetVersionStr().c_str()));
-  WriteLogStr(StrFormat("Execution dir is '%s'", GetProgramDir().c_str()));
-  WriteLogStr(StrFormat("Userland dir is '%s'", userDir.c_str()));
+  if (!guarded(7, "1.3/2", [] { return true; })) return false;
+  if (!guarded(8, "2.1", [&] {
+        if (!InitLogFile()) return false;
+        WriteLogStr("Initialising application");
+        WriteLogStr(StrFormat("Version: %s", GetVersionStr().c_str()));
+        WriteLogStr(StrFormat("Execution dir is '%s'", GetProgramDir().c_str()));
+        WriteLogStr(StrFormat("Userland dir is '%s'", userDir.c_str()));
+        return true;
+      }))
+    return false;
   LogHardwareReport();
   // The paths file may move the temporary root, so it comes first.
-  if (withSettings) LoadPathsIni();
-  // A folder that cannot be made shows up when it is first used.
-  const std::string tempRoot = GetTempRoot();
-  CreateDir(tempRoot);
-  WriteLogStr(StrFormat("Temporary dir is '%s'", tempRoot.c_str()));
-  GetSID();
+  if (!guarded(11, "1.3", [&] {
+        if (withSettings) LoadPathsIni();
+        return true;
+      }))
+    return false;
+  if (!guarded(12, "1.4", [&] {
+        // A folder that cannot be made shows up when it is first used.
+        const std::string tempRoot = GetTempRoot();
+        CreateDir(tempRoot);
+        m_tempRootDecided = true;
+        WriteLogStr(StrFormat("Temporary dir is '%s'", tempRoot.c_str()));
+        return true;
+      }))
+    return false;
+  if (!guarded(13, "3.1", [&] { return GetSID() >= 0 || true; })) return false;
+  WriteLogStr("Creating document and view");
+  if (!guarded(14, "3.3", [] { return CHostUiCall().Shell().CreateDocumentAndView(); })) return false;
   WriteLogStr("Seeding random number generator");
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
-  m_quill.Init();
+  if (!guarded(16, "3.5", [&] { return m_quill.Init() || true; })) return false;
+  if (!guarded(17, "4.1", [] {
+        CHostUiCall().Shell().CreateDiagnosticWindows();
+        return true;
+      }))
+    return false;
+  if (!guarded(18, "4.2", [&] {
+        if (!withSettings) return true;
+        RegisterMapVarTypes();
+        if (!InitProjectObject()) return false;
+        InitResources();
+        return true;
+      }))
+    return false;
+  if (!guarded(19, "4.3", [] { return CHostUiCall().Shell().ProcessCommandLine(); })) return false;
+  if (!guarded(20, "4.4", [] {
+        CHostUiCall().Shell().ShowMainFrame();
+        return true;
+      }))
+    return false;
+  {
+    CHostUiCall ui;
+    if (ui.Shell().HasMainWindow()) {
+      WriteLogStr(StrFormat("Windows DPI is %d", GetWndDPI(ui.Shell().GetMainHWND())));
+      SStdFontDesc font;
+      if (ui.Metrics().GetSystemFont(font))
+        WriteLogStr(StrFormat("System font is '%s' h%d w%d wt%d", font.family.c_str(), font.height, font.width,
+                              font.weight));
+    }
+  }
   if (withSettings) {
-    RegisterMapVarTypes();
-    if (!InitProjectObject()) return false;
-    InitResources();
     LoadSettings();
     m_settingsLoaded = true;
-    // The plug-ins come after the settings: their list is extensions.ini.xml.
-    m_extManager.Init();
-    m_extensionsStarted = true;
   }
-  m_initialised = true;
+  CHostUiCall().Shell().InitUpdateManager();
+  // The plug-ins come after the settings: their list is extensions.ini.xml.
+  if (withSettings) InitPart2();
   return true;
 }
 
+bool CVornApp::InitPart2() {
+  if (m_part2Ran) return true;
+  m_part2Ran = true;
+  m_extManager.Init();
+  m_extensionsStarted = true;
+  m_appInitialised.store(true);
+  CHostUiCall ui;
+  WriteLogStr("Updating climate menu");
+  ui.Shell().UpdateMenu("climate");
+  WriteLogStr("Updating material menu");
+  ui.Shell().UpdateMenu("material");
+  WriteLogStr("Updating extensions menu");
+  ui.Shell().UpdateMenu("extensions");
+  WriteLogStr("Updating script menu");
+  ui.Shell().UpdateMenu("script");
+  // Scripts and tests run without windows: nothing to show.
+  if (!ui.Shell().HasMainWindow()) return true;
+  if (!ui.View().HasView()) {
+    Notify("CVornApp::InitPart2 error:\r\n - cannot get view handle", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  WriteLogStr("Updating view");
+  ui.View().RedrawMap(false);
+  WriteLogStr("Initialisation complete\n");
+  WriteLogStr("Processing command line");
+  ui.Shell().ShowWthru(0);
+  return true;
+}
+
+void CVornApp::SetDeleteTempDirOnExit(bool on) { m_settings.SetAppValueT("Local.File.DeleteTempDirOnExit", on); }
+
+void CVornApp::PrepareForcedClose(bool restart, const std::string& fileName) {
+  if (restart) {
+    std::lock_guard lock(m_restartLock);
+    m_restartFile = fileName;
+    m_restartRequested.store(true);
+  }
+  if (!m_closePrepared.exchange(true))
+    WriteLogStr(restart ? "Preparing to force restart" : "Preparing to force shutdown");
+}
+
 void CVornApp::ForceShutdown() {
-  WriteLogStr("CVornApp::ForceShutdown");
+  PrepareForcedClose(false, {});
   CHostUiCall().Shell().ForceShutdown();
 }
+
+void CVornApp::ForceRestart(const std::string& fileName) {
+  PrepareForcedClose(true, fileName);
+  CHostUiCall().Shell().ForceRestart(fileName);
+}
+
+void CVornApp::OnAppAbout() { CHostUiCall().Shell().OnAppAbout(); }
 
 bool CVornApp::InitResources() {
   if (m_resources) return true;
@@ -167,6 +297,7 @@ void CVornApp::ExitInstance() {
   m_session.SetShuttingDown(true);
   if (!m_initialised) return;
   m_initialised = false;
+  WriteLogStr("Application shutdown");
   // Nothing may run inside a plug-in when it shuts down: the running job is
   // aborted and the threaded calls finish first.
   if (CMapGroup* group = m_mapGroup.load()) {
@@ -174,30 +305,58 @@ void CVornApp::ExitInstance() {
     group->WaitForWorker(-1);
   }
   WaitForThreadedCalls();
-  if (m_extensionsStarted) {
-    WriteLogStr("CVornApp::ExitInstance - calling DLL shutdown");
-    m_extManager.ShutdownDlls();
-  }
+  WriteLogStr("CVornApp::ExitInstance - calling DLL shutdown");
+  if (m_extensionsStarted) m_extManager.ShutdownDlls();
   if (CMapGroup* group = m_mapGroup.load()) {
     WriteLogStr("CVornApp::ExitInstance - releasing project");
     group->FreeGroup(true);
   }
+  WriteLogStr("CVornApp::ExitInstance - calling DLL release");
   if (m_extensionsStarted) {
-    WriteLogStr("CVornApp::ExitInstance - calling DLL release");
     m_extManager.ReleaseDlls();
     m_extensionsStarted = false;
   }
-  if (m_settingsLoaded) {
+  bool deleteTemp = true;
+  if (!m_settings.GetAppValueT("Local.File.DeleteTempDirOnExit", deleteTemp))
+    m_settings.SetAppValueT("Local.File.DeleteTempDirOnExit", deleteTemp);
+  if (IsInitialised() && m_settingsLoaded) {
+    WriteLogStr("CVornApp::ExitInstance - saving settings");
     SaveSettings();
-    m_settingsLoaded = false;
   }
-  if (m_mapGroup.load()) {
-    WriteLogStr("CVornApp::ExitInstance - deleting map group");
-    FreeProjectObject();
+  m_settingsLoaded = false;
+  WriteLogStr("CVornApp::ExitInstance - deleting map group");
+  FreeProjectObject();
+  WriteLogStr("CVornApp::ExitInstance - deleting window handles");
+  CHostUiCall().Shell().DeleteWindowObjects();
+  WriteLogStr("CVornApp::ExitInstance - deleting app var list");
+  WriteLogStr("CVornApp::ExitInstance - releasing global handles");
+  if (deleteTemp && m_tempRootDecided) {
+    WriteLogStr("CVornApp::ExitInstance - deleting temporary directory");
+    m_session.DeleteSessionFolder();
   }
-  if (m_deleteTempOnExit) m_session.DeleteSessionFolder();
+  WriteLogStr("CVornApp::ExitInstance - releasing SID");
   ReleaseSID();
-  WriteLogStr("Vorn session ended");
+  if (const int64_t leaked = MAP_RAM.load(); leaked > 0)
+    WriteLogStr(StrFormat("CVornApp::ExitInstance warning:\r\n - One or more maps have failed to release a total of %s",
+                          FormatLeak(double(leaked)).c_str()));
+  WriteLogStr("Shutdown complete");
+  if (m_restartRequested.load()) {
+    WriteLogStr("Restarting Vorn....");
+    std::string file;
+    {
+      std::lock_guard lock(m_restartLock);
+      file = m_restartFile;
+    }
+    // The program and its argument list, never a command line for a shell:
+    // the file stays one argument whatever it holds.
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string program = n > 0 ? std::string(self, size_t(n)) : GetProgramDir() + "/vorn";
+    std::vector<std::string> args;
+    if (!file.empty()) args.push_back(file);
+    CHostUiCall().Shell().StartDetached(program, args);
+  }
+  m_appInitialised.store(false);
 }
 
 }  // namespace vorn

@@ -75,10 +75,29 @@ class CVornApp : public CReportSink {
   // released. Safe to call twice; the destructor calls it when InitInstance
   // succeeded.
   void ExitInstance();
+  // The second stage, once the main window exists: the plug-ins, the
+  // initialised flag, the menus, the view and the deferred command line.
+  // Runs once; a second call returns true at once. Headless (no main
+  // window) it ends after the menus.
+  bool InitPart2();
+  // True once the second stage has loaded the plug-ins: settings are saved
+  // at exit and the commands' enabling rules read it.
+  bool IsInitialised() const { return m_appInitialised.load(); }
+
   // The user chose to end the program (a plug-in function failed and the
-  // answer was No): the main window closes, which runs the orderly exit
-  // (IShellHost::ForceShutdown; headless the request is only recorded).
+  // answer was No), or a script or plug-in asked: any thread. The main
+  // window closes, which runs the orderly exit (IShellHost::ForceShutdown;
+  // headless the request is only recorded).
   void ForceShutdown();
+  // As ForceShutdown, then the program starts again after the exit, with
+  // the file (may be empty) as its one argument.
+  void ForceRestart(const std::string& fileName);
+  // Logs "Preparing to force shutdown"/"... restart" once and sets the
+  // restart fields; the shell calls it for requests that reach it directly.
+  void PrepareForcedClose(bool restart, const std::string& fileName);
+  bool IsRestartRequested() const { return m_restartRequested.load(); }
+  // The About box (command 57664).
+  void OnAppAbout();
 
   // ---- Extension manager ----
   CExtManager& GetExtManager() { return m_extManager; }
@@ -96,8 +115,8 @@ class CVornApp : public CReportSink {
   std::string GetTempDir(bool session) { return m_session.GetTempDir(session); }
   void SetTempRoot(const std::string& root) { m_session.SetTempRoot(root); }
   std::string GetTempRoot() const { return m_session.GetTempRoot(); }
-  // Local.File.DeleteTempDirOnExit; default true.
-  void SetDeleteTempDirOnExit(bool on) { m_deleteTempOnExit = on; }
+  // Local.File.DeleteTempDirOnExit in the settings tree; default true.
+  void SetDeleteTempDirOnExit(bool on);
   int GetSID() { return m_session.GetSID(); }
   void ReleaseSID() { m_session.ReleaseSID(); }
   int GetNextUID() { return m_session.GetNextUID(); }
@@ -275,10 +294,26 @@ class CVornApp : public CReportSink {
   std::atomic<CMapGroup*> m_mapGroup{nullptr};
   CExtManager m_extManager;
   bool m_extensionsStarted = false;
+  // Start-up ran (shutdown has work to do).
   bool m_initialised = false;
   bool m_settingsLoaded = false;
-  bool m_deleteTempOnExit = true;
+  // The temporary root was decided (start-up step 12).
+  bool m_tempRootDecided = false;
+  std::atomic<bool> m_appInitialised{false};
+  bool m_part2Ran = false;
+  std::atomic<bool> m_closePrepared{false};
+  std::atomic<bool> m_restartRequested{false};
+  std::mutex m_restartLock;
+  std::string m_restartFile;
 };
+
+// A leak's size as "%.0f %s" with "B", "kB", "MB" or "GB", in single
+// precision: 1024 -> "1 kB".
+std::string FormatLeak(double bytes);
+
+// Test seam: start-up throws inside the guarded section of that step
+// (4..20); 0 turns it off.
+void SetStartUpFaultStep(int step);
 
 // The one application object; null when none exists.
 CVornApp* GetVornApp();

@@ -77,3 +77,23 @@ if [ -x "$fixtureProg" ]; then
 else
   echo "no $fixtureProg: the fixture project's screenshot is left out"
 fi
+# The shared dialogs, each opened over a fresh start of the program by
+# VORN_SCREENSHOT_DIALOG, and shot once mapped.
+dialog_shot() {  # shot name, dialog name, window title
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  VORN_SCREENSHOT_DIALOG=$2 "$prog" > "$fixture/out-$1.txt" 2>&1 &
+  pid=$!
+  local did
+  did=$(timeout 60 xdotool search --sync --onlyvisible --name "^$3\$" | head -n 1) || true
+  if [ -z "$did" ]; then
+    echo "the dialog '$3' did not appear; the program wrote:"
+    cat "$fixture/out-$1.txt"
+    exit 1
+  fi
+  sleep 1
+  shot "$1" -window "$did"
+}
+dialog_shot text-edit-dialog TextEdit "Rename map"
+dialog_shot select-var-dialog SelectVar "Select maps"
+dialog_shot map-coords-dialog MapCoords "Map coordinates"
+dialog_shot about-box About "About Vorn"

@@ -1,15 +1,25 @@
 #include "app/ui/GuiHostUi.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFontMetricsF>
+#include <QScreen>
+#include <QUrl>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QProcess>
 #include <QMetaObject>
 #include <QStringList>
 #include <QThread>
 
 #include "app/VornApp.h"
+#include "app/ui/AboutDlg.h"
+#include "app/ui/MainFrame.h"
 #include "core/WindowSettings.h"
 #include "view/ui/VornViewWnd.h"
+#include "dialogs/ui/SmallControls.h"
+#include "dialogs/ui/SmallDialogs.h"
 
 namespace vorn {
 
@@ -20,6 +30,18 @@ bool OnGuiThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
+// Runs a dialog on the GUI thread; a call from another thread waits for it.
+template <class Fn>
+bool OnGui(Fn&& run) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return false;
+  if (OnGuiThread())
+    run();
+  else
+    QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection);
+  return true;
+}
+
 }  // namespace
 
 QString ToQtFileFilter(const std::string& filter) {
@@ -28,7 +50,10 @@ QString ToQtFileFilter(const std::string& filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     const QString desc = parts[i].trimmed();
     QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (QString& p : patterns) p = p.trimmed();
+    for (QString& p : patterns) {
+      p = p.trimmed();
+      if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
+    }
     if (patterns.isEmpty()) continue;
     // Qt reads the patterns from the last parentheses: a description that
     // shows its patterns already ("All files (*.*)") keeps only them.
@@ -46,13 +71,86 @@ void CGuiHostUi::PumpWhileWaiting() {
   if (OnGuiThread()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-bool CGuiHostUi::ForceShutdown() {
+// The application logs the request and keeps the restart's file; the
+// windows close on the GUI thread, the main frame with its questions.
+static bool QueueForcedClose(bool restart, const std::string& fileName) {
+  if (CVornApp* vorn = GetVornApp()) vorn->PrepareForcedClose(restart, fileName);
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
   QMetaObject::invokeMethod(
       app, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
   return true;
 }
+
+bool CGuiHostUi::ForceRestart(const std::string& fileName) { return QueueForcedClose(true, fileName); }
+
+bool CGuiHostUi::OnAppAbout() {
+  return OnGui([this] {
+    CVornApp* app = GetVornApp();
+    CAboutDlg dlg(app ? app->GetProgramDir() : QCoreApplication::applicationDirPath().toStdString(), m_main.data());
+    dlg.exec();
+  });
+}
+
+bool CGuiHostUi::StartDetached(const std::string& program, const std::vector<std::string>& args) {
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  return QProcess::startDetached(QString::fromStdString(program), list);
+}
+
+bool CGuiHostUi::CreateDocumentAndView() {
+  bool ok = false;
+  OnGui([&] {
+    m_doc = std::make_unique<CVornDoc>();
+    m_frame = std::make_unique<CMainFrame>();
+    m_main = m_frame.get();
+    // The map view at the frame's centre; it runs the frame's timer share.
+    auto* view = new CVornViewWnd(m_frame.get());
+    CMainFrame* frame = m_frame.get();
+    view->SetTickHook([frame]() { frame->OnViewTick(); });
+    m_frame->setCentralWidget(view);
+    SetViewWnd(view);
+    ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::ProcessCommandLine() {
+  if (!m_doc) return false;
+  // QApplication has taken out its own options already.
+  QStringList args = QCoreApplication::arguments();
+  if (!args.isEmpty()) args.removeFirst();
+  return args.isEmpty() ? m_doc->OnNewDocument() : m_doc->OnOpenDocument(args.first().toStdString());
+}
+
+void CGuiHostUi::ShowMainFrame() {
+  OnGui([this] {
+    if (m_frame) m_frame->show();
+  });
+}
+
+void CGuiHostUi::DeleteWindowObjects() {
+  OnGui([this] {
+    SetViewWnd(nullptr);
+    m_main = nullptr;
+    m_frame.reset();
+    m_doc.reset();
+  });
+}
+
+bool CGuiHostUi::GetSystemFont(SStdFontDesc& desc) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  const QFont font = QApplication::font();
+  const QFontMetrics fm(font);
+  desc.family = font.family().toStdString();
+  desc.height = fm.height();
+  desc.width = fm.averageCharWidth();
+  desc.weight = font.weight();
+  desc.italic = font.italic();
+  return true;
+}
+
+bool CGuiHostUi::ForceShutdown() { return QueueForcedClose(false, {}); }
 
 void CGuiHostUi::InfoBeep() {
   if (QCoreApplication* app = QCoreApplication::instance())
@@ -76,9 +174,7 @@ void* CGuiHostUi::GetStdFontHandle(const std::string& name) {
 bool CGuiHostUi::ChooseFile(bool open, const std::string& title, const std::string& initial, const std::string& filter,
                             const std::string& defExt, std::string& chosen) {
   chosen.clear();
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return false;
-  auto run = [&] {
+  OnGui([&] {
     QFileDialog dialog(m_main.data(), QString::fromStdString(title), QString::fromStdString(initial),
                        ToQtFileFilter(filter));
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -86,14 +182,111 @@ bool CGuiHostUi::ChooseFile(bool open, const std::string& title, const std::stri
     if (!defExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(defExt));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
       chosen = dialog.selectedFiles().first().toStdString();
-  };
-  if (OnGuiThread())
-    run();
-  else
-    QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection);
+  });
   return !chosen.empty();
 }
 
 void CGuiHostUi::SetViewWnd(CVornViewWnd* wnd) { m_viewHost.SetView(wnd ? wnd->View() : nullptr); }
+bool CGuiHostUi::ChooseFolder(const std::string& start, std::string& chosen) {
+  bool ok = false;
+  OnGui([&] {
+    std::string buffer(4096, '\0');
+    ok = BrowseForFolder(m_main.data(), start.c_str(), buffer.data(), int(buffer.size()));
+    if (ok) chosen = buffer.c_str();
+  });
+  return ok;
+}
+
+bool CGuiHostUi::ChooseSaveAsPath(const std::string& title, const std::string& filter, std::string& chosen) {
+  bool ok = false;
+  OnGui([&] {
+    QFileDialog dialog(m_main.data(), QString::fromStdString(title), QString(), ToQtFileFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      chosen = dialog.selectedFiles().first().toStdString();
+      ok = true;
+    }
+  });
+  return ok;
+}
+
+bool CGuiHostUi::ChooseComboRow(const std::string& title, const std::vector<std::string>& rows, int chosen,
+                                int& picked) {
+  bool ok = false;
+  OnGui([&] {
+    CSelectVarDlg dlg(m_main.data());
+    dlg.m_title = title;
+    for (size_t i = 0; i < rows.size(); ++i) dlg.AddItem(rows[i], int(i) == chosen);
+    CVornApp* app = GetVornApp();
+    const int dpi = GetWndDPI(m_main.data());
+    if (app) {
+      app->GetWndSetting(2, dpi, "ComboSel.Wnd.cx", VarID_int, &dlg.m_width, true, true);
+      app->GetWndSetting(2, dpi, "ComboSel.Wnd.cy", VarID_int, &dlg.m_height, true, true);
+    }
+    const int rc = dlg.exec();
+    if (app) {
+      app->SetWndSetting(2, dpi, "ComboSel.Wnd.cx", VarID_int, &dlg.m_width);
+      app->SetWndSetting(2, dpi, "ComboSel.Wnd.cy", VarID_int, &dlg.m_height);
+    }
+    const int first = dlg.GetNextSelected(0);
+    if (rc == 1 && first >= 0) {
+      picked = first;
+      ok = true;
+    }
+  });
+  return ok;
+}
+
+bool CGuiHostUi::OpenUrl(const std::string& url) {
+  bool ok = false;
+  OnGui([&] { ok = QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode)); });
+  return ok;
+}
+
+bool CGuiHostUi::OpenDocument(const std::string& path) {
+  bool ok = false;
+  OnGui([&] { ok = QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))); });
+  return ok;
+}
+
+int CGuiHostUi::GetWndDPI(const void* window) {
+  const auto* w = static_cast<const QWidget*>(window);
+  if (w) return w->logicalDpiX();
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 96;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? int(screen->logicalDotsPerInchX() + 0.5) : 96;
+}
+
+void* CGuiHostUi::CreateFont(const SStdFontDesc& desc) {
+  auto* font = new QFont(QString::fromStdString(desc.family));
+  if (desc.height > 0) font->setPixelSize(desc.height);
+  font->setWeight(QFont::Weight(std::clamp(desc.weight, 100, 900)));
+  font->setItalic(desc.italic);
+  std::lock_guard lock(m_fontsLock);
+  m_fonts.insert(font);
+  return font;
+}
+
+void CGuiHostUi::DestroyFont(void* native) {
+  std::lock_guard lock(m_fontsLock);
+  if (m_fonts.erase(static_cast<QFont*>(native))) delete static_cast<QFont*>(native);
+}
+
+CGuiHostUi::CGuiHostUi() = default;
+
+CGuiHostUi::~CGuiHostUi() {
+  for (QFont* f : m_fonts) delete f;
+}
+
+bool CGuiHostUi::GetFontMetrics(const void* window, float& avgCharWidth, int& height) {
+  const auto* w = static_cast<const QWidget*>(window);
+  const QFont font = w ? w->font() : QApplication::font();
+  const QFontMetricsF fm(font);
+  avgCharWidth = float(fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0);
+  height = int(fm.height() + 0.5);
+  return avgCharWidth > 0 && height > 0;
+}
 
 }  // namespace vorn

@@ -10,28 +10,61 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
+#include <mutex>
+#include <vector>
+#include <set>
 #include <string>
 
 #include "core/hostui/HostUi.h"
 #include "view/VornViewHost.h"
+#include "core/WindowSettings.h"
+#include "app/ui/VornDoc.h"
 
 namespace vorn {
 
 class CVornViewWnd;
+class CMainFrame;
 
 // "desc|pattern|desc|pattern|" (patterns split by ';') in Qt's form:
 // "desc (pattern pattern);;desc (pattern)". A description without a
-// pattern is left out.
+// pattern is left out; "*.*" becomes "*", which also matches names without
+// a dot.
 QString ToQtFileFilter(const std::string& filter);
 
 class CGuiHostUi : public CHeadlessUi {
  public:
+  CGuiHostUi();
+  // Fonts still alive (the settings tree outlives the installed roles) are
+  // freed here; their owners then reach the headless DestroyFont.
+  ~CGuiHostUi() override;
+  CGuiHostUi(const CGuiHostUi&) = delete;
+  CGuiHostUi& operator=(const CGuiHostUi&) = delete;
+
   // The GUI thread answers the message boxes a worker handed to it while
   // another thread waits for that worker.
   void PumpWhileWaiting() override;
   // Closes the main windows on the GUI thread (queued from any thread);
-  // closing the main window runs the orderly exit.
+  // closing the main window runs the orderly exit, with its questions. The
+  // application logs the request once; a restart starts the program again
+  // after the exit.
   bool ForceShutdown() override;
+  bool ForceRestart(const std::string& fileName) override;
+  // The About box, modal over the main window (GUI thread).
+  bool OnAppAbout() override;
+  // QProcess::startDetached: the program and its arguments, no shell.
+  bool StartDetached(const std::string& program, const std::vector<std::string>& args) override;
+
+  // The start-up's window steps: the document and the main frame (step 14),
+  // the command line (19), showing the frame (20); the frame and document
+  // are owned here until the shutdown deletes them.
+  bool HasMainWindow() const override { return !m_main.isNull(); }
+  bool CreateDocumentAndView() override;
+  bool ProcessCommandLine() override;
+  void ShowMainFrame() override;
+  void DeleteWindowObjects() override;
+  CMainFrame* GetMainFrame() const { return m_frame.get(); }
+  CVornDoc* GetDocument() const { return m_doc.get(); }
   // QApplication::beep on the GUI thread (queued from any thread).
   void InfoBeep() override;
 
@@ -65,12 +98,34 @@ class CGuiHostUi : public CHeadlessUi {
   // thread (a call from another thread waits for it).
   bool ChooseFile(bool open, const std::string& title, const std::string& initial, const std::string& filter,
                   const std::string& defExt, std::string& chosen) override;
+  // The folder browser, the save dialog with its overwrite question, and the
+  // combo picker (CSelectVarDlg sized by "ComboSel.Wnd.cx"/"cy"); on the GUI
+  // thread like ChooseFile.
+  bool ChooseFolder(const std::string& start, std::string& chosen) override;
+  bool ChooseSaveAsPath(const std::string& title, const std::string& filter, std::string& chosen) override;
+  bool ChooseComboRow(const std::string& title, const std::vector<std::string>& rows, int chosen,
+                      int& picked) override;
+  // The desktop's browser and document viewer (QDesktopServices).
+  bool OpenUrl(const std::string& url) override;
+  bool OpenDocument(const std::string& path) override;
+
+  // Display metrics from the window's screen and font: windows are QWidgets,
+  // fonts QFonts.
+  int GetWndDPI(const void* window) override;
+  void* CreateFont(const SStdFontDesc& desc) override;
+  void DestroyFont(void* native) override;
+  bool GetFontMetrics(const void* window, float& avgCharWidth, int& height) override;
+  bool GetSystemFont(SStdFontDesc& desc) override;
 
  private:
   CVornViewHost m_viewHost;
   QPointer<QWidget> m_main;
+  std::unique_ptr<CMainFrame> m_frame;
+  std::unique_ptr<CVornDoc> m_doc;
   QIcon m_icon;
   QFont m_systemFont;
+  std::mutex m_fontsLock;
+  std::set<QFont*> m_fonts;
 };
 
 }  // namespace vorn

@@ -4,12 +4,15 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <clocale>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
 #include "view/ui/VornViewWnd.h"
+#include "dialogs/ui/SmallDialogs.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "extensions/registry/QevFunc.h"
@@ -37,6 +40,31 @@ class CVornQApplication : public QApplication {
     }
   }
 };
+
+// The shared dialogs with sample contents, for the screenshot script.
+void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
+  if (name == "TextEdit") {
+    CTextEdit_dlg dlg(parent);
+    dlg.m_caption = "Rename map";
+    dlg.m_text = "Heightfield copy";
+    dlg.exec();
+  } else if (name == "SelectVar") {
+    CSelectVarDlg dlg(parent);
+    dlg.m_title = "Select maps";
+    dlg.m_multiple = true;
+    for (const char* item : {"Heightfield", "Water map", "Design map", "Texture map", "Flow map"})
+      dlg.AddItem(item, std::string(item) == "Water map");
+    dlg.m_width = 260;
+    dlg.m_height = 240;
+    dlg.exec();
+  } else if (name == "MapCoords") {
+    CMapCoords_dlg dlg(parent);
+    dlg.m_coords = {16, 32, 255, 511, 512, 512};
+    dlg.exec();
+  } else if (name == "About") {
+    CHostUiCall().Shell().OnAppAbout();
+  }
+}
 
 }  // namespace
 
@@ -78,34 +106,26 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     quitSignal.reset();
     CQuitSignals::Uninstall();
   };
-  if (!app.InitInstance(true)) {
-    endSignals();
-    SetHostUi(nullptr);
-    RemoveGuiMessageBoxHook();
-    return 1;
-  }
-  int rc = 0;
-  {
-    CMainFrame frame;
-    mainFrame = &frame;
-    // The map view at the frame's centre; it runs the frame's timer share.
-    auto* view = new CVornViewWnd(&frame);
-    view->SetTickHook([&frame]() { frame.OnViewTick(); });
-    frame.setCentralWidget(view);
-    hostUi.SetViewWnd(view);
-    hostUi.SetMainWindow(&frame);
-    frame.show();
-    if (options.onShown) options.onShown(frame);
-    if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, &frame, [&frame]() { frame.close(); });
+  // The start-up makes and shows the main frame (its window steps run
+  // through the shell role installed above).
+  const bool started = app.InitInstance(true);
+  CMainFrame* frame = hostUi.GetMainFrame();
+  int rc = 1;
+  if (started && frame) {
+    mainFrame = frame;
+    if (options.onShown) options.onShown(*frame);
+    // The screenshot script names a dialog to open over the fresh window.
+    if (const char* dialog = std::getenv("VORN_SCREENSHOT_DIALOG"))
+      QTimer::singleShot(300, frame, [frame, name = std::string(dialog)]() { ShowDialogForScreenshot(name, frame); });
+    if (options.quitAfterMs >= 0) QTimer::singleShot(options.quitAfterMs, frame, [frame]() { frame->close(); });
     rc = QApplication::exec();
-    hostUi.SetViewWnd(nullptr);
-    hostUi.SetMainWindow(nullptr);
     mainFrame = nullptr;
+    app.WriteLogStr("Main window closed");
   }
-  app.WriteLogStr("Main window closed");
   // No box may wait on the GUI thread from here on.
   app.SetInteractive(0);
   RemoveGuiMessageBoxHook();
+  // A failed start-up ends here too: the shutdown copes with what is missing.
   app.ExitInstance();
   endSignals();
   SetHostUi(nullptr);

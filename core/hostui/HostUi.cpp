@@ -1,6 +1,10 @@
 #include "core/hostui/HostUi.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 
 #include <atomic>
 #include <condition_variable>
@@ -76,6 +80,48 @@ bool OpenWebLink(const std::string& url) {
     return false;
   }
   return CHostUiCall().Shell().OpenUrl(url);
+}
+
+bool IShellHost::StartDetached(const std::string& program, const std::vector<std::string>& args) {
+  WriteLogStrF("StartDetached: no window program to start '%s' (%d arguments)", program.c_str(), int(args.size()));
+  return false;
+}
+
+bool IShellHost::OpenDocument(const std::string& path) {
+  WriteLogStrF("OpenDocument: no window to open '%s'", path.c_str());
+  return false;
+}
+
+namespace {
+// "name:" with a scheme's letters before the colon; a single letter is taken
+// for a scheme too, as no drive letters exist here.
+bool StartsWithScheme(const std::string& text) {
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  for (char c : text) {
+    if (c == ':') return true;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+}  // namespace
+
+bool OpenShellTarget(const std::string& target) {
+  if (strncasecmp(target.c_str(), "http://", 7) == 0 || strncasecmp(target.c_str(), "https://", 8) == 0)
+    return OpenWebLink(target);
+  auto refuse = [&] {
+    ReportErrorF("OpenShellTarget error:\r\n - '%s' is not a web address or a document", target.c_str());
+    return false;
+  };
+  if (target.empty() || StartsWithScheme(target)) return refuse();
+  struct stat st {};
+  if (stat(target.c_str(), &st) != 0) {
+    ReportErrorF("OpenShellTarget error:\r\n - cannot find file '%s'", target.c_str());
+    return false;
+  }
+  const size_t n = target.size();
+  const bool launcher = n >= 8 && strcasecmp(target.c_str() + n - 8, ".desktop") == 0;
+  if (!S_ISREG(st.st_mode) || launcher || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return refuse();
+  return CHostUiCall().Shell().OpenDocument(target);
 }
 
 void SetHostUi(IHostUi* ui) {

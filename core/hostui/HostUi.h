@@ -163,6 +163,9 @@ class IDisplayMetrics {
   virtual bool GetFontMetrics(const void* window, float& avgCharWidth, int& height) { return false; }
   // The font of "Display.Windows.Common.Fonts.<name>" (owned by the GUI).
   virtual void* GetStdFontHandle(const std::string& name) { return nullptr; }
+  // The application's font (family, pixel height, average width, weight);
+  // false without a GUI.
+  virtual bool GetSystemFont(SStdFontDesc& desc) { return false; }
 };
 
 class IShellHost {
@@ -200,6 +203,33 @@ class IShellHost {
   // Opens a web page in the user's browser (OpenWebLink below checks the
   // link first). Headless: the link is logged, false.
   virtual bool OpenUrl(const std::string& url);
+  // Opens an existing local document with the desktop's viewer for its type
+  // (OpenShellTarget below checks the path first). Headless: logged, false.
+  virtual bool OpenDocument(const std::string& path);
+
+  // ---- Start-up and shutdown of the window program ----
+  // The application's window steps, in start-up order; headless each is
+  // skipped (true, nothing made). True from HasMainWindow once the GUI has
+  // its main window object.
+  virtual bool HasMainWindow() const { return false; }
+  virtual void CreateLogWindow() {}
+  // The document, the main frame and the view's client.
+  virtual bool CreateDocumentAndView() { return true; }
+  // The memory view, RAM chart and CPU-throttle objects (none shown).
+  virtual void CreateDiagnosticWindows() {}
+  // The program's arguments less the GUI's own: the first opens a
+  // document, none makes a new one. False ends the start-up silently.
+  virtual bool ProcessCommandLine() { return true; }
+  virtual void ShowMainFrame() {}
+  // The update manager's channels and its menu item.
+  virtual void InitUpdateManager() {}
+  // Rebuilds a menu ("climate", "material", "extensions", "script").
+  virtual void UpdateMenu(const std::string& menu) {}
+  // Deletes the window objects of start-up (the event log detached first).
+  virtual void DeleteWindowObjects() {}
+  // Starts a program with an argument list, never through a shell; no wait.
+  // Headless: logged, false.
+  virtual bool StartDetached(const std::string& program, const std::vector<std::string>& args);
 
   // ---- Windows of the headless layers ----
   // The drawn side of a simple progress window (core/progress/ProgressDlg.h);
@@ -241,6 +271,14 @@ int GetForceShutdownRequests();
 // any other text, which a shell might take for a file or a command, is
 // refused with "OpenWebLink error:\r\n - not a web link: '%s'".
 bool OpenWebLink(const std::string& url);
+
+// Opens what a link, a help page or a message names: an http/https link
+// through OpenWebLink; an existing regular file that is not executable and
+// not a desktop launcher through the shell's OpenDocument. Anything else
+// (another scheme, a folder, a program) could run code and is refused with
+// "OpenShellTarget error:\r\n - '%s' is not a web address or a document";
+// a missing file with "... - cannot find file '%s'". False on refusal.
+bool OpenShellTarget(const std::string& target);
 
 // Installs the GUI's roles (null puts the headless answers back), waiting
 // for the calls in flight on the roles it replaces.

@@ -10,7 +10,8 @@ TEST(GuiHostUi, FileFiltersInQtsForm) {
     const char* filter;
     const char* qt;
   } cases[] = {
-      {"All files (*.*)|*.*|", "All files (*.*)"},
+      {"All files (*.*)|*.*|", "All files (*)"},
+      {"Supported formats|*.bmp;*.png;*.mmf|BMP (*.bmp)|*.bmp|", "Supported formats (*.bmp *.png *.mmf);;BMP (*.bmp)"},
       {"Scripts|*.qta|Text|*.txt;*.log|", "Scripts (*.qta);;Text (*.txt *.log)"},
       {"Scripts (*.qta)|*.qta", "Scripts (*.qta)"},  // no closing '|'
       {"Bitmaps (*.bmp; *.png)|*.bmp; *.png|", "Bitmaps (*.bmp *.png)"},

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -153,6 +157,52 @@ TEST(HostUi, OneCallInstallsEveryRoleAndAMissingRoleAnswersHeadless) {
   std::string chosen = "unchanged";
   EXPECT_FALSE(ui.Dialogs().ChooseFolder("/", chosen));
   EXPECT_EQ(chosen, "unchanged");
+}
+
+// Targets come from messages, settings and plug-ins: only web links and
+// existing documents open; a scheme, a program, a launcher or a folder
+// could run code.
+TEST(HostUi, OpenShellTargetOpensOnlyWebLinksAndDocuments) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vorn_shelltarget_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto make = [&](const char* name, bool exec) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path) << "x";
+    if (exec) chmod(path.c_str(), 0755);
+    return path;
+  };
+  const std::string txt = make("notes.txt", false), prog = make("tool.sh", true), desk = make("run.desktop", false);
+  const std::string missing = (dir / "gone.rtf").string(), folder = dir.string();
+  const char* kRefused = "is not a web address or a document";
+  const struct {
+    std::string target;
+    bool ok;
+    const char* error;  // null: none
+  } cases[] = {
+      {"https://example.org/x", true, nullptr}, {"file:///x.txt", false, kRefused},
+      {"javascript:x", false, kRefused},        {prog, false, kRefused},
+      {desk, false, kRefused},                  {folder, false, kRefused},
+      {"", false, kRefused},                    {missing, false, "cannot find file"},
+      {txt, true, nullptr},
+  };
+  CBrowserStub shell;
+  SetHostUi(&shell);
+  for (const auto& c : cases) {
+    CReportRecorder rec;
+    EXPECT_EQ(OpenShellTarget(c.target), c.ok) << c.target;
+    if (c.error)
+      EXPECT_TRUE(rec.HasError(std::string("OpenShellTarget error:\r\n - '") + c.target + "' " + c.error) ||
+                  rec.HasError(std::string("OpenShellTarget error:\r\n - ") + c.error + " '" + c.target + "'"))
+          << c.target;
+    else
+      EXPECT_TRUE(rec.Errors().empty()) << c.target;
+  }
+  SetHostUi(nullptr);
+  EXPECT_EQ(shell.opened, std::vector<std::string>({"https://example.org/x"}));
+  EXPECT_EQ(shell.documents, std::vector<std::string>({txt}));
+  fs::remove_all(dir);
 }
 
 }  // namespace

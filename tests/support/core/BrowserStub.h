@@ -1,5 +1,6 @@
 #pragma once
-// Window services that record the web links they are asked to open:
+// Window services that record the web links and documents they are asked
+// to open:
 //   CBrowserStub browser;  SetHostUi(&browser);  ...  SetHostUi(nullptr);
 #include <string>
 #include <vector>
@@ -14,7 +15,12 @@ class CBrowserStub : public CHeadlessUi {
     opened.push_back(url);
     return true;
   }
+  bool OpenDocument(const std::string& path) override {
+    documents.push_back(path);
+    return true;
+  }
   std::vector<std::string> opened;
+  std::vector<std::string> documents;
 };
 
 }  // namespace vorn

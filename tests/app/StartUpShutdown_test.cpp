@@ -1,0 +1,105 @@
+// The start-up's guarded sections, the second stage and the shutdown's
+// steps, without windows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/VornApp.h"
+#include "platform/MsgBox.h"
+#include "support/app/AppFixture.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StartUp, FormatLeakUnits) {
+  const struct {
+    double bytes;
+    const char* text;
+  } cases[] = {{1023, "1023 B"}, {1024, "1 kB"}, {1048576, "1 MB"}, {1073741824, "1 GB"}, {1536, "2 kB"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatLeak(c.bytes), c.text);
+}
+
+std::mutex g_boxLock;
+std::vector<std::string> g_boxes;
+int RecordBox(const char* text, const char*, uint32_t) {
+  std::lock_guard lock(g_boxLock);
+  g_boxes.push_back(text);
+  return IDOK;
+}
+
+// A throw inside a guarded section shows its text; the start-up fails and
+// the shutdown after it saves nothing.
+TEST(StartUp, ExceptionPointsShowTheirTextAndShutdownCopes) {
+  const struct {
+    int step;
+    const char* point;
+  } cases[] = {{5, "1.2"}, {12, "1.4"}, {18, "4.2"}, {19, "4.3"}};
+  for (const auto& c : cases) {
+    CAppFixture fx(false);
+    g_boxes.clear();
+    fx.App().SetInteractive(1);
+    SetMessageBoxHook(&RecordBox);
+    SetStartUpFaultStep(c.step);
+    EXPECT_FALSE(fx.App().InitInstance(true)) << c.step;
+    SetStartUpFaultStep(0);
+    fx.App().ExitInstance();
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(g_boxes, std::vector<std::string>({std::string("CVornApp::InitInstance exception point ") + c.point}))
+        << c.step;
+    EXPECT_FALSE(fx.App().IsInitialised());
+    const std::string log = fx.ReadLog();
+    EXPECT_EQ(log.find("saving settings"), std::string::npos) << c.step;
+    if (c.step > 8) {
+      EXPECT_NE(log.find("Application shutdown"), std::string::npos);
+      EXPECT_NE(log.find("Shutdown complete"), std::string::npos);
+    }
+  }
+}
+
+// No log file: nothing of the session exists, so nothing is deleted or
+// released and no session file appears.
+TEST(StartUp, WithoutALogFileShutdownTouchesNothing) {
+  CAppFixture fx(false);
+  const std::string logPath = fx.App().GetLogPath();
+  fs::create_directories(logPath);  // a folder where the log file should be
+  const std::string tempRoot = fx.App().GetTempRoot();
+  EXPECT_FALSE(fx.App().InitInstance(true));
+  fx.App().ExitInstance();
+  EXPECT_FALSE(fs::exists(tempRoot + "/sid.dat"));
+  EXPECT_FALSE(fx.App().IsInitialised());
+}
+
+TEST(StartUp, SecondStageRunsOnceAndShutdownLogsItsSteps) {
+  CAppFixture fx(false);
+  ASSERT_TRUE(fx.App().InitInstance(true));
+  EXPECT_TRUE(fx.App().IsInitialised());
+  EXPECT_TRUE(fx.App().InitPart2());
+  fx.App().ExitInstance();
+  const std::string log = fx.ReadLog();
+  size_t at = 0;
+  for (const char* line :
+       {"Initialising application", "Version: ", "Execution dir is", "Userland dir is", "Hardware report follows:",
+        "Temporary dir is", "Session ID is 1", "Creating document and view", "Seeding random number generator",
+        "Updating climate menu", "Updating material menu", "Updating extensions menu", "Updating script menu",
+        "Application shutdown", "CVornApp::ExitInstance - calling DLL shutdown",
+        "CVornApp::ExitInstance - releasing project", "CVornApp::ExitInstance - calling DLL release",
+        "CVornApp::ExitInstance - saving settings", "CVornApp::ExitInstance - deleting map group",
+        "CVornApp::ExitInstance - deleting window handles", "CVornApp::ExitInstance - deleting app var list",
+        "CVornApp::ExitInstance - releasing global handles", "CVornApp::ExitInstance - deleting temporary directory",
+        "CVornApp::ExitInstance - releasing SID", "Shutdown complete"}) {
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line;
+    at = found;
+  }
+  EXPECT_EQ(log.find("Updating climate menu"), log.rfind("Updating climate menu"));  // once
+  // Headless there is no window: the view steps are not reached.
+  EXPECT_EQ(log.find("Processing command line"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorn
