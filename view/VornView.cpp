@@ -12,6 +12,8 @@
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
+#include "project/resources/Climate.h"
+#include "project/resources/Scheme.h"
 
 namespace vorn {
 
@@ -202,6 +204,95 @@ bool CVornView::MapDisplayIsOK() const {
   return !name.empty() && GetMap(name, &map) && map && map->IsInit();
 }
 
+namespace {
+
+// The first item of a scheme list, or the one named; under the tree's lock.
+template <typename T>
+T* FindScheme(CSettingsTree& tree, const char* listPath, VarTypeID type, const std::string* name) {
+  CVarList* list = tree.AppVarList.FindData<CVarList>(listPath);
+  if (!list) return nullptr;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    std::string itemName;
+    if (name && (!list->GetItemNameI(i, itemName) || !EqualNoCase(itemName, *name))) continue;
+    T* scheme = nullptr;
+    if (list->GetDataI(i, type, &scheme) && scheme) return scheme;
+    if (!name) return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool CVornView::InitSchemeDM() {
+  CSettingsTree* tree = GetSettingsTree();
+  if (!tree) return false;
+  CSettingsTree::CLock treeLock(*tree);
+  CSchemeDM* scheme = FindScheme<CSchemeDM>(*tree, "Display.Schemes.DM", VarID_SchemeDM, nullptr);
+  if (!scheme) return false;
+  std::lock_guard lock(m_lock);
+  m_schemeDM.CopyFrom(scheme);
+  m_hasSchemeDM = true;
+  return true;
+}
+
+bool CVornView::InitSchemeHF() {
+  CSettingsTree* tree = GetSettingsTree();
+  if (!tree) return false;
+  CSettingsTree::CLock treeLock(*tree);
+  CSchemeHF* scheme = FindScheme<CSchemeHF>(*tree, "Display.Schemes.HF", VarID_SchemeHF, nullptr);
+  if (!scheme) return false;
+  SHFSchemeCopy copy = CopyHFScheme(*scheme);
+  std::lock_guard lock(m_lock);
+  m_schemeHF = std::move(copy);
+  m_hasSchemeHF = true;
+  return true;
+}
+
+bool CVornView::SetSchemeDM(const std::string& name) {
+  CSettingsTree* tree = GetSettingsTree();
+  if (!tree) return false;
+  {
+    CSettingsTree::CLock treeLock(*tree);
+    CSchemeDM* scheme = FindScheme<CSchemeDM>(*tree, "Display.Schemes.DM", VarID_SchemeDM, &name);
+    if (!scheme) return false;
+    std::lock_guard lock(m_lock);
+    m_schemeDM.CopyFrom(scheme);
+    m_hasSchemeDM = true;
+  }
+  if (GetDisplayMode() == 100) m_mailbox.PostRedraw(true);
+  return true;
+}
+
+bool CVornView::HasSchemeDM() const {
+  std::lock_guard lock(m_lock);
+  return m_hasSchemeDM;
+}
+
+std::string CVornView::GetSchemeDMName() const {
+  std::lock_guard lock(m_lock);
+  return m_hasSchemeDM ? m_schemeDM.m_Name : std::string();
+}
+
+void CVornView::FillSchemes(int mapType, SColourContext& ctx) {
+  if (mapType == MAPTYPE_DM) {
+    if (!HasSchemeDM()) InitSchemeDM();
+    std::lock_guard lock(m_lock);
+    ctx.hasSchemeDM = m_hasSchemeDM;
+    if (m_hasSchemeDM) ctx.schemeDM.CopyFrom(&m_schemeDM);
+    ctx.labelMode = m_labelMode.load();
+  } else if (mapType == MAPTYPE_HF || mapType == MAPTYPE_WM) {
+    bool has = false;
+    {
+      std::lock_guard lock(m_lock);
+      has = m_hasSchemeHF;
+    }
+    if (!has) InitSchemeHF();
+    std::lock_guard lock(m_lock);
+    ctx.hasSchemeHF = m_hasSchemeHF;
+    if (m_hasSchemeHF) ctx.schemeHF = m_schemeHF;
+  }
+}
+
 void CVornView::PrepareBuffer(bool force) {
   try {
     if (m_buffer.busy.load() || IsPaused()) return;
@@ -215,6 +306,9 @@ void CVornView::PrepareBuffer(bool force) {
     // Both read every time: a pending redraw is consumed by a forced one too.
     const bool pending = m_buffer.redrawNeeded.exchange(false);
     force = force || pending || m_buffer.incomplete.load();
+    // The special features' colours depend on the label mode.
+    const bool labels = GetDisplayMode() == 100 && m_zoom >= 20.0;
+    if (m_labelMode.exchange(labels) != labels) force = true;
     int x1, y1, x2, y2;
     if (!GetVisibleRect(x1, y1, x2, y2)) return;
     SBufferPlan plan;
@@ -313,6 +407,17 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
         ctx.ws = ws;
     }
     FetchAltitudeRange(map, ctx);
+    FillSchemes(map->GetMapType(), ctx);
+    if (ctx.hasSchemeDM && ctx.schemeDM.m_Layers[8].schemeId != 0) {
+      // The climate colours by index, once per region.
+      CMapGroup* group = GetMapGroup();
+      for (int i = 0; group && i < group->GetClimateCount(); ++i) {
+        CClimate* climate = nullptr;
+        if (!group->GetClimate(i, &climate) || !climate) break;
+        ctx.climateColours.push_back(
+            MakeViewColour(climate->m_DisplayCol.r, climate->m_DisplayCol.g, climate->m_DisplayCol.b));
+      }
+    }
     const int mapW = map->GetWidth(), mapH = map->GetHeight();
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
@@ -326,6 +431,7 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
     }
     const SBufferPlan plan = m_buffer.Plan();
     const int s = plan.step;
+    ctx.contourStep = std::max(1, s / std::max(1, m_buffer.mipLevel.load()));
     x1 = std::max(x1, plan.x1), x2 = std::min(x2, plan.x2);
     y1 = std::max(y1, plan.y1), y2 = std::min(y2, plan.y2);
     if (x1 > x2 || y1 > y2) return true;

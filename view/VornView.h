@@ -134,6 +134,17 @@ class CVornView {
   // The palette regions draw with (copied under the view's lock).
   void SetPalette(const ViewPalette& palette);
   ViewPalette GetPalette() const;
+  // The display schemes: the first of "Display.Schemes.DM" / "HF" when none
+  // is set; SetSchemeDM picks one by name (case ignored) and redraws a shown
+  // design map. False when the list or the scheme is missing.
+  bool InitSchemeDM();
+  bool InitSchemeHF();
+  bool SetSchemeDM(const std::string& name);
+  bool HasSchemeDM() const;
+  std::string GetSchemeDMName() const;
+  // Design maps at zoom 20 and above show labels instead of the special
+  // features' colours.
+  bool IsLabelMode() const { return m_labelMode.load(); }
 
   // ---- Buffer ----
   SBufferSettings& BufferSettings() { return m_settings; }
@@ -168,9 +179,18 @@ class CVornView {
  private:
   void UpdateMapSize(CMapWrap* map);
 
-  mutable std::mutex m_lock;  // active map name, palette
+  // Copies of the schemes into ctx under the view's lock, fetching them
+  // first when none is set.
+  void FillSchemes(int mapType, SColourContext& ctx);
+
+  mutable std::mutex m_lock;  // active map name, palette, schemes
   std::string m_activeMap;
   ViewPalette m_palette;
+  bool m_hasSchemeDM = false;
+  CSchemeDM m_schemeDM;
+  bool m_hasSchemeHF = false;
+  SHFSchemeCopy m_schemeHF;
+  std::atomic<bool> m_labelMode{false};
   std::atomic<int> m_displayMode{0};
   int m_mapW = 0, m_mapH = 0;
   int m_clientW = 1, m_clientH = 1;

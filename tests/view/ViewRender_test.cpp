@@ -13,6 +13,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
+#include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
 #include "view/VornView.h"
 #include "view/VornViewHost.h"
@@ -43,6 +44,12 @@ class ViewRenderTest : public ::testing::Test {
         hf->SetPixel(x, y, &alt);
       }
     hf->SetMapFlag(MAPFLAG_IsReady, true);
+    // The palette alone: the default scheme's contour lines would cross
+    // the expected ramps.
+    CSchemeHF* scheme = GetSettingsTree()->AppVarList.FindData<CSchemeHF>("Display.Schemes.HF.Default Scheme");
+    ASSERT_NE(scheme, nullptr);
+    scheme->m_ShowContours = false;
+    scheme->m_GradientColouring = false;
     view = std::make_shared<CVornView>();
     view->SetClientSize(kW, kH);
     ui.host.SetView(view);
@@ -158,6 +165,36 @@ TEST_F(ViewRenderTest, RefreshAsksNoBaseZoomAndRegionsRenderBeforeOneRepaint) {
   // The top of the new range, truncated: 254.99 -> 254.
   EXPECT_EQ(view->Buffer().Pixels()[1 * kW + 1], MakeViewColour(254, 254, 254));
   EXPECT_EQ(view->Buffer().Pixels()[40 * kW + 60], MakeViewColour(254, 254, 254));
+}
+
+TEST_F(ViewRenderTest, DesignMapSchemesByNameAndTheFirstByDefault) {
+  CVarList* list = GetSettingsTree()->AppVarList.FindData<CVarList>("Display.Schemes.DM");
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->GetCount(), 2);
+  std::string first, second;
+  ASSERT_TRUE(list->GetItemNameI(0, first));
+  ASSERT_TRUE(list->GetItemNameI(1, second));
+  EXPECT_FALSE(view->HasSchemeDM());
+  ASSERT_TRUE(view->InitSchemeDM());
+  EXPECT_EQ(view->GetSchemeDMName(), list->FindData<CSchemeDM>(first.c_str())->m_Name);
+  // By name in any case, through the window services; a shown design map
+  // is redrawn with force.
+  std::string upper = second;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  view->SetDisplayMode(100);
+  view->Mailbox().Take();
+  EXPECT_TRUE(CHostUiCall().View().SetSchemeDM(upper));
+  EXPECT_EQ(view->GetSchemeDMName(), list->FindData<CSchemeDM>(second.c_str())->m_Name);
+  SRedrawRequests req = view->Mailbox().Take();
+  EXPECT_TRUE(req.redraw);
+  EXPECT_TRUE(req.force);
+  // An unknown name keeps the scheme.
+  EXPECT_FALSE(view->SetSchemeDM("No Such Scheme"));
+  EXPECT_EQ(view->GetSchemeDMName(), list->FindData<CSchemeDM>(second.c_str())->m_Name);
+  // Without the list: false.
+  GetSettingsTree()->AppVarList.DeleteItemA("Display.Schemes");
+  EXPECT_FALSE(view->SetSchemeDM(second));
+  EXPECT_FALSE(view->InitSchemeHF());
 }
 
 }  // namespace
