@@ -263,6 +263,33 @@ bool CVornView::SetSchemeDM(const std::string& name) {
   return true;
 }
 
+bool CVornView::ToggleSchemeHFFlag(bool contours) {
+  CSettingsTree* tree = GetSettingsTree();
+  if (!tree) return false;
+  CSettingsTree::CLock treeLock(*tree);
+  CSchemeHF* scheme = FindScheme<CSchemeHF>(*tree, "Display.Schemes.HF", VarID_SchemeHF, nullptr);
+  if (!scheme) return false;
+  bool& flag = contours ? scheme->m_ShowContours : scheme->m_GradientColouring;
+  flag = !flag;
+  SHFSchemeCopy copy = CopyHFScheme(*scheme);
+  std::lock_guard lock(m_lock);
+  m_schemeHF = std::move(copy);
+  m_hasSchemeHF = true;
+  return true;
+}
+
+bool CVornView::GetSchemeHFFlags(bool& contours, bool& gradient) {
+  bool has = false;
+  {
+    std::lock_guard lock(m_lock);
+    has = m_hasSchemeHF;
+  }
+  if (!has && !InitSchemeHF()) return false;
+  std::lock_guard lock(m_lock);
+  contours = m_schemeHF.showContours, gradient = m_schemeHF.gradient;
+  return true;
+}
+
 bool CVornView::HasSchemeDM() const {
   std::lock_guard lock(m_lock);
   return m_hasSchemeDM;
@@ -397,6 +424,8 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
       ctx.palette = m_palette;
     }
     ctx.displayMode = m_displayMode.load();
+    ctx.hfInWm = hfInWm.load(), ctx.waterTable = waterTable.load(), ctx.salinity = salinity.load();
+    ctx.alphaOpacity = alphaOpacity.load();
     if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit()) return false;
     if (map->GetMapType() == MAPTYPE_WM) {
       CMapWrap* hf = nullptr;

@@ -142,6 +142,13 @@ class CVornView {
   bool SetSchemeDM(const std::string& name);
   bool HasSchemeDM() const;
   std::string GetSchemeDMName() const;
+  // Flips the first heightfield scheme's contour or gradient flag in the
+  // settings tree and takes the scheme again; false without one.
+  bool ToggleSchemeHFFlag(bool contours);
+  // The heightfield scheme's flags as drawn; false without a scheme.
+  bool GetSchemeHFFlags(bool& contours, bool& gradient);
+  // Display flags of water and RGBA maps, read by each region.
+  std::atomic<bool> hfInWm{false}, waterTable{false}, salinity{false}, alphaOpacity{false};
   // Design maps at zoom 20 and above show labels instead of the special
   // features' colours.
   bool IsLabelMode() const { return m_labelMode.load(); }

@@ -9,6 +9,7 @@
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
+#include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -92,6 +93,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     auto* view = new CVornViewWnd(&frame);
     view->SetTickHook([&frame]() { frame.OnViewTick(); });
     frame.setCentralWidget(view);
+    RegisterViewCommands(frame.GetRouter(), view->View());
     hostUi.SetViewWnd(view);
     hostUi.SetMainWindow(&frame);
     frame.show();
@@ -100,6 +102,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     rc = QApplication::exec();
     hostUi.SetViewWnd(nullptr);
     hostUi.SetMainWindow(nullptr);
+    frame.GetRouter().ClearOwner(ECmdOwner::kView);
     mainFrame = nullptr;
   }
   app.WriteLogStr("Main window closed");
