@@ -7,9 +7,11 @@
 #include "core/StrFormat.h"
 #include "core/VarList.h"
 #include "core/settings/SettingsTree.h"
+#include "maps/MapHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/MipMaps.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
 #include "project/resources/Climate.h"
@@ -346,6 +348,7 @@ void CVornView::PrepareBuffer(bool force) {
       const int screenW = int(MapToScreenX(m_mapW) - MapToScreenX(0));
       const int screenH = int(MapToScreenY(0) - MapToScreenY(m_mapH));
       plan = PlanBuffer(x1, y1, x2, y2, m_mapW, m_mapH, screenW, screenH, m_baseZoom, m_settings);
+      m_prepBaseZoom = m_baseZoom;
       if (plan.step < cur.step) force = true;
       if (!force && m_buffer.Width() > 0 && m_buffer.Height() > 0) return;
       m_buffer.Reset(plan);
@@ -355,6 +358,51 @@ void CVornView::PrepareBuffer(bool force) {
     ReportError("CVornView::PrepareBuffer exception");
     throw;
   }
+}
+
+int FirstMipStep(int mapType) { return mapType == MAPTYPE_RGB ? 2 : 4; }
+
+int MipLevelForStep(int step, int first) {
+  if (first < 2 || step < first) return 1;
+  int level = first;
+  while (level <= step / first) level *= first;
+  return level;
+}
+
+int CoarsestMipStep(int width, int height, int first) {
+  int g = std::max(2, first);
+  while (width / g > 1024 || height / g > 1024) g *= 2;
+  return g;
+}
+
+bool CVornView::PrepareMipMaps(CMapWrap* map, const std::string& name, int step) {
+  const int e = FirstMipStep(map->GetMapType());
+  if (step < e) return true;
+  int level = MipLevelForStep(step, e);
+  const bool baseZoom = m_prepBaseZoom.load();
+  // Builds a map's mip maps at base zoom when it has none.
+  auto ensure = [&](CMapWrap* m, int first) {
+    if (m->GetMapType() == MAPTYPE_RGB && m->GetMipMapFlag() && m->GetMipStep() > 2) mxMip_FreeMipMaps(m);
+    if (m->GetMipMapFlag()) return 1;
+    if (!baseZoom) return 0;
+    return mxMip_GenMipMaps(m, first, CoarsestMipStep(m->GetWidth(), m->GetHeight(), first), 512, true) ? 1 : -1;
+  };
+  const int made = ensure(map, e);
+  if (made < 0) {
+    m_buffer.mipLevel = 1;
+    return false;
+  }
+  if (made == 0) level = 1;
+  if (level > 1 && EqualNoCase(name, "WM")) {
+    for (const char* extra : {"HF", "WS"}) {
+      CMapWrap* m = nullptr;
+      if (GetMap(extra, &m) && m && m->IsInit() && !m->GetMipMapFlag() && baseZoom &&
+          ensure(m, FirstMipStep(m->GetMapType())) < 0)
+        return false;
+    }
+  }
+  m_buffer.mipLevel = level;
+  return true;
 }
 
 bool CVornView::RedrawBufferThreadProc() {
@@ -369,6 +417,7 @@ bool CVornView::RedrawBufferThreadProc() {
       plan = m_buffer.Plan();
     }
     if (plan.x2 < plan.x1 || plan.y2 < plan.y1) return false;
+    if (!PrepareMipMaps(map, name, plan.step)) return false;
     m_buffer.busy = true;
     m_buffer.valid = false;
     m_buffer.painted = false;
@@ -460,7 +509,29 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
     }
     const SBufferPlan plan = m_buffer.Plan();
     const int s = plan.step;
-    ctx.contourStep = std::max(1, s / std::max(1, m_buffer.mipLevel.load()));
+    // Coarse steps sample a ready mip map, and the water map's heightfield
+    // and salinity maps at the same skip.
+    CMapWrap* sample = map;
+    int level = 1;
+    if (map->GetMipMapFlag() && map->GetMipStep() > 1) {
+      const int k = MipLevelForStep(s, map->GetMipStep());
+      CMapWrap* mip = nullptr;
+      if (k >= map->GetMipStep() && mxMip_GetMipMap(map, k, &mip) && mip && mip->GetMapFlag(MAPFLAG_IsReady)) {
+        sample = mip, level = k;
+        for (CMapWrap** extra : {&ctx.hf, &ctx.ws}) {
+          CMapWrap* m = nullptr;
+          if (*extra && (*extra)->GetMipMapFlag() && mxMip_GetMipMap(*extra, k, &m) && m && m->GetMapFlag(MAPFLAG_IsReady) &&
+              m->GetPixelCount() == sample->GetPixelCount())
+            *extra = m;
+          else
+            *extra = nullptr;
+        }
+      }
+    }
+    m_buffer.mipLevel = level;
+    ctx.contourStep = std::max(1, s / level);
+    map = sample;
+    const int sampleW = sample->GetWidth(), sampleH = sample->GetHeight();
     x1 = std::max(x1, plan.x1), x2 = std::min(x2, plan.x2);
     y1 = std::max(y1, plan.y1), y2 = std::min(y2, plan.y2);
     if (x1 > x2 || y1 > y2) return true;
@@ -474,11 +545,12 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
     for (int y = y1; y <= y2 && ok; y += s) {
       const int by = (y - plan.y1) / s;
       if (by >= bh) break;
+      if (y / level >= sampleH) break;
       for (int x = x1; x <= x2; x += s) {
         const int bx = (x - plan.x1) / s;
-        if (bx >= bw) break;
+        if (bx >= bw || x / level >= sampleW) break;
         ViewColour c = MakeViewColour(255, 0, 255);
-        if (!GetPixelColour(x, y, map, ctx, c)) {
+        if (!GetPixelColour(x / level, y / level, map, ctx, c)) {
           ReportError("CVornView::RedrawBufferRegion error:\r\n - cannot get pixel colour");
           ok = false;
           break;

@@ -189,6 +189,10 @@ class CVornView {
   // Copies of the schemes into ctx under the view's lock, fetching them
   // first when none is set.
   void FillSchemes(int mapType, SColourContext& ctx);
+  // The render job's mip maps for a buffer step: made at base zoom when
+  // missing (with "HF" and "WS" under the water map); false on a failure.
+  bool PrepareMipMaps(CMapWrap* map, const std::string& name, int step);
+  std::atomic<bool> m_prepBaseZoom{true};  // base zoom at the last preparation
 
   mutable std::mutex m_lock;  // active map name, palette, schemes
   std::string m_activeMap;
@@ -220,5 +224,13 @@ std::vector<std::string> ReadyMapNames();
 // The view's display mode for a map: 100 design map, 200 heightfield, 500
 // water map, 510 the salinity map "WS", else 0.
 int DisplayModeForMap(const std::string& name, int mapType);
+
+// Mip steps: the first is 2 for RGB maps (2, 4, 8 ...), 4 for the others
+// (4, 16, 64 ...); a buffer step samples the largest power of the first
+// not above it (1: full resolution). The coarsest step doubles from the
+// first until both sides are at most 1024.
+int FirstMipStep(int mapType);
+int MipLevelForStep(int step, int first);
+int CoarsestMipStep(int width, int height, int first);
 
 }  // namespace vorn

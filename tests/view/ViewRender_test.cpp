@@ -167,6 +167,57 @@ TEST_F(ViewRenderTest, RefreshAsksNoBaseZoomAndRegionsRenderBeforeOneRepaint) {
   EXPECT_EQ(view->Buffer().Pixels()[40 * kW + 60], MakeViewColour(254, 254, 254));
 }
 
+TEST(ViewMipSteps, RgbByTwosOthersByFours) {
+  struct SCase {
+    int mapType, step, level;
+  };
+  const SCase cases[] = {{MAPTYPE_RGB, 1, 1},  {MAPTYPE_RGB, 2, 2},  {MAPTYPE_RGB, 4, 4},  {MAPTYPE_RGB, 8, 8},
+                         {MAPTYPE_HF, 2, 1},   {MAPTYPE_HF, 4, 4},   {MAPTYPE_HF, 8, 4},   {MAPTYPE_HF, 16, 16},
+                         {MAPTYPE_DM, 32, 16}, {MAPTYPE_DM, 64, 64}, {MAPTYPE_BYTE, 128, 64}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mapType << " step " << c.step);
+    EXPECT_EQ(MipLevelForStep(c.step, FirstMipStep(c.mapType)), c.level);
+  }
+  EXPECT_EQ(CoarsestMipStep(1024, 1024, 4), 4);
+  EXPECT_EQ(CoarsestMipStep(10000, 3000, 4), 16);
+  EXPECT_EQ(CoarsestMipStep(3000, 10000, 2), 16);
+}
+
+// A 2048 x 2048 heightfield at base zoom with buffers of at most 512: step
+// 4, so the job makes the mip maps and samples the one of skip 4.
+TEST_F(ViewRenderTest, ACoarseStepSamplesTheMipMapMadeAtBaseZoom) {
+  constexpr int kN = 2048, kB = 512;
+  ASSERT_TRUE(GetSettingsTree()->SetAppValueT("Local.UI.View.Buffer.MaxSize", kB));
+  CMapWrap* big = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("DM", &big));
+  ASSERT_TRUE(big->InitMap(kN, kN, MAPTYPE_HF, 10.0f, false));
+  for (int y = 0; y < kN; ++y)
+    for (int x = 0; x < kN; ++x) {
+      const float alt = float(y + x);
+      big->SetPixel(x, y, &alt);
+    }
+  view->SetJobStarter([&] { return view->RedrawBufferThreadProc(); });
+  view->SetClientSize(kB, kB);
+  ASSERT_TRUE(view->ActivateMap("DM", true));
+  view->PrepareBuffer(true);
+  EXPECT_TRUE(big->GetMipMapFlag());
+  CViewBuffer& buffer = view->Buffer();
+  EXPECT_EQ(buffer.mipLevel.load(), 4);
+  std::lock_guard lock(buffer.Lock());
+  ASSERT_EQ(buffer.Plan().step, 4);
+  ASSERT_EQ(buffer.Width(), kB);
+  ASSERT_EQ(buffer.Height(), kB);
+  // Point sampling: buffer pixel (i, j) shows map pixel (4i, 4j).
+  const float top = float(2 * (kN - 1));
+  int mismatches = 0;
+  for (int j = 0; j < kB; ++j)
+    for (int i = 0; i < kB; ++i) {
+      const int g = std::clamp(int(float(4 * j + 4 * i) * (255.0f / top)), 0, 255);
+      if (buffer.Pixels()[size_t(j) * kB + i] != MakeViewColour(g, g, g)) ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(ViewRenderTest, DesignMapSchemesByNameAndTheFirstByDefault) {
   CVarList* list = GetSettingsTree()->AppVarList.FindData<CVarList>("Display.Schemes.DM");
   ASSERT_NE(list, nullptr);
