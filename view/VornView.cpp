@@ -360,6 +360,14 @@ void CVornView::PrepareBuffer(bool force) {
   }
 }
 
+const char* MouseModeStatusText(int mode) {
+  static const char* const texts[] = {"Info/drag mode", "Zoom mode",     "Ruler mode",    "Select mode",
+                                      "Drawing mode",   "Drawing mode",  "",              "Drawing mode",
+                                      "Drawing mode",   "",              "Noah mode",     "Delete water mode",
+                                      ""};
+  return mode >= 0 && mode < int(std::size(texts)) ? texts[mode] : "";
+}
+
 int FirstMipStep(int mapType) { return mapType == MAPTYPE_RGB ? 2 : 4; }
 
 int MipLevelForStep(int step, int first) {

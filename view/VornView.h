@@ -225,6 +225,12 @@ std::vector<std::string> ReadyMapNames();
 // water map, 510 the salinity map "WS", else 0.
 int DisplayModeForMap(const std::string& name, int mapType);
 
+// The status-bar panes of the view: mouse coordinates, mouse value, mouse
+// mode; and the mode pane's text of a mouse mode (empty for the texture,
+// RGBA and indexed brushes and unknown modes).
+constexpr int kPaneMouseXY = 101, kPaneMouseValue = 102, kPaneMouseMode = 103;
+const char* MouseModeStatusText(int mode);
+
 // Mip steps: the first is 2 for RGB maps (2, 4, 8 ...), 4 for the others
 // (4, 16, 64 ...); a buffer step samples the largest power of the first
 // not above it (1: full resolution). The coarsest step doubles from the

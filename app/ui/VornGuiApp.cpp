@@ -94,6 +94,8 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     view->SetTickHook([&frame]() { frame.OnViewTick(); });
     frame.setCentralWidget(view);
     RegisterViewCommands(frame.GetRouter(), view->View());
+    view->SetStatusSink([&frame](int pane, const std::string& text) { frame.SetStatusPaneText(pane, text); });
+    view->InitStatusBar();
     hostUi.SetViewWnd(view);
     hostUi.SetMainWindow(&frame);
     frame.show();
