@@ -455,7 +455,22 @@ bool GetColourWM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewCol
           ab = std::max(0, 255 - int(d));
         }
       }
-      out = MakeViewColour(int(m * ar), int(m * ag), int(m * ab));
+      double f = 0, br = 0, bg = 0, bb = 0;
+      if (ctx.salinity && ctx.ws) {
+        // Salty water shifts the depth colour towards its rotation.
+        const int sx = int(int64_t(x) * ctx.ws->GetWidth() / std::max(1, map->GetWidth()));
+        const int sy = int(int64_t(y) * ctx.ws->GetHeight() / std::max(1, map->GetHeight()));
+        float sal = 0;
+        if (ctx.ws->GetPixel(sx, sy, &sal)) {
+          f = std::log10(20.0 * sal) / std::log10(20.0);
+          if (!(f >= 0)) f = 0;
+          br = ag, bg = ab, bb = ar;
+        } else {
+          f = 1, m = 1, br = 255, bg = 0, bb = 255;
+        }
+      }
+      auto mix = [&](double a, double b) { return Clamp255(int(m * (f * b + (1 - f) * a))); };
+      out = MakeViewColour(mix(ar, br), mix(ag, bg), mix(ab, bb));
       return true;
     }
     default:

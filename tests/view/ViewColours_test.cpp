@@ -307,6 +307,37 @@ TEST(ViewColours, WaterTableAtDepthZeroIsRed) {
   EXPECT_EQ(Rgb(out), (SRgb{255, 0, 0}));
 }
 
+// Depth 0 is red (255, 0, 0); salinity 1 (f = 1) shows its rotation
+// (0, 0, 255); salinity below 0.05 (f clamped to 0) keeps it.
+TEST(ViewColours, WaterTableSalinityMixesTheRotatedColour) {
+  struct SCase {
+    float salinity;
+    SRgb want;
+  };
+  const SCase cases[] = {{1.0f, {0, 0, 255}}, {0.04f, {255, 0, 0}}, {0.0f, {255, 0, 0}}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.salinity);
+    auto wm = MakeMap(MAPTYPE_WM, 1, 1);
+    auto hf = MakeMap(MAPTYPE_HF, 1, 1);
+    auto ws = MakeMap(MAPTYPE_HF, 1, 1);
+    WMpxl p{};
+    p.Type = 90;
+    p.Level = 40.0f;
+    wm->SetPixel(0, 0, &p);
+    const float alt = 40.0f;
+    hf->SetPixel(0, 0, &alt);
+    ws->SetPixel(0, 0, &c.salinity);
+    SColourContext ctx;
+    ctx.hf = hf.get();
+    ctx.ws = ws.get();
+    ctx.waterTable = true;
+    ctx.salinity = true;
+    ViewColour out = 0;
+    ASSERT_TRUE(GetPixelColour(0, 0, wm.get(), ctx, out));
+    EXPECT_EQ(Rgb(out), c.want);
+  }
+}
+
 TEST(ViewColours, AMissingMapOrPixelFails) {
   SColourContext ctx;
   ViewColour out = 0;
