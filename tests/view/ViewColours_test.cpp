@@ -290,33 +290,19 @@ TEST(ViewColours, HeightfieldContourAndGradient) {
   EXPECT_EQ(Rgb(out), (SRgb{153, 153, 153}));
 }
 
-TEST(ViewColours, WaterTableAtDepthZeroIsRed) {
-  auto wm = MakeMap(MAPTYPE_WM, 1, 1);
-  auto hf = MakeMap(MAPTYPE_HF, 1, 1);
-  WMpxl p{};
-  p.Type = 90;
-  p.Level = 40.0f;
-  wm->SetPixel(0, 0, &p);
-  const float alt = 40.0f;
-  hf->SetPixel(0, 0, &alt);
-  SColourContext ctx;
-  ctx.hf = hf.get();
-  ctx.waterTable = true;
-  ViewColour out = 0;
-  ASSERT_TRUE(GetPixelColour(0, 0, wm.get(), ctx, out));
-  EXPECT_EQ(Rgb(out), (SRgb{255, 0, 0}));
-}
-
-// Depth 0 is red (255, 0, 0); salinity 1 (f = 1) shows its rotation
-// (0, 0, 255); salinity below 0.05 (f clamped to 0) keeps it.
-TEST(ViewColours, WaterTableSalinityMixesTheRotatedColour) {
+// Water-table depth 0 is red (255, 0, 0); with the salinity display,
+// salinity 1 (f = 1) shows its rotation (0, 0, 255) and salinity below
+// 0.05 (f clamped to 0) keeps it.
+TEST(ViewColours, WaterTableDepthAndSalinity) {
   struct SCase {
+    bool salinityOn;
     float salinity;
     SRgb want;
   };
-  const SCase cases[] = {{1.0f, {0, 0, 255}}, {0.04f, {255, 0, 0}}, {0.0f, {255, 0, 0}}};
+  const SCase cases[] = {
+      {false, 1.0f, {255, 0, 0}}, {true, 1.0f, {0, 0, 255}}, {true, 0.04f, {255, 0, 0}}, {true, 0.0f, {255, 0, 0}}};
   for (const SCase& c : cases) {
-    SCOPED_TRACE(c.salinity);
+    SCOPED_TRACE(testing::Message() << c.salinityOn << " " << c.salinity);
     auto wm = MakeMap(MAPTYPE_WM, 1, 1);
     auto hf = MakeMap(MAPTYPE_HF, 1, 1);
     auto ws = MakeMap(MAPTYPE_HF, 1, 1);
@@ -331,7 +317,7 @@ TEST(ViewColours, WaterTableSalinityMixesTheRotatedColour) {
     ctx.hf = hf.get();
     ctx.ws = ws.get();
     ctx.waterTable = true;
-    ctx.salinity = true;
+    ctx.salinity = c.salinityOn;
     ViewColour out = 0;
     ASSERT_TRUE(GetPixelColour(0, 0, wm.get(), ctx, out));
     EXPECT_EQ(Rgb(out), c.want);

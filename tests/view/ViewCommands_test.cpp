@@ -13,20 +13,17 @@
 #include "project/MapGroup.h"
 #include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
+#include "view/ViewProjectTest.h"
 #include "view/ViewCommands.h"
 #include "view/VornView.h"
 
 namespace vorn {
 namespace {
 
-class ViewCommandsTest : public ::testing::Test {
+class ViewCommandsTest : public ViewProjectTest {
  protected:
   void SetUp() override {
-    fx = std::make_unique<CAppFixture>(false);
-    ASSERT_TRUE(fx->App().InitInstance(true));
-    group = GetMapGroup();
-    ASSERT_NE(group, nullptr);
-    ASSERT_TRUE(group->InitGroup());
+    ASSERT_NO_FATAL_FAILURE(StartProject());
     for (const char* name : {"DM", "HF", "WM"}) {
       CMapWrap* map = nullptr;
       ASSERT_TRUE(GetOrCreateMap(name, &map));
@@ -52,8 +49,6 @@ class ViewCommandsTest : public ::testing::Test {
     return r.redraw && r.force;
   }
 
-  std::unique_ptr<CAppFixture> fx;
-  CMapGroup* group = nullptr;
   std::vector<CMapWrap*> maps;
   std::shared_ptr<CVornView> view;
   CCommandRouter router;

@@ -15,6 +15,7 @@
 #include "project/MapGroup.h"
 #include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
+#include "view/ViewProjectTest.h"
 #include "view/VornView.h"
 #include "view/VornViewHost.h"
 
@@ -27,14 +28,10 @@ class CViewOnlyUi : public CHeadlessUi {
   CVornViewHost host;
 };
 
-class ViewRenderTest : public ::testing::Test {
+class ViewRenderTest : public ViewProjectTest {
  protected:
   void SetUp() override {
-    fx = std::make_unique<CAppFixture>(false);
-    ASSERT_TRUE(fx->App().InitInstance(true));
-    group = GetMapGroup();
-    ASSERT_NE(group, nullptr);
-    ASSERT_TRUE(group->InitGroup());
+    ASSERT_NO_FATAL_FAILURE(StartProject());
     ASSERT_TRUE(GetOrCreateMap("HF", &hf));
     ASSERT_TRUE(hf->InitMap(kW, kH, MAPTYPE_HF, 10.0f, false));
     // Rising with the row and the column: no two rows alike, so a flip shows.
@@ -64,8 +61,6 @@ class ViewRenderTest : public ::testing::Test {
   std::string ReadLog() const { return fx->ReadLog(); }
 
   static constexpr int kW = 64, kH = 48;
-  std::unique_ptr<CAppFixture> fx;
-  CMapGroup* group = nullptr;
   CMapWrap* hf = nullptr;
   std::shared_ptr<CVornView> view;
   CViewOnlyUi ui;
