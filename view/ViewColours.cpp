@@ -230,14 +230,19 @@ SHFSchemeCopy CopyHFScheme(const CSchemeHF& scheme) {
   return copy;
 }
 
-bool GetColourHF(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+namespace {
+
+// A heightfield pixel over the altitude range given (the water map shades
+// with its heightfield's range, not its own).
+bool ColourHFInRange(int x, int y, CMapWrap* map, const SColourContext& ctx, bool rangeOk, float minAlt, float maxAlt,
+                     ViewColour& out) {
   float h = 0;
   if (!map->GetPixel(x, y, &h)) return false;
-  if (!ctx.rangeOk || !(ctx.maxAlt > ctx.minAlt)) {
+  if (!rangeOk || !(maxAlt > minAlt)) {
     out = 0;
     return true;
   }
-  const int i = std::clamp(int((h - ctx.minAlt) * (255.0f / (ctx.maxAlt - ctx.minAlt))), 0, 255);
+  const int i = std::clamp(int((h - minAlt) * (255.0f / (maxAlt - minAlt))), 0, 255);
   const ViewColour base = PaletteOrGrey(ctx.palette, i);
   if (!ctx.hasSchemeHF || (!ctx.schemeHF.gradient && !ctx.schemeHF.showContours)) {
     out = base;
@@ -250,13 +255,19 @@ bool GetColourHF(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewCol
     mxHF_yDiff(map, x, y, &sy);
     const double s = (std::fabs(sx) + std::fabs(sy)) * 0.5 / 1.2;
     const ViewColour c = GetRampColour(s);
-    const double v = 0.5 * ((h - ctx.minAlt) / (ctx.maxAlt - ctx.minAlt)) + 0.5;
+    const double v = 0.5 * ((h - minAlt) / (maxAlt - minAlt)) + 0.5;
     const int cc[3] = {ColourR(c), ColourG(c), ColourB(c)};
     for (int k = 0; k < 3; ++k) rgb[k] = int(cc[k] / 255.0 * v * 102 + rgb[k] * 0.6);
   }
   if (ctx.schemeHF.showContours) ApplyContours(ctx.schemeHF, map, x, y, h, ctx.contourStep, rgb);
   out = MakeViewColour(Clamp255(rgb[0]), Clamp255(rgb[1]), Clamp255(rgb[2]));
   return true;
+}
+
+}  // namespace
+
+bool GetColourHF(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+  return ColourHFInRange(x, y, map, ctx, ctx.rangeOk, ctx.minAlt, ctx.maxAlt, out);
 }
 
 bool GetColourWS(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
@@ -415,9 +426,9 @@ bool GetColourWM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewCol
     const int hy = int(int64_t(y) * ctx.hf->GetHeight() / std::max(1, map->GetHeight()));
     hfRead = ctx.hf->GetPixel(hx, hy, &hfAlt);
     if (shaded) {
-      SColourContext hfCtx = ctx;
-      FetchAltitudeRange(ctx.hf, hfCtx);
-      if (!GetColourHF(hx, hy, ctx.hf, hfCtx, base)) {
+      float mn = 0, mx = 0;
+      const bool rangeOk = ctx.hf->GetMinMaxAlt(mn, mx);
+      if (!ColourHFInRange(hx, hy, ctx.hf, ctx, rangeOk, mn, mx, base)) {
         ReportError("CVornView::GetColourWM error:\r\n - can't get HF pixel colour");
         return false;
       }

@@ -324,6 +324,25 @@ TEST(ViewColours, WaterTableDepthAndSalinity) {
   }
 }
 
+// Dry land under the heightfield-in-water-map flag shows the heightfield's
+// colour over the heightfield's own range; without the flag, black.
+TEST(ViewColours, DryWaterPixelShadedByTheHeightfield) {
+  auto wm = MakeMap(MAPTYPE_WM, 2, 1);
+  auto hf = MakeMap(MAPTYPE_HF, 2, 1);
+  const float lo = 0.0f, hi = 100.0f;
+  hf->SetPixel(0, 0, &lo);
+  hf->SetPixel(1, 0, &hi);
+  SColourContext ctx;
+  ctx.hf = hf.get();
+  ctx.palette = BuildNamedPalette("Green");
+  ViewColour out = 0;
+  ASSERT_TRUE(GetPixelColour(1, 0, wm.get(), ctx, out));
+  EXPECT_EQ(Rgb(out), (SRgb{0, 0, 0}));
+  ctx.hfInWm = true;
+  ASSERT_TRUE(GetPixelColour(1, 0, wm.get(), ctx, out));
+  EXPECT_EQ(Rgb(out), (SRgb{0, 255, 0}));
+}
+
 TEST(ViewColours, AMissingMapOrPixelFails) {
   SColourContext ctx;
   ViewColour out = 0;
