@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "calc/derived/AttributeCodes.h"
 #include "core/Report.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapTypes.h"
@@ -183,16 +184,90 @@ bool GetColourTN(int x, int y, CMapWrap* map, ViewColour& out) {
   return true;
 }
 
-bool GetColourHF(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+namespace {
+
+// The first matching contour line recolours rgb; neighbours that cannot be
+// read take no part.
+void ApplyContours(const SHFSchemeCopy& scheme, CMapWrap* map, int x, int y, float h, int step, int rgb[3]) {
+  const int d = std::max(1, step);
+  float n[4] = {};
+  bool ok[4] = {};
+  const int nx[4] = {x - d, x + d, x, x}, ny[4] = {y, y, y - d, y + d};
+  for (int k = 0; k < 4; ++k) {
+    int px = nx[k], py = ny[k];
+    ok[k] = map->CheckCoords(px, py) && map->GetPixel(px, py, &n[k]);
+  }
+  auto between = [](float l, float a, float b) { return (a < l && l < b) || (b < l && l < a); };
+  for (const CContourLine& c : scheme.lines) {
+    if (!c.m_Enabled || h < c.m_MinAlt || h > c.m_MaxAlt) continue;
+    float level = c.m_Level;
+    if (!c.m_Single) {
+      if (!(c.m_Interval > 0)) continue;
+      level = std::trunc(h / c.m_Interval) * c.m_Interval;
+    }
+    if (!((0 <= level && level <= h) || (h <= level && level < 0))) continue;
+    const bool hit = (ok[0] && ok[1] && between(level, n[0], n[1])) || (ok[2] && ok[3] && between(level, n[2], n[3]));
+    if (!hit) continue;
+    if (c.m_Additive == 1) {
+      rgb[0] += c.m_R, rgb[1] += c.m_G, rgb[2] += c.m_B;
+    } else {
+      rgb[0] = c.m_R, rgb[1] = c.m_G, rgb[2] = c.m_B;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+SHFSchemeCopy CopyHFScheme(const CSchemeHF& scheme) {
+  SHFSchemeCopy copy;
+  copy.showContours = scheme.m_ShowContours;
+  copy.gradient = scheme.m_GradientColouring;
+  for (int i = 0; i < scheme.m_ContourLines.GetCount(); ++i) {
+    CContourLine* line = nullptr;
+    if (scheme.m_ContourLines.GetDataI(i, VarID_ContourLine, &line) && line) copy.lines.push_back(*line);
+  }
+  return copy;
+}
+
+namespace {
+
+// A heightfield pixel over the altitude range given (the water map shades
+// with its heightfield's range, not its own).
+bool ColourHFInRange(int x, int y, CMapWrap* map, const SColourContext& ctx, bool rangeOk, float minAlt, float maxAlt,
+                     ViewColour& out) {
   float h = 0;
   if (!map->GetPixel(x, y, &h)) return false;
-  if (!ctx.rangeOk || !(ctx.maxAlt > ctx.minAlt)) {
+  if (!rangeOk || !(maxAlt > minAlt)) {
     out = 0;
     return true;
   }
-  const int i = std::clamp(int((h - ctx.minAlt) * (255.0f / (ctx.maxAlt - ctx.minAlt))), 0, 255);
-  out = PaletteOrGrey(ctx.palette, i);
+  const int i = std::clamp(int((h - minAlt) * (255.0f / (maxAlt - minAlt))), 0, 255);
+  const ViewColour base = PaletteOrGrey(ctx.palette, i);
+  if (!ctx.hasSchemeHF || (!ctx.schemeHF.gradient && !ctx.schemeHF.showContours)) {
+    out = base;
+    return true;
+  }
+  int rgb[3] = {ColourR(base), ColourG(base), ColourB(base)};
+  if (ctx.schemeHF.gradient) {
+    float sx = 0, sy = 0;
+    mxHF_xDiff(map, x, y, &sx);
+    mxHF_yDiff(map, x, y, &sy);
+    const double s = (std::fabs(sx) + std::fabs(sy)) * 0.5 / 1.2;
+    const ViewColour c = GetRampColour(s);
+    const double v = 0.5 * ((h - minAlt) / (maxAlt - minAlt)) + 0.5;
+    const int cc[3] = {ColourR(c), ColourG(c), ColourB(c)};
+    for (int k = 0; k < 3; ++k) rgb[k] = int(cc[k] / 255.0 * v * 102 + rgb[k] * 0.6);
+  }
+  if (ctx.schemeHF.showContours) ApplyContours(ctx.schemeHF, map, x, y, h, ctx.contourStep, rgb);
+  out = MakeViewColour(Clamp255(rgb[0]), Clamp255(rgb[1]), Clamp255(rgb[2]));
   return true;
+}
+
+}  // namespace
+
+bool GetColourHF(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
+  return ColourHFInRange(x, y, map, ctx, ctx.rangeOk, ctx.minAlt, ctx.maxAlt, out);
 }
 
 bool GetColourWS(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
@@ -208,14 +283,133 @@ bool GetColourWS(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewCol
   return true;
 }
 
+namespace {
+
+// Layer slots of a design-map scheme.
+enum : int {
+  kDmAlt = 0, kDmSea = 1, kDmPeak = 3, kDmFrac = 4, kDmCliffs = 5, kDmErosion = 6, kDmLakes = 7,
+  kDmClimate = 8, kDmSpecial = 9, kDmMountain = 11, kDmPlateau = 12, kDmVolcano = 13, kDmCrater = 14
+};
+
+void LayerContribution(const SSchemeLayer& l, double v, int r, int g, int b, int out[3]) {
+  out[0] = out[1] = out[2] = 0;
+  if (l.logPalette) v = std::max(0.0, std::log10(100.0 * v) / std::log10(100.0));
+  if (!(v >= 0)) v = 0;  // log10 of 0
+  const int c[3] = {r, g, b};
+  switch (l.schemeId) {
+    case 2:
+    case 20:
+      for (int k = 0; k < 3; ++k) out[k] = int(v * c[k]);
+      break;
+    case 3:
+    case 21:
+    case 22:
+    case 23: {
+      const int t = int(v * 255);
+      for (int k = 0; k < 3; ++k) {
+        if (t <= c[k]) continue;
+        out[k] = c[k] >= 255 ? 255 : int(double(t - c[k]) * 255 / (255 - c[k]));
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void Combine(int mode, const int add[3], int rgb[3]) {
+  for (int k = 0; k < 3; ++k) {
+    if (mode == 1) rgb[k] -= add[k];
+    else if (mode == 2) rgb[k] = add[k];
+    else rgb[k] += add[k];
+  }
+}
+
+}  // namespace
+
 // Without a display scheme the altitude alone, white above grey.
 bool GetColourDM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out) {
   DMpxl p{};
   if (!map->GetPixel(x, y, &p)) return false;
   const double scale = (ctx.rangeOk && ctx.maxAlt > ctx.minAlt) ? 1.0 / (ctx.maxAlt - ctx.minAlt) : 0.5;
-  const double v = (p.Alt - ctx.minAlt) * scale;
-  const int c = Clamp255(int(v * 255));
-  out = MakeViewColour(c, c, c);
+  const double altV = (p.Alt - ctx.minAlt) * scale;
+  if (!ctx.hasSchemeDM) {
+    const int c = Clamp255(int(altV * 255));
+    out = MakeViewColour(c, c, c);
+    return true;
+  }
+  const SSchemeLayer* L = ctx.schemeDM.m_Layers;
+  int rgb[3] = {0, 0, 0};
+  int add[3];
+  // Altitude: the starting colour.
+  if (L[kDmAlt].schemeId != 0) {
+    LayerContribution(L[kDmAlt], altV, L[kDmAlt].r, L[kDmAlt].g, L[kDmAlt].b, add);
+    const int sign = L[kDmAlt].overlayMode == 1 ? -1 : 1;
+    for (int k = 0; k < 3; ++k) rgb[k] = sign * add[k];
+  }
+  const bool seaOn = L[kDmSea].schemeId != 0;
+  if (seaOn) {
+    const SSchemeLayer& l = L[kDmSea];
+    const bool below = l.schemeId == 1 && p.Alt < 0;
+    const int c[3] = {below ? l.r : 0, below ? l.g : 0, below ? l.b : 0};
+    Combine(l.overlayMode, c, rgb);
+  }
+  auto layer = [&](int slot, double v, int div) {
+    const SSchemeLayer& l = L[slot];
+    if (l.schemeId == 0) return;
+    LayerContribution(l, v, l.r / div, l.g / div, l.b / div, add);
+    Combine(l.overlayMode, add, rgb);
+  };
+  const bool bothRough = L[kDmPeak].schemeId != 0 && L[kDmFrac].schemeId != 0;
+  layer(kDmPeak, p.Peak / 255.0, bothRough ? 2 : 1);
+  layer(kDmFrac, p.Frac / 255.0, bothRough ? 2 : 1);
+  layer(kDmCliffs, p.Cliffs / 255.0, 1);
+  layer(kDmErosion, p.Erosion / 10.0, 1);
+  layer(kDmLakes, (seaOn && p.Alt < 0) ? 0.0 : p.Lakes / 255.0, 1);
+  if (L[kDmClimate].schemeId != 0) {
+    if (size_t(p.Climate) >= ctx.climateColours.size()) return false;
+    const ViewColour c = ctx.climateColours[p.Climate];
+    const bool shown = L[kDmClimate].schemeId == 41;
+    const int cc[3] = {shown ? ColourR(c) / 3 : 0, shown ? ColourG(c) / 3 : 0, shown ? ColourB(c) / 3 : 0};
+    Combine(L[kDmClimate].overlayMode, cc, rgb);
+  }
+  if (L[kDmSpecial].schemeId != 0 && !ctx.labelMode) {
+    switch (p.SpecialType) {
+      case 2:
+        if (L[kDmMountain].schemeId == 40) {
+          out = p.SpecialParam == 1 ? MakeViewColour(255, 255, 255) : MakeViewColour(200, 200, 255);
+          return true;
+        }
+        break;
+      case 3:
+        if (L[kDmPlateau].schemeId == 40) {
+          out = MakeViewColour(255, 0, 50);
+          return true;
+        }
+        break;
+      case 4:
+        if (L[kDmVolcano].schemeId == 40) {
+          out = p.SpecialParam == 1 ? MakeViewColour(255, 200, 50) : MakeViewColour(255, 100, 50);
+          return true;
+        }
+        break;
+      case 6:
+        if (L[kDmCrater].schemeId == 40) {
+          out = 0;
+          return true;
+        }
+        break;
+      default: break;
+    }
+  }
+  out = MakeViewColour(Clamp255(rgb[0]), Clamp255(rgb[1]), Clamp255(rgb[2]));
+  return true;
+}
+
+bool GetColourAM(int x, int y, CMapWrap* map, ViewColour& out) {
+  if (map->GetMapType() != MAPTYPE_AM) return false;
+  uint32_t c = 0;
+  if (!calc_AM_GetMapColourXY(map, x, y, &c)) return false;
+  out = c & 0xFFFFFF;
   return true;
 }
 
@@ -232,9 +426,9 @@ bool GetColourWM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewCol
     const int hy = int(int64_t(y) * ctx.hf->GetHeight() / std::max(1, map->GetHeight()));
     hfRead = ctx.hf->GetPixel(hx, hy, &hfAlt);
     if (shaded) {
-      SColourContext hfCtx = ctx;
-      FetchAltitudeRange(ctx.hf, hfCtx);
-      if (!GetColourHF(hx, hy, ctx.hf, hfCtx, base)) {
+      float mn = 0, mx = 0;
+      const bool rangeOk = ctx.hf->GetMinMaxAlt(mn, mx);
+      if (!ColourHFInRange(hx, hy, ctx.hf, ctx, rangeOk, mn, mx, base)) {
         ReportError("CVornView::GetColourWM error:\r\n - can't get HF pixel colour");
         return false;
       }
@@ -272,7 +466,22 @@ bool GetColourWM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewCol
           ab = std::max(0, 255 - int(d));
         }
       }
-      out = MakeViewColour(int(m * ar), int(m * ag), int(m * ab));
+      double f = 0, br = 0, bg = 0, bb = 0;
+      if (ctx.salinity && ctx.ws) {
+        // Salty water shifts the depth colour towards its rotation.
+        const int sx = int(int64_t(x) * ctx.ws->GetWidth() / std::max(1, map->GetWidth()));
+        const int sy = int(int64_t(y) * ctx.ws->GetHeight() / std::max(1, map->GetHeight()));
+        float sal = 0;
+        if (ctx.ws->GetPixel(sx, sy, &sal)) {
+          f = std::log10(20.0 * sal) / std::log10(20.0);
+          if (!(f >= 0)) f = 0;
+          br = ag, bg = ab, bb = ar;
+        } else {
+          f = 1, m = 1, br = 255, bg = 0, bb = 255;
+        }
+      }
+      auto mix = [&](double a, double b) { return Clamp255(int(m * (f * b + (1 - f) * a))); };
+      out = MakeViewColour(mix(ar, br), mix(ag, bg), mix(ab, bb));
       return true;
     }
     default:
@@ -302,6 +511,7 @@ bool GetPixelColour(int x, int y, CMapWrap* map, const SColourContext& ctx, View
       ok = ctx.displayMode == 510 ? GetColourWS(x, y, map, ctx, out) : GetColourHF(x, y, map, ctx, out);
       break;
     case MAPTYPE_TN: ok = GetColourTN(x, y, map, out); break;
+    case MAPTYPE_AM: ok = GetColourAM(x, y, map, out); break;
     case MAPTYPE_WM: ok = GetColourWM(x, y, map, ctx, out); break;
     default: ok = false;
   }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "project/resources/Scheme.h"
+
 namespace vorn {
 
 class CMapWrap;
@@ -37,6 +39,14 @@ ViewColour GetRampColour(double t);
 const std::vector<std::string>& GetNamedPaletteNames();
 ViewPalette BuildNamedPalette(const std::string& name);
 
+// The heightfield scheme's flags and a copy of its enabled lines, in order.
+struct SHFSchemeCopy {
+  bool showContours = false;
+  bool gradient = false;
+  std::vector<CContourLine> lines;
+};
+SHFSchemeCopy CopyHFScheme(const CSchemeHF& scheme);
+
 // What one region's pixels are coloured with, fetched once per region.
 struct SColourContext {
   ViewPalette palette;
@@ -49,6 +59,17 @@ struct SColourContext {
   CMapWrap* hf = nullptr;
   CMapWrap* ws = nullptr;
   bool hfInWm = false, waterTable = false, salinity = false;
+  // Design maps: the scheme (none: the altitude alone, white above grey),
+  // the label mode and the project's climate colours by index.
+  bool hasSchemeDM = false;
+  CSchemeDM schemeDM;
+  bool labelMode = false;
+  std::vector<ViewColour> climateColours;
+  // Heightfields: gradient and contour lines; the contour neighbours lie
+  // contourStep map pixels away (subsampling step / mip level).
+  bool hasSchemeHF = false;
+  SHFSchemeCopy schemeHF;
+  int contourStep = 1;
 };
 
 // Fills ctx's range from the map (design maps: their 16-bit range).
@@ -67,5 +88,6 @@ bool GetColourHF(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewCol
 bool GetColourWS(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out);
 bool GetColourDM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out);
 bool GetColourWM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewColour& out);
+bool GetColourAM(int x, int y, CMapWrap* map, ViewColour& out);
 
 }  // namespace vorn

@@ -7,11 +7,15 @@
 #include "core/StrFormat.h"
 #include "core/VarList.h"
 #include "core/settings/SettingsTree.h"
+#include "maps/MapHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/MipMaps.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
+#include "project/resources/Climate.h"
+#include "project/resources/Scheme.h"
 
 namespace vorn {
 
@@ -202,6 +206,122 @@ bool CVornView::MapDisplayIsOK() const {
   return !name.empty() && GetMap(name, &map) && map && map->IsInit();
 }
 
+namespace {
+
+// The first item of a scheme list, or the one named; under the tree's lock.
+template <typename T>
+T* FindScheme(CSettingsTree& tree, const char* listPath, VarTypeID type, const std::string* name) {
+  CVarList* list = tree.AppVarList.FindData<CVarList>(listPath);
+  if (!list) return nullptr;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    std::string itemName;
+    if (name && (!list->GetItemNameI(i, itemName) || !EqualNoCase(itemName, *name))) continue;
+    T* scheme = nullptr;
+    if (list->GetDataI(i, type, &scheme) && scheme) return scheme;
+    if (!name) return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool CVornView::InitSchemeDM() {
+  CSettingsTree* tree = GetSettingsTree();
+  if (!tree) return false;
+  CSettingsTree::CLock treeLock(*tree);
+  CSchemeDM* scheme = FindScheme<CSchemeDM>(*tree, "Display.Schemes.DM", VarID_SchemeDM, nullptr);
+  if (!scheme) return false;
+  std::lock_guard lock(m_lock);
+  m_schemeDM.CopyFrom(scheme);
+  m_hasSchemeDM = true;
+  return true;
+}
+
+bool CVornView::InitSchemeHF() {
+  CSettingsTree* tree = GetSettingsTree();
+  if (!tree) return false;
+  CSettingsTree::CLock treeLock(*tree);
+  CSchemeHF* scheme = FindScheme<CSchemeHF>(*tree, "Display.Schemes.HF", VarID_SchemeHF, nullptr);
+  if (!scheme) return false;
+  SHFSchemeCopy copy = CopyHFScheme(*scheme);
+  std::lock_guard lock(m_lock);
+  m_schemeHF = std::move(copy);
+  m_hasSchemeHF = true;
+  return true;
+}
+
+bool CVornView::SetSchemeDM(const std::string& name) {
+  CSettingsTree* tree = GetSettingsTree();
+  if (!tree) return false;
+  {
+    CSettingsTree::CLock treeLock(*tree);
+    CSchemeDM* scheme = FindScheme<CSchemeDM>(*tree, "Display.Schemes.DM", VarID_SchemeDM, &name);
+    if (!scheme) return false;
+    std::lock_guard lock(m_lock);
+    m_schemeDM.CopyFrom(scheme);
+    m_hasSchemeDM = true;
+  }
+  if (GetDisplayMode() == 100) m_mailbox.PostRedraw(true);
+  return true;
+}
+
+bool CVornView::ToggleSchemeHFFlag(bool contours) {
+  CSettingsTree* tree = GetSettingsTree();
+  if (!tree) return false;
+  CSettingsTree::CLock treeLock(*tree);
+  CSchemeHF* scheme = FindScheme<CSchemeHF>(*tree, "Display.Schemes.HF", VarID_SchemeHF, nullptr);
+  if (!scheme) return false;
+  bool& flag = contours ? scheme->m_ShowContours : scheme->m_GradientColouring;
+  flag = !flag;
+  SHFSchemeCopy copy = CopyHFScheme(*scheme);
+  std::lock_guard lock(m_lock);
+  m_schemeHF = std::move(copy);
+  m_hasSchemeHF = true;
+  return true;
+}
+
+bool CVornView::GetSchemeHFFlags(bool& contours, bool& gradient) {
+  bool has = false;
+  {
+    std::lock_guard lock(m_lock);
+    has = m_hasSchemeHF;
+  }
+  if (!has && !InitSchemeHF()) return false;
+  std::lock_guard lock(m_lock);
+  contours = m_schemeHF.showContours, gradient = m_schemeHF.gradient;
+  return true;
+}
+
+bool CVornView::HasSchemeDM() const {
+  std::lock_guard lock(m_lock);
+  return m_hasSchemeDM;
+}
+
+std::string CVornView::GetSchemeDMName() const {
+  std::lock_guard lock(m_lock);
+  return m_hasSchemeDM ? m_schemeDM.m_Name : std::string();
+}
+
+void CVornView::FillSchemes(int mapType, SColourContext& ctx) {
+  if (mapType == MAPTYPE_DM) {
+    if (!HasSchemeDM()) InitSchemeDM();
+    std::lock_guard lock(m_lock);
+    ctx.hasSchemeDM = m_hasSchemeDM;
+    if (m_hasSchemeDM) ctx.schemeDM.CopyFrom(&m_schemeDM);
+    ctx.labelMode = m_labelMode.load();
+  } else if (mapType == MAPTYPE_HF || mapType == MAPTYPE_WM) {
+    bool has = false;
+    {
+      std::lock_guard lock(m_lock);
+      has = m_hasSchemeHF;
+    }
+    if (!has) InitSchemeHF();
+    std::lock_guard lock(m_lock);
+    ctx.hasSchemeHF = m_hasSchemeHF;
+    if (m_hasSchemeHF) ctx.schemeHF = m_schemeHF;
+  }
+}
+
 void CVornView::PrepareBuffer(bool force) {
   try {
     if (m_buffer.busy.load() || IsPaused()) return;
@@ -215,6 +335,9 @@ void CVornView::PrepareBuffer(bool force) {
     // Both read every time: a pending redraw is consumed by a forced one too.
     const bool pending = m_buffer.redrawNeeded.exchange(false);
     force = force || pending || m_buffer.incomplete.load();
+    // The special features' colours depend on the label mode.
+    const bool labels = GetDisplayMode() == 100 && m_zoom >= 20.0;
+    if (m_labelMode.exchange(labels) != labels) force = true;
     int x1, y1, x2, y2;
     if (!GetVisibleRect(x1, y1, x2, y2)) return;
     SBufferPlan plan;
@@ -225,6 +348,7 @@ void CVornView::PrepareBuffer(bool force) {
       const int screenW = int(MapToScreenX(m_mapW) - MapToScreenX(0));
       const int screenH = int(MapToScreenY(0) - MapToScreenY(m_mapH));
       plan = PlanBuffer(x1, y1, x2, y2, m_mapW, m_mapH, screenW, screenH, m_baseZoom, m_settings);
+      m_prepBaseZoom = m_baseZoom;
       if (plan.step < cur.step) force = true;
       if (!force && m_buffer.Width() > 0 && m_buffer.Height() > 0) return;
       m_buffer.Reset(plan);
@@ -234,6 +358,59 @@ void CVornView::PrepareBuffer(bool force) {
     ReportError("CVornView::PrepareBuffer exception");
     throw;
   }
+}
+
+const char* MouseModeStatusText(int mode) {
+  static const char* const texts[] = {"Info/drag mode", "Zoom mode",     "Ruler mode",    "Select mode",
+                                      "Drawing mode",   "Drawing mode",  "",              "Drawing mode",
+                                      "Drawing mode",   "",              "Noah mode",     "Delete water mode",
+                                      ""};
+  return mode >= 0 && mode < int(std::size(texts)) ? texts[mode] : "";
+}
+
+int FirstMipStep(int mapType) { return mapType == MAPTYPE_RGB ? 2 : 4; }
+
+int MipLevelForStep(int step, int first) {
+  if (first < 2 || step < first) return 1;
+  int level = first;
+  while (level <= step / first) level *= first;
+  return level;
+}
+
+int CoarsestMipStep(int width, int height, int first) {
+  int g = std::max(2, first);
+  while (width / g > 1024 || height / g > 1024) g *= 2;
+  return g;
+}
+
+bool CVornView::PrepareMipMaps(CMapWrap* map, const std::string& name, int step) {
+  const int e = FirstMipStep(map->GetMapType());
+  if (step < e) return true;
+  int level = MipLevelForStep(step, e);
+  const bool baseZoom = m_prepBaseZoom.load();
+  // Builds a map's mip maps at base zoom when it has none.
+  auto ensure = [&](CMapWrap* m, int first) {
+    if (m->GetMapType() == MAPTYPE_RGB && m->GetMipMapFlag() && m->GetMipStep() > 2) mxMip_FreeMipMaps(m);
+    if (m->GetMipMapFlag()) return 1;
+    if (!baseZoom) return 0;
+    return mxMip_GenMipMaps(m, first, CoarsestMipStep(m->GetWidth(), m->GetHeight(), first), 512, true) ? 1 : -1;
+  };
+  const int made = ensure(map, e);
+  if (made < 0) {
+    m_buffer.mipLevel = 1;
+    return false;
+  }
+  if (made == 0) level = 1;
+  if (level > 1 && EqualNoCase(name, "WM")) {
+    for (const char* extra : {"HF", "WS"}) {
+      CMapWrap* m = nullptr;
+      if (GetMap(extra, &m) && m && m->IsInit() && !m->GetMipMapFlag() && baseZoom &&
+          ensure(m, FirstMipStep(m->GetMapType())) < 0)
+        return false;
+    }
+  }
+  m_buffer.mipLevel = level;
+  return true;
 }
 
 bool CVornView::RedrawBufferThreadProc() {
@@ -248,6 +425,7 @@ bool CVornView::RedrawBufferThreadProc() {
       plan = m_buffer.Plan();
     }
     if (plan.x2 < plan.x1 || plan.y2 < plan.y1) return false;
+    if (!PrepareMipMaps(map, name, plan.step)) return false;
     m_buffer.busy = true;
     m_buffer.valid = false;
     m_buffer.painted = false;
@@ -303,6 +481,8 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
       ctx.palette = m_palette;
     }
     ctx.displayMode = m_displayMode.load();
+    ctx.hfInWm = hfInWm.load(), ctx.waterTable = waterTable.load(), ctx.salinity = salinity.load();
+    ctx.alphaOpacity = alphaOpacity.load();
     if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit()) return false;
     if (map->GetMapType() == MAPTYPE_WM) {
       CMapWrap* hf = nullptr;
@@ -313,6 +493,17 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
         ctx.ws = ws;
     }
     FetchAltitudeRange(map, ctx);
+    FillSchemes(map->GetMapType(), ctx);
+    if (ctx.hasSchemeDM && ctx.schemeDM.m_Layers[8].schemeId != 0) {
+      // The climate colours by index, once per region.
+      CMapGroup* group = GetMapGroup();
+      for (int i = 0; group && i < group->GetClimateCount(); ++i) {
+        CClimate* climate = nullptr;
+        if (!group->GetClimate(i, &climate) || !climate) break;
+        ctx.climateColours.push_back(
+            MakeViewColour(climate->m_DisplayCol.r, climate->m_DisplayCol.g, climate->m_DisplayCol.b));
+      }
+    }
     const int mapW = map->GetWidth(), mapH = map->GetHeight();
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
@@ -326,6 +517,29 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
     }
     const SBufferPlan plan = m_buffer.Plan();
     const int s = plan.step;
+    // Coarse steps sample a ready mip map, and the water map's heightfield
+    // and salinity maps at the same skip.
+    CMapWrap* sample = map;
+    int level = 1;
+    if (map->GetMipMapFlag() && map->GetMipStep() > 1) {
+      const int k = MipLevelForStep(s, map->GetMipStep());
+      CMapWrap* mip = nullptr;
+      if (k >= map->GetMipStep() && mxMip_GetMipMap(map, k, &mip) && mip && mip->GetMapFlag(MAPFLAG_IsReady)) {
+        sample = mip, level = k;
+        for (CMapWrap** extra : {&ctx.hf, &ctx.ws}) {
+          CMapWrap* m = nullptr;
+          if (*extra && (*extra)->GetMipMapFlag() && mxMip_GetMipMap(*extra, k, &m) && m && m->GetMapFlag(MAPFLAG_IsReady) &&
+              m->GetPixelCount() == sample->GetPixelCount())
+            *extra = m;
+          else
+            *extra = nullptr;
+        }
+      }
+    }
+    m_buffer.mipLevel = level;
+    ctx.contourStep = std::max(1, s / level);
+    map = sample;
+    const int sampleW = sample->GetWidth(), sampleH = sample->GetHeight();
     x1 = std::max(x1, plan.x1), x2 = std::min(x2, plan.x2);
     y1 = std::max(y1, plan.y1), y2 = std::min(y2, plan.y2);
     if (x1 > x2 || y1 > y2) return true;
@@ -339,11 +553,12 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
     for (int y = y1; y <= y2 && ok; y += s) {
       const int by = (y - plan.y1) / s;
       if (by >= bh) break;
+      if (y / level >= sampleH) break;
       for (int x = x1; x <= x2; x += s) {
         const int bx = (x - plan.x1) / s;
-        if (bx >= bw) break;
+        if (bx >= bw || x / level >= sampleW) break;
         ViewColour c = MakeViewColour(255, 0, 255);
-        if (!GetPixelColour(x, y, map, ctx, c)) {
+        if (!GetPixelColour(x / level, y / level, map, ctx, c)) {
           ReportError("CVornView::RedrawBufferRegion error:\r\n - cannot get pixel colour");
           ok = false;
           break;

@@ -134,6 +134,24 @@ class CVornView {
   // The palette regions draw with (copied under the view's lock).
   void SetPalette(const ViewPalette& palette);
   ViewPalette GetPalette() const;
+  // The display schemes: the first of "Display.Schemes.DM" / "HF" when none
+  // is set; SetSchemeDM picks one by name (case ignored) and redraws a shown
+  // design map. False when the list or the scheme is missing.
+  bool InitSchemeDM();
+  bool InitSchemeHF();
+  bool SetSchemeDM(const std::string& name);
+  bool HasSchemeDM() const;
+  std::string GetSchemeDMName() const;
+  // Flips the first heightfield scheme's contour or gradient flag in the
+  // settings tree and takes the scheme again; false without one.
+  bool ToggleSchemeHFFlag(bool contours);
+  // The heightfield scheme's flags as drawn; false without a scheme.
+  bool GetSchemeHFFlags(bool& contours, bool& gradient);
+  // Display flags of water and RGBA maps, read by each region.
+  std::atomic<bool> hfInWm{false}, waterTable{false}, salinity{false}, alphaOpacity{false};
+  // Design maps at zoom 20 and above show labels instead of the special
+  // features' colours.
+  bool IsLabelMode() const { return m_labelMode.load(); }
 
   // ---- Buffer ----
   SBufferSettings& BufferSettings() { return m_settings; }
@@ -168,9 +186,22 @@ class CVornView {
  private:
   void UpdateMapSize(CMapWrap* map);
 
-  mutable std::mutex m_lock;  // active map name, palette
+  // Copies of the schemes into ctx under the view's lock, fetching them
+  // first when none is set.
+  void FillSchemes(int mapType, SColourContext& ctx);
+  // The render job's mip maps for a buffer step: made at base zoom when
+  // missing (with "HF" and "WS" under the water map); false on a failure.
+  bool PrepareMipMaps(CMapWrap* map, const std::string& name, int step);
+  std::atomic<bool> m_prepBaseZoom{true};  // base zoom at the last preparation
+
+  mutable std::mutex m_lock;  // active map name, palette, schemes
   std::string m_activeMap;
   ViewPalette m_palette;
+  bool m_hasSchemeDM = false;
+  CSchemeDM m_schemeDM;
+  bool m_hasSchemeHF = false;
+  SHFSchemeCopy m_schemeHF;
+  std::atomic<bool> m_labelMode{false};
   std::atomic<int> m_displayMode{0};
   int m_mapW = 0, m_mapH = 0;
   int m_clientW = 1, m_clientH = 1;
@@ -193,5 +224,19 @@ std::vector<std::string> ReadyMapNames();
 // The view's display mode for a map: 100 design map, 200 heightfield, 500
 // water map, 510 the salinity map "WS", else 0.
 int DisplayModeForMap(const std::string& name, int mapType);
+
+// The status-bar panes of the view: mouse coordinates, mouse value, mouse
+// mode; and the mode pane's text of a mouse mode (empty for the texture,
+// RGBA and indexed brushes and unknown modes).
+constexpr int kPaneMouseXY = 101, kPaneMouseValue = 102, kPaneMouseMode = 103;
+const char* MouseModeStatusText(int mode);
+
+// Mip steps: the first is 2 for RGB maps (2, 4, 8 ...), 4 for the others
+// (4, 16, 64 ...); a buffer step samples the largest power of the first
+// not above it (1: full resolution). The coarsest step doubles from the
+// first until both sides are at most 1024.
+int FirstMipStep(int mapType);
+int MipLevelForStep(int step, int first);
+int CoarsestMipStep(int width, int height, int first);
 
 }  // namespace vorn

@@ -71,4 +71,9 @@ void CVornViewHost::SetLoadingFlag(bool loading) {
   }
 }
 
+bool CVornViewHost::SetSchemeDM(const std::string& schemeName) {
+  auto view = GetView();
+  return view && view->SetSchemeDM(schemeName);
+}
+
 }  // namespace vorn

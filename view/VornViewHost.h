@@ -29,6 +29,7 @@ class CVornViewHost : public IViewHost {
   bool RedrawBufferThreadProc() override;
   void EnableDraw(bool enable) override;
   void SetLoadingFlag(bool loading) override;
+  bool SetSchemeDM(const std::string& schemeName) override;
 
  private:
   mutable std::mutex m_lock;

@@ -17,6 +17,7 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/MainFrame.h"
 #include "core/WindowSettings.h"
+#include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallControls.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -109,6 +110,9 @@ bool CGuiHostUi::CreateDocumentAndView() {
     CMainFrame* frame = m_frame.get();
     view->SetTickHook([frame]() { frame->OnViewTick(); });
     m_frame->setCentralWidget(view);
+    RegisterViewCommands(m_frame->GetRouter(), view->View());
+    view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });
+    view->InitStatusBar();
     SetViewWnd(view);
     ok = true;
   });
@@ -132,6 +136,7 @@ void CGuiHostUi::ShowMainFrame() {
 void CGuiHostUi::DeleteWindowObjects() {
   OnGui([this] {
     SetViewWnd(nullptr);
+    if (m_frame) m_frame->GetRouter().ClearOwner(ECmdOwner::kView);
     m_main = nullptr;
     m_frame.reset();
     m_doc.reset();

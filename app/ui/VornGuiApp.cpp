@@ -11,6 +11,7 @@
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
+#include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
 #include "core/Report.h"

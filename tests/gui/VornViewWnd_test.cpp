@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/ui/MainFrame.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -94,6 +95,28 @@ TEST(VornViewWnd, DigitOneShowsTheFirstReadyMapAndZeroIsLeftToTheWidget) {
   QTest::keyClick(&wnd, Qt::Key_0);
   EXPECT_TRUE(wnd.View()->Mailbox().Take().Empty());
   busy->SetBusyFlag(false);
+}
+
+TEST(VornViewWnd, StatusPanesEmptiedThenTheMouseModeText) {
+  CAppFixture fx(false);
+  ASSERT_TRUE(fx.App().InitInstance(true));
+  CMainFrame frame;
+  CVornViewWnd wnd;
+  wnd.SetStatusSink([&frame](int pane, const std::string& text) { frame.SetStatusPaneText(pane, text); });
+  for (int pane : {101, 102, 103}) frame.SetStatusPaneText(pane, "old");
+  QCoreApplication::processEvents();
+  wnd.InitStatusBar();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.GetStatusPaneText(101), QString());
+  EXPECT_EQ(frame.GetStatusPaneText(102), QString());
+  EXPECT_EQ(frame.GetStatusPaneText(103), QString("Info/drag mode"));
+  struct SCase {
+    int mode;
+    const char* text;
+  };
+  const SCase cases[] = {{0, "Info/drag mode"}, {1, "Zoom mode"},  {3, "Select mode"}, {6, ""},
+                         {10, "Noah mode"},     {11, "Delete water mode"}, {12, ""}, {13, ""}, {-1, ""}};
+  for (const SCase& c : cases) EXPECT_STREQ(MouseModeStatusText(c.mode), c.text) << c.mode;
 }
 
 }  // namespace

@@ -128,21 +128,219 @@ TEST(ViewColours, ByMapType) {
   }
 }
 
-TEST(ViewColours, WaterTableAtDepthZeroIsRed) {
-  auto wm = MakeMap(MAPTYPE_WM, 1, 1);
-  auto hf = MakeMap(MAPTYPE_HF, 1, 1);
-  WMpxl p{};
-  p.Type = 90;
-  p.Level = 40.0f;
-  wm->SetPixel(0, 0, &p);
-  const float alt = 40.0f;
-  hf->SetPixel(0, 0, &alt);
+// Design maps through a scheme: a 3 x 1 map, the low altitude at x = 0,
+// the pixel under test at x = 1 and 100 at x = 2.
+TEST(ViewColours, DesignMapSchemeRules) {
+  struct SCase {
+    const char* what;
+    std::function<void(CSchemeDM&, DMpxl&, SColourContext&)> set;
+    int16_t lowAlt;
+    SRgb want;
+  };
+  auto linear = [](SSchemeLayer& l, int c) { l.schemeId = 2, l.r = l.g = l.b = c; };
+  const SCase cases[] = {
+      {"min = max: scale 0.5",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) { linear(s.m_Layers[0], 255); p.Alt = 100; }, 100,
+       {0, 0, 0}},
+      {"altitude alone, linear white: top white",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) { linear(s.m_Layers[0], 255); p.Alt = 100; }, 0,
+       {255, 255, 255}},
+      {"altitude alone, linear white: middle grey",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) { linear(s.m_Layers[0], 255); p.Alt = 50; }, 0,
+       {127, 127, 127}},
+      {"altitude in subtraction: black",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) {
+         linear(s.m_Layers[0], 255);
+         s.m_Layers[0].overlayMode = 1;
+         p.Alt = 100;
+       },
+       0, {0, 0, 0}},
+      {"exclusive sea layer over land: black",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) {
+         linear(s.m_Layers[0], 255);
+         s.m_Layers[1] = {1, 0, 0, 200, 0, 0, 0, 2};
+         p.Alt = 100;
+       },
+       0, {0, 0, 0}},
+      {"erosion 50, linear colour 100: clamped 255",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) {
+         linear(s.m_Layers[6], 100);
+         p.Erosion = 50;
+       },
+       0, {255, 255, 255}},
+      {"peak and fractal on: half colours",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) {
+         s.m_Layers[3] = {2, 200, 0, 0};
+         s.m_Layers[4] = {2, 0, 100, 0};
+         p.Peak = 255, p.Frac = 255;
+       },
+       0, {100, 50, 0}},
+      {"peak alone: full colour",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) {
+         s.m_Layers[3] = {2, 200, 0, 0};
+         p.Peak = 255, p.Frac = 255;
+       },
+       0, {200, 0, 0}},
+      {"threshold ramp above its colour",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) {
+         s.m_Layers[5] = {3, 55, 255, 0};
+         p.Cliffs = 255;
+       },
+       0, {255, 0, 255}},
+      {"logarithmic lakes at 0: nothing",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) {
+         s.m_Layers[7] = {2, 0, 0, 255, 1};
+         p.Lakes = 0;
+       },
+       0, {0, 0, 0}},
+      {"volcano, label mode off: special colour",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext&) {
+         linear(s.m_Layers[0], 255);
+         s.m_Layers[9].schemeId = 1, s.m_Layers[13].schemeId = 40;
+         p.SpecialType = 4, p.SpecialParam = 1, p.Alt = 100;
+       },
+       0, {255, 200, 50}},
+      {"mountain, label mode on: layer colours",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext& ctx) {
+         linear(s.m_Layers[0], 255);
+         s.m_Layers[9].schemeId = 1, s.m_Layers[11].schemeId = 40;
+         p.SpecialType = 2, p.SpecialParam = 1, p.Alt = 50;
+         ctx.labelMode = true;
+       },
+       0, {127, 127, 127}},
+      {"climate shown: a third of its colour",
+       [&](CSchemeDM& s, DMpxl& p, SColourContext& ctx) {
+         s.m_Layers[8].schemeId = 41;
+         ctx.climateColours = {0, MakeViewColour(90, 30, 255)};
+         p.Climate = 1;
+       },
+       0, {30, 10, 85}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto map = MakeMap(MAPTYPE_DM, 3, 1);
+    DMpxl low{}, high{};
+    low.Alt = c.lowAlt;
+    high.Alt = 100;
+    map->SetPixel(0, 0, &low);
+    map->SetPixel(2, 0, &high);
+    DMpxl p{};
+    p.Alt = 100;
+    SColourContext ctx;
+    ctx.hasSchemeDM = true;
+    c.set(ctx.schemeDM, p, ctx);
+    map->SetPixel(1, 0, &p);
+    FetchAltitudeRange(map.get(), ctx);
+    ViewColour out = 0x123456;
+    ASSERT_TRUE(GetPixelColour(1, 0, map.get(), ctx, out));
+    EXPECT_EQ(Rgb(out), c.want);
+  }
+}
+
+TEST(ViewColours, DesignMapClimateMissingFails) {
+  auto map = MakeMap(MAPTYPE_DM, 1, 1);
+  DMpxl p{};
+  p.Climate = 3;
+  map->SetPixel(0, 0, &p);
+  SColourContext ctx;
+  ctx.hasSchemeDM = true;
+  ctx.schemeDM.m_Layers[8].schemeId = 41;
+  ViewColour out = 0;
+  EXPECT_FALSE(GetPixelColour(0, 0, map.get(), ctx, out));
+}
+
+// A 3 x 1 heightfield 0, 150, 300 with a line every 100 m: the middle pixel
+// lies between its neighbours across the 100 m level.
+TEST(ViewColours, HeightfieldContourAndGradient) {
+  auto map = MakeMap(MAPTYPE_HF, 3, 1);
+  const float v[3] = {0.0f, 150.0f, 300.0f};
+  for (int x = 0; x < 3; ++x) map->SetPixel(x, 0, &v[x]);
+  SColourContext ctx;
+  FetchAltitudeRange(map.get(), ctx);
+  ctx.hasSchemeHF = true;
+  ctx.schemeHF.showContours = true;
+  CContourLine line;
+  line.m_R = 10, line.m_G = 20, line.m_B = 30;
+  ctx.schemeHF.lines.push_back(line);
+  ViewColour out = 0;
+  ASSERT_TRUE(GetPixelColour(1, 0, map.get(), ctx, out));
+  EXPECT_EQ(Rgb(out), (SRgb{10, 20, 30}));
+  // The edge pixel has no left neighbour: no line.
+  ASSERT_TRUE(GetPixelColour(2, 0, map.get(), ctx, out));
+  EXPECT_EQ(Rgb(out), (SRgb{255, 255, 255}));
+  // Additive lines add and clamp.
+  ctx.schemeHF.lines[0].m_Additive = 1;
+  ctx.schemeHF.lines[0].m_R = -200;
+  ASSERT_TRUE(GetPixelColour(1, 0, map.get(), ctx, out));
+  EXPECT_EQ(Rgb(out), (SRgb{0, 147, 157}));
+  // A disabled line draws nothing.
+  ctx.schemeHF.lines[0].m_Enabled = 0;
+  ASSERT_TRUE(GetPixelColour(1, 0, map.get(), ctx, out));
+  EXPECT_EQ(Rgb(out), (SRgb{127, 127, 127}));
+  // Gradient on a flat map: a black ramp, so 0.6 of the base.
+  auto flat = MakeMap(MAPTYPE_HF, 2, 1);
+  const float a = 100.0f, b = 100.0f;
+  flat->SetPixel(0, 0, &a);
+  flat->SetPixel(1, 0, &b);
+  SColourContext g;
+  g.rangeOk = true, g.minAlt = 0.0f, g.maxAlt = 100.0f;
+  g.hasSchemeHF = true;
+  g.schemeHF.gradient = true;
+  ASSERT_TRUE(GetPixelColour(0, 0, flat.get(), g, out));
+  EXPECT_EQ(Rgb(out), (SRgb{153, 153, 153}));
+}
+
+// Water-table depth 0 is red (255, 0, 0); with the salinity display,
+// salinity 1 (f = 1) shows its rotation (0, 0, 255) and salinity below
+// 0.05 (f clamped to 0) keeps it.
+TEST(ViewColours, WaterTableDepthAndSalinity) {
+  struct SCase {
+    bool salinityOn;
+    float salinity;
+    SRgb want;
+  };
+  const SCase cases[] = {
+      {false, 1.0f, {255, 0, 0}}, {true, 1.0f, {0, 0, 255}}, {true, 0.04f, {255, 0, 0}}, {true, 0.0f, {255, 0, 0}}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.salinityOn << " " << c.salinity);
+    auto wm = MakeMap(MAPTYPE_WM, 1, 1);
+    auto hf = MakeMap(MAPTYPE_HF, 1, 1);
+    auto ws = MakeMap(MAPTYPE_HF, 1, 1);
+    WMpxl p{};
+    p.Type = 90;
+    p.Level = 40.0f;
+    wm->SetPixel(0, 0, &p);
+    const float alt = 40.0f;
+    hf->SetPixel(0, 0, &alt);
+    ws->SetPixel(0, 0, &c.salinity);
+    SColourContext ctx;
+    ctx.hf = hf.get();
+    ctx.ws = ws.get();
+    ctx.waterTable = true;
+    ctx.salinity = c.salinityOn;
+    ViewColour out = 0;
+    ASSERT_TRUE(GetPixelColour(0, 0, wm.get(), ctx, out));
+    EXPECT_EQ(Rgb(out), c.want);
+  }
+}
+
+// Dry land under the heightfield-in-water-map flag shows the heightfield's
+// colour over the heightfield's own range; without the flag, black.
+TEST(ViewColours, DryWaterPixelShadedByTheHeightfield) {
+  auto wm = MakeMap(MAPTYPE_WM, 2, 1);
+  auto hf = MakeMap(MAPTYPE_HF, 2, 1);
+  const float lo = 0.0f, hi = 100.0f;
+  hf->SetPixel(0, 0, &lo);
+  hf->SetPixel(1, 0, &hi);
   SColourContext ctx;
   ctx.hf = hf.get();
-  ctx.waterTable = true;
+  ctx.palette = BuildNamedPalette("Green");
   ViewColour out = 0;
-  ASSERT_TRUE(GetPixelColour(0, 0, wm.get(), ctx, out));
-  EXPECT_EQ(Rgb(out), (SRgb{255, 0, 0}));
+  ASSERT_TRUE(GetPixelColour(1, 0, wm.get(), ctx, out));
+  EXPECT_EQ(Rgb(out), (SRgb{0, 0, 0}));
+  ctx.hfInWm = true;
+  ASSERT_TRUE(GetPixelColour(1, 0, wm.get(), ctx, out));
+  EXPECT_EQ(Rgb(out), (SRgb{0, 255, 0}));
 }
 
 TEST(ViewColours, AMissingMapOrPixelFails) {

@@ -13,7 +13,9 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
+#include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
+#include "view/ViewProjectTest.h"
 #include "view/VornView.h"
 #include "view/VornViewHost.h"
 
@@ -26,14 +28,10 @@ class CViewOnlyUi : public CHeadlessUi {
   CVornViewHost host;
 };
 
-class ViewRenderTest : public ::testing::Test {
+class ViewRenderTest : public ViewProjectTest {
  protected:
   void SetUp() override {
-    fx = std::make_unique<CAppFixture>(false);
-    ASSERT_TRUE(fx->App().InitInstance(true));
-    group = GetMapGroup();
-    ASSERT_NE(group, nullptr);
-    ASSERT_TRUE(group->InitGroup());
+    ASSERT_NO_FATAL_FAILURE(StartProject());
     ASSERT_TRUE(GetOrCreateMap("HF", &hf));
     ASSERT_TRUE(hf->InitMap(kW, kH, MAPTYPE_HF, 10.0f, false));
     // Rising with the row and the column: no two rows alike, so a flip shows.
@@ -43,6 +41,12 @@ class ViewRenderTest : public ::testing::Test {
         hf->SetPixel(x, y, &alt);
       }
     hf->SetMapFlag(MAPFLAG_IsReady, true);
+    // The palette alone: the default scheme's contour lines would cross
+    // the expected ramps.
+    CSchemeHF* scheme = GetSettingsTree()->AppVarList.FindData<CSchemeHF>("Display.Schemes.HF.Default Scheme");
+    ASSERT_NE(scheme, nullptr);
+    scheme->m_ShowContours = false;
+    scheme->m_GradientColouring = false;
     view = std::make_shared<CVornView>();
     view->SetClientSize(kW, kH);
     ui.host.SetView(view);
@@ -57,8 +61,6 @@ class ViewRenderTest : public ::testing::Test {
   std::string ReadLog() const { return fx->ReadLog(); }
 
   static constexpr int kW = 64, kH = 48;
-  std::unique_ptr<CAppFixture> fx;
-  CMapGroup* group = nullptr;
   CMapWrap* hf = nullptr;
   std::shared_ptr<CVornView> view;
   CViewOnlyUi ui;
@@ -158,6 +160,87 @@ TEST_F(ViewRenderTest, RefreshAsksNoBaseZoomAndRegionsRenderBeforeOneRepaint) {
   // The top of the new range, truncated: 254.99 -> 254.
   EXPECT_EQ(view->Buffer().Pixels()[1 * kW + 1], MakeViewColour(254, 254, 254));
   EXPECT_EQ(view->Buffer().Pixels()[40 * kW + 60], MakeViewColour(254, 254, 254));
+}
+
+TEST(ViewMipSteps, RgbByTwosOthersByFours) {
+  struct SCase {
+    int mapType, step, level;
+  };
+  const SCase cases[] = {{MAPTYPE_RGB, 1, 1},  {MAPTYPE_RGB, 2, 2},  {MAPTYPE_RGB, 4, 4},  {MAPTYPE_RGB, 8, 8},
+                         {MAPTYPE_HF, 2, 1},   {MAPTYPE_HF, 4, 4},   {MAPTYPE_HF, 8, 4},   {MAPTYPE_HF, 16, 16},
+                         {MAPTYPE_DM, 32, 16}, {MAPTYPE_DM, 64, 64}, {MAPTYPE_BYTE, 128, 64}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mapType << " step " << c.step);
+    EXPECT_EQ(MipLevelForStep(c.step, FirstMipStep(c.mapType)), c.level);
+  }
+  EXPECT_EQ(CoarsestMipStep(1024, 1024, 4), 4);
+  EXPECT_EQ(CoarsestMipStep(10000, 3000, 4), 16);
+  EXPECT_EQ(CoarsestMipStep(3000, 10000, 2), 16);
+}
+
+// A 2048 x 2048 heightfield at base zoom with buffers of at most 512: step
+// 4, so the job makes the mip maps and samples the one of skip 4.
+TEST_F(ViewRenderTest, ACoarseStepSamplesTheMipMapMadeAtBaseZoom) {
+  constexpr int kN = 2048, kB = 512;
+  ASSERT_TRUE(GetSettingsTree()->SetAppValueT("Local.UI.View.Buffer.MaxSize", kB));
+  CMapWrap* big = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("DM", &big));
+  ASSERT_TRUE(big->InitMap(kN, kN, MAPTYPE_HF, 10.0f, false));
+  for (int y = 0; y < kN; ++y)
+    for (int x = 0; x < kN; ++x) {
+      const float alt = float(y + x);
+      big->SetPixel(x, y, &alt);
+    }
+  view->SetJobStarter([&] { return view->RedrawBufferThreadProc(); });
+  view->SetClientSize(kB, kB);
+  ASSERT_TRUE(view->ActivateMap("DM", true));
+  view->PrepareBuffer(true);
+  EXPECT_TRUE(big->GetMipMapFlag());
+  CViewBuffer& buffer = view->Buffer();
+  EXPECT_EQ(buffer.mipLevel.load(), 4);
+  std::lock_guard lock(buffer.Lock());
+  ASSERT_EQ(buffer.Plan().step, 4);
+  ASSERT_EQ(buffer.Width(), kB);
+  ASSERT_EQ(buffer.Height(), kB);
+  // Point sampling: buffer pixel (i, j) shows map pixel (4i, 4j).
+  const float top = float(2 * (kN - 1));
+  int mismatches = 0;
+  for (int j = 0; j < kB; ++j)
+    for (int i = 0; i < kB; ++i) {
+      const int g = std::clamp(int(float(4 * j + 4 * i) * (255.0f / top)), 0, 255);
+      if (buffer.Pixels()[size_t(j) * kB + i] != MakeViewColour(g, g, g)) ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(ViewRenderTest, DesignMapSchemesByNameAndTheFirstByDefault) {
+  CVarList* list = GetSettingsTree()->AppVarList.FindData<CVarList>("Display.Schemes.DM");
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->GetCount(), 2);
+  std::string first, second;
+  ASSERT_TRUE(list->GetItemNameI(0, first));
+  ASSERT_TRUE(list->GetItemNameI(1, second));
+  EXPECT_FALSE(view->HasSchemeDM());
+  ASSERT_TRUE(view->InitSchemeDM());
+  EXPECT_EQ(view->GetSchemeDMName(), list->FindData<CSchemeDM>(first.c_str())->m_Name);
+  // By name in any case, through the window services; a shown design map
+  // is redrawn with force.
+  std::string upper = second;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  view->SetDisplayMode(100);
+  view->Mailbox().Take();
+  EXPECT_TRUE(CHostUiCall().View().SetSchemeDM(upper));
+  EXPECT_EQ(view->GetSchemeDMName(), list->FindData<CSchemeDM>(second.c_str())->m_Name);
+  SRedrawRequests req = view->Mailbox().Take();
+  EXPECT_TRUE(req.redraw);
+  EXPECT_TRUE(req.force);
+  // An unknown name keeps the scheme.
+  EXPECT_FALSE(view->SetSchemeDM("No Such Scheme"));
+  EXPECT_EQ(view->GetSchemeDMName(), list->FindData<CSchemeDM>(second.c_str())->m_Name);
+  // Without the list: false.
+  GetSettingsTree()->AppVarList.DeleteItemA("Display.Schemes");
+  EXPECT_FALSE(view->SetSchemeDM(second));
+  EXPECT_FALSE(view->InitSchemeHF());
 }
 
 }  // namespace

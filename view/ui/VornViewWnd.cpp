@@ -99,6 +99,13 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
   }
 }
 
+void CVornViewWnd::InitStatusBar() {
+  if (!m_statusSink) return;
+  for (int pane : {kPaneMouseMode, kPaneMouseValue, kPaneMouseXY}) m_statusSink(pane, std::string());
+  // Info/drag until the mouse tools choose another mode.
+  m_statusSink(kPaneMouseMode, MouseModeStatusText(0));
+}
+
 void CVornViewWnd::keyPressEvent(QKeyEvent* event) {
   // '1'..'9': the n-th ready map that is not busy.
   const int key = event->key();

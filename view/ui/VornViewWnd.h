@@ -36,6 +36,10 @@ class CVornViewWnd : public QWidget {
   void SetTickHook(std::function<void()> hook) { m_tickHook = std::move(hook); }
   // One run of the timer (what the timer does).
   void OnTick();
+  // Where the status-bar pane texts go (the frame's panes 101-103).
+  void SetStatusSink(std::function<void(int pane, const std::string& text)> sink) { m_statusSink = std::move(sink); }
+  // Empties the three panes, then shows the mouse mode's text.
+  void InitStatusBar();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -46,6 +50,7 @@ class CVornViewWnd : public QWidget {
   std::shared_ptr<CVornView> m_view;
   QTimer m_timer;
   std::function<void()> m_tickHook;
+  std::function<void(int, const std::string&)> m_statusSink;
   bool m_inTick = false;
 };
 

@@ -1,0 +1,146 @@
+// The view's rows in the command router: flags toggled and shown as check
+// marks, redraws asked only where the shown map uses them, the scheme's
+// flags, refresh, zoom all the way out and the next map.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/commands/CommandRouter.h"
+#include "core/settings/SettingsTree.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+#include "project/resources/Scheme.h"
+#include "support/app/AppFixture.h"
+#include "view/ViewProjectTest.h"
+#include "view/ViewCommands.h"
+#include "view/VornView.h"
+
+namespace vorn {
+namespace {
+
+class ViewCommandsTest : public ViewProjectTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartProject());
+    for (const char* name : {"DM", "HF", "WM"}) {
+      CMapWrap* map = nullptr;
+      ASSERT_TRUE(GetOrCreateMap(name, &map));
+      maps.push_back(map);
+    }
+    ASSERT_TRUE(maps[1]->InitMap(8, 8, MAPTYPE_HF, 10.0f, false));
+    ASSERT_TRUE(maps[2]->InitMap(8, 8, MAPTYPE_WM, 10.0f, false));
+    view = std::make_shared<CVornView>();
+    view->SetClientSize(16, 16);
+    RegisterViewCommands(router, view);
+  }
+  void TearDown() override {
+    router.ClearOwner(ECmdOwner::kView);
+    fx.reset();
+  }
+  CCmdUI Update(int id) {
+    CCmdUI ui(id);
+    router.Update(ui);
+    return ui;
+  }
+  bool TakeForcedRedraw() {
+    const SRedrawRequests r = view->Mailbox().Take();
+    return r.redraw && r.force;
+  }
+
+  std::vector<CMapWrap*> maps;
+  std::shared_ptr<CVornView> view;
+  CCommandRouter router;
+};
+
+TEST_F(ViewCommandsTest, FlagsToggleCheckAndRedrawOnlyTheirMap) {
+  struct SCase {
+    int id;
+    std::atomic<bool> CVornView::*flag;
+    int redrawMode;
+  };
+  const SCase cases[] = {{32794, &CVornView::hfInWm, 500},
+                         {32882, &CVornView::waterTable, 500},
+                         {292, &CVornView::alphaOpacity, 1300}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    view->SetDisplayMode(200);
+    EXPECT_EQ(Update(c.id).Checked(), std::optional<bool>(false));
+    ASSERT_TRUE(router.Execute(c.id));
+    EXPECT_TRUE(((*view).*c.flag).load());
+    EXPECT_EQ(Update(c.id).Checked(), std::optional<bool>(true));
+    EXPECT_FALSE(TakeForcedRedraw());
+    view->SetDisplayMode(c.redrawMode);
+    ASSERT_TRUE(router.Execute(c.id));
+    EXPECT_FALSE(((*view).*c.flag).load());
+    EXPECT_TRUE(TakeForcedRedraw());
+  }
+  // Salinity needs "WS" ready before it redraws the water map.
+  view->SetDisplayMode(500);
+  ASSERT_TRUE(router.Execute(32881));
+  EXPECT_TRUE(view->salinity.load());
+  EXPECT_FALSE(TakeForcedRedraw());
+  EXPECT_NE(fx->ReadLog().find("OnViewShowWS_in_WM (CVornView)"), std::string::npos);
+}
+
+TEST_F(ViewCommandsTest, SchemeFlagsLiveInTheSchemeObject) {
+  CSchemeHF* scheme = GetSettingsTree()->AppVarList.FindData<CSchemeHF>("Display.Schemes.HF.Default Scheme");
+  ASSERT_NE(scheme, nullptr);
+  const bool contours = scheme->m_ShowContours, gradient = scheme->m_GradientColouring;
+  view->SetDisplayMode(200);
+  EXPECT_EQ(Update(32923).Enabled(), std::optional<bool>(true));
+  EXPECT_EQ(Update(32923).Checked(), std::optional<bool>(contours));
+  ASSERT_TRUE(router.Execute(32923));
+  EXPECT_EQ(scheme->m_ShowContours, !contours);
+  EXPECT_EQ(Update(32923).Checked(), std::optional<bool>(!contours));
+  EXPECT_TRUE(TakeForcedRedraw());
+  ASSERT_TRUE(router.Execute(32924));
+  EXPECT_EQ(scheme->m_GradientColouring, !gradient);
+  // Without a heightfield scheme: disabled.
+  GetSettingsTree()->AppVarList.DeleteItemA("Display.Schemes");
+  auto other = std::make_shared<CVornView>();
+  CCommandRouter r2;
+  RegisterViewCommands(r2, other);
+  CCmdUI ui(32924);
+  r2.Update(ui);
+  EXPECT_EQ(ui.Enabled(), std::optional<bool>(false));
+}
+
+TEST_F(ViewCommandsTest, RefreshBaseZoomAndAGoneView) {
+  EXPECT_EQ(Update(32925).Enabled(), std::optional<bool>(false));
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  EXPECT_EQ(Update(32925).Enabled(), std::optional<bool>(true));
+  ASSERT_TRUE(router.Execute(32925));
+  EXPECT_TRUE(TakeForcedRedraw());
+  view->CalcZoom(0, 0, 3, 3);
+  EXPECT_EQ(Update(32863).Checked(), std::optional<bool>(false));
+  ASSERT_TRUE(router.Execute(32863));
+  EXPECT_TRUE(view->IsBaseZoom());
+  const SRedrawRequests r = view->Mailbox().Take();
+  EXPECT_TRUE(r.redraw);
+  EXPECT_FALSE(r.force);
+  EXPECT_EQ(Update(32863).Checked(), std::optional<bool>(true));
+  view.reset();
+  EXPECT_FALSE(router.Execute(32925));
+  EXPECT_EQ(Update(32925).Enabled(), std::optional<bool>(false));
+}
+
+TEST_F(ViewCommandsTest, NextMapSkipsUnreadyAndWraps) {
+  // DM is not initialised: from WM the search wraps to HF.
+  EXPECT_EQ(NextMapToShow("HF"), "WM");
+  EXPECT_EQ(NextMapToShow("WM"), "HF");
+  // Not in the list: counted as index 1 (HF), which is never chosen.
+  EXPECT_EQ(NextMapToShow("Nothing"), "WM");
+  maps[2]->SetBusyFlag(true);
+  EXPECT_EQ(NextMapToShow("HF"), "");
+  maps[2]->SetBusyFlag(false);
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  ASSERT_TRUE(router.Execute(33071));
+  const SRedrawRequests r = view->Mailbox().Take();
+  EXPECT_TRUE(r.showMap);
+  EXPECT_EQ(r.mapName, "WM");
+}
+
+}  // namespace
+}  // namespace vorn
