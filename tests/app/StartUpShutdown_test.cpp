@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "app/VornApp.h"
+#include "core/hostui/HostUi.h"
+#include "extensions/ExtDLL.h"
 #include "platform/MsgBox.h"
 #include "support/app/AppFixture.h"
+#include "support/extensions/LoaderHost.h"
 
 namespace vorn {
 namespace {
@@ -99,6 +102,60 @@ TEST(StartUp, SecondStageRunsOnceAndShutdownLogsItsSteps) {
   EXPECT_EQ(log.find("Updating climate menu"), log.rfind("Updating climate menu"));  // once
   // Headless there is no window: the view steps are not reached.
   EXPECT_EQ(log.find("Processing command line"), std::string::npos);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(StartUp, SecondStageCalledAgainLoadsNoPluginTwice) {
+  CAppFixture fx(false);
+  WriteFixtureExtensionsIni(fx.App().GetUserSettingsDir(), {"LoaderGood"});
+  ASSERT_TRUE(fx.App().InitInstance(true));
+  EXPECT_TRUE(fx.App().InitPart2());
+  CExtDLL* dll = nullptr;
+  ASSERT_TRUE(fx.App().GetExtManager().GetDllHandle("LoaderGood", &dll));
+  EXPECT_TRUE(dll->IsLoaded());
+  fx.App().ExitInstance();
+  const std::string log = fx.ReadLog();
+  EXPECT_EQ(Count(log, "LoaderGood: init with its handle"), 1u);
+  EXPECT_EQ(Count(log, "Updating script menu"), 1u);
+}
+
+// A main window whose view is missing.
+class CViewlessUi : public CHeadlessUi {
+ public:
+  CViewlessUi() { SetHostUi(this); }
+  ~CViewlessUi() override { SetHostUi(nullptr); }
+  bool HasMainWindow() const override { return true; }
+  void UpdateMenu(const std::string& menu) override { menus.push_back(menu); }
+  std::vector<std::string> menus;
+};
+
+// Without a view the second stage reports it and stops before the command
+// line, but what it did before stays: the menus and the plug-ins.
+TEST(StartUp, SecondStageWithoutAViewReportsAndKeepsMenusAndPlugins) {
+  CViewlessUi ui;
+  CAppFixture fx(false);
+  WriteFixtureExtensionsIni(fx.App().GetUserSettingsDir(), {"LoaderGood"});
+  g_boxes.clear();
+  fx.App().SetInteractive(1);
+  SetMessageBoxHook(&RecordBox);
+  EXPECT_TRUE(fx.App().InitInstance(true));
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(g_boxes, std::vector<std::string>({"CVornApp::InitPart2 error:\r\n - cannot get view handle"}));
+  EXPECT_EQ(ui.menus, std::vector<std::string>({"climate", "material", "extensions", "script"}));
+  EXPECT_TRUE(fx.App().IsInitialised());
+  CExtDLL* dll = nullptr;
+  ASSERT_TRUE(fx.App().GetExtManager().GetDllHandle("LoaderGood", &dll));
+  EXPECT_TRUE(dll->IsLoaded());
+  fx.App().ExitInstance();
+  const std::string log = fx.ReadLog();
+  EXPECT_EQ(log.find("Updating view"), std::string::npos);
+  EXPECT_EQ(log.find("Processing command line"), std::string::npos);
+  EXPECT_EQ(log.find("Initialisation complete"), std::string::npos);
 }
 
 }  // namespace

@@ -23,18 +23,6 @@
 namespace vorn {
 namespace {
 
-// The user's extensions.ini.xml listing the fixture plug-ins, in load order.
-void WriteExtensionsIni(CVornApp& app, const std::vector<std::string>& names) {
-  const std::string dir = app.GetUserSettingsDir();
-  ASSERT_TRUE(CreateDir(dir));
-  std::ofstream out(dir + "/extensions.ini.xml");
-  out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<varlist name=\"DllInfo\">\n";
-  for (const std::string& name : names)
-    out << "\t<varlist name=\"" << name << "\">\n\t\t<string name=\"FileName\">" << CLoaderHost::FixturePath(name)
-        << "</string>\n\t\t<bool name=\"EnableFlag\">true</bool>\n\t</varlist>\n";
-  out << "</varlist>\n";
-}
-
 // Waits for the exit: ends when the application shuts down.
 bool WaitForExit(CVar* rval, CVar*) {
   while (!GetSession()->IsShuttingDown()) std::this_thread::yield();
@@ -59,7 +47,7 @@ size_t Pos(const std::string& log, const std::string& line) {
 TEST(AppExtensions, StartUpLoadsThePluginsAndExitWaitsThenShutsDownInOrder) {
   CViewUi view;
   CAppFixture fx(false);
-  WriteExtensionsIni(fx.App(), {"LoaderGood", "LoaderOther"});
+  WriteFixtureExtensionsIni(fx.App().GetUserSettingsDir(), {"LoaderGood", "LoaderOther"});
   ASSERT_TRUE(fx.App().InitInstance(true));
   CExtDLL* dll = nullptr;
   ASSERT_TRUE(fx.App().GetExtManager().GetDllHandle("LoaderGood", &dll));

@@ -1,10 +1,13 @@
 // The window program's About box and restart, offscreen.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,7 +17,12 @@
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/VornGuiApp.h"
 #include "gui/GuiTestApp.h"
+#include "gui/ModalAnswer.h"
 #include "core/Utils.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "platform/MsgBox.h"
 #include "dialogs/ui/SmallControls.h"
 #include "support/app/AppFixture.h"
 #include "support/core/ReportRecorder.h"
@@ -72,12 +80,27 @@ TEST(Restart, TheFileIsOneArgument) {
   }
 }
 
+std::mutex g_boxLock;
+std::vector<std::string> g_boxes;
+// Answers every box No, as a user who does not save.
+int AnswerNo(const char* text, const char*, uint32_t) {
+  std::lock_guard lock(g_boxLock);
+  g_boxes.push_back(text);
+  return IDNO;
+}
+
 // The whole run: start-up's lines in order, a forced shutdown from another
-// thread that closes the frame through its own close, and the shutdown.
+// thread that closes the frame through its own close, which asks about the
+// modified project, and the shutdown.
 TEST(StartUpRun, LogsTheStepsInOrderAndClosesOnAForcedShutdown) {
   SVornRunOptions options = GuiRunOptions("startup-run");
   std::thread worker;
+  g_boxes.clear();
   options.onShown = [&](CMainFrame&) {
+    CMapWrap* hf = nullptr;
+    ASSERT_TRUE(GetMap("HF", &hf));
+    ASSERT_TRUE(hf->InitMap(16, 16, MAPTYPE_HF, 1.0f, false));
+    SetMessageBoxHook(&AnswerNo);
     worker = std::thread([] {
       GetVornApp()->ForceShutdown();
       GetVornApp()->ForceShutdown();
@@ -85,6 +108,8 @@ TEST(StartUpRun, LogsTheStepsInOrderAndClosesOnAForcedShutdown) {
   };
   EXPECT_EQ(RunVornGuiForTest(options), 0);
   if (worker.joinable()) worker.join();
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(g_boxes, std::vector<std::string>({"Save changes before exit?"}));
   std::ifstream in(options.folders.logDir + "/log.txt");
   std::stringstream text;
   text << in.rdbuf();
@@ -103,6 +128,26 @@ TEST(StartUpRun, LogsTheStepsInOrderAndClosesOnAForcedShutdown) {
     at = found;
   }
   EXPECT_EQ(log.find("Preparing to force shutdown"), log.rfind("Preparing to force shutdown"));
+}
+
+// No log file: the program ends with code 1 after the log's box, and
+// leaves everything of the session as it was.
+TEST(StartUpRun, ALogFileThatCannotBeMadeEndsWithCodeOne) {
+  namespace fs = std::filesystem;
+  SVornRunOptions options = GuiRunOptions("startup-nolog");
+  fs::create_directories(options.folders.logDir + "/log.txt");  // a folder where the file should be
+  fs::create_directories(options.folders.tempRoot + "/earlier");
+  std::string boxText;
+  AnswerModal<QMessageBox>([&](QMessageBox& box) {
+    boxText = box.text().toStdString();
+    box.accept();
+  });
+  EXPECT_EQ(RunVornGuiForTest(options), 1);
+  EXPECT_NE(boxText.find("Cannot create the log file at"), std::string::npos) << boxText;
+  EXPECT_TRUE(fs::exists(options.folders.tempRoot + "/earlier"));
+  EXPECT_FALSE(fs::exists(options.folders.tempRoot + "/sid.dat"));
+  for (const auto& entry : fs::recursive_directory_iterator(options.folders.userDir))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "support/extensions/LoaderHost.h"
 
+#include <fstream>
+
+#include "core/FileUtils.h"
 #include "core/settings/SettingsTree.h"
 #include "extensions/ExtDLL.h"
 #include "maps/MapList.h"
@@ -70,6 +73,16 @@ bool CLoaderHost::AddProjectMaps(std::initializer_list<const char*> names) {
     var->As<CMapWrap>()->SetMapName(name);
   }
   return true;
+}
+
+void WriteFixtureExtensionsIni(const std::string& dir, const std::vector<std::string>& names) {
+  CreateDir(dir);
+  std::ofstream out(dir + "/extensions.ini.xml");
+  out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<varlist name=\"DllInfo\">\n";
+  for (const std::string& name : names)
+    out << "\t<varlist name=\"" << name << "\">\n\t\t<string name=\"FileName\">" << CLoaderHost::FixturePath(name)
+        << "</string>\n\t\t<bool name=\"EnableFlag\">true</bool>\n\t</varlist>\n";
+  out << "</varlist>\n";
 }
 
 }  // namespace vorn

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/VarList.h"
 #include "extensions/ExtManager.h"
@@ -47,5 +48,9 @@ class CLoaderHost : public CProjectHost {
   std::atomic<int> m_formatSaves{0};
   CExtManager m_manager;
 };
+
+// Writes extensions.ini.xml into the settings folder dir, listing the
+// fixture plug-ins of those names, enabled, in load order.
+void WriteFixtureExtensionsIni(const std::string& dir, const std::vector<std::string>& names);
 
 }  // namespace vorn
