@@ -110,7 +110,7 @@ bool CGuiHostUi::CreateDocumentAndView() {
     CMainFrame* frame = m_frame.get();
     view->SetTickHook([frame]() { frame->OnViewTick(); });
     m_frame->setCentralWidget(view);
-    RegisterViewCommands(m_frame->GetRouter(), view->View());
+    RegisterViewCommands(m_frame->GetRouter(), view->View(), ChoosePaletteDlg(view));
     view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });
     view->InitStatusBar();
     SetViewWnd(view);
@@ -220,27 +220,7 @@ bool CGuiHostUi::ChooseSaveAsPath(const std::string& title, const std::string& f
 bool CGuiHostUi::ChooseComboRow(const std::string& title, const std::vector<std::string>& rows, int chosen,
                                 int& picked) {
   bool ok = false;
-  OnGui([&] {
-    CSelectVarDlg dlg(m_main.data());
-    dlg.m_title = title;
-    for (size_t i = 0; i < rows.size(); ++i) dlg.AddItem(rows[i], int(i) == chosen);
-    CVornApp* app = GetVornApp();
-    const int dpi = GetWndDPI(m_main.data());
-    if (app) {
-      app->GetWndSetting(2, dpi, "ComboSel.Wnd.cx", VarID_int, &dlg.m_width, true, true);
-      app->GetWndSetting(2, dpi, "ComboSel.Wnd.cy", VarID_int, &dlg.m_height, true, true);
-    }
-    const int rc = dlg.exec();
-    if (app) {
-      app->SetWndSetting(2, dpi, "ComboSel.Wnd.cx", VarID_int, &dlg.m_width);
-      app->SetWndSetting(2, dpi, "ComboSel.Wnd.cy", VarID_int, &dlg.m_height);
-    }
-    const int first = dlg.GetNextSelected(0);
-    if (rc == 1 && first >= 0) {
-      picked = first;
-      ok = true;
-    }
-  });
+  OnGui([&] { ok = PickOneRow(m_main.data(), title, rows, chosen, "ComboSel.Wnd.cx", "ComboSel.Wnd.cy", picked); });
   return ok;
 }
 

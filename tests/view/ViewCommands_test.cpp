@@ -142,5 +142,54 @@ TEST_F(ViewCommandsTest, NextMapSkipsUnreadyAndWraps) {
   EXPECT_EQ(r.mapName, "WM");
 }
 
+TEST_F(ViewCommandsTest, IndexedPaletteChosenPerMap) {
+  // The shown map, the chooser's answer (-1: cancelled) -> palette taken,
+  // forced redraw, the preselection offered the next time.
+  struct SCase {
+    const char* map;
+    int pick;
+    bool taken, redraw;
+  };
+  const SCase cases[] = {{"HF", 4, true, true}, {"HF", -1, false, false}, {"WM", 5, true, false}};
+  const auto& names = GetNamedPaletteNames();
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.map) + " " + std::to_string(c.pick));
+    ASSERT_TRUE(view->ActivateMap(c.map, true));
+    view->Mailbox().Take();
+    int offered = -2;
+    PaletteChooser choose = [&](const std::vector<std::string>& rows, int pre, int& picked) {
+      EXPECT_EQ(rows, names);
+      offered = pre;
+      picked = c.pick;
+      return c.pick >= 0;
+    };
+    const ViewPalette before = view->GetPalette();
+    EXPECT_EQ(ChooseIndexedPalette(*view, choose), c.taken);
+    EXPECT_EQ(view->GetPalette(), c.taken ? BuildNamedPalette(names[c.pick]) : before);
+    EXPECT_EQ(TakeForcedRedraw(), c.redraw);
+    if (!c.taken) continue;
+    ChooseIndexedPalette(*view, [&](const std::vector<std::string>&, int pre, int&) {
+      offered = pre;
+      return false;
+    });
+    EXPECT_EQ(offered, c.pick);
+    // Shown again, the map gets its palette back.
+    view->SetPalette({});
+    ASSERT_TRUE(view->ActivateMap(c.map, false));
+    EXPECT_EQ(view->GetPalette(), BuildNamedPalette(names[c.pick]));
+  }
+  // The command: enabled on the heightfield only; without a chooser it does nothing.
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  EXPECT_EQ(Update(289).Enabled(), std::optional<bool>(true));
+  view->Buffer().busy = true;
+  EXPECT_EQ(Update(289).Enabled(), std::optional<bool>(false));
+  view->Buffer().busy = false;
+  ASSERT_TRUE(view->ActivateMap("WM", true));
+  EXPECT_EQ(Update(289).Enabled(), std::optional<bool>(false));
+  view->Mailbox().Take();
+  ASSERT_TRUE(router.Execute(289));
+  EXPECT_FALSE(TakeForcedRedraw());
+}
+
 }  // namespace
 }  // namespace vorn

@@ -2,8 +2,10 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "core/Report.h"
+#include "dialogs/ui/SmallDialogs.h"
 #include "core/StrFormat.h"
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
@@ -116,6 +118,13 @@ void CVornViewWnd::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+PaletteChooser ChoosePaletteDlg(QWidget* parent) {
+  QPointer<QWidget> owner(parent);
+  return [owner](const std::vector<std::string>& names, int preselected, int& picked) {
+    return PickOneRow(owner.data(), "Select palette", names, preselected, "PaletteSel.cx", "PaletteSel.cy", picked);
+  };
 }
 
 }  // namespace vorn

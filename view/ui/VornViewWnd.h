@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "view/ViewCommands.h"
 #include "view/VornView.h"
 
 namespace vorn {
@@ -22,6 +23,10 @@ QRgb ToQRgb(ViewColour colour);
 QImage BufferToImage(const CViewBuffer& buffer);
 // The text drawn instead of the map, empty when the map is drawn.
 QString ViewMessageText(const CVornView& view, CMapGroup* group);
+
+// The palette command's chooser: "Select palette" over the view window,
+// sized by "PaletteSel.cx" / "PaletteSel.cy".
+PaletteChooser ChoosePaletteDlg(QWidget* parent);
 
 class CVornViewWnd : public QWidget {
   Q_OBJECT
