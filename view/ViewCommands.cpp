@@ -160,17 +160,18 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
   add(
       32863, "view.base_zoom", "OnViewBaseZoom",
       [](CVornView& v) {
-        if (!v.MapDisplayIsOK()) return;
+        if (!v.MapRedrawAllowed()) return;
         if (v.IsBaseZoom()) {
           v.RequestRepaint();
           return;
         }
+        v.SaveViewRect();
         v.SetBaseZoom();
         v.Mailbox().PostRedraw(false);
       },
       "OnUpdateToolbarZoom",
       [](CVornView& v, CCmdUI& ui) {
-        ui.Enable(v.MapDisplayIsOK());
+        ui.Enable(v.MapRedrawAllowed());
         ui.SetCheck(v.IsBaseZoom() ? 1 : 0);
       });
   add(

@@ -36,7 +36,7 @@ std::vector<std::string> ReadyMapNames() {
   for (int i = 0; i < list->GetCount(); ++i) {
     std::string name;
     CMapWrap* map = nullptr;
-    if (!list->GetItemNameI(i, name) || !GetMap(name, &map) || !map) continue;
+    if (!list->GetItemNameI(i, name) || name.empty() || !GetMap(name, &map) || !map) continue;
     if (map->IsInit() && map->GetMapFlag(MAPFLAG_IsReady) && !map->GetBusyFlag()) names.push_back(name);
   }
   return names;
@@ -145,6 +145,20 @@ bool CVornView::ZoomOut() {
   return true;
 }
 
+void CVornView::SaveViewRect() {
+  m_prevBaseZoom = m_baseZoom;
+  if (!m_baseZoom && !GetVisibleRect(m_prevX1, m_prevY1, m_prevX2, m_prevY2)) m_prevBaseZoom = true;
+}
+
+void CVornView::RestorePreviousView() {
+  if (m_prevBaseZoom) {
+    SetBaseZoom();
+    return;
+  }
+  CalcZoom(m_prevX1, m_prevY1, m_prevX2, m_prevY2);
+  m_prevBaseZoom = true;
+}
+
 bool CVornView::GetVisibleRect(int& x1, int& y1, int& x2, int& y2) const {
   if (m_mapW < 1 || m_mapH < 1) return false;
   x1 = std::max(0, int(std::floor(ScreenToMapX(0))));
@@ -204,6 +218,36 @@ bool CVornView::MapDisplayIsOK() const {
   CMapWrap* map = nullptr;
   const std::string name = GetActiveMapName();
   return !name.empty() && GetMap(name, &map) && map && map->IsInit();
+}
+
+bool CVornView::MapRedrawAllowed() const {
+  try {
+    CMapGroup* group = GetMapGroup();
+    if (group && group->IsBusy()) return false;
+    CMapWrap* map = nullptr;
+    const std::string name = GetActiveMapName();
+    if (name.empty() || !GetMap(name, &map) || !map) return false;
+    return map->IsInit() && map->GetMapFlag(MAPFLAG_IsReady) && !map->GetBusyFlag() && !IsPaused() &&
+           !GetChildWnd();
+  } catch (...) {
+    ReportError("CVornView::MapRedrawAllowed exception");
+    throw;
+  }
+}
+
+bool CVornView::ChooseAnotherMap() {
+  try {
+    CMapGroup* group = GetMapGroup();
+    if (IsPaused() || !group || group->IsBusy()) return false;
+    m_buffer.redrawNeeded = true;
+    const std::vector<std::string> ready = ReadyMapNames();
+    if (ready.empty()) return false;
+    m_mailbox.PostShowMap(ready.front(), true, false);
+    return true;
+  } catch (...) {
+    ReportError("CVornView::ChooseAnotherMap exception");
+    throw;
+  }
 }
 
 namespace {

@@ -102,6 +102,11 @@ class CVornView {
   bool ZoomIn();
   // Shows twice the visible rectangle around its centre, clamped to the map.
   bool ZoomOut();
+  // The previous view: the visible rectangle and base-zoom flag, saved
+  // before a zoom step. Restoring it makes the saved view the whole map, so
+  // a second step goes there.
+  void SaveViewRect();
+  void RestorePreviousView();
   // Scrolls: the map position at the window's centre.
   void SetCentre(double mx, double my) {
     m_centreX = mx, m_centreY = my;
@@ -129,6 +134,19 @@ class CVornView {
   void SetMapSize(int width, int height) { m_mapW = width, m_mapH = height; }
   void SetDisplayMode(int mode) { m_displayMode.store(mode); }
   bool MapDisplayIsOK() const;
+  // The shown map may be redrawn: the project idle, the map initialised,
+  // ready and not busy, the view not paused and no child window over it.
+  bool MapRedrawAllowed() const;
+  // Asks (through the mailbox, with base zoom) for the first ready map of
+  // the project; false when paused, the project is busy or none qualifies.
+  bool ChooseAnotherMap();
+  // A plug-in's window laid over the view (opaque); null removes it.
+  void SetChildWnd(void* child, int flags) {
+    m_childFlags.store(flags);
+    m_childWnd.store(child);
+  }
+  void* GetChildWnd() const { return m_childWnd.load(); }
+  int GetChildWndFlags() const { return m_childFlags.load(); }
   // Job 3001 is drawing into the buffer.
   bool IsRendering() const { return m_buffer.busy.load(); }
   // The palette regions draw with (copied under the view's lock).
@@ -208,6 +226,10 @@ class CVornView {
   double m_zoom = 1.0;
   double m_centreX = 0.0, m_centreY = 0.0;
   bool m_baseZoom = true;
+  int m_prevX1 = 0, m_prevY1 = 0, m_prevX2 = 0, m_prevY2 = 0;
+  bool m_prevBaseZoom = true;
+  std::atomic<void*> m_childWnd{nullptr};
+  std::atomic<int> m_childFlags{0};
   SBufferSettings m_settings;
   CViewBuffer m_buffer;
   CRedrawMailbox m_mailbox;

@@ -31,6 +31,7 @@ class ViewCommandsTest : public ViewProjectTest {
     }
     ASSERT_TRUE(maps[1]->InitMap(8, 8, MAPTYPE_HF, 10.0f, false));
     ASSERT_TRUE(maps[2]->InitMap(8, 8, MAPTYPE_WM, 10.0f, false));
+    for (int i : {1, 2}) maps[i]->SetMapFlag(MAPFLAG_IsReady, true);
     view = std::make_shared<CVornView>();
     view->SetClientSize(16, 16);
     RegisterViewCommands(router, view);
@@ -189,6 +190,62 @@ TEST_F(ViewCommandsTest, IndexedPaletteChosenPerMap) {
   view->Mailbox().Take();
   ASSERT_TRUE(router.Execute(289));
   EXPECT_FALSE(TakeForcedRedraw());
+}
+
+TEST_F(ViewCommandsTest, RedrawAllowedOnlyOnAReadyIdleMap) {
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  EXPECT_TRUE(view->MapRedrawAllowed());
+  int child = 0;
+  struct SCase {
+    const char* what;
+    std::function<void()> spoil, mend;
+  };
+  const SCase cases[] = {
+      {"not ready", [&] { maps[1]->SetMapFlag(MAPFLAG_IsReady, false); },
+       [&] { maps[1]->SetMapFlag(MAPFLAG_IsReady, true); }},
+      {"map busy", [&] { maps[1]->SetBusyFlag(true); }, [&] { maps[1]->SetBusyFlag(false); }},
+      {"paused", [&] { view->EnableDraw(false); }, [&] { view->EnableDraw(true); }},
+      {"child window", [&] { view->SetChildWnd(&child, 0); }, [&] { view->SetChildWnd(nullptr, 0); }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil();
+    EXPECT_FALSE(view->MapRedrawAllowed());
+    EXPECT_EQ(Update(32863).Enabled(), std::optional<bool>(false));
+    c.mend();
+    EXPECT_TRUE(view->MapRedrawAllowed());
+  }
+}
+
+TEST_F(ViewCommandsTest, ChooseAnotherMapAsksForTheFirstReadyMap) {
+  view->Buffer().redrawNeeded = false;
+  EXPECT_TRUE(view->ChooseAnotherMap());
+  EXPECT_TRUE(view->Buffer().redrawNeeded.load());
+  SRedrawRequests r = view->Mailbox().Take();
+  EXPECT_TRUE(r.showMap);
+  EXPECT_EQ(r.mapName, "HF");
+  EXPECT_TRUE(r.baseZoom);
+  maps[1]->SetBusyFlag(true);
+  EXPECT_TRUE(view->ChooseAnotherMap());
+  EXPECT_EQ(view->Mailbox().Take().mapName, "WM");
+  maps[2]->SetMapFlag(MAPFLAG_IsReady, false);
+  EXPECT_FALSE(view->ChooseAnotherMap());
+  maps[1]->SetBusyFlag(false);
+  view->EnableDraw(false);
+  EXPECT_FALSE(view->ChooseAnotherMap());
+  EXPECT_FALSE(view->Mailbox().Take().showMap);
+}
+
+TEST_F(ViewCommandsTest, BaseZoomCommandSavesTheViewBeforeIt) {
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  view->CalcZoom(2, 2, 5, 5);
+  ASSERT_TRUE(router.Execute(32863));
+  EXPECT_TRUE(view->IsBaseZoom());
+  view->RestorePreviousView();
+  EXPECT_FALSE(view->IsBaseZoom());
+  int x1, y1, x2, y2;
+  ASSERT_TRUE(view->GetVisibleRect(x1, y1, x2, y2));
+  EXPECT_EQ(std::vector<int>({x1, y1, x2, y2}), std::vector<int>({2, 2, 5, 5}));
 }
 
 }  // namespace
