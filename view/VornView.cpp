@@ -145,6 +145,52 @@ bool CVornView::ZoomOut() {
   return true;
 }
 
+void CVornView::LoadSettingsFromApp() {
+  try {
+    CSettingsTree* tree = GetSettingsTree();
+    if (!tree) return;
+    CSettingsTree::CLock lock(*tree);
+    const std::pair<const char*, std::atomic<bool>*> items[] = {{"Local.UI.View.Flags.ShowMapTitle", &mapTitle},
+                                                               {"Local.UI.View.Flags.ShowScalebar", &scaleBar},
+                                                               {"Local.UI.View.Flags.ShowMosaicTiles", &mosaicTiles},
+                                                               {"Local.UI.View.Flags.DM.ShowPixelEdges", &pixelEdges}};
+    for (const auto& [key, flag] : items) {
+      bool value = false;
+      if (tree->GetAppValueT(key, value)) flag->store(value);
+    }
+  } catch (...) {
+    ReportError("CVornView::LoadSettingsFromApp exception");
+    throw;
+  }
+}
+
+void CVornView::SetWaterTableDisplay(bool showSalinity, bool inWaterMap) {
+  const bool salinityChanged = salinity.exchange(showSalinity) != showSalinity;
+  const bool tableChanged = waterTable.exchange(inWaterMap) != inWaterMap;
+  const bool changed = salinityChanged || tableChanged;
+  if (changed && GetDisplayMode() == 500) m_mailbox.PostRedraw(true);
+}
+
+void CVornView::SetLoading(bool loading) {
+  m_loading.store(loading);
+  if (loading) return;
+  std::lock_guard lock(m_lock);
+  m_scrText.clear();
+}
+
+void CVornView::DrawScrText(const std::string& text) {
+  {
+    std::lock_guard lock(m_lock);
+    m_scrText = text;
+  }
+  RequestRepaint();
+}
+
+std::string CVornView::GetScrText() const {
+  std::lock_guard lock(m_lock);
+  return m_scrText;
+}
+
 void CVornView::SaveViewRect() {
   m_prevBaseZoom = m_baseZoom;
   if (!m_baseZoom && !GetVisibleRect(m_prevX1, m_prevY1, m_prevX2, m_prevY2)) m_prevBaseZoom = true;

@@ -167,6 +167,14 @@ class CVornView {
   bool GetSchemeHFFlags(bool& contours, bool& gradient);
   // Display flags of water and RGBA maps, read by each region.
   std::atomic<bool> hfInWm{false}, waterTable{false}, salinity{false}, alphaOpacity{false};
+  // Overlay flags (drawn with the overlays); read from
+  // "Local.UI.View.Flags.*" by LoadSettingsFromApp.
+  std::atomic<bool> mapTitle{false}, scaleBar{false}, mosaicTiles{false}, pixelEdges{false};
+  // Missing items leave their flag as it is; nothing is written back.
+  void LoadSettingsFromApp();
+  // The water flags set by a calculation; a shown water map whose flags
+  // changed is redrawn.
+  void SetWaterTableDisplay(bool showSalinity, bool inWaterMap);
   // Design maps at zoom 20 and above show labels instead of the special
   // features' colours.
   bool IsLabelMode() const { return m_labelMode.load(); }
@@ -196,7 +204,11 @@ class CVornView {
   bool ProcessMailbox();
 
   // ---- Texts drawn instead of the map ----
-  void SetLoading(bool loading) { m_loading.store(loading); }
+  // Ending the loading drops the text set by DrawScrText.
+  void SetLoading(bool loading);
+  // A text shown instead of the map until the loading ends.
+  void DrawScrText(const std::string& text);
+  std::string GetScrText() const;
   bool IsLoading() const { return m_loading.load(); }
   void EnableDraw(bool enable) { m_paused.store(!enable); }
   bool IsPaused() const { return m_paused.load(); }
@@ -214,6 +226,7 @@ class CVornView {
 
   mutable std::mutex m_lock;  // active map name, palette, schemes
   std::string m_activeMap;
+  std::string m_scrText;
   ViewPalette m_palette;
   bool m_hasSchemeDM = false;
   CSchemeDM m_schemeDM;

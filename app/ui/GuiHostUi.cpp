@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QScreen>
+#include <QStatusBar>
 #include <QUrl>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -191,7 +192,27 @@ bool CGuiHostUi::ChooseFile(bool open, const std::string& title, const std::stri
   return !chosen.empty();
 }
 
-void CGuiHostUi::SetViewWnd(CVornViewWnd* wnd) { m_viewHost.SetView(wnd ? wnd->View() : nullptr); }
+void CGuiHostUi::SetViewWnd(CVornViewWnd* wnd) {
+  m_viewWnd = wnd;
+  m_viewHost.SetView(wnd ? wnd->View() : nullptr);
+}
+
+void* CGuiHostUi::GetHWND() { return m_viewHost.HasView() ? m_viewWnd.data() : nullptr; }
+
+bool CGuiHostUi::SetChildWnd(void* childWnd, uint32_t flags) {
+  if (!m_viewHost.SetChildWnd(childWnd, flags)) return false;
+  OnGui([this, childWnd] {
+    if (m_frame && m_frame->statusBar()) m_frame->statusBar()->setVisible(childWnd == nullptr);
+    auto* child = static_cast<QWidget*>(childWnd);
+    if (child && m_viewWnd) {
+      if (child->parentWidget() != m_viewWnd) child->setParent(m_viewWnd);
+      child->setGeometry(m_viewWnd->rect());
+      child->show();
+      child->raise();
+    }
+  });
+  return true;
+}
 bool CGuiHostUi::ChooseFolder(const std::string& start, std::string& chosen) {
   bool ok = false;
   OnGui([&] {

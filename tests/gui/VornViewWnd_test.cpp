@@ -42,6 +42,7 @@ TEST(VornViewWnd, TextsInsteadOfTheMap) {
     std::function<void()> arrange;
   } cases[] = {
       {"Initialising, please wait...", [&] { view.SetLoading(true); }},
+      {"loading map files, please wait...", [&] { view.DrawScrText("loading map files, please wait..."); }},
       {"Ready", [&] { view.SetLoading(false); }},
       {"No map to display", [&] { ASSERT_TRUE(group->InitGroup()); }},
       {"[ Paused ]", [&] { view.EnableDraw(false); }},
@@ -57,6 +58,9 @@ TEST(VornViewWnd, TextsInsteadOfTheMap) {
     EXPECT_EQ(ViewMessageText(view, group), QString(c.want));
   }
   EXPECT_EQ(ViewMessageText(view, nullptr), QString("Ready"));
+  // The loading text went with the loading.
+  view.SetLoading(true);
+  EXPECT_EQ(ViewMessageText(view, group), QString("Initialising, please wait..."));
 }
 
 TEST(VornViewWnd, TheBufferImageHasMapRowZeroAtTheBottom) {

@@ -243,5 +243,50 @@ TEST_F(ViewRenderTest, DesignMapSchemesByNameAndTheFirstByDefault) {
   EXPECT_FALSE(view->InitSchemeHF());
 }
 
+TEST_F(ViewRenderTest, HostCallsReachTheInstalledView) {
+  IViewHost& host = CHostUiCall().View();
+  // The water flags of a calculation: a shown water map redraws when they change.
+  view->SetDisplayMode(500);
+  struct SCase {
+    bool salinity, inWaterMap, redraw;
+  };
+  for (const SCase& c : {SCase{true, true, true}, SCase{true, true, false}, SCase{false, false, true}}) {
+    host.SetWaterTableDisplay(c.salinity, c.inWaterMap);
+    EXPECT_EQ(view->salinity.load(), c.salinity);
+    EXPECT_EQ(view->waterTable.load(), c.inWaterMap);
+    EXPECT_EQ(view->Mailbox().Take().redraw, c.redraw);
+  }
+  // Local settings: the items present set their flags, a missing one stays.
+  GetSettingsTree()->SetAppValueT("Local.UI.View.Flags.ShowScalebar", true);
+  GetSettingsTree()->SetAppValueT("Local.UI.View.Flags.DM.ShowPixelEdges", false);
+  view->pixelEdges = true;
+  view->mapTitle = true;
+  host.LocalSettingsLoaded();
+  EXPECT_TRUE(view->scaleBar.load());
+  EXPECT_FALSE(view->pixelEdges.load());
+  EXPECT_TRUE(view->mapTitle.load());
+  // The loading text lasts until the loading ends.
+  host.DrawScrText("loading map files, please wait...");
+  host.SetLoadingFlag(true);
+  EXPECT_EQ(view->GetScrText(), "loading map files, please wait...");
+  host.SetLoadingFlag(false);
+  EXPECT_EQ(view->GetScrText(), "");
+  // A child window stops the view's redraws; removing it redraws.
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  EXPECT_TRUE(view->MapRedrawAllowed());
+  int child = 0;
+  ASSERT_TRUE(host.SetChildWnd(&child, 3));
+  EXPECT_EQ(view->GetChildWnd(), &child);
+  EXPECT_FALSE(view->MapRedrawAllowed());
+  view->Mailbox().Take();
+  ASSERT_TRUE(host.SetChildWnd(nullptr, 0));
+  EXPECT_TRUE(view->MapRedrawAllowed());
+  EXPECT_TRUE(view->Mailbox().Take().redraw);
+  // Without a view: nothing stored.
+  ui.host.SetView(nullptr);
+  EXPECT_FALSE(host.SetChildWnd(&child, 0));
+  host.SetWaterTableDisplay(true, true);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -31,7 +31,10 @@ QImage BufferToImage(const CViewBuffer& buffer) {
 }
 
 QString ViewMessageText(const CVornView& view, CMapGroup* group) {
-  if (view.IsLoading()) return QStringLiteral("Initialising, please wait...");
+  if (view.IsLoading()) {
+    const std::string text = view.GetScrText();
+    return text.empty() ? QStringLiteral("Initialising, please wait...") : QString::fromStdString(text);
+  }
   if (!group || !group->IsProjectInit()) return QStringLiteral("Ready");
   const bool rendering = view.IsRendering();
   if (group->IsBusy() && !rendering) {
@@ -71,6 +74,9 @@ void CVornViewWnd::OnTick() {
 
 void CVornViewWnd::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // A plug-in's window over the view takes the whole area.
+  if (auto* child = static_cast<QWidget*>(m_view->GetChildWnd()); child && child->parentWidget() == this)
+    child->setGeometry(rect());
   m_view->SetClientSize(width(), height());
   if (m_view->MapDisplayIsOK()) m_view->PrepareBuffer(false);
 }
