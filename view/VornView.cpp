@@ -1,6 +1,7 @@
 #include "view/VornView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/Report.h"
@@ -673,9 +674,18 @@ void CVornView::DrawToScreenBuffer() {
   RedrawBufferRegion(plan.x1, plan.y1, plan.x2, plan.y2);
 }
 
-bool CVornView::ProcessMailbox() {
+int64_t CVornView::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool CVornView::ProcessMailbox(int64_t nowMs) {
   // The render job owns the buffer while it runs; the requests wait.
   if (m_buffer.busy.load()) return false;
+  // A calculation changes the maps under the view: only its progress is
+  // shown, and the requests are read once it ends.
+  if (CMapGroup* group = GetMapGroup(); group && group->IsBusy())
+    return nowMs - m_lastDrawMs.load() > kBusyRepaintMs;
   SRedrawRequests req = m_mailbox.Take();
   bool repaint = TakeRepaintRequest();
   if (req.showMap) {

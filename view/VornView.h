@@ -201,7 +201,14 @@ class CVornView {
   CRedrawMailbox& Mailbox() { return m_mailbox; }
   // The timer's step: takes the mailbox and acts on it. True when the
   // window should be repainted.
-  bool ProcessMailbox();
+  // While the project calculates, the mailbox waits and the busy message
+  // is repainted at most every kBusyRepaintMs after the last draw pass.
+  bool ProcessMailbox(int64_t nowMs);
+  bool ProcessMailbox() { return ProcessMailbox(NowMs()); }
+  static constexpr int64_t kBusyRepaintMs = 250;
+  // The draw pass started (NowMs).
+  void NoteDrawPass(int64_t nowMs) { m_lastDrawMs.store(nowMs); }
+  static int64_t NowMs();
 
   // ---- Texts drawn instead of the map ----
   // Ending the loading drops the text set by DrawScrText.
@@ -248,6 +255,7 @@ class CVornView {
   CRedrawMailbox m_mailbox;
   std::function<bool()> m_startJob;
   std::atomic<bool> m_repaint{false};
+  std::atomic<int64_t> m_lastDrawMs{0};
   std::atomic<bool> m_loading{false};
   std::atomic<bool> m_paused{false};
 };

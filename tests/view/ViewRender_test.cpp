@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 
 #include "core/hostui/HostUi.h"
@@ -13,6 +14,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
 #include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
 #include "view/ViewProjectTest.h"
@@ -286,6 +288,34 @@ TEST_F(ViewRenderTest, HostCallsReachTheInstalledView) {
   ui.host.SetView(nullptr);
   EXPECT_FALSE(host.SetChildWnd(&child, 0));
   host.SetWaterTableDisplay(true, true);
+}
+
+TEST_F(ViewRenderTest, DuringACalculationRepaintsAreSpacedAndRequestsWait) {
+  // A job that shows no map of its own when it ends.
+  std::promise<void> started, release;
+  std::shared_future<void> go = release.get_future().share();
+  ASSERT_TRUE(RegisterCalcStep(kJobMaskGenList, [&started, go](CMapGroup&) {
+    started.set_value();
+    go.wait();
+    return true;
+  }));
+  ASSERT_TRUE(group->RunThreadCalc(kJobMaskGenList));
+  started.get_future().wait();
+  ASSERT_TRUE(CHostUiCall().View().ShowMap("HF", true, false));
+  view->NoteDrawPass(1000);
+  // (now, repaint): the busy message at most every 250 ms.
+  const std::pair<int64_t, bool> ticks[] = {{1050, false}, {1250, false}, {1251, true}};
+  for (const auto& [now, repaint] : ticks) {
+    SCOPED_TRACE(now);
+    EXPECT_EQ(view->ProcessMailbox(now), repaint);
+  }
+  EXPECT_EQ(view->GetActiveMapName(), "");
+  EXPECT_TRUE(view->Mailbox().HasRequests());
+  release.set_value();
+  ASSERT_TRUE(group->WaitForWorker(-1));
+  UnregisterCalcStep(kJobMaskGenList);
+  view->ProcessMailbox(1300);
+  EXPECT_EQ(view->GetActiveMapName(), "HF");
 }
 
 }  // namespace

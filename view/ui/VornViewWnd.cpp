@@ -83,6 +83,7 @@ void CVornViewWnd::resizeEvent(QResizeEvent* event) {
 
 void CVornViewWnd::paintEvent(QPaintEvent*) {
   try {
+    m_view->NoteDrawPass(CVornView::NowMs());
     QPainter painter(this);
     painter.fillRect(rect(), QColor(128, 128, 128));
     const QString text = ViewMessageText(*m_view, GetMapGroup());
