@@ -123,5 +123,34 @@ TEST(VornViewWnd, StatusPanesEmptiedThenTheMouseModeText) {
   for (const SCase& c : cases) EXPECT_STREQ(MouseModeStatusText(c.mode), c.text) << c.mode;
 }
 
+TEST(VornViewWnd, TheUpdateCheckRunsOnceAfterTheFirstShow) {
+  CVornViewWnd wnd;
+  int checks = 0;
+  wnd.SetUpdateCheckHook([&] { ++checks; });
+  EXPECT_FALSE(wnd.UpdateCheckPending());
+  wnd.show();
+  EXPECT_TRUE(wnd.UpdateCheckPending());
+  QTRY_COMPARE_WITH_TIMEOUT(checks, 1, 5000);
+  EXPECT_FALSE(wnd.UpdateCheckPending());
+  wnd.hide();
+  wnd.show();
+  EXPECT_FALSE(wnd.UpdateCheckPending()) << "only the first show starts it";
+}
+
+TEST(VornViewWnd, AMoveEndsWithARepaintUnlessAChildWindowCoversTheView) {
+  CVornViewWnd wnd;
+  wnd.resize(40, 30);
+  wnd.show();
+  wnd.resize(60, 40);
+  EXPECT_TRUE(wnd.IsMoving());
+  QTRY_VERIFY_WITH_TIMEOUT(!wnd.IsMoving(), 5000);
+  QWidget child(&wnd);
+  wnd.View()->SetChildWnd(&child, 0);
+  wnd.resize(80, 50);
+  EXPECT_FALSE(wnd.IsMoving());
+  EXPECT_EQ(child.geometry(), wnd.rect()) << "the child keeps covering the view";
+  wnd.View()->SetChildWnd(nullptr, 0);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -1,6 +1,8 @@
 #include "view/ui/VornViewWnd.h"
 
 #include <QKeyEvent>
+#include <QMoveEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -55,30 +57,76 @@ CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_
   m_timer.setInterval(kTickMs);
   connect(&m_timer, &QTimer::timeout, this, &CVornViewWnd::OnTick);
   m_timer.start();
+  m_moveTimer.setSingleShot(true);
+  connect(&m_moveTimer, &QTimer::timeout, this, [this] {
+    RunTimerStep([this] {
+      m_moved = false;
+      repaint();
+    });
+  });
+  m_updateTimer.setSingleShot(true);
+  m_updateTimer.setInterval(1000);
+  connect(&m_updateTimer, &QTimer::timeout, this, [this] {
+    RunTimerStep([this] {
+      if (m_updateCheckHook) m_updateCheckHook();
+    });
+  });
 }
 
-CVornViewWnd::~CVornViewWnd() { m_timer.stop(); }
+CVornViewWnd::~CVornViewWnd() {
+  m_timer.stop();
+  m_moveTimer.stop();
+  m_updateTimer.stop();
+}
 
-void CVornViewWnd::OnTick() {
-  // A box shown by a step below runs the event loop, which may tick again.
+void CVornViewWnd::RunTimerStep(const std::function<void()>& step) {
+  // A box shown by a step runs the event loop, which may fire a timer again.
   if (m_inTick) return;
   m_inTick = true;
   try {
-    if (m_tickHook) m_tickHook();
-    if (m_view->ProcessMailbox()) update();
+    step();
   } catch (...) {
     ReportError("CVornView::OnTimer exception");
   }
   m_inTick = false;
 }
 
+void CVornViewWnd::OnTick() {
+  RunTimerStep([this] {
+    if (m_tickHook) m_tickHook();
+    if (m_view->ProcessMailbox()) update();
+  });
+}
+
+void CVornViewWnd::StartMoveTimer() {
+  // A plug-in's window over the view repaints itself.
+  if (m_view->GetChildWnd()) return;
+  m_moved = true;
+  m_moveTimer.start(m_view->GetActiveMapName().empty() ? 1000 : 100);
+}
+
+void CVornViewWnd::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  StartMoveTimer();
+}
+
+void CVornViewWnd::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_updateCheckStarted) return;
+  m_updateCheckStarted = true;
+  m_updateTimer.start();
+}
+
 void CVornViewWnd::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // A plug-in's window over the view takes the whole area.
-  if (auto* child = static_cast<QWidget*>(m_view->GetChildWnd()); child && child->parentWidget() == this)
-    child->setGeometry(rect());
+  // The handle is only compared, never followed: it may be stale.
+  if (void* handle = m_view->GetChildWnd())
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (static_cast<void*>(child) == handle) child->setGeometry(rect());
   m_view->SetClientSize(width(), height());
   if (m_view->MapDisplayIsOK()) m_view->PrepareBuffer(false);
+  StartMoveTimer();
 }
 
 void CVornViewWnd::paintEvent(QPaintEvent*) {
