@@ -703,6 +703,9 @@ bool CVornView::ProcessMailbox(int64_t nowMs) {
     repaint = true;
   }
   if (m_buffer.changed.exchange(false)) repaint = true;
+  // Nothing shown and nothing asked (the shown map went or was never
+  // there): the next tick shows the first ready map.
+  if (req.Empty() && !m_buffer.valid.load() && !MapDisplayIsOK()) ChooseAnotherMap();
   return repaint;
 }
 

@@ -234,6 +234,14 @@ TEST_F(ViewCommandsTest, ChooseAnotherMapAsksForTheFirstReadyMap) {
   view->EnableDraw(false);
   EXPECT_FALSE(view->ChooseAnotherMap());
   EXPECT_FALSE(view->Mailbox().Take().showMap);
+  // The timer: with nothing shown, a tick asks for the first ready map and
+  // the next shows it.
+  view->EnableDraw(true);
+  view->SetJobStarter([] { return true; });
+  view->ProcessMailbox();
+  EXPECT_EQ(view->GetActiveMapName(), "");
+  view->ProcessMailbox();
+  EXPECT_EQ(view->GetActiveMapName(), "HF");
 }
 
 TEST_F(ViewCommandsTest, BaseZoomCommandSavesTheViewBeforeIt) {
