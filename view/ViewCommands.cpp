@@ -3,7 +3,9 @@
 #include "app/commands/CommandRouter.h"
 #include "core/Report.h"
 #include "core/VarList.h"
+#include "core/StrFormat.h"
 #include "maps/MapList.h"
+#include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
 #include "view/VornView.h"
@@ -17,7 +19,41 @@ bool MapIsInit(const char* name) {
   return GetMap(name, &map) && map && map->IsInit();
 }
 
+bool ShownMapTakesPalette(CVornView& view) {
+  CMapWrap* map = nullptr;
+  const std::string name = view.GetActiveMapName();
+  if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit()) return false;
+  return map->GetMapType() == MAPTYPE_BYTE || map->GetMapType() == MAPTYPE_HF;
+}
+
 }  // namespace
+
+bool IndexedPaletteEnabled(CVornView& view) { return !view.IsRendering() && ShownMapTakesPalette(view); }
+
+bool ChooseIndexedPalette(CVornView& view, const PaletteChooser& choose) {
+  CMapGroup* group = GetMapGroup();
+  if (!group || !choose) return false;
+  const std::vector<std::string>& names = GetNamedPaletteNames();
+  if (names.empty()) {
+    ReportError("CVornView::OnViewIndexedpalette error:\r\n - palette list is empty");
+    return false;
+  }
+  const std::string mapName = view.GetActiveMapName();
+  const std::string key = StrFormat("MapViewOptions.%s.IndexedPalette", mapName.c_str());
+  std::string current;
+  int preselected = -1;
+  if (!mapName.empty() && group->GetSetting(key.c_str(), current))
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == current) preselected = int(i);
+  int picked = -1;
+  if (!choose(names, preselected, picked) || picked < 0 || picked >= int(names.size())) return false;
+  ViewPalette palette = BuildNamedPalette(names[picked]);
+  if (palette.size() != size_t(kPaletteBytes)) return false;
+  view.SetPalette(palette);
+  if (!mapName.empty()) group->SetSetting(key.c_str(), names[picked]);
+  if (ShownMapTakesPalette(view)) view.Mailbox().PostRedraw(true);
+  return true;
+}
 
 std::string NextMapToShow(const std::string& active) {
   CVarList* list = nullptr;
@@ -42,7 +78,7 @@ std::string NextMapToShow(const std::string& active) {
   return {};
 }
 
-void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>& weak) {
+void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>& weak, PaletteChooser choosePalette) {
   // A row whose handler and rule get the view; without it the handler does
   // nothing and the item is disabled.
   auto add = [&](int id, const char* name, const char* handler, std::function<void(CVornView&)> run,
@@ -124,17 +160,18 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
   add(
       32863, "view.base_zoom", "OnViewBaseZoom",
       [](CVornView& v) {
-        if (!v.MapDisplayIsOK()) return;
+        if (!v.MapRedrawAllowed()) return;
         if (v.IsBaseZoom()) {
           v.RequestRepaint();
           return;
         }
+        v.SaveViewRect();
         v.SetBaseZoom();
         v.Mailbox().PostRedraw(false);
       },
       "OnUpdateToolbarZoom",
       [](CVornView& v, CCmdUI& ui) {
-        ui.Enable(v.MapDisplayIsOK());
+        ui.Enable(v.MapRedrawAllowed());
         ui.SetCheck(v.IsBaseZoom() ? 1 : 0);
       });
   add(
@@ -144,6 +181,10 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         if (!next.empty()) v.Mailbox().PostShowMap(next, false, false);
       },
       "OnUpdateViewShowToggle", [](CVornView&, CCmdUI& ui) { ui.Enable(GetMapGroup() != nullptr); });
+  add(
+      289, "view.indexed_palette", "OnViewIndexedpalette",
+      [choose = std::move(choosePalette)](CVornView& v) { ChooseIndexedPalette(v, choose); },
+      "OnUpdateViewIndexedpalette", [](CVornView& v, CCmdUI& ui) { ui.Enable(IndexedPaletteEnabled(v)); });
 }
 
 }  // namespace vorn

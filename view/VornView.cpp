@@ -1,6 +1,7 @@
 #include "view/VornView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/Report.h"
@@ -36,7 +37,7 @@ std::vector<std::string> ReadyMapNames() {
   for (int i = 0; i < list->GetCount(); ++i) {
     std::string name;
     CMapWrap* map = nullptr;
-    if (!list->GetItemNameI(i, name) || !GetMap(name, &map) || !map) continue;
+    if (!list->GetItemNameI(i, name) || name.empty() || !GetMap(name, &map) || !map) continue;
     if (map->IsInit() && map->GetMapFlag(MAPFLAG_IsReady) && !map->GetBusyFlag()) names.push_back(name);
   }
   return names;
@@ -145,6 +146,66 @@ bool CVornView::ZoomOut() {
   return true;
 }
 
+void CVornView::LoadSettingsFromApp() {
+  try {
+    CSettingsTree* tree = GetSettingsTree();
+    if (!tree) return;
+    CSettingsTree::CLock lock(*tree);
+    const std::pair<const char*, std::atomic<bool>*> items[] = {{"Local.UI.View.Flags.ShowMapTitle", &mapTitle},
+                                                               {"Local.UI.View.Flags.ShowScalebar", &scaleBar},
+                                                               {"Local.UI.View.Flags.ShowMosaicTiles", &mosaicTiles},
+                                                               {"Local.UI.View.Flags.DM.ShowPixelEdges", &pixelEdges}};
+    for (const auto& [key, flag] : items) {
+      bool value = false;
+      if (tree->GetAppValueT(key, value)) flag->store(value);
+    }
+  } catch (...) {
+    ReportError("CVornView::LoadSettingsFromApp exception");
+    throw;
+  }
+}
+
+void CVornView::SetWaterTableDisplay(bool showSalinity, bool inWaterMap) {
+  const bool salinityChanged = salinity.exchange(showSalinity) != showSalinity;
+  const bool tableChanged = waterTable.exchange(inWaterMap) != inWaterMap;
+  const bool changed = salinityChanged || tableChanged;
+  if (changed && GetDisplayMode() == 500) m_mailbox.PostRedraw(true);
+}
+
+void CVornView::SetLoading(bool loading) {
+  m_loading.store(loading);
+  if (loading) return;
+  std::lock_guard lock(m_lock);
+  m_scrText.clear();
+}
+
+void CVornView::DrawScrText(const std::string& text) {
+  {
+    std::lock_guard lock(m_lock);
+    m_scrText = text;
+  }
+  RequestRepaint();
+}
+
+std::string CVornView::GetScrText() const {
+  std::lock_guard lock(m_lock);
+  return m_scrText;
+}
+
+void CVornView::SaveViewRect() {
+  m_prevBaseZoom = m_baseZoom;
+  if (!m_baseZoom && !GetVisibleRect(m_prevX1, m_prevY1, m_prevX2, m_prevY2)) m_prevBaseZoom = true;
+}
+
+void CVornView::RestorePreviousView() {
+  if (m_prevBaseZoom) {
+    SetBaseZoom();
+    return;
+  }
+  CalcZoom(m_prevX1, m_prevY1, m_prevX2, m_prevY2);
+  m_prevBaseZoom = true;
+}
+
 bool CVornView::GetVisibleRect(int& x1, int& y1, int& x2, int& y2) const {
   if (m_mapW < 1 || m_mapH < 1) return false;
   x1 = std::max(0, int(std::floor(ScreenToMapX(0))));
@@ -204,6 +265,36 @@ bool CVornView::MapDisplayIsOK() const {
   CMapWrap* map = nullptr;
   const std::string name = GetActiveMapName();
   return !name.empty() && GetMap(name, &map) && map && map->IsInit();
+}
+
+bool CVornView::MapRedrawAllowed() const {
+  try {
+    CMapGroup* group = GetMapGroup();
+    if (group && group->IsBusy()) return false;
+    CMapWrap* map = nullptr;
+    const std::string name = GetActiveMapName();
+    if (name.empty() || !GetMap(name, &map) || !map) return false;
+    return map->IsInit() && map->GetMapFlag(MAPFLAG_IsReady) && !map->GetBusyFlag() && !IsPaused() &&
+           !GetChildWnd();
+  } catch (...) {
+    ReportError("CVornView::MapRedrawAllowed exception");
+    throw;
+  }
+}
+
+bool CVornView::ChooseAnotherMap() {
+  try {
+    CMapGroup* group = GetMapGroup();
+    if (IsPaused() || !group || group->IsBusy()) return false;
+    m_buffer.redrawNeeded = true;
+    const std::vector<std::string> ready = ReadyMapNames();
+    if (ready.empty()) return false;
+    m_mailbox.PostShowMap(ready.front(), true, false);
+    return true;
+  } catch (...) {
+    ReportError("CVornView::ChooseAnotherMap exception");
+    throw;
+  }
 }
 
 namespace {
@@ -583,9 +674,18 @@ void CVornView::DrawToScreenBuffer() {
   RedrawBufferRegion(plan.x1, plan.y1, plan.x2, plan.y2);
 }
 
-bool CVornView::ProcessMailbox() {
+int64_t CVornView::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool CVornView::ProcessMailbox(int64_t nowMs) {
   // The render job owns the buffer while it runs; the requests wait.
   if (m_buffer.busy.load()) return false;
+  // A calculation changes the maps under the view: only its progress is
+  // shown, and the requests are read once it ends.
+  if (CMapGroup* group = GetMapGroup(); group && group->IsBusy())
+    return nowMs - m_lastDrawMs.load() > kBusyRepaintMs;
   SRedrawRequests req = m_mailbox.Take();
   bool repaint = TakeRepaintRequest();
   if (req.showMap) {
@@ -603,6 +703,9 @@ bool CVornView::ProcessMailbox() {
     repaint = true;
   }
   if (m_buffer.changed.exchange(false)) repaint = true;
+  // Nothing shown and nothing asked (the shown map went or was never
+  // there): the next tick shows the first ready map.
+  if (req.Empty() && !m_buffer.valid.load() && !MapDisplayIsOK()) ChooseAnotherMap();
   return repaint;
 }
 

@@ -102,6 +102,11 @@ class CVornView {
   bool ZoomIn();
   // Shows twice the visible rectangle around its centre, clamped to the map.
   bool ZoomOut();
+  // The previous view: the visible rectangle and base-zoom flag, saved
+  // before a zoom step. Restoring it makes the saved view the whole map, so
+  // a second step goes there.
+  void SaveViewRect();
+  void RestorePreviousView();
   // Scrolls: the map position at the window's centre.
   void SetCentre(double mx, double my) {
     m_centreX = mx, m_centreY = my;
@@ -129,6 +134,19 @@ class CVornView {
   void SetMapSize(int width, int height) { m_mapW = width, m_mapH = height; }
   void SetDisplayMode(int mode) { m_displayMode.store(mode); }
   bool MapDisplayIsOK() const;
+  // The shown map may be redrawn: the project idle, the map initialised,
+  // ready and not busy, the view not paused and no child window over it.
+  bool MapRedrawAllowed() const;
+  // Asks (through the mailbox, with base zoom) for the first ready map of
+  // the project; false when paused, the project is busy or none qualifies.
+  bool ChooseAnotherMap();
+  // A plug-in's window laid over the view (opaque); null removes it.
+  void SetChildWnd(void* child, int flags) {
+    m_childFlags.store(flags);
+    m_childWnd.store(child);
+  }
+  void* GetChildWnd() const { return m_childWnd.load(); }
+  int GetChildWndFlags() const { return m_childFlags.load(); }
   // Job 3001 is drawing into the buffer.
   bool IsRendering() const { return m_buffer.busy.load(); }
   // The palette regions draw with (copied under the view's lock).
@@ -149,6 +167,14 @@ class CVornView {
   bool GetSchemeHFFlags(bool& contours, bool& gradient);
   // Display flags of water and RGBA maps, read by each region.
   std::atomic<bool> hfInWm{false}, waterTable{false}, salinity{false}, alphaOpacity{false};
+  // Overlay flags (drawn with the overlays); read from
+  // "Local.UI.View.Flags.*" by LoadSettingsFromApp.
+  std::atomic<bool> mapTitle{false}, scaleBar{false}, mosaicTiles{false}, pixelEdges{false};
+  // Missing items leave their flag as it is; nothing is written back.
+  void LoadSettingsFromApp();
+  // The water flags set by a calculation; a shown water map whose flags
+  // changed is redrawn.
+  void SetWaterTableDisplay(bool showSalinity, bool inWaterMap);
   // Design maps at zoom 20 and above show labels instead of the special
   // features' colours.
   bool IsLabelMode() const { return m_labelMode.load(); }
@@ -175,10 +201,21 @@ class CVornView {
   CRedrawMailbox& Mailbox() { return m_mailbox; }
   // The timer's step: takes the mailbox and acts on it. True when the
   // window should be repainted.
-  bool ProcessMailbox();
+  // While the project calculates, the mailbox waits and the busy message
+  // is repainted at most every kBusyRepaintMs after the last draw pass.
+  bool ProcessMailbox(int64_t nowMs);
+  bool ProcessMailbox() { return ProcessMailbox(NowMs()); }
+  static constexpr int64_t kBusyRepaintMs = 250;
+  // The draw pass started (NowMs).
+  void NoteDrawPass(int64_t nowMs) { m_lastDrawMs.store(nowMs); }
+  static int64_t NowMs();
 
   // ---- Texts drawn instead of the map ----
-  void SetLoading(bool loading) { m_loading.store(loading); }
+  // Ending the loading drops the text set by DrawScrText.
+  void SetLoading(bool loading);
+  // A text shown instead of the map until the loading ends.
+  void DrawScrText(const std::string& text);
+  std::string GetScrText() const;
   bool IsLoading() const { return m_loading.load(); }
   void EnableDraw(bool enable) { m_paused.store(!enable); }
   bool IsPaused() const { return m_paused.load(); }
@@ -196,6 +233,7 @@ class CVornView {
 
   mutable std::mutex m_lock;  // active map name, palette, schemes
   std::string m_activeMap;
+  std::string m_scrText;
   ViewPalette m_palette;
   bool m_hasSchemeDM = false;
   CSchemeDM m_schemeDM;
@@ -208,11 +246,16 @@ class CVornView {
   double m_zoom = 1.0;
   double m_centreX = 0.0, m_centreY = 0.0;
   bool m_baseZoom = true;
+  int m_prevX1 = 0, m_prevY1 = 0, m_prevX2 = 0, m_prevY2 = 0;
+  bool m_prevBaseZoom = true;
+  std::atomic<void*> m_childWnd{nullptr};
+  std::atomic<int> m_childFlags{0};
   SBufferSettings m_settings;
   CViewBuffer m_buffer;
   CRedrawMailbox m_mailbox;
   std::function<bool()> m_startJob;
   std::atomic<bool> m_repaint{false};
+  std::atomic<int64_t> m_lastDrawMs{0};
   std::atomic<bool> m_loading{false};
   std::atomic<bool> m_paused{false};
 };

@@ -76,4 +76,24 @@ bool CVornViewHost::SetSchemeDM(const std::string& schemeName) {
   return view && view->SetSchemeDM(schemeName);
 }
 
+void CVornViewHost::SetWaterTableDisplay(bool salinity, bool inWaterMap) {
+  if (auto view = GetView()) view->SetWaterTableDisplay(salinity, inWaterMap);
+}
+
+void CVornViewHost::DrawScrText(const std::string& text) {
+  if (auto view = GetView()) view->DrawScrText(text);
+}
+
+void CVornViewHost::LocalSettingsLoaded() {
+  if (auto view = GetView()) view->LoadSettingsFromApp();
+}
+
+bool CVornViewHost::SetChildWnd(void* childWnd, uint32_t flags) {
+  auto view = GetView();
+  if (!view) return false;
+  view->SetChildWnd(childWnd, int(flags));
+  if (!childWnd) view->Mailbox().PostRedraw(false);
+  return true;
+}
+
 }  // namespace vorn

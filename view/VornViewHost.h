@@ -30,6 +30,12 @@ class CVornViewHost : public IViewHost {
   void EnableDraw(bool enable) override;
   void SetLoadingFlag(bool loading) override;
   bool SetSchemeDM(const std::string& schemeName) override;
+  void SetWaterTableDisplay(bool salinity, bool inWaterMap) override;
+  void DrawScrText(const std::string& text) override;
+  void LocalSettingsLoaded() override;
+  // Stores the child window in the view (which then defers to it); the
+  // window's own share (status bar, sizes) is the GUI's.
+  bool SetChildWnd(void* childWnd, uint32_t flags) override;
 
  private:
   mutable std::mutex m_lock;

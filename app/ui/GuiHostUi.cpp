@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QScreen>
+#include <QStatusBar>
 #include <QUrl>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -110,7 +111,7 @@ bool CGuiHostUi::CreateDocumentAndView() {
     CMainFrame* frame = m_frame.get();
     view->SetTickHook([frame]() { frame->OnViewTick(); });
     m_frame->setCentralWidget(view);
-    RegisterViewCommands(m_frame->GetRouter(), view->View());
+    RegisterViewCommands(m_frame->GetRouter(), view->View(), ChoosePaletteDlg(view));
     view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });
     view->InitStatusBar();
     SetViewWnd(view);
@@ -191,7 +192,27 @@ bool CGuiHostUi::ChooseFile(bool open, const std::string& title, const std::stri
   return !chosen.empty();
 }
 
-void CGuiHostUi::SetViewWnd(CVornViewWnd* wnd) { m_viewHost.SetView(wnd ? wnd->View() : nullptr); }
+void CGuiHostUi::SetViewWnd(CVornViewWnd* wnd) {
+  m_viewWnd = wnd;
+  m_viewHost.SetView(wnd ? wnd->View() : nullptr);
+}
+
+void* CGuiHostUi::GetHWND() { return m_viewHost.HasView() ? m_viewWnd.data() : nullptr; }
+
+bool CGuiHostUi::SetChildWnd(void* childWnd, uint32_t flags) {
+  if (!m_viewHost.SetChildWnd(childWnd, flags)) return false;
+  OnGui([this, childWnd] {
+    if (m_frame && m_frame->statusBar()) m_frame->statusBar()->setVisible(childWnd == nullptr);
+    auto* child = static_cast<QWidget*>(childWnd);
+    if (child && m_viewWnd) {
+      if (child->parentWidget() != m_viewWnd) child->setParent(m_viewWnd);
+      child->setGeometry(m_viewWnd->rect());
+      child->show();
+      child->raise();
+    }
+  });
+  return true;
+}
 bool CGuiHostUi::ChooseFolder(const std::string& start, std::string& chosen) {
   bool ok = false;
   OnGui([&] {
@@ -220,27 +241,7 @@ bool CGuiHostUi::ChooseSaveAsPath(const std::string& title, const std::string& f
 bool CGuiHostUi::ChooseComboRow(const std::string& title, const std::vector<std::string>& rows, int chosen,
                                 int& picked) {
   bool ok = false;
-  OnGui([&] {
-    CSelectVarDlg dlg(m_main.data());
-    dlg.m_title = title;
-    for (size_t i = 0; i < rows.size(); ++i) dlg.AddItem(rows[i], int(i) == chosen);
-    CVornApp* app = GetVornApp();
-    const int dpi = GetWndDPI(m_main.data());
-    if (app) {
-      app->GetWndSetting(2, dpi, "ComboSel.Wnd.cx", VarID_int, &dlg.m_width, true, true);
-      app->GetWndSetting(2, dpi, "ComboSel.Wnd.cy", VarID_int, &dlg.m_height, true, true);
-    }
-    const int rc = dlg.exec();
-    if (app) {
-      app->SetWndSetting(2, dpi, "ComboSel.Wnd.cx", VarID_int, &dlg.m_width);
-      app->SetWndSetting(2, dpi, "ComboSel.Wnd.cy", VarID_int, &dlg.m_height);
-    }
-    const int first = dlg.GetNextSelected(0);
-    if (rc == 1 && first >= 0) {
-      picked = first;
-      ok = true;
-    }
-  });
+  OnGui([&] { ok = PickOneRow(m_main.data(), title, rows, chosen, "ComboSel.Wnd.cx", "ComboSel.Wnd.cy", picked); });
   return ok;
 }
 

@@ -85,6 +85,16 @@ class CGuiHostUi : public CHeadlessUi {
   bool RedrawBufferThreadProc() override { return m_viewHost.RedrawBufferThreadProc(); }
   void EnableDraw(bool enable) override { m_viewHost.EnableDraw(enable); }
   void SetLoadingFlag(bool loading) override { m_viewHost.SetLoadingFlag(loading); }
+  bool SetSchemeDM(const std::string& schemeName) override { return m_viewHost.SetSchemeDM(schemeName); }
+  void SetWaterTableDisplay(bool salinity, bool inWaterMap) override {
+    m_viewHost.SetWaterTableDisplay(salinity, inWaterMap);
+  }
+  void DrawScrText(const std::string& text) override { m_viewHost.DrawScrText(text); }
+  void LocalSettingsLoaded() override { m_viewHost.LocalSettingsLoaded(); }
+  // A QWidget laid over the view, sized to it, with the status bar hidden
+  // while it is there; null restores the view. GetHWND: the view's QWidget.
+  bool SetChildWnd(void* childWnd, uint32_t flags) override;
+  void* GetHWND() override;
 
   // The main window the handles and dialogs belong to (null: none yet).
   void SetMainWindow(QWidget* window) { m_main = window; }
@@ -119,6 +129,7 @@ class CGuiHostUi : public CHeadlessUi {
 
  private:
   CVornViewHost m_viewHost;
+  QPointer<QWidget> m_viewWnd;
   QPointer<QWidget> m_main;
   std::unique_ptr<CMainFrame> m_frame;
   std::unique_ptr<CVornDoc> m_doc;

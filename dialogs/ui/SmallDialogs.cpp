@@ -313,4 +313,26 @@ void CMapCoords_dlg::accept() {
   done(1);
 }
 
+bool PickOneRow(QWidget* parent, const std::string& title, const std::vector<std::string>& rows, int chosen,
+                const char* cxKey, const char* cyKey, int& picked) {
+  CSelectVarDlg dlg(parent);
+  dlg.m_title = title;
+  for (size_t i = 0; i < rows.size(); ++i) dlg.AddItem(rows[i], int(i) == chosen);
+  CVornApp* app = GetVornApp();
+  const int dpi = GetWndDPI(parent);
+  if (app) {
+    app->GetWndSetting(2, dpi, cxKey, VarID_int, &dlg.m_width, true, true);
+    app->GetWndSetting(2, dpi, cyKey, VarID_int, &dlg.m_height, true, true);
+  }
+  const int rc = dlg.exec();
+  if (app) {
+    app->SetWndSetting(2, dpi, cxKey, VarID_int, &dlg.m_width);
+    app->SetWndSetting(2, dpi, cyKey, VarID_int, &dlg.m_height);
+  }
+  const int first = dlg.GetNextSelected(0);
+  if (rc != 1 || first < 0) return false;
+  picked = first;
+  return true;
+}
+
 }  // namespace vorn

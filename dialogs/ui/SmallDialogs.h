@@ -124,4 +124,10 @@ class CMapCoords_dlg : public QDialog {
   CShellLinkCtrl* m_link;
 };
 
+// A single-choice CSelectVarDlg over rows (chosen preselected, -1 none),
+// sized from and back to the dialog window settings cxKey / cyKey for the
+// parent's DPI. True with picked set on OK with a row selected.
+bool PickOneRow(QWidget* parent, const std::string& title, const std::vector<std::string>& rows, int chosen,
+                const char* cxKey, const char* cyKey, int& picked);
+
 }  // namespace vorn

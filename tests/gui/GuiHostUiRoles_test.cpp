@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -38,6 +39,30 @@ TEST(GuiHostUiRoles, TheRunInstallsEveryRoleOfTheGuiWithOneCall) {
   CHostUiCall ui;
   EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Shell()), nullptr) << "the run takes its services away at the end";
   EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Dialogs()), nullptr);
+}
+
+// A plug-in's window lies over the installed view, the status bar hidden
+// while it is there.
+TEST(GuiHostUiRoles, AChildWindowCoversTheView) {
+  SVornRunOptions options = GuiRunOptions("gui-child");
+  options.quitAfterMs = 0;
+  bool checked = false;
+  options.onShown = [&](CMainFrame& frame) {
+    IViewHost& view = CHostUiCall().View();
+    ASSERT_TRUE(view.HasView());
+    auto* viewWnd = static_cast<QWidget*>(view.GetHWND());
+    ASSERT_EQ(viewWnd, frame.centralWidget());
+    QWidget child;
+    ASSERT_TRUE(view.SetChildWnd(&child, 0));
+    EXPECT_EQ(child.parentWidget(), viewWnd);
+    EXPECT_EQ(child.geometry(), viewWnd->rect());
+    EXPECT_TRUE(frame.statusBar()->isHidden());
+    ASSERT_TRUE(view.SetChildWnd(nullptr, 0));
+    EXPECT_FALSE(frame.statusBar()->isHidden());
+    checked = true;
+  };
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
+  EXPECT_TRUE(checked);
 }
 
 // The file chooser of the dialogs role: the user types a name into Qt's

@@ -42,6 +42,7 @@ TEST(VornViewWnd, TextsInsteadOfTheMap) {
     std::function<void()> arrange;
   } cases[] = {
       {"Initialising, please wait...", [&] { view.SetLoading(true); }},
+      {"loading map files, please wait...", [&] { view.DrawScrText("loading map files, please wait..."); }},
       {"Ready", [&] { view.SetLoading(false); }},
       {"No map to display", [&] { ASSERT_TRUE(group->InitGroup()); }},
       {"[ Paused ]", [&] { view.EnableDraw(false); }},
@@ -57,6 +58,9 @@ TEST(VornViewWnd, TextsInsteadOfTheMap) {
     EXPECT_EQ(ViewMessageText(view, group), QString(c.want));
   }
   EXPECT_EQ(ViewMessageText(view, nullptr), QString("Ready"));
+  // The loading text went with the loading.
+  view.SetLoading(true);
+  EXPECT_EQ(ViewMessageText(view, group), QString("Initialising, please wait..."));
 }
 
 TEST(VornViewWnd, TheBufferImageHasMapRowZeroAtTheBottom) {
@@ -117,6 +121,35 @@ TEST(VornViewWnd, StatusPanesEmptiedThenTheMouseModeText) {
   const SCase cases[] = {{0, "Info/drag mode"}, {1, "Zoom mode"},  {3, "Select mode"}, {6, ""},
                          {10, "Noah mode"},     {11, "Delete water mode"}, {12, ""}, {13, ""}, {-1, ""}};
   for (const SCase& c : cases) EXPECT_STREQ(MouseModeStatusText(c.mode), c.text) << c.mode;
+}
+
+TEST(VornViewWnd, TheUpdateCheckRunsOnceAfterTheFirstShow) {
+  CVornViewWnd wnd;
+  int checks = 0;
+  wnd.SetUpdateCheckHook([&] { ++checks; });
+  EXPECT_FALSE(wnd.UpdateCheckPending());
+  wnd.show();
+  EXPECT_TRUE(wnd.UpdateCheckPending());
+  QTRY_COMPARE_WITH_TIMEOUT(checks, 1, 5000);
+  EXPECT_FALSE(wnd.UpdateCheckPending());
+  wnd.hide();
+  wnd.show();
+  EXPECT_FALSE(wnd.UpdateCheckPending()) << "only the first show starts it";
+}
+
+TEST(VornViewWnd, AMoveEndsWithARepaintUnlessAChildWindowCoversTheView) {
+  CVornViewWnd wnd;
+  wnd.resize(40, 30);
+  wnd.show();
+  wnd.resize(60, 40);
+  EXPECT_TRUE(wnd.IsMoving());
+  QTRY_VERIFY_WITH_TIMEOUT(!wnd.IsMoving(), 5000);
+  QWidget child(&wnd);
+  wnd.View()->SetChildWnd(&child, 0);
+  wnd.resize(80, 50);
+  EXPECT_FALSE(wnd.IsMoving());
+  EXPECT_EQ(child.geometry(), wnd.rect()) << "the child keeps covering the view";
+  wnd.View()->SetChildWnd(nullptr, 0);
 }
 
 }  // namespace

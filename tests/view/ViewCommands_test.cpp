@@ -31,6 +31,7 @@ class ViewCommandsTest : public ViewProjectTest {
     }
     ASSERT_TRUE(maps[1]->InitMap(8, 8, MAPTYPE_HF, 10.0f, false));
     ASSERT_TRUE(maps[2]->InitMap(8, 8, MAPTYPE_WM, 10.0f, false));
+    for (int i : {1, 2}) maps[i]->SetMapFlag(MAPFLAG_IsReady, true);
     view = std::make_shared<CVornView>();
     view->SetClientSize(16, 16);
     RegisterViewCommands(router, view);
@@ -140,6 +141,119 @@ TEST_F(ViewCommandsTest, NextMapSkipsUnreadyAndWraps) {
   const SRedrawRequests r = view->Mailbox().Take();
   EXPECT_TRUE(r.showMap);
   EXPECT_EQ(r.mapName, "WM");
+}
+
+TEST_F(ViewCommandsTest, IndexedPaletteChosenPerMap) {
+  // The shown map, the chooser's answer (-1: cancelled) -> palette taken,
+  // forced redraw, the preselection offered the next time.
+  struct SCase {
+    const char* map;
+    int pick;
+    bool taken, redraw;
+  };
+  const SCase cases[] = {{"HF", 4, true, true}, {"HF", -1, false, false}, {"WM", 5, true, false}};
+  const auto& names = GetNamedPaletteNames();
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.map) + " " + std::to_string(c.pick));
+    ASSERT_TRUE(view->ActivateMap(c.map, true));
+    view->Mailbox().Take();
+    int offered = -2;
+    PaletteChooser choose = [&](const std::vector<std::string>& rows, int pre, int& picked) {
+      EXPECT_EQ(rows, names);
+      offered = pre;
+      picked = c.pick;
+      return c.pick >= 0;
+    };
+    const ViewPalette before = view->GetPalette();
+    EXPECT_EQ(ChooseIndexedPalette(*view, choose), c.taken);
+    EXPECT_EQ(view->GetPalette(), c.taken ? BuildNamedPalette(names[c.pick]) : before);
+    EXPECT_EQ(TakeForcedRedraw(), c.redraw);
+    if (!c.taken) continue;
+    ChooseIndexedPalette(*view, [&](const std::vector<std::string>&, int pre, int&) {
+      offered = pre;
+      return false;
+    });
+    EXPECT_EQ(offered, c.pick);
+    // Shown again, the map gets its palette back.
+    view->SetPalette({});
+    ASSERT_TRUE(view->ActivateMap(c.map, false));
+    EXPECT_EQ(view->GetPalette(), BuildNamedPalette(names[c.pick]));
+  }
+  // The command: enabled on the heightfield only; without a chooser it does nothing.
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  EXPECT_EQ(Update(289).Enabled(), std::optional<bool>(true));
+  view->Buffer().busy = true;
+  EXPECT_EQ(Update(289).Enabled(), std::optional<bool>(false));
+  view->Buffer().busy = false;
+  ASSERT_TRUE(view->ActivateMap("WM", true));
+  EXPECT_EQ(Update(289).Enabled(), std::optional<bool>(false));
+  view->Mailbox().Take();
+  ASSERT_TRUE(router.Execute(289));
+  EXPECT_FALSE(TakeForcedRedraw());
+}
+
+TEST_F(ViewCommandsTest, RedrawAllowedOnlyOnAReadyIdleMap) {
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  EXPECT_TRUE(view->MapRedrawAllowed());
+  int child = 0;
+  struct SCase {
+    const char* what;
+    std::function<void()> spoil, mend;
+  };
+  const SCase cases[] = {
+      {"not ready", [&] { maps[1]->SetMapFlag(MAPFLAG_IsReady, false); },
+       [&] { maps[1]->SetMapFlag(MAPFLAG_IsReady, true); }},
+      {"map busy", [&] { maps[1]->SetBusyFlag(true); }, [&] { maps[1]->SetBusyFlag(false); }},
+      {"paused", [&] { view->EnableDraw(false); }, [&] { view->EnableDraw(true); }},
+      {"child window", [&] { view->SetChildWnd(&child, 0); }, [&] { view->SetChildWnd(nullptr, 0); }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil();
+    EXPECT_FALSE(view->MapRedrawAllowed());
+    EXPECT_EQ(Update(32863).Enabled(), std::optional<bool>(false));
+    c.mend();
+    EXPECT_TRUE(view->MapRedrawAllowed());
+  }
+}
+
+TEST_F(ViewCommandsTest, ChooseAnotherMapAsksForTheFirstReadyMap) {
+  view->Buffer().redrawNeeded = false;
+  EXPECT_TRUE(view->ChooseAnotherMap());
+  EXPECT_TRUE(view->Buffer().redrawNeeded.load());
+  SRedrawRequests r = view->Mailbox().Take();
+  EXPECT_TRUE(r.showMap);
+  EXPECT_EQ(r.mapName, "HF");
+  EXPECT_TRUE(r.baseZoom);
+  maps[1]->SetBusyFlag(true);
+  EXPECT_TRUE(view->ChooseAnotherMap());
+  EXPECT_EQ(view->Mailbox().Take().mapName, "WM");
+  maps[2]->SetMapFlag(MAPFLAG_IsReady, false);
+  EXPECT_FALSE(view->ChooseAnotherMap());
+  maps[1]->SetBusyFlag(false);
+  view->EnableDraw(false);
+  EXPECT_FALSE(view->ChooseAnotherMap());
+  EXPECT_FALSE(view->Mailbox().Take().showMap);
+  // The timer: with nothing shown, a tick asks for the first ready map and
+  // the next shows it.
+  view->EnableDraw(true);
+  view->SetJobStarter([] { return true; });
+  view->ProcessMailbox();
+  EXPECT_EQ(view->GetActiveMapName(), "");
+  view->ProcessMailbox();
+  EXPECT_EQ(view->GetActiveMapName(), "HF");
+}
+
+TEST_F(ViewCommandsTest, BaseZoomCommandSavesTheViewBeforeIt) {
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  view->CalcZoom(2, 2, 5, 5);
+  ASSERT_TRUE(router.Execute(32863));
+  EXPECT_TRUE(view->IsBaseZoom());
+  view->RestorePreviousView();
+  EXPECT_FALSE(view->IsBaseZoom());
+  int x1, y1, x2, y2;
+  ASSERT_TRUE(view->GetVisibleRect(x1, y1, x2, y2));
+  EXPECT_EQ(std::vector<int>({x1, y1, x2, y2}), std::vector<int>({2, 2, 5, 5}));
 }
 
 }  // namespace

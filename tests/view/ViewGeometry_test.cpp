@@ -2,6 +2,8 @@
 // row 0 at the bottom, the buffer's step and surrounds.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/settings/SettingsTree.h"
 #include "view/VornView.h"
 
@@ -57,6 +59,31 @@ TEST(ViewGeometry, SetBaseZoomLeavesA1x1MapAlone) {
   view.SetClientSize(300, 200);  // at base zoom a resize refits; here nothing
   view.SetBaseZoom();
   EXPECT_DOUBLE_EQ(view.GetZoom(), zoom);
+}
+
+TEST(ViewGeometry, RestorePreviousViewStepsBackThenToTheWholeMap) {
+  CVornView view;
+  view.SetMapSize(100, 100);
+  view.SetClientSize(100, 100);
+  auto rect = [&view] {
+    int x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+    view.GetVisibleRect(x1, y1, x2, y2);
+    return std::vector<int>{x1, y1, x2, y2};
+  };
+  view.CalcZoom(10, 20, 29, 39);
+  view.SaveViewRect();
+  view.CalcZoom(0, 0, 4, 4);
+  view.RestorePreviousView();
+  EXPECT_EQ(rect(), (std::vector<int>{10, 20, 29, 39}));
+  EXPECT_FALSE(view.IsBaseZoom());
+  view.RestorePreviousView();
+  EXPECT_TRUE(view.IsBaseZoom());
+  // Saved at base zoom: back to the whole map at once.
+  view.SaveViewRect();
+  view.CalcZoom(50, 50, 59, 59);
+  view.RestorePreviousView();
+  EXPECT_TRUE(view.IsBaseZoom());
+  EXPECT_EQ(rect(), (std::vector<int>{0, 0, 99, 99}));
 }
 
 TEST(ViewGeometry, ZoomInLimitsByMapType) {

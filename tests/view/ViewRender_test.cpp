@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 
 #include "core/hostui/HostUi.h"
@@ -13,6 +14,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
 #include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
 #include "view/ViewProjectTest.h"
@@ -241,6 +243,79 @@ TEST_F(ViewRenderTest, DesignMapSchemesByNameAndTheFirstByDefault) {
   GetSettingsTree()->AppVarList.DeleteItemA("Display.Schemes");
   EXPECT_FALSE(view->SetSchemeDM(second));
   EXPECT_FALSE(view->InitSchemeHF());
+}
+
+TEST_F(ViewRenderTest, HostCallsReachTheInstalledView) {
+  IViewHost& host = CHostUiCall().View();
+  // The water flags of a calculation: a shown water map redraws when they change.
+  view->SetDisplayMode(500);
+  struct SCase {
+    bool salinity, inWaterMap, redraw;
+  };
+  for (const SCase& c : {SCase{true, true, true}, SCase{true, true, false}, SCase{false, false, true}}) {
+    host.SetWaterTableDisplay(c.salinity, c.inWaterMap);
+    EXPECT_EQ(view->salinity.load(), c.salinity);
+    EXPECT_EQ(view->waterTable.load(), c.inWaterMap);
+    EXPECT_EQ(view->Mailbox().Take().redraw, c.redraw);
+  }
+  // Local settings: the items present set their flags, a missing one stays.
+  GetSettingsTree()->SetAppValueT("Local.UI.View.Flags.ShowScalebar", true);
+  GetSettingsTree()->SetAppValueT("Local.UI.View.Flags.DM.ShowPixelEdges", false);
+  view->pixelEdges = true;
+  view->mapTitle = true;
+  host.LocalSettingsLoaded();
+  EXPECT_TRUE(view->scaleBar.load());
+  EXPECT_FALSE(view->pixelEdges.load());
+  EXPECT_TRUE(view->mapTitle.load());
+  // The loading text lasts until the loading ends.
+  host.DrawScrText("loading map files, please wait...");
+  host.SetLoadingFlag(true);
+  EXPECT_EQ(view->GetScrText(), "loading map files, please wait...");
+  host.SetLoadingFlag(false);
+  EXPECT_EQ(view->GetScrText(), "");
+  // A child window stops the view's redraws; removing it redraws.
+  ASSERT_TRUE(view->ActivateMap("HF", true));
+  EXPECT_TRUE(view->MapRedrawAllowed());
+  int child = 0;
+  ASSERT_TRUE(host.SetChildWnd(&child, 3));
+  EXPECT_EQ(view->GetChildWnd(), &child);
+  EXPECT_FALSE(view->MapRedrawAllowed());
+  view->Mailbox().Take();
+  ASSERT_TRUE(host.SetChildWnd(nullptr, 0));
+  EXPECT_TRUE(view->MapRedrawAllowed());
+  EXPECT_TRUE(view->Mailbox().Take().redraw);
+  // Without a view: nothing stored.
+  ui.host.SetView(nullptr);
+  EXPECT_FALSE(host.SetChildWnd(&child, 0));
+  host.SetWaterTableDisplay(true, true);
+}
+
+TEST_F(ViewRenderTest, DuringACalculationRepaintsAreSpacedAndRequestsWait) {
+  // A job that shows no map of its own when it ends.
+  std::promise<void> started, release;
+  std::shared_future<void> go = release.get_future().share();
+  ASSERT_TRUE(RegisterCalcStep(kJobMaskGenList, [&started, go](CMapGroup&) {
+    started.set_value();
+    go.wait();
+    return true;
+  }));
+  ASSERT_TRUE(group->RunThreadCalc(kJobMaskGenList));
+  started.get_future().wait();
+  ASSERT_TRUE(CHostUiCall().View().ShowMap("HF", true, false));
+  view->NoteDrawPass(1000);
+  // (now, repaint): the busy message at most every 250 ms.
+  const std::pair<int64_t, bool> ticks[] = {{1050, false}, {1250, false}, {1251, true}};
+  for (const auto& [now, repaint] : ticks) {
+    SCOPED_TRACE(now);
+    EXPECT_EQ(view->ProcessMailbox(now), repaint);
+  }
+  EXPECT_EQ(view->GetActiveMapName(), "");
+  EXPECT_TRUE(view->Mailbox().HasRequests());
+  release.set_value();
+  ASSERT_TRUE(group->WaitForWorker(-1));
+  UnregisterCalcStep(kJobMaskGenList);
+  view->ProcessMailbox(1300);
+  EXPECT_EQ(view->GetActiveMapName(), "HF");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "view/ui/VornViewWnd.h"
 
 #include <QKeyEvent>
+#include <QMoveEvent>
+#include <QShowEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "core/Report.h"
+#include "dialogs/ui/SmallDialogs.h"
 #include "core/StrFormat.h"
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
@@ -29,7 +33,10 @@ QImage BufferToImage(const CViewBuffer& buffer) {
 }
 
 QString ViewMessageText(const CVornView& view, CMapGroup* group) {
-  if (view.IsLoading()) return QStringLiteral("Initialising, please wait...");
+  if (view.IsLoading()) {
+    const std::string text = view.GetScrText();
+    return text.empty() ? QStringLiteral("Initialising, please wait...") : QString::fromStdString(text);
+  }
   if (!group || !group->IsProjectInit()) return QStringLiteral("Ready");
   const bool rendering = view.IsRendering();
   if (group->IsBusy() && !rendering) {
@@ -50,31 +57,81 @@ CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_
   m_timer.setInterval(kTickMs);
   connect(&m_timer, &QTimer::timeout, this, &CVornViewWnd::OnTick);
   m_timer.start();
+  m_moveTimer.setSingleShot(true);
+  connect(&m_moveTimer, &QTimer::timeout, this, [this] {
+    RunTimerStep([this] {
+      m_moved = false;
+      repaint();
+    });
+  });
+  m_updateTimer.setSingleShot(true);
+  m_updateTimer.setInterval(1000);
+  connect(&m_updateTimer, &QTimer::timeout, this, [this] {
+    RunTimerStep([this] {
+      if (m_updateCheckHook) m_updateCheckHook();
+    });
+  });
 }
 
-CVornViewWnd::~CVornViewWnd() { m_timer.stop(); }
+CVornViewWnd::~CVornViewWnd() {
+  m_timer.stop();
+  m_moveTimer.stop();
+  m_updateTimer.stop();
+}
 
-void CVornViewWnd::OnTick() {
-  // A box shown by a step below runs the event loop, which may tick again.
+void CVornViewWnd::RunTimerStep(const std::function<void()>& step) {
+  // A box shown by a step runs the event loop, which may fire a timer again.
   if (m_inTick) return;
   m_inTick = true;
   try {
-    if (m_tickHook) m_tickHook();
-    if (m_view->ProcessMailbox()) update();
+    step();
   } catch (...) {
     ReportError("CVornView::OnTimer exception");
   }
   m_inTick = false;
 }
 
+void CVornViewWnd::OnTick() {
+  RunTimerStep([this] {
+    if (m_tickHook) m_tickHook();
+    if (m_view->ProcessMailbox()) update();
+  });
+}
+
+void CVornViewWnd::StartMoveTimer() {
+  // A plug-in's window over the view repaints itself.
+  if (m_view->GetChildWnd()) return;
+  m_moved = true;
+  m_moveTimer.start(m_view->GetActiveMapName().empty() ? 1000 : 100);
+}
+
+void CVornViewWnd::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  StartMoveTimer();
+}
+
+void CVornViewWnd::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_updateCheckStarted) return;
+  m_updateCheckStarted = true;
+  m_updateTimer.start();
+}
+
 void CVornViewWnd::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // A plug-in's window over the view takes the whole area.
+  // The handle is only compared, never followed: it may be stale.
+  if (void* handle = m_view->GetChildWnd())
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (static_cast<void*>(child) == handle) child->setGeometry(rect());
   m_view->SetClientSize(width(), height());
   if (m_view->MapDisplayIsOK()) m_view->PrepareBuffer(false);
+  StartMoveTimer();
 }
 
 void CVornViewWnd::paintEvent(QPaintEvent*) {
   try {
+    m_view->NoteDrawPass(CVornView::NowMs());
     QPainter painter(this);
     painter.fillRect(rect(), QColor(128, 128, 128));
     const QString text = ViewMessageText(*m_view, GetMapGroup());
@@ -116,6 +173,13 @@ void CVornViewWnd::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+PaletteChooser ChoosePaletteDlg(QWidget* parent) {
+  QPointer<QWidget> owner(parent);
+  return [owner](const std::vector<std::string>& names, int preselected, int& picked) {
+    return PickOneRow(owner.data(), "Select palette", names, preselected, "PaletteSel.cx", "PaletteSel.cy", picked);
+  };
 }
 
 }  // namespace vorn

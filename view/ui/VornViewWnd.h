@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "view/ViewCommands.h"
 #include "view/VornView.h"
 
 namespace vorn {
@@ -23,6 +24,10 @@ QImage BufferToImage(const CViewBuffer& buffer);
 // The text drawn instead of the map, empty when the map is drawn.
 QString ViewMessageText(const CVornView& view, CMapGroup* group);
 
+// The palette command's chooser: "Select palette" over the view window,
+// sized by "PaletteSel.cx" / "PaletteSel.cy".
+PaletteChooser ChoosePaletteDlg(QWidget* parent);
+
 class CVornViewWnd : public QWidget {
   Q_OBJECT
  public:
@@ -36,6 +41,13 @@ class CVornViewWnd : public QWidget {
   void SetTickHook(std::function<void()> hook) { m_tickHook = std::move(hook); }
   // One run of the timer (what the timer does).
   void OnTick();
+  // Run once, a second after the window is first shown: the start-up
+  // update check.
+  void SetUpdateCheckHook(std::function<void()> hook) { m_updateCheckHook = std::move(hook); }
+  bool UpdateCheckPending() const { return m_updateTimer.isActive(); }
+  // Set by a move or resize; cleared with a repaint once the window has
+  // been still for 100 ms (1 s without a map).
+  bool IsMoving() const { return m_moved; }
   // Where the status-bar pane texts go (the frame's panes 101-103).
   void SetStatusSink(std::function<void(int pane, const std::string& text)> sink) { m_statusSink = std::move(sink); }
   // Empties the three panes, then shows the mouse mode's text.
@@ -45,6 +57,8 @@ class CVornViewWnd : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   std::shared_ptr<CVornView> m_view;
@@ -52,6 +66,15 @@ class CVornViewWnd : public QWidget {
   std::function<void()> m_tickHook;
   std::function<void(int, const std::string&)> m_statusSink;
   bool m_inTick = false;
+  // Timers 1 (end of a move) and 6 (the update check), single-shot.
+  QTimer m_moveTimer;
+  QTimer m_updateTimer;
+  bool m_moved = false;
+  bool m_updateCheckStarted = false;
+  std::function<void()> m_updateCheckHook;
+  // Runs a timer's step under the re-entry guard, reporting exceptions.
+  void RunTimerStep(const std::function<void()>& step);
+  void StartMoveTimer();
 };
 
 }  // namespace vorn
