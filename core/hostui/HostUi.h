@@ -38,6 +38,15 @@ struct SStdFontDesc;
 // type; nothing of the project layer is included or linked here.
 class CMaterial;
 
+// How the variable-list tree editor shows a list.
+struct SVarListTreeOptions {
+  bool showValues = true;   // labels carry the values
+  bool showTypes = true;    // labels carry the type names
+  bool expandLists = false; // sub-lists open at the start
+  int minCx = 400;          // smallest size, pixels
+  int minCy = 250;
+};
+
 // The map view's display mode of the water map.
 inline constexpr int kDisplayModeWM = 500;
 
@@ -142,6 +151,12 @@ class IDialogHost {
   }
   // The material editor on a material; true when it ended with OK.
   virtual bool EditMaterial(CMaterial* material) { return false; }
+  // The tree editor of a variable list (CVarListTree_dlg) on a list, with a
+  // title and its display options; true on OK, the list then holding the
+  // edits; on Cancel the list is left as it was.
+  virtual bool EditVarListTree(CVarList* list, const std::string& title, const SVarListTreeOptions& options) {
+    return false;
+  }
 };
 
 // Headless: a 96 DPI screen, fonts as plain descriptions, text measured in a

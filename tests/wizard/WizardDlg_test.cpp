@@ -1,0 +1,56 @@
+#include "wizard/WizardDlg.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/MsgBox.h"
+
+namespace vorn {
+namespace {
+
+struct RecordingRunner : IWizardRunner {
+  int answer = IDOK;
+  std::string seenName;
+  std::vector<int> seenTypes;
+  int RunModal(CWizardDlg& wizard) override {
+    seenName = wizard.m_progName;
+    for (int i = 0; i < wizard.GetPaneCount(); ++i) seenTypes.push_back(wizard.GetPane(i)->GetType());
+    return answer;
+  }
+};
+
+TEST(WizardDlg, WithoutRunnerIsCancelled) {
+  SetWizardRunner(nullptr);
+  CWizardDlg wizard;
+  wizard.m_progName = "NewMapWizard";
+  wizard.SetFirstPane(kPaneAlgorithms);
+  EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+}
+
+TEST(WizardDlg, FirstPaneEmptiesTheListAndPanesCarryTheirFields) {
+  RecordingRunner runner;
+  SetWizardRunner(&runner);
+  CWizardDlg wizard;
+  wizard.m_progName = "ImportHF_Wizard";
+  wizard.AddPane(kPaneOpen);
+  wizard.SetFirstPane(kPaneImport);
+  CWizardPane* design = nullptr;
+  wizard.AddPane(kPaneDesign, &design);
+  ASSERT_NE(design, nullptr);
+  static_cast<CWizardPane_Design*>(design)->m_ratio = 4;
+
+  CWizardPane* found = nullptr;
+  ASSERT_TRUE(wizard.GetPaneByType(kPaneImport, &found));
+  static_cast<CWizardPane_Import*>(found)->SetFilename("/tmp/a.ter");
+  EXPECT_FALSE(wizard.GetPaneByType(kPaneOpen, &found));
+
+  EXPECT_EQ(wizard.DoModal(), IDOK);
+  EXPECT_EQ(runner.seenName, "ImportHF_Wizard");
+  EXPECT_EQ(runner.seenTypes, (std::vector<int>{kPaneImport, kPaneDesign}));
+  ASSERT_TRUE(wizard.GetPaneByType(kPaneImport, &found));
+  EXPECT_EQ(static_cast<CWizardPane_Import*>(found)->GetFilename(), "/tmp/a.ter");
+  EXPECT_EQ(wizard.GetPane(2), nullptr);
+  SetWizardRunner(nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
