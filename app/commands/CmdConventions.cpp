@@ -1,0 +1,43 @@
+#include "app/commands/CmdConventions.h"
+
+#include "core/Report.h"
+#include "extensions/quill/QuillEngine.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
+#include "platform/MsgBox.h"
+#include "project/calcthread/CalcBridges.h"
+#include "wizard/WizardDlg.h"
+
+namespace vorn {
+
+bool IsMapGenerated(const char* mapName) {
+  return GetMapFlag(mapName, MAPFLAG_IsReady) && !GetMapFlag(mapName, MAPFLAG_IsInvalid);
+}
+
+bool AskOverwrite(const char* mapName, const std::string& text) {
+  if (!IsMapGenerated(mapName)) return true;
+  return QueryUser(text, MB_OKCANCEL | MB_ICONQUESTION, IDOK) == IDOK;
+}
+
+void BackupForUndo(const std::string& maps, const std::string& record, unsigned flags, const std::string& script) {
+  if (!Vornundo_GetAutoBackupFlag()) return;
+  (void)Vornundo_BackupMaps(maps, record, flags, script);
+}
+
+bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& furtherPanes, bool deleteAfter,
+               const std::function<void(CWizardDlg&)>& prepare) {
+  CWizardDlg wizard;
+  wizard.m_progName = name;
+  wizard.SetFirstPane(firstPane);
+  for (int pane : furtherPanes) wizard.AddPane(pane);
+  if (prepare) prepare(wizard);
+  if (wizard.DoModal() != IDOK) return false;
+  CQuillEngine* engine = GetQuillEngine();
+  if (!engine) {
+    ReportError("RunWizard error:\r\n - no script engine");
+    return false;
+  }
+  return engine->ExecuteProgram(name.c_str(), deleteAfter);
+}
+
+}  // namespace vorn

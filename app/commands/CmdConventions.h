@@ -1,0 +1,34 @@
+#pragma once
+// What every menu command that changes maps does the same way: the question
+// before a generated map is overwritten, the undo point, the wizard run and
+// its program. The entry log is the router's (LogCommandEntry), the start of
+// a job CMapGroup::RunThreadCalc.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class CWizardDlg;
+
+// A map counts as generated while it is ready and not invalid.
+bool IsMapGenerated(const char* mapName);
+
+// Asks text (OK/Cancel, question icon, OK when nobody can answer) when the
+// map is generated; true when the command may go on: the map is not
+// generated, or the answer was OK.
+bool AskOverwrite(const char* mapName, const std::string& text);
+
+// An undo point of the maps ('|'-separated) under a record name, with its
+// flags and the host script the undo store runs after a restore; taken only
+// while automatic backups are on, and its result ignored.
+void BackupForUndo(const std::string& maps, const std::string& record, unsigned flags, const std::string& script);
+
+// Runs the wizard of that name with its panes: the first, then the others in
+// order; prepare (may be empty) sees the wizard before it shows. On IDOK the
+// program the panes filled runs (deleted after it ran unless deleteAfter is
+// false). True when the wizard finished and its program ran.
+bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& furtherPanes, bool deleteAfter = true,
+               const std::function<void(CWizardDlg&)>& prepare = {});
+
+}  // namespace vorn
