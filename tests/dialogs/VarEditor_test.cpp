@@ -14,6 +14,7 @@
 #include "core/hostui/HostUi.h"
 #include "extensions/quill/QuillTypes.h"
 #include "project/resources/LandType.h"
+#include "project/resources/Material.h"
 #include "project/resources/ResourceTypes.h"
 #include "support/core/ReportCapture.h"
 
@@ -62,6 +63,11 @@ class CPickerHost : public CHeadlessUi {
     for (size_t i = 0; i < rows.size(); ++i)
       if (rows[i] == pick) picked = int(i);
     return !pick.empty();
+  }
+  CMaterial* material = nullptr;
+  bool EditMaterial(CMaterial* m) override {
+    material = m;
+    return true;
   }
 };
 
@@ -327,6 +333,17 @@ TEST(VarEditor, LandTypesAreEditedOnACopy) {
   EXPECT_TRUE(VarUI_EditVar(ui, &var, nullptr, nullptr));
   EXPECT_EQ(var.As<CLandType>()->m_Name, "edited");
   VARFAC_SetEditor(VarID_LandType, nullptr);
+}
+
+TEST(VarEditor, MaterialsOpenTheirOwnEditor) {
+  ASSERT_TRUE(RegisterResourceTypes());
+  CPickerHost host;
+  CHostScope scope(&host);
+  CVar var;
+  ASSERT_TRUE(var.Create(VarID_Material, "Rock"));
+  CScriptedUi ui;
+  EXPECT_TRUE(VarUI_EditVar(ui, &var, nullptr, nullptr));
+  EXPECT_EQ(host.material, var.As<CMaterial>());
 }
 
 TEST(VarEditor, NumberTextsAreWhole) {

@@ -26,6 +26,7 @@
 #include "dialogs/ui/VarListTree_dlg.h"
 #include "extensions/hostapi/HostApi.h"
 #include "gui/ModalAnswer.h"
+#include "support/app/AppFixture.h"
 #include "support/core/ReportCapture.h"
 
 namespace vorn {
@@ -200,6 +201,44 @@ TEST_F(VarListTreeDlg, TheDialogHostOpensItWithTheCallersTitle) {
   EXPECT_TRUE(CHostUiCall().Dialogs().EditVarListTree(List(), "Filter settings", options));
   EXPECT_FALSE(List()->ValueOr<bool>("Shown", true)) << "no commit: OK leaves the list";
   SetHostUi(nullptr);
+}
+
+// The layout values come from the dialog window settings, made with their
+// defaults when missing; a settings key keeps the window's size.
+TEST_F(VarListTreeDlg, LayoutAndSizeLiveInTheWindowSettings) {
+  CAppFixture fx;
+  auto setting = [&](const char* name) {
+    int v = -1;
+    fx.App().GetWndSetting(2, 96, name, VarID_int, &v, false, false);
+    return v;
+  };
+  {
+    CVarListTree_dlg dlg;
+    EXPECT_EQ(dlg.m_metrics.buttonW, 75);
+    EXPECT_EQ(setting("StdDlg.Buttons.cx"), 75);
+    EXPECT_EQ(setting("StdDlg.Buttons.cy"), 22);
+    EXPECT_EQ(setting("StdDlg.Margin"), 10);
+    EXPECT_EQ(setting("StdDlg.Spacing"), 8);
+  }
+  const int margin = 14, cx = 520, cy = 300;
+  fx.App().SetWndSetting(2, 96, "StdDlg.Margin", VarID_int, &margin);
+  fx.App().SetWndSetting(2, 96, "VarTree.Wnd.cx", VarID_int, &cx);
+  fx.App().SetWndSetting(2, 96, "VarTree.Wnd.cy", VarID_int, &cy);
+  QSize opened;
+  QRect tree;
+  AnswerModal<CVarListTree_dlg>([&](CVarListTree_dlg& d) {
+    opened = d.size();
+    tree = d.Tree()->geometry();
+    d.resize(610, 330);
+    d.CancelButton()->click();
+  });
+  SVarListTreeOptions options;
+  options.settingsKey = "VarTree.Wnd";
+  EXPECT_FALSE(RunVarListTree(nullptr, List(), "Paths", options));
+  EXPECT_EQ(opened, QSize(520, 300));
+  EXPECT_EQ(tree, QRect(14, 14, 521 - 2 * 14 - 8 - 75, 300 - 2 * 14 + 1));
+  EXPECT_EQ(setting("VarTree.Wnd.cx"), 610);
+  EXPECT_EQ(setting("VarTree.Wnd.cy"), 330);
 }
 
 // ---- VarUI_EditVar's windows ----
