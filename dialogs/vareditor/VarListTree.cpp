@@ -1,9 +1,12 @@
 #include "dialogs/vareditor/VarListTree.h"
 
+#include <mutex>
+
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
+#include "core/settings/SettingsTree.h"
 #include "extensions/quill/QuillTypes.h"
 
 namespace vorn {
@@ -31,6 +34,13 @@ void PruneCleared(CVarList& w, CVarList* m) {
     else if (CQuillToken* token = v->As<CQuillToken>())
       PruneCleared(token->subTokens, nullptr);
   }
+}
+
+// The settings tree's lock when one is installed: the attached list may be
+// a branch of it, which workers read meanwhile.
+std::unique_lock<std::recursive_mutex> LockSettings() {
+  CSettingsTree* tree = GetSettingsTree();
+  return tree ? std::unique_lock<std::recursive_mutex>(tree->GetLock()) : std::unique_lock<std::recursive_mutex>();
 }
 
 }  // namespace
@@ -66,8 +76,12 @@ bool CVarListTreeModel::AttachList(CVarList* list) {
   }
   auto working = std::make_unique<CVar>();
   CVarList* copy = nullptr;
-  if (!working->CreateAndGetData(VarID_varlist, "Root", reinterpret_cast<void**>(&copy)) || !copy ||
-      !copy->CopyList(list)) {
+  bool copied = working->CreateAndGetData(VarID_varlist, "Root", reinterpret_cast<void**>(&copy)) && copy;
+  if (copied) {
+    auto lock = LockSettings();
+    copied = copy->CopyList(list);
+  }
+  if (!copied) {
     ReportError("CVarListTree_dlg::AttachList error:\r\n - cannot create working wrapper variable");
     return false;
   }
@@ -146,6 +160,7 @@ bool CVarListTreeModel::ToggleBool(CVar* var) {
 bool CVarListTreeModel::Commit() {
   CVarList* working = Working();
   if (!m_master || !working) return false;
+  auto lock = LockSettings();
   PruneCleared(*working, m_master);
   return m_master->UpdateList(working);
 }

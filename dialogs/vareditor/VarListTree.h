@@ -10,7 +10,10 @@
 // the tree shows and edits. Items made only for display (a call node's
 // "rval" and "Args") are owned by the model too, and are not edited.
 // Threads: the GUI thread only; the caller keeps the attached list alive
-// and unshared while the model lives.
+// while the model lives. The copy and the write-back hold the installed
+// settings tree's lock (the list may be a branch of it); its errors are
+// reported under that lock, which the tree's lock order allows (the log's
+// lock comes after it).
 #include <memory>
 #include <string>
 #include <vector>
