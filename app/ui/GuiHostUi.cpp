@@ -22,6 +22,8 @@
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallControls.h"
 #include "dialogs/ui/SmallDialogs.h"
+#include "dialogs/ui/VarEditorUi.h"
+#include "dialogs/ui/VarListTree_dlg.h"
 
 namespace vorn {
 
@@ -293,6 +295,18 @@ bool CGuiHostUi::GetFontMetrics(const void* window, float& avgCharWidth, int& he
   avgCharWidth = float(fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0);
   height = int(fm.height() + 0.5);
   return avgCharWidth > 0 && height > 0;
+}
+
+bool CGuiHostUi::VarUI_EditVar(CVar* var, const char* title, CVarList* options) {
+  bool ok = false;
+  OnGui([&] { ok = EditVarWithGui(m_main.data(), var, title, options); });
+  return ok;
+}
+
+bool CGuiHostUi::EditVarListTree(CVarList* list, const std::string& title, const SVarListTreeOptions& options) {
+  bool ok = false;
+  OnGui([&] { ok = RunVarListTree(m_main.data(), list, title, options); });
+  return ok;
 }
 
 }  // namespace vorn

@@ -115,6 +115,11 @@ class CGuiHostUi : public CHeadlessUi {
   bool ChooseSaveAsPath(const std::string& title, const std::string& filter, std::string& chosen) override;
   bool ChooseComboRow(const std::string& title, const std::vector<std::string>& rows, int chosen,
                       int& picked) override;
+  // The variable editor (dialogs/ui/VarEditorUi.h) and the list tree
+  // editor (dialogs/ui/VarListTree_dlg.h) over the main window; on the GUI
+  // thread like ChooseFile, a worker's call waiting for the answer.
+  bool VarUI_EditVar(CVar* var, const char* title, CVarList* options) override;
+  bool EditVarListTree(CVarList* list, const std::string& title, const SVarListTreeOptions& options) override;
   // The desktop's browser and document viewer (QDesktopServices).
   bool OpenUrl(const std::string& url) override;
   bool OpenDocument(const std::string& path) override;

@@ -16,6 +16,7 @@
 #include "dialogs/ui/SmallDialogs.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
+#include "core/settings/SettingsTree.h"
 #include "extensions/registry/QevFunc.h"
 #include "platform/QuitSignals.h"
 
@@ -64,6 +65,12 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     dlg.exec();
   } else if (name == "About") {
     CHostUiCall().Shell().OnAppAbout();
+  } else if (name == "VarListTree") {
+    CVornApp* app = GetVornApp();
+    CVarList* branch = app ? app->GetSettings().GetList("Local", false) : nullptr;
+    SVarListTreeOptions options;
+    options.expandLists = true;
+    CHostUiCall().Dialogs().EditVarListTree(branch, "Local settings", options);
   }
 }
 

@@ -45,6 +45,10 @@ struct SVarListTreeOptions {
   bool expandLists = false; // sub-lists open at the start
   int minCx = 400;          // smallest size, pixels
   int minCy = 250;
+  bool noCommit = false;    // OK leaves the list as it was
+  // Not empty: the window's size is kept in the dialog window settings
+  // "<settingsKey>.cx" and "<settingsKey>.cy".
+  std::string settingsKey;
 };
 
 // The map view's display mode of the water map.
