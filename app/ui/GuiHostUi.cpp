@@ -16,6 +16,7 @@
 
 #include "app/VornApp.h"
 #include "app/ui/AboutDlg.h"
+#include "app/ui/FileFormatOptions_dlg.h"
 #include "app/ui/MainFrame.h"
 #include "core/WindowSettings.h"
 #include "view/ViewCommands.h"
@@ -293,6 +294,15 @@ bool CGuiHostUi::GetFontMetrics(const void* window, float& avgCharWidth, int& he
   avgCharWidth = float(fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0);
   height = int(fm.height() + 0.5);
   return avgCharWidth > 0 && height > 0;
+}
+
+bool CGuiHostUi::EditFileFormats(std::unique_ptr<CVar>& formats) {
+  formats.reset();
+  OnGui([&] {
+    CFileFormatOptions_dlg dlg(m_main.data());
+    if (dlg.exec() == QDialog::Accepted) formats = dlg.TakeFormats();
+  });
+  return formats != nullptr;
 }
 
 }  // namespace vorn

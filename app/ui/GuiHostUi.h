@@ -115,6 +115,9 @@ class CGuiHostUi : public CHeadlessUi {
   bool ChooseSaveAsPath(const std::string& title, const std::string& filter, std::string& chosen) override;
   bool ChooseComboRow(const std::string& title, const std::vector<std::string>& rows, int chosen,
                       int& picked) override;
+  // The file-format preferences (CFileFormatOptions_dlg), on the GUI thread
+  // like ChooseFile.
+  bool EditFileFormats(std::unique_ptr<CVar>& formats) override;
   // The desktop's browser and document viewer (QDesktopServices).
   bool OpenUrl(const std::string& url) override;
   bool OpenDocument(const std::string& path) override;
