@@ -98,8 +98,7 @@ std::optional<bool> FileCmdEnabled(int id, const SFileCmdState& s) {
     case ID_FILE_PREFERENCES:
       if (!s.hasProject) return std::nullopt;
       return s.initialised && !s.busy;
-    case ID_FILE_OPEN:
-      return s.initialised && !s.busy;
+    case ID_FILE_OPEN: return s.initialised && !s.busy;
     case ID_FILE_LOAD_GROUP:
       if (!s.hasProject || !s.anyMapSaved) return std::nullopt;
       return s.initialised && !s.busy && *s.anyMapSaved;
@@ -114,10 +113,8 @@ std::optional<bool> FileCmdEnabled(int id, const SFileCmdState& s) {
     case ID_FILE_SAVE_MGF:
       if (!s.hasProject) return std::nullopt;
       return s.initialised && s.projectInit && !s.busy;
-    case ID_FILE_CLOSE_GROUP:
-      return s.initialised && s.projectInit && !s.busy;
-    default:
-      return std::nullopt;
+    case ID_FILE_CLOSE_GROUP: return s.initialised && s.projectInit && !s.busy;
+    default: return std::nullopt;
   }
 }
 
@@ -222,8 +219,7 @@ bool OnCalcRunBatch(IFileCmdProject* project) {
 }
 
 void RegisterProjectCommands(CCommandRouter& router, std::function<IFileCmdProject*()> source) {
-  auto add = [&](int id, const char* name, const char* handler, bool (*run)(IFileCmdProject*),
-                 const char* updateName) {
+  auto add = [&](int id, const char* name, const char* handler, bool (*run)(IFileCmdProject*), const char* updateName) {
     SCommandRow row;
     row.first = row.last = id;
     row.name = name;

@@ -66,7 +66,8 @@ inline constexpr int kBatchQueueJob = 801;
 
 inline constexpr const char* kSaveWhileBusyText =
     "File input / output operations are not recommended during calculations.\r\n\r\nDo you want to save anyway?";
-inline constexpr const char* kConvertMgfText = "Vorn no longer supports the .mgf file format.\r\nUpdate to .proj format?";
+inline constexpr const char* kConvertMgfText =
+    "Vorn no longer supports the .mgf file format.\r\nUpdate to .proj format?";
 inline constexpr const char* kForceSaveText = "None of the maps have been modified since last saved.\r\nSave anyway?";
 inline constexpr const char* kAllowForceSaveSetting = "Local.File.AllowForceSave";
 inline constexpr const char* kDiscardChangesText = "Discard unsaved changed?";
@@ -105,7 +106,6 @@ bool OnCalcRunBatch(IFileCmdProject* project);
 bool OnFilePreferences(IFileCmdProject* project);
 
 // The family's rows on the router (owner frame), replacing the save stub.
-void RegisterProjectCommands(CCommandRouter& router,
-                             std::function<IFileCmdProject*()> project = GetAppFileCmdProject);
+void RegisterProjectCommands(CCommandRouter& router, std::function<IFileCmdProject*()> project = GetAppFileCmdProject);
 
 }  // namespace vorn

@@ -134,8 +134,8 @@ void CFileFormatOptions_dlg::EditCurrentOptions() {
   show.showValues = true;
   show.showTypes = false;
   show.expandLists = true;
-  CHostUiCall().Dialogs().EditVarListTree(options, StrFormat(kEditOptionsTitle, m_model.GetCurrent()->GetName().c_str()),
-                                          show);
+  CHostUiCall().Dialogs().EditVarListTree(options,
+                                          StrFormat(kEditOptionsTitle, m_model.GetCurrent()->GetName().c_str()), show);
   Refresh();
 }
 

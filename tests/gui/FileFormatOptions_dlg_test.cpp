@@ -93,8 +93,8 @@ TEST_F(FileFormatsDlg, ListsDisableTheButtonsAndFormatsShowTheirSummary) {
   EXPECT_TRUE(d.UseButton()->isEnabled());
   EXPECT_TRUE(d.DefaultButton()->isEnabled());
   EXPECT_FALSE(d.OptionsButton()->isEnabled());
-  EXPECT_EQ(Description(d), QString::fromStdString(InCopy(d, "Project maps.Heightfield.TER")->GetSummaryText())
-                                .replace("\r\n", "\n"));
+  EXPECT_EQ(Description(d),
+            QString::fromStdString(InCopy(d, "Project maps.Heightfield.TER")->GetSummaryText()).replace("\r\n", "\n"));
 
   for (const QStringList& list : {QStringList{"Project maps", "Heightfield"}, QStringList{"Generic maps"}}) {
     Click(d, list);

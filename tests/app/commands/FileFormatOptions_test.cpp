@@ -59,8 +59,10 @@ TEST_F(FileFormatOptionsTest, AnUnreadableItemLeavesEveryFlag) {
   model.SetCurrent(Item("Project maps.Heightfield.PNG16"));
   EXPECT_FALSE(model.SelectCurrent());
   EXPECT_FALSE(model.DefaultCurrent());
-  EXPECT_TRUE(rec.HasError("CFileFormatOptions_dlg::SelectCurrent error\n - cannot access data in last page var (part 2)"));
-  EXPECT_TRUE(rec.HasError("CFileFormatOptions_dlg::DefaultCurrent error\n - cannot access data in last page var (part 2)"));
+  EXPECT_TRUE(
+      rec.HasError("CFileFormatOptions_dlg::SelectCurrent error\n - cannot access data in last page var (part 2)"));
+  EXPECT_TRUE(
+      rec.HasError("CFileFormatOptions_dlg::DefaultCurrent error\n - cannot access data in last page var (part 2)"));
   EXPECT_TRUE(Format("Project maps.Heightfield.TER")->Active);
   EXPECT_FALSE(Format("Project maps.Heightfield.PNG16")->Active);
   EXPECT_FALSE(Format("Project maps.Heightfield.PNG16")->Default);

@@ -191,13 +191,43 @@ TEST(ProjectCommands, OnFileSaveSteps) {
        0},
       {".mgf, Cancel", false, true, true, "/p/old.mgf", false, {IDCANCEL}, false, false, {}, {mgfQ}, 0},
       {".PROJ needs no conversion", false, true, true, "/p/A.PROJ", false, {}, false, true, {"SaveAll(false)"}, {}, 0},
-      {"unchanged, setting absent", false, false, true, "/p/a.proj", std::nullopt, {}, false, true,
-       {"SaveAll(false)"}, {}, 0},
+      {"unchanged, setting absent",
+       false,
+       false,
+       true,
+       "/p/a.proj",
+       std::nullopt,
+       {},
+       false,
+       true,
+       {"SaveAll(false)"},
+       {},
+       0},
       {"unchanged, setting false", false, false, true, "/p/a.proj", false, {}, false, true, {"SaveAll(false)"}, {}, 0},
-      {"unchanged, setting true, OK", false, false, true, "/p/a.proj", true, {IDOK}, false, true, {"SaveAll(true)"},
-       {forceQ}, 0},
-      {"unchanged, setting true, Cancel", false, false, true, "/p/a.proj", true, {IDCANCEL}, false, true,
-       {"SaveAll(false)"}, {forceQ}, 0},
+      {"unchanged, setting true, OK",
+       false,
+       false,
+       true,
+       "/p/a.proj",
+       true,
+       {IDOK},
+       false,
+       true,
+       {"SaveAll(true)"},
+       {forceQ},
+       0},
+      {"unchanged, setting true, Cancel",
+       false,
+       false,
+       true,
+       "/p/a.proj",
+       true,
+       {IDCANCEL},
+       false,
+       true,
+       {"SaveAll(false)"},
+       {forceQ},
+       0},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -534,9 +564,9 @@ TEST(ProjectCommands, RunBatchWithAnEmptyQueueFailsWithTheJobsMessage) {
 
 TEST(ProjectCommands, EnablingRules) {
   // One letter per id below: E enabled, D disabled, - left as it was.
-  const int ids[] = {ID_FILE_NEWMAP,     ID_CALC_RUN_BATCH, ID_FILE_OPEN,        ID_FILE_LOAD_GROUP,
-                     ID_FILE_SAVE_PROJECT, ID_FILE_SAVE_PROJECT_TB, ID_FILE_SAVE, ID_FILE_SAVE_RENAME,
-                     ID_FILE_SAVE_AS,    ID_FILE_SAVE_MGF,  ID_FILE_CLOSE_GROUP, ID_FILE_PREFERENCES};
+  const int ids[] = {ID_FILE_NEWMAP,       ID_CALC_RUN_BATCH,       ID_FILE_OPEN,        ID_FILE_LOAD_GROUP,
+                     ID_FILE_SAVE_PROJECT, ID_FILE_SAVE_PROJECT_TB, ID_FILE_SAVE,        ID_FILE_SAVE_RENAME,
+                     ID_FILE_SAVE_AS,      ID_FILE_SAVE_MGF,        ID_FILE_CLOSE_GROUP, ID_FILE_PREFERENCES};
   auto state = [](bool init, bool project, bool busy, bool projectInit, std::optional<bool> saved) {
     SFileCmdState s;
     s.initialised = init;
@@ -607,8 +637,8 @@ class FilePreferencesTest : public AppTest {
     ui->formats = [](std::unique_ptr<CVar>& out) {
       CFileFormatOptions model;
       if (!model.MakeWorkingCopy()) return false;
-      for (const char* path : {"Project maps.Heightfield.PNG16", "Project maps.Water map.TIF",
-                               "Project maps.Design map.DMX"}) {
+      for (const char* path :
+           {"Project maps.Heightfield.PNG16", "Project maps.Water map.TIF", "Project maps.Design map.DMX"}) {
         model.SetCurrent(model.GetFormatsList()->Find(path));
         EXPECT_TRUE(model.SelectCurrent()) << path;
       }

@@ -11,8 +11,8 @@
 
 #include "core/Var.h"
 #include "core/VarList.h"
-#include "core/settings/SettingsTree.h"
 #include "core/Xml.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/FileConfig.h"
 #include "maps/MapWrap.h"
 
