@@ -18,7 +18,9 @@
 #include "dialogs/ui/SmallControls.h"
 #include "gui/ModalAnswer.h"
 #include "maps/FileConfig.h"
+#include "maps/MapList.h"
 #include "support/app/AppFixture.h"
+#include "support/app/FileCmdProjectStub.h"
 #include "support/app/SmallFormats.h"
 #include "support/core/ReportRecorder.h"
 
@@ -229,6 +231,33 @@ TEST(FileFormatsHost, EditFileFormatsRunsTheDialog) {
     EXPECT_EQ(formats != nullptr, ok);
   }
   SetHostUi(nullptr);
+}
+
+// The whole command over the real dialog: the water map, a saved mosaic,
+// takes the format chosen with "Use format" and the settings take the copy.
+TEST(FileFormatsHost, PreferencesTakeTheDialogsChoice) {
+  CAppFixture fx;
+  ASSERT_TRUE(fx.App().LoadPathsIni());
+  ASSERT_TRUE(BuildSmallFormats());
+  CMapWrap* wm = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("WM", &wm));
+  wm->SetMapFlag(MAPFLAG_IsSaved, true);
+  wm->SetMapFlag(MAPFLAG_IsMosaic, true);
+  CGuiHostUi host;
+  SetHostUi(&host);
+  AnswerModal<CFileFormatOptions_dlg>([](CFileFormatOptions_dlg& d) {
+    d.Tree()->setCurrentItem(d.FindItem({"Project maps", "Water map", "TIF"}));
+    QTest::mouseClick(d.UseButton(), Qt::LeftButton);
+    d.accept();
+  });
+  CFileCmdProjectStub project;
+  EXPECT_TRUE(OnFilePreferences(&project));
+  SetHostUi(nullptr);
+  ASSERT_NE(wm->GetFormat(), nullptr);
+  EXPECT_EQ(wm->GetFormat()->As<CFileConfig>()->FileExt, "tif");
+  CSettingsTree::CLock lock(*GetSettingsTree());
+  EXPECT_TRUE(GetSettingsTree()->AppVarList.Find("Formats.Project maps.Water map.TIF")->As<CFileConfig>()->Active);
+  EXPECT_TRUE(project.calls.empty());
 }
 
 }  // namespace

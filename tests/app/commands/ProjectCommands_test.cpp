@@ -21,6 +21,7 @@
 #include "platform/MsgBox.h"
 #include "project/MapGroup.h"
 #include "support/app/AppFixture.h"
+#include "support/app/FileCmdProjectStub.h"
 #include "support/app/FrameProjectStub.h"
 #include "support/app/SmallFormats.h"
 #include "support/core/ReportRecorder.h"
@@ -30,61 +31,6 @@ namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A project that records what the commands ask of it.
-class CFakeProject : public IFileCmdProject {
- public:
-  bool busy = false, init = true, modified = false, formatsOk = true;
-  bool saveAsResult = false, saveAllResult = true, loadResult = true, autoLoadResult = true;
-  std::string path;
-  std::optional<bool> anySaved = true;
-  Msgs calls;
-
-  bool IsBusy() const override { return busy; }
-  bool IsProjectInit() const override { return init; }
-  bool IsModified() override { return modified; }
-  bool CheckGroupFormats() override { return formatsOk; }
-  std::string GetProjectPath() const override { return path; }
-  bool SetProjectPath(const std::string& p) override {
-    calls.push_back("SetProjectPath " + p);
-    path = p;
-    return true;
-  }
-  bool SaveProjectFile() override {
-    calls.push_back("SaveProjectFile");
-    return true;
-  }
-  bool SaveGroupAsDialog() override {
-    calls.push_back("SaveGroupAsDialog");
-    if (saveAsResult) path = "/chosen/project.proj";
-    return saveAsResult;
-  }
-  bool SaveAll(bool force) override {
-    calls.push_back(force ? "SaveAll(true)" : "SaveAll(false)");
-    return saveAllResult;
-  }
-  bool LoadAll() override {
-    calls.push_back("LoadAll");
-    return loadResult;
-  }
-  bool FreeGroup(bool abortIfBusy) override {
-    calls.push_back(abortIfBusy ? "FreeGroup(true)" : "FreeGroup(false)");
-    return true;
-  }
-  void SetUntitled() override { calls.push_back("SetUntitled"); }
-  bool AutoLoadMap(const std::string& name) override {
-    calls.push_back("AutoLoadMap " + name);
-    // As the project's load: ready and saved as the load went.
-    SetMapFlag(name.c_str(), MAPFLAG_IsReady, autoLoadResult);
-    SetMapFlag(name.c_str(), MAPFLAG_IsSaved, autoLoadResult);
-    return autoLoadResult;
-  }
-  bool RunThreadCalc(int job) override {
-    calls.push_back("RunThreadCalc " + std::to_string(job));
-    return true;
-  }
-  std::optional<bool> AnyMapSaved() override { return anySaved; }
-};
 
 // The dialogs of the window services, answered by the test.
 class CDialogStandIn : public CHeadlessUi {
@@ -238,7 +184,7 @@ TEST(ProjectCommands, OnFileSaveSteps) {
     CSettingsTree* tree = GetSettingsTree();
     ASSERT_NE(tree, nullptr);
     if (c.allowForce) tree->SetAppValueT(kAllowForceSaveSetting, *c.allowForce);
-    CFakeProject project;
+    CFileCmdProjectStub project;
     project.busy = c.busy;
     project.modified = c.modified;
     project.formatsOk = c.formatsOk;
@@ -262,7 +208,7 @@ TEST(ProjectCommands, OnFileSaveQuestionsAndDefaults) {
   CAppFixture fx;
   CReportRecorder rec;  // nothing queued: every question takes its default
   GetSettingsTree()->SetAppValueT(kAllowForceSaveSetting, true);
-  CFakeProject project;
+  CFileCmdProjectStub project;
   project.busy = true;
   project.path = "/p/a.mgf";
   EXPECT_TRUE(OnFileSave(&project));
@@ -299,7 +245,7 @@ TEST(ProjectCommands, SaveIdsReportTheSaveAndTheFrameClosesOnlyAfterIt) {
   CReportRecorder rec;
   for (bool saved : {false, true}) {
     SCOPED_TRACE(saved);
-    CFakeProject project;
+    CFileCmdProjectStub project;
     project.modified = true;
     project.saveAsResult = saved;  // never saved: the chooser decides
     CCommandRouter router;
@@ -332,7 +278,7 @@ TEST(ProjectCommands, WithoutAProjectTheSaveHasNothingToDo) {
 TEST(ProjectCommands, SaveAsChecksTheFormatsFirst) {
   CReportRecorder rec;
   CDialogStandIn ui;
-  CFakeProject project;
+  CFileCmdProjectStub project;
   CCommandRouter router;
   RegisterProjectCommands(router, [&project]() { return &project; });
   project.formatsOk = false;
@@ -366,7 +312,7 @@ TEST(ProjectCommands, SaveProjectFileOnly) {
     CReportRecorder rec;
     CDialogStandIn ui;
     ui.chooseAnswer = c.chosen;
-    CFakeProject project;
+    CFileCmdProjectStub project;
     project.modified = true;
     project.path = c.path;
     EXPECT_EQ(OnFileSaveProjectFile(&project), c.done);
@@ -430,7 +376,7 @@ TEST(ProjectCommands, ReloadAndCloseGoOnOnlyAfterACompletedSave) {
       SCOPED_TRACE(std::string(cmd.name) + ": " + c.name);
       CReportRecorder rec;
       rec.QueueAnswer(c.answer);
-      CFakeProject project;
+      CFileCmdProjectStub project;
       project.modified = true;
       project.path = c.path;
       project.saveAsResult = c.saveAs;
@@ -445,7 +391,7 @@ TEST(ProjectCommands, ReloadAndCloseGoOnOnlyAfterACompletedSave) {
 
 TEST(ProjectCommands, ReloadOfAnUnchangedProjectAsksNothing) {
   CReportRecorder rec;
-  CFakeProject project;
+  CFileCmdProjectStub project;
   EXPECT_TRUE(OnFileLoadAll(&project));
   EXPECT_EQ(project.calls, Msgs{"LoadAll"});
   EXPECT_TRUE(rec.Queries().empty());
@@ -476,7 +422,7 @@ TEST(ProjectCommands, NewProjectAsksAboutDiscarding) {
     CReportRecorder rec;
     CBoxHook boxes({c.answer});
     CWizardStandIn wizard;
-    CFakeProject project;
+    CFileCmdProjectStub project;
     project.modified = c.modified;
     project.path = c.path;
     project.saveAllResult = project.saveAsResult = c.saveOk;
@@ -516,7 +462,7 @@ TEST(ProjectCommands, OpenAsksToSaveChanges) {
     CReportRecorder rec;
     rec.QueueAnswer(c.answer);
     CWizardStandIn wizard;
-    CFakeProject project;
+    CFileCmdProjectStub project;
     project.modified = true;
     project.path = "/p/a.proj";
     project.saveAllResult = c.saveOk;
@@ -534,7 +480,7 @@ TEST(ProjectCommands, OpenAsksToSaveChanges) {
 
 TEST(ProjectCommands, RunBatchStartsTheQueueJob) {
   CReportRecorder rec;
-  CFakeProject project;
+  CFileCmdProjectStub project;
   CCommandRouter router;
   RegisterProjectCommands(router, [&project]() { return &project; });
   EXPECT_TRUE(router.Execute(ID_CALC_RUN_BATCH));
@@ -603,7 +549,7 @@ TEST(ProjectCommands, EnablingRules) {
 
 TEST(ProjectCommands, RulesThroughTheRouter) {
   CReportRecorder rec;
-  CFakeProject project;
+  CFileCmdProjectStub project;
   IFileCmdProject* current = nullptr;
   CCommandRouter router;
   RegisterProjectCommands(router, [&current]() { return current; });
@@ -673,7 +619,7 @@ class FilePreferencesTest : public AppTest {
   }
 
   std::unique_ptr<CDialogStandIn> ui;
-  CFakeProject project;
+  CFileCmdProjectStub project;
   CMapWrap *hf = nullptr, *wm = nullptr, *dm = nullptr;
 };
 
