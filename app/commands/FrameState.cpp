@@ -53,18 +53,6 @@ bool QueryCloseFrame(IFrameProject* project, CCommandRouter& router) {
   return true;
 }
 
-void RegisterSaveProjectStub(CCommandRouter& router) {
-  auto save = [](int) {
-    CMapGroup* group = AppProject();
-    if (!group) return true;
-    // A project never saved asks for its file first; cancelling that is no save.
-    return group->HasProjectPath() ? group->SaveAll(false) : group->SaveGroupAsDialog();
-  };
-  auto rule = [](CCmdUI& ui) { ui.Enable(AppProject() != nullptr); };
-  for (int id : {ID_FILE_SAVE_PROJECT, ID_FILE_SAVE_PROJECT_TB, ID_FILE_SAVE})
-    router.Register(ECmdOwner::kFrame, id, "file.save_project", "OnFileSave", save, "OnUpdateFileSaveGroup", rule);
-}
-
 void CFrameMinimise::OnActivate(IFrameProject* project, bool minimised) {
   RunGuarded("CMainFrame", "OnActivate", [&]() {
     if (!project) return;

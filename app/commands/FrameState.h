@@ -36,11 +36,6 @@ inline constexpr const char* kSaveBeforeExitText = "Save changes before exit?";
 // loses the unsaved maps.
 bool QueryCloseFrame(IFrameProject* project, CCommandRouter& router);
 
-// The save command until the project commands bring their own: saves the
-// application's project (one never saved through the save-as chooser) and
-// reports whether it did.
-void RegisterSaveProjectStub(CCommandRouter& router);
-
 // The minimised flag. Minimising hides a shown progress window; restoring
 // shows it again, without taking the focus, when its calculation still
 // wants it. Without a project nothing changes.

@@ -16,6 +16,7 @@
 
 #include "app/VornApp.h"
 #include "app/ui/AboutDlg.h"
+#include "app/ui/FileFormatOptions_dlg.h"
 #include "app/ui/MainFrame.h"
 #include "core/WindowSettings.h"
 #include "view/ViewCommands.h"
@@ -307,6 +308,15 @@ bool CGuiHostUi::EditVarListTree(CVarList* list, const std::string& title, const
   bool ok = false;
   OnGui([&] { ok = RunVarListTree(m_main.data(), list, title, options); });
   return ok;
+}
+
+bool CGuiHostUi::EditFileFormats(std::unique_ptr<CVar>& formats) {
+  formats.reset();
+  OnGui([&] {
+    CFileFormatOptions_dlg dlg(m_main.data());
+    if (dlg.exec() == QDialog::Accepted) formats = dlg.TakeFormats();
+  });
+  return formats != nullptr;
 }
 
 }  // namespace vorn

@@ -120,6 +120,9 @@ class CGuiHostUi : public CHeadlessUi {
   // thread like ChooseFile, a worker's call waiting for the answer.
   bool VarUI_EditVar(CVar* var, const char* title, CVarList* options) override;
   bool EditVarListTree(CVarList* list, const std::string& title, const SVarListTreeOptions& options) override;
+  // The file-format preferences (CFileFormatOptions_dlg), on the GUI thread
+  // like ChooseFile.
+  bool EditFileFormats(std::unique_ptr<CVar>& formats) override;
   // The desktop's browser and document viewer (QDesktopServices).
   bool OpenUrl(const std::string& url) override;
   bool OpenDocument(const std::string& path) override;

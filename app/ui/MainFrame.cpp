@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/commands/ProjectCommands.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 
@@ -160,7 +161,7 @@ void CMainFrame::RegisterFrameCommands() {
   };
   exitRow.logEntry = false;
   m_router.Register(ECmdOwner::kFrame, std::move(exitRow));
-  RegisterSaveProjectStub(m_router);
+  RegisterProjectCommands(m_router);
 }
 
 QAction* CMainFrame::ActionFor(int id, const char* caption) {

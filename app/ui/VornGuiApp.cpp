@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTreeWidget>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/ui/FileFormatOptions_dlg.h"
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
@@ -71,6 +73,15 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     SVarListTreeOptions options;
     options.expandLists = true;
     CHostUiCall().Dialogs().EditVarListTree(branch, "Local settings", options);
+  } else if (name == "FileFormats") {
+    // A format of the heightfield's list selected, as after a click on it.
+    CFileFormatOptions_dlg dlg(parent);
+    QTimer::singleShot(0, &dlg, [&dlg]() {
+      dlg.Tree()->expandAll();
+      QTreeWidgetItem* list = dlg.FindItem({QStringLiteral("Project maps"), QStringLiteral("Heightfield")});
+      if (list && list->childCount() > 0) dlg.Tree()->setCurrentItem(list->child(0));
+    });
+    dlg.exec();
   }
 }
 

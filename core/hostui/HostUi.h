@@ -161,6 +161,11 @@ class IDialogHost {
   virtual bool EditVarListTree(CVarList* list, const std::string& title, const SVarListTreeOptions& options) {
     return false;
   }
+  // The map file-format preferences (CFileFormatOptions_dlg) on a working
+  // copy of the settings tree's "Formats" list, made by the dialog; true on
+  // OK with the edited copy handed over in formats. On Cancel false and
+  // nothing handed over. The settings tree itself is never changed here.
+  virtual bool EditFileFormats(std::unique_ptr<CVar>& formats) { return false; }
 };
 
 // Headless: a 96 DPI screen, fonts as plain descriptions, text measured in a

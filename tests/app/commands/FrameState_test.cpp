@@ -140,30 +140,3 @@ TEST(PendingTitle, TakesTheLastOnce) {
 
 }  // namespace
 }  // namespace vorn
-
-namespace vorn {
-namespace {
-
-// The save stand-in on the application's project: a project never saved
-// asks for a file, and without one (the headless chooser gives none) the
-// save has not completed, so closing keeps the window.
-TEST(FrameSaveStub, UnsavedProjectWithoutAFileIsNoSave) {
-  CReportRecorder outside;  // no project: nothing to save, the close goes on
-  CCommandRouter bare;
-  RegisterSaveProjectStub(bare);
-  EXPECT_EQ(GetAppFrameProject(), nullptr);
-  EXPECT_TRUE(bare.Execute(ID_FILE_SAVE_PROJECT));
-
-  CAppFixture fx;
-  ASSERT_TRUE(fx.App().InitProjectObject());
-  ASSERT_NE(GetAppFrameProject(), nullptr);
-  CCommandRouter router;
-  RegisterSaveProjectStub(router);
-  CCmdUI ui(ID_FILE_SAVE_PROJECT_TB);
-  router.Update(ui);
-  EXPECT_EQ(ui.Enabled(), true);
-  for (int id : {ID_FILE_SAVE_PROJECT, ID_FILE_SAVE_PROJECT_TB, ID_FILE_SAVE}) EXPECT_FALSE(router.Execute(id)) << id;
-}
-
-}  // namespace
-}  // namespace vorn
