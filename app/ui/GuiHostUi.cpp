@@ -22,6 +22,8 @@
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallControls.h"
 #include "dialogs/ui/SmallDialogs.h"
+#include "app/ui/DiagWindows.h"
+#include "app/ui/ProgressDlgView.h"
 
 namespace vorn {
 
@@ -115,6 +117,7 @@ bool CGuiHostUi::CreateDocumentAndView() {
     view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });
     view->InitStatusBar();
     SetViewWnd(view);
+    GetDiagWindows()->AttachFrame(*m_frame);
     ok = true;
   });
   return ok;
@@ -131,11 +134,13 @@ bool CGuiHostUi::ProcessCommandLine() {
 void CGuiHostUi::ShowMainFrame() {
   OnGui([this] {
     if (m_frame) m_frame->show();
+    if (m_frame) GetDiagWindows()->InstallProgressWnd(m_frame.get());
   });
 }
 
 void CGuiHostUi::DeleteWindowObjects() {
   OnGui([this] {
+    m_diag.reset();
     SetViewWnd(nullptr);
     if (m_frame) m_frame->GetRouter().ClearOwner(ECmdOwner::kView);
     m_main = nullptr;
@@ -293,6 +298,30 @@ bool CGuiHostUi::GetFontMetrics(const void* window, float& avgCharWidth, int& he
   avgCharWidth = float(fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0);
   height = int(fm.height() + 0.5);
   return avgCharWidth > 0 && height > 0;
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+CDiagWindows* CGuiHostUi::GetDiagWindows() {
+  if (!m_diag) {
+    CVornApp* app = GetVornApp();
+    m_diag = std::make_unique<CDiagWindows>(app ? &app->GetEventLog() : nullptr);
+  }
+  return m_diag.get();
+}
+
+void CGuiHostUi::CreateLogWindow() {
+  OnGui([this] { GetDiagWindows(); });
+}
+
+void CGuiHostUi::CreateDiagnosticWindows() {
+  OnGui([this] { GetDiagWindows()->CreateWindows(m_main.data()); });
+}
+
+std::unique_ptr<IProgressDlgView> CGuiHostUi::CreateProgressDlgView(CCalcProgress_dlg& dlg) {
+  return std::make_unique<CProgressDlgView>(dlg, m_main.data());
 }
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ui/GuiHostUi.h"
+#include "app/ui/DiagWindows.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
 #include "view/ViewCommands.h"
@@ -64,6 +65,8 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     dlg.exec();
   } else if (name == "About") {
     CHostUiCall().Shell().OnAppAbout();
+  } else {
+    ShowDiagWindowForScreenshot(name, parent);
   }
 }
 
