@@ -19,6 +19,9 @@ CLogViewStore::STake CLogViewStore::TakeForTimer() {
   t.changed = m_textChanged;
   m_popUpPending = false;
   m_textChanged = false;
+  // The timer shows the window for a pop-up: a report arriving before it
+  // is shown must not ask again.
+  if (t.popUp) m_shown = true;
   if (t.changed) t.text = m_text;
   return t;
 }

@@ -20,7 +20,8 @@ class CLogViewStore {
   // Appends; marks the text changed and, while the window is hidden and
   // pop-ups are on, a pop-up pending.
   void AddText(const std::string& text);
-  // What the timer does with the flags: both consumed at once.
+  // What the timer does with the flags: both consumed at once; a pop-up
+  // counts the window as shown from here on.
   struct STake {
     bool popUp = false;
     bool changed = false;

@@ -42,6 +42,7 @@ CDiagWindows::~CDiagWindows() {
 
 void CDiagWindows::AttachFrame(CMainFrame& frame) {
   RegisterDiagCommands(frame.GetRouter(), *this);
+  if (m_log) m_log->SetParentWnd(&frame);
   frame.AddTickHook([this] {
     if (m_log) m_log->UpdateFromTimer();
   });

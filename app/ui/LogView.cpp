@@ -39,6 +39,11 @@ CLogView::~CLogView() {
   delete m_wnd.data();
 }
 
+void CLogView::SetParentWnd(QWidget* parent) {
+  m_parent = parent;
+  if (m_wnd && m_wnd->parentWidget() != parent) m_wnd->setParent(parent, m_wnd->windowFlags());
+}
+
 void CLogView::CreateWnd() {
   if (m_wnd) return;
   m_wnd = new CLogViewWnd(*this, m_parent.data());
@@ -123,6 +128,9 @@ void CLogView::OnCopyText() {
 
 CLogViewWnd::CLogViewWnd(CLogView& owner, QWidget* parent) : QDialog(parent), m_owner(owner) {
   setObjectName(QStringLiteral("LogView169"));
+  // A log that popped up does not keep the program running once the main
+  // window has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(QStringLiteral("Event log"));
   setModal(false);
   resize(480, 320);

@@ -32,6 +32,8 @@ class CLogView {
   CLogView& operator=(const CLogView&) = delete;
 
   void AddText(const std::string& text) { m_store.AddText(text); }
+  // The main window, once it exists (the log is made before it).
+  void SetParentWnd(QWidget* parent);
   void CreateWnd();
   void ShowWnd();
   void HideWnd();

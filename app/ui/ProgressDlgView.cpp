@@ -32,6 +32,7 @@ CProgressDlgWnd::CProgressDlgWnd(std::shared_ptr<SProgressDlgLink> link)
     : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_link(std::move(link)) {
   setObjectName(QStringLiteral("ProgressDlg135"));
   setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_QuitOnClose, false);
   m_bar = new QProgressBar(this);
   m_bar->setRange(0, 100);
   m_bar->setTextVisible(false);
