@@ -16,6 +16,13 @@ namespace vorn {
 
 namespace {
 
+// Set while the items are only being checked: no reports then.
+thread_local bool t_quiet = false;
+
+void Report(const std::string& text) {
+  if (!t_quiet) ReportError(text.c_str());
+}
+
 bool IsLabelOnlyType(VarTypeID type) {
   switch (type) {
     case 0: case 1: case 12: case 20: case 21: case 22: case 24: case 26: case 60: case 100:
@@ -82,7 +89,7 @@ void AddVarToList(CVar* var, std::vector<SMemItem>& out) {
   const VarTypeID type = var->GetType();
   std::string typeName;
   if (!VARFAC_GetTypeStr(type, typeName, false) || typeName.empty()) {
-    ReportErrorF("CMemoryViewDlg::AddVarToList error:\r\n - cannot get type for var '%s'", var->GetName().c_str());
+    Report(StrFormat("CMemoryViewDlg::AddVarToList error:\r\n - cannot get type for var '%s'", var->GetName().c_str()));
     return;
   }
   const std::string label = TypedLabel(var->GetName(), typeName);
@@ -158,12 +165,25 @@ void AddVarToList(CVar* var, std::vector<SMemItem>& out) {
   }
   std::string value;
   if (!VARFAC_FormatDataStr(var, value, false)) {
-    ReportErrorF("CMemoryViewDlg::AddVarToList error:\r\n - cannot get data str for '%s' (type %s/%d)",
-                 var->GetFullName().c_str(), typeName.c_str(), int(type));
+    Report(StrFormat("CMemoryViewDlg::AddVarToList error:\r\n - cannot get data str for '%s' (type %s/%d)",
+                     var->GetFullName().c_str(), typeName.c_str(), int(type)));
     out.push_back({label, var, {}});
     return;
   }
   out.push_back({value.empty() ? label : label + " = " + value, var, {}});
+}
+
+void AddVarToListQuietly(CVar* var, std::vector<SMemItem>& out) {
+  const bool was = t_quiet;
+  t_quiet = true;
+  AddVarToList(var, out);
+  t_quiet = was;
+}
+
+bool MemItemsHold(const std::vector<SMemItem>& items, const CVar* var) {
+  for (const SMemItem& item : items)
+    if (item.var == var || MemItemsHold(item.children, var)) return true;
+  return false;
 }
 
 bool MemItemLabelAfterEdit(const CVar* var, std::string& label) {

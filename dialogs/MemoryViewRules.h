@@ -25,6 +25,11 @@ struct SMemItem {
 // is built.
 void AddVarToList(CVar* var, std::vector<SMemItem>& out);
 
+// Whether any item (at any depth) carries var.
+bool MemItemsHold(const std::vector<SMemItem>& items, const CVar* var);
+// AddVarToList without its reports: for checking what the tree holds now.
+void AddVarToListQuietly(CVar* var, std::vector<SMemItem>& out);
+
 // The label after an edit: the name (or "(type)" when unnamed), then
 // " = value" unless the type is 0 or 1 or the value has no text. False when
 // the type has no name ("CMemoryViewDlg::OnNMDblclkMemoryTree error:\r\n -

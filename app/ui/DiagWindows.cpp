@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSlider>
+#include <QTreeWidget>
 #include <QTimer>
 #include <atomic>
 
@@ -148,6 +149,7 @@ void ShowProgressSample(int mode, QWidget* frame) {
   model->SetShowProgBar(true);
   model->SetEstimateTime(true);
   model->SetMode(mode);
+  model->SetPaletteMode(3);
   model->SetTitle(mode == ICalcProgressWnd::kModeGrid ? "Generating heightfield" : "Generating map");
   wnd->ShowWanted();
   // Enough ticks for an estimate and the grid's delay; the count moves on.
@@ -177,6 +179,8 @@ bool ShowDiagWindowForScreenshot(const std::string& name, QWidget* frame) {
   } else if (name == "Explorer") {
     auto* dlg = new CMemoryViewDlg(frame);
     dlg->ShowWnd();
+    const auto found = dlg->Tree()->findItems(QStringLiteral("Map group (MapGroup)"), Qt::MatchExactly);
+    if (!found.isEmpty()) dlg->Tree()->expandItem(found.front());
   } else if (name == "RamChart") {
     auto* tick = new int(0);
     auto* dlg = new CRamChart_dlg(
@@ -191,8 +195,9 @@ bool ShowDiagWindowForScreenshot(const std::string& name, QWidget* frame) {
           return r;
         },
         frame);
+    dlg->resize(560, 240);
     dlg->Show();
-    for (int i = 0; i < 140; ++i) dlg->TakeSample();
+    for (int i = 0; i < 700; ++i) dlg->TakeSample();
     dlg->DrawChart();
     dlg->UpdateStatusText();
   } else {

@@ -71,17 +71,24 @@ void CMemoryViewDlg::AddItems(const SMemItem& item, QTreeWidgetItem* parent) {
   for (const SMemItem& child : item.children) AddItems(child, row);
 }
 
+std::vector<SMemItem> CMemoryViewDlg::CollectItems(bool quiet) {
+  std::vector<SMemItem> items;
+  if (CSettingsTree* tree = GetSettingsTree()) {
+    CSettingsTree::CLock lock(*tree);
+    for (CVar* var : tree->AppVarList) {
+      if (quiet)
+        AddVarToListQuietly(var, items);
+      else
+        AddVarToList(var, items);
+    }
+  }
+  return items;
+}
+
 void CMemoryViewDlg::Refresh() {
   if (!m_shown) return;
   m_tree->clear();
-  CSettingsTree* tree = GetSettingsTree();
-  if (!tree) return;
-  std::vector<SMemItem> items;
-  {
-    CSettingsTree::CLock lock(*tree);
-    for (CVar* var : tree->AppVarList) AddVarToList(var, items);
-  }
-  for (const SMemItem& item : items) AddItems(item, nullptr);
+  for (const SMemItem& item : CollectItems(false)) AddItems(item, nullptr);
 }
 
 CVar* CMemoryViewDlg::ItemVar(const QTreeWidgetItem* item) {
@@ -92,7 +99,14 @@ CVar* CMemoryViewDlg::ItemVar(const QTreeWidgetItem* item) {
 
 void CMemoryViewDlg::OnNMDblclkMemoryTree(QTreeWidgetItem* item) {
   CVar* var = ItemVar(item);
-  if (!var || var->GetType() == VarID_varlist) return;
+  if (!var) return;
+  // The rows show the moment of the last refresh: a variable deleted since
+  // must not be touched. Such a row is refreshed instead of edited.
+  if (!MemItemsHold(CollectItems(true), var)) {
+    Refresh();
+    return;
+  }
+  if (var->GetType() == VarID_varlist) return;
   std::string label;
   // The type is checked before the editor opens.
   if (!MemItemLabelAfterEdit(var, label)) return;

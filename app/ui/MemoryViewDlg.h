@@ -5,6 +5,7 @@
 // relabels the row. The tree shows the moment of the last refresh. GUI
 // thread only.
 #include <QDialog>
+#include <vector>
 
 class QMenuBar;
 class QTreeWidget;
@@ -36,6 +37,8 @@ class CMemoryViewDlg : public QDialog {
 
  private:
   void AddItems(const SMemItem& item, QTreeWidgetItem* parent);
+  // The settings tree's items of this moment (quiet: without reports).
+  static std::vector<SMemItem> CollectItems(bool quiet);
 
   QMenuBar* m_menu;
   QTreeWidget* m_tree;

@@ -19,6 +19,8 @@
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
 #include "dialogs/ui/SmallControls.h"
+#include "core/settings/SettingsTree.h"
+#include "support/app/AppFixture.h"
 #include "support/core/ReportCapture.h"
 
 namespace vorn {
@@ -119,9 +121,20 @@ class CFakeEditor : public CHeadlessUi {
   }
 };
 
+QTreeWidgetItem* FindRow(QTreeWidget* tree, const QString& label) {
+  const auto found = tree->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
 TEST(MemoryViewDlg, DoubleClickEditsAndRelabels) {
+  CAppFixture fx;
   CFakeEditor editor;
   SetHostUi(&editor);
+  CVarList& root = GetSettingsTree()->AppVarList;
+  CVar* test = nullptr;
+  ASSERT_TRUE(root.CreateEx(VarID_varlist, "Explorer test", &test));
+  ASSERT_TRUE(test->As<CVarList>()->AddValueT<int32_t>("n", 5));
+  ASSERT_TRUE(test->As<CVarList>()->AddValueT<int32_t>("gone", 1));
   CMemoryViewDlg dlg(nullptr);
   EXPECT_EQ(dlg.windowTitle(), "Vorn Memory Explorer");
   QMenuBar* menu = dlg.findChild<QMenuBar*>();
@@ -131,25 +144,29 @@ TEST(MemoryViewDlg, DoubleClickEditsAndRelabels) {
   EXPECT_EQ(menu->actions()[1]->text(), "&Exit");
   dlg.ShowWnd();
   EXPECT_TRUE(dlg.IsShown());
-  // One row of a variable, as Refresh makes them.
-  CVar n;
-  ASSERT_TRUE(n.Create(VarID_int, "n"));
-  ASSERT_TRUE(n.Set<int32_t>(5));
-  auto* row = new QTreeWidgetItem(dlg.Tree());
-  row->setText(0, "n (int) = 5");
-  row->setData(0, Qt::UserRole + 1, QVariant::fromValue(reinterpret_cast<quintptr>(&n)));
-  ASSERT_EQ(CMemoryViewDlg::ItemVar(row), &n);
+  QTreeWidgetItem* row = FindRow(dlg.Tree(), "n (int) = 5");
+  ASSERT_NE(row, nullptr);
+  EXPECT_NE(FindRow(dlg.Tree(), "Explorer test (varlist)"), nullptr);
   dlg.OnNMDblclkMemoryTree(row);
   EXPECT_EQ(editor.calls, 1);
   EXPECT_EQ(row->text(0), "n = 7");
-  // A row without a variable opens nothing.
-  auto* label = new QTreeWidgetItem(dlg.Tree());
-  dlg.OnNMDblclkMemoryTree(label);
+  // A list row opens nothing.
+  dlg.OnNMDblclkMemoryTree(FindRow(dlg.Tree(), "Explorer test (varlist)"));
   EXPECT_EQ(editor.calls, 1);
-  // "&Exit" hides; the check mark follows.
+  // A row whose variable was deleted since the refresh is not edited: the
+  // tree is refreshed instead.
+  QTreeWidgetItem* stale = FindRow(dlg.Tree(), "gone (int) = 1");
+  ASSERT_NE(stale, nullptr);
+  ASSERT_TRUE(test->As<CVarList>()->DeleteItemA("gone"));
+  dlg.OnNMDblclkMemoryTree(stale);
+  EXPECT_EQ(editor.calls, 1);
+  EXPECT_EQ(FindRow(dlg.Tree(), "gone (int) = 1"), nullptr);
+  EXPECT_NE(FindRow(dlg.Tree(), "n (int) = 7"), nullptr);
+  // "&Exit" hides.
   menu->actions()[1]->trigger();
   EXPECT_FALSE(dlg.IsShown());
   EXPECT_FALSE(dlg.isVisible());
+  root.DeleteItemA("Explorer test");
   SetHostUi(nullptr);
 }
 

@@ -37,7 +37,7 @@ class ProgressDlgPollTest : public ::testing::Test, public CHeadlessUi {
   }
 };
 
-TEST_F(ProgressDlgPollTest, TheViewsReadsBesideAWorkersWrites) {
+TEST_F(ProgressDlgPollTest, TheViewReadsBesideAWorkersWrites) {
   CCalcProgress_dlg dlg;
   ASSERT_TRUE(dlg.Show(PROGDLG_PERCENT | PROGDLG_CANCEL));
   std::atomic<bool> done{false};
