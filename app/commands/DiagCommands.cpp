@@ -90,32 +90,28 @@ void RegisterDiagCommands(CCommandRouter& router, IDiagWindows& w) {
       ECmdOwner::kFrame, ID_OPTIONS_EXPLORE_ALL, "settings.explore_all", "OnOptionsExploreall",
       AlwaysCompletes([windows](int) { windows->ShowExplorer(); }), "OnUpdateOptionsExploreall",
       [windows](CCmdUI& ui) { ui.SetCheck(windows->IsExplorerShown()); });
-  router.Register(
-      ECmdOwner::kFrame, ID_OPTIONS_RAMCHART, "utilities.ram_chart", "OnOptionsRamchart",
-      AlwaysCompletes([windows](int) {
-        if (windows->IsRamChartShown()) {
-          windows->HideRamChart();
-          return;
-        }
-        if (KestrowGate(EKestrowUser::kRamChart)) windows->ShowRamChart();
-      }),
-      "OnUpdateOptionsRamchart", [windows](CCmdUI& ui) {
-        ui.Enable(AppInitialised());
-        ui.SetCheck(windows->IsRamChartShown());
-      });
-  router.Register(
-      ECmdOwner::kFrame, ID_OPTIONS_THROTTLE_CPU, "utilities.throttle_cpu", "OnOptionsThrottleCpu",
-      AlwaysCompletes([windows](int) {
-        if (windows->IsThrottleShown()) {
-          windows->CloseThrottle();
-          return;
-        }
-        if (KestrowGate(EKestrowUser::kThrottle)) windows->ShowThrottle();
-      }),
-      "OnUpdateOptionsThrottleCpu", [windows](CCmdUI& ui) {
-        ui.Enable(AppInitialised());
-        ui.SetCheck(windows->IsThrottleShown());
-      });
+  // The RAM chart and the CPU throttle: close when shown, else through the gate.
+  auto gated = [&router, windows](int id, const char* name, const char* handler, const char* rule, EKestrowUser user,
+                                  bool (IDiagWindows::*shown)() const, void (IDiagWindows::*show)(),
+                                  void (IDiagWindows::*close)()) {
+    router.Register(
+        ECmdOwner::kFrame, id, name, handler, AlwaysCompletes([=](int) {
+          if ((windows->*shown)())
+            (windows->*close)();
+          else if (KestrowGate(user))
+            (windows->*show)();
+        }),
+        rule, [=](CCmdUI& ui) {
+          ui.Enable(AppInitialised());
+          ui.SetCheck((windows->*shown)());
+        });
+  };
+  gated(ID_OPTIONS_RAMCHART, "utilities.ram_chart", "OnOptionsRamchart", "OnUpdateOptionsRamchart",
+        EKestrowUser::kRamChart, &IDiagWindows::IsRamChartShown, &IDiagWindows::ShowRamChart,
+        &IDiagWindows::HideRamChart);
+  gated(ID_OPTIONS_THROTTLE_CPU, "utilities.throttle_cpu", "OnOptionsThrottleCpu", "OnUpdateOptionsThrottleCpu",
+        EKestrowUser::kThrottle, &IDiagWindows::IsThrottleShown, &IDiagWindows::ShowThrottle,
+        &IDiagWindows::CloseThrottle);
 }
 
 }  // namespace vorn

@@ -10,8 +10,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <atomic>
-
 #include "app/commands/FrameState.h"
 #include "app/ui/DiagBeep.h"
 #include "maps/ColourKey.h"
@@ -19,30 +17,19 @@
 #include "maps/MapWrap.h"
 #include "support/app/FrameProjectStub.h"
 #include "support/core/ReportCapture.h"
+#include "support/project/FakeProgressSource.h"
 
 namespace vorn {
 namespace {
 
-// A job on the calculation thread as the window reads it.
-class CStubJob : public ICalcProgressSource, public IProgressGridSource {
+// A job on the calculation thread as the window reads it, with its grid map.
+class CStubJob : public CFakeProgressSource, public IProgressGridSource {
  public:
-  std::atomic<bool> busy{true}, abort{false};
-  std::atomic<int64_t> count{0}, maximum{100};
-  std::vector<std::pair<std::string, bool>> stages{{"1: Alpha", false}, {"2: Beta", false}};
-  bool grid = false;
-  int aborts = 0;
-  CMapWrap map;
-
-  bool IsBusy() const override { return busy; }
-  bool IsAbortSet() const override { return abort; }
-  int64_t GetProgressCount() const override { return count; }
-  int64_t GetProgressMax() const override { return maximum; }
-  std::vector<std::pair<std::string, bool>> GetCalcStages() const override { return stages; }
-  bool HasProgressGridMap() const override { return grid; }
-  void AbortCalc() override {
-    ++aborts;
-    abort = true;
+  CStubJob() {
+    maximum = 100;
+    stages = {{"1: Alpha", false}, {"2: Beta", false}};
   }
+  CMapWrap map;
   bool TakeProgressGridMap(CMapWrap** ppMap) override {
     if (!map.IsInit() || !map.SetBusyFlag(true)) return false;
     *ppMap = &map;
