@@ -74,20 +74,21 @@ void CCalcProgress_dlg3::ShowWanted() {
   Post();
 }
 
-void CCalcProgress_dlg3::Hide() {
-  m_model.Hide();
+void CCalcProgress_dlg3::SyncHereOrPost() {
   if (QThread::currentThread() == thread())
     Sync();
   else
     Post();
 }
 
+void CCalcProgress_dlg3::Hide() {
+  m_model.Hide();
+  SyncHereOrPost();
+}
+
 void CCalcProgress_dlg3::ShowNoActivate() {
   m_model.ShowNoActivate();
-  if (QThread::currentThread() == thread())
-    Sync();
-  else
-    Post();
+  SyncHereOrPost();
 }
 
 bool CCalcProgress_dlg3::FrameMinimised() const { return m_frame && m_frame->isMinimized(); }
@@ -166,8 +167,10 @@ void CCalcProgress_dlg3::LayoutControls() {
     }
   }
   if (l.resizable) {
-    setMinimumSize(l.minW, l.minH);
+    // Out of a fixed size: the maximum goes first, or the minimum would be
+    // clipped by it.
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setMinimumSize(l.minW, l.minH);
   }
   if (l.clientW > 0 && l.clientH > 0) {
     if (l.resizable)

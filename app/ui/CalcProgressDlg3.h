@@ -65,6 +65,8 @@ class CCalcProgress_dlg3 : public QDialog, public ICalcProgressWnd {
 
  private:
   void Post();
+  // The minimising frame asks on the GUI thread and sees the result at once.
+  void SyncHereOrPost();
   void OnCancel();
   void ShowFirst();
   void LayoutControls();
