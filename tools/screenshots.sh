@@ -99,3 +99,13 @@ dialog_shot map-coords-dialog MapCoords "Map coordinates"
 dialog_shot about-box About "About Vorn"
 dialog_shot var-list-tree-dialog VarListTree "Local settings"
 dialog_shot file-formats-dialog FileFormats "Map file formats"
+# The progress windows over a sample job (bar only, stages, grid), the CPU
+# throttle, the event log after two reports, the memory explorer and the RAM
+# chart over sample readings. The progress caption's dots come and go.
+dialog_shot progress-bar Progress1 'Generating map\.*'
+dialog_shot progress-stages Progress3 'Generating map\.*'
+dialog_shot progress-grid ProgressGrid 'Generating heightfield\.*'
+dialog_shot cpu-throttle Throttle "Throttle CPU usage"
+dialog_shot event-log EventLog "Event log"
+dialog_shot memory-explorer Explorer "Vorn Memory Explorer"
+dialog_shot ram-chart RamChart "RAM chart"

@@ -25,6 +25,8 @@
 #include "dialogs/ui/SmallDialogs.h"
 #include "dialogs/ui/VarEditorUi.h"
 #include "dialogs/ui/VarListTree_dlg.h"
+#include "app/ui/DiagWindows.h"
+#include "app/ui/ProgressDlgView.h"
 
 namespace vorn {
 
@@ -118,6 +120,7 @@ bool CGuiHostUi::CreateDocumentAndView() {
     view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });
     view->InitStatusBar();
     SetViewWnd(view);
+    GetDiagWindows()->AttachFrame(*m_frame);
     ok = true;
   });
   return ok;
@@ -134,11 +137,13 @@ bool CGuiHostUi::ProcessCommandLine() {
 void CGuiHostUi::ShowMainFrame() {
   OnGui([this] {
     if (m_frame) m_frame->show();
+    if (m_frame) GetDiagWindows()->InstallProgressWnd(m_frame.get());
   });
 }
 
 void CGuiHostUi::DeleteWindowObjects() {
   OnGui([this] {
+    m_diag.reset();
     SetViewWnd(nullptr);
     if (m_frame) m_frame->GetRouter().ClearOwner(ECmdOwner::kView);
     m_main = nullptr;
@@ -317,6 +322,27 @@ bool CGuiHostUi::EditFileFormats(std::unique_ptr<CVar>& formats) {
     if (dlg.exec() == QDialog::Accepted) formats = dlg.TakeFormats();
   });
   return formats != nullptr;
+}
+
+
+CDiagWindows* CGuiHostUi::GetDiagWindows() {
+  if (!m_diag) {
+    CVornApp* app = GetVornApp();
+    m_diag = std::make_unique<CDiagWindows>(app ? &app->GetEventLog() : nullptr);
+  }
+  return m_diag.get();
+}
+
+void CGuiHostUi::CreateLogWindow() {
+  OnGui([this] { GetDiagWindows(); });
+}
+
+void CGuiHostUi::CreateDiagnosticWindows() {
+  OnGui([this] { GetDiagWindows()->CreateWindows(m_main.data()); });
+}
+
+std::unique_ptr<IProgressDlgView> CGuiHostUi::CreateProgressDlgView(CCalcProgress_dlg& dlg) {
+  return std::make_unique<CProgressDlgView>(dlg, m_main.data());
 }
 
 }  // namespace vorn

@@ -25,6 +25,7 @@ namespace vorn {
 
 class CVornViewWnd;
 class CMainFrame;
+class CDiagWindows;
 
 // "desc|pattern|desc|pattern|" (patterns split by ';') in Qt's form:
 // "desc (pattern pattern);;desc (pattern)". A description without a
@@ -67,6 +68,13 @@ class CGuiHostUi : public CHeadlessUi {
   CVornDoc* GetDocument() const { return m_doc.get(); }
   // QApplication::beep on the GUI thread (queued from any thread).
   void InfoBeep() override;
+  // The event log at start-up step 3 (attached to the application's sink),
+  // the other diagnostic windows at step 17, and the simple progress
+  // window's drawn side (app/ui/DiagWindows.h, app/ui/ProgressDlgView.h).
+  void CreateLogWindow() override;
+  void CreateDiagnosticWindows() override;
+  std::unique_ptr<IProgressDlgView> CreateProgressDlgView(CCalcProgress_dlg& dlg) override;
+  CDiagWindows* GetDiagWindows();
 
   // Installs the map view once made; null removes it, before it goes.
   // The view's role is answered by it, headless before and after.
@@ -145,6 +153,8 @@ class CGuiHostUi : public CHeadlessUi {
   QFont m_systemFont;
   std::mutex m_fontsLock;
   std::set<QFont*> m_fonts;
+  // Last: goes first, before the frame it hangs on.
+  std::unique_ptr<CDiagWindows> m_diag;
 };
 
 }  // namespace vorn

@@ -345,7 +345,10 @@ void CMainFrame::ApplyPendingTitle() {
   if (m_title.Take(&title)) setWindowTitle(QString::fromStdString(title));
 }
 
-void CMainFrame::OnViewTick() { ApplyPendingTitle(); }
+void CMainFrame::OnViewTick() {
+  ApplyPendingTitle();
+  for (const auto& hook : m_tickHooks) hook();
+}
 
 IFrameProject* CMainFrame::Project() const { return m_projectSource ? m_projectSource() : nullptr; }
 

@@ -69,6 +69,9 @@ class CMainFrame : public QMainWindow {
   void ApplyPendingTitle();
   // The frame's share of the view's 50 ms timer.
   void OnViewTick();
+  // Runs on every view tick after the frame's own share (windows that
+  // follow the tick, such as the event log).
+  void AddTickHook(std::function<void()> hook) { m_tickHooks.push_back(std::move(hook)); }
 
   bool IsMinimised() const { return m_minimise.IsMinimised(); }
   // The quit signal's close: no questions, nothing saved.
@@ -105,6 +108,7 @@ class CMainFrame : public QMainWindow {
   CPendingTitle m_title;
   std::function<IFrameProject*()> m_projectSource;
   bool m_closeWithoutQuestions = false;
+  std::vector<std::function<void()>> m_tickHooks;
 };
 
 }  // namespace vorn

@@ -11,6 +11,7 @@
 
 #include "app/ui/FileFormatOptions_dlg.h"
 #include "app/ui/GuiHostUi.h"
+#include "app/ui/DiagWindows.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
 #include "view/ViewCommands.h"
@@ -82,6 +83,8 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
       if (list && list->childCount() > 0) dlg.Tree()->setCurrentItem(list->child(0));
     });
     dlg.exec();
+  } else {
+    ShowDiagWindowForScreenshot(name, parent);
   }
 }
 
