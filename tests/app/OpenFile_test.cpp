@@ -369,6 +369,26 @@ TEST_F(PluginInstallTest, AFixtureWhoseInitFailsIsRemovedAndTheProgramRestarts) 
   EXPECT_TRUE(App().IsRestartRequested());
 }
 
+// The application's lookups read the project maps' format lists.
+TEST_F(AppTest, FormatLookupsOfTheApplication) {
+  ASSERT_TRUE(App().InitProjectObject());
+  CTestFormatProvider fmt;
+  ASSERT_TRUE(fmt.Install());
+  ASSERT_NE(fmt.AddFormat("HF", MAPTYPE_HF, "ter", FFF_ALL), nullptr);
+  ASSERT_NE(fmt.AddFormat("HF", MAPTYPE_HF, "asc", FFF_MAPLOAD), nullptr);
+  ASSERT_NE(fmt.AddFormat("TX", MAPTYPE_RGB, "tfx"), nullptr);
+  CAppOpenFileTarget target;
+  EXPECT_EQ(target.GetHeightfieldFormat("TER"), EHFFormat::kNative);
+  EXPECT_EQ(target.GetHeightfieldFormat("asc"), EHFFormat::kOther);
+  EXPECT_EQ(target.GetHeightfieldFormat("tfx"), EHFFormat::kNone);
+  EXPECT_TRUE(target.IsTextureFormat("tfx"));
+  EXPECT_FALSE(target.IsTextureFormat("ter"));
+  CFakeTarget fake;
+  EXPECT_FALSE(fake.IsRegistered("Quenta.LoadScript"));
+  ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&QuentaLoadScript, "Quenta.LoadScript", VarID_bool, nullptr), nullptr);
+  EXPECT_TRUE(fake.IsRegistered("Quenta.LoadScript"));
+}
+
 // A texture file through the in-process format.
 TEST_F(AppTest, TextureFileStartsAProjectAndAFailedLoadKeepsTheOldPixels) {
   ASSERT_TRUE(App().InitProjectObject());
