@@ -256,6 +256,7 @@ bool CVornApp::InitPart2() {
   ui.View().RedrawMap(false);
   WriteLogStr("Initialisation complete\n");
   WriteLogStr("Processing command line");
+  ProcessDeferredCmdLine();
   ui.Shell().ShowWthru(0);
   return true;
 }

@@ -83,6 +83,10 @@ class CVornApp : public CReportSink {
   // True once the second stage has loaded the plug-ins: settings are saved
   // at exit and the commands' enabling rules read it.
   bool IsInitialised() const { return m_appInitialised.load(); }
+  // The file named on the command line, stored as "CmdLineFile" while
+  // start-up ran, goes to the action of its extension (app/OpenFile.h).
+  // InitPart2 calls it once.
+  void ProcessDeferredCmdLine();
 
   // The user chose to end the program (a plug-in function failed and the
   // answer was No), or a script or plug-in asked: any thread. The main

@@ -1,5 +1,6 @@
 #include "maps/PatchFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <mutex>
@@ -76,7 +77,9 @@ EStep ApplyDel(CSettingsTree& settings, const std::string& path) {
 
 }  // namespace
 
-bool Vornio_LoadPatchFile(const char* fileName) {
+bool Vornio_LoadPatchFile(const char* fileName) { return Vornio_LoadPatchFile(fileName, {}); }
+
+bool Vornio_LoadPatchFile(const char* fileName, const std::vector<int>& skipLines) {
   const char* name = fileName ? fileName : "";
   WriteLogStrF("\r\nLoading patch file '%s'", name);
   std::ifstream in(name, std::ios::binary);
@@ -108,6 +111,10 @@ bool Vornio_LoadPatchFile(const char* fileName) {
       return false;
     }
     if (fields.size() < 2) continue;
+    if (std::find(skipLines.begin(), skipLines.end(), number) != skipLines.end()) {
+      WriteLogStrF("Vornio_LoadPatchFile report:\r\n - skipped protected setting '%s'", fields[1].c_str());
+      continue;
+    }
     std::string op = Lower(fields[0]);
     EStep step;
     if (op == "set") {

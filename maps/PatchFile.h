@@ -11,6 +11,9 @@ namespace vorn {
 // when all were applied. A failing command stops the file, the commands before
 // it stay applied. Nothing is saved here.
 bool Vornio_LoadPatchFile(const char* fileName);
+// The same, leaving out the lines of those numbers (counted from 1, as the
+// log numbers them); each one left out is logged with its setting's path.
+bool Vornio_LoadPatchFile(const char* fileName, const std::vector<int>& skipLines);
 
 // One line split into its fields: the "//" comment cut off, blanks separate
 // fields, double quotes keep blanks inside a field. Returns false when the line

@@ -109,3 +109,46 @@ dialog_shot cpu-throttle Throttle "Throttle CPU usage"
 dialog_shot event-log EventLog "Event log"
 dialog_shot memory-explorer Explorer "Vorn Memory Explorer"
 dialog_shot ram-chart RamChart "RAM chart"
+
+# A patch file named on the command line: the first question is answered
+# Yes, the second lists the lines that touch protected settings (shot) and
+# is answered with its default No; the patch also fills the recent-file
+# list, which the File menu then shows (shot).
+kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+patchFile=$fixture/demo.patch.txt
+cat > "$patchFile" << 'PATCH'
+set MRU.Alpine string /home/user/Vorn/Projects/Alpine.proj
+set MRU.Coast string /home/user/Vorn/Projects/Coast.proj
+set MRU.Canyon string /home/user/Vorn/Projects/Canyon.proj
+set MRU.Islands string /home/user/Vorn/Projects/Islands.proj
+set MRU.Steppe string /home/user/Vorn/Projects/Steppe.proj
+set Paths.Vorn.ExtDir string /tmp/downloaded/plugins
+del Extensions.DllInfo.Quenta
+set Local.PreferredApps.ScriptEditor string /tmp/downloaded/editor
+PATCH
+"$prog" "$patchFile" > "$fixture/out-patch.txt" 2>&1 &
+pid=$!
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name ' - Vorn$' | head -n 1) || true
+# The questions come one after the other, each a window named "Vorn".
+answer_box() {  # key to press, shot name (may be empty)
+  local box
+  box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorn$' | head -n 1) || true
+  if [ -z "$box" ]; then
+    echo "no message box appeared; the program wrote:"
+    cat "$fixture/out-patch.txt"
+    exit 1
+  fi
+  sleep 1
+  [ -n "$2" ] && shot "$2" -window "$box"
+  xdotool windowfocus --sync "$box" 2> /dev/null || true
+  xdotool key "$1"
+  sleep 1
+}
+answer_box Return ""
+answer_box Return patch-consent-question
+answer_box Return ""
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove $((X + 18)) $((Y + 10)) click 1
+sleep 1
+shot main-frame-recent-files -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
+xdotool key Escape

@@ -18,6 +18,9 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/FileFormatOptions_dlg.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/RecentFileMenu.h"
+#include "app/OpenFile.h"
+#include "app/commands/ImportHFWizard.h"
 #include "core/WindowSettings.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
@@ -121,6 +124,10 @@ bool CGuiHostUi::CreateDocumentAndView() {
     view->InitStatusBar();
     SetViewWnd(view);
     GetDiagWindows()->AttachFrame(*m_frame);
+    m_doc->SetFrame(frame);
+    CVornDoc* doc = m_doc.get();
+    AttachRecentFileMenu(*frame, [doc](const std::string& path) { doc->OnOpenDocument(path); });
+    InstallImportHFWizard();
     ok = true;
   });
   return ok;
@@ -147,6 +154,8 @@ void CGuiHostUi::DeleteWindowObjects() {
     SetViewWnd(nullptr);
     if (m_frame) m_frame->GetRouter().ClearOwner(ECmdOwner::kView);
     m_main = nullptr;
+    if (m_doc) m_doc->SetFrame(nullptr);
+    SetImportHFWizard(nullptr);
     m_frame.reset();
     m_doc.reset();
   });

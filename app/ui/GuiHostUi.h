@@ -66,6 +66,18 @@ class CGuiHostUi : public CHeadlessUi {
   void DeleteWindowObjects() override;
   CMainFrame* GetMainFrame() const { return m_frame.get(); }
   CVornDoc* GetDocument() const { return m_doc.get(); }
+  // The document's part of the shell role, answered by CVornDoc while it
+  // exists.
+  bool HasDocument() const override { return m_doc != nullptr; }
+  void SetPathName(const std::string& path, bool addToMRU) override {
+    if (m_doc) m_doc->SetPathName(path, addToMRU);
+  }
+  void SetTitle(const std::string& title) override {
+    if (m_doc) m_doc->SetTitle(title);
+  }
+  void ResetToNew() override {
+    if (m_doc) m_doc->OnNewDocument();
+  }
   // QApplication::beep on the GUI thread (queued from any thread).
   void InfoBeep() override;
   // The event log at start-up step 3 (attached to the application's sink),
