@@ -22,6 +22,7 @@
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallControls.h"
 #include "dialogs/ui/SmallDialogs.h"
+#include "dialogs/ui/CommonCtrlWnd.h"
 
 namespace vorn {
 
@@ -294,5 +295,7 @@ bool CGuiHostUi::GetFontMetrics(const void* window, float& avgCharWidth, int& he
   height = int(fm.height() + 0.5);
   return avgCharWidth > 0 && height > 0;
 }
+
+std::unique_ptr<ICommonCtrlView> CGuiHostUi::CreateCommonCtrlView(CCommonCtrl& ctrl) { return CreateCommonCtrlWnd(ctrl); }
 
 }  // namespace vorn
