@@ -34,6 +34,10 @@ bool IsLiveWidget(const void* wnd) {
   return false;
 }
 
+bool OnGuiThread() {
+  return QApplication::instance() && QThread::currentThread() == QApplication::instance()->thread();
+}
+
 // The back reference every window of a control holds.
 class CCtrlBackRef {
  public:
@@ -157,11 +161,16 @@ class CCommonCtrlWnd : public ICommonCtrlView {
   bool Destroy() override {
     if (QWidget* w = m_wnd.data()) {
       m_ref->Detach();
-      w->hide();
-      if (g_notifying > 0)
-        w->deleteLater();
-      else
-        delete w;
+      if (!OnGuiThread()) {
+        // A widget is touched on its own thread only: it goes from there.
+        QMetaObject::invokeMethod(w, &QObject::deleteLater, Qt::QueuedConnection);
+      } else {
+        w->hide();
+        if (g_notifying > 0)
+          w->deleteLater();
+        else
+          delete w;
+      }
     }
     m_wnd.clear();
     m_ref = nullptr;
@@ -170,49 +179,55 @@ class CCommonCtrlWnd : public ICommonCtrlView {
 
   void* GetWnd() const override { return m_wnd.data(); }
 
+  // Off the GUI thread the calls below leave the window alone: the control
+  // keeps the stored state, and a getter reports the window as gone.
+  QWidget* Live() const { return OnGuiThread() ? m_wnd.data() : nullptr; }
+
   void ShowNormal() override {
-    if (m_wnd) m_wnd->showNormal();
+    if (QWidget* w = Live()) w->showNormal();
   }
 
   void SetPos(int x, int y, int cx, int cy, bool move, bool size) override {
-    if (!m_wnd) return;
-    if (move) m_wnd->move(x, y);
-    if (size) m_wnd->resize(cx, cy);
+    QWidget* w = Live();
+    if (!w) return;
+    if (move) w->move(x, y);
+    if (size) w->resize(cx, cy);
   }
 
   void Enable(bool enable) override {
-    if (m_wnd) m_wnd->setEnabled(enable);
+    if (QWidget* w = Live()) w->setEnabled(enable);
   }
 
   bool ApplyFontOf(void* parentWnd) override {
-    if (!m_wnd) return false;
-    if (IsLiveWidget(parentWnd)) m_wnd->setFont(static_cast<QWidget*>(parentWnd)->font());
+    QWidget* w = Live();
+    if (!w) return false;
+    if (IsLiveWidget(parentWnd)) w->setFont(static_cast<QWidget*>(parentWnd)->font());
     return true;
   }
 
   void SetText(const std::string& text) override {
     const QString t = QString::fromStdString(text);
-    if (auto* b = qobject_cast<QAbstractButton*>(m_wnd.data()))
+    if (auto* b = qobject_cast<QAbstractButton*>(Live()))
       b->setText(t);
-    else if (auto* e = qobject_cast<QLineEdit*>(m_wnd.data()))
+    else if (auto* e = qobject_cast<QLineEdit*>(Live()))
       e->setText(t);
-    else if (auto* l = qobject_cast<QLabel*>(m_wnd.data()))
+    else if (auto* l = qobject_cast<QLabel*>(Live()))
       l->setText(t);
-    else if (auto* d = qobject_cast<QDialog*>(m_wnd.data()))
+    else if (auto* d = qobject_cast<QDialog*>(Live()))
       d->setWindowTitle(t);
   }
 
   bool GetText(std::string& text) const override {
     QString t;
-    if (auto* b = qobject_cast<QAbstractButton*>(m_wnd.data()))
+    if (auto* b = qobject_cast<QAbstractButton*>(Live()))
       t = b->text();
-    else if (auto* e = qobject_cast<QLineEdit*>(m_wnd.data()))
+    else if (auto* e = qobject_cast<QLineEdit*>(Live()))
       t = e->text();
-    else if (auto* l = qobject_cast<QLabel*>(m_wnd.data()))
+    else if (auto* l = qobject_cast<QLabel*>(Live()))
       t = l->text();
-    else if (auto* d = qobject_cast<QDialog*>(m_wnd.data()))
+    else if (auto* d = qobject_cast<QDialog*>(Live()))
       t = d->windowTitle();
-    else if (auto* c = qobject_cast<QComboBox*>(m_wnd.data()))
+    else if (auto* c = qobject_cast<QComboBox*>(Live()))
       t = c->currentText();
     else
       return false;
@@ -221,26 +236,26 @@ class CCommonCtrlWnd : public ICommonCtrlView {
   }
 
   void SetCheck(bool checked) override {
-    if (auto* c = qobject_cast<QCheckBox*>(m_wnd.data())) c->setChecked(checked);
+    if (auto* c = qobject_cast<QCheckBox*>(Live())) c->setChecked(checked);
   }
   bool GetCheck(bool& checked) const override {
-    auto* c = qobject_cast<QCheckBox*>(m_wnd.data());
+    auto* c = qobject_cast<QCheckBox*>(Live());
     if (!c) return false;
     checked = c->isChecked();
     return true;
   }
 
   void ResetContent() override {
-    if (auto* c = qobject_cast<QComboBox*>(m_wnd.data())) c->clear();
+    if (auto* c = qobject_cast<QComboBox*>(Live())) c->clear();
   }
   void AddString(const std::string& text) override {
-    if (auto* c = qobject_cast<QComboBox*>(m_wnd.data())) c->addItem(QString::fromStdString(text));
+    if (auto* c = qobject_cast<QComboBox*>(Live())) c->addItem(QString::fromStdString(text));
   }
   void SetCurSel(int index) override {
-    if (auto* c = qobject_cast<QComboBox*>(m_wnd.data())) c->setCurrentIndex(index);
+    if (auto* c = qobject_cast<QComboBox*>(Live())) c->setCurrentIndex(index);
   }
   bool GetCurSel(int& index) const override {
-    auto* c = qobject_cast<QComboBox*>(m_wnd.data());
+    auto* c = qobject_cast<QComboBox*>(Live());
     if (!c) return false;
     index = c->currentIndex();
     return true;
@@ -277,9 +292,7 @@ class CCommonCtrlWnd : public ICommonCtrlView {
 }  // namespace
 
 std::unique_ptr<ICommonCtrlView> CreateCommonCtrlWnd(CCommonCtrl& ctrl) {
-  if (ctrl.GetKind() == VarID_ComUI_Ctrl || !QApplication::instance() ||
-      QThread::currentThread() != QApplication::instance()->thread())
-    return nullptr;
+  if (ctrl.GetKind() == VarID_ComUI_Ctrl || !OnGuiThread()) return nullptr;
   return std::make_unique<CCommonCtrlWnd>(ctrl);
 }
 

@@ -182,6 +182,31 @@ TEST_F(CommonCtrlWndTest, AShowFromAWorkerThreadMakesNoWindow) {
   EXPECT_EQ(check.GetWnd(), nullptr);
 }
 
+TEST_F(CommonCtrlWndTest, AWorkerChangesOnlyTheStoredStateAndItsHideTakesTheWindowDownOnTheGuiThread) {
+  CCommonCtrl_Edit edit;
+  edit.SetParentWnd(host.get());
+  ASSERT_TRUE(edit.ShowUI());
+  QPointer<QWidget> w = Wnd(edit);
+  std::string read;
+  bool hidden = false;
+  std::thread worker([&] {
+    edit.SetText("from the worker");
+    edit.SetPos(50, 60, 70, 20);
+    read = edit.GetText();
+    hidden = edit.HideUI();
+  });
+  worker.join();
+  EXPECT_EQ(read, "from the worker");
+  EXPECT_TRUE(hidden);
+  ASSERT_FALSE(w.isNull());
+  EXPECT_EQ(qobject_cast<QLineEdit*>(w.data())->text().toStdString(), "Edit box");
+  EXPECT_NE(w->pos(), QPoint(50, 60));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w.isNull());
+}
+
 TEST_F(CommonCtrlWndTest, ACallbackMayHideItsOwnControlDuringTheClick) {
   CCommonCtrl_Button button;
   button.SetParentWnd(host.get());
