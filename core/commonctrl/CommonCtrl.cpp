@@ -189,10 +189,12 @@ bool CCommonCtrl::CreateWindowOfKind(bool passText) {
   return true;
 }
 
-void CCommonCtrl::DropView() {
+bool CCommonCtrl::HideWindowOfKind() {
+  if (!m_shown) return true;
   if (m_view) m_view->Destroy();
   m_shown = false;
   m_view.reset();
+  return true;
 }
 
 CCommonCtrl* CommonCtrlOf(const CVar* var) {
@@ -219,11 +221,7 @@ CCommonCtrl_Button::~CCommonCtrl_Button() { HideUI(); }
 
 bool CCommonCtrl_Button::ShowUI() { return CreateWindowOfKind(true); }
 
-bool CCommonCtrl_Button::HideUI() {
-  if (!m_shown) return true;
-  DropView();
-  return true;
-}
+bool CCommonCtrl_Button::HideUI() { return HideWindowOfKind(); }
 
 void CCommonCtrl_Button::OnNotify(ECommonCtrlNotify code) {
   if (code == ECommonCtrlNotify::Clicked) Fire("BN_CLICKED");
@@ -240,10 +238,9 @@ CCommonCtrl_Check::~CCommonCtrl_Check() { HideUI(); }
 bool CCommonCtrl_Check::ShowUI() { return CreateWindowOfKind(true); }
 
 bool CCommonCtrl_Check::HideUI() {
-  if (!m_shown) return true;
-  GetCheck();
-  DropView();
-  return true;
+  // The user's last choice is kept.
+  if (m_shown) GetCheck();
+  return HideWindowOfKind();
 }
 
 bool CCommonCtrl_Check::ApplyState() {
@@ -283,11 +280,7 @@ CCommonCtrl_Combo::~CCommonCtrl_Combo() { HideUI(); }
 
 bool CCommonCtrl_Combo::ShowUI() { return CreateWindowOfKind(false); }
 
-bool CCommonCtrl_Combo::HideUI() {
-  if (!m_shown) return true;
-  DropView();
-  return true;
-}
+bool CCommonCtrl_Combo::HideUI() { return HideWindowOfKind(); }
 
 bool CCommonCtrl_Combo::ApplyState() {
   if (!CCommonCtrl::ApplyState()) return false;
@@ -353,10 +346,9 @@ bool CCommonCtrl_Edit::ShowUI() {
 }
 
 bool CCommonCtrl_Edit::HideUI() {
-  if (!m_shown) return true;
-  UpdateData(true);
-  DropView();
-  return true;
+  // The user's last input is kept.
+  if (m_shown) UpdateData(true);
+  return HideWindowOfKind();
 }
 
 bool CCommonCtrl_Edit::UpdateData(bool save) {
@@ -390,11 +382,7 @@ CCommonCtrl_Static::~CCommonCtrl_Static() { HideUI(); }
 
 bool CCommonCtrl_Static::ShowUI() { return CreateWindowOfKind(true); }
 
-bool CCommonCtrl_Static::HideUI() {
-  if (!m_shown) return true;
-  DropView();
-  return true;
-}
+bool CCommonCtrl_Static::HideUI() { return HideWindowOfKind(); }
 
 // ---- Dialog ----
 
@@ -584,72 +572,64 @@ bool CCommonCtrl_Dlg::HideUI() {
   return true;
 }
 
-bool CCommonCtrl_Dlg::ShowCtrls() {
-  if (!IsShown()) return false;
-  CVarList* ctrls = GetCtrls();
+namespace {
+// The messages of one walk over a dialog's children.
+struct SCtrlWalk {
+  const char* noVar;
+  const char* noCtrl;
+  const char* failed;
+};
+
+// Calls op on each child in list order; the first failure reports its
+// message and ends the walk, the later children untouched.
+template <class Op>
+bool WalkCtrls(CVarList* ctrls, const SCtrlWalk& msgs, Op op) {
   for (int i = 0; ctrls && i < ctrls->GetCount(); ++i) {
     CVar* var = ctrls->At(i);
     if (!var) {
-      ReportError("CCommonCtrl_Dlg::ShowCtrls error:\r\n - could not get var");
+      ReportError(msgs.noVar);
       return false;
     }
     CCommonCtrl* ctrl = CommonCtrlOf(var);
     if (!ctrl) {
-      ReportError("CCommonCtrl_Dlg::ShowCtrl serror:\r\n - could not retrieve control");
+      ReportError(msgs.noCtrl);
       return false;
     }
-    // A child without a parent of its own is placed in this dialog.
-    if (!ctrl->GetParentWnd() && !ctrl->GetParentCtrl()) ctrl->SetParentCtrl(this);
-    if (!ctrl->ShowUI()) {
-      ReportError("CCommonCtrl_Dlg::ShowCtrl serror:\r\n - call to ShowUI failed");
+    if (!op(*ctrl)) {
+      ReportError(msgs.failed);
       return false;
     }
   }
   return true;
+}
+}  // namespace
+
+bool CCommonCtrl_Dlg::ShowCtrls() {
+  if (!IsShown()) return false;
+  static constexpr SCtrlWalk kMsgs{"CCommonCtrl_Dlg::ShowCtrls error:\r\n - could not get var",
+                                   "CCommonCtrl_Dlg::ShowCtrl serror:\r\n - could not retrieve control",
+                                   "CCommonCtrl_Dlg::ShowCtrl serror:\r\n - call to ShowUI failed"};
+  return WalkCtrls(GetCtrls(), kMsgs, [this](CCommonCtrl& ctrl) {
+    // A child without a parent of its own is placed in this dialog.
+    if (!ctrl.GetParentWnd() && !ctrl.GetParentCtrl()) ctrl.SetParentCtrl(this);
+    return ctrl.ShowUI();
+  });
 }
 
 bool CCommonCtrl_Dlg::HideCtrls() {
   if (!IsShown()) return false;
-  CVarList* ctrls = GetCtrls();
-  for (int i = 0; ctrls && i < ctrls->GetCount(); ++i) {
-    CVar* var = ctrls->At(i);
-    if (!var) {
-      ReportError("CCommonCtrl_Dlg::HideCtrls error:\r\n - could not get var");
-      return false;
-    }
-    CCommonCtrl* ctrl = CommonCtrlOf(var);
-    if (!ctrl) {
-      ReportError("CCommonCtrl_Dlg::HideCtrls error:\r\n - could not retrieve control");
-      return false;
-    }
-    if (!ctrl->HideUI()) {
-      ReportError("CCommonCtrl_Dlg::HideCtrls error:\r\n - call to HideUI failed");
-      return false;
-    }
-  }
-  return true;
+  static constexpr SCtrlWalk kMsgs{"CCommonCtrl_Dlg::HideCtrls error:\r\n - could not get var",
+                                   "CCommonCtrl_Dlg::HideCtrls error:\r\n - could not retrieve control",
+                                   "CCommonCtrl_Dlg::HideCtrls error:\r\n - call to HideUI failed"};
+  return WalkCtrls(GetCtrls(), kMsgs, [](CCommonCtrl& ctrl) { return ctrl.HideUI(); });
 }
 
 bool CCommonCtrl_Dlg::UpdateData(bool save) {
   if (!IsShown()) return false;
-  CVarList* ctrls = GetCtrls();
-  for (int i = 0; ctrls && i < ctrls->GetCount(); ++i) {
-    CVar* var = ctrls->At(i);
-    if (!var) {
-      ReportError("CCommonCtrl_Dlg::UpdateData error:\r\n - could not get var");
-      return false;
-    }
-    CCommonCtrl* ctrl = CommonCtrlOf(var);
-    if (!ctrl) {
-      ReportError("CCommonCtrl_Dlg::UpdateData serror:\r\n - could not retrieve control");
-      return false;
-    }
-    if (!ctrl->UpdateData(save)) {
-      ReportError("CCommonCtrl_Dlg::UpdateData serror:\r\n - call to UpdateData failed");
-      return false;
-    }
-  }
-  return true;
+  static constexpr SCtrlWalk kMsgs{"CCommonCtrl_Dlg::UpdateData error:\r\n - could not get var",
+                                   "CCommonCtrl_Dlg::UpdateData serror:\r\n - could not retrieve control",
+                                   "CCommonCtrl_Dlg::UpdateData serror:\r\n - call to UpdateData failed"};
+  return WalkCtrls(GetCtrls(), kMsgs, [save](CCommonCtrl& ctrl) { return ctrl.UpdateData(save); });
 }
 
 void CCommonCtrl_Dlg::OnNotify(ECommonCtrlNotify code) {

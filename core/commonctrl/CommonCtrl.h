@@ -159,9 +159,10 @@ class CCommonCtrl {
   ICommonCtrlView* GetView() const { return m_view.get(); }
 
  protected:
-  // Makes the view and the window (the simple kinds' ShowUI).
+  // The simple kinds' ShowUI and HideUI: make the view and the window, or
+  // destroy them (true when not shown).
   bool CreateWindowOfKind(bool passText);
-  void DropView();
+  bool HideWindowOfKind();
 
   uint16_t m_ctrlId = 0;
   uint32_t m_style = kDefaultStyle;

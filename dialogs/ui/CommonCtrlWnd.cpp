@@ -45,9 +45,11 @@ class CCtrlBackRef {
   virtual ~CCtrlBackRef() = default;
   void Notify(ECommonCtrlNotify code) {
     if (!m_ctrl) return;
-    ++g_notifying;
+    struct SDepth {
+      SDepth() { ++g_notifying; }
+      ~SDepth() { --g_notifying; }
+    } depth;
     m_ctrl->OnNotify(code);
-    --g_notifying;
   }
   void Detach() { m_ctrl = nullptr; }
   CCommonCtrl* Ctrl() const { return m_ctrl; }
@@ -103,44 +105,39 @@ class CCommonCtrlWnd : public ICommonCtrlView {
     QWidget* w = nullptr;
     switch (p.kind) {
       case VarID_ComUI_Button: {
-        auto* b = new CCommonCtrl_ButtonSub(&m_ctrl, parent);
+        auto* b = Make<CCommonCtrl_ButtonSub>(parent);
         b->setText(text);
         QObject::connect(b, &QAbstractButton::clicked, b, [b] { b->Notify(ECommonCtrlNotify::Clicked); });
-        Keep(b, b);
         w = b;
         break;
       }
       case VarID_ComUI_Check: {
-        auto* c = new CCommonCtrl_CheckSub(&m_ctrl, parent);
+        auto* c = Make<CCommonCtrl_CheckSub>(parent);
         c->setText(text);
         QObject::connect(c, &QAbstractButton::clicked, c, [c] { c->Notify(ECommonCtrlNotify::Clicked); });
-        Keep(c, c);
         w = c;
         break;
       }
       case VarID_ComUI_Combo: {
-        auto* c = new CCommonCtrl_ComboSub(&m_ctrl, parent);
+        auto* c = Make<CCommonCtrl_ComboSub>(parent);
         c->setEditable(false);
         // Only the user's choice: filling the list moves the current item.
         QObject::connect(c, &QComboBox::activated, c, [c] { c->Notify(ECommonCtrlNotify::SelChange); });
-        Keep(c, c);
         w = c;
         break;
       }
       case VarID_ComUI_Edit: {
-        auto* e = new CCommonCtrl_EditSub(&m_ctrl, parent);
+        auto* e = Make<CCommonCtrl_EditSub>(parent);
         QObject::connect(e, &QLineEdit::textChanged, e, [e] {
           e->Notify(ECommonCtrlNotify::EditUpdate);
           e->Notify(ECommonCtrlNotify::EditChange);
         });
-        Keep(e, e);
         w = e;
         break;
       }
       case VarID_ComUI_Static: {
-        auto* s = new CCommonCtrl_StaticSub(&m_ctrl, parent);
+        auto* s = Make<CCommonCtrl_StaticSub>(parent);
         s->setText(text);
-        Keep(s, s);
         w = s;
         break;
       }
@@ -262,9 +259,13 @@ class CCommonCtrlWnd : public ICommonCtrlView {
   }
 
  private:
-  void Keep(QWidget* w, CCtrlBackRef* ref) {
+  // A window of kind W for this control, kept as the view's window.
+  template <class W>
+  W* Make(QWidget* parent) {
+    auto* w = new W(&m_ctrl, parent);
     m_wnd = w;
-    m_ref = ref;
+    m_ref = w;
+    return w;
   }
 
   // Caption and size in dialog units from the template, modeless, not yet
@@ -272,13 +273,12 @@ class CCommonCtrlWnd : public ICommonCtrlView {
   bool CreateDialog(const SCommonCtrlCreate& p, QWidget* parent) {
     SCommonDlgTemplate t;
     if (!p.dlgTemplate || !CCommonCtrl_Dlg::ReadTemplateBuffer(*p.dlgTemplate, t)) return false;
-    auto* d = new CCommonCtrl_DlgSub(&m_ctrl, parent);
+    auto* d = Make<CCommonCtrl_DlgSub>(parent);
     d->setModal(false);
     d->setWindowTitle(QString::fromStdString(t.caption));
     int cx = 0, cy = 0;
     DLUToPixels(d, t.cx, t.cy, cx, cy);
     d->resize(std::max(cx, 1), std::max(cy, 1));
-    Keep(d, d);
     d->Notify(ECommonCtrlNotify::InitDialog);
     // The initialisation may have hidden the dialog again.
     return !m_wnd.isNull();
