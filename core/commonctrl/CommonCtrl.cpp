@@ -169,8 +169,7 @@ bool CCommonCtrl::SetListItemValue(const char* path, VarTypeID type, const void*
 
 bool CCommonCtrl::DeleteListItem(const char* path) { return GetList() && GetList()->DeleteItemA(path); }
 
-bool CCommonCtrl::CreateWindowOfKind(bool passText) {
-  if (m_shown) return false;
+SCommonCtrlCreate CCommonCtrl::CreateParams(bool passText) const {
   SCommonCtrlCreate params;
   params.kind = GetKind();
   params.id = m_ctrlId;
@@ -178,6 +177,12 @@ bool CCommonCtrl::CreateWindowOfKind(bool passText) {
   params.rect = GetRect();
   params.parent = GetParentWnd();
   if (passText) params.text = m_text;
+  return params;
+}
+
+bool CCommonCtrl::CreateWindowOfKind(bool passText) {
+  if (m_shown) return false;
+  const SCommonCtrlCreate params = CreateParams(passText);
   m_view = CHostUiCall().Shell().CreateCommonCtrlView(*this);
   if (!m_view || !m_view->Create(params)) {
     ReportErrorF("%s::ShowUI error:\r\n - call to create failed", GetClassName());
@@ -538,13 +543,7 @@ bool CCommonCtrl_Dlg::ShowUI() {
     ReportError("CCommonCtrl_Dlg::ShowUI error:\r\n - PrepareTemplate failed");
     return false;
   }
-  SCommonCtrlCreate params;
-  params.kind = GetKind();
-  params.id = m_ctrlId;
-  params.style = m_style;
-  params.rect = GetRect();
-  params.parent = GetParentWnd();
-  params.text = m_text;
+  SCommonCtrlCreate params = CreateParams(true);
   params.dlgTemplate = m_template.get();
   if (!m_view) m_view = CHostUiCall().Shell().CreateCommonCtrlView(*this);
   // "OnInitDialog" fires inside Create: not yet shown, no child shown.

@@ -162,6 +162,8 @@ class CCommonCtrl {
   // The simple kinds' ShowUI and HideUI: make the view and the window, or
   // destroy them (true when not shown).
   bool CreateWindowOfKind(bool passText);
+  // The stored values a window is created from.
+  SCommonCtrlCreate CreateParams(bool passText) const;
   bool HideWindowOfKind();
 
   uint16_t m_ctrlId = 0;
