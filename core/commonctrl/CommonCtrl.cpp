@@ -306,7 +306,8 @@ bool CCommonCtrl_Combo::SetCurSel(int index) {
     return false;
   }
   const bool inRange = index < strings->GetCount();
-  m_curSel = inRange ? index : -1;
+  // Any negative index is "no selection", stored as -1.
+  m_curSel = inRange && index >= 0 ? index : -1;
   if (m_shown && m_view) m_view->SetCurSel(m_curSel);
   return inRange;
 }

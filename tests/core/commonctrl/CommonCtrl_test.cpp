@@ -221,6 +221,16 @@ TEST_F(CommonCtrlTest, SettingsListOperationsWorkByDottedPath) {
   EXPECT_FALSE(check.GetListItemValue("Step.Index", VarID_int, &read));
 }
 
+TEST_F(CommonCtrlTest, ANegativeSelectionIsStoredAsNone) {
+  CCommonCtrl_Combo combo;
+  AddItem<std::string>(combo.GetStrings(), "a");
+  ASSERT_TRUE(combo.ShowUI());
+  EXPECT_TRUE(combo.SetCurSel(0));
+  EXPECT_TRUE(combo.SetCurSel(-7));
+  EXPECT_EQ(combo.GetCurSel(), -1);
+  EXPECT_EQ(CRecordingCtrlHost::ViewOf(combo)->m_curSel, -1);
+}
+
 // ---- The template ----
 
 uint16_t At16(const CBufferWrap& b, int offset) {
