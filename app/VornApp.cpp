@@ -14,6 +14,7 @@
 #include "core/FileUtils.h"
 #include "core/StrFormat.h"
 #include "core/Utils.h"
+#include "core/commonctrl/CommonCtrl.h"
 #include "core/hostui/HostUi.h"
 #include "core/progress/CalcContext.h"
 #include "extensions/ExtDLL.h"
@@ -86,6 +87,7 @@ CVornApp::CVornApp(const SVornAppFolders& folders)
                  TrimSlash(folders.userDir.empty() ? GetUserFolder(GetVersionStr4()) : folders.userDir)) {
   RegisterMapVarTypes();
   RegisterExtensionTypes();
+  RegisterCommonCtrlVarTypes();
   InstallScriptFolderScanner(m_settings);
   g_app.store(this);
   SetReportSink(this);

@@ -152,3 +152,4 @@ xdotool mousemove $((X + 18)) $((Y + 10)) click 1
 sleep 1
 shot main-frame-recent-files -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
 xdotool key Escape
+dialog_shot common-ctrl-dialog CommonCtrl "Run-time controls"

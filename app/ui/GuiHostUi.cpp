@@ -30,6 +30,7 @@
 #include "dialogs/ui/VarListTree_dlg.h"
 #include "app/ui/DiagWindows.h"
 #include "app/ui/ProgressDlgView.h"
+#include "dialogs/ui/CommonCtrlWnd.h"
 
 namespace vorn {
 
@@ -353,5 +354,6 @@ void CGuiHostUi::CreateDiagnosticWindows() {
 std::unique_ptr<IProgressDlgView> CGuiHostUi::CreateProgressDlgView(CCalcProgress_dlg& dlg) {
   return std::make_unique<CProgressDlgView>(dlg, m_main.data());
 }
+std::unique_ptr<ICommonCtrlView> CGuiHostUi::CreateCommonCtrlView(CCommonCtrl& ctrl) { return CreateCommonCtrlWnd(ctrl); }
 
 }  // namespace vorn

@@ -154,6 +154,9 @@ class CGuiHostUi : public CHeadlessUi {
   void DestroyFont(void* native) override;
   bool GetFontMetrics(const void* window, float& avgCharWidth, int& height) override;
   bool GetSystemFont(SStdFontDesc& desc) override;
+  // The windows of the run-time controls (dialogs/ui/CommonCtrlWnd.h); none
+  // off the GUI thread.
+  std::unique_ptr<ICommonCtrlView> CreateCommonCtrlView(CCommonCtrl& ctrl) override;
 
  private:
   CVornViewHost m_viewHost;

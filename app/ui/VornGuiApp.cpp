@@ -20,6 +20,8 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/settings/SettingsTree.h"
+#include "core/VarList.h"
+#include "core/commonctrl/CommonCtrl.h"
 #include "extensions/registry/QevFunc.h"
 #include "platform/QuitSignals.h"
 
@@ -46,6 +48,38 @@ class CVornQApplication : public QApplication {
   }
 };
 
+// A run-time dialog with one control of each kind, modeless over the frame;
+// it goes with the frame.
+void ShowCommonCtrlSample(QWidget* parent) {
+  auto* var = new CVar;
+  var->Create(VarID_ComUI_Dialog, "Sample");
+  auto* dlg = var->As<CCommonCtrl_Dlg>();
+  QObject::connect(parent, &QObject::destroyed, [var]() { delete var; });
+  dlg->SetText("Run-time controls");
+  dlg->SetParentWnd(parent);
+  dlg->SetPos(-1, -1, 260, 206);
+  CVarList& ctrls = *dlg->GetCtrls();
+  auto add = [&](VarTypeID type, const char* name, const char* text, int y, int cx, int cy) {
+    CVar* item = nullptr;
+    ctrls.Create(type, name, &item);
+    CCommonCtrl* ctrl = CommonCtrlOf(item);
+    if (text) ctrl->SetText(text);
+    ctrl->SetPos(14, y, cx, cy);
+    return ctrl;
+  };
+  add(VarID_ComUI_Static, "Label", "Steps of the calculation queue:", 12, 232, 20);
+  static_cast<CCommonCtrl_Check*>(add(VarID_ComUI_Check, "Erosion", "Erode the heightfield", 40, 232, 22))->SetCheck(true);
+  auto* combo = static_cast<CCommonCtrl_Combo*>(add(VarID_ComUI_Combo, "Map", nullptr, 72, 232, 26));
+  for (const char* map : {"Heightfield", "Water map", "Design map"}) {
+    CVar* item = nullptr;
+    if (combo->GetStrings()->Create(VarID_string, nullptr, &item)) item->Set(std::string(map));
+  }
+  combo->SetCurSel(1);
+  add(VarID_ComUI_Edit, "Name", "Ridge and valley", 108, 232, 26);
+  add(VarID_ComUI_Button, "Apply", "Apply", 152, 100, 30);
+  dlg->ShowUI();
+}
+
 // The shared dialogs with sample contents, for the screenshot script.
 void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
   if (name == "TextEdit") {
@@ -68,6 +102,8 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     dlg.exec();
   } else if (name == "About") {
     CHostUiCall().Shell().OnAppAbout();
+  } else if (name == "CommonCtrl") {
+    ShowCommonCtrlSample(parent);
   } else if (name == "VarListTree") {
     CVornApp* app = GetVornApp();
     CVarList* branch = app ? app->GetSettings().GetList("Local", false) : nullptr;

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/Report.h"
+#include "core/commonctrl/CommonCtrl.h"
 #include "core/progress/ProgressDlg.h"
 
 namespace vorn {
@@ -42,6 +43,7 @@ SHostUiSlot& Slot() {
 }  // namespace
 
 std::unique_ptr<IProgressDlgView> IShellHost::CreateProgressDlgView(CCalcProgress_dlg&) { return nullptr; }
+std::unique_ptr<ICommonCtrlView> IShellHost::CreateCommonCtrlView(CCommonCtrl&) { return nullptr; }
 
 bool IShellHost::OnAppAbout() {
   WriteLogStr("About box: no window to show it in");

@@ -29,6 +29,8 @@
 namespace vorn {
 
 class CCalcProgress_dlg;
+class CCommonCtrl;
+class ICommonCtrlView;
 class CVar;
 class CVarList;
 class IProgressDlgView;
@@ -259,6 +261,9 @@ class IShellHost {
   // The drawn side of a simple progress window (core/progress/ProgressDlg.h);
   // null: the window stays headless.
   virtual std::unique_ptr<IProgressDlgView> CreateProgressDlgView(CCalcProgress_dlg& dlg);
+  // The window of a run-time control (core/commonctrl/CommonCtrl.h), not yet
+  // created; null: none (headless), its ShowUI then fails.
+  virtual std::unique_ptr<ICommonCtrlView> CreateCommonCtrlView(CCommonCtrl& ctrl);
   // Called over and over by a thread that waits for the calculation thread
   // to end (freeing the project, shutdown), so that the GUI can answer a
   // message box the worker handed to it meanwhile.
