@@ -115,6 +115,11 @@ class CGuiHostUi : public CHeadlessUi {
   bool ChooseSaveAsPath(const std::string& title, const std::string& filter, std::string& chosen) override;
   bool ChooseComboRow(const std::string& title, const std::vector<std::string>& rows, int chosen,
                       int& picked) override;
+  // The calculation commands' pickers: several rows (CSelectVarDlg,
+  // extended selection) and the one-line prompt (CTextEdit_dlg).
+  bool SelectRows(const std::string& title, const std::vector<std::string>& rows, bool sorted,
+                  std::vector<bool>& selected, int& cx, int& cy) override;
+  bool PromptText(const std::string& caption, const std::string& prompt, int width, std::string& text) override;
   // The desktop's browser and document viewer (QDesktopServices).
   bool OpenUrl(const std::string& url) override;
   bool OpenDocument(const std::string& path) override;
