@@ -1,6 +1,8 @@
 #include "app/ui/VornGuiApp.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <clocale>
@@ -11,6 +13,9 @@
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
+#include "app/commands/CalcCommands.h"
+#include "calc/derived/MaskGen.h"
+#include "core/settings/SettingsTree.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -42,6 +47,28 @@ class CVornQApplication : public QApplication {
   }
 };
 
+// The calculation commands' windows as the commands open them: the
+// Operations menu, the smoothing settings, the mask picker (with sample
+// masks when none are installed).
+void ShowCalcCommandForScreenshot(const std::string& name, CMainFrame& frame) {
+  if (name == "OperationsMenu") {
+    if (QMenu* operations = frame.GetTopMenu(3)) frame.menuBar()->setActiveAction(operations->menuAction());
+  } else if (name == "FilterSettings") {
+    frame.RunCommand(ID_CALC_HF_GRADFILTER);
+  } else if (name == "SelectMasks") {
+    if (CSettingsTree* tree = GetSettingsTree()) {
+      CSettingsTree::CLock lock(*tree);
+      CVarList* masks = tree->GetList("Masks", true);
+      if (masks && masks->GetCount() == 0)
+        for (const char* sample : {"Cliffs.mask", "Beaches.mask", "Alpine meadows.mask", "Scree.mask"}) {
+          CVar* var = nullptr;
+          if (masks->Create(VarID_MaskGen, nullptr, &var) && var->As<CMaskGen>()) var->As<CMaskGen>()->m_Name = sample;
+        }
+    }
+    frame.RunCommand(ID_CALC_MASKGEN);
+  }
+}
+
 // The shared dialogs with sample contents, for the screenshot script.
 void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
   if (name == "TextEdit") {
@@ -64,6 +91,8 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     dlg.exec();
   } else if (name == "About") {
     CHostUiCall().Shell().OnAppAbout();
+  } else if (auto* frame = qobject_cast<CMainFrame*>(parent)) {
+    ShowCalcCommandForScreenshot(name, *frame);
   }
 }
 
