@@ -91,8 +91,8 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     dlg.exec();
   } else if (name == "About") {
     CHostUiCall().Shell().OnAppAbout();
-  } else if (auto* frame = qobject_cast<CMainFrame*>(parent)) {
-    ShowCalcCommandForScreenshot(name, *frame);
+  } else if (name == "OperationsMenu" || name == "FilterSettings" || name == "SelectMasks") {
+    if (auto* frame = qobject_cast<CMainFrame*>(parent)) ShowCalcCommandForScreenshot(name, *frame);
   }
 }
 
