@@ -41,7 +41,7 @@ constexpr const char* kShowHF = "view.ShowMap \"HF\"";
 constexpr const char* kShowDM = "view.ShowMap \"DM\"";
 constexpr const char* kShowWM = "view.ShowMap \"WM\"";
 constexpr int kDialogWndClass = 2;
-constexpr const char* kHelpDesign = "https://vorn.example.org/guide/design-map.html";
+constexpr const char* kHelpResizeDM = "https://vorn.example.org/guide/design-map-resize.html";
 constexpr const char* kHelpDMfromHF = "https://vorn.example.org/guide/design-map-from-heightfield.html";
 constexpr const char* kHelpModParams = "https://vorn.example.org/guide/design-map-parameters.html";
 
@@ -194,6 +194,7 @@ bool OnCalcDMfromHF(int) {
           design->m_hfHeight = hf->GetHeight();
           design->m_ratio = group->GetCurTileSizeDM();
           design->m_noCommit = true;
+          design->m_helpLink = kHelpDMfromHF;
         }
         if (wizard.GetPaneByType(kPaneDesignParams, &pane)) {
           auto* params = static_cast<CWizardPane_DesignParams*>(pane);
@@ -241,12 +242,13 @@ bool OnCalcDM_Resize(int) {
   hfPane->m_tileSize = SettingOr(*group, "HF.MosaicSize", int32_t(0));
   hfPane->m_width = SettingOr(*group, "HF.nx", int32_t(0));
   hfPane->m_height = SettingOr(*group, "HF.ny", int32_t(0));
+  hfPane->m_helpLink = kHelpResizeDM;
   auto* design = static_cast<CWizardPane_Design*>(wizard.AddPane(kPaneDesign));
   design->m_ratio = SettingOr(*group, "DM.HF_in_DM", int32_t(0));
   design->m_hfWidth = hfPane->m_width;
   design->m_hfHeight = hfPane->m_height;
   design->m_noCommit = true;
-  (void)kHelpDesign;  // the panes of this form carry no help link of their own yet
+  design->m_helpLink = kHelpResizeDM;
   if (wizard.DoModal() != IDOK) return false;
 
   SDesignResize r;
