@@ -57,6 +57,20 @@ bool RequirePathForMosaic(CMapGroup& group) {
   return false;
 }
 
+// The project's algorithm setting; false after the notice when it is unset.
+bool ReadAlgorithm(CMapGroup& group, const char* key, const char* missing, std::string& algorithm) {
+  if (group.GetSetting(key, algorithm)) return true;
+  ShowNotification(missing, MB_ICONERROR);
+  return false;
+}
+
+// The overwrite question; generated tells whether the map must be freed
+// once every check has passed.
+bool MayReplace(const char* mapName, const char* question, bool& generated) {
+  generated = IsMapGenerated(mapName);
+  return AskOverwrite(mapName, question);
+}
+
 CMapWrap* FindMap(const char* name) {
   CMapWrap* map = nullptr;
   return GetMap(name, &map) ? map : nullptr;
@@ -163,12 +177,10 @@ bool OnCalcDM(int) {
   CMapGroup* group = GetMapGroup();
   if (!group) return false;
   std::string algorithm;
-  if (!group->GetSetting("DM.Algorithm", algorithm)) {
-    ShowNotification("No design map algorithm has been identified", MB_ICONERROR);
+  bool generated = false;
+  if (!ReadAlgorithm(*group, "DM.Algorithm", "No design map algorithm has been identified", algorithm) ||
+      !MayReplace("DM", "Overwrite existing design map?", generated))
     return false;
-  }
-  const bool generated = IsMapGenerated("DM");
-  if (!AskOverwrite("DM", "Overwrite existing design map?")) return false;
   // Known before anything is freed: an unknown algorithm keeps the old map.
   if (!EqualNoCase(algorithm, "PeakDM")) {
     ShowNotification("Unrecognised design map algorithm", MB_ICONINFORMATION);
@@ -319,12 +331,10 @@ bool OnCalcHF(int) {
   CMapGroup* group = GetMapGroup();
   if (!group) return false;
   std::string algorithm;
-  if (!group->GetSetting("HF.Algorithm", algorithm)) {
-    ShowNotification("No heightfield algorithm has been identified", MB_ICONERROR);
+  bool generated = false;
+  if (!ReadAlgorithm(*group, "HF.Algorithm", "No heightfield algorithm has been identified", algorithm) ||
+      !MayReplace("HF", "Overwrite existing heightfield?", generated))
     return false;
-  }
-  const bool generated = IsMapGenerated("HF");
-  if (!AskOverwrite("HF", "Overwrite existing heightfield?")) return false;
   if (!RequirePathForMosaic(*group)) return false;
   // The step backs up and frees again; freeing here keeps only the settings.
   if (generated) FreeMap("HF", false);
@@ -334,8 +344,8 @@ bool OnCalcHF(int) {
 bool OnCalcHfPomerane(int id) {
   CMapGroup* group = GetMapGroup();
   if (!group) return false;
-  const bool generated = IsMapGenerated("HF");
-  if (!AskOverwrite("HF", "Overwrite existing heightfield?")) return false;
+  bool generated = false;
+  if (!MayReplace("HF", "Overwrite existing heightfield?", generated)) return false;
   if (!RequirePathForMosaic(*group)) return false;
   // The backup holds the heightfield as it was, so it comes before the free.
   BackupForUndo("HF", "Gen HF", 0, kShowHF);
@@ -467,10 +477,8 @@ bool OnCalcHF_SetHorizScale(int) {
 
 bool OnCalcWizardCommand(int id) {
   switch (id) {
-    case ID_CALC_AUTOCOMPLETE:
-      return RunWizard("AutomationWizard", kPaneAutomation, {});
-    case ID_CALC_FLOOD_WIZARD:
-      return RunWizard("WaterFloodWizard", kPaneWaterFlood, {});
+    case ID_CALC_AUTOCOMPLETE: return RunWizard("AutomationWizard", kPaneAutomation, {});
+    case ID_CALC_FLOOD_WIZARD: return RunWizard("WaterFloodWizard", kPaneWaterFlood, {});
     case ID_CALC_FLOOD_WTABLE:
       return RunWizard("WaterTableWizard", kPaneWaterTable, {}, true, {}, [](CWizardDlg&) {
         BackupForUndo("WM|WS", "Flood water table", 1, kShowWM);
@@ -484,8 +492,7 @@ bool OnCalcWizardCommand(int id) {
     case ID_CALC_TX:
       if (!AskOverwrite("TX", "Overwrite existing texture map?")) return false;
       return RunWizard("TextureWizard", kPaneTexture, {});
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -543,8 +550,8 @@ bool OnCalcClearWS(int) {
 bool OnCalcTN(int) {
   CMapGroup* group = GetMapGroup();
   if (!group) return false;
-  const bool generated = IsMapGenerated("TN");
-  if (!AskOverwrite("TN", "Overwrite existing terrain normals?")) return false;
+  bool generated = false;
+  if (!MayReplace("TN", "Overwrite existing terrain normals?", generated)) return false;
   if (generated) FreeMap("TN", false);
   return group->RunThreadCalc(kJobGenTN);
 }
@@ -552,8 +559,8 @@ bool OnCalcTN(int) {
 bool OnCalcAM(int) {
   CMapGroup* group = GetMapGroup();
   if (!group || !FindMap("AM")) return false;
-  const bool generated = IsMapGenerated("AM");
-  if (!AskOverwrite("AM", "Overwrite existing attributes map?")) return false;
+  bool generated = false;
+  if (!MayReplace("AM", "Overwrite existing attributes map?", generated)) return false;
   // Every way to stop comes before the old map is freed.
   CVornApp* app = GetVornApp();
   if (!app || app->GetClimateCount() == 0) {

@@ -61,8 +61,7 @@ void UpdateCalcCommand(int id, const SCalcCmdContext& ctx, CCmdUI& ui) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   // Everything else needs the project: without it the item stays as it was.
   if (!g) return;
@@ -72,16 +71,12 @@ void UpdateCalcCommand(int id, const SCalcCmdContext& ctx, CCmdUI& ui) {
       ui.Enable(init && idle && !IsMapBusy("DM") && g->GroupSettingExists("DM.Algorithm"));
       ui.SetCheck(IsMapGenerated("DM"));
       return;
-    case ID_CALC_DM_FROM_HF:
-      ui.Enable(init && idle && !MapReady("DM") && IsMapGenerated("HF"));
-      return;
+    case ID_CALC_DM_FROM_HF: ui.Enable(init && idle && !MapReady("DM") && IsMapGenerated("HF")); return;
     case ID_CALC_DM_RESIZE:
       if (!MapExists("DM")) return;
       ui.Enable(init && MapInit("DM") && !IsMapBusy("DM") && idle);
       return;
-    case ID_CALC_DM_MODPARAMS:
-      ui.Enable(init && idle && MapReady("DM"));
-      return;
+    case ID_CALC_DM_MODPARAMS: ui.Enable(init && idle && MapReady("DM")); return;
     case ID_CALC_HF:
       ui.Enable(init && idle && !IsMapBusy("HF") && g->GroupSettingExists("HF.Algorithm"));
       ui.SetCheck(IsMapGenerated("HF"));
@@ -105,12 +100,8 @@ void UpdateCalcCommand(int id, const SCalcCmdContext& ctx, CCmdUI& ui) {
       if (!MapExists("HF")) return;
       ui.Enable(init && MapInit("HF") && !IsMapBusy("HF") && idle);
       return;
-    case ID_CALC_AUTOCOMPLETE:
-      ui.Enable(init && g->IsProjectInit() && idle);
-      return;
-    case ID_CALC_FLOOD_WIZARD:
-      ui.Enable(init && MapReady("HF") && idle);
-      return;
+    case ID_CALC_AUTOCOMPLETE: ui.Enable(init && g->IsProjectInit() && idle); return;
+    case ID_CALC_FLOOD_WIZARD: ui.Enable(init && MapReady("HF") && idle); return;
     case ID_CALC_FLOOD_SEA:
     case ID_CALC_FLOOD_LAKES:
       ui.Enable(init && MapReady("DM") && MapReady("HF") && idle);
@@ -143,15 +134,12 @@ void UpdateCalcCommand(int id, const SCalcCmdContext& ctx, CCmdUI& ui) {
       ui.SetCheck(IsMapGenerated("TX"));
       return;
     case ID_CALC_ALPHA:
-    case ID_CALC_ALPHA_EXPRESS:
-      ui.Enable(init && MapReady("AM") && !IsMapBusy("AM") && idle);
-      return;
+    case ID_CALC_ALPHA_EXPRESS: ui.Enable(init && MapReady("AM") && !IsMapBusy("AM") && idle); return;
     case ID_CALC_MASKGEN:
       ui.Enable(init && !ctx.shuttingDown && idle && MapReady("AM") && !IsMapBusy("AM") && MapReady("HF") &&
                 !IsMapBusy("HF"));
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -174,12 +162,12 @@ void RegisterCalcCommands(CCommandRouter& router) {
        &OnCalcDmModparams, true},
       // "Generate map" logs its own entry line, without the class.
       {ID_CALC_HF, "calc.hf.generate", "OnCalcHF", "OnUpdateCalcHF", &OnCalcHF, false},
-      {ID_CALC_HF_POMERANE16, "calc.hf.pomerane16", "OnCalcHfPomerane16", "OnUpdateCalcHfPomerane16",
-       &OnCalcHfPomerane, true},
-      {ID_CALC_HF_POMERANE32, "calc.hf.pomerane32", "OnCalcHfPomerane32", "OnUpdateCalcHfPomerane32",
-       &OnCalcHfPomerane, true},
-      {ID_CALC_HF_POMERANE64, "calc.hf.pomerane64", "OnCalcHfPomerane64", "OnUpdateCalcHfPomerane64",
-       &OnCalcHfPomerane, true},
+      {ID_CALC_HF_POMERANE16, "calc.hf.pomerane16", "OnCalcHfPomerane16", "OnUpdateCalcHfPomerane16", &OnCalcHfPomerane,
+       true},
+      {ID_CALC_HF_POMERANE32, "calc.hf.pomerane32", "OnCalcHfPomerane32", "OnUpdateCalcHfPomerane32", &OnCalcHfPomerane,
+       true},
+      {ID_CALC_HF_POMERANE64, "calc.hf.pomerane64", "OnCalcHfPomerane64", "OnUpdateCalcHfPomerane64", &OnCalcHfPomerane,
+       true},
       {ID_CALC_HF_POMERANE128, "calc.hf.pomerane128", "OnCalcHfPomerane128", "OnUpdateCalcHfPomerane128",
        &OnCalcHfPomerane, true},
       {ID_CALC_HF_RESIZE, "calc.hf.resize", "OnCalcHfResize", "OnUpdateCalcHfResize", &OnCalcHfResize, true},
@@ -189,10 +177,9 @@ void RegisterCalcCommands(CCommandRouter& router) {
        &OnCalcHF_SetVertScale, true},
       {ID_CALC_HF_CLIP, "calc.hf.clip", "OnCalcClipHF", "OnUpdateCalcClipHF", &OnCalcClipHF, true},
       // Both smoothing commands log "OnCalcFilerHF (CMainFrame)".
-      {ID_CALC_HF_CURVFILTER, "calc.hf.smooth_curvature", "OnCalcFilerHF", "OnUpdateCalcHfCurvfilter",
-       &OnCalcFilerHF, true},
-      {ID_CALC_HF_GRADFILTER, "calc.hf.smooth_gradient", "OnCalcFilerHF", "OnUpdateCalcFilterHf", &OnCalcFilerHF,
+      {ID_CALC_HF_CURVFILTER, "calc.hf.smooth_curvature", "OnCalcFilerHF", "OnUpdateCalcHfCurvfilter", &OnCalcFilerHF,
        true},
+      {ID_CALC_HF_GRADFILTER, "calc.hf.smooth_gradient", "OnCalcFilerHF", "OnUpdateCalcFilterHf", &OnCalcFilerHF, true},
       {ID_CALC_HF_INFLATE, "calc.hf.inflate", "OnCalcHfInflate", "OnUpdateCalcHfInflate", &OnCalcHfInflate, true},
       {ID_CALC_FLOOD_WIZARD, "calc.wm.flood_wizard", "OnCalcFloodWizard", "OnUpdateCalcFloodWizard",
        &OnCalcWizardCommand, true},

@@ -62,9 +62,9 @@ void RegisterCalcCommands(CCommandRouter& router);
 
 // What the rules read beside the project's maps and the function registry.
 struct SCalcCmdContext {
-  bool initialised = false;   // the second start-up stage has run
-  bool shuttingDown = false;  // the shutdown has begun
-  CMapGroup* group = nullptr; // null: no project
+  bool initialised = false;    // the second start-up stage has run
+  bool shuttingDown = false;   // the shutdown has begun
+  CMapGroup* group = nullptr;  // null: no project
 };
 // The application's state now.
 SCalcCmdContext CurrentCalcCmdContext();
@@ -104,8 +104,8 @@ float DegreesToGradient(float degrees);
 
 // ---- Design-map resize ----
 struct SDesignResize {
-  int ratio = 0;            // heightfield pixels per design-map pixel
-  bool mosaic = false;      // tiled heightfield
+  int ratio = 0;        // heightfield pixels per design-map pixel
+  bool mosaic = false;  // tiled heightfield
   int tileSize = 0;
   float horizScale = 0.0f;  // of the heightfield, metres
   int hfWidth = 0, hfHeight = 0;

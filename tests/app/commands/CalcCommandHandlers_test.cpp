@@ -226,8 +226,8 @@ TEST_F(CalcCommandHandlers, HorizontalScaleEntries) {
       {"5-", "Scale is not a valid number", MB_ICONERROR, 12.5f},
       {"0", "Invalid scale entered:\nScale must be greater than 0", MB_ICONWARNING, 12.5f},
       {"-3", "Invalid scale entered:\nScale must be greater than 0", MB_ICONWARNING, 12.5f},
-      {"1000000000000000000000000000000000000000000000000000",
-       "Invalid scale entered:\nScale must be greater than 0", MB_ICONWARNING, 12.5f},
+      {"1000000000000000000000000000000000000000000000000000", "Invalid scale entered:\nScale must be greater than 0",
+       MB_ICONWARNING, 12.5f},
       {"+5", nullptr, 0, 5.0f},
       {"1,000", nullptr, 0, 1000.0f},
   };
@@ -540,8 +540,7 @@ TEST_F(CalcCommandHandlers, FloodingBacksUpTheWaterMapAndStartsItsJob) {
   EXPECT_TRUE(router.Execute(ID_CALC_FLOOD_SEA));
   WaitIdle();
   EXPECT_TRUE(router.Execute(ID_CALC_FLOOD_LAKES));
-  EXPECT_EQ(Undo().backups,
-            (Msgs{"WM|Flood sea|1|view.ShowMap \"WM\"", "WM|Flood lakes|1|view.ShowMap \"WM\""}));
+  EXPECT_EQ(Undo().backups, (Msgs{"WM|Flood sea|1|view.ShowMap \"WM\"", "WM|Flood lakes|1|view.ShowMap \"WM\""}));
   EXPECT_EQ(JobStarts(kJobFloodSea), 1);
   EXPECT_EQ(JobStarts(kJobFloodLakes), 1);
   EXPECT_TRUE(rec->Queries().empty());

@@ -19,10 +19,20 @@ TEST(CalcCommandInputs, ScaleEntriesAreCleanedThenRead) {
     bool valid;
     float value;  // when valid
   } cases[] = {
-      {"1,000", true, 1000.0f},   {"+5", true, 5.0f},     {"5-", false, 0},         {"0", true, 0.0f},
-      {"-3", true, -3.0f},        {"1.2.3", true, 1.2f},  {" 12 . 5 ", true, 12.5f}, {"5+", false, 0},
-      {"1e3", false, 0},          {"", true, 0.0f},       {"-", true, 0.0f},         {"--1", false, 0},
-      {"abc", false, 0},          {"7.25", true, 7.25f},
+      {"1,000", true, 1000.0f},
+      {"+5", true, 5.0f},
+      {"5-", false, 0},
+      {"0", true, 0.0f},
+      {"-3", true, -3.0f},
+      {"1.2.3", true, 1.2f},
+      {" 12 . 5 ", true, 12.5f},
+      {"5+", false, 0},
+      {"1e3", false, 0},
+      {"", true, 0.0f},
+      {"-", true, 0.0f},
+      {"--1", false, 0},
+      {"abc", false, 0},
+      {"7.25", true, 7.25f},
       // A digit run beyond a float's range reads as no number: the warning of 0.
       {"1000000000000000000000000000000000000000000000", true, 0.0f},
   };
@@ -42,9 +52,8 @@ TEST(CalcCommandInputs, ScalePromptStartsWithDecimalsByMagnitude) {
   struct SCase {
     float scale;
     const char* text;
-  } cases[] = {{1000.0f, "1000"},    {12.5f, "12.50"},     {2.0f, "2.000"},
-               {0.5f, "0.500"},      {0.05f, "0.050000"},  {0.0f, "0.000000"},
-               {-4.0f, "-4.000000"}, {100.0f, "100"},      {10.0f, "10.00"}};
+  } cases[] = {{1000.0f, "1000"},  {12.5f, "12.50"},     {2.0f, "2.000"}, {0.5f, "0.500"}, {0.05f, "0.050000"},
+               {0.0f, "0.000000"}, {-4.0f, "-4.000000"}, {100.0f, "100"}, {10.0f, "10.00"}};
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.scale);
     EXPECT_EQ(FormatScaleText(c.scale), c.text);

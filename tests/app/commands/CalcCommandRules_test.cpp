@@ -103,14 +103,14 @@ TEST_F(CalcCommandRules, HeightfieldAndDesignMapTable) {
   early.initialised = false;
   SCalcCmdContext none = ctx;
   none.group = nullptr;
-  for (int id : {ID_CALC_DM, ID_CALC_DM_FROM_HF, ID_CALC_DM_RESIZE, ID_CALC_DM_MODPARAMS, ID_CALC_HF,
-                 ID_CALC_HF_POMERANE16, ID_CALC_HF_POMERANE128, ID_CALC_HF_RESIZE, ID_CALC_HF_HORIZSCALE,
-                 ID_CALC_HF_VERTSCALE, ID_CALC_HF_CLIP, ID_CALC_HF_CURVFILTER, ID_CALC_HF_GRADFILTER,
-                 ID_CALC_HF_INFLATE}) {
+  for (int id :
+       {ID_CALC_DM, ID_CALC_DM_FROM_HF, ID_CALC_DM_RESIZE, ID_CALC_DM_MODPARAMS, ID_CALC_HF, ID_CALC_HF_POMERANE16,
+        ID_CALC_HF_POMERANE128, ID_CALC_HF_RESIZE, ID_CALC_HF_HORIZSCALE, ID_CALC_HF_VERTSCALE, ID_CALC_HF_CLIP,
+        ID_CALC_HF_CURVFILTER, ID_CALC_HF_GRADFILTER, ID_CALC_HF_INFLATE}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Rule(id, early).Enabled(), Opt(false));
-    const bool otherwiseDisabled = id == ID_CALC_HF_CLIP || id == ID_CALC_HF_CURVFILTER ||
-                                   id == ID_CALC_HF_GRADFILTER || id == ID_CALC_HF_INFLATE;
+    const bool otherwiseDisabled =
+        id == ID_CALC_HF_CLIP || id == ID_CALC_HF_CURVFILTER || id == ID_CALC_HF_GRADFILTER || id == ID_CALC_HF_INFLATE;
     EXPECT_EQ(Rule(id, none).Enabled(), otherwiseDisabled ? Opt(false) : kLeft);
   }
 }
@@ -125,8 +125,8 @@ TEST_F(CalcCommandRules, WaterAndDerivedMapsTable) {
 
   ReadyMap("HF", MAPTYPE_HF);
   ReadyMap("DM", MAPTYPE_DM, 4, 4);
-  for (int id : {ID_CALC_FLOOD_WIZARD, ID_CALC_FLOOD_SEA, ID_CALC_FLOOD_LAKES, ID_CALC_FLOOD_WTABLE, ID_CALC_TN,
-                 ID_CALC_LM})
+  for (int id :
+       {ID_CALC_FLOOD_WIZARD, ID_CALC_FLOOD_SEA, ID_CALC_FLOOD_LAKES, ID_CALC_FLOOD_WTABLE, ID_CALC_TN, ID_CALC_LM})
     EXPECT_EQ(Rule(id, ctx).Enabled(), Opt(true)) << id;
   // "Auto-flood sea" is checked once done, and stays enabled.
   EXPECT_EQ(Rule(ID_CALC_FLOOD_SEA, ctx).Checked(), Opt(false));
@@ -193,13 +193,33 @@ TEST_F(CalcCommandRules, AllDisabledWhileBusy) {
   ASSERT_TRUE(group->RunThreadCalc(kJobGenTX));
   started.get_future().wait();
   const SCalcCmdContext ctx = CurrentCalcCmdContext();
-  const int ids[] = {ID_CALC_AUTOCOMPLETE, ID_CALC_DM,          ID_CALC_DM_FROM_HF,   ID_CALC_DM_RESIZE,
-                     ID_CALC_DM_MODPARAMS, ID_CALC_HF,          ID_CALC_HF_POMERANE16, ID_CALC_HF_RESIZE,
-                     ID_CALC_HF_HORIZSCALE, ID_CALC_HF_VERTSCALE, ID_CALC_HF_CLIP,     ID_CALC_HF_CURVFILTER,
-                     ID_CALC_HF_GRADFILTER, ID_CALC_HF_INFLATE,  ID_CALC_FLOOD_WIZARD, ID_CALC_FLOOD_SEA,
-                     ID_CALC_FLOOD_LAKES,  ID_CALC_FLOOD_WTABLE, ID_CALC_CLEAR_WT,    ID_CALC_CLEAR_WS,
-                     ID_CALC_AM,           ID_CALC_TN,          ID_CALC_LM,           ID_CALC_TX,
-                     ID_CALC_ALPHA,        ID_CALC_ALPHA_EXPRESS, ID_CALC_MASKGEN};
+  const int ids[] = {ID_CALC_AUTOCOMPLETE,
+                     ID_CALC_DM,
+                     ID_CALC_DM_FROM_HF,
+                     ID_CALC_DM_RESIZE,
+                     ID_CALC_DM_MODPARAMS,
+                     ID_CALC_HF,
+                     ID_CALC_HF_POMERANE16,
+                     ID_CALC_HF_RESIZE,
+                     ID_CALC_HF_HORIZSCALE,
+                     ID_CALC_HF_VERTSCALE,
+                     ID_CALC_HF_CLIP,
+                     ID_CALC_HF_CURVFILTER,
+                     ID_CALC_HF_GRADFILTER,
+                     ID_CALC_HF_INFLATE,
+                     ID_CALC_FLOOD_WIZARD,
+                     ID_CALC_FLOOD_SEA,
+                     ID_CALC_FLOOD_LAKES,
+                     ID_CALC_FLOOD_WTABLE,
+                     ID_CALC_CLEAR_WT,
+                     ID_CALC_CLEAR_WS,
+                     ID_CALC_AM,
+                     ID_CALC_TN,
+                     ID_CALC_LM,
+                     ID_CALC_TX,
+                     ID_CALC_ALPHA,
+                     ID_CALC_ALPHA_EXPRESS,
+                     ID_CALC_MASKGEN};
   for (int id : ids) EXPECT_EQ(Rule(id, ctx).Enabled(), Opt(false)) << id;
   release.set_value();
   WaitIdle();

@@ -198,10 +198,9 @@ class CalcCommandsTest : public ::testing::Test {
     rec = std::make_unique<CReportRecorder>();
   }
   void InstallUndoStore() {
-    ASSERT_TRUE(CQevRegistry::LoadQevFuncLocal(&FakeGetAutoBackup, "Cresswold.ExtGetAutoBackupFlag", VarID_bool,
-                                               nullptr));
     ASSERT_TRUE(
-        CQevRegistry::LoadQevFuncLocal(&FakeBackupMaps, "Cresswold.ExtBackupMapList2", VarID_bool, nullptr));
+        CQevRegistry::LoadQevFuncLocal(&FakeGetAutoBackup, "Cresswold.ExtGetAutoBackupFlag", VarID_bool, nullptr));
+    ASSERT_TRUE(CQevRegistry::LoadQevFuncLocal(&FakeBackupMaps, "Cresswold.ExtBackupMapList2", VarID_bool, nullptr));
   }
   // The project starts with its twelve maps; a test of a missing one drops it.
   static void DropMap(const char* name) {
@@ -233,9 +232,7 @@ class CalcCommandsTest : public ::testing::Test {
     return cmd;
   }
   // Times the project started that job.
-  int JobStarts(int job) const {
-    return rec->CountLogs("Beginning calc thread (code = " + std::to_string(job) + ")");
-  }
+  int JobStarts(int job) const { return rec->CountLogs("Beginning calc thread (code = " + std::to_string(job) + ")"); }
   int AnyJobStarts() const { return rec->CountLogs("Beginning calc thread"); }
   void WaitIdle() { group->WaitForWorker(-1); }
 
