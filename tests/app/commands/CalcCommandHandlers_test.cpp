@@ -403,10 +403,11 @@ TEST_F(CalcCommandHandlers, WizardCommandsTable) {
       ASSERT_EQ(wizard.panes.size(), 1u);
       EXPECT_EQ(wizard.panes[0], c.panes);
       // The backup comes only after the wizard was finished.
-      if (c.backup && answer == IDOK)
+      if (c.backup && answer == IDOK) {
         EXPECT_EQ(Undo().backups, Msgs{c.backup});
-      else if (c.id != ID_CALC_DM_MODPARAMS || answer != IDOK)
+      } else if (c.id != ID_CALC_DM_MODPARAMS || answer != IDOK) {
         EXPECT_TRUE(Undo().backups.empty());
+      }
       CQuillProgram* left = nullptr;
       EXPECT_FALSE(GetQuillEngine()->GetProgram(c.name, &left));
     }

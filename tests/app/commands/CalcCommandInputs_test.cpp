@@ -40,7 +40,9 @@ TEST(CalcCommandInputs, ScaleEntriesAreCleanedThenRead) {
     SCOPED_TRACE(c.entry);
     std::string cleaned;
     ASSERT_EQ(CleanScaleText(c.entry, cleaned), c.valid);
-    if (c.valid) EXPECT_FLOAT_EQ(ParseScaleText(cleaned), c.value);
+    if (c.valid) {
+      EXPECT_FLOAT_EQ(ParseScaleText(cleaned), c.value);
+    }
   }
   // The text ends at a NUL.
   std::string cleaned;
@@ -128,7 +130,7 @@ TEST(CalcCommandInputs, DesignResizeChecks) {
     const char* name;
     SDesignResize in;
     const char* error;  // null: accepted
-    int dmWidth, dmHeight;
+    int dmWidth = 0, dmHeight = 0;
   } cases[] = {
       {"fits", {16, false, 0, 10.0f, 256, 128}, nullptr, 16, 8},
       {"ratio 0", {0, false, 0, 10.0f, 256, 128}, "CMainFrame::OnCalcDM_Resize error:\r\n - invalid DM resolution (0)"},
