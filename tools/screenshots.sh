@@ -153,3 +153,19 @@ sleep 1
 shot main-frame-recent-files -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
 xdotool key Escape
 dialog_shot common-ctrl-dialog CommonCtrl "Run-time controls"
+# The calculation commands: the Operations menu over the fixture project
+# (its heightfield opens the heightfield items) and its Heightfield
+# sub-menu, then the smoothing settings and the mask picker as their
+# commands open them.
+if [ -x "$fixtureProg" ]; then
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  VORN_SCREENSHOT_DIALOG=OperationsMenu launch "$fixtureProg" "$fixture/out-operations.txt" 2.5
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  shot operations-menu -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
+  xdotool key h
+  sleep 1
+  shot operations-menu-heightfield -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
+  xdotool key Escape Escape
+fi
+dialog_shot filter-settings-dialog FilterSettings "Filter settings"
+dialog_shot select-masks-dialog SelectMasks "Select masks"

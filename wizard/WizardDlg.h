@@ -80,6 +80,7 @@ class CWizardPane_Design : public CWizardPane {
   int m_hfHeight = 0;
   int m_ratio = 0;
   bool m_noCommit = false;
+  std::string m_helpLink;
 };
 
 // 207: the design parameters; in derived mode the pane starts "DM.SeaLand",
@@ -103,6 +104,7 @@ class CWizardPane_HF : public CWizardPane {
   bool m_mosaic = false;
   int m_tileSize = 0;
   bool m_settingsOnly = false;
+  std::string m_helpLink;
 };
 
 // Makes the pane object of a type (a plain CWizardPane for the panes that

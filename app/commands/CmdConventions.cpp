@@ -26,6 +26,11 @@ void BackupForUndo(const std::string& maps, const std::string& record, unsigned 
 
 bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& furtherPanes, bool deleteAfter,
                const std::function<void(CWizardDlg&)>& prepare) {
+  return RunWizard(name, firstPane, furtherPanes, deleteAfter, prepare, {});
+}
+
+bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& furtherPanes, bool deleteAfter,
+               const std::function<void(CWizardDlg&)>& prepare, const std::function<bool(CWizardDlg&)>& beforeRun) {
   CWizardDlg wizard;
   wizard.m_progName = name;
   wizard.SetFirstPane(firstPane);
@@ -35,6 +40,11 @@ bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& f
   CQuillEngine* engine = GetQuillEngine();
   if (!engine) {
     ReportError("RunWizard error:\r\n - no script engine");
+    return false;
+  }
+  if (beforeRun && !beforeRun(wizard)) {
+    // A half-built program must not run with the next wizard of that name.
+    if (deleteAfter) engine->DeleteProgram(name.c_str());
     return false;
   }
   return engine->ExecuteProgram(name.c_str(), deleteAfter);

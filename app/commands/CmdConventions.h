@@ -30,5 +30,10 @@ void BackupForUndo(const std::string& maps, const std::string& record, unsigned 
 // false). True when the wizard finished and its program ran.
 bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& furtherPanes, bool deleteAfter = true,
                const std::function<void(CWizardDlg&)>& prepare = {});
+// The same, with beforeRun called after IDOK and before the program runs
+// (backups, calls appended to the program); when it answers false the
+// program is not run (and deleted when deleteAfter is set).
+bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& furtherPanes, bool deleteAfter,
+               const std::function<void(CWizardDlg&)>& prepare, const std::function<bool(CWizardDlg&)>& beforeRun);
 
 }  // namespace vorn

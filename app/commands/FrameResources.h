@@ -26,7 +26,7 @@ enum : int {
   ID_INDICATOR_MOUSE_MODE = 103,
 };
 
-// One line of the main menu. depth 0: a top-level pop-up; depth 1 and 2:
+// One line of the main menu. depth 0: a top-level pop-up; depth 1 and more:
 // its items and the items of its sub-menus. id 0 with a caption opens a
 // sub-menu (the rows of depth + 1 that follow); id 0 without a caption is a
 // separator. A caption carries its '&' and, after "\t", its key text.

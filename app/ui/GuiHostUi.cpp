@@ -356,4 +356,40 @@ std::unique_ptr<IProgressDlgView> CGuiHostUi::CreateProgressDlgView(CCalcProgres
 }
 std::unique_ptr<ICommonCtrlView> CGuiHostUi::CreateCommonCtrlView(CCommonCtrl& ctrl) { return CreateCommonCtrlWnd(ctrl); }
 
+bool CGuiHostUi::SelectRows(const std::string& title, const std::vector<std::string>& rows, bool sorted,
+                            std::vector<bool>& selected, int& cx, int& cy) {
+  bool ok = false;
+  OnGui([&] {
+    CSelectVarDlg dlg(m_main.data());
+    dlg.m_title = title;
+    dlg.m_multiple = true;
+    dlg.m_sorted = sorted;
+    dlg.m_width = cx;
+    dlg.m_height = cy;
+    for (size_t i = 0; i < rows.size(); ++i) dlg.AddItem(rows[i], i < selected.size() && selected[i]);
+    ok = dlg.exec() == 1;
+    cx = dlg.m_width;
+    cy = dlg.m_height;
+    if (!ok) return;
+    selected.assign(rows.size(), false);
+    for (int i = dlg.GetNextSelected(0); i >= 0; i = dlg.GetNextSelected(i + 1))
+      if (size_t(i) < selected.size()) selected[size_t(i)] = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::PromptText(const std::string& caption, const std::string& prompt, int width, std::string& text) {
+  bool ok = false;
+  OnGui([&] {
+    CTextEdit_dlg dlg(m_main.data());
+    dlg.m_caption = caption;
+    dlg.m_note = prompt;
+    dlg.m_width = width;
+    dlg.m_text = text;
+    ok = dlg.exec() == 1;
+    if (ok) text = dlg.m_text;
+  });
+  return ok;
+}
+
 }  // namespace vorn

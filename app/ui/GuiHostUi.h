@@ -143,6 +143,11 @@ class CGuiHostUi : public CHeadlessUi {
   // The file-format preferences (CFileFormatOptions_dlg), on the GUI thread
   // like ChooseFile.
   bool EditFileFormats(std::unique_ptr<CVar>& formats) override;
+  // The calculation commands' pickers: several rows (CSelectVarDlg,
+  // extended selection) and the one-line prompt (CTextEdit_dlg).
+  bool SelectRows(const std::string& title, const std::vector<std::string>& rows, bool sorted,
+                  std::vector<bool>& selected, int& cx, int& cy) override;
+  bool PromptText(const std::string& caption, const std::string& prompt, int width, std::string& text) override;
   // The desktop's browser and document viewer (QDesktopServices).
   bool OpenUrl(const std::string& url) override;
   bool OpenDocument(const std::string& path) override;

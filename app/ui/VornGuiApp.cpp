@@ -1,6 +1,8 @@
 #include "app/ui/VornGuiApp.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTreeWidget>
@@ -14,6 +16,9 @@
 #include "app/ui/DiagWindows.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
+#include "app/commands/CalcCommands.h"
+#include "calc/derived/MaskGen.h"
+#include "core/settings/SettingsTree.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -78,6 +83,26 @@ void ShowCommonCtrlSample(QWidget* parent) {
   add(VarID_ComUI_Edit, "Name", "Ridge and valley", 108, 232, 26);
   add(VarID_ComUI_Button, "Apply", "Apply", 152, 100, 30);
   dlg->ShowUI();
+// The calculation commands' windows as the commands open them: the
+// Operations menu, the smoothing settings, the mask picker (with sample
+// masks when none are installed).
+void ShowCalcCommandForScreenshot(const std::string& name, CMainFrame& frame) {
+  if (name == "OperationsMenu") {
+    if (QMenu* operations = frame.GetTopMenu(3)) frame.menuBar()->setActiveAction(operations->menuAction());
+  } else if (name == "FilterSettings") {
+    frame.RunCommand(ID_CALC_HF_GRADFILTER);
+  } else if (name == "SelectMasks") {
+    if (CSettingsTree* tree = GetSettingsTree()) {
+      CSettingsTree::CLock lock(*tree);
+      CVarList* masks = tree->GetList("Masks", true);
+      if (masks && masks->GetCount() == 0)
+        for (const char* sample : {"Cliffs.mask", "Beaches.mask", "Alpine meadows.mask", "Scree.mask"}) {
+          CVar* var = nullptr;
+          if (masks->Create(VarID_MaskGen, nullptr, &var) && var->As<CMaskGen>()) var->As<CMaskGen>()->m_Name = sample;
+        }
+    }
+    frame.RunCommand(ID_CALC_MASKGEN);
+  }
 }
 
 // The shared dialogs with sample contents, for the screenshot script.
@@ -102,6 +127,8 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     dlg.exec();
   } else if (name == "About") {
     CHostUiCall().Shell().OnAppAbout();
+  } else if (name == "OperationsMenu" || name == "FilterSettings" || name == "SelectMasks") {
+    if (auto* frame = qobject_cast<CMainFrame*>(parent)) ShowCalcCommandForScreenshot(name, *frame);
   } else if (name == "CommonCtrl") {
     ShowCommonCtrlSample(parent);
   } else if (name == "VarListTree") {

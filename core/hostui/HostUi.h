@@ -168,6 +168,27 @@ class IDialogHost {
   // OK with the edited copy handed over in formats. On Cancel false and
   // nothing handed over. The settings tree itself is never changed here.
   virtual bool EditFileFormats(std::unique_ptr<CVar>& formats) { return false; }
+  // The list picker (CSelectVarDlg) with several rows to choose (extended
+  // selection): title, rows, sorted display; selected holds one flag per
+  // row, in as the start and out as the choice; cx, cy the window's size,
+  // in (0 or less: its least) and out whatever the answer. True on OK.
+  virtual bool SelectRows(const std::string& title, const std::vector<std::string>& rows, bool sorted,
+                          std::vector<bool>& selected, int& cx, int& cy) {
+    return false;
+  }
+  // The one-line text prompt (CTextEdit_dlg): caption, prompt, width in
+  // pixels; text in and out. True on OK.
+  virtual bool PromptText(const std::string& caption, const std::string& prompt, int width, std::string& text) {
+    return false;
+  }
+  // CResizeMap_dlg: the old size, and the new size in and out.
+  virtual bool ResizeMapDialog(int oldWidth, int oldHeight, int& newWidth, int& newHeight) { return false; }
+  // CSetVertScale_HF_dlg on the project's heightfield: the new range.
+  virtual bool SetVertScaleHFDialog(float& minAlt, float& maxAlt) { return false; }
+  // CClipHeight_dlg: clip altitude, the altitude set, clip mode.
+  virtual bool ClipHeightDialog(float& clipAlt, float& setAlt, int& clipMode) { return false; }
+  // CSelectClimate_dlg: the index of an application climate.
+  virtual bool SelectClimateDialog(int& climateIndex) { return false; }
 };
 
 // Headless: a 96 DPI screen, fonts as plain descriptions, text measured in a
