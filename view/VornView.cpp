@@ -692,8 +692,9 @@ bool CVornView::ProcessMailbox(int64_t nowMs) {
   if (group->IsBusy()) return repaint || nowMs - m_lastDrawMs.load() > kBusyRepaintMs;
   SRedrawRequests req = m_mailbox.Take();
   if (req.showMap) {
-    // An unknown name keeps the shown map; the redraw is still done.
-    ActivateMap(req.mapName, req.baseZoom);
+    // An unknown name keeps the shown map; base zoom and the redraw are
+    // still done.
+    if (!ActivateMap(req.mapName, req.baseZoom) && req.baseZoom) SetBaseZoom();
     // The first map shown after a project was opened or made is rendered
     // in the reset view, not rendered again for it.
     if (group->GetViewResetPending()) ApplyViewReset();

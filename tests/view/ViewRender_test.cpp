@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
@@ -162,6 +164,41 @@ TEST_F(ViewRenderTest, RefreshAsksNoBaseZoomAndRegionsRenderBeforeOneRepaint) {
   // The top of the new range, truncated: 254.99 -> 254.
   EXPECT_EQ(view->Buffer().Pixels()[1 * kW + 1], MakeViewColour(254, 254, 254));
   EXPECT_EQ(view->Buffer().Pixels()[40 * kW + 60], MakeViewColour(254, 254, 254));
+}
+
+TEST_F(ViewRenderTest, AShowMapFromAWorkerSwitchesOnTheNextTickKeepingTheView) {
+  int jobs = 0;
+  view->SetJobStarter([&] { return ++jobs, true; });
+  CMapWrap* dm = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("DM", &dm));
+  ASSERT_TRUE(dm->InitMap(kW, kH, MAPTYPE_DM, 10.0f, false));
+  dm->SetMapFlag(MAPFLAG_IsReady, true);
+  ASSERT_TRUE(view->ActivateMap("DM", true));
+  group->SetViewResetPending(false);  // taken with the first map shown
+  view->CalcZoom(8, 8, 23, 23);
+  view->PrepareBuffer(true);
+  ASSERT_EQ(jobs, 1);
+  view->Buffer().mipLevel = 4;
+  int before[4], after[4];
+  ASSERT_TRUE(view->GetVisibleRect(before[0], before[1], before[2], before[3]));
+  std::thread([] { EXPECT_TRUE(CHostUiCall().View().ShowMap("HF", false, false)); }).join();
+  EXPECT_EQ(view->GetActiveMapName(), "DM") << "only the timer switches";
+  view->ProcessMailbox();
+  EXPECT_EQ(view->GetActiveMapName(), "HF");
+  EXPECT_EQ(view->GetDisplayMode(), 200);
+  EXPECT_EQ(view->Buffer().mipLevel.load(), 1);
+  EXPECT_EQ(jobs, 2) << "another map: rebuilt with force";
+  EXPECT_FALSE(view->IsBaseZoom());
+  ASSERT_TRUE(view->GetVisibleRect(after[0], after[1], after[2], after[3]));
+  EXPECT_EQ(std::vector<int>(after, after + 4), std::vector<int>(before, before + 4));
+  // A name that is no map keeps the shown one; its base zoom and redraw
+  // are still done.
+  view->Mailbox().PostShowMap("NoSuchMap", true, false);
+  view->ProcessMailbox();
+  EXPECT_EQ(view->GetActiveMapName(), "HF");
+  EXPECT_TRUE(view->IsBaseZoom());
+  EXPECT_EQ(view->GetDisplayMode(), 200);
+  EXPECT_EQ(jobs, 3);
 }
 
 TEST(ViewMipSteps, RgbByTwosOthersByFours) {
