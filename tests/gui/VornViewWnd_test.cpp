@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -17,8 +18,10 @@
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "core/settings/SettingsTree.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
+#include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
 #include "view/ViewCommands.h"
 #include "view/VornViewHost.h"
@@ -160,6 +163,57 @@ TEST(VornViewWnd, TextsOverABusyProject) {
     for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 64;
   EXPECT_GT(dark, 0);
   EXPECT_EQ(qGray(shot.pixel(0, 0)), 128);
+}
+
+// The view installed: a 64 x 48 heightfield shown through the mailbox,
+// rendered by the project's calculation thread as job 3001 and drawn by the
+// window at zoom 1, pixel for pixel.
+TEST(VornViewWnd, TheRenderJobsPictureDrawnByTheWindow) {
+  constexpr int kW = 64, kH = 48;
+  CAppFixture fx(false);
+  ASSERT_TRUE(fx.App().InitInstance(true));
+  CMapGroup* group = GetMapGroup();
+  ASSERT_TRUE(group->InitGroup());
+  CMapWrap* hf = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("HF", &hf));
+  ASSERT_TRUE(hf->InitMap(kW, kH, MAPTYPE_HF, 10.0f, false));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const float alt = float(y * 64 + x);
+      hf->SetPixel(x, y, &alt);
+    }
+  hf->SetMapFlag(MAPFLAG_IsReady, true);
+  // The palette alone: contour lines would cross the ramp.
+  CSchemeHF* scheme = GetSettingsTree()->AppVarList.FindData<CSchemeHF>("Display.Schemes.HF.Default Scheme");
+  ASSERT_NE(scheme, nullptr);
+  scheme->m_ShowContours = false;
+  scheme->m_GradientColouring = false;
+  CVornViewWnd wnd;
+  wnd.resize(kW, kH);
+  wnd.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+  ASSERT_EQ(wnd.size(), QSize(kW, kH));
+  CViewOnlyUi ui;
+  ui.host.SetView(wnd.View());
+  SInstalledUi installed(&ui);
+  ASSERT_TRUE(CHostUiCall().View().ShowMap("HF", true, false));
+  wnd.OnTick();
+  CViewBuffer& buffer = wnd.View()->Buffer();
+  QTRY_VERIFY_WITH_TIMEOUT(!group->IsBusy() && buffer.valid.load() && !buffer.busy.load(), 10000);
+  ASSERT_EQ(wnd.View()->GetActiveMapName(), "HF");
+  ASSERT_DOUBLE_EQ(wnd.View()->GetZoom(), 1.0);
+  const QImage shot = wnd.grab().toImage();
+  ASSERT_EQ(shot.size(), QSize(kW, kH));
+  const float top = float((kH - 1) * 64 + kW - 1);
+  int mismatches = 0;
+  for (int row = 0; row < kH; ++row)
+    for (int x = 0; x < kW; ++x) {
+      const int y = kH - 1 - row;  // map row 0 at the bottom
+      const int g = std::clamp(int(float(y * 64 + x) * (255.0f / top)), 0, 255);
+      if (shot.pixel(x, row) != qRgb(g, g, g)) ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(fx.ReadLog().find("no map view"), std::string::npos);
 }
 
 TEST(VornViewWnd, GraveAccentWithOneQualifyingMapChangesNothing) {
