@@ -768,18 +768,22 @@ bool CVornView::PrepareDrawPass() {
   return true;
 }
 
+bool CVornView::StoreSelArea(const std::string& mapName, int x1, int y1, int x2, int y2) {
+  {
+    std::lock_guard lock(m_lock);
+    m_sel = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    m_selMap = mapName;
+  }
+  RequestRepaint();
+  return true;
+}
+
 bool CVornView::SetSelArea(int x1, int y1, int x2, int y2) {
   try {
     if (x1 == -1 && y1 == -1 && x2 == -1 && y2 == -1) return ClearSelArea();
     const std::string active = GetActiveMapName();
     if (active.empty()) return false;
-    {
-      std::lock_guard lock(m_lock);
-      m_sel = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-      m_selMap = active;
-    }
-    RequestRepaint();
-    return true;
+    return StoreSelArea(active, x1, y1, x2, y2);
   } catch (...) {
     ReportError("CVornView::SetSelArea exception");
     throw;
@@ -798,13 +802,7 @@ bool CVornView::SetSelArea2(const std::string& mapName, int x1, int y1, int x2, 
       ReportError("CVornView::SetSelArea2 error:\r\n - map is not initialised");
       return false;
     }
-    {
-      std::lock_guard lock(m_lock);
-      m_sel = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-      m_selMap = mapName;
-    }
-    RequestRepaint();
-    return true;
+    return StoreSelArea(mapName, x1, y1, x2, y2);
   } catch (...) {
     ReportError("CVornView::SetSelArea2 exception");
     throw;

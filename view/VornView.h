@@ -256,6 +256,8 @@ class CVornView {
 
  private:
   void UpdateMapSize(CMapWrap* map);
+  // The selection's pairs put in order, its map, a repaint asked.
+  bool StoreSelArea(const std::string& mapName, int x1, int y1, int x2, int y2);
 
   // Copies of the schemes into ctx under the view's lock, fetching them
   // first when none is set.

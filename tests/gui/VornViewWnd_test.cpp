@@ -21,26 +21,13 @@
 #include "core/settings/SettingsTree.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
-#include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
 #include "view/ViewCommands.h"
+#include "view/ViewRampMap.h"
 #include "view/VornViewHost.h"
 
 namespace vorn {
 namespace {
-
-// A heightfield rising with the row: the lowest rows darkest.
-CMapWrap* MakeRisingHF(const char* name, int w, int h) {
-  CMapWrap* map = nullptr;
-  if (!GetOrCreateMap(name, &map) || !map || !map->InitMap(w, h, MAPTYPE_HF, 10.0f, false)) return nullptr;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const float alt = float(y * 100 + x);
-      map->SetPixel(x, y, &alt);
-    }
-  map->SetMapFlag(MAPFLAG_IsReady, true);
-  return map;
-}
 
 TEST(VornViewWnd, TextsInsteadOfTheMap) {
   CAppFixture fx(false);
@@ -59,7 +46,7 @@ TEST(VornViewWnd, TextsInsteadOfTheMap) {
       {"[ Paused ]", [&] { view.EnableDraw(false); }},
       {"", [&] {
          view.EnableDraw(true);
-         ASSERT_NE(MakeRisingHF("HF", 8, 8), nullptr);
+         ASSERT_NE(MakeRampHF("HF", 8, 8), nullptr);
          ASSERT_TRUE(view.ActivateMap("HF", true));
        }},
   };
@@ -120,7 +107,7 @@ TEST(VornViewWnd, TextsOverABusyProject) {
   ASSERT_TRUE(fx.App().InitInstance(true));
   CMapGroup* group = GetMapGroup();
   ASSERT_TRUE(group->InitGroup());
-  ASSERT_NE(MakeRisingHF("HF", 8, 8), nullptr);
+  ASSERT_NE(MakeRampHF("HF", 8, 8), nullptr);
   CVornViewWnd wnd;
   CVornView& view = *wnd.View();
   ASSERT_TRUE(view.ActivateMap("HF", true));
@@ -174,20 +161,8 @@ TEST(VornViewWnd, TheRenderJobsPictureDrawnByTheWindow) {
   ASSERT_TRUE(fx.App().InitInstance(true));
   CMapGroup* group = GetMapGroup();
   ASSERT_TRUE(group->InitGroup());
-  CMapWrap* hf = nullptr;
-  ASSERT_TRUE(GetOrCreateMap("HF", &hf));
-  ASSERT_TRUE(hf->InitMap(kW, kH, MAPTYPE_HF, 10.0f, false));
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const float alt = float(y * 64 + x);
-      hf->SetPixel(x, y, &alt);
-    }
-  hf->SetMapFlag(MAPFLAG_IsReady, true);
-  // The palette alone: contour lines would cross the ramp.
-  CSchemeHF* scheme = GetSettingsTree()->AppVarList.FindData<CSchemeHF>("Display.Schemes.HF.Default Scheme");
-  ASSERT_NE(scheme, nullptr);
-  scheme->m_ShowContours = false;
-  scheme->m_GradientColouring = false;
+  ASSERT_NE(MakeRampHF("HF", kW, kH), nullptr);
+  ASSERT_TRUE(PaletteOnlyHFScheme());
   CVornViewWnd wnd;
   wnd.resize(kW, kH);
   wnd.show();
@@ -204,12 +179,10 @@ TEST(VornViewWnd, TheRenderJobsPictureDrawnByTheWindow) {
   ASSERT_DOUBLE_EQ(wnd.View()->GetZoom(), 1.0);
   const QImage shot = wnd.grab().toImage();
   ASSERT_EQ(shot.size(), QSize(kW, kH));
-  const float top = float((kH - 1) * 64 + kW - 1);
   int mismatches = 0;
   for (int row = 0; row < kH; ++row)
     for (int x = 0; x < kW; ++x) {
-      const int y = kH - 1 - row;  // map row 0 at the bottom
-      const int g = std::clamp(int(float(y * 64 + x) * (255.0f / top)), 0, 255);
+      const int g = RampGrey(x, kH - 1 - row, kW, kH);  // map row 0 at the bottom
       if (shot.pixel(x, row) != qRgb(g, g, g)) ++mismatches;
     }
   EXPECT_EQ(mismatches, 0);
@@ -220,8 +193,8 @@ TEST(VornViewWnd, GraveAccentWithOneQualifyingMapChangesNothing) {
   CAppFixture fx(false);
   ASSERT_TRUE(fx.App().InitInstance(true));
   ASSERT_TRUE(GetMapGroup()->InitGroup());
-  ASSERT_NE(MakeRisingHF("HF", 4, 4), nullptr);
-  CMapWrap* wm = MakeRisingHF("WM", 4, 4);  // a second map, but busy
+  ASSERT_NE(MakeRampHF("HF", 4, 4), nullptr);
+  CMapWrap* wm = MakeRampHF("WM", 4, 4);  // a second map, but busy
   ASSERT_NE(wm, nullptr);
   ASSERT_TRUE(wm->SetBusyFlag(true));
   CMainFrame frame;
@@ -274,9 +247,9 @@ TEST(VornViewWnd, DigitOneShowsTheFirstReadyMapAndZeroIsLeftToTheWidget) {
   CAppFixture fx(false);
   ASSERT_TRUE(fx.App().InitInstance(true));
   ASSERT_TRUE(GetMapGroup()->InitGroup());
-  CMapWrap* busy = MakeRisingHF("DM", 4, 4);  // first in the list, but busy
+  CMapWrap* busy = MakeRampHF("DM", 4, 4);  // first in the list, but busy
   ASSERT_NE(busy, nullptr);
-  ASSERT_NE(MakeRisingHF("HF", 4, 4), nullptr);
+  ASSERT_NE(MakeRampHF("HF", 4, 4), nullptr);
   ASSERT_TRUE(busy->SetBusyFlag(true));
   CVornViewWnd wnd;
   QTest::keyClick(&wnd, Qt::Key_1);

@@ -20,6 +20,7 @@
 #include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
 #include "view/ViewProjectTest.h"
+#include "view/ViewRampMap.h"
 #include "view/VornView.h"
 #include "view/VornViewHost.h"
 
@@ -36,21 +37,9 @@ class ViewRenderTest : public ViewProjectTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartProject());
-    ASSERT_TRUE(GetOrCreateMap("HF", &hf));
-    ASSERT_TRUE(hf->InitMap(kW, kH, MAPTYPE_HF, 10.0f, false));
-    // Rising with the row and the column: no two rows alike, so a flip shows.
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const float alt = float(y * 64 + x);
-        hf->SetPixel(x, y, &alt);
-      }
-    hf->SetMapFlag(MAPFLAG_IsReady, true);
-    // The palette alone: the default scheme's contour lines would cross
-    // the expected ramps.
-    CSchemeHF* scheme = GetSettingsTree()->AppVarList.FindData<CSchemeHF>("Display.Schemes.HF.Default Scheme");
-    ASSERT_NE(scheme, nullptr);
-    scheme->m_ShowContours = false;
-    scheme->m_GradientColouring = false;
+    hf = MakeRampHF("HF", kW, kH);
+    ASSERT_NE(hf, nullptr);
+    ASSERT_TRUE(PaletteOnlyHFScheme());
     view = std::make_shared<CVornView>();
     view->SetClientSize(kW, kH);
     ui.host.SetView(view);
@@ -87,11 +76,10 @@ TEST_F(ViewRenderTest, JobRendersTheShownHeightfieldRowZeroFirst) {
   ASSERT_EQ(buffer.Width(), kW);
   ASSERT_EQ(buffer.Height(), kH);
   EXPECT_EQ(buffer.Plan().step, 1);
-  const float top = float((kH - 1) * 64 + kW - 1);
   int mismatches = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
-      const int g = std::clamp(int(float(y * 64 + x) * (255.0f / top)), 0, 255);
+      const int g = RampGrey(x, y, kW, kH);
       if (buffer.Pixels()[size_t(y) * kW + x] != MakeViewColour(g, g, g)) ++mismatches;
     }
   EXPECT_EQ(mismatches, 0);
