@@ -743,8 +743,7 @@ bool CVornView::ApplyViewReset() {
   if (!group) return false;
   CMapWrap* map = nullptr;
   const std::string name = GetActiveMapName();
-  if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit() || map->GetWidth() < 1 ||
-      map->GetHeight() < 1)
+  if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit() || map->GetWidth() < 1 || map->GetHeight() < 1)
     return false;
   UpdateMapSize(map);
   const bool wasBase = m_baseZoom;

@@ -189,10 +189,10 @@ TEST_F(ViewSelectionTest, TimerStepsAfterTheMailbox) {
   struct SCase {
     const char* what;
     std::function<void()> arrange;
-    int jobs;          // render jobs the tick starts
-    bool reset;        // the project's reset flag after the tick
-    bool baseZoom;     // after the tick
-    const char* shown; // after the tick
+    int jobs;           // render jobs the tick starts
+    bool reset;         // the project's reset flag after the tick
+    bool baseZoom;      // after the tick
+    const char* shown;  // after the tick
   };
   const SCase cases[] = {
       {"nothing pending", [] {}, 0, false, false, "HF"},
