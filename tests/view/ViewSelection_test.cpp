@@ -177,6 +177,9 @@ TEST_F(ViewSelectionTest, ADrawPassWithARedrawPendingRebuildsOnlyWhenAllowed) {
   hf->SetMapFlag(MAPFLAG_IsReady, false);
   EXPECT_FALSE(view->PrepareDrawPass());
   EXPECT_EQ(jobs, before);
+  // A plain redraw meanwhile does not cancel the pending rebuild.
+  EXPECT_TRUE(view->RedrawMap(false));
+  EXPECT_TRUE(view->Buffer().redrawNeeded.load());
   hf->SetMapFlag(MAPFLAG_IsReady, true);
   EXPECT_TRUE(view->PrepareDrawPass());
   EXPECT_EQ(jobs, before + 1);
