@@ -680,33 +680,164 @@ int64_t CVornView::NowMs() {
 }
 
 bool CVornView::ProcessMailbox(int64_t nowMs) {
-  // The render job owns the buffer while it runs; the requests wait.
-  if (m_buffer.busy.load()) return false;
+  // Asked from other threads (paused, loading texts, a finished render):
+  // shown whatever the rest does.
+  bool repaint = TakeRepaintRequest();
+  // Without a project, while paused or while the render job owns the
+  // buffer, the requests wait.
+  CMapGroup* group = GetMapGroup();
+  if (!group || IsPaused() || m_buffer.busy.load()) return repaint;
   // A calculation changes the maps under the view: only its progress is
   // shown, and the requests are read once it ends.
-  if (CMapGroup* group = GetMapGroup(); group && group->IsBusy())
-    return nowMs - m_lastDrawMs.load() > kBusyRepaintMs;
+  if (group->IsBusy()) return repaint || nowMs - m_lastDrawMs.load() > kBusyRepaintMs;
   SRedrawRequests req = m_mailbox.Take();
-  bool repaint = TakeRepaintRequest();
   if (req.showMap) {
-    if (ActivateMap(req.mapName, req.baseZoom)) {
-      PrepareBuffer(true);
-      repaint = true;
-    }
+    // An unknown name keeps the shown map; base zoom and the redraw are
+    // still done.
+    if (!ActivateMap(req.mapName, req.baseZoom) && req.baseZoom) SetBaseZoom();
+    // The first map shown after a project was opened or made is rendered
+    // in the reset view, not rendered again for it.
+    if (group->GetViewResetPending()) ApplyViewReset();
+    repaint = RedrawMap(true) || repaint;
   }
-  if (req.redraw) {
-    PrepareBuffer(req.force);
-    repaint = true;
-  }
+  if (req.redraw) repaint = RedrawMap(req.force) || repaint;
   if (!req.regions.empty()) {
     for (const SRedrawRegion& r : req.regions) RedrawBufferRegion(r.x1, r.y1, r.x2, r.y2);
     repaint = true;
   }
+  // Deferred redraws, the first that applies.
+  if (m_buffer.painted.load() && group->GetViewResetPending()) {
+    // A project opened or made under a shown map.
+    m_buffer.valid = false;
+    ApplyViewReset();
+    repaint = RedrawMap(true) || repaint;
+  } else if (m_buffer.redrawNeeded.load() && MapRedrawAllowed()) {
+    repaint = RedrawMap(true) || repaint;
+  } else if (!m_buffer.valid.load() && !MapDisplayIsOK()) {
+    // The shown map went or was never there: the first ready one.
+    if (ChooseAnotherMap()) repaint = RedrawMap(false) || repaint;
+  }
   if (m_buffer.changed.exchange(false)) repaint = true;
-  // Nothing shown and nothing asked (the shown map went or was never
-  // there): the next tick shows the first ready map.
-  if (req.Empty() && !m_buffer.valid.load() && !MapDisplayIsOK()) ChooseAnotherMap();
   return repaint;
+}
+
+bool CVornView::RedrawMap(bool force) {
+  try {
+    // A plug-in's window over the view draws itself.
+    if (GetChildWnd()) return false;
+    // Never drops a pending rebuild: only the preparation consumes it.
+    if (force) m_buffer.redrawNeeded = true;
+    if (MapRedrawAllowed())
+      PrepareBuffer(force);
+    else if (force)
+      m_buffer.painted = false;
+    return true;
+  } catch (...) {
+    ReportError("CVornView::RedrawMap exception");
+    throw;
+  }
+}
+
+bool CVornView::ApplyViewReset() {
+  CMapGroup* group = GetMapGroup();
+  if (!group) return false;
+  CMapWrap* map = nullptr;
+  const std::string name = GetActiveMapName();
+  if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit() || map->GetWidth() < 1 || map->GetHeight() < 1)
+    return false;
+  UpdateMapSize(map);
+  const bool wasBase = m_baseZoom;
+  SetBaseZoom();
+  // The buffer was made for the old view.
+  if (!wasBase && m_baseZoom) m_buffer.redrawNeeded = true;
+  group->SetViewResetPending(false);
+  std::lock_guard lock(m_lock);
+  m_sel = {};
+  m_selMap.clear();
+  return true;
+}
+
+bool CVornView::PrepareDrawPass() {
+  CMapGroup* group = GetMapGroup();
+  if (group && group->GetViewResetPending() && !ApplyViewReset()) return false;
+  if (m_buffer.redrawNeeded.load()) {
+    if (!MapRedrawAllowed()) return false;
+    PrepareBuffer(true);
+  }
+  return true;
+}
+
+bool CVornView::StoreSelArea(const std::string& mapName, int x1, int y1, int x2, int y2) {
+  {
+    std::lock_guard lock(m_lock);
+    m_sel = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    m_selMap = mapName;
+  }
+  RequestRepaint();
+  return true;
+}
+
+bool CVornView::SetSelArea(int x1, int y1, int x2, int y2) {
+  try {
+    if (x1 == -1 && y1 == -1 && x2 == -1 && y2 == -1) return ClearSelArea();
+    const std::string active = GetActiveMapName();
+    if (active.empty()) return false;
+    return StoreSelArea(active, x1, y1, x2, y2);
+  } catch (...) {
+    ReportError("CVornView::SetSelArea exception");
+    throw;
+  }
+}
+
+bool CVornView::SetSelArea2(const std::string& mapName, int x1, int y1, int x2, int y2) {
+  try {
+    if (mapName.empty() || (x1 == -1 && y1 == -1 && x2 == -1 && y2 == -1)) return ClearSelArea();
+    CMapWrap* map = nullptr;
+    if (!GetMap(mapName, &map) || !map) {
+      ReportError("CVornView::SetSelArea2 error:\r\n - unknown map name");
+      return false;
+    }
+    if (!map->IsInit()) {
+      ReportError("CVornView::SetSelArea2 error:\r\n - map is not initialised");
+      return false;
+    }
+    return StoreSelArea(mapName, x1, y1, x2, y2);
+  } catch (...) {
+    ReportError("CVornView::SetSelArea2 exception");
+    throw;
+  }
+}
+
+bool CVornView::ClearSelArea() {
+  try {
+    {
+      std::lock_guard lock(m_lock);
+      m_sel = {};
+      m_selMap.clear();
+    }
+    RequestRepaint();
+    return true;
+  } catch (...) {
+    ReportError("CVornView::ClearSelArea exception");
+    throw;
+  }
+}
+
+bool CVornView::GetSelAreaMapName(std::string& mapName) const {
+  try {
+    std::lock_guard lock(m_lock);
+    mapName = m_selMap;
+    return !mapName.empty();
+  } catch (...) {
+    ReportError("CVornView::GetSelAreaMapName exception");
+    throw;
+  }
+}
+
+CVornView::SSelArea CVornView::GetSelArea(std::string& mapName) const {
+  std::lock_guard lock(m_lock);
+  mapName = m_selMap;
+  return m_sel;
 }
 
 }  // namespace vorn

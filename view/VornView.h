@@ -179,6 +179,37 @@ class CVornView {
   // features' colours.
   bool IsLabelMode() const { return m_labelMode.load(); }
 
+  // ---- Selection (map pixels; all four -1 when nothing is selected) ----
+  // It keeps the name of the map it was made on and is drawn only while
+  // that map is shown. Any thread: the host API sets and reads it.
+  struct SSelArea {
+    int x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+    bool operator==(const SSelArea&) const = default;
+  };
+  // On the shown map (pairs put in order); four -1 clear. False without a
+  // shown map.
+  bool SetSelArea(int x1, int y1, int x2, int y2);
+  // On a named map, pairs put in order; an empty name or four -1 clear.
+  // False, reported, for an unknown or uninitialised map.
+  bool SetSelArea2(const std::string& mapName, int x1, int y1, int x2, int y2);
+  bool ClearSelArea();
+  // False when the selection belongs to no map.
+  bool GetSelAreaMapName(std::string& mapName) const;
+  SSelArea GetSelArea(std::string& mapName) const;
+
+  // ---- Redraws (GUI thread) ----
+  // Re-renders the buffer when forced or pending and the map may be
+  // redrawn; a forced redraw that may not run stays pending and the window
+  // shows no map until it does. True: repaint the window.
+  bool RedrawMap(bool force);
+  // The view reset the project asks for once it was opened or made: the
+  // whole map, and the selection belongs to no map any more. False (the
+  // reset waits) while no map of at least 1 x 1 is shown.
+  bool ApplyViewReset();
+  // The draw pass before the buffer is painted: a pending view reset, then
+  // a pending redraw. False when the pass paints no map.
+  bool PrepareDrawPass();
+
   // ---- Buffer ----
   SBufferSettings& BufferSettings() { return m_settings; }
   CViewBuffer& Buffer() { return m_buffer; }
@@ -199,10 +230,13 @@ class CVornView {
 
   // ---- Mailbox ----
   CRedrawMailbox& Mailbox() { return m_mailbox; }
-  // The timer's step: takes the mailbox and acts on it. True when the
-  // window should be repainted.
-  // While the project calculates, the mailbox waits and the busy message
-  // is repainted at most every kBusyRepaintMs after the last draw pass.
+  // The timer's step. True when the window should be repainted. Without a
+  // project, while paused or while the render job runs, the requests wait.
+  // While the project calculates they wait too, and the busy message is
+  // repainted at most every kBusyRepaintMs after the last draw pass.
+  // Otherwise: the mailbox, then the first deferred redraw that applies (a
+  // view reset the project asks for, a pending redraw, another map when the
+  // shown one went).
   bool ProcessMailbox(int64_t nowMs);
   bool ProcessMailbox() { return ProcessMailbox(NowMs()); }
   static constexpr int64_t kBusyRepaintMs = 250;
@@ -222,6 +256,8 @@ class CVornView {
 
  private:
   void UpdateMapSize(CMapWrap* map);
+  // The selection's pairs put in order, its map, a repaint asked.
+  bool StoreSelArea(const std::string& mapName, int x1, int y1, int x2, int y2);
 
   // Copies of the schemes into ctx under the view's lock, fetching them
   // first when none is set.
@@ -258,6 +294,8 @@ class CVornView {
   std::atomic<int64_t> m_lastDrawMs{0};
   std::atomic<bool> m_loading{false};
   std::atomic<bool> m_paused{false};
+  std::string m_selMap;  // under m_lock
+  SSelArea m_sel;        // under m_lock
 };
 
 // The project maps that are ready and not busy, in the map list's order

@@ -88,6 +88,19 @@ void CVornViewHost::LocalSettingsLoaded() {
   if (auto view = GetView()) view->LoadSettingsFromApp();
 }
 
+bool CVornViewHost::GetSelArea(std::string& mapName, int& x1, int& x2, int& y1, int& y2) {
+  auto view = GetView();
+  if (!view) return false;
+  const CVornView::SSelArea sel = view->GetSelArea(mapName);
+  x1 = sel.x1, x2 = sel.x2, y1 = sel.y1, y2 = sel.y2;
+  return true;
+}
+
+bool CVornViewHost::SetSelArea2(const std::string& mapName, int p1, int p2, int p3, int p4) {
+  auto view = GetView();
+  return view && view->SetSelArea2(mapName, p1, p2, p3, p4);
+}
+
 bool CVornViewHost::SetChildWnd(void* childWnd, uint32_t flags) {
   auto view = GetView();
   if (!view) return false;

@@ -33,6 +33,10 @@ class CVornViewHost : public IViewHost {
   void SetWaterTableDisplay(bool salinity, bool inWaterMap) override;
   void DrawScrText(const std::string& text) override;
   void LocalSettingsLoaded() override;
+  // The view's selection (x1 <= x2, y1 <= y2; four -1 and no name when
+  // none).
+  bool GetSelArea(std::string& mapName, int& x1, int& x2, int& y1, int& y2) override;
+  bool SetSelArea2(const std::string& mapName, int p1, int p2, int p3, int p4) override;
   // Stores the child window in the view (which then defers to it); the
   // window's own share (status bar, sizes) is the GUI's.
   bool SetChildWnd(void* childWnd, uint32_t flags) override;

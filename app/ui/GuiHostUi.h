@@ -111,6 +111,12 @@ class CGuiHostUi : public CHeadlessUi {
   }
   void DrawScrText(const std::string& text) override { m_viewHost.DrawScrText(text); }
   void LocalSettingsLoaded() override { m_viewHost.LocalSettingsLoaded(); }
+  bool GetSelArea(std::string& mapName, int& x1, int& x2, int& y1, int& y2) override {
+    return m_viewHost.GetSelArea(mapName, x1, x2, y1, y2);
+  }
+  bool SetSelArea2(const std::string& mapName, int p1, int p2, int p3, int p4) override {
+    return m_viewHost.SetSelArea2(mapName, p1, p2, p3, p4);
+  }
   // A QWidget laid over the view, sized to it, with the status bar hidden
   // while it is there; null restores the view. GetHWND: the view's QWidget.
   bool SetChildWnd(void* childWnd, uint32_t flags) override;

@@ -3,33 +3,31 @@
 #include "view/ui/VornViewWnd.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
+#include "app/commands/CommandRouter.h"
 #include "app/ui/MainFrame.h"
+#include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "core/settings/SettingsTree.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
 #include "support/app/AppFixture.h"
+#include "view/ViewCommands.h"
+#include "view/ViewRampMap.h"
+#include "view/VornViewHost.h"
 
 namespace vorn {
 namespace {
-
-// A heightfield rising with the row: the lowest rows darkest.
-CMapWrap* MakeRisingHF(const char* name, int w, int h) {
-  CMapWrap* map = nullptr;
-  if (!GetOrCreateMap(name, &map) || !map || !map->InitMap(w, h, MAPTYPE_HF, 10.0f, false)) return nullptr;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const float alt = float(y * 100 + x);
-      map->SetPixel(x, y, &alt);
-    }
-  map->SetMapFlag(MAPFLAG_IsReady, true);
-  return map;
-}
 
 TEST(VornViewWnd, TextsInsteadOfTheMap) {
   CAppFixture fx(false);
@@ -48,7 +46,7 @@ TEST(VornViewWnd, TextsInsteadOfTheMap) {
       {"[ Paused ]", [&] { view.EnableDraw(false); }},
       {"", [&] {
          view.EnableDraw(true);
-         ASSERT_NE(MakeRisingHF("HF", 8, 8), nullptr);
+         ASSERT_NE(MakeRampHF("HF", 8, 8), nullptr);
          ASSERT_TRUE(view.ActivateMap("HF", true));
        }},
   };
@@ -61,6 +59,168 @@ TEST(VornViewWnd, TextsInsteadOfTheMap) {
   // The loading text went with the loading.
   view.SetLoading(true);
   EXPECT_EQ(ViewMessageText(view, group), QString("Initialising, please wait..."));
+}
+
+class CViewOnlyUi : public CHeadlessUi {
+ public:
+  IViewHost* View() override { return &host; }
+  CVornViewHost host;
+};
+
+struct SInstalledUi {
+  explicit SInstalledUi(IHostUi* ui) { SetHostUi(ui); }
+  ~SInstalledUi() { SetHostUi(nullptr); }
+};
+
+// A project job that runs until released: the project stays busy.
+class CBusyProject {
+ public:
+  explicit CBusyProject(CMapGroup* group) : m_group(group) {
+    std::shared_future<void> go = m_release.get_future().share();
+    EXPECT_TRUE(RegisterCalcStep(kJobMaskGenList, [this, go](CMapGroup&) {
+      m_started.set_value();
+      go.wait();
+      return true;
+    }));
+    EXPECT_TRUE(group->RunThreadCalc(kJobMaskGenList));
+    // The job may ask the GUI thread for its progress window first; a job
+    // that ends unrun ends the wait too.
+    std::future<void> started = m_started.get_future();
+    while (started.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready && group->IsBusy())
+      QCoreApplication::processEvents();
+    EXPECT_EQ(started.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  }
+  ~CBusyProject() {
+    m_release.set_value();
+    while (m_group->IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    m_group->WaitForWorker(-1);
+    UnregisterCalcStep(kJobMaskGenList);
+  }
+
+ private:
+  CMapGroup* m_group;
+  std::promise<void> m_started, m_release;
+};
+
+TEST(VornViewWnd, TextsOverABusyProject) {
+  CAppFixture fx(false);
+  ASSERT_TRUE(fx.App().InitInstance(true));
+  CMapGroup* group = GetMapGroup();
+  ASSERT_TRUE(group->InitGroup());
+  ASSERT_NE(MakeRampHF("HF", 8, 8), nullptr);
+  CVornViewWnd wnd;
+  CVornView& view = *wnd.View();
+  ASSERT_TRUE(view.ActivateMap("HF", true));
+  // Jobs run only with a view installed.
+  CViewOnlyUi ui;
+  ui.host.SetView(wnd.View());
+  SInstalledUi installed(&ui);
+  CBusyProject busy(group);
+  // The job's title and progress -> the text instead of the map.
+  struct SCase {
+    const char* title;
+    int64_t count, total;
+    const char* want;
+  };
+  const SCase cases[] = {
+      {"", 40, 100, "Calculating ... 40%"},
+      {"", 0, 0, "Calculating ..."},
+      {"Eroding the heightfield", 40, 100, "Eroding the heightfield ... 40%"},
+      {"Eroding the heightfield", 2, 3, "Eroding the heightfield ... 67%"},
+      {"Eroding the heightfield", 100, 100, "Eroding the heightfield ..."},
+      {"Eroding the heightfield", 120, 100, "Eroding the heightfield ..."},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.want);
+    group->SetCalcTitle(c.title);
+    ASSERT_TRUE(group->SetCalcProgress(c.count, c.total));
+    EXPECT_EQ(ViewMessageText(view, group), QString(c.want));
+  }
+  // The render job is a project job too: its blocks are drawn, not the text.
+  view.Buffer().busy = true;
+  EXPECT_EQ(ViewMessageText(view, group), QString());
+  view.Buffer().busy = false;
+  // The draw pass draws the text: dark glyphs on the grey window, no map.
+  group->SetCalcTitle("");
+  ASSERT_TRUE(group->SetCalcProgress(40, 100));
+  wnd.resize(200, 60);
+  const QImage shot = wnd.grab().toImage();
+  int dark = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 64;
+  EXPECT_GT(dark, 0);
+  EXPECT_EQ(qGray(shot.pixel(0, 0)), 128);
+}
+
+// The view installed: a 64 x 48 heightfield shown through the mailbox,
+// rendered by the project's calculation thread as job 3001 and drawn by the
+// window at zoom 1, pixel for pixel.
+TEST(VornViewWnd, TheRenderJobsPictureDrawnByTheWindow) {
+  constexpr int kW = 64, kH = 48;
+  CAppFixture fx(false);
+  ASSERT_TRUE(fx.App().InitInstance(true));
+  CMapGroup* group = GetMapGroup();
+  ASSERT_TRUE(group->InitGroup());
+  ASSERT_NE(MakeRampHF("HF", kW, kH), nullptr);
+  ASSERT_TRUE(PaletteOnlyHFScheme());
+  CVornViewWnd wnd;
+  wnd.resize(kW, kH);
+  wnd.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+  ASSERT_EQ(wnd.size(), QSize(kW, kH));
+  CViewOnlyUi ui;
+  ui.host.SetView(wnd.View());
+  SInstalledUi installed(&ui);
+  ASSERT_TRUE(CHostUiCall().View().ShowMap("HF", true, false));
+  wnd.OnTick();
+  CViewBuffer& buffer = wnd.View()->Buffer();
+  QTRY_VERIFY_WITH_TIMEOUT(!group->IsBusy() && buffer.valid.load() && !buffer.busy.load(), 10000);
+  ASSERT_EQ(wnd.View()->GetActiveMapName(), "HF");
+  ASSERT_DOUBLE_EQ(wnd.View()->GetZoom(), 1.0);
+  const QImage shot = wnd.grab().toImage();
+  ASSERT_EQ(shot.size(), QSize(kW, kH));
+  int mismatches = 0;
+  for (int row = 0; row < kH; ++row)
+    for (int x = 0; x < kW; ++x) {
+      const int g = RampGrey(x, kH - 1 - row, kW, kH);  // map row 0 at the bottom
+      if (shot.pixel(x, row) != qRgb(g, g, g)) ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(fx.ReadLog().find("no map view"), std::string::npos);
+}
+
+TEST(VornViewWnd, GraveAccentWithOneQualifyingMapChangesNothing) {
+  CAppFixture fx(false);
+  ASSERT_TRUE(fx.App().InitInstance(true));
+  ASSERT_TRUE(GetMapGroup()->InitGroup());
+  ASSERT_NE(MakeRampHF("HF", 4, 4), nullptr);
+  CMapWrap* wm = MakeRampHF("WM", 4, 4);  // a second map, but busy
+  ASSERT_NE(wm, nullptr);
+  ASSERT_TRUE(wm->SetBusyFlag(true));
+  CMainFrame frame;
+  CVornViewWnd wnd;
+  RegisterViewCommands(frame.GetRouter(), wnd.View());
+  CVornView& view = *wnd.View();
+  view.SetJobStarter([] { return true; });
+  ASSERT_TRUE(view.ActivateMap("HF", true));
+  view.Mailbox().Take();
+  frame.RunIdleUpdate();
+  frame.show();
+  QApplication::setActiveWindow(&frame);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QTest::keyClick(&frame, '`');
+  EXPECT_TRUE(view.Mailbox().Take().Empty());
+  wnd.OnTick();
+  EXPECT_EQ(view.GetActiveMapName(), "HF");
+  EXPECT_EQ(view.GetDisplayMode(), 200);
+  // With the second map free the key shows it.
+  wm->SetBusyFlag(false);
+  QTest::keyClick(&frame, '`');
+  SRedrawRequests req = view.Mailbox().Take();
+  EXPECT_TRUE(req.showMap);
+  EXPECT_EQ(req.mapName, "WM");
+  frame.GetRouter().ClearOwner(ECmdOwner::kView);
+  frame.CloseWithoutQuestions();
 }
 
 TEST(VornViewWnd, TheBufferImageHasMapRowZeroAtTheBottom) {
@@ -87,9 +247,9 @@ TEST(VornViewWnd, DigitOneShowsTheFirstReadyMapAndZeroIsLeftToTheWidget) {
   CAppFixture fx(false);
   ASSERT_TRUE(fx.App().InitInstance(true));
   ASSERT_TRUE(GetMapGroup()->InitGroup());
-  CMapWrap* busy = MakeRisingHF("DM", 4, 4);  // first in the list, but busy
+  CMapWrap* busy = MakeRampHF("DM", 4, 4);  // first in the list, but busy
   ASSERT_NE(busy, nullptr);
-  ASSERT_NE(MakeRisingHF("HF", 4, 4), nullptr);
+  ASSERT_NE(MakeRampHF("HF", 4, 4), nullptr);
   ASSERT_TRUE(busy->SetBusyFlag(true));
   CVornViewWnd wnd;
   QTest::keyClick(&wnd, Qt::Key_1);

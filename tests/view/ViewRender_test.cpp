@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
@@ -18,6 +20,7 @@
 #include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
 #include "view/ViewProjectTest.h"
+#include "view/ViewRampMap.h"
 #include "view/VornView.h"
 #include "view/VornViewHost.h"
 
@@ -34,21 +37,9 @@ class ViewRenderTest : public ViewProjectTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartProject());
-    ASSERT_TRUE(GetOrCreateMap("HF", &hf));
-    ASSERT_TRUE(hf->InitMap(kW, kH, MAPTYPE_HF, 10.0f, false));
-    // Rising with the row and the column: no two rows alike, so a flip shows.
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const float alt = float(y * 64 + x);
-        hf->SetPixel(x, y, &alt);
-      }
-    hf->SetMapFlag(MAPFLAG_IsReady, true);
-    // The palette alone: the default scheme's contour lines would cross
-    // the expected ramps.
-    CSchemeHF* scheme = GetSettingsTree()->AppVarList.FindData<CSchemeHF>("Display.Schemes.HF.Default Scheme");
-    ASSERT_NE(scheme, nullptr);
-    scheme->m_ShowContours = false;
-    scheme->m_GradientColouring = false;
+    hf = MakeRampHF("HF", kW, kH);
+    ASSERT_NE(hf, nullptr);
+    ASSERT_TRUE(PaletteOnlyHFScheme());
     view = std::make_shared<CVornView>();
     view->SetClientSize(kW, kH);
     ui.host.SetView(view);
@@ -85,11 +76,10 @@ TEST_F(ViewRenderTest, JobRendersTheShownHeightfieldRowZeroFirst) {
   ASSERT_EQ(buffer.Width(), kW);
   ASSERT_EQ(buffer.Height(), kH);
   EXPECT_EQ(buffer.Plan().step, 1);
-  const float top = float((kH - 1) * 64 + kW - 1);
   int mismatches = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
-      const int g = std::clamp(int(float(y * 64 + x) * (255.0f / top)), 0, 255);
+      const int g = RampGrey(x, y, kW, kH);
       if (buffer.Pixels()[size_t(y) * kW + x] != MakeViewColour(g, g, g)) ++mismatches;
     }
   EXPECT_EQ(mismatches, 0);
@@ -162,6 +152,41 @@ TEST_F(ViewRenderTest, RefreshAsksNoBaseZoomAndRegionsRenderBeforeOneRepaint) {
   // The top of the new range, truncated: 254.99 -> 254.
   EXPECT_EQ(view->Buffer().Pixels()[1 * kW + 1], MakeViewColour(254, 254, 254));
   EXPECT_EQ(view->Buffer().Pixels()[40 * kW + 60], MakeViewColour(254, 254, 254));
+}
+
+TEST_F(ViewRenderTest, AShowMapFromAWorkerSwitchesOnTheNextTickKeepingTheView) {
+  int jobs = 0;
+  view->SetJobStarter([&] { return ++jobs, true; });
+  CMapWrap* dm = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("DM", &dm));
+  ASSERT_TRUE(dm->InitMap(kW, kH, MAPTYPE_DM, 10.0f, false));
+  dm->SetMapFlag(MAPFLAG_IsReady, true);
+  ASSERT_TRUE(view->ActivateMap("DM", true));
+  group->SetViewResetPending(false);  // taken with the first map shown
+  view->CalcZoom(8, 8, 23, 23);
+  view->PrepareBuffer(true);
+  ASSERT_EQ(jobs, 1);
+  view->Buffer().mipLevel = 4;
+  int before[4], after[4];
+  ASSERT_TRUE(view->GetVisibleRect(before[0], before[1], before[2], before[3]));
+  std::thread([] { EXPECT_TRUE(CHostUiCall().View().ShowMap("HF", false, false)); }).join();
+  EXPECT_EQ(view->GetActiveMapName(), "DM") << "only the timer switches";
+  view->ProcessMailbox();
+  EXPECT_EQ(view->GetActiveMapName(), "HF");
+  EXPECT_EQ(view->GetDisplayMode(), 200);
+  EXPECT_EQ(view->Buffer().mipLevel.load(), 1);
+  EXPECT_EQ(jobs, 2) << "another map: rebuilt with force";
+  EXPECT_FALSE(view->IsBaseZoom());
+  ASSERT_TRUE(view->GetVisibleRect(after[0], after[1], after[2], after[3]));
+  EXPECT_EQ(std::vector<int>(after, after + 4), std::vector<int>(before, before + 4));
+  // A name that is no map keeps the shown one; its base zoom and redraw
+  // are still done.
+  view->Mailbox().PostShowMap("NoSuchMap", true, false);
+  view->ProcessMailbox();
+  EXPECT_EQ(view->GetActiveMapName(), "HF");
+  EXPECT_TRUE(view->IsBaseZoom());
+  EXPECT_EQ(view->GetDisplayMode(), 200);
+  EXPECT_EQ(jobs, 3);
 }
 
 TEST(ViewMipSteps, RgbByTwosOthersByFours) {

@@ -141,6 +141,7 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
       return;
     }
     CVornView& view = *m_view;
+    if (!view.PrepareDrawPass()) return;
     std::lock_guard lock(view.Buffer().Lock());
     const QImage image = BufferToImage(view.Buffer());
     if (image.isNull()) return;
