@@ -83,6 +83,8 @@ void ShowCommonCtrlSample(QWidget* parent) {
   add(VarID_ComUI_Edit, "Name", "Ridge and valley", 108, 232, 26);
   add(VarID_ComUI_Button, "Apply", "Apply", 152, 100, 30);
   dlg->ShowUI();
+}
+
 // The calculation commands' windows as the commands open them: the
 // Operations menu, the smoothing settings, the mask picker (with sample
 // masks when none are installed).
