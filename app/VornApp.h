@@ -31,6 +31,8 @@
 #include <mutex>
 #include <string>
 
+#include "app/UpdateManager.h"
+#include "app/WthruGuide.h"
 #include "core/Report.h"
 #include "core/TypeIds.h"
 #include "core/VarList.h"
@@ -101,6 +103,10 @@ class CVornApp : public CReportSink {
 
   // ---- Extension manager ----
   CExtManager& GetExtManager() { return m_extManager; }
+
+  // ---- Help: the update channels and the walk-through guide ----
+  CUpdateManager& GetUpdateManager() { return m_updateManager; }
+  CWthruGuide& GetWthruGuide() { return m_wthru; }
 
   // ---- The services ----
   CAppLog& GetLog() { return m_log; }
@@ -305,6 +311,9 @@ class CVornApp : public CReportSink {
   std::atomic<bool> m_restartRequested{false};
   std::mutex m_restartLock;
   std::string m_restartFile;
+  CUpdateManager m_updateManager{*this};
+  // Last: its threads are joined before any other service goes.
+  CWthruGuide m_wthru{*this};
 };
 
 // A leak's size as "%.0f %s" with "B", "kB", "MB" or "GB", in single

@@ -15,8 +15,10 @@
 #include <QThread>
 
 #include "app/VornApp.h"
+#include "app/commands/HelpCommands.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/UpdateDlgs.h"
 #include "core/WindowSettings.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
@@ -110,6 +112,7 @@ bool CGuiHostUi::CreateDocumentAndView() {
     auto* view = new CVornViewWnd(m_frame.get());
     CMainFrame* frame = m_frame.get();
     view->SetTickHook([frame]() { frame->OnViewTick(); });
+    view->SetUpdateCheckHook([frame]() { RunStartUpUpdateCheck(); frame->UpdateCheckForUpdatesItem(); });
     m_frame->setCentralWidget(view);
     RegisterViewCommands(m_frame->GetRouter(), view->View(), ChoosePaletteDlg(view));
     view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/commands/HelpCommands.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 
@@ -161,6 +162,7 @@ void CMainFrame::RegisterFrameCommands() {
   exitRow.logEntry = false;
   m_router.Register(ECmdOwner::kFrame, std::move(exitRow));
   RegisterSaveProjectStub(m_router);
+  RegisterHelpCommands(m_router, [this] { UpdateCheckForUpdatesItem(); });
 }
 
 QAction* CMainFrame::ActionFor(int id, const char* caption) {
@@ -369,5 +371,7 @@ void CMainFrame::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
     m_minimise.OnActivate(Project(), isMinimized());
 }
+
+void CMainFrame::UpdateCheckForUpdatesItem() { UpdateAction(ID_HELP_CHECKFORUPDATES); }
 
 }  // namespace vorn

@@ -69,6 +69,8 @@ class CMainFrame : public QMainWindow {
   void ApplyPendingTitle();
   // The frame's share of the view's 50 ms timer.
   void OnViewTick();
+  // The caption and state of "Check for updates..." by the unread messages.
+  void UpdateCheckForUpdatesItem();
 
   bool IsMinimised() const { return m_minimise.IsMinimised(); }
   // The quit signal's close: no questions, nothing saved.
