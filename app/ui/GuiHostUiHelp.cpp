@@ -1,6 +1,7 @@
 // CGuiHostUi's answers for the Help menu: the walk-through guide's prompt
 // and the update windows.
 #include <QApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QThread>
 #include <algorithm>
@@ -18,6 +19,19 @@ bool IsGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
 }
+
+// A prompt closed by the program rather than by its close box (the
+// application quitting closes every window first): closed by the program,
+// not the user's Cancel.
+class CProgramCloseFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && !event->spontaneous())
+      if (auto* dlg = qobject_cast<CTextEdit_dlg*>(watched); dlg && dlg->isVisible()) dlg->done(kTextPromptClosed);
+    return false;
+  }
+};
 }  // namespace
 
 void CGuiHostUi::ShowWthru(int page) {
@@ -49,6 +63,8 @@ ETextPromptAnswer CGuiHostUi::ShowTextPrompt(STextPrompt& prompt) {
     dlg.m_posY = prompt.y;
     dlg.m_width = prompt.cx;
     dlg.m_height = prompt.cy;
+    CProgramCloseFilter filter;
+    dlg.installEventFilter(&filter);
     m_prompts.emplace_back(&dlg);
     const int result = dlg.exec();
     std::erase_if(m_prompts, [&dlg](const QPointer<CTextEdit_dlg>& p) { return p.isNull() || p.data() == &dlg; });
