@@ -14,7 +14,10 @@
 //   - the operation-script engine (CQuillEngine,
 //     extensions/quill/QuillEngine.h), initialised at start-up;
 //   - the extension manager (CExtManager, extensions/ExtManager.h): the
-//     plug-ins, the host API table and the function registry.
+//     plug-ins, the host API table and the function registry;
+//   - the update channels (CUpdateManager, app/UpdateManager.h) and the
+//     walk-through guide (CWthruGuide, app/WthruGuide.h), whose threads
+//     shutdown joins first.
 // It installs each service at construction (the resources and the project
 // when start-up makes them) and removes it at destruction, reports for the whole program as the
 // CReportSink, and orders start-up and shutdown as a plain list of calls.

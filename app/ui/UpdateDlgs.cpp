@@ -114,10 +114,12 @@ CUpdateManagerDlg::CUpdateManagerDlg(CUpdateManager& manager, QWidget* parent) :
   m_settings = new QPushButton(QStringLiteral("Settings..."), this);
   ok->setDefault(true);
   auto* panes = new QHBoxLayout;
-  panes->addWidget(m_tree, 2);
-  panes->addWidget(m_text, 3);
+  panes->addWidget(m_tree, 1);
+  panes->addWidget(m_text, 1);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(new QLabel(QStringLiteral("Message link:"), this));
+  m_linkLabel = new QLabel(QStringLiteral("Message link:"), this);
+  buttons->addWidget(m_linkLabel);
+  // Room for the link, which sits beside its label.
   buttons->addStretch(1);
   buttons->addWidget(m_help);
   buttons->addWidget(m_settings);
@@ -125,7 +127,7 @@ CUpdateManagerDlg::CUpdateManagerDlg(CUpdateManager& manager, QWidget* parent) :
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(panes, 1);
   layout->addLayout(buttons);
-  resize(560, 340);
+  resize(660, 360);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_help, &QPushButton::clicked, this, [] {
     std::string page;
@@ -225,7 +227,10 @@ void CUpdateManagerDlg::SetLink(const std::string& url) {
   PlaceLink();
 }
 
-void CUpdateManagerDlg::PlaceLink() { m_link->SetPos(53, 22, CShellLinkCtrl::kFromBottom); }
+void CUpdateManagerDlg::PlaceLink() {
+  const QRect label = m_linkLabel->geometry();
+  m_link->move(label.right() + 8, label.center().y() - m_link->height() / 2);
+}
 
 void CUpdateManagerDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -264,6 +269,67 @@ CUpdateManagerSettingsDlg::CUpdateManagerSettingsDlg(QWidget* parent) : QDialog(
 void CUpdateManagerSettingsDlg::accept() {
   if (CVornApp* app = GetVornApp()) app->SetAppValueT(kPeriodPath, int32_t(UpdatePeriodOfChoice(m_choice->currentIndex())));
   QDialog::accept();
+}
+
+namespace {
+void AddSampleMessages(CUpdateManager& manager) {
+  struct SSample {
+    const char* channel;
+    uint32_t id;
+    const char* title;
+    const char* date;
+    const char* body;
+    const char* url;
+  };
+  const SSample samples[] = {
+      {"Alerts", 2, "Scheduled server maintenance", "02-03-2026", "The update server is offline on Sunday.", ""},
+      {"Std-release", 14, "Vorn 2.9.98 released", "11-05-2026",
+       "This release speeds up erosion and fixes the water table display.",
+       "https://vorn.example.org/downloads/"},
+      {"Std-release", 12, "Vorn 2.9.97 released", "20-02-2026", "Texture maps export faster.", ""},
+      {"Std-dev", 31, "Development build 2.9.99.3", "01-06-2026", "New light-map options for testing.", ""},
+  };
+  manager.InitChannels();
+  for (const SSample& s : samples) {
+    if (manager.HasMessage(s.channel, s.id)) continue;
+    CVar message;
+    message.Create(VarID_varlist, "");
+    CVarList* l = message.As<CVarList>();
+    l->SetValueA("ID", s.id);
+    l->SetValueA("Title", std::string(s.title));
+    l->SetValueA("Date", std::string(s.date));
+    l->SetValueA("Message", std::string(s.body));
+    if (*s.url) l->SetValueA("URL", std::string(s.url));
+    manager.AddMessage(s.channel, s.id, *l);
+  }
+  manager.SetReadFlag("Std-release", 12);
+}
+}  // namespace
+
+bool ShowHelpWindowForScreenshot(const std::string& name, QWidget* parent) {
+  CVornApp* app = GetVornApp();
+  if (!app) return false;
+  if (name == "UpdateAlert") {
+    AddSampleMessages(app->GetUpdateManager());
+    return CHostUiCall().Shell().ShowUpdateAlert();
+  }
+  if (name == "UpdateManager") {
+    AddSampleMessages(app->GetUpdateManager());
+    CUpdateManagerDlg dlg(app->GetUpdateManager(), parent);
+    if (QTreeWidgetItem* release = dlg.Tree()->topLevelItem(1); release && release->childCount() > 0)
+      dlg.Tree()->setCurrentItem(release->child(0));
+    dlg.exec();
+    return true;
+  }
+  if (name == "WthruAuthor") {
+    app->SetAppValueT("Local.Wthru.AuthorMode", true);
+    app->SetAppValueT("Local.Wthru.Enabled", true);
+    app->SetString("Wthru.Start.1",
+                   "Welcome to Vorn!\r\n\r\nThis guide shows you around as you make your first terrain. Press OK "
+                   "for the next page, or Cancel to switch the guide off.");
+    return app->GetWthruGuide().ShowWthru(0);
+  }
+  return false;
 }
 
 }  // namespace vorn

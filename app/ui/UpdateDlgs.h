@@ -80,6 +80,7 @@ class CUpdateManagerDlg : public QDialog {
   QTreeWidget* m_tree;
   CReadOnlyEdit* m_text;
   CShellLinkCtrl* m_link;
+  QLabel* m_linkLabel;
   QPushButton* m_help;
   QPushButton* m_settings;
 };
@@ -95,5 +96,10 @@ class CUpdateManagerSettingsDlg : public QDialog {
  private:
   QComboBox* m_choice;
 };
+
+// The screenshot script's help windows with sample messages: "UpdateAlert",
+// "UpdateManager" and "WthruAuthor" (the guide's prompt in author mode).
+// False for another name.
+bool ShowHelpWindowForScreenshot(const std::string& name, QWidget* parent);
 
 }  // namespace vorn
