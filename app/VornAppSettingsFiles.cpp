@@ -235,7 +235,6 @@ bool CVornApp::LoadPathsIni() {
   textDefault("Paths.Vorn.Website.Home", "https://vorn.example.org/");
   textDefault("Paths.Vorn.Website.Forums", "https://vorn.example.org/forums/");
   textDefault("Paths.Vorn.Website.ScriptHelp", "https://vorn.example.org/guide/scripts/");
-  textDefault("Paths.Vorn.Website.UpdateHelp", "https://vorn.example.org/guide/update-manager.html");
 
   // The temporary root follows the setting; its default is the root the
   // application started with.

@@ -20,6 +20,7 @@ namespace vorn {
 namespace {
 
 constexpr const char* kPeriodPath = "Local.UpdateManager.UpdatePeriod";
+constexpr const char* kUpdateHelpPage = "https://vorn.example.org/guide/update-manager.html";
 // Item data: the channel's name, and the message's ID (-1 on a channel).
 constexpr int kChannelRole = Qt::UserRole;
 constexpr int kIdRole = Qt::UserRole + 1;
@@ -130,9 +131,10 @@ CUpdateManagerDlg::CUpdateManagerDlg(CUpdateManager& manager, QWidget* parent) :
   resize(660, 360);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_help, &QPushButton::clicked, this, [] {
-    std::string page;
-    if (CVornApp* app = GetVornApp(); app && app->GetPathSetting("Vorn.Website.UpdateHelp", page))
-      OpenShellTarget(page);
+    // The path setting when the user has one, else the guide's page.
+    std::string page = kUpdateHelpPage;
+    if (CVornApp* app = GetVornApp()) app->GetPathSetting("Vorn.Website.UpdateHelp", page);
+    OpenShellTarget(page);
   });
   connect(m_settings, &QPushButton::clicked, this, [this] {
     CUpdateManagerSettingsDlg dlg(this);

@@ -189,10 +189,13 @@ TEST_F(HelpWindowsTest, TheManagerShowsChannelsAndMarksMessagesRead) {
   // A channel shows its counts.
   tree->setCurrentItem(release);
   EXPECT_EQ(dlg.TextBox()->toPlainText().toStdString(), "Channel: 'Std-release'\nMessages: 2");
-  // Help! opens the update manager's help page.
-  fx.App().SetAppValueT("Paths.Vorn.Website.UpdateHelp", std::string("https://vorn.example.org/guide/updates.html"));
+  // Help! opens the update manager's help page: the guide's, or the user's
+  // own path setting.
   QTest::mouseClick(dlg.HelpButton(), Qt::LeftButton);
-  EXPECT_EQ(shell.urls, std::vector<std::string>{"https://vorn.example.org/guide/updates.html"});
+  fx.App().SetAppValueT("Paths.Vorn.Website.UpdateHelp", std::string("https://mirror.example.net/updates.html"));
+  QTest::mouseClick(dlg.HelpButton(), Qt::LeftButton);
+  EXPECT_EQ(shell.urls, (std::vector<std::string>{"https://vorn.example.org/guide/update-manager.html",
+                                                  "https://mirror.example.net/updates.html"}));
 }
 
 TEST_F(HelpWindowsTest, TheSettingsWindowMapsPeriodsBothWays) {
