@@ -43,18 +43,7 @@ std::string ChannelPath(const std::string& channel) {
 // A message's ID; false for an item that is not a message list or has none.
 bool MessageId(const CVar* item, uint32_t& id) {
   const CVarList* message = item ? item->As<CVarList>() : nullptr;
-  const CVar* idVar = message ? message->Find("ID") : nullptr;
-  if (!idVar) return false;
-  if (const uint32_t* u = idVar->As<uint32_t>()) {
-    id = *u;
-    return true;
-  }
-  // A file written by hand may carry the ID as a plain int.
-  if (const int32_t* i = idVar->As<int32_t>(); i && *i >= 0) {
-    id = uint32_t(*i);
-    return true;
-  }
-  return false;
+  return message && MessageIdOf(*message, id);
 }
 
 std::string TextOr(const CVarList& list, const char* name, const char* def) {
@@ -88,6 +77,20 @@ int DaysSinceLastCheck(CVornApp& app) {
 }
 
 }  // namespace
+
+bool MessageIdOf(const CVarList& message, uint32_t& id) {
+  const CVar* idVar = message.Find("ID");
+  if (!idVar) return false;
+  if (const uint32_t* u = idVar->As<uint32_t>()) {
+    id = *u;
+    return true;
+  }
+  if (const int32_t* i = idVar->As<int32_t>(); i && *i >= 0) {
+    id = uint32_t(*i);
+    return true;
+  }
+  return false;
+}
 
 // ---- Texts ----
 

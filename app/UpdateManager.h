@@ -75,6 +75,10 @@ class CUpdateManager {
   CVornApp& m_app;
 };
 
+// A message's "ID" (uint, or a non-negative int as a hand-written file may
+// hold); false for a list without one.
+bool MessageIdOf(const CVarList& message, uint32_t& id);
+
 // ---- Texts of the windows, decided without one ----
 // Menu item 309 by the number of unread messages.
 std::string CheckForUpdatesCaption(int unread);

@@ -35,11 +35,8 @@ void SetBold(QTreeWidgetItem* item, bool bold) {
 const CVarList* FindMessage(const CVarList& messages, uint32_t id) {
   for (const CVar* item : messages) {
     const CVarList* m = item->As<CVarList>();
-    const CVar* v = m ? m->Find("ID") : nullptr;
-    if (!v) continue;
-    const uint32_t* u = v->As<uint32_t>();
-    const int32_t* i = v->As<int32_t>();
-    if ((u && *u == id) || (i && *i >= 0 && uint32_t(*i) == id)) return m;
+    uint32_t other = 0;
+    if (m && MessageIdOf(*m, other) && other == id) return m;
   }
   return nullptr;
 }
@@ -163,15 +160,8 @@ void CUpdateManagerDlg::Fill() {
     SetBold(top, unread > 0);
     for (const CVar* item : messages) {
       const CVarList* m = item->As<CVarList>();
-      const CVar* idVar = m ? m->Find("ID") : nullptr;
-      if (!idVar) continue;
       uint32_t id = 0;
-      if (const uint32_t* u = idVar->As<uint32_t>())
-        id = *u;
-      else if (const int32_t* i = idVar->As<int32_t>(); i && *i >= 0)
-        id = uint32_t(*i);
-      else
-        continue;
+      if (!m || !MessageIdOf(*m, id)) continue;
       auto* child = new QTreeWidgetItem(top, {QString::fromStdString(MessageItemText(*m))});
       child->setData(0, kChannelRole, QString::fromStdString(channel));
       child->setData(0, kIdRole, qint64(id));

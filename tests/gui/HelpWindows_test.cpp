@@ -29,21 +29,6 @@
 namespace vorn {
 namespace {
 
-// The shell's update windows and links, recorded.
-class CRecordingShell : public CScriptedPrompts {
- public:
-  bool OpenUrl(const std::string& url) override {
-    urls.push_back(url);
-    return true;
-  }
-  bool ShowUpdateManager() override {
-    ++managers;
-    return true;
-  }
-  std::vector<std::string> urls;
-  int managers = 0;
-};
-
 struct SMsg {
   const char* channel;
   uint32_t id;

@@ -14,25 +14,6 @@
 namespace vorn {
 namespace {
 
-// Records what the commands ask of the shell.
-class CRecordingShell : public CScriptedPrompts {
- public:
-  bool OpenUrl(const std::string& url) override {
-    urls.push_back(url);
-    return true;
-  }
-  bool OpenDocument(const std::string& path) override {
-    documents.push_back(path);
-    return true;
-  }
-  bool ShowUpdateManager() override {
-    ++managers;
-    return true;
-  }
-  std::vector<std::string> urls, documents;
-  int managers = 0;
-};
-
 class HelpCommandsTest : public AppTest {
  protected:
   void SetUp() override {

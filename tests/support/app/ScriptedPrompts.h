@@ -63,4 +63,29 @@ class CScriptedPrompts : public CHeadlessUi {
   std::vector<int> m_pages;
 };
 
+// Also records the links, documents and update windows asked of the shell.
+class CRecordingShell : public CScriptedPrompts {
+ public:
+  bool OpenUrl(const std::string& url) override {
+    std::lock_guard lock(m_recordLock);
+    urls.push_back(url);
+    return true;
+  }
+  bool OpenDocument(const std::string& path) override {
+    std::lock_guard lock(m_recordLock);
+    documents.push_back(path);
+    return true;
+  }
+  bool ShowUpdateManager() override {
+    std::lock_guard lock(m_recordLock);
+    ++managers;
+    return true;
+  }
+  std::vector<std::string> urls, documents;
+  int managers = 0;
+
+ private:
+  std::mutex m_recordLock;
+};
+
 }  // namespace vorn
