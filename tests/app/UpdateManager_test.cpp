@@ -9,6 +9,7 @@
 #include "core/StrFormat.h"
 #include "support/app/AppFixture.h"
 #include "support/app/FakeDownloader.h"
+#include "support/app/ScriptedPrompts.h"
 #include "support/core/ReportRecorder.h"
 
 namespace vorn {
@@ -248,6 +249,18 @@ TEST_F(UpdateManagerTest, TheFirstCheckAsksAndNoTurnsItOff) {
   Rec().QueueAnswer(IDYES);
   EXPECT_FALSE(Mgr().AutoCheckForUpdates());
   EXPECT_TRUE(Rec().HasNote("No new updates or alerts were found."));
+}
+
+TEST_F(UpdateManagerTest, AFirstCheckWithNewsOpensTheManagerInsteadOfTheAlert) {
+  CFakeDownloader dl;
+  CRecordingShell shell;
+  App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
+  dl.SetFile(MakeChannelFile({{1, "One"}}));
+  Rec().QueueAnswer(IDYES);
+  EXPECT_FALSE(Mgr().AutoCheckForUpdates());
+  EXPECT_EQ(shell.managers, 1);
+  EXPECT_TRUE(Rec().Notes().empty());
+  EXPECT_EQ(shell.alerts, 0);
 }
 
 TEST(UpdateTexts, CaptionsAndPeriods) {

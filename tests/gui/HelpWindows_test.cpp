@@ -339,7 +339,11 @@ TEST_F(GuidePrompt, NoPromptOpensWhileTheApplicationShutsDown) {
 TEST(GuideShutdown, ClosingTheProgramWithAPromptOpen) {
   SVornRunOptions options = GuiRunOptions("guide-shutdown");
   options.quitAfterMs = 60000;  // only if the prompt never opened
-  options.onShown = [](CMainFrame& frame) {
+  bool checkEnabled = false;
+  options.onShown = [&checkEnabled](CMainFrame& frame) {
+    // Past the second stage the update check is open.
+    frame.UpdateCheckForUpdatesItem();
+    checkEnabled = frame.GetAction(ID_HELP_CHECKFORUPDATES)->isEnabled();
     GetVornApp()->SetString("Wthru.Start.1", "Welcome");
     GetVornApp()->SetAppValueT("Local.Wthru.PageFlags.Start", false);
     auto* timer = new QTimer(&frame);
@@ -356,6 +360,7 @@ TEST(GuideShutdown, ClosingTheProgramWithAPromptOpen) {
     GetVornApp()->GetWthruGuide().ShowWthru(0);
   };
   EXPECT_EQ(RunVornGuiForTest(options), 0);
+  EXPECT_TRUE(checkEnabled);
   std::ifstream in(options.folders.logDir + "/log.txt");
   std::stringstream log;
   log << in.rdbuf();

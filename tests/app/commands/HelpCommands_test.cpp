@@ -178,5 +178,25 @@ TEST_F(HelpCommandsTest, TheCheckItemCountsTheUnreadMessages) {
   EXPECT_EQ(*Rule(ID_HELP_CHECKFORUPDATES).Text(), "3 updates / alerts are available!");
 }
 
+TEST_F(HelpCommandsTest, TheStartUpCheckShowsTheAlertOnNews) {
+  CUpdateManager& mgr = App().GetUpdateManager();
+  mgr.InitChannels();
+  CFakeDownloader dl;
+  App().SetAppValueT("Local.UpdateManager.FirstCheckFlag", false);
+  App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
+  RunStartUpUpdateCheck();
+  EXPECT_EQ(Ui().alerts, 0) << "nothing received";
+  dl.SetFile(MakeChannelFile({{1, "One"}}));
+  RunStartUpUpdateCheck();
+  EXPECT_EQ(Ui().alerts, 1);
+  EXPECT_EQ(*Rule(ID_HELP_CHECKFORUPDATES).Text(), "3 updates / alerts are available!");
+  // A period not yet over: no check, no alert.
+  App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(14));
+  const size_t calls = dl.Calls().size();
+  RunStartUpUpdateCheck();
+  EXPECT_EQ(dl.Calls().size(), calls);
+  EXPECT_EQ(Ui().alerts, 1);
+}
+
 }  // namespace
 }  // namespace vorn

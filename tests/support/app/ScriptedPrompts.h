@@ -81,8 +81,13 @@ class CRecordingShell : public CScriptedPrompts {
     ++managers;
     return true;
   }
+  bool ShowUpdateAlert() override {
+    std::lock_guard lock(m_recordLock);
+    ++alerts;
+    return true;
+  }
   std::vector<std::string> urls, documents;
-  int managers = 0;
+  int managers = 0, alerts = 0;
 
  private:
   std::mutex m_recordLock;
