@@ -196,7 +196,8 @@ int CUpdateManager::DownloadFile(const std::string& url, const std::string& dest
   CVar args;
   CVarList* list = nullptr;
   if (!args.CreateAndGetData(VarID_varlist, "", reinterpret_cast<void**>(&list)) || !list ||
-      !list->SetValueA("lpUrl", url) || !list->SetValueA("lpDestFile", destFile) || !list->SetValueA("IsText", isText)) {
+      !list->SetValueA("lpUrl", url) || !list->SetValueA("lpDestFile", destFile) ||
+      !list->SetValueA("IsText", isText)) {
     ReportError("CUpdateManager::DownloadFile error:\r\n - call to Nolvern::DownloadFile failed");
     return -1;
   }
@@ -248,11 +249,16 @@ int CUpdateManager::UpdateChannel(const std::string& channel) {
     std::string text;
     switch (code) {
       case 5: text = "CUpdateManager::UpdateChannel error:\r\n - client proxy error (address not resolved)"; break;
-      case 6: text = StrFormat("CUpdateManager::UpdateChannel error:\r\n - cannot resolve host for '%s'", url.c_str()); break;
+      case 6:
+        text = StrFormat("CUpdateManager::UpdateChannel error:\r\n - cannot resolve host for '%s'", url.c_str());
+        break;
       case 7: text = "CUpdateManager::UpdateChannel error:\r\n - network connection error"; break;
-      case 23: text = StrFormat("CUpdateManager::UpdateChannel error:\r\n - cannot write file to '%s'", dest.c_str()); break;
+      case 23:
+        text = StrFormat("CUpdateManager::UpdateChannel error:\r\n - cannot write file to '%s'", dest.c_str());
+        break;
       case 28:
-        text = StrFormat("CUpdateManager::UpdateChannel error:\r\n - timeout reached when downloading '%s'", url.c_str());
+        text =
+            StrFormat("CUpdateManager::UpdateChannel error:\r\n - timeout reached when downloading '%s'", url.c_str());
         break;
       default:
         text = StrFormat("CUpdateManager::UpdateChannel error:\r\n - cannot download '%s' (libcurl error %d)",
@@ -366,7 +372,8 @@ int CUpdateManager::UpdateChannels(bool interactive) {
         stopped = true;
         break;
       case 5:
-        if (interactive) ShowNotification("Internet connection error:\r\nCannot resolve network proxy.", MB_OK | MB_ICONERROR);
+        if (interactive)
+          ShowNotification("Internet connection error:\r\nCannot resolve network proxy.", MB_OK | MB_ICONERROR);
         stopped = true;
         break;
       case 6:
@@ -378,14 +385,17 @@ int CUpdateManager::UpdateChannels(bool interactive) {
         stopped = true;
         break;
       case 7:
-        if (interactive) ShowNotification(StrFormat("Cannot connect to server '%s'.", host.c_str()), MB_OK | MB_ICONERROR);
+        if (interactive)
+          ShowNotification(StrFormat("Cannot connect to server '%s'.", host.c_str()), MB_OK | MB_ICONERROR);
         stopped = true;
         break;
       case 23:
       case 26:
       case 27:
-        ReportErrorF("CUpdateManager::UpdateChannels error:\r\n - %s encountered",
-                     code == 23 ? "CURLE_WRITE_ERROR" : code == 26 ? "CURLE_READ_ERROR" : "CURLE_OUT_OF_MEMORY");
+        ReportErrorF("CUpdateManager::UpdateChannels error:\r\n - %s encountered", code == 23 ? "CURLE_WRITE_ERROR"
+                                                                                   : code == 26
+                                                                                       ? "CURLE_READ_ERROR"
+                                                                                       : "CURLE_OUT_OF_MEMORY");
         stopped = true;
         break;
       case 28:
@@ -400,8 +410,7 @@ int CUpdateManager::UpdateChannels(bool interactive) {
                      code == 55 ? "CURLE_SEND_ERROR" : "CURLE_RECV_ERROR");
         stopped = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   progress.Hide();
@@ -540,8 +549,9 @@ bool CUpdateManager::AutoCheckForUpdates() {
   if (!m_app.GetAppValueT(kPeriodPath, period)) m_app.SetAppValueT(kPeriodPath, period);
   if (period < 0) return false;
   const int days = DaysSinceLastCheck(m_app);
-  WriteLogStrF("CUpdateManager::AutoCheckForUpdates report:\r\n - %d days since last update\r\n - User's update period is %d",
-               days, int(period));
+  WriteLogStrF(
+      "CUpdateManager::AutoCheckForUpdates report:\r\n - %d days since last update\r\n - User's update period is %d",
+      days, int(period));
   // Without a stored date the check waits, unless the period is 0.
   if (days < period) return false;
   const bool first = m_app.GetAppValueOr(kFirstCheckPath, true);
@@ -551,9 +561,10 @@ bool CUpdateManager::AutoCheckForUpdates() {
                 "Do you want to allow Vorn to automatically check for updates?",
                 MB_YESNO | MB_ICONQUESTION, IDYES) != IDYES) {
     m_app.SetAppValueT(kPeriodPath, int32_t(-1));
-    ShowNotification("Okay, Vorn won't check for updates automatically.\r\n\r\n"
-                     "Note: You may still check for updates manually using the 'Help->Check for updates' menu option.",
-                     MB_OK | MB_ICONINFORMATION);
+    ShowNotification(
+        "Okay, Vorn won't check for updates automatically.\r\n\r\n"
+        "Note: You may still check for updates manually using the 'Help->Check for updates' menu option.",
+        MB_OK | MB_ICONINFORMATION);
     return false;
   }
   const int found = UpdateChannels(true);

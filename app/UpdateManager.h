@@ -98,8 +98,8 @@ std::string MessageLinkTarget(const CVarList& message);
 
 // The settings window's choices in list order, and the mapping between a
 // period in days and a choice (-1: none selected, which stores 7).
-inline constexpr const char* kUpdatePeriodChoices[] = {"Never", "Monthly", "Fortnightly",
-                                                        "Weekly", "Daily", "Each session"};
+inline constexpr const char* kUpdatePeriodChoices[] = {"Never",  "Monthly", "Fortnightly",
+                                                       "Weekly", "Daily",   "Each session"};
 int UpdateChoiceOfPeriod(int period);
 int UpdatePeriodOfChoice(int choice);
 

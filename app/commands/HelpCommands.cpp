@@ -76,26 +76,24 @@ void RegisterHelpCommands(CCommandRouter& router, std::function<void()> refreshC
                   withApp([](CVornApp& app) {
                     OpenSite(app, "Vorn.Website.Home", "CMainFrame::OnHelpVornOnline error:\r\n - cannot find web URL");
                   }));
-  router.Register(ECmdOwner::kFrame, ID_HELP_VORNFORUMS, "help.forums", "OnHelpVornForums",
-                  withApp([](CVornApp& app) {
+  router.Register(ECmdOwner::kFrame, ID_HELP_VORNFORUMS, "help.forums", "OnHelpVornForums", withApp([](CVornApp& app) {
                     OpenSite(app, "Vorn.Website.Forums",
                              "CMainFrame::OnHelpVornOnline error:\r\n - cannot find forums URL");
                   }));
-  router.Register(
-      ECmdOwner::kFrame, ID_HELP_CHECKFORUPDATES, "help.check_for_updates", "OnHelpCheckforupdates",
-      AlwaysCompletes([refreshCheckItem](int) {
-        if (CVornApp* app = GetVornApp()) {
-          if (app->GetUpdateManager().UpdateChannels(true) >= 0) CHostUiCall().Shell().ShowUpdateManager();
-        }
-        if (refreshCheckItem) refreshCheckItem();
-      }),
-      "OnUpdateHelpCheckforupdates", [](CCmdUI& ui) {
-        CVornApp* app = GetVornApp();
-        ui.Enable(app && app->IsInitialised());
-        int total = 0, unread = 0, fresh = 0;
-        if (app) app->GetUpdateManager().CountMessages(total, unread, fresh);
-        ui.SetText(CheckForUpdatesCaption(unread));
-      });
+  router.Register(ECmdOwner::kFrame, ID_HELP_CHECKFORUPDATES, "help.check_for_updates", "OnHelpCheckforupdates",
+                  AlwaysCompletes([refreshCheckItem](int) {
+                    if (CVornApp* app = GetVornApp()) {
+                      if (app->GetUpdateManager().UpdateChannels(true) >= 0) CHostUiCall().Shell().ShowUpdateManager();
+                    }
+                    if (refreshCheckItem) refreshCheckItem();
+                  }),
+                  "OnUpdateHelpCheckforupdates", [](CCmdUI& ui) {
+                    CVornApp* app = GetVornApp();
+                    ui.Enable(app && app->IsInitialised());
+                    int total = 0, unread = 0, fresh = 0;
+                    if (app) app->GetUpdateManager().CountMessages(total, unread, fresh);
+                    ui.SetText(CheckForUpdatesCaption(unread));
+                  });
 }
 
 void RunStartUpUpdateCheck() {

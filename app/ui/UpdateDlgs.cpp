@@ -259,7 +259,8 @@ CUpdateManagerSettingsDlg::CUpdateManagerSettingsDlg(QWidget* parent) : QDialog(
 }
 
 void CUpdateManagerSettingsDlg::accept() {
-  if (CVornApp* app = GetVornApp()) app->SetAppValueT(kPeriodPath, int32_t(UpdatePeriodOfChoice(m_choice->currentIndex())));
+  if (CVornApp* app = GetVornApp())
+    app->SetAppValueT(kPeriodPath, int32_t(UpdatePeriodOfChoice(m_choice->currentIndex())));
   QDialog::accept();
 }
 
@@ -276,8 +277,7 @@ void AddSampleMessages(CUpdateManager& manager) {
   const SSample samples[] = {
       {"Alerts", 2, "Scheduled server maintenance", "02-03-2026", "The update server is offline on Sunday.", ""},
       {"Std-release", 14, "Vorn 2.9.98 released", "11-05-2026",
-       "This release speeds up erosion and fixes the water table display.",
-       "https://vorn.example.org/downloads/"},
+       "This release speeds up erosion and fixes the water table display.", "https://vorn.example.org/downloads/"},
       {"Std-release", 12, "Vorn 2.9.97 released", "20-02-2026", "Texture maps export faster.", ""},
       {"Std-dev", 31, "Development build 2.9.99.3", "01-06-2026", "New light-map options for testing.", ""},
   };

@@ -83,8 +83,9 @@ TEST_F(UpdateManagerTest, MergeKeepsTheNewestFirst) {
   EXPECT_EQ(dl.Calls()[0].destFile, App().GetTempDir(true) + "/updater/Std-release.xml");
   EXPECT_TRUE(dl.Calls()[0].isText);
   EXPECT_FALSE(dl.Calls()[0].hasOptions);
-  EXPECT_TRUE(Rec().HasLog("CUpdateManager::AddMessage report:\r\n - adding message 7 to channel 'Std-release'\r\n"
-                         " - Title: 'Seven'"));
+  EXPECT_TRUE(
+      Rec().HasLog("CUpdateManager::AddMessage report:\r\n - adding message 7 to channel 'Std-release'\r\n"
+                   " - Title: 'Seven'"));
   int total = 0, unread = 0, fresh = 0;
   ASSERT_TRUE(Mgr().CountChannelMessages("Std-release", total, unread, fresh));
   EXPECT_EQ(total, 4);
@@ -173,8 +174,9 @@ TEST_F(UpdateManagerTest, NewMessagesOfEveryChannelAreCounted) {
 TEST_F(UpdateManagerTest, WithoutThePluginEveryChannelFailsAndTheRunGoesOn) {
   Seed("Alerts", 1, "Stored before");
   EXPECT_EQ(Mgr().UpdateChannels(true), 0);
-  EXPECT_EQ(Rec().CountErrors("CUpdateManager::DownloadFile error:\r\n - cannot get Nolvern::DownloadFile function handle"),
-            3);
+  EXPECT_EQ(
+      Rec().CountErrors("CUpdateManager::DownloadFile error:\r\n - cannot get Nolvern::DownloadFile function handle"),
+      3);
   EXPECT_EQ(Rec().CountLogs("(libcurl error -1)"), 3);
   EXPECT_TRUE(Rec().Notes().empty());
   EXPECT_EQ(Ids("Alerts"), (std::vector<uint32_t>{1}));
@@ -190,9 +192,9 @@ TEST_F(UpdateManagerTest, AnOptionListGoesToTheExtendedForm) {
   CVar options;
   options.Create(VarID_varlist, "");
   options.As<CVarList>()->SetValueA("Timeout", int32_t(5));
-  EXPECT_EQ(Mgr().DownloadFile("https://x.example.org/a", App().GetTempDir(true) + "/sub/a", false,
-                               options.As<CVarList>()),
-            0);
+  EXPECT_EQ(
+      Mgr().DownloadFile("https://x.example.org/a", App().GetTempDir(true) + "/sub/a", false, options.As<CVarList>()),
+      0);
   ASSERT_EQ(dl.Calls().size(), 1u);
   EXPECT_TRUE(dl.Calls()[0].hasOptions);
   EXPECT_TRUE(FileExists(App().GetTempDir(true) + "/sub/a")) << "the folder is made first";
@@ -203,8 +205,8 @@ TEST_F(UpdateManagerTest, TheAutomaticCheckFollowsThePeriod) {
     int period;
     int daysAgo;  // -1: no date stored
     bool checks;
-  } cases[] = {{0, -1, true}, {0, 0, true}, {-1, 100, false}, {14, 15, true}, {14, 14, true},
-               {14, 13, false}, {14, -1, false}, {1, 1, true}};
+  } cases[] = {{0, -1, true},  {0, 0, true},    {-1, 100, false}, {14, 15, true},
+               {14, 14, true}, {14, 13, false}, {14, -1, false},  {1, 1, true}};
   CFakeDownloader dl;
   for (const auto& c : cases) {
     const size_t before = dl.Calls().size();
@@ -239,8 +241,9 @@ TEST_F(UpdateManagerTest, TheFirstCheckAsksAndNoTurnsItOff) {
   ASSERT_EQ(Rec().Queries().size(), 1u);
   EXPECT_NE(Rec().Queries()[0].find("Hello! Vorn would like to connect to the internet"), std::string::npos);
   EXPECT_EQ(App().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(0)), -1);
-  EXPECT_TRUE(Rec().HasNote("Okay, Vorn won't check for updates automatically.\r\n\r\nNote: You may still check for "
-                          "updates manually using the 'Help->Check for updates' menu option."));
+  EXPECT_TRUE(
+      Rec().HasNote("Okay, Vorn won't check for updates automatically.\r\n\r\nNote: You may still check for "
+                    "updates manually using the 'Help->Check for updates' menu option."));
   EXPECT_TRUE(dl.Calls().empty());
   EXPECT_FALSE(App().GetAppValueOr("Local.UpdateManager.FirstCheckFlag", true));
   // Yes on a first check without news says so.
@@ -273,10 +276,11 @@ TEST(UpdateTexts, CaptionsAndPeriods) {
   const struct {
     int period;
     const char* choice;
-  } opening[] = {{-5, "Never"}, {-1, "Never"}, {0, "Each session"}, {1, "Daily"}, {2, "Weekly"},
-                 {7, "Weekly"}, {8, "Fortnightly"}, {10, "Fortnightly"}, {14, "Fortnightly"},
-                 {15, "Monthly"}, {30, "Monthly"}, {400, "Monthly"}};
-  for (const auto& c : opening) EXPECT_STREQ(kUpdatePeriodChoices[UpdateChoiceOfPeriod(c.period)], c.choice) << c.period;
+  } opening[] = {{-5, "Never"},       {-1, "Never"},   {0, "Each session"}, {1, "Daily"},
+                 {2, "Weekly"},       {7, "Weekly"},   {8, "Fortnightly"},  {10, "Fortnightly"},
+                 {14, "Fortnightly"}, {15, "Monthly"}, {30, "Monthly"},     {400, "Monthly"}};
+  for (const auto& c : opening)
+    EXPECT_STREQ(kUpdatePeriodChoices[UpdateChoiceOfPeriod(c.period)], c.choice) << c.period;
   const int stored[] = {-1, 30, 14, 7, 1, 0};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(UpdatePeriodOfChoice(i), stored[i]);

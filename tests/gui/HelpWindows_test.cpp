@@ -18,13 +18,13 @@
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/UpdateDlgs.h"
+#include "core/WindowSettings.h"
+#include "core/Xml.h"
 #include "dialogs/ui/SmallControls.h"
 #include "dialogs/ui/SmallDialogs.h"
 #include "gui/GuiTestApp.h"
 #include "support/app/AppFixture.h"
 #include "support/app/ScriptedPrompts.h"
-#include "core/Xml.h"
-#include "core/WindowSettings.h"
 
 namespace vorn {
 namespace {

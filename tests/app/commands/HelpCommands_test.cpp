@@ -162,8 +162,8 @@ TEST_F(HelpCommandsTest, TheCheckItemCountsTheUnreadMessages) {
   const struct {
     int unread;
     const char* caption;
-  } cases[] = {{0, "Check for updates..."}, {1, "An update / alert is available!"},
-               {4, "4 updates / alerts are available!"}};
+  } cases[] = {
+      {0, "Check for updates..."}, {1, "An update / alert is available!"}, {4, "4 updates / alerts are available!"}};
   uint32_t next = 1;
   for (const auto& c : cases) {
     while (next <= uint32_t(c.unread)) {
