@@ -7,6 +7,7 @@
 #include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/StrFormat.h"
+#include "core/progress/ProgressDlg.h"
 #include "support/app/AppFixture.h"
 #include "support/app/FakeDownloader.h"
 #include "support/app/ScriptedPrompts.h"
@@ -264,6 +265,44 @@ TEST_F(UpdateManagerTest, AFirstCheckWithNewsOpensTheManagerInsteadOfTheAlert) {
   EXPECT_EQ(shell.managers, 1);
   EXPECT_TRUE(Rec().Notes().empty());
   EXPECT_EQ(shell.alerts, 0);
+}
+
+// A progress window whose Cancel the user presses at once.
+class CCancelledProgress : public CHeadlessUi {
+ public:
+  CCancelledProgress() { SetHostUi(this); }
+  ~CCancelledProgress() override { SetHostUi(nullptr); }
+  struct CView : IProgressDlgView {
+    CCancelledProgress* owner;
+    CCalcProgress_dlg* dlg;
+    bool IsViewThread() const override { return true; }
+    void ShowView(int options) override { owner->shownWithCancel = (options & PROGDLG_CANCEL) != 0; }
+    void HideView() override { owner->hidden = true; }
+    void SetCaption(const std::string&) override {}
+    void SetBarPos(int) override {}
+    void PumpMessages(bool dispatch) override {
+      owner->titles.push_back(dlg->GetTitle());
+      if (dispatch) dlg->Cancel();
+    }
+  };
+  std::unique_ptr<IProgressDlgView> CreateProgressDlgView(CCalcProgress_dlg& dlg) override {
+    auto view = std::make_unique<CView>();
+    view->owner = this;
+    view->dlg = &dlg;
+    return view;
+  }
+  bool shownWithCancel = false, hidden = false;
+  std::vector<std::string> titles;
+};
+
+TEST_F(UpdateManagerTest, ACancelledProgressWindowEndsTheRunBeforeTheChannel) {
+  CFakeDownloader dl;
+  CCancelledProgress progress;
+  EXPECT_EQ(Mgr().UpdateChannels(true), 0);
+  EXPECT_TRUE(dl.Calls().empty());
+  EXPECT_TRUE(progress.shownWithCancel);
+  EXPECT_TRUE(progress.hidden);
+  EXPECT_EQ(progress.titles, std::vector<std::string>{"Updating 'Alerts' channel"});
 }
 
 TEST(UpdateTexts, CaptionsAndPeriods) {
