@@ -227,6 +227,7 @@ bool CVornApp::InitInstance(bool withSettings) {
     LoadSettings();
     m_settingsLoaded = true;
   }
+  if (withSettings) m_updateManager.InitChannels();
   CHostUiCall().Shell().InitUpdateManager();
   // The plug-ins come after the settings: their list is extensions.ini.xml.
   if (withSettings) InitPart2();
@@ -298,6 +299,9 @@ bool CVornApp::InitResources() {
 
 void CVornApp::ExitInstance() {
   m_session.SetShuttingDown(true);
+  // The guide's threads use the settings tree and the log: they end first,
+  // their open prompts closed without storing anything.
+  m_wthru.Shutdown();
   if (!m_initialised) return;
   m_initialised = false;
   WriteLogStr("Application shutdown");

@@ -14,7 +14,10 @@
 //   - the operation-script engine (CQuillEngine,
 //     extensions/quill/QuillEngine.h), initialised at start-up;
 //   - the extension manager (CExtManager, extensions/ExtManager.h): the
-//     plug-ins, the host API table and the function registry.
+//     plug-ins, the host API table and the function registry;
+//   - the update channels (CUpdateManager, app/UpdateManager.h) and the
+//     walk-through guide (CWthruGuide, app/WthruGuide.h), whose threads
+//     shutdown joins first.
 // It installs each service at construction (the resources and the project
 // when start-up makes them) and removes it at destruction, reports for the whole program as the
 // CReportSink, and orders start-up and shutdown as a plain list of calls.
@@ -31,6 +34,8 @@
 #include <mutex>
 #include <string>
 
+#include "app/UpdateManager.h"
+#include "app/WthruGuide.h"
 #include "core/Report.h"
 #include "core/TypeIds.h"
 #include "core/VarList.h"
@@ -105,6 +110,10 @@ class CVornApp : public CReportSink {
 
   // ---- Extension manager ----
   CExtManager& GetExtManager() { return m_extManager; }
+
+  // ---- Help: the update channels and the walk-through guide ----
+  CUpdateManager& GetUpdateManager() { return m_updateManager; }
+  CWthruGuide& GetWthruGuide() { return m_wthru; }
 
   // ---- The services ----
   CAppLog& GetLog() { return m_log; }
@@ -309,6 +318,9 @@ class CVornApp : public CReportSink {
   std::atomic<bool> m_restartRequested{false};
   std::mutex m_restartLock;
   std::string m_restartFile;
+  CUpdateManager m_updateManager{*this};
+  // Last: its threads are joined before any other service goes.
+  CWthruGuide m_wthru{*this};
 };
 
 // A leak's size as "%.0f %s" with "B", "kB", "MB" or "GB", in single

@@ -45,6 +45,18 @@ launch() {  # program, output file, seconds to let it draw
   sleep "$3"
 }
 
+# A user past the walk-through guide's first-run question, which would
+# otherwise stand over every window (local settings are shared by versions).
+mkdir -p "$XDG_DATA_HOME/Quillworks/Vorn/All versions/Settings"
+cat > "$XDG_DATA_HOME/Quillworks/Vorn/All versions/Settings/local.ini.xml" << 'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<varlist name="Local">
+	<varlist name="Wthru">
+		<bool name="FirstShow">false</bool>
+	</varlist>
+</varlist>
+XML
+
 launch "$prog" "$fixture/out.txt" 1.5
 
 shot() {  # name, then import's source arguments
@@ -109,6 +121,13 @@ dialog_shot cpu-throttle Throttle "Throttle CPU usage"
 dialog_shot event-log EventLog "Event log"
 dialog_shot memory-explorer Explorer "Vorn Memory Explorer"
 dialog_shot ram-chart RamChart "RAM chart"
+
+# The Help menu's windows: the update alert (its caption counts the new
+# messages from the first tick), the update manager with sample messages,
+# and a walk-through page in author mode.
+dialog_shot update-alert UpdateAlert "Update notification"
+dialog_shot update-manager UpdateManager "Update Manager"
+dialog_shot walkthrough-author WthruAuthor "Vorn walk-through guide"
 
 # A patch file named on the command line: the first question is answered
 # Yes, the second lists the lines that touch protected settings (shot) and

@@ -15,12 +15,14 @@
 #include <QThread>
 
 #include "app/VornApp.h"
+#include "app/commands/HelpCommands.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/FileFormatOptions_dlg.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/RecentFileMenu.h"
 #include "app/OpenFile.h"
 #include "app/commands/ImportHFWizard.h"
+#include "app/ui/UpdateDlgs.h"
 #include "core/WindowSettings.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
@@ -119,6 +121,7 @@ bool CGuiHostUi::CreateDocumentAndView() {
     auto* view = new CVornViewWnd(m_frame.get());
     CMainFrame* frame = m_frame.get();
     view->SetTickHook([frame]() { frame->OnViewTick(); });
+    view->SetUpdateCheckHook([frame]() { RunStartUpUpdateCheck(); frame->UpdateCheckForUpdatesItem(); });
     m_frame->setCentralWidget(view);
     RegisterViewCommands(m_frame->GetRouter(), view->View(), ChoosePaletteDlg(view));
     view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });

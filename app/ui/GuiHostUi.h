@@ -26,6 +26,8 @@ namespace vorn {
 class CVornViewWnd;
 class CMainFrame;
 class CDiagWindows;
+class CTextEdit_dlg;
+class CUpdateAlertDlg;
 
 // "desc|pattern|desc|pattern|" (patterns split by ';') in Qt's form:
 // "desc (pattern pattern);;desc (pattern)". A description without a
@@ -169,7 +171,23 @@ class CGuiHostUi : public CHeadlessUi {
   // off the GUI thread.
   std::unique_ptr<ICommonCtrlView> CreateCommonCtrlView(CCommonCtrl& ctrl) override;
 
+  // The Help menu's windows (GuiHostUiHelp.cpp): the guide's pages go to
+  // CWthruGuide; the text prompt runs CTextEdit_dlg modally on the GUI
+  // thread (a worker waits; none opens while the application shuts down);
+  // the update windows are modal, the alert made once and then hidden.
+  void ShowWthru(int page) override;
+  void InitUpdateManager() override;
+  ETextPromptAnswer ShowTextPrompt(STextPrompt& prompt) override;
+  void CloseTextPrompts() override;
+  bool ShowUpdateManager() override;
+  bool ShowUpdateAlert() override;
+  CUpdateAlertDlg* GetUpdateAlert() const { return m_updateAlert.get(); }
+  // The prompts open now (GUI thread).
+  int OpenTextPromptCount() const { return int(m_prompts.size()); }
+
  private:
+  std::vector<QPointer<CTextEdit_dlg>> m_prompts;
+  std::unique_ptr<CUpdateAlertDlg> m_updateAlert;
   CVornViewHost m_viewHost;
   QPointer<QWidget> m_viewWnd;
   QPointer<QWidget> m_main;

@@ -16,6 +16,7 @@
 
 #include "app/commands/ProjectCommands.h"
 #include "app/commands/CalcCommands.h"
+#include "app/commands/HelpCommands.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 
@@ -164,6 +165,7 @@ void CMainFrame::RegisterFrameCommands() {
   m_router.Register(ECmdOwner::kFrame, std::move(exitRow));
   RegisterProjectCommands(m_router);
   RegisterCalcCommands(m_router);
+  RegisterHelpCommands(m_router, [this] { UpdateCheckForUpdatesItem(); });
 }
 
 QAction* CMainFrame::ActionFor(int id, const char* caption) {
@@ -375,5 +377,7 @@ void CMainFrame::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
     m_minimise.OnActivate(Project(), isMinimized());
 }
+
+void CMainFrame::UpdateCheckForUpdatesItem() { UpdateAction(ID_HELP_CHECKFORUPDATES); }
 
 }  // namespace vorn

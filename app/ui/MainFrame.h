@@ -72,6 +72,8 @@ class CMainFrame : public QMainWindow {
   // Runs on every view tick after the frame's own share (windows that
   // follow the tick, such as the event log).
   void AddTickHook(std::function<void()> hook) { m_tickHooks.push_back(std::move(hook)); }
+  // The caption and state of "Check for updates..." by the unread messages.
+  void UpdateCheckForUpdatesItem();
 
   bool IsMinimised() const { return m_minimise.IsMinimised(); }
   // The quit signal's close: no questions, nothing saved.

@@ -19,6 +19,7 @@
 #include "app/commands/CalcCommands.h"
 #include "calc/derived/MaskGen.h"
 #include "core/settings/SettingsTree.h"
+#include "app/ui/UpdateDlgs.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -149,7 +150,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     });
     dlg.exec();
   } else {
-    ShowDiagWindowForScreenshot(name, parent);
+    if (!ShowDiagWindowForScreenshot(name, parent)) ShowHelpWindowForScreenshot(name, parent);
   }
 }
 

@@ -68,7 +68,7 @@ bool IShellHost::OpenUrl(const std::string& url) {
   return false;
 }
 
-bool OpenWebLink(const std::string& url) {
+bool IsWebLink(const std::string& url) {
   size_t rest = 0;
   if (strncasecmp(url.c_str(), "http://", 7) == 0)
     rest = 7;
@@ -77,7 +77,11 @@ bool OpenWebLink(const std::string& url) {
   bool ok = rest > 0 && url.size() > rest;
   for (unsigned char c : url)
     if (c <= ' ' || c == 0x7F) ok = false;
-  if (!ok) {
+  return ok;
+}
+
+bool OpenWebLink(const std::string& url) {
+  if (!IsWebLink(url)) {
     ReportErrorF("OpenWebLink error:\r\n - not a web link: '%s'", url.c_str());
     return false;
   }

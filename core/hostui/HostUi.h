@@ -215,6 +215,23 @@ class IDisplayMetrics {
   virtual bool GetSystemFont(SStdFontDesc& desc) { return false; }
 };
 
+// How a text prompt ended.
+enum ETextPromptAnswer : int { kTextPromptClosed = 0, kTextPromptOK = 1, kTextPromptCancel = 2 };
+
+// One text prompt: what it shows, and (in and out) its text and geometry.
+struct STextPrompt {
+  std::string caption;
+  std::string text;
+  std::string note;  // an empty note is hidden
+  std::string fontName = "StdFont";
+  bool readOnly = false;
+  bool resizable = false;
+  bool multiLine = false;
+  bool keepSelection = true;  // off: the caret goes to the end on activation
+  // Position (0, 0: the window's own placement) and size (0: the minimum).
+  int x = 0, y = 0, cx = 0, cy = 0;
+};
+
 class IShellHost {
  public:
   virtual ~IShellHost() = default;
@@ -289,6 +306,19 @@ class IShellHost {
   // to end (freeing the project, shutdown), so that the GUI can answer a
   // message box the worker handed to it meanwhile.
   virtual void PumpWhileWaiting() {}
+
+  // ---- The text prompt and the update windows ----
+  // The shared text prompt (CTextEdit_dlg), modal, from any thread: the GUI
+  // runs it on its own thread while the caller waits; several may stack.
+  // The prompt's text, position and size come back as the user left them.
+  // Headless: closed by the program, nothing changed.
+  virtual ETextPromptAnswer ShowTextPrompt(STextPrompt& prompt) { return kTextPromptClosed; }
+  // Ends every open prompt as closed by the program.
+  virtual void CloseTextPrompts() {}
+  // The update manager window (modal), and the self-closing alert of new
+  // messages. Headless: nothing shown, false.
+  virtual bool ShowUpdateManager() { return false; }
+  virtual bool ShowUpdateAlert() { return false; }
 };
 
 // What SetHostUi installs: the roles of the windows. Each getter is asked
@@ -321,6 +351,8 @@ int GetForceShutdownRequests();
 // any other text, which a shell might take for a file or a command, is
 // refused with "OpenWebLink error:\r\n - not a web link: '%s'".
 bool OpenWebLink(const std::string& url);
+// OpenWebLink's test alone, silent: whether the text is such a web link.
+bool IsWebLink(const std::string& url);
 
 // Opens what a link, a help page or a message names: an http/https link
 // through OpenWebLink; an existing regular file that is not executable and

@@ -7,7 +7,8 @@
 
 namespace vorn {
 
-// Run options whose user, log and temporary folders lie in $HOME/<name>.
+// Run options whose user, log and temporary folders lie in $HOME/<name>,
+// for a user who has answered the guide's first-run question.
 SVornRunOptions GuiRunOptions(const std::string& name);
 
 // RunVornGui with the program's name as its only argument.
