@@ -15,9 +15,9 @@ bool CGuiVarEditorUi::PromptText(STextPrompt& prompt) {
   dlg.m_text = prompt.text;
   dlg.m_resizable = prompt.resizable;
   dlg.m_multiLine = prompt.multiLine;
-  if (prompt.width > 0 && prompt.height > 0) {
-    dlg.m_width = prompt.width;
-    dlg.m_height = prompt.height;
+  if (prompt.cx > 0 && prompt.cy > 0) {
+    dlg.m_width = prompt.cx;
+    dlg.m_height = prompt.cy;
   }
   if (dlg.exec() != 1) return false;
   prompt.text = dlg.m_text;

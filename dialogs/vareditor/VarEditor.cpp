@@ -210,13 +210,16 @@ bool VarUI_EditVar(IVarEditorUi& ui, CVar* var, const char* prompt, const CVarLi
     case EEdit::kBool: {
       bool value = false;
       if (!var->GetValue(&value)) return false;
-      STextPrompt p{title, StrFormat("%d", value ? 1 : 0)};
+      STextPrompt p;
+      p.caption = title;
+      p.text = StrFormat("%d", value ? 1 : 0);
       if (!ui.PromptText(p)) return false;
       value = vt::AtoI32(p.text.c_str()) != 0;
       return var->SetValue(&value);
     }
     case EEdit::kText: {
-      STextPrompt p{title, {}};
+      STextPrompt p;
+      p.caption = title;
       if (!VARFAC_FormatDataStr(var, p.text, false)) return false;
       if (!ui.PromptText(p)) return false;
       return StoreText(var, p.text);
@@ -224,12 +227,14 @@ bool VarUI_EditVar(IVarEditorUi& ui, CVar* var, const char* prompt, const CVarLi
     case EEdit::kString: {
       std::string* value = nullptr;
       if (!var->GetTypedData(VarID_string, &value) || !value) return false;
-      STextPrompt p{title, *value};
+      STextPrompt p;
+      p.caption = title;
+      p.text = *value;
       p.resizable = BoolOption(options, "AllowResize");
       p.multiLine = BoolOption(options, "Multiline");
       if (p.multiLine) {
-        p.width = 350;
-        p.height = 200;
+        p.cx = 350;
+        p.cy = 200;
       }
       if (!ui.PromptText(p)) return false;
       *value = p.text;

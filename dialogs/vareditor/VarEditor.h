@@ -26,15 +26,8 @@ namespace vorn {
 class CVar;
 class CVarList;
 
-// One text prompt (CTextEdit_dlg): caption, start text, and its shape;
-// width and height 0 keep the prompt's own size.
-struct STextPrompt {
-  std::string caption;
-  std::string text;
-  bool resizable = false;
-  bool multiLine = false;
-  int width = 0, height = 0;
-};
+// A text prompt is an STextPrompt (core/hostui/HostUi.h); cx and cy 0 keep
+// the prompt's own size.
 
 class IVarEditorUi {
  public:

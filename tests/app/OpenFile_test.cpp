@@ -178,7 +178,9 @@ TEST_F(AppTest, DispatchByExtensionOneTable) {
     EXPECT_EQ(target.calls, c.calls);
     EXPECT_EQ(g_registryCalls, c.registryCalls);
     EXPECT_EQ(rec.Notes(), c.notes);
-    if (c.log) EXPECT_TRUE(rec.HasLog(c.log));
+    if (c.log) {
+      EXPECT_TRUE(rec.HasLog(c.log));
+    }
     EXPECT_TRUE(rec.Errors().empty());
   }
 }

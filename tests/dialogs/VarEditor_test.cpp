@@ -124,7 +124,7 @@ TEST(VarEditor, TextTypesConvertTheConfirmedText) {
     EXPECT_EQ(ui.prompts[0].text, c.shown);
     EXPECT_FALSE(ui.prompts[0].multiLine);
     EXPECT_FALSE(ui.prompts[0].resizable);
-    EXPECT_EQ(ui.prompts[0].width, 0);
+    EXPECT_EQ(ui.prompts[0].cx, 0);
   }
 }
 
@@ -168,8 +168,8 @@ TEST(VarEditor, StringsOpenMultiLineUnlessTheOptionsSayOtherwise) {
     EXPECT_EQ(ui.prompts[0].text, "old");
     EXPECT_EQ(ui.prompts[0].resizable, c.resizable);
     EXPECT_EQ(ui.prompts[0].multiLine, c.multiLine);
-    EXPECT_EQ(ui.prompts[0].width, c.width);
-    EXPECT_EQ(ui.prompts[0].height, c.height);
+    EXPECT_EQ(ui.prompts[0].cx, c.width);
+    EXPECT_EQ(ui.prompts[0].cy, c.height);
     EXPECT_EQ(var.ToText(), "line one\nline two");
   }
 }
