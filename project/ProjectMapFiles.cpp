@@ -676,7 +676,10 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
     ReportError("CMapGroup::AutoSaveMap error:\r\n - map not initialised");
     return false;
   }
-  std::string file = GetFilenameFor(mapName, false);
+  // A re-tiled mosaic whose save failed goes to its own master, not in place.
+  std::string pending;
+  const bool toPending = map->GetMapFlag(MAPFLAG_IsMosaic) && GetPendingMaster(*map, pending);
+  std::string file = toPending ? pending : GetFilenameFor(mapName, false);
   if (!ConfirmWriteOutside(*this, mapName, file)) {
     // A mosaic writes its tiles whenever they leave memory: it comes into
     // the project folder now, its edits with it, and no path writes the
@@ -691,10 +694,14 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
       ReportError("CMapGroup::AutoSaveMap error:\r\n - map is busy");
       return false;
     }
-    if (map->GetMapFlag(MAPFLAG_IsMosaic))
+    if (toPending) {
+      ok = map->SaveMosaicAs(pending.c_str());
+      if (ok) SetPendingMaster(*map, {});
+    } else if (map->GetMapFlag(MAPFLAG_IsMosaic)) {
       ok = map->SaveMosaic(true);
-    else
+    } else {
       ok = !file.empty() && SaveMapFile(file.c_str(), mapName, nullptr, true);
+    }
   }
   if (!ok) return false;
   map->SetMapFlag(MAPFLAG_IsSaved, true);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/commands/MapLayerCommands.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 
@@ -161,6 +162,7 @@ void CMainFrame::RegisterFrameCommands() {
   exitRow.logEntry = false;
   m_router.Register(ECmdOwner::kFrame, std::move(exitRow));
   RegisterSaveProjectStub(m_router);
+  RegisterMapLayerCommands(m_router);
 }
 
 QAction* CMainFrame::ActionFor(int id, const char* caption) {
