@@ -16,7 +16,9 @@
 
 #include "app/commands/CommandRouter.h"
 #include "app/commands/MapLayerCommands.h"
+#include "core/FileUtils.h"
 #include "core/hostui/HostUi.h"
+#include "extensions/registry/Registry.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -127,6 +129,23 @@ class CLayerUiStub : public CHeadlessUi {
   std::optional<std::string> typed;
 };
 
+// The undo plug-in's two functions the commands call: backups are on, and
+// each backup's arguments are kept ("MapNames|RecordName|Flags|RestoreScript").
+struct SBackups {
+  static std::vector<std::string>& Taken() {
+    static std::vector<std::string> taken;
+    return taken;
+  }
+  static bool AutoFlag(CVar* rval, CVar*) { return rval->Set(true); }
+  static bool Backup(CVar* rval, CVar* args) {
+    std::string row;
+    if (const CVarList* list = args ? args->As<CVarList>() : nullptr)
+      for (const CVar* item : *list) row += (row.empty() ? "" : "|") + item->ToText();
+    Taken().push_back(row);
+    return rval->Set(true);
+  }
+};
+
 // Direct message boxes: texts recorded, answers from the queue, else the
 // default button.
 struct SBoxes {
@@ -165,6 +184,10 @@ class MapLayerCmdTest : public ::testing::Test {
     SBoxes::Get() = SBoxes();
     SetMessageBoxHook(&SBoxes::Hook);
     RegisterMapLayerCommands(router);
+    SBackups::Taken().clear();
+    ASSERT_TRUE(CQevRegistry::LoadQevFuncLocal(&SBackups::AutoFlag, "Cresswold.ExtGetAutoBackupFlag", VarID_bool,
+                                               nullptr));
+    ASSERT_TRUE(CQevRegistry::LoadQevFuncLocal(&SBackups::Backup, "Cresswold.ExtBackupMapList2", VarID_bool, nullptr));
     rec = std::make_unique<CReportRecorder>();
   }
   void TearDown() override {
@@ -173,7 +196,12 @@ class MapLayerCmdTest : public ::testing::Test {
     rec.reset();
     SetMessageBoxHook(nullptr);
     SetHostUi(nullptr);
-    UnregisterCalcStep(kBusyJob);
+    if (m_borrowed) {
+      if (m_savedStep)
+        RegisterCalcStep(kBusyJob, m_savedStep);
+      else
+        UnregisterCalcStep(kBusyJob);
+    }
     fmt.Uninstall();
     fx.reset();
   }
@@ -190,12 +218,16 @@ class MapLayerCmdTest : public ::testing::Test {
   }
   void SetProjectPath(const std::string& folder) {
     projectDir = fx->Root() + "/" + folder;
+    ASSERT_TRUE(CreateDir(projectDir));
     ASSERT_TRUE(group->SetProjectPath((projectDir + "/terrain.proj").c_str()));
   }
 
   // The project busy with a job that waits until released.
-  static constexpr int32_t kBusyJob = 9901;
+  // Job 7's step is borrowed and given back at the end.
+  static constexpr int32_t kBusyJob = kJobGenTX;
   void MakeProjectBusy() {
+    m_savedStep = GetCalcStep(kBusyJob);
+    m_borrowed = true;
     ASSERT_TRUE(RegisterCalcStep(kBusyJob, [this](CMapGroup&) {
       std::unique_lock lock(m_busyLock);
       m_entered = true;
@@ -225,6 +257,8 @@ class MapLayerCmdTest : public ::testing::Test {
   std::mutex m_busyLock;
   std::condition_variable m_busyCv;
   bool m_entered = false, m_release = false;
+  bool m_borrowed = false;
+  CalcStepFn m_savedStep;
 };
 
 // The enabling state a rule leaves: -1 untouched, 0 disabled, 1 enabled.

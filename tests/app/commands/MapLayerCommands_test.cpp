@@ -167,7 +167,7 @@ TEST_F(MapLayerCmdTest, ReloadStopsAtABusyLayer) {
   ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_BYTE, "tfm"), nullptr);
   for (const char* name : {"A", "B", "C"}) {
     CMapWrap* m = Layer(name);
-    ASSERT_TRUE(group->AutoSaveMap(name)) << name;
+    ASSERT_TRUE(group->AutoSaveMap(name)) << name << ::testing::PrintToString(rec->Errors());
     m->SetMapFlag(MAPFLAG_IsModified, true);
   }
   CMapWrap* b = nullptr;
@@ -269,6 +269,7 @@ TEST_F(MapLayerCmdTest, NewFlatLayerIsReadyAndShown) {
   EXPECT_TRUE(flat->GetMapFlag(MAPFLAG_IsReady));
   EXPECT_EQ(ui.shown, (std::vector<std::string>{"Flat"}));
   EXPECT_TRUE(rec->HasLog("OnFileNewmaplayer (CMainFrame)"));
+  EXPECT_EQ(SBackups::Taken(), (std::vector<std::string>{"Flat|new layer 'Flat'|0|view.ShowMap \"Flat\""}));
 }
 
 // ---- Texture import ----
@@ -330,6 +331,7 @@ TEST_F(TextureImportTest, ALoadedFileReplacesTheTexture) {
   EXPECT_EQ(Pixels(*tx), Pixels(other));
   EXPECT_TRUE(tx->GetMapFlag(MAPFLAG_IsReady));
   EXPECT_EQ(ui.shown, (std::vector<std::string>{"TX"}));
+  EXPECT_EQ(SBackups::Taken(), (std::vector<std::string>{"TX|Import TX|0|view.ShowMap \"TX\""}));
 }
 
 TEST_F(TextureImportTest, ABusyProjectIsRefused) {
