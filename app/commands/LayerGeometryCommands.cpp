@@ -11,6 +11,7 @@
 #include "app/commands/MapLayerCommandsImpl.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
+#include "core/VarList.h"
 #include "core/hostui/HostUi.h"
 #include "core/progress/ProgressDlg.h"
 #include "extensions/hostapi/HostApiMap.h"
@@ -46,7 +47,11 @@ bool ParseTileSize(const std::string& text, int& tileSize) {
 bool AskTileSize(int initial, int& tileSize) {
   CVar text;
   if (!text.Create(VarID_string, "TileSize") || !text.Set(StrFormat("%d", initial))) return false;
-  if (!CHostUiCall().Dialogs().VarUI_EditVar(&text, "Enter tile size", nullptr)) return false;
+  // One line: the string editor is a resizable multi-line box unless told.
+  CVarList options;
+  options.SetValueA("Multiline", false);
+  options.SetValueA("AllowResize", false);
+  if (!CHostUiCall().Dialogs().VarUI_EditVar(&text, "Enter tile size", &options)) return false;
   std::string typed;
   text.Get(typed);
   return ParseTileSize(typed, tileSize);

@@ -17,6 +17,7 @@
 #include "app/VornApp.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/MapLayerDialogs.h"
 #include "core/WindowSettings.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
@@ -306,6 +307,20 @@ bool CGuiHostUi::VarUI_EditVar(CVar* var, const char* title, CVarList* options) 
 bool CGuiHostUi::EditVarListTree(CVarList* list, const std::string& title, const SVarListTreeOptions& options) {
   bool ok = false;
   OnGui([&] { ok = RunVarListTree(m_main.data(), list, title, options); });
+  return ok;
+}
+
+bool CGuiHostUi::SelectMapLayers(const std::string& title, const std::vector<std::string>& rows, bool multiple,
+                                 std::vector<bool>& selected, int& cx, int& cy) {
+  bool ok = false;
+  OnGui([&] { ok = RunMapLayerPicker(m_main.data(), title, rows, multiple, selected, cx, cy); });
+  return ok;
+}
+
+bool CGuiHostUi::MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height,
+                                 int& x1, int& x2, int& y1, int& y2) {
+  bool ok = false;
+  OnGui([&] { ok = RunMapCoordsDialog(m_main.data(), caption, helpPage, width, height, x1, x2, y1, y2); });
   return ok;
 }
 

@@ -132,6 +132,13 @@ class CGuiHostUi : public CHeadlessUi {
   bool GetFontMetrics(const void* window, float& avgCharWidth, int& height) override;
   bool GetSystemFont(SStdFontDesc& desc) override;
 
+  // The map-layer commands' picker and crop area (app/ui/MapLayerDialogs.h)
+  // over the main window, on the GUI thread like ChooseFile.
+  bool SelectMapLayers(const std::string& title, const std::vector<std::string>& rows, bool multiple,
+                       std::vector<bool>& selected, int& cx, int& cy) override;
+  bool MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height, int& x1,
+                       int& x2, int& y1, int& y2) override;
+
  private:
   CVornViewHost m_viewHost;
   QPointer<QWidget> m_viewWnd;
