@@ -542,7 +542,8 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
   auto done = [](void (*fn)()) { return AlwaysCompletes([fn](int) { fn(); }); };
 
   // "project exists; ..." and "view and project exist; ...": without them
-  // the item stays as it was.
+  // the item stays as it was. Rows whose work is one of the layer
+  // operations (or a picker of them) write no entry line of their own.
   auto idleProject = [](CCmdUI& ui) {
     CMapGroup* g = Project();
     if (g) ui.Enable(AppInitialised() && !g->IsBusy());
@@ -578,16 +579,17 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
       }),
       "OnUpdateSaveSaveactivemap", activeRule([](CMapWrap& m) { return m.IsInit(); }), false);
   add(ID_SAVE_SAVEMAP, "file.save_layers", "OnSaveSavemap", done(&OnSaveSavemap), "OnUpdateSaveSavemap",
-      anyLayerRule([](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsReady) && !m.GetMapFlag(MAPFLAG_IsMosaic); }));
+      anyLayerRule([](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsReady) && !m.GetMapFlag(MAPFLAG_IsMosaic); }),
+      false);
   add(
       ID_FILE_CLOSEACTIVEMAP, "file.close_active_layer", "OnFileCloseActiveMap", AlwaysCompletes([](int) {
         std::string name;
         CMapWrap* map = nullptr;
         if (Project() && GetActiveLayer(name, &map)) OnFileClose(name, true);
       }),
-      "OnUpdateFileCloseActiveMap", activeRule([](CMapWrap& m) { return m.IsInit(); }));
+      "OnUpdateFileCloseActiveMap", activeRule([](CMapWrap& m) { return m.IsInit(); }), false);
   add(ID_CLOSE_CLOSEMAP, "file.close_layers", "OnCloseClosemap", done(&OnCloseClosemap), "OnUpdateCloseClosemap",
-      anyLayerRule([](CMapWrap& m) { return m.IsInit(); }));
+      anyLayerRule([](CMapWrap& m) { return m.IsInit(); }), false);
   add(
       ID_FILE_LOADACTIVE, "file.reload_active_layer", "OnFileLoadActive", AlwaysCompletes([](int) {
         std::string name;
@@ -595,7 +597,8 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
         if (Project() && GetActiveLayer(name, &map)) OnFileLoadMap(name, true);
       }),
       "OnUpdateFileLoadActive",
-      activeRule([](CMapWrap& m) { return !m.GetMapFlag(MAPFLAG_IsMosaic) && m.GetMapFlag(MAPFLAG_IsSaved); }));
+      activeRule([](CMapWrap& m) { return !m.GetMapFlag(MAPFLAG_IsMosaic) && m.GetMapFlag(MAPFLAG_IsSaved); }),
+      false);
   add(ID_FILE_LOADMAP, "file.reload_layers", "OnFileLoadmap", done(&OnFileLoadmaps), "OnUpdateFileLoadMap",
       [](CCmdUI& ui) {
         if (!MapListExists()) {
@@ -608,7 +611,8 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
                     return m.GetMapFlag(MAPFLAG_IsSaved) && !m.GetMapFlag(MAPFLAG_IsMosaic);
                   }) &&
                   AppInitialised() && !g->IsBusy());
-      });
+      },
+      false);
   CCommandRouter* r = &router;
   add(ID_FILE_IMPORTHF, "file.import_hf", "OnFileImportHF", AlwaysCompletes([r](int) { OnFileImportHF(*r); }),
       "OnUpdateFileImportHf", idleProject);
@@ -630,7 +634,7 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
   add(ID_FILE_EXPORTACTIVEMAP, "file.export_active_layer", "OnFileExportActivemap", done(&OnFileExportActivemap),
       "OnUpdateFileExportActivemap", activeRule([](CMapWrap& m) { return m.IsInit(); }));
   add(ID_EXPORT_EXPORTMAP, "file.export_layer", "OnExportExportmap", done(&OnExportExportmap),
-      "OnUpdateExportExportMap", anyLayerRule([](CMapWrap& m) { return m.IsInit(); }));
+      "OnUpdateExportExportMap", anyLayerRule([](CMapWrap& m) { return m.IsInit(); }), false);
   add(ID_FILE_EXPORTSELECTION, "file.export_selection", "OnFileExportSelection", done(&OnFileExportSelection),
       "OnUpdateFileExportSelection", [](CCmdUI& ui) {
         CHostUiCall call;
