@@ -56,6 +56,10 @@ class CLayerUiStub : public CHeadlessUi {
     return viewOn;
   }
   void RedrawMap(bool) override { ++redraws; }
+  bool OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+    return true;
+  }
 
   bool SelectMapLayers(const std::string& title, const std::vector<std::string>& rows, bool multiple,
                        std::vector<bool>& selected, int& cx, int& cy) override {
@@ -108,6 +112,7 @@ class CLayerUiStub : public CHeadlessUi {
   int sel[4] = {-1, -1, -1, -1};
   std::vector<std::string> shown;
   int redraws = 0;
+  std::vector<std::string> opened;
 
   int pickers = 0;
   std::string pickTitle;

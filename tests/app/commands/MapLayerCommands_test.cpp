@@ -434,6 +434,43 @@ TEST_F(MapLayerCmdTest, CustomImportAndAreaExportNeedTheirPlugins) {
   EXPECT_EQ(RuleState(router, 291), 1);
 }
 
+TEST_F(MapLayerCmdTest, TypeInfoListIsWrittenThenOpened) {
+  EXPECT_EQ(RuleState(router, 32919), 0);  // "AM" not initialised
+  Layer("AM", 6, 4, MAPTYPE_AM);
+  EXPECT_EQ(RuleState(router, 32919), 1);
+  EXPECT_TRUE(router.Execute(32919));  // cancelled: nothing written
+  EXPECT_EQ(ui.fileTitle, "Export texture list");
+  EXPECT_EQ(ui.fileFilter, "text file (*.txt)|*.txt|");
+  EXPECT_EQ(ui.fileDefExt, "*.txt");
+  EXPECT_TRUE(ui.opened.empty());
+  ui.file = fx->Root() + "/types.txt";
+  EXPECT_TRUE(router.Execute(32919));
+  EXPECT_TRUE(FileExists(ui.file));
+  EXPECT_EQ(ui.opened, (std::vector<std::string>{ui.file}));
+}
+
+TEST_F(MapLayerCmdTest, AreaExportNeedsASelectionOnAnIdleLayer) {
+  Layer("HF", 8, 8, MAPTYPE_HF);
+  EXPECT_EQ(RuleState(router, 32908), 0);  // no selection
+  ui.selMap = "HF";
+  ui.sel[0] = 1, ui.sel[1] = 3, ui.sel[2] = 1, ui.sel[3] = 3;
+  EXPECT_EQ(RuleState(router, 32908), 1);
+  SetMapFlag("HF", MAPFLAG_IsReady, true);
+  CMapWrap* hf = nullptr;
+  ASSERT_TRUE(GetMap("HF", &hf));
+  ASSERT_TRUE(hf->SetBusyFlag(true));
+  EXPECT_EQ(RuleState(router, 32908), 0);
+  hf->SetBusyFlag(false);
+  ui.viewOn = false;
+  EXPECT_EQ(RuleState(router, 32908), -1);
+}
+
+TEST_F(MapLayerCmdTest, ImportsWaitForAnIdleProject) {
+  for (int id : {33012, 32957, 33108, 277}) EXPECT_EQ(RuleState(router, id), 1) << id;
+  MakeProjectBusy();
+  for (int id : {33012, 32957, 33108, 277}) EXPECT_EQ(RuleState(router, id), 0) << id;
+}
+
 // ---- Enabling rules that need the view ----
 
 TEST_F(MapLayerCmdTest, ActiveLayerRulesLeaveTheItemWithoutAView) {
