@@ -333,7 +333,8 @@ bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar*
   }
   bool ok = false;
   if (format->IsPluginFormat) {
-    if (map->IsInit()) map->FreeMap(false);
+    // The driver loads into a layer of its own and swaps the pixels in only
+    // on success: a failed load keeps what the map held.
     CVar temp;
     if (temp.Create(VarID_map, "TempMap", map))
       ok = format->LoadMapFile(&temp, path, mapType, formatVar, setAsMapFile, progress);
