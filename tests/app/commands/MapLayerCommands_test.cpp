@@ -129,6 +129,7 @@ TEST_F(MapLayerCmdTest, ClosingTheActiveSavedLayerAsksWhetherToForgetItsFile) {
     EXPECT_EQ(ui.redraws, 1);
   }
   EXPECT_EQ(rec->CountLogs("OnFileClose(B) (CMainFrame)"), 2);
+  EXPECT_EQ(rec->CountLogs("OnFileCloseActiveMap"), 0);  // the operation's line only
 }
 
 TEST_F(MapLayerCmdTest, ReallyIsAskedForANeverSavedLayerOnlyByTheActiveLayerCommand) {
