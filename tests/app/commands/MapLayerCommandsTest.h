@@ -18,6 +18,7 @@
 #include "app/commands/MapLayerCommands.h"
 #include "core/FileUtils.h"
 #include "core/hostui/HostUi.h"
+#include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
@@ -183,6 +184,12 @@ class MapLayerCmdTest : public ::testing::Test {
     group = GetMapGroup();
     ASSERT_NE(group, nullptr);
     ASSERT_TRUE(group->InitGroup());
+    // Only the test's formats: the shipped format plug-in, when built, has
+    // registered its own at start-up.
+    {
+      CSettingsTree::CLock lock(fx->App().GetSettings());
+      fx->App().AppVarList.DeleteItemA("Formats");
+    }
     ASSERT_TRUE(fmt.Install());
     InstallMosaicTileAccess(fmt);
     SetHostUi(&ui);
