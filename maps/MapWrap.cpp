@@ -249,6 +249,22 @@ bool CMapWrap::SaveMosaicAs(const char* masterFile) {
   return true;
 }
 
+bool GetPendingMaster(const CMapWrap& map, std::string& master) {
+  const CVarList* settings = map.GetSettings();
+  master.clear();
+  if (!settings || !settings->ItemExistsA("PendingMaster")) return false;
+  return settings->GetValueA("PendingMaster", master) && !master.empty();
+}
+
+void SetPendingMaster(CMapWrap& map, const std::string& master) {
+  CVarList* settings = map.GetSettings();
+  if (!settings) return;
+  if (master.empty())
+    settings->DeleteItemA("PendingMaster");
+  else
+    settings->SetValueA("PendingMaster", master);
+}
+
 bool CMapWrap::AdoptPixels(CMapWrap& src) {
   if (&src == this || !src.IsInit()) return false;
   if (!FreeMap(false)) return false;

@@ -475,6 +475,13 @@ class CMapBusyFlag {
   bool m_taken;
 };
 
+// A mosaic whose tiles lie elsewhere than where it belongs (a re-tiled copy
+// in the temporary folder whose save failed) keeps the master it must be
+// written to, item "PendingMaster" of its settings: its next save writes
+// there (SaveMosaicAs), never in place. Empty clears it.
+bool GetPendingMaster(const CMapWrap& map, std::string& master);
+void SetPendingMaster(CMapWrap& map, const std::string& master);
+
 // Registers the variable types 60 (map) and 100 (FileConfig) with the
 // variable factory. Idempotent and thread-safe; the application calls it at
 // start-up, and the map and format code calls it before first use.

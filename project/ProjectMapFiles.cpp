@@ -333,7 +333,8 @@ bool CMapGroup::LoadMapFile2(CMapWrap* map, const char* path, int mapType, CVar*
   }
   bool ok = false;
   if (format->IsPluginFormat) {
-    if (map->IsInit()) map->FreeMap(false);
+    // The driver loads into a layer of its own and swaps the pixels in only
+    // on success: a failed load keeps what the map held.
     CVar temp;
     if (temp.Create(VarID_map, "TempMap", map))
       ok = format->LoadMapFile(&temp, path, mapType, formatVar, setAsMapFile, progress);
@@ -676,7 +677,10 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
     ReportError("CMapGroup::AutoSaveMap error:\r\n - map not initialised");
     return false;
   }
-  std::string file = GetFilenameFor(mapName, false);
+  // A re-tiled mosaic whose save failed goes to its own master, not in place.
+  std::string pending;
+  const bool toPending = map->GetMapFlag(MAPFLAG_IsMosaic) && GetPendingMaster(*map, pending);
+  std::string file = toPending ? pending : GetFilenameFor(mapName, false);
   if (!ConfirmWriteOutside(*this, mapName, file)) {
     // A mosaic writes its tiles whenever they leave memory: it comes into
     // the project folder now, its edits with it, and no path writes the
@@ -691,10 +695,14 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
       ReportError("CMapGroup::AutoSaveMap error:\r\n - map is busy");
       return false;
     }
-    if (map->GetMapFlag(MAPFLAG_IsMosaic))
+    if (toPending) {
+      ok = map->SaveMosaicAs(pending.c_str());
+      if (ok) SetPendingMaster(*map, {});
+    } else if (map->GetMapFlag(MAPFLAG_IsMosaic)) {
       ok = map->SaveMosaic(true);
-    else
+    } else {
       ok = !file.empty() && SaveMapFile(file.c_str(), mapName, nullptr, true);
+    }
   }
   if (!ok) return false;
   map->SetMapFlag(MAPFLAG_IsSaved, true);

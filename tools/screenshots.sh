@@ -129,6 +129,9 @@ dialog_shot update-alert UpdateAlert "Update notification"
 dialog_shot update-manager UpdateManager "Update Manager"
 dialog_shot walkthrough-author WthruAuthor "Vorn walk-through guide"
 
+dialog_shot map-layer-picker LayerPick "Select layers to save"
+dialog_shot crop-map-layer-dialog CropMapLayer "Crop map layer"
+
 # A patch file named on the command line: the first question is answered
 # Yes, the second lists the lines that touch protected settings (shot) and
 # is answered with its default No; the patch also fills the recent-file

@@ -23,6 +23,7 @@
 #include "app/OpenFile.h"
 #include "app/commands/ImportHFWizard.h"
 #include "app/ui/UpdateDlgs.h"
+#include "app/ui/MapLayerDialogs.h"
 #include "core/WindowSettings.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
@@ -392,6 +393,20 @@ bool CGuiHostUi::PromptText(const std::string& caption, const std::string& promp
     ok = dlg.exec() == 1;
     if (ok) text = dlg.m_text;
   });
+  return ok;
+}
+
+bool CGuiHostUi::SelectMapLayers(const std::string& title, const std::vector<std::string>& rows, bool multiple,
+                                 std::vector<bool>& selected, int& cx, int& cy) {
+  bool ok = false;
+  OnGui([&] { ok = RunMapLayerPicker(m_main.data(), title, rows, multiple, selected, cx, cy); });
+  return ok;
+}
+
+bool CGuiHostUi::MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height,
+                                 int& x1, int& x2, int& y1, int& y2) {
+  bool ok = false;
+  OnGui([&] { ok = RunMapCoordsDialog(m_main.data(), caption, helpPage, width, height, x1, x2, y1, y2); });
   return ok;
 }
 

@@ -185,6 +185,13 @@ class CGuiHostUi : public CHeadlessUi {
   // The prompts open now (GUI thread).
   int OpenTextPromptCount() const { return int(m_prompts.size()); }
 
+  // The map-layer commands' picker and crop area (app/ui/MapLayerDialogs.h)
+  // over the main window, on the GUI thread like ChooseFile.
+  bool SelectMapLayers(const std::string& title, const std::vector<std::string>& rows, bool multiple,
+                       std::vector<bool>& selected, int& cx, int& cy) override;
+  bool MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height, int& x1,
+                       int& x2, int& y1, int& y2) override;
+
  private:
   std::vector<QPointer<CTextEdit_dlg>> m_prompts;
   std::unique_ptr<CUpdateAlertDlg> m_updateAlert;

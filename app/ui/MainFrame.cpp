@@ -17,6 +17,7 @@
 #include "app/commands/ProjectCommands.h"
 #include "app/commands/CalcCommands.h"
 #include "app/commands/HelpCommands.h"
+#include "app/commands/MapLayerCommands.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 
@@ -166,6 +167,7 @@ void CMainFrame::RegisterFrameCommands() {
   RegisterProjectCommands(m_router);
   RegisterCalcCommands(m_router);
   RegisterHelpCommands(m_router, [this] { UpdateCheckForUpdatesItem(); });
+  RegisterMapLayerCommands(m_router);
 }
 
 QAction* CMainFrame::ActionFor(int id, const char* caption) {

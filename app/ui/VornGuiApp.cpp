@@ -149,6 +149,16 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
       if (list && list->childCount() > 0) dlg.Tree()->setCurrentItem(list->child(0));
     });
     dlg.exec();
+  } else if (name == "LayerPick") {
+    std::vector<bool> selected{true, true, false, true};
+    int cx = 240, cy = 220;
+    CHostUiCall().Dialogs().SelectMapLayers("Select layers to save",
+                                            {"Heightfield", "Design map*", "Water map", "Texture map*"}, true,
+                                            selected, cx, cy);
+  } else if (name == "CropMapLayer") {
+    int x1 = 64, x2 = 447, y1 = 32, y2 = 287;
+    CHostUiCall().Dialogs().MapCoordsDialog("Crop map layer", "https://vorn.example.org/guide/cropping.html", 512,
+                                            512, x1, x2, y1, y2);
   } else {
     if (!ShowDiagWindowForScreenshot(name, parent)) ShowHelpWindowForScreenshot(name, parent);
   }

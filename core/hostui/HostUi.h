@@ -189,6 +189,32 @@ class IDialogHost {
   virtual bool ClipHeightDialog(float& clipAlt, float& setAlt, int& clipMode) { return false; }
   // CSelectClimate_dlg: the index of an application climate.
   virtual bool SelectClimateDialog(int& climateIndex) { return false; }
+
+  // ---- Map-layer commands ----
+  // The layer picker (CSelectVarDlg): its rows, single or multiple choice,
+  // the selection (first selection in, the user's out) and the window size
+  // in pixels (in, and out as the user left it, whatever the answer). True
+  // on OK.
+  virtual bool SelectMapLayers(const std::string& title, const std::vector<std::string>& rows, bool multiple,
+                               std::vector<bool>& selected, int& cx, int& cy) {
+    return false;
+  }
+  // What the new-layer dialog (CNewMapLayer_dlg) yields.
+  struct SNewMapLayer {
+    std::string name;
+    int mapType = 0;
+    int width = 0, height = 0;
+    bool mosaic = false;
+    int tileSize = 0;
+    std::string fileExt;  // without the dot
+  };
+  virtual bool NewMapLayerDialog(SNewMapLayer& layer) { return false; }
+  // The map-coordinates dialog (CMapCoords_dlg): caption, help page, the
+  // layer's size as limits, the area (inclusive pixels) in and out.
+  virtual bool MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height, int& x1,
+                               int& x2, int& y1, int& y2) {
+    return false;
+  }
 };
 
 // Headless: a 96 DPI screen, fonts as plain descriptions, text measured in a

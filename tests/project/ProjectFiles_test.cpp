@@ -530,6 +530,16 @@ TEST_F(ProjectFilesTest, SaveAllWithOneRefusedSaveFailsAndKeepsTheOldFile) {
   EXPECT_NE(ReadAll(hfFile), before);
 }
 
+// A plug-in load that fails leaves the layer as it was: nothing is freed
+// before the file has been read.
+TEST_F(ProjectFilesTest, AFailedPluginLoadKeepsTheLayer) {
+  FillMap("HF", MAPTYPE_HF, 16, 12, 50);
+  const auto before = Pixels(Map("HF"));
+  EXPECT_FALSE(group->LoadMapFile2(Map("HF"), (root + "/none_HF.tfm").c_str(), MAPTYPE_HF, nullptr, false, true));
+  ASSERT_TRUE(Map("HF")->IsInit());
+  EXPECT_EQ(Pixels(Map("HF")), before);
+}
+
 TEST_F(ProjectFilesTest, SaveAllForceRewritesUnchangedMaps) {
   MakeSavedProject("force");
   fmt.ResetSwitches();
