@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/VornApp.h"
+#include "app/commands/CalcCommands.h"
 #include "app/commands/CmdConventions.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/MapLayerCommands.h"

@@ -43,9 +43,6 @@ enum : int {
   ID_CALC_MOSAIC_SPLIT = 32967,
   ID_CALC_MOSAIC_SEAMFIX = 32977,
   ID_CALC_MOSAIC_SETTILESIZE = 304,
-  // Other families' commands run from here.
-  ID_CALC_HF_RESIZE = 331,
-  ID_CALC_DM_RESIZE = 261,
 };
 
 inline constexpr int kMinTileSize = 2;

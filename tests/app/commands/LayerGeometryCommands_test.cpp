@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "MapLayerCommandsTest.h"
+#include "app/commands/CalcCommands.h"
 #include "app/commands/FrameState.h"
 #include "core/StrFormat.h"
 #include "extensions/quill/QuillEngine.h"
