@@ -131,6 +131,12 @@ class CGuiHostUi : public CHeadlessUi {
   // The file-format preferences (CFileFormatOptions_dlg), on the GUI thread
   // like ChooseFile.
   bool EditFileFormats(std::unique_ptr<CVar>& formats) override;
+  // The single-choice list (CSelectVarDlg) of the resource and script
+  // commands, on the GUI thread like ChooseFile.
+  bool SelectListRow(const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx, int& cy,
+                     int& picked) override;
+  // Rebuilds the frame's numbered menus ("climate", "material", "script").
+  void UpdateMenu(const std::string& menu) override;
   // The desktop's browser and document viewer (QDesktopServices).
   bool OpenUrl(const std::string& url) override;
   bool OpenDocument(const std::string& path) override;

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/commands/ProjectCommands.h"
+#include "app/ui/ScriptManager_dlg.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 
@@ -162,6 +163,7 @@ void CMainFrame::RegisterFrameCommands() {
   exitRow.logEntry = false;
   m_router.Register(ECmdOwner::kFrame, std::move(exitRow));
   RegisterProjectCommands(m_router);
+  RegisterResourceCommands(m_router, ResourceCmdGuiHooks(this));
 }
 
 QAction* CMainFrame::ActionFor(int id, const char* caption) {
