@@ -109,3 +109,14 @@ dialog_shot cpu-throttle Throttle "Throttle CPU usage"
 dialog_shot event-log EventLog "Event log"
 dialog_shot memory-explorer Explorer "Vorn Memory Explorer"
 dialog_shot ram-chart RamChart "RAM chart"
+# The script manager over four sample scripts, and the Resources menu open at
+# its numbered climates (the menus are windows of their own: the screen is
+# taken).
+dialog_shot script-manager ScriptManager "Script Manager"
+kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+VORN_SCREENSHOT_DIALOG=ClimatesMenu "$prog" > "$fixture/out-climates-menu.txt" 2>&1 &
+pid=$!
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name ' - Vorn$' | head -n 1) || true
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+shot resources-climates-menu -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"

@@ -6,10 +6,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QApplication>
+#include <QKeyEvent>
 
 #include "app/VornApp.h"
 #include "app/ui/MainFrame.h"
 #include "core/WindowSettings.h"
+#include "core/settings/SettingsTree.h"
+#include "project/resources/Climate.h"
 
 namespace vorn {
 
@@ -173,6 +180,46 @@ SResourceCmdHooks ResourceCmdGuiHooks(QWidget* frame) {
     return dlg.exec() == 1;
   };
   return hooks;
+}
+
+void ShowResourcesForScreenshot(const std::string& name, QWidget* frame) {
+  CVornApp* app = GetVornApp();
+  CSettingsTree* tree = GetSettingsTree();
+  if (!app || !tree) return;
+  if (name == "ScriptManager") {
+    {
+      CSettingsTree::CLock lock(*tree);
+      if (CVarList* list = GetScriptList(true); list && list->IsEmpty())
+        for (const char* script : {"erode_coast", "raise_ridges", "smooth_valleys", "export_tiles"}) {
+          const std::string path = std::string(script) + ".qta";
+          list->AddValue(VarID_string, script, &path);
+        }
+    }
+    CScriptManager_dlg dlg(frame);
+    QTimer::singleShot(0, &dlg, [&dlg]() {
+      dlg.List()->setCurrentRow(2);
+    });
+    dlg.exec();
+    return;
+  }
+  auto* main = qobject_cast<CMainFrame*>(frame);
+  if (!main) return;
+  if (app->GetClimateCount() == 0)
+    for (const char* climate : {"Alpine", "Temperate", "Desert"}) {
+      CClimate* c = nullptr;
+      if (app->CreateClimate(&c) && c) c->m_Name = climate;
+    }
+  main->OnUpdateClimateMenu();
+  QMenu* resources = main->GetTopMenu(kMenuResources);
+  QMenu* climates = main->GetNumberedMenu(ENumberedMenu::kClimates);
+  if (!resources || !climates) return;
+  main->menuBar()->setActiveAction(resources->menuAction());
+  QTimer::singleShot(300, resources, [resources, climates]() {
+    resources->setActiveAction(climates->menuAction());
+    // The arrow key opens the sub-menu as a user's would.
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(resources, &right);
+  });
 }
 
 }  // namespace vorn

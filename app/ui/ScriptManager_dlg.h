@@ -70,4 +70,8 @@ class CScriptManager_dlg : public QDialog {
 // manager over the frame.
 SResourceCmdHooks ResourceCmdGuiHooks(QWidget* frame);
 
+// For the screenshot script: "ScriptManager" over sample scripts, or
+// "ClimatesMenu", the Resources menu open at its numbered climates.
+void ShowResourcesForScreenshot(const std::string& name, QWidget* frame);
+
 }  // namespace vorn

@@ -14,6 +14,7 @@
 #include "app/ui/DiagWindows.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/ScriptManager_dlg.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -83,6 +84,8 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
       if (list && list->childCount() > 0) dlg.Tree()->setCurrentItem(list->child(0));
     });
     dlg.exec();
+  } else if (name == "ScriptManager" || name == "ClimatesMenu") {
+    ShowResourcesForScreenshot(name, parent);
   } else {
     ShowDiagWindowForScreenshot(name, parent);
   }
