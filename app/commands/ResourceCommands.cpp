@@ -66,12 +66,6 @@ const std::vector<SSettingsEditorRow> kSettingsEditors = {
      false, true, true},
 };
 
-// The settings tree's lock, or none without a tree.
-std::unique_lock<std::recursive_mutex> LockTree() {
-  CSettingsTree* tree = GetSettingsTree();
-  return tree ? std::unique_lock(tree->GetLock()) : std::unique_lock<std::recursive_mutex>();
-}
-
 bool ProjectBusy(CVornApp* app) {
   CMapGroup* group = app ? app->GetMapGroupObject() : nullptr;
   return group && group->IsBusy();
@@ -144,7 +138,8 @@ bool RunScriptItem(CVarList* list, int index, const char* missing) {
       ReportError("CMainFrame::OnScriptRun error:\r\n - cannot get script string");
       return false;
     }
-    path = *value;
+    // The manager stores scripts inside Scripts relative to it.
+    path = ScriptFullPath(*value);
   }
   // The script runs without the settings lock: it may take long and reach
   // the settings from other threads.
@@ -175,6 +170,11 @@ void RescanScripts() {
 }
 
 }  // namespace
+
+std::unique_lock<std::recursive_mutex> LockTree() {
+  CSettingsTree* tree = GetSettingsTree();
+  return tree ? std::unique_lock(tree->GetLock()) : std::unique_lock<std::recursive_mutex>();
+}
 
 IResourceCmdProject* GetAppResourceCmdProject() {
   static CAppResourceCmdProject s_adapter;

@@ -9,6 +9,7 @@
 //
 // Threads: the GUI thread, like the router.
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,8 @@ struct SResourceCmdHooks {
   PatchFileApplier applyPatch = DefaultPatchFileApplier();
 };
 
+// The settings tree's lock, or none without a tree.
+std::unique_lock<std::recursive_mutex> LockTree();
 // The script list of the settings tree, got or created; null on failure.
 // The caller holds the settings tree's lock.
 CVarList* GetScriptList(bool create);

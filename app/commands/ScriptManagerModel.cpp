@@ -17,11 +17,6 @@ namespace vorn {
 
 namespace {
 
-std::unique_lock<std::recursive_mutex> LockTree() {
-  CSettingsTree* tree = GetSettingsTree();
-  return tree ? std::unique_lock(tree->GetLock()) : std::unique_lock<std::recursive_mutex>();
-}
-
 std::string ScriptTitle(const std::string& path) { return StripExt(StripDir(path)); }
 
 }  // namespace

@@ -505,23 +505,33 @@ bool FakeRunScriptEx(CVar* rval, CVar* args) {
 }
 
 TEST_F(ResourceCommandsTest, AScriptFromTheMenuReachesTheScriptPlugin) {
+  // The fake in place of the real plug-in's function, when that was loaded.
+  CVarList* functions = nullptr;
+  if (CQevRegistry::GetQevFuncList(&functions) && functions) {
+    CSettingsTree::CLock lock(Tree());
+    functions->DeleteItemA("Quenta.RunScriptEx");
+  }
   ASSERT_TRUE(RegisterQevFunc(&FakeRunScriptEx, "Quenta.RunScriptEx", VarID_int, {}));
   {
     CSettingsTree::CLock lock(Tree());
     ASSERT_NE(Tree().GetList("Extensions.DllInfo.Quenta", true), nullptr);
   }
   const std::string path = Write(m_res + "/Scripts/hello.qta", "print 1");
-  SetScripts({{"hello", path}});
+  // The second as the script manager's scan stores it: relative to Scripts.
+  SetScripts({{"hello", path}, {"again", "hello.qta"}});
   g_run = {};
   CCommandRouter router;
   RegisterResourceCommands(router);
   router.Execute(1);
   EXPECT_EQ(g_run.calls, 1);
   EXPECT_EQ(g_run.fileName, path);
+  router.Execute(2);
+  EXPECT_EQ(g_run.calls, 2);
+  EXPECT_EQ(g_run.fileName, path);
   Rep().Clear();
-  EXPECT_FALSE(router.Execute(2));
+  EXPECT_FALSE(router.Execute(3));
   EXPECT_EQ(Rep().Errors(), Msgs({"CMainFrame::OnScriptRun error:\r\n - script not found"}));
-  EXPECT_EQ(g_run.calls, 1);
+  EXPECT_EQ(g_run.calls, 2);
 }
 
 TEST_F(ResourceCommandsTest, ThePreferredEditorGetsThePathAsOneArgument) {
