@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,6 +70,11 @@ class CFakeUi : public CHeadlessUi {
   }
   bool EditMask(CMaskGen*) override {
     ++maskEditors;
+    return true;
+  }
+  int dmDialogs = 0;
+  bool DisplayOptionsDM() override {
+    ++dmDialogs;
     return true;
   }
   bool SelectListRow(const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx, int& cy,
@@ -608,6 +614,76 @@ TEST_F(ResourceCommandsTest, UnavailableOptions) {
   EXPECT_TRUE(router.Execute(ID_VIEW_HF_EFFECTS));
   EXPECT_EQ(Rep().Logs(), Msgs({"OnViewHF_Effects"}));
   EXPECT_EQ(Rep().Notes(), Msgs({"This option is currently unavailable"}));
+}
+
+TEST_F(ResourceCommandsTest, TheNumberedItemsAreEnabledByTheirLists) {
+  CCommandRouter router;
+  RegisterResourceCommands(router, {[]() -> IResourceCmdProject* { return nullptr; }, {}, {}});
+  AddClimate("A");
+  AddClimate("B");
+  AddMaterial("M");
+  SetScripts({{"a", "/a.qta"}});
+  auto enabled = [&](int id) {
+    CCmdUI ui(id);
+    router.Update(ui);
+    return ui.Enabled();
+  };
+  struct SCase {
+    int id;
+    bool on;
+  };
+  const SCase cases[] = {{129, true},  {130, true}, {131, false}, {138, false}, {139, true},   {140, false},
+                         {1, true},    {2, false},  {11, true},   {32981, true}, {32983, true}, {33170, true},
+                         {32997, false}, {33163, false}};
+  for (const SCase& c : cases) EXPECT_EQ(enabled(c.id), c.on) << c.id;
+  SetScripts({});
+  for (int id : {1, 11, 32981}) EXPECT_EQ(enabled(id), false) << id;
+}
+
+TEST_F(ResourceCommandsTest, TheMaterialManagerSavesEveryMaterialAndReportsEachFailure) {
+  AddMaterial("Rock");
+  // A folder that cannot be made: a file stands in its place.
+  AddMaterial("Lost")->m_FileName = Write(m_res + "/blocker") + "/lost.mat.xml";
+  AddMaterial("Sand");
+  EXPECT_TRUE(OnMaterialManager());
+  const Msgs errors = Rep().Errors();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "CMainFrame::OnMaterialmanager error:\r\n - cannot save material file"),
+            1);
+  EXPECT_TRUE(fs::exists(m_res + "/Climates/Rock.mat.xml"));
+  EXPECT_TRUE(fs::exists(m_res + "/Climates/Sand.mat.xml")) << "the loop goes on after a failure";
+  EXPECT_EQ(ui.menus, std::vector<std::string>{"material"});
+}
+
+TEST_F(ResourceCommandsTest, NewMaskOpensTheEditorAndReloadsTheMasks) {
+  EXPECT_TRUE(OnMasksNewmask());
+  EXPECT_EQ(ui.maskEditors, 1);
+  const Msgs logs = Rep().Logs();
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "Loading mask resources"), logs.end());
+}
+
+TEST_F(ResourceCommandsTest, DesignMapSchemesNeedAView) {
+  CCommandRouter router;
+  RegisterResourceCommands(router);
+  EXPECT_TRUE(router.Execute(ID_VIEW_DM_EFFECTS));
+  EXPECT_EQ(ui.dmDialogs, 0);
+  ui.hasView = true;
+  EXPECT_TRUE(router.Execute(ID_VIEW_DM_EFFECTS));
+  EXPECT_EQ(ui.dmDialogs, 1);
+  EXPECT_EQ(Rep().Logs(), Msgs({"OnViewDM_Effects (CMainFrame)", "OnViewDM_Effects (CMainFrame)"}));
+}
+
+TEST_F(ResourceCommandsTest, MoreScriptsRunsThePickedOne) {
+  SetScripts({{"b", "/missing/b.qta"}, {"a", "/missing/a.qta"}});
+  std::vector<std::string> listed;
+  ui.select = [&](const std::vector<std::string>& rows, int&, int&, int& picked) {
+    listed = rows;
+    picked = 1;
+    return true;
+  };
+  OnScriptMore();
+  EXPECT_EQ(listed, (std::vector<std::string>{"b", "a"})) << "in list order; the dialog sorts";
+  EXPECT_EQ(ui.titles, std::vector<std::string>{"Select script to run"});
+  EXPECT_EQ(Rep().Errors(), Msgs({"RunScriptFile error:\r\n - file not found"})) << "a reached RunScriptFile";
 }
 
 }  // namespace
