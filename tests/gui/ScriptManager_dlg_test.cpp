@@ -40,6 +40,11 @@ struct CChooserStandIn : CHeadlessUi {
     chosen = folder;
     return !folder.empty();
   }
+  std::vector<std::pair<std::string, std::vector<std::string>>> starts;
+  bool StartDetached(const std::string& program, const std::vector<std::string>& args) override {
+    starts.push_back({program, args});
+    return true;
+  }
 };
 
 using Scripts = std::vector<std::pair<std::string, std::string>>;
@@ -50,7 +55,10 @@ class ScriptManagerDlg : public ::testing::Test {
     m_fx = std::make_unique<CAppFixture>(false);
     ASSERT_TRUE(m_fx->App().InitInstance(true));
     SetHostUi(&ui);
-    ASSERT_TRUE(GetSettingsTree()->GetPathSetting("Vorn.Resources", m_res));
+    // A resources folder of this test's own: nothing of another shows through.
+    m_res = m_fx->Root() + "/res";
+    GetSettingsTree()->DeleteAppVar("Paths.Vorn.Resources");
+    ASSERT_TRUE(GetSettingsTree()->SetAppValueT<std::string>("Paths.Vorn.Resources", m_res));
     m_scripts = m_res + "/Scripts";
     fs::create_directories(m_scripts);
     m_rec = std::make_unique<CReportRecorder>();
@@ -223,6 +231,36 @@ TEST_F(ScriptManagerDlg, AnEmptyFolderFindsNothing) {
   d.OnInitDialog();
   QTest::mouseClick(d.ScanButton(), Qt::LeftButton);
   EXPECT_EQ(m_rec->Notes(), Msgs({"No new scripts found"}));
+}
+
+TEST_F(ScriptManagerDlg, EditStartsThePreferredEditorWithOneArgument) {
+  const std::string editor = Write(m_res + "/bin/editor");
+  SetEditor(editor);
+  SetScripts({{"my \"x\"", "my \"x\".qta"}});
+  CScriptManager_dlg d;
+  d.OnInitDialog();
+  Pick(d, 1);
+  QTest::mouseClick(d.EditButton(), Qt::LeftButton);
+  ASSERT_EQ(ui.starts.size(), 1u);
+  EXPECT_EQ(ui.starts[0].first, editor);
+  EXPECT_EQ(ui.starts[0].second, std::vector<std::string>{m_scripts + "/my \"x\".qta"});
+  // A double click on a script row edits it too.
+  d.List()->itemDoubleClicked(d.List()->item(1));
+  EXPECT_EQ(ui.starts.size(), 2u);
+  EXPECT_TRUE(m_rec->Errors().empty());
+}
+
+TEST_F(ScriptManagerDlg, CancelAtTheFirstQuestionEndsTheScan) {
+  // Outside Scripts: the list itself picks up what lies in Scripts.
+  Write(m_res + "/scan/a.qta");
+  Write(m_res + "/scan/b.qta");
+  ui.folder = m_res + "/scan";
+  CScriptManager_dlg d;
+  d.OnInitDialog();
+  m_rec->QueueAnswer(IDCANCEL);
+  QTest::mouseClick(d.ScanButton(), Qt::LeftButton);
+  EXPECT_EQ(m_rec->Queries().size(), 1u);
+  EXPECT_EQ(d.Model().ScriptCount(), 0);
 }
 
 TEST_F(ScriptManagerDlg, TheWindowKeepsItsSizeAndMinimum) {

@@ -108,7 +108,10 @@ class ResourceCommandsTest : public ::testing::Test {
     m_fixture = std::make_unique<CAppFixture>(false);
     ASSERT_TRUE(m_fixture->App().InitInstance(true));
     SetHostUi(&ui);
-    ASSERT_TRUE(Tree().GetPathSetting("Vorn.Resources", m_res));
+    // A resources folder of this test's own: nothing of another shows through.
+    m_res = m_fixture->Root() + "/res";
+    GetSettingsTree()->DeleteAppVar("Paths.Vorn.Resources");
+    ASSERT_TRUE(GetSettingsTree()->SetAppValueT<std::string>("Paths.Vorn.Resources", m_res));
     fs::create_directories(m_res + "/Scripts");
     fs::create_directories(m_res + "/Climates");
     ClearClimates();
