@@ -282,6 +282,26 @@ TEST_F(ResourceCommandsTest, ClimateManagerRedrawsOnlyTheDesignAndAttributesMaps
   EXPECT_TRUE(ui.menus.empty()) << "Cancel changes nothing";
 }
 
+TEST_F(ResourceCommandsTest, EditOneClimateWritesItOnOk) {
+  AddClimate("Alpine");
+  CClimate* second = AddClimate("Desert");
+  ui.editClimate = [](CClimate*) { return false; };
+  EXPECT_TRUE(OnClimateEdit(ID_CLIMATE_FIRST + 1));
+  EXPECT_FALSE(fs::exists(second->m_FileName));
+  CClimate* edited = nullptr;
+  ui.editClimate = [&](CClimate* c) {
+    edited = c;
+    return true;
+  };
+  EXPECT_TRUE(OnClimateEdit(ID_CLIMATE_FIRST + 1));
+  EXPECT_EQ(edited, second);
+  EXPECT_TRUE(fs::exists(second->m_FileName));
+  EXPECT_EQ(ui.menus, std::vector<std::string>{"climate"});
+  // An id past the list opens nothing.
+  EXPECT_TRUE(OnClimateEdit(ID_CLIMATE_FIRST + 5));
+  EXPECT_EQ(ui.climateEditors, 2);
+}
+
 // ---- Materials ----
 
 TEST_F(ResourceCommandsTest, AMaterialRenamedToAnothersNameIsWrittenOnlyWhenUnique) {
@@ -616,6 +636,10 @@ TEST_F(ResourceCommandsTest, UnavailableOptions) {
   RegisterResourceCommands(router);
   EXPECT_TRUE(router.Execute(ID_VIEW_HF_EFFECTS));
   EXPECT_EQ(Rep().Logs(), Msgs({"OnViewHF_Effects"}));
+  EXPECT_EQ(Rep().Notes(), Msgs({"This option is currently unavailable"}));
+  Rep().Clear();
+  EXPECT_TRUE(router.Execute(ID_OPTIONS_MULTITHREAD));
+  EXPECT_EQ(Rep().Logs(), Msgs({"OnOptionsMultiThread (CMainFrame)"}));
   EXPECT_EQ(Rep().Notes(), Msgs({"This option is currently unavailable"}));
 }
 
