@@ -27,8 +27,8 @@ constexpr SNumberedMenuSpec kSpecs[] = {
 const SNumberedMenuSpec& GetNumberedMenuSpec(ENumberedMenu menu) { return kSpecs[static_cast<int>(menu)]; }
 
 std::vector<SNumberedMenuItem> NumberedMenuItems(const SNumberedMenuSpec& spec, int count,
-                                                 const std::function<bool(int, std::string&)>& name,
-                                                 bool stopOnMissing, const char* missingReport) {
+                                                 const std::function<bool(int, std::string&)>& name, bool stopOnMissing,
+                                                 const char* missingReport) {
   std::vector<SNumberedMenuItem> items;
   if (count <= 0) return items;
   items.push_back({});
@@ -54,28 +54,34 @@ std::vector<SNumberedMenuItem> ReadNumberedMenu(ENumberedMenu menu) {
   if (!app) return {};
   switch (menu) {
     case ENumberedMenu::kClimates:
-      return NumberedMenuItems(spec, app->GetClimateCount(), [app](int i, std::string& out) {
-        CClimate* c = nullptr;
-        if (!app->GetClimate(i, &c) || !c) return false;
-        out = c->m_Name;
-        return true;
-      }, false, nullptr);
+      return NumberedMenuItems(
+          spec, app->GetClimateCount(),
+          [app](int i, std::string& out) {
+            CClimate* c = nullptr;
+            if (!app->GetClimate(i, &c) || !c) return false;
+            out = c->m_Name;
+            return true;
+          },
+          false, nullptr);
     case ENumberedMenu::kMaterials:
-      return NumberedMenuItems(spec, app->GetMaterialCount(), [app](int i, std::string& out) {
-        CMaterial* m = nullptr;
-        if (!app->GetMaterial(i, &m) || !m) return false;
-        out = m->m_Name;
-        return true;
-      }, false, nullptr);
+      return NumberedMenuItems(
+          spec, app->GetMaterialCount(),
+          [app](int i, std::string& out) {
+            CMaterial* m = nullptr;
+            if (!app->GetMaterial(i, &m) || !m) return false;
+            out = m->m_Name;
+            return true;
+          },
+          false, nullptr);
     case ENumberedMenu::kScripts: {
       CSettingsTree* tree = GetSettingsTree();
       if (!tree) return {};
       CSettingsTree::CLock lock(*tree);
       CVarList* list = tree->GetList(kScriptList, true);
       if (!list) return {};
-      return NumberedMenuItems(spec, list->GetCount(),
-                               [list](int i, std::string& out) { return list->GetItemNameI(i, out); }, true,
-                               "CMainFrame::UpdateScriptList error:\r\n - cannot get var");
+      return NumberedMenuItems(
+          spec, list->GetCount(), [list](int i, std::string& out) { return list->GetItemNameI(i, out); }, true,
+          "CMainFrame::UpdateScriptList error:\r\n - cannot get var");
     }
   }
   return {};

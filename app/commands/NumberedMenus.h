@@ -22,10 +22,10 @@ struct SNumberedMenuItem {
 
 // Where a menu lies in the main menu and what it lists.
 struct SNumberedMenuSpec {
-  int topPos;           // the top-level pop-up
-  int subPos;           // its sub-menu, -1: the pop-up itself
-  int firstRemovable;   // the first position after the fixed entries
-  int firstId;          // id of entry 1
+  int topPos;          // the top-level pop-up
+  int subPos;          // its sub-menu, -1: the pop-up itself
+  int firstRemovable;  // the first position after the fixed entries
+  int firstId;         // id of entry 1
   int overflowId;
   const char* overflowText;
   const char* updateHandler;  // the rebuild's guard name
@@ -38,8 +38,8 @@ inline constexpr int kNumberedMenuMax = 10;
 // cannot be fetched is skipped (its number and id stay unused), or, with
 // stopOnMissing, ends the list there after the report missingReport.
 std::vector<SNumberedMenuItem> NumberedMenuItems(const SNumberedMenuSpec& spec, int count,
-                                                 const std::function<bool(int, std::string&)>& name,
-                                                 bool stopOnMissing, const char* missingReport);
+                                                 const std::function<bool(int, std::string&)>& name, bool stopOnMissing,
+                                                 const char* missingReport);
 
 // The entries from the application's lists: climates and materials by
 // index, scripts from "Fennmark.mem.shared.scripts.files" (got or created).

@@ -54,8 +54,8 @@ class CAppResourceCmdProject : public IResourceCmdProject {
 const std::vector<SSettingsEditorRow> kSettingsEditors = {
     {ID_OPTIONS_FILE_PATHS, "settings.file_paths", "OnOptionsFilePaths", "Paths", "Edit file paths", 600, 300, true,
      true, false},
-    {ID_OPTIONS_PROJ_SETTINGS, "settings.project", "OnOptionsProjSettings", nullptr, "Edit project settings", 400,
-     400, false, true, true},
+    {ID_OPTIONS_PROJ_SETTINGS, "settings.project", "OnOptionsProjSettings", nullptr, "Edit project settings", 400, 400,
+     false, true, true},
     {ID_OPTIONS_LOCAL_SETTINGS, "settings.local", "OnOptionsLocalSettings", "Local", "Edit local settings", 400, 400,
      false, true, true},
     {ID_OPTIONS_STRING_SETTINGS, "settings.strings", "OnOptionsStringSettings", "Strings", "Edit strings", 400, 400,
@@ -266,9 +266,8 @@ bool StartPreferredScriptEditor(const std::string& program, const std::string& s
   // One argument: a quote in the script's path cannot add arguments.
   if (CHostUiCall().Shell().StartDetached(program, {scriptPath})) return true;
   const std::string commandLine = "\"" + program + "\" \"" + scriptPath + "\"";
-  ReportErrorF(
-      "CMainFrame::OnScriptEdit error:\r\n - call to preferred text editor failed\r\n - WinExec arg was '%s'",
-      commandLine.c_str());
+  ReportErrorF("CMainFrame::OnScriptEdit error:\r\n - call to preferred text editor failed\r\n - WinExec arg was '%s'",
+               commandLine.c_str());
   return false;
 }
 
@@ -373,8 +372,9 @@ bool OnMaterialEdit(int id) {
   CVornApp* app = GetVornApp();
   CMaterial* material = nullptr;
   if (!app || ProjectBusy(app) || !app->GetMaterial(id - ID_MATERIAL_FIRST, &material) || !material) return true;
-  if (!EditUntilUnique<CMaterial>(*app, material, kMaterialTakenFmt, [material] { return material->EditUI(); },
-                                  &CVornApp::GetMaterialCount, &CVornApp::GetMaterial))
+  if (!EditUntilUnique<CMaterial>(
+          *app, material, kMaterialTakenFmt, [material] { return material->EditUI(); }, &CVornApp::GetMaterialCount,
+          &CVornApp::GetMaterial))
     return true;
   return SaveMaterial(*app, material);
 }
@@ -385,8 +385,9 @@ bool OnMaterialsNewmaterial() {
   CMaterial* material = nullptr;
   if (!app->CreateMaterial(&material) || !material) return false;
   material->m_Name = FreeName("New material", [app](const char* n) { return app->FindMaterial(n); }).value_or("");
-  if (!EditUntilUnique<CMaterial>(*app, material, kMaterialTakenFmt, [material] { return material->EditUI(); },
-                                  &CVornApp::GetMaterialCount, &CVornApp::GetMaterial)) {
+  if (!EditUntilUnique<CMaterial>(
+          *app, material, kMaterialTakenFmt, [material] { return material->EditUI(); }, &CVornApp::GetMaterialCount,
+          &CVornApp::GetMaterial)) {
     app->DeleteMaterial(app->GetMaterialCount() - 1);
     return true;
   }
@@ -590,14 +591,20 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
   };
 
   for (const SSettingsEditorRow& row : kSettingsEditors)
-    add(row.id, row.id, row.name, row.handler, [row, source](int) {
-      OnSettingsEditor(row, source ? source() : nullptr);
-      return true;
-    }, "OnUpdate" + std::string(row.handler).substr(2), rule);
-  one(ID_OPTIONS_MULTITHREAD, "settings.multithread", "OnOptionsMultiThread", [](int) {
-    ShowNotification(kUnavailableText, MB_OK | MB_ICONWARNING);
-    return true;
-  }, "OnUpdateOptionsMultiThread");
+    add(
+        row.id, row.id, row.name, row.handler,
+        [row, source](int) {
+          OnSettingsEditor(row, source ? source() : nullptr);
+          return true;
+        },
+        "OnUpdate" + std::string(row.handler).substr(2), rule);
+  one(
+      ID_OPTIONS_MULTITHREAD, "settings.multithread", "OnOptionsMultiThread",
+      [](int) {
+        ShowNotification(kUnavailableText, MB_OK | MB_ICONWARNING);
+        return true;
+      },
+      "OnUpdateOptionsMultiThread");
   one(ID_OPTIONS_LOAD_PATCH, "settings.load_patch", "OnOptionsLoadPatchFile",
       [apply = hooks.applyPatch](int) { return OnOptionsLoadPatchFile(apply); });
   one(ID_VIEW_DM_EFFECTS, "view.dm_schemes", "OnViewDM_Effects", [](int) {
@@ -605,13 +612,17 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
     if (ui.View().HasView()) ui.Dialogs().DisplayOptionsDM();
     return true;
   });
-  one(ID_VIEW_HF_EFFECTS, "view.hf_effects", "OnViewHF_Effects", [](int) {
-    WriteLogStr("OnViewHF_Effects");
-    ShowNotification(kUnavailableText, MB_OK | MB_ICONWARNING);
-    return true;
-  }, nullptr, false);
+  one(
+      ID_VIEW_HF_EFFECTS, "view.hf_effects", "OnViewHF_Effects",
+      [](int) {
+        WriteLogStr("OnViewHF_Effects");
+        ShowNotification(kUnavailableText, MB_OK | MB_ICONWARNING);
+        return true;
+      },
+      nullptr, false);
 
-  one(ID_CLIMATE_MANAGER, "resources.climate_manager", "OnClimateManager", [](int) { return OnClimateManager(); },
+  one(
+      ID_CLIMATE_MANAGER, "resources.climate_manager", "OnClimateManager", [](int) { return OnClimateManager(); },
       "OnUpdateClimateManager");
   add(ID_CLIMATE_FIRST, ID_CLIMATE_LAST, "resources.climate", "OnClimateEdit", OnClimateEdit, "OnUpdateClimateEdit",
       [](CCmdUI& ui) {
@@ -619,30 +630,40 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
         ui.Enable(app && app->IsInitialised() && !ProjectBusy(app) &&
                   ui.GetId() - ID_CLIMATE_FIRST < app->GetClimateCount());
       });
-  one(ID_CLIMATE_NEW, "resources.new_climate", "OnClimatesNewclimate", [](int) { return OnClimatesNewclimate(); },
+  one(
+      ID_CLIMATE_NEW, "resources.new_climate", "OnClimatesNewclimate", [](int) { return OnClimatesNewclimate(); },
       "OnUpdateClimatesNewclimate");
-  one(ID_MATERIAL_MANAGER, "resources.material_manager", "OnMaterialManager",
-      [](int) { return OnMaterialManager(); }, "OnUpdateMaterialManager");
+  one(
+      ID_MATERIAL_MANAGER, "resources.material_manager", "OnMaterialManager", [](int) { return OnMaterialManager(); },
+      "OnUpdateMaterialManager");
   add(ID_MATERIAL_FIRST, ID_MATERIAL_LAST, "resources.material", "OnMaterialEdit", OnMaterialEdit,
       "OnUpdateMaterialEdit", [](CCmdUI& ui) {
         CVornApp* app = GetVornApp();
         ui.Enable(app && app->IsInitialised() && !ProjectBusy(app) &&
                   ui.GetId() - ID_MATERIAL_FIRST < app->GetMaterialCount());
       });
-  one(ID_MATERIAL_NEW, "resources.new_material", "OnMaterialsNewmaterial",
-      [](int) { return OnMaterialsNewmaterial(); }, "OnUpdateMaterialsNewmaterial");
-  one(ID_MASK_NEW, "resources.new_mask", "OnMasksNewmask", [](int) { return OnMasksNewmask(); },
-      "OnUpdateMasksNewmask", false);
-  one(ID_MASK_EDIT, "resources.edit_mask", "OnMasksEditmask", [](int) { return OnMasksEditmask(); },
+  one(
+      ID_MATERIAL_NEW, "resources.new_material", "OnMaterialsNewmaterial", [](int) { return OnMaterialsNewmaterial(); },
+      "OnUpdateMaterialsNewmaterial");
+  one(
+      ID_MASK_NEW, "resources.new_mask", "OnMasksNewmask", [](int) { return OnMasksNewmask(); }, "OnUpdateMasksNewmask",
+      false);
+  one(
+      ID_MASK_EDIT, "resources.edit_mask", "OnMasksEditmask", [](int) { return OnMasksEditmask(); },
       "OnUpdateMasksEditmask");
-  one(ID_OVERLAY_MANAGER, "resources.overlay_manager", "OnOverlayManager", [](int) {
-    CHostUiCall().Dialogs().OverlayManager();
-    return true;
-  }, "OnUpdateOverlayManager");
+  one(
+      ID_OVERLAY_MANAGER, "resources.overlay_manager", "OnOverlayManager",
+      [](int) {
+        CHostUiCall().Dialogs().OverlayManager();
+        return true;
+      },
+      "OnUpdateOverlayManager");
 
-  one(ID_SCRIPT_MANAGER, "scripts.manager", "OnScriptManager",
+  one(
+      ID_SCRIPT_MANAGER, "scripts.manager", "OnScriptManager",
       [dialog = hooks.scriptManager](int) { return OnScriptManager(dialog); }, "OnUpdateScriptManager");
-  one(ID_SCRIPT_NEW, "scripts.new", "OnScriptNew", [](int) { return OnScriptNew(); }, "OnUpdateScriptNew", false);
+  one(
+      ID_SCRIPT_NEW, "scripts.new", "OnScriptNew", [](int) { return OnScriptNew(); }, "OnUpdateScriptNew", false);
   // Edit and More: the script list exists and is not empty.
   auto listRule = [](CCmdUI& ui) {
     CVornApp* app = GetVornApp();
@@ -656,24 +677,26 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
     const bool base = app && app->IsInitialised();
     ui.Enable(ui.GetId() == ID_SCRIPT_EDIT ? base && !app->IsShuttingDown() && any : base && any);
   };
-  add(ID_SCRIPT_EDIT, ID_SCRIPT_EDIT, "scripts.edit", "OnScriptEdit", [](int) { return OnScriptEdit(); },
+  add(
+      ID_SCRIPT_EDIT, ID_SCRIPT_EDIT, "scripts.edit", "OnScriptEdit", [](int) { return OnScriptEdit(); },
       "OnUpdateScriptEdit", listRule, false);
   one(ID_SCRIPT_SET_EDITOR, "scripts.preferred_editor", "OnScriptSetEditor", [](int) { return OnScriptSetEditor(); });
-  add(ID_SCRIPT_FIRST, ID_SCRIPT_LAST, "scripts.run", "OnScriptRun", OnScriptRun, "OnUpdateScriptRun",
-      [](CCmdUI& ui) {
-        CVornApp* app = GetVornApp();
-        CSettingsTree* tree = GetSettingsTree();
-        bool has = false;
-        if (tree) {
-          CSettingsTree::CLock lock(*tree);
-          CVarList* list = GetScriptList(false);
-          has = list && ui.GetId() - ID_SCRIPT_FIRST < list->GetCount();
-        }
-        ui.Enable(app && app->IsInitialised() && has);
-      });
-  add(ID_SCRIPT_MORE, ID_SCRIPT_MORE, "scripts.more", "OnScriptMore", [](int) { return OnScriptMore(); },
+  add(ID_SCRIPT_FIRST, ID_SCRIPT_LAST, "scripts.run", "OnScriptRun", OnScriptRun, "OnUpdateScriptRun", [](CCmdUI& ui) {
+    CVornApp* app = GetVornApp();
+    CSettingsTree* tree = GetSettingsTree();
+    bool has = false;
+    if (tree) {
+      CSettingsTree::CLock lock(*tree);
+      CVarList* list = GetScriptList(false);
+      has = list && ui.GetId() - ID_SCRIPT_FIRST < list->GetCount();
+    }
+    ui.Enable(app && app->IsInitialised() && has);
+  });
+  add(
+      ID_SCRIPT_MORE, ID_SCRIPT_MORE, "scripts.more", "OnScriptMore", [](int) { return OnScriptMore(); },
       "OnUpdateScriptMore", listRule);
-  one(ID_UNIFY_MOSAIC_SCALES, "utilities.unify_mosaic_scales", "OnOptionsUnifyMosaicScales",
+  one(
+      ID_UNIFY_MOSAIC_SCALES, "utilities.unify_mosaic_scales", "OnOptionsUnifyMosaicScales",
       [source](int) { return OnOptionsUnifyMosaicScales(source ? source() : nullptr); },
       "OnUpdateOptionsUnifyMosaicScales");
 }

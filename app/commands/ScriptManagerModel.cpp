@@ -99,9 +99,8 @@ bool CScriptManagerModel::RemoveSelected() {
   const std::string path = stored ? ScriptFullPath(*stored) : std::string();
   // Links followed: a link inside Scripts that points elsewhere is not ours to delete.
   const bool inScripts = !path.empty() && IsPathBeneath(path, folder, true);
-  const std::string question =
-      StrFormat(inScripts ? "Are you sure you want to delete '%s'?" : "Are you sure you want to remove '%s'?",
-                name.c_str());
+  const std::string question = StrFormat(
+      inScripts ? "Are you sure you want to delete '%s'?" : "Are you sure you want to remove '%s'?", name.c_str());
   if (QueryUser(question, MB_OKCANCEL | MB_ICONQUESTION, IDOK) != IDOK) return false;
   m_working.DeleteItemI(m_selected - 1);
   if (inScripts) std::remove(path.c_str());

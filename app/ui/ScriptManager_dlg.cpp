@@ -1,16 +1,16 @@
 #include "app/ui/ScriptManager_dlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QMenu>
-#include <QMenuBar>
 #include <QTimer>
-#include <QApplication>
-#include <QKeyEvent>
 
 #include "app/VornApp.h"
 #include "app/ui/MainFrame.h"
@@ -69,13 +69,20 @@ CScriptManager_dlg::CScriptManager_dlg(QWidget* parent) : QDialog(parent) {
     m_model.Select(row);
     SetButtonStates();
   });
-  connect(m_list, &QListWidget::itemDoubleClicked, this, [this, usable] { Act(m_model.DoubleClick(usable())); });
-  connect(m_create, &QPushButton::clicked, this, [this, usable] { Act(m_model.CreateOrLoad(usable())); });
-  connect(m_edit, &QPushButton::clicked, this, [this] { Act(m_model.EditSelected()); });
-  connect(m_remove, &QPushButton::clicked, this, [this] { Act(m_model.RemoveSelected()); });
-  connect(m_up, &QPushButton::clicked, this, [this] { Act(m_model.MoveUp()); });
-  connect(m_dn, &QPushButton::clicked, this, [this] { Act(m_model.MoveDown()); });
-  connect(m_scan, &QPushButton::clicked, this, [this] { Act(m_model.ScanFolder()); });
+  // Every action may change the list or the selection: the rows are shown again.
+  auto act = [this](auto action) {
+    return [this, action] {
+      action();
+      Refill();
+    };
+  };
+  connect(m_list, &QListWidget::itemDoubleClicked, this, act([this, usable] { m_model.DoubleClick(usable()); }));
+  connect(m_create, &QPushButton::clicked, this, act([this, usable] { m_model.CreateOrLoad(usable()); }));
+  connect(m_edit, &QPushButton::clicked, this, act([this] { m_model.EditSelected(); }));
+  connect(m_remove, &QPushButton::clicked, this, act([this] { m_model.RemoveSelected(); }));
+  connect(m_up, &QPushButton::clicked, this, act([this] { m_model.MoveUp(); }));
+  connect(m_dn, &QPushButton::clicked, this, act([this] { m_model.MoveDown(); }));
+  connect(m_scan, &QPushButton::clicked, this, act([this] { m_model.ScanFolder(); }));
   connect(m_ok, &QPushButton::clicked, this, &CScriptManager_dlg::accept);
   connect(m_cancel, &QPushButton::clicked, this, &CScriptManager_dlg::reject);
 }
@@ -95,12 +102,6 @@ void CScriptManager_dlg::OnInitDialog() {
 int CScriptManager_dlg::exec() {
   OnInitDialog();
   return QDialog::exec();
-}
-
-void CScriptManager_dlg::Act(bool changed) {
-  // Remove, Up and Dn move the selection even when nothing else changed.
-  (void)changed;
-  Refill();
 }
 
 void CScriptManager_dlg::Refill() {
@@ -196,9 +197,7 @@ void ShowResourcesForScreenshot(const std::string& name, QWidget* frame) {
         }
     }
     CScriptManager_dlg dlg(frame);
-    QTimer::singleShot(0, &dlg, [&dlg]() {
-      dlg.List()->setCurrentRow(2);
-    });
+    QTimer::singleShot(0, &dlg, [&dlg]() { dlg.List()->setCurrentRow(2); });
     dlg.exec();
     return;
   }

@@ -56,8 +56,6 @@ class CScriptManager_dlg : public QDialog {
   void SetButtonStates();
   void PlaceControls();
   void StoreSize();
-  // Runs a model action; a changed list is shown again.
-  void Act(bool changed);
 
   CScriptManagerModel m_model;
   SLayout m_layout;

@@ -270,8 +270,8 @@ TEST_F(ScriptManagerDlg, TheWindowKeepsItsSizeAndMinimum) {
   d.resize(420, 360);
   QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
   int cx = 0;
-  ASSERT_TRUE(m_fx->App().GetWndSetting(2, GetWndDPI(nullptr), "ScriptManager.WndSize.cx", VarID_int, &cx, false,
-                                        false));
+  ASSERT_TRUE(
+      m_fx->App().GetWndSetting(2, GetWndDPI(nullptr), "ScriptManager.WndSize.cx", VarID_int, &cx, false, false));
   EXPECT_EQ(cx, 420);
 }
 
@@ -288,8 +288,8 @@ TEST_F(ScriptManagerDlg, TheFramesNumberedClimates) {
   ASSERT_NE(climates, nullptr);
   QStringList texts;
   for (QAction* a : climates->actions()) texts << (a->isSeparator() ? "-" : a->text());
-  EXPECT_EQ(texts, (QStringList{"Climate manager...", "New climate...", "-", "1 - Alpine", "2 - Desert",
-                                "3 - Tundra"}));
+  EXPECT_EQ(texts,
+            (QStringList{"Climate manager...", "New climate...", "-", "1 - Alpine", "2 - Desert", "3 - Tundra"}));
   // Rebuilt without climates: the fixed entries alone, the separator gone.
   while (m_fx->App().GetClimateCount() > 0) m_fx->App().DeleteClimate(0);
   frame.OnUpdateClimateMenu();

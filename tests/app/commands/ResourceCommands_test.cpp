@@ -259,7 +259,8 @@ TEST_F(ResourceCommandsTest, NewClimateWithATakenNameAsksAgainUntilUnique) {
   };
   EXPECT_TRUE(OnClimatesNewclimate());
   EXPECT_EQ(round, 2);
-  EXPECT_EQ(Rep().Notes(), Msgs({"The name 'new CLIMATE' is already taken by another climate.\r\nPlease enter a new name."}));
+  EXPECT_EQ(Rep().Notes(),
+            Msgs({"The name 'new CLIMATE' is already taken by another climate.\r\nPlease enter a new name."}));
   EXPECT_TRUE(fs::exists(m_res + "/Climates/tundra.cli.xml"));
   EXPECT_EQ(ui.menus, std::vector<std::string>{"climate"});
   EXPECT_EQ(App().GetClimateCount(), 2);
@@ -274,7 +275,7 @@ TEST_F(ResourceCommandsTest, ClimateManagerRedrawsOnlyTheDesignAndAttributesMaps
     EXPECT_TRUE(OnClimateManager());
     EXPECT_EQ(ui.redraws, redraws) << mode;
     EXPECT_EQ(Rep().Logs(), Msgs({"CMainFrame::OnClimateManager - updating climate menu",
-                                "CMainFrame::OnClimateManager - redrawing map"}));
+                                  "CMainFrame::OnClimateManager - redrawing map"}));
   }
   ui.managerAnswer = false;
   ui.menus.clear();
@@ -589,8 +590,10 @@ TEST_F(ResourceCommandsTest, ThePreferredEditorGetsThePathAsOneArgument) {
   Rep().Clear();
   EXPECT_TRUE(OnScriptEdit());
   ASSERT_EQ(Rep().Errors().size(), 2u);
-  EXPECT_EQ(Rep().Errors()[0], "CMainFrame::OnScriptEdit error:\r\n - call to preferred text editor failed\r\n - WinExec "
-                             "arg was '\"" + editor + "\" \"" + script + "\"'");
+  EXPECT_EQ(Rep().Errors()[0],
+            "CMainFrame::OnScriptEdit error:\r\n - call to preferred text editor failed\r\n - WinExec "
+            "arg was '\"" +
+                editor + "\" \"" + script + "\"'");
   EXPECT_EQ(Rep().Errors()[1], "Vornfns::EditScript error:\r\n - cannot get 'Elmsvane.EditScriptUI' function");
   EXPECT_EQ(ui.menus, std::vector<std::string>{"script"});
 
@@ -659,9 +662,9 @@ TEST_F(ResourceCommandsTest, TheNumberedItemsAreEnabledByTheirLists) {
     int id;
     bool on;
   };
-  const SCase cases[] = {{129, true},  {130, true}, {131, false}, {138, false}, {139, true},   {140, false},
-                         {1, true},    {2, false},  {11, true},   {32981, true}, {32983, true}, {33170, true},
-                         {32997, false}, {33163, false}};
+  const SCase cases[] = {{129, true},   {130, true},   {131, false},   {138, false},  {139, true},
+                         {140, false},  {1, true},     {2, false},     {11, true},    {32981, true},
+                         {32983, true}, {33170, true}, {32997, false}, {33163, false}};
   for (const SCase& c : cases) EXPECT_EQ(enabled(c.id), c.on) << c.id;
   SetScripts({});
   for (int id : {1, 11, 32981}) EXPECT_EQ(enabled(id), false) << id;
@@ -674,8 +677,9 @@ TEST_F(ResourceCommandsTest, TheMaterialManagerSavesEveryMaterialAndReportsEachF
   AddMaterial("Sand");
   EXPECT_TRUE(OnMaterialManager());
   const Msgs errors = Rep().Errors();
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), "CMainFrame::OnMaterialmanager error:\r\n - cannot save material file"),
-            1);
+  EXPECT_EQ(
+      std::count(errors.begin(), errors.end(), "CMainFrame::OnMaterialmanager error:\r\n - cannot save material file"),
+      1);
   EXPECT_TRUE(fs::exists(m_res + "/Climates/Rock.mat.xml"));
   EXPECT_TRUE(fs::exists(m_res + "/Climates/Sand.mat.xml")) << "the loop goes on after a failure";
   EXPECT_EQ(ui.menus, std::vector<std::string>{"material"});
