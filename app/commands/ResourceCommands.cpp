@@ -1,6 +1,5 @@
 #include "app/commands/ResourceCommands.h"
 
-#include <filesystem>
 #include <mutex>
 
 #include "app/VornApp.h"
