@@ -22,6 +22,17 @@ constexpr SNumberedMenuSpec kSpecs[] = {
     {kMenuScripts, -1, 5, 1, 11, "More scripts...", "OnUpdateScriptMenu"},
 };
 
+// The name of the application's climate or material at an index.
+template <class T>
+std::function<bool(int, std::string&)> ResourceName(CVornApp* app, bool (CVornApp::*get)(int, T**)) {
+  return [app, get](int index, std::string& out) {
+    T* item = nullptr;
+    if (!(app->*get)(index, &item) || !item) return false;
+    out = item->m_Name;
+    return true;
+  };
+}
+
 }  // namespace
 
 const SNumberedMenuSpec& GetNumberedMenuSpec(ENumberedMenu menu) { return kSpecs[static_cast<int>(menu)]; }
@@ -54,25 +65,10 @@ std::vector<SNumberedMenuItem> ReadNumberedMenu(ENumberedMenu menu) {
   if (!app) return {};
   switch (menu) {
     case ENumberedMenu::kClimates:
-      return NumberedMenuItems(
-          spec, app->GetClimateCount(),
-          [app](int i, std::string& out) {
-            CClimate* c = nullptr;
-            if (!app->GetClimate(i, &c) || !c) return false;
-            out = c->m_Name;
-            return true;
-          },
-          false, nullptr);
+      return NumberedMenuItems(spec, app->GetClimateCount(), ResourceName(app, &CVornApp::GetClimate), false, nullptr);
     case ENumberedMenu::kMaterials:
-      return NumberedMenuItems(
-          spec, app->GetMaterialCount(),
-          [app](int i, std::string& out) {
-            CMaterial* m = nullptr;
-            if (!app->GetMaterial(i, &m) || !m) return false;
-            out = m->m_Name;
-            return true;
-          },
-          false, nullptr);
+      return NumberedMenuItems(spec, app->GetMaterialCount(), ResourceName(app, &CVornApp::GetMaterial), false,
+                               nullptr);
     case ENumberedMenu::kScripts: {
       CSettingsTree* tree = GetSettingsTree();
       if (!tree) return {};
