@@ -47,6 +47,12 @@ bool ApplyPatchFileWithConsent(const std::string& fileName) {
   if (QueryUser(StrFormat("Are you really sure you want to apply the patch file '%s'?", fileName.c_str()),
                 MB_YESNO | MB_ICONEXCLAMATION, IDYES) != IDYES)
     return false;
+  const bool ok = ApplyPatchLinesWithConsent(fileName);
+  ShowNotification(ok ? "Patch succeeded!" : "Patch failed!", ok ? MB_ICONINFORMATION : MB_ICONERROR);
+  return ok;
+}
+
+bool ApplyPatchLinesWithConsent(const std::string& fileName) {
   std::vector<int> skip;
   const std::vector<SPatchLine> guarded = FindProtectedPatchLines(fileName);
   if (!guarded.empty()) {
@@ -59,9 +65,7 @@ bool ApplyPatchFileWithConsent(const std::string& fileName) {
     if (QueryUser(question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, IDNO) != IDYES)
       for (const SPatchLine& line : guarded) skip.push_back(line.number);
   }
-  const bool ok = Vornio_LoadPatchFile(fileName.c_str(), skip);
-  ShowNotification(ok ? "Patch succeeded!" : "Patch failed!", ok ? MB_ICONINFORMATION : MB_ICONERROR);
-  return ok;
+  return Vornio_LoadPatchFile(fileName.c_str(), skip);
 }
 
 }  // namespace vorn

@@ -36,5 +36,8 @@ std::vector<SPatchLine> FindProtectedPatchLines(const std::string& fileName);
 // and "Patch succeeded!" or "Patch failed!" shown. True when the patch was
 // applied in full of what was agreed.
 bool ApplyPatchFileWithConsent(const std::string& fileName);
+// The second question and the application alone, for a file the user chose
+// in the menu (which shows its own notice): true when what was agreed applied.
+bool ApplyPatchLinesWithConsent(const std::string& fileName);
 
 }  // namespace vorn

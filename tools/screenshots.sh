@@ -132,6 +132,18 @@ dialog_shot walkthrough-author WthruAuthor "Vorn walk-through guide"
 dialog_shot map-layer-picker LayerPick "Select layers to save"
 dialog_shot crop-map-layer-dialog CropMapLayer "Crop map layer"
 
+# The script manager over four sample scripts, and the Resources menu open at
+# its numbered climates (the menus are windows of their own: the screen is
+# taken).
+dialog_shot script-manager ScriptManager "Script Manager"
+kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+VORN_SCREENSHOT_DIALOG=ClimatesMenu "$prog" > "$fixture/out-climates-menu.txt" 2>&1 &
+pid=$!
+wid=$(timeout 60 xdotool search --sync --onlyvisible --name ' - Vorn$' | head -n 1) || true
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+shot resources-climates-menu -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
+
 # A patch file named on the command line: the first question is answered
 # Yes, the second lists the lines that touch protected settings (shot) and
 # is answered with its default No; the patch also fills the recent-file

@@ -195,6 +195,7 @@ constexpr SMenuRow kMenu[] = {
 
     {0, 0, "Scripts"},
     {1, 32983, "Script manager..."},
+    {1, 0, nullptr},
     {1, 32980, "New script..."},
     {1, 32981, "Edit script..."},
     {1, 33087, "Set preferred editor..."},

@@ -267,6 +267,26 @@ bool CGuiHostUi::ChooseComboRow(const std::string& title, const std::vector<std:
   return ok;
 }
 
+bool CGuiHostUi::SelectListRow(const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx,
+                               int& cy, int& picked) {
+  bool ok = false;
+  OnGui([&] { ok = PickListRow(m_main.data(), title, rows, sorted, cx, cy, picked); });
+  return ok;
+}
+
+void CGuiHostUi::UpdateMenu(const std::string& menu) {
+  ENumberedMenu which;
+  if (!NumberedMenuFromKey(menu, which)) return;
+  OnGui([&] {
+    if (!m_frame) return;
+    switch (which) {
+      case ENumberedMenu::kClimates: m_frame->OnUpdateClimateMenu(); break;
+      case ENumberedMenu::kMaterials: m_frame->OnUpdateMaterialMenu(); break;
+      case ENumberedMenu::kScripts: m_frame->OnUpdateScriptMenu(); break;
+    }
+  });
+}
+
 bool CGuiHostUi::OpenUrl(const std::string& url) {
   bool ok = false;
   OnGui([&] { ok = QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode)); });

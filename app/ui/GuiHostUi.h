@@ -156,6 +156,12 @@ class CGuiHostUi : public CHeadlessUi {
   bool SelectRows(const std::string& title, const std::vector<std::string>& rows, bool sorted,
                   std::vector<bool>& selected, int& cx, int& cy) override;
   bool PromptText(const std::string& caption, const std::string& prompt, int width, std::string& text) override;
+  // The single-choice list (CSelectVarDlg) of the resource and script
+  // commands, on the GUI thread like ChooseFile.
+  bool SelectListRow(const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx, int& cy,
+                     int& picked) override;
+  // Rebuilds the frame's numbered menus ("climate", "material", "script").
+  void UpdateMenu(const std::string& menu) override;
   // The desktop's browser and document viewer (QDesktopServices).
   bool OpenUrl(const std::string& url) override;
   bool OpenDocument(const std::string& path) override;

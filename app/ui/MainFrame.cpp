@@ -18,6 +18,7 @@
 #include "app/commands/CalcCommands.h"
 #include "app/commands/HelpCommands.h"
 #include "app/commands/MapLayerCommands.h"
+#include "app/ui/ScriptManager_dlg.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 
@@ -168,6 +169,7 @@ void CMainFrame::RegisterFrameCommands() {
   RegisterCalcCommands(m_router);
   RegisterHelpCommands(m_router, [this] { UpdateCheckForUpdatesItem(); });
   RegisterMapLayerCommands(m_router);
+  RegisterResourceCommands(m_router, ResourceCmdGuiHooks(this));
 }
 
 QAction* CMainFrame::ActionFor(int id, const char* caption) {

@@ -23,6 +23,7 @@
 #include "app/commands/CommandRouter.h"
 #include "app/commands/FrameResources.h"
 #include "app/commands/FrameState.h"
+#include "app/commands/NumberedMenus.h"
 
 class QAction;
 class QLabel;
@@ -80,6 +81,16 @@ class CMainFrame : public QMainWindow {
   void CloseWithoutQuestions();
   // Where the frame finds the project (default: the application's).
   void SetProjectSource(std::function<IFrameProject*()> source) { m_projectSource = std::move(source); }
+
+  // The numbered climates, materials and scripts, rebuilt from their lists
+  // (app/ui/NumberedMenusUi.cpp), each in its exception guard; the climate
+  // manager calls the first.
+  void OnUpdateClimateMenu();
+  void OnUpdateMaterialMenu();
+  void OnUpdateScriptMenu();
+  void RebuildNumberedMenu(ENumberedMenu menu);
+  // The menu a numbered list goes into, null when the menu bar lacks it.
+  QMenu* GetNumberedMenu(ENumberedMenu menu) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -20,6 +20,7 @@
 #include "calc/derived/MaskGen.h"
 #include "core/settings/SettingsTree.h"
 #include "app/ui/UpdateDlgs.h"
+#include "app/ui/ScriptManager_dlg.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -159,6 +160,8 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     int x1 = 64, x2 = 447, y1 = 32, y2 = 287;
     CHostUiCall().Dialogs().MapCoordsDialog("Crop map layer", "https://vorn.example.org/guide/cropping.html", 512,
                                             512, x1, x2, y1, y2);
+  } else if (name == "ScriptManager" || name == "ClimatesMenu") {
+    ShowResourcesForScreenshot(name, parent);
   } else {
     if (!ShowDiagWindowForScreenshot(name, parent)) ShowHelpWindowForScreenshot(name, parent);
   }

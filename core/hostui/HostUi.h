@@ -39,6 +39,10 @@ struct SStdFontDesc;
 // the pointer from the material to the GUI's editor, which sees the whole
 // type; nothing of the project layer is included or linked here.
 class CMaterial;
+// The editors of the Resources menu see the whole types (project/resources,
+// calc/derived); the core only passes the pointers on.
+class CClimate;
+class CMaskGen;
 
 // How the variable-list tree editor shows a list.
 struct SVarListTreeOptions {
@@ -213,6 +217,26 @@ class IDialogHost {
   // layer's size as limits, the area (inclusive pixels) in and out.
   virtual bool MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height, int& x1,
                                int& x2, int& y1, int& y2) {
+    return false;
+  }
+  // The resource managers and editors of the Resources and View menus, each
+  // modal, true when it ended with OK: the climate manager
+  // (CClimateManager_dlg), the climate editor on one climate
+  // (CClimateEditor_dlg::AttachCli), the material manager, the mask editor on
+  // a mask generator (CMaskEditDlg::AttachMask), the overlay manager
+  // (COverlayManager_dlg) and the design-map schemes of the view
+  // (CDisplayOptions_DM_dlg::AttachView).
+  virtual bool ClimateManager() { return false; }
+  virtual bool EditClimate(CClimate* climate) { return false; }
+  virtual bool MaterialManager() { return false; }
+  virtual bool EditMask(CMaskGen* mask) { return false; }
+  virtual bool OverlayManager() { return false; }
+  virtual bool DisplayOptionsDM() { return false; }
+  // The single-choice list (CSelectVarDlg) of rows, shown sorted when asked;
+  // cx, cy: the window size it opens with (0: its own) and closes with,
+  // whatever the answer. True and the picked row's index in rows on OK.
+  virtual bool SelectListRow(const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx,
+                             int& cy, int& picked) {
     return false;
   }
 };

@@ -335,4 +335,21 @@ bool PickOneRow(QWidget* parent, const std::string& title, const std::vector<std
   return true;
 }
 
+bool PickListRow(QWidget* parent, const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx,
+                 int& cy, int& picked) {
+  CSelectVarDlg dlg(parent);
+  dlg.m_title = title;
+  dlg.m_sorted = sorted;
+  for (const std::string& row : rows) dlg.AddItem(row, false);
+  dlg.m_width = cx;
+  dlg.m_height = cy;
+  const int rc = dlg.exec();
+  cx = dlg.m_width;
+  cy = dlg.m_height;
+  const int first = dlg.GetNextSelected(0);
+  if (rc != 1 || first < 0) return false;
+  picked = first;
+  return true;
+}
+
 }  // namespace vorn
