@@ -618,18 +618,9 @@ bool OnCalcMaskgen(int) {
   std::vector<std::string> rows;
   for (const auto& mask : masks) rows.push_back(StripExt(mask->m_Name));
   std::vector<bool> selected(rows.size(), true);
-  int cx = -1, cy = -1;
-  CVornApp* app = GetVornApp();
-  const int dpi = MainWindowDPI();
-  if (app) {
-    app->GetWndSetting(kDialogWndClass, dpi, "MaskPick.cx", VarID_int, &cx, true, true);
-    app->GetWndSetting(kDialogWndClass, dpi, "MaskPick.cy", VarID_int, &cy, true, true);
-  }
-  const bool ok = CHostUiCall().Dialogs().SelectRows("Select masks", rows, true, selected, cx, cy);
-  if (app) {
-    app->SetWndSetting(kDialogWndClass, dpi, "MaskPick.cx", VarID_int, &cx);
-    app->SetWndSetting(kDialogWndClass, dpi, "MaskPick.cy", VarID_int, &cy);
-  }
+  SRowPick how;
+  how.multiple = how.sorted = true;
+  const bool ok = PickRowsSized("Select masks", rows, how, selected, "MaskPick");
   if (!ok) return false;
 
   if (!FillMaskGenList(*group, masks, selected)) return false;

@@ -1,6 +1,9 @@
 #include "app/commands/CmdConventions.h"
 
+#include "app/VornApp.h"
 #include "core/Report.h"
+#include "core/WindowSettings.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/quill/QuillEngine.h"
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
@@ -48,6 +51,26 @@ bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& f
     return false;
   }
   return engine->ExecuteProgram(name.c_str(), deleteAfter);
+}
+
+bool PickRowsSized(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
+                   std::vector<bool>& selected, const char* sizeKey) {
+  constexpr int kDialogClass = 2;
+  CHostUiCall ui;
+  CVornApp* app = GetVornApp();
+  const int dpi = GetWndDPI(ui.Shell().GetMainHWND());
+  const std::string cxKey = std::string(sizeKey) + ".cx", cyKey = std::string(sizeKey) + ".cy";
+  int cx = -1, cy = -1;
+  if (app) {
+    app->GetWndSetting(kDialogClass, dpi, cxKey.c_str(), VarID_int, &cx, true, true);
+    app->GetWndSetting(kDialogClass, dpi, cyKey.c_str(), VarID_int, &cy, true, true);
+  }
+  const bool ok = ui.Dialogs().SelectRows(title, rows, how, selected, cx, cy);
+  if (app) {
+    app->SetWndSetting(kDialogClass, dpi, cxKey.c_str(), VarID_int, &cx);
+    app->SetWndSetting(kDialogClass, dpi, cyKey.c_str(), VarID_int, &cy);
+  }
+  return ok;
 }
 
 }  // namespace vorn

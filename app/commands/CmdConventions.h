@@ -10,6 +10,7 @@
 namespace vorn {
 
 class CWizardDlg;
+struct SRowPick;
 
 // A map counts as generated while it is ready and not invalid.
 bool IsMapGenerated(const char* mapName);
@@ -35,5 +36,11 @@ bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& f
 // program is not run (and deleted when deleteAfter is set).
 bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& furtherPanes, bool deleteAfter,
                const std::function<void(CWizardDlg&)>& prepare, const std::function<bool(CWizardDlg&)>& beforeRun);
+
+// The list picker (IDialogHost::SelectRows) sized from and back to the
+// dialog window settings "<sizeKey>.cx" and "<sizeKey>.cy" at the main
+// window's DPI, whatever the answer. True on OK.
+bool PickRowsSized(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
+                   std::vector<bool>& selected, const char* sizeKey);
 
 }  // namespace vorn

@@ -248,19 +248,9 @@ bool RunLayerPick(const SLayerPick& pick, std::vector<std::string>& chosen) {
     texts.push_back(row.text);
     selected.push_back(row.selected);
   }
-  CHostUiCall ui;
-  CVornApp* app = GetVornApp();
-  const int dpi = ui.Metrics().GetWndDPI(ui.Shell().GetMainHWND());
-  int cx = -1, cy = -1;
-  if (app) {
-    app->GetWndSetting(2, dpi, "MapSel.cx", VarID_int, &cx, true, true);
-    app->GetWndSetting(2, dpi, "MapSel.cy", VarID_int, &cy, true, true);
-  }
-  const bool ok = ui.Dialogs().SelectMapLayers(pick.title, texts, pick.multiple, selected, cx, cy);
-  if (app) {
-    app->SetWndSetting(2, dpi, "MapSel.cx", VarID_int, &cx);
-    app->SetWndSetting(2, dpi, "MapSel.cy", VarID_int, &cy);
-  }
+  SRowPick how;
+  how.multiple = pick.multiple;
+  const bool ok = PickRowsSized(pick.title, texts, how, selected, "MapSel");
   if (!ok) return false;
   for (size_t i = 0; i < pick.rows.size() && i < selected.size(); ++i) {
     if (!selected[i]) continue;

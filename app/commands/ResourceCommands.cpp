@@ -7,6 +7,7 @@
 #include "app/PatchConsent.h"
 #include "app/VornApp.h"
 #include "app/commands/CommandRouter.h"
+#include "app/commands/CmdConventions.h"
 #include "app/commands/NumberedMenus.h"
 #include "calc/derived/MaskGen.h"
 #include "core/FileSelector.h"
@@ -274,21 +275,16 @@ bool StartPreferredScriptEditor(const std::string& program, const std::string& s
 }
 
 bool PickRow(const std::string& title, const std::vector<std::string>& rows, const char* sizeKey, int& picked) {
-  CHostUiCall ui;
-  CVornApp* app = GetVornApp();
-  const int dpi = GetWndDPI(ui.Shell().GetMainHWND());
-  const std::string cxKey = std::string(sizeKey) + ".cx", cyKey = std::string(sizeKey) + ".cy";
-  int cx = 0, cy = 0;
-  if (app) {
-    app->GetWndSetting(kDialogWndClass, dpi, cxKey.c_str(), VarID_int, &cx, true, true);
-    app->GetWndSetting(kDialogWndClass, dpi, cyKey.c_str(), VarID_int, &cy, true, true);
-  }
-  const bool ok = ui.Dialogs().SelectListRow(title, rows, true, cx, cy, picked);
-  if (app) {
-    app->SetWndSetting(kDialogWndClass, dpi, cxKey.c_str(), VarID_int, &cx);
-    app->SetWndSetting(kDialogWndClass, dpi, cyKey.c_str(), VarID_int, &cy);
-  }
-  return ok && picked >= 0 && picked < static_cast<int>(rows.size());
+  std::vector<bool> selected(rows.size(), false);
+  SRowPick how;
+  how.sorted = true;
+  if (!PickRowsSized(title, rows, how, selected, sizeKey)) return false;
+  for (size_t i = 0; i < selected.size(); ++i)
+    if (selected[i]) {
+      picked = static_cast<int>(i);
+      return true;
+    }
+  return false;
 }
 
 // ---- Settings editors ----

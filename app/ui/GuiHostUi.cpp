@@ -267,13 +267,6 @@ bool CGuiHostUi::ChooseComboRow(const std::string& title, const std::vector<std:
   return ok;
 }
 
-bool CGuiHostUi::SelectListRow(const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx,
-                               int& cy, int& picked) {
-  bool ok = false;
-  OnGui([&] { ok = PickListRow(m_main.data(), title, rows, sorted, cx, cy, picked); });
-  return ok;
-}
-
 void CGuiHostUi::UpdateMenu(const std::string& menu) {
   ENumberedMenu which;
   if (!NumberedMenuFromKey(menu, which)) return;
@@ -380,25 +373,10 @@ std::unique_ptr<IProgressDlgView> CGuiHostUi::CreateProgressDlgView(CCalcProgres
 }
 std::unique_ptr<ICommonCtrlView> CGuiHostUi::CreateCommonCtrlView(CCommonCtrl& ctrl) { return CreateCommonCtrlWnd(ctrl); }
 
-bool CGuiHostUi::SelectRows(const std::string& title, const std::vector<std::string>& rows, bool sorted,
+bool CGuiHostUi::SelectRows(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
                             std::vector<bool>& selected, int& cx, int& cy) {
   bool ok = false;
-  OnGui([&] {
-    CSelectVarDlg dlg(m_main.data());
-    dlg.m_title = title;
-    dlg.m_multiple = true;
-    dlg.m_sorted = sorted;
-    dlg.m_width = cx;
-    dlg.m_height = cy;
-    for (size_t i = 0; i < rows.size(); ++i) dlg.AddItem(rows[i], i < selected.size() && selected[i]);
-    ok = dlg.exec() == 1;
-    cx = dlg.m_width;
-    cy = dlg.m_height;
-    if (!ok) return;
-    selected.assign(rows.size(), false);
-    for (int i = dlg.GetNextSelected(0); i >= 0; i = dlg.GetNextSelected(i + 1))
-      if (size_t(i) < selected.size()) selected[size_t(i)] = true;
-  });
+  OnGui([&] { ok = PickRows(m_main.data(), title, rows, how.multiple, how.sorted, selected, cx, cy); });
   return ok;
 }
 
@@ -413,13 +391,6 @@ bool CGuiHostUi::PromptText(const std::string& caption, const std::string& promp
     ok = dlg.exec() == 1;
     if (ok) text = dlg.m_text;
   });
-  return ok;
-}
-
-bool CGuiHostUi::SelectMapLayers(const std::string& title, const std::vector<std::string>& rows, bool multiple,
-                                 std::vector<bool>& selected, int& cx, int& cy) {
-  bool ok = false;
-  OnGui([&] { ok = RunMapLayerPicker(m_main.data(), title, rows, multiple, selected, cx, cy); });
   return ok;
 }
 

@@ -153,13 +153,9 @@ class CGuiHostUi : public CHeadlessUi {
   bool EditFileFormats(std::unique_ptr<CVar>& formats) override;
   // The calculation commands' pickers: several rows (CSelectVarDlg,
   // extended selection) and the one-line prompt (CTextEdit_dlg).
-  bool SelectRows(const std::string& title, const std::vector<std::string>& rows, bool sorted,
+  bool SelectRows(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
                   std::vector<bool>& selected, int& cx, int& cy) override;
   bool PromptText(const std::string& caption, const std::string& prompt, int width, std::string& text) override;
-  // The single-choice list (CSelectVarDlg) of the resource and script
-  // commands, on the GUI thread like ChooseFile.
-  bool SelectListRow(const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx, int& cy,
-                     int& picked) override;
   // Rebuilds the frame's numbered menus ("climate", "material", "script").
   void UpdateMenu(const std::string& menu) override;
   // The desktop's browser and document viewer (QDesktopServices).
@@ -193,8 +189,6 @@ class CGuiHostUi : public CHeadlessUi {
 
   // The map-layer commands' picker and crop area (app/ui/MapLayerDialogs.h)
   // over the main window, on the GUI thread like ChooseFile.
-  bool SelectMapLayers(const std::string& title, const std::vector<std::string>& rows, bool multiple,
-                       std::vector<bool>& selected, int& cx, int& cy) override;
   bool MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height, int& x1,
                        int& x2, int& y1, int& y2) override;
 

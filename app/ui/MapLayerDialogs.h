@@ -10,12 +10,6 @@ class QWidget;
 
 namespace vorn {
 
-// The picker: rows with their first selection, single or multiple choice,
-// sized cx by cy (nothing stored: non-positive) and left with the size the
-// user gave it. True on OK with selected holding the user's choice.
-bool RunMapLayerPicker(QWidget* parent, const std::string& title, const std::vector<std::string>& rows,
-                       bool multiple, std::vector<bool>& selected, int& cx, int& cy);
-
 // The map-coordinates dialog with a caption and help page, the layer's size
 // as limits and the area; true on OK with the area as checked by the dialog.
 bool RunMapCoordsDialog(QWidget* parent, const std::string& caption, const std::string& helpPage, int width,

@@ -153,9 +153,11 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
   } else if (name == "LayerPick") {
     std::vector<bool> selected{true, true, false, true};
     int cx = 240, cy = 220;
-    CHostUiCall().Dialogs().SelectMapLayers("Select layers to save",
-                                            {"Heightfield", "Design map*", "Water map", "Texture map*"}, true,
-                                            selected, cx, cy);
+    SRowPick how;
+    how.multiple = true;
+    CHostUiCall().Dialogs().SelectRows("Select layers to save",
+                                       {"Heightfield", "Design map*", "Water map", "Texture map*"}, how, selected,
+                                       cx, cy);
   } else if (name == "CropMapLayer") {
     int x1 = 64, x2 = 447, y1 = 32, y2 = 287;
     CHostUiCall().Dialogs().MapCoordsDialog("Crop map layer", "https://vorn.example.org/guide/cropping.html", 512,

@@ -57,6 +57,12 @@ struct SVarListTreeOptions {
   std::string settingsKey;
 };
 
+// How the list picker shows its rows.
+struct SRowPick {
+  bool multiple = false;  // extended selection
+  bool sorted = false;    // rows shown sorted (selected still by index in rows)
+};
+
 // The map view's display mode of the water map.
 inline constexpr int kDisplayModeWM = 500;
 
@@ -172,11 +178,11 @@ class IDialogHost {
   // OK with the edited copy handed over in formats. On Cancel false and
   // nothing handed over. The settings tree itself is never changed here.
   virtual bool EditFileFormats(std::unique_ptr<CVar>& formats) { return false; }
-  // The list picker (CSelectVarDlg) with several rows to choose (extended
-  // selection): title, rows, sorted display; selected holds one flag per
-  // row, in as the start and out as the choice; cx, cy the window's size,
-  // in (0 or less: its least) and out whatever the answer. True on OK.
-  virtual bool SelectRows(const std::string& title, const std::vector<std::string>& rows, bool sorted,
+  // The list picker (CSelectVarDlg): title, rows, single or extended choice
+  // and sorted display (SRowPick); selected holds one flag per row, in as the
+  // start and out as the choice; cx, cy the window's size, in (0 or less: its
+  // own) and out whatever the answer. True on OK.
+  virtual bool SelectRows(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
                           std::vector<bool>& selected, int& cx, int& cy) {
     return false;
   }
@@ -195,14 +201,6 @@ class IDialogHost {
   virtual bool SelectClimateDialog(int& climateIndex) { return false; }
 
   // ---- Map-layer commands ----
-  // The layer picker (CSelectVarDlg): its rows, single or multiple choice,
-  // the selection (first selection in, the user's out) and the window size
-  // in pixels (in, and out as the user left it, whatever the answer). True
-  // on OK.
-  virtual bool SelectMapLayers(const std::string& title, const std::vector<std::string>& rows, bool multiple,
-                               std::vector<bool>& selected, int& cx, int& cy) {
-    return false;
-  }
   // What the new-layer dialog (CNewMapLayer_dlg) yields.
   struct SNewMapLayer {
     std::string name;
@@ -232,13 +230,6 @@ class IDialogHost {
   virtual bool EditMask(CMaskGen* mask) { return false; }
   virtual bool OverlayManager() { return false; }
   virtual bool DisplayOptionsDM() { return false; }
-  // The single-choice list (CSelectVarDlg) of rows, shown sorted when asked;
-  // cx, cy: the window size it opens with (0: its own) and closes with,
-  // whatever the answer. True and the picked row's index in rows on OK.
-  virtual bool SelectListRow(const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx,
-                             int& cy, int& picked) {
-    return false;
-  }
 };
 
 // Headless: a 96 DPI screen, fonts as plain descriptions, text measured in a

@@ -335,20 +335,24 @@ bool PickOneRow(QWidget* parent, const std::string& title, const std::vector<std
   return true;
 }
 
-bool PickListRow(QWidget* parent, const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx,
-                 int& cy, int& picked) {
+bool PickRows(QWidget* parent, const std::string& title, const std::vector<std::string>& rows, bool multiple,
+              bool sorted, std::vector<bool>& selected, int& cx, int& cy) {
   CSelectVarDlg dlg(parent);
   dlg.m_title = title;
+  dlg.m_multiple = multiple;
   dlg.m_sorted = sorted;
-  for (const std::string& row : rows) dlg.AddItem(row, false);
-  dlg.m_width = cx;
-  dlg.m_height = cy;
+  for (size_t i = 0; i < rows.size(); ++i) dlg.AddItem(rows[i], i < selected.size() && selected[i]);
+  if (cx > 0 && cy > 0) {
+    dlg.m_width = cx;
+    dlg.m_height = cy;
+  }
   const int rc = dlg.exec();
   cx = dlg.m_width;
   cy = dlg.m_height;
-  const int first = dlg.GetNextSelected(0);
-  if (rc != 1 || first < 0) return false;
-  picked = first;
+  if (rc != 1) return false;
+  selected.assign(rows.size(), false);
+  for (int i = dlg.GetNextSelected(0); i >= 0 && size_t(i) < rows.size(); i = dlg.GetNextSelected(i + 1))
+    selected[size_t(i)] = true;
   return true;
 }
 

@@ -129,10 +129,11 @@ class CMapCoords_dlg : public QDialog {
 // parent's DPI. True with picked set on OK with a row selected.
 bool PickOneRow(QWidget* parent, const std::string& title, const std::vector<std::string>& rows, int chosen,
                 const char* cxKey, const char* cyKey, int& picked);
-// The same list without a chosen row, sorted when asked, its size given and
-// handed back in cx, cy (0: the dialog's own) whatever the answer; picked is
-// the row's index in rows.
-bool PickListRow(QWidget* parent, const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx,
-                 int& cy, int& picked);
+// The list with several or one row to choose, sorted when asked: selected
+// holds one flag per row (in: the start, out: the choice on OK); the size
+// given in cx, cy (0 or less: the dialog's own) and handed back whatever
+// the answer. True on OK.
+bool PickRows(QWidget* parent, const std::string& title, const std::vector<std::string>& rows, bool multiple,
+              bool sorted, std::vector<bool>& selected, int& cx, int& cy);
 
 }  // namespace vorn

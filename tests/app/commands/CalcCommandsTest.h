@@ -49,7 +49,7 @@ class CScriptedDialogs : public CHeadlessUi {
   std::vector<bool> selectedSeen;
   std::vector<int> deselect;
   bool rowsAnswer = true;
-  bool SelectRows(const std::string& title, const std::vector<std::string>& rows, bool sorted,
+  bool SelectRows(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
                   std::vector<bool>& selected, int& cx, int& cy) override {
     asked.push_back(title);
     rowsSeen = rows;

@@ -62,13 +62,13 @@ class CLayerUiStub : public CHeadlessUi {
     return true;
   }
 
-  bool SelectMapLayers(const std::string& title, const std::vector<std::string>& rows, bool multiple,
-                       std::vector<bool>& selected, int& cx, int& cy) override {
+  bool SelectRows(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
+                  std::vector<bool>& selected, int& cx, int& cy) override {
     ++pickers;
     pickTitle = title;
     pickRows = rows;
     pickSelected = selected;
-    pickMultiple = multiple;
+    pickMultiple = how.multiple;
     if (pickAnswer) pickAnswer(selected);
     cx = pickCx;
     cy = pickCy;

@@ -77,11 +77,16 @@ class CFakeUi : public CHeadlessUi {
     ++dmDialogs;
     return true;
   }
-  bool SelectListRow(const std::string& title, const std::vector<std::string>& rows, bool sorted, int& cx, int& cy,
-                     int& picked) override {
+  bool SelectRows(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
+                  std::vector<bool>& selected, int& cx, int& cy) override {
     titles.push_back(title);
-    EXPECT_TRUE(sorted);
-    return select && select(rows, cx, cy, picked);
+    EXPECT_TRUE(how.sorted);
+    EXPECT_FALSE(how.multiple);
+    int picked = -1;
+    if (!select || !select(rows, cx, cy, picked)) return false;
+    selected.assign(rows.size(), false);
+    if (picked >= 0 && size_t(picked) < rows.size()) selected[size_t(picked)] = true;
+    return true;
   }
   bool ChooseFile(bool, const std::string& title, const std::string&, const std::string& filter,
                   const std::string& defExt, std::string& chosen) override {
