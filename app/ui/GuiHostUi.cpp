@@ -319,4 +319,11 @@ bool CGuiHostUi::EditFileFormats(std::unique_ptr<CVar>& formats) {
   return formats != nullptr;
 }
 
+void CGuiHostUi::UpdateMenu(const std::string& menu) {
+  if (menu != "extensions") return;
+  OnGui([this] {
+    if (m_frame) m_frame->UpdateExtensionMenu();
+  });
+}
+
 }  // namespace vorn

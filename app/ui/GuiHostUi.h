@@ -67,6 +67,8 @@ class CGuiHostUi : public CHeadlessUi {
   CVornDoc* GetDocument() const { return m_doc.get(); }
   // QApplication::beep on the GUI thread (queued from any thread).
   void InfoBeep() override;
+  // "extensions": the frame's extension menus, once the plug-ins are loaded.
+  void UpdateMenu(const std::string& menu) override;
 
   // Installs the map view once made; null removes it, before it goes.
   // The view's role is answered by it, headless before and after.

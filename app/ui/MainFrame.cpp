@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/commands/ProjectCommands.h"
+#include "app/ui/PluginCommandsUi.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 
@@ -162,6 +163,7 @@ void CMainFrame::RegisterFrameCommands() {
   exitRow.logEntry = false;
   m_router.Register(ECmdOwner::kFrame, std::move(exitRow));
   RegisterProjectCommands(m_router);
+  RegisterPluginFrameCommands(*this);
 }
 
 QAction* CMainFrame::ActionFor(int id, const char* caption) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/commands/CommandRouter.h"
+#include "app/commands/ExtensionMenus.h"
 #include "app/commands/FrameResources.h"
 #include "app/commands/FrameState.h"
 
@@ -75,6 +76,12 @@ class CMainFrame : public QMainWindow {
   void CloseWithoutQuestions();
   // Where the frame finds the project (default: the application's).
   void SetProjectSource(std::function<IFrameProject*()> source) { m_projectSource = std::move(source); }
+
+  // The plug-ins' items (app/ui/PluginCommandsUi.cpp): the Extensions
+  // pop-up emptied after its first item, then the menu trees appended once
+  // the plug-ins are loaded; AddMenuList appends one tree's items to a menu.
+  void UpdateExtensionMenu();
+  void AddMenuList(QMenu* menu, const std::vector<SExtMenuNode>& nodes);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
