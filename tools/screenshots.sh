@@ -99,3 +99,10 @@ dialog_shot map-coords-dialog MapCoords "Map coordinates"
 dialog_shot about-box About "About Vorn"
 dialog_shot var-list-tree-dialog VarListTree "Local settings"
 dialog_shot file-formats-dialog FileFormats "Map file formats"
+dialog_shot ext-manager-dialog ExtManager "Extension Manager"
+# The Karrow pop-up (every exporter listed) over the main window: a menu
+# has no title to find it by, so the window's area of the screen is taken.
+kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+VORN_SCREENSHOT_DIALOG=KarrowPopup launch "$prog" "$fixture/out-karrow.txt" 2
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+shot karrow-popup -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"

@@ -24,12 +24,14 @@ namespace vorn {
 
 // ---- Forwarded calls ----
 
-bool FwdExists(const char* name) { return CQevRegistry::QevFuncExists(name); }
+// Without a settings tree there is no registry to ask: every plug-in is
+// missing, silently (a frame before or after the application).
+bool FwdExists(const char* name) { return GetSettingsTree() && CQevRegistry::QevFuncExists(name); }
 
 EFwdCall CallForwarded(const char* name, std::initializer_list<SFwdArg> args, VarTypeID resultType, void* out,
                        const char* rvalName) {
   CQevFunc* func = nullptr;
-  if (!CQevRegistry::GetQevFunc(name, &func) || !func) return EFwdCall::kMissing;
+  if (!GetSettingsTree() || !CQevRegistry::GetQevFunc(name, &func) || !func) return EFwdCall::kMissing;
   // Both variables live on this frame: whatever path the call takes, they go.
   CVar argVar;
   CVarList* list = nullptr;

@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "app/ui/ExtManager_dlg.h"
 #include "app/ui/FileFormatOptions_dlg.h"
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/PluginCommandsUi.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -82,6 +84,14 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
       if (list && list->childCount() > 0) dlg.Tree()->setCurrentItem(list->child(0));
     });
     dlg.exec();
+  } else if (name == "ExtManager") {
+    CExtManager_dlg dlg(parent);
+    dlg.exec();
+  } else if (name == "KarrowPopup") {
+    // Every exporter, as with all the Karrow plug-ins installed.
+    const std::vector<SKarrowExporter> all(std::begin(kKarrowExporters), std::end(kKarrowExporters));
+    const QPoint at = parent->mapToGlobal(QPoint(120, 80));
+    ShowKarrowPopup(parent, all, &at);
   }
 }
 

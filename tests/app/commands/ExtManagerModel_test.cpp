@@ -12,6 +12,7 @@
 #include "app/commands/CommandRouter.h"
 #include "core/hostui/HostUi.h"
 #include "platform/MsgBox.h"
+#include "support/app/AppFixture.h"
 #include "support/core/ReportRecorder.h"
 #include "support/extensions/LoaderHost.h"
 
@@ -172,6 +173,24 @@ TEST_F(ExtManagerOpsTest, CommandAsksToRestartAfterAChange) {
   EXPECT_TRUE(router.Execute(ID_EXTENSION_MANAGER));
   EXPECT_EQ(rec.Queries(), Msgs{kRestartQuestion});
   EXPECT_EQ(rec.QueryStyles(), std::vector<unsigned>{MB_YESNO | MB_ICONQUESTION});
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Yes to the restart question asks the application for a restart.
+TEST(ExtensionManagerCommand, YesRequestsARestart) {
+  CAppFixture fx;
+  CReportRecorder rec;
+  CCommandRouter router;
+  RegisterExtensionManagerCommand(router, [] { return true; });
+  rec.QueueAnswer(IDYES);
+  EXPECT_TRUE(router.Execute(ID_EXTENSION_MANAGER));
+  EXPECT_EQ(rec.Queries(), Msgs{kRestartQuestion});
+  EXPECT_TRUE(fx.App().IsRestartRequested());
 }
 
 }  // namespace
