@@ -148,13 +148,15 @@ VORN_FAKE_NAME(kFuncB, "P.B");
 TEST_F(ExtensionMenuFrameTest, ItemsAppendedAfterASeparator) {
   Fakes().Reset();
   Fakes().Add<kFuncB>(VarID_bool);
+  CQevFunc* func = nullptr;
+  ASSERT_TRUE(CQevRegistry::GetQevFunc(kFuncB, &func));
   {
     CSettingsTree::CLock lock(host.Settings());
     CVar* ids = nullptr;
     ASSERT_TRUE(host.Settings().AppVarList.GetOrCreateEx(VarID_varlist, kMenuIdsPath, &ids));
     ExtMenuOption* option = nullptr;
     ASSERT_TRUE(ids->As<CVarList>()->CreateData(VarID_ExtMenuOption, "", &option));
-    ASSERT_TRUE(CQevRegistry::GetQevFunc(kFuncB, &option->func));
+    option->func = func;
   }
   Leaf("Extensions.P.A.B", 0);
   Leaf("Extensions.P.A.C", 1);

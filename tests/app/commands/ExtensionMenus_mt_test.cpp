@@ -24,15 +24,19 @@ TEST(ExtensionMenusMt, ThreadedItemRunsOnAWorker) {
   Fakes().Reset();
   Fakes().Add<kSlow>(VarID_bool);
   Fakes().Add<kQuick>(VarID_bool);
+  // The functions first: the registry is not asked under the tree's lock.
+  CQevFunc *quick = nullptr, *slow = nullptr;
+  ASSERT_TRUE(CQevRegistry::GetQevFunc(kQuick, &quick));
+  ASSERT_TRUE(CQevRegistry::GetQevFunc(kSlow, &slow));
   {
     CSettingsTree::CLock lock(host.Settings());
     CVar* ids = nullptr;
     ASSERT_TRUE(host.Settings().AppVarList.GetOrCreateEx(VarID_varlist, kMenuIdsPath, &ids));
-    for (const char* name : {kQuick, kSlow}) {
+    for (CQevFunc* func : {quick, slow}) {
       ExtMenuOption* option = nullptr;
       ASSERT_TRUE(ids->As<CVarList>()->CreateData(VarID_ExtMenuOption, "", &option));
-      ASSERT_TRUE(CQevRegistry::GetQevFunc(name, &option->func));
-      option->runInThread = name == kSlow;
+      option->func = func;
+      option->runInThread = func == slow;
     }
   }
   OnExtFunc(1000);
