@@ -195,3 +195,27 @@ TEST(ExtensionManagerCommand, YesRequestsARestart) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The eight window settings are created with their defaults; the stored
+// size is what the next window opens with.
+TEST(ExtensionManagerSizes, DefaultsCreatedAndSizeKept) {
+  CAppFixture fx;
+  const SExtManagerSizes first = ReadExtManagerSizes(96);
+  EXPECT_EQ(first.wndCx, 300);
+  EXPECT_EQ(first.minCy, 300);
+  EXPECT_EQ(first.buttonCx, 75);
+  EXPECT_EQ(first.buttonCy, 25);
+  EXPECT_EQ(first.margin, 10);
+  EXPECT_EQ(first.padding, 8);
+  StoreExtManagerSize(96, 420, 360);
+  const SExtManagerSizes again = ReadExtManagerSizes(96);
+  EXPECT_EQ(again.wndCx, 420);
+  EXPECT_EQ(again.wndCy, 360);
+  EXPECT_EQ(again.minCx, 300);
+}
+
+}  // namespace
+}  // namespace vorn
