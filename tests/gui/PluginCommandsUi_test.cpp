@@ -19,7 +19,9 @@
 #include "app/commands/ExtensionMenus.h"
 #include "app/ui/ExtManager_dlg.h"
 #include "app/ui/MainFrame.h"
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
+#include "gui/GuiTestApp.h"
 #include "extensions/hostapi/HostApiMenu.h"
 #include "support/app/FakeFuncs.h"
 #include "support/core/ReportRecorder.h"
@@ -174,6 +176,27 @@ TEST_F(ExtensionMenuFrameTest, ItemsAppendedAfterASeparator) {
   a->actions().value(0)->trigger();
   EXPECT_EQ(Fakes().Names(), std::vector<std::string>{kFuncB});
   Fakes().Reset();
+}
+
+// The program asks the window services for the extension menus once the
+// plug-ins are loaded; the frame's menu is rebuilt from the trees then.
+TEST(ExtensionMenuProgram, ShellBuildsTheFramesMenu) {
+  SVornRunOptions options = GuiRunOptions("ext-menu-run");
+  options.quitAfterMs = 50;
+  QStringList atStart, rebuilt;
+  options.onShown = [&](CMainFrame& frame) {
+    QMenu* ext = frame.GetTopMenu(kMenuExtensions);
+    atStart = Captions(ext);
+    const int32_t id = 0;
+    GetSettingsTree()->SetAppValue((std::string(kMenuTreePath) + ".Extensions.Late.Item").c_str(), VarID_int, &id);
+    CHostUiCall().Shell().UpdateMenu("extensions");
+    rebuilt = Captions(ext);
+  };
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
+  // The script plug-in's own pop-up, built at start; a rebuild empties the
+  // menu after its first item before it appends.
+  EXPECT_EQ(atStart.join('|').toStdString(), "Extension manager...|-|Quenta");
+  EXPECT_EQ(rebuilt.join('|').toStdString(), "Extension manager...|-|Quenta|Late");
 }
 
 TEST(KarrowPopup, ItemsAndChoice) {
