@@ -91,10 +91,10 @@ SExtManagerSizes ReadExtManagerSizes(int dpi) {
   CVornApp* app = GetVornApp();
   if (!app) return s;
   const std::pair<const char*, int*> rows[] = {
-      {"ExtManager.WndSize.cx", &s.wndCx}, {"ExtManager.WndSize.cy", &s.wndCy},
-      {"ExtManager.WndMin.cx", &s.minCx},  {"ExtManager.WndMin.cy", &s.minCy},
+      {"ExtManager.WndSize.cx", &s.wndCx},    {"ExtManager.WndSize.cy", &s.wndCy},
+      {"ExtManager.WndMin.cx", &s.minCx},     {"ExtManager.WndMin.cy", &s.minCy},
       {"ExtManager.Buttons.cx", &s.buttonCx}, {"ExtManager.Buttons.cy", &s.buttonCy},
-      {"ExtManager.Margin", &s.margin},    {"ExtManager.Padding", &s.padding}};
+      {"ExtManager.Margin", &s.margin},       {"ExtManager.Padding", &s.padding}};
   for (const auto& [name, value] : rows) app->GetWndSetting(kDialogClass, dpi, name, VarID_int, value, true, true);
   return s;
 }
@@ -208,8 +208,8 @@ int CExtManagerOps::Remove(int sel) {
     ReportError("CExtManager_dlg::OnBnClickedExtremoveButton error:\r\n - cannot get DLL name");
     return sel;
   }
-  if (QueryUser(StrFormat("Are you sure you want to remove the plugin '%s'?", name.c_str()),
-                MB_YESNO | MB_ICONQUESTION, IDYES) != IDYES)
+  if (QueryUser(StrFormat("Are you sure you want to remove the plugin '%s'?", name.c_str()), MB_YESNO | MB_ICONQUESTION,
+                IDYES) != IDYES)
     return sel;
   CExtManager* manager = GetExtManager();
   if (!manager || !manager->RemoveDll(name.c_str())) return sel;

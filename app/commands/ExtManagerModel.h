@@ -40,7 +40,7 @@ enum : int {
 
 struct SExtButtons {
   bool enable = false, remove = false, up = false, dn = false;
-  std::string enableCaption = "Enable";        // 1146
+  std::string enableCaption = "Enable";          // 1146
   std::string enableAllCaption = "Disable all";  // 1148
 };
 // sel: the list's selection, -1 for none.

@@ -49,8 +49,7 @@ void OnExtFunc(int id) {
     const CVarList* ids = tree->AppVarList.FindData<CVarList>(kMenuIdsPath);
     if (!ids) return ReportError("CMainFrame::OnExtFunc error:\r\n - cannot get menu item ID");
     const int index = id - kExtCmdFirst;
-    const ExtMenuOption* option =
-        index >= 0 && index < ids->GetCount() ? ids->At(index)->As<ExtMenuOption>() : nullptr;
+    const ExtMenuOption* option = index >= 0 && index < ids->GetCount() ? ids->At(index)->As<ExtMenuOption>() : nullptr;
     if (!option) return ReportError("CMainFrame::OnExtFunc error:\r\n - retrieve item (invalid ID?)");
     if (!option->func) return ReportError("CMainFrame::OnExtFunc error:\r\n - menu item has no attached function");
     // Options are never removed while the program runs and the function

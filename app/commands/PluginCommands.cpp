@@ -249,12 +249,12 @@ void OnEditEnableUndo() {
 
 void OnEditBackup(const SPluginCmdState& s) {
   const CMapWrap* map = FindMap(s.activeMap);
-  const char* fail = !s.hasView             ? "Backup failed: cannot get view handle."
-                     : !map                 ? "Backup failed: cannot get active map."
-                     : map->GetBusyFlag()   ? "Backup failed: active map is busy."
-                     : !s.hasProject        ? "Backup failed: cannot get project."
-                     : s.projectBusy        ? "Backup failed: project is busy."
-                                            : nullptr;
+  const char* fail = !s.hasView           ? "Backup failed: cannot get view handle."
+                     : !map               ? "Backup failed: cannot get active map."
+                     : map->GetBusyFlag() ? "Backup failed: active map is busy."
+                     : !s.hasProject      ? "Backup failed: cannot get project."
+                     : s.projectBusy      ? "Backup failed: project is busy."
+                                          : nullptr;
   if (fail) return ShowNotification(fail, MB_ICONERROR);
   // The enabling rule tests the names without "UI"; the command calls these.
   if (s.hasSelection && EqualNoCase(s.selMap, s.activeMap)) {
@@ -337,11 +337,11 @@ void OnBrisalt() {
 }
 
 bool KarrowChecks(const SPluginCmdState& s) {
-  const char* fail = !s.hasProject     ? "cannot get group"
-                     : !s.initialised  ? "application not ready"
-                     : s.projectBusy   ? "project is busy"
-                     : !s.projectInit  ? "project not ready"
-                                       : nullptr;
+  const char* fail = !s.hasProject    ? "cannot get group"
+                     : !s.initialised ? "application not ready"
+                     : s.projectBusy  ? "project is busy"
+                     : !s.projectInit ? "project not ready"
+                                      : nullptr;
   if (fail) ReportErrorF("CMainFrame::OnFileExportToKarrow2 error:\r\n - %s", fail);
   return !fail;
 }
@@ -367,17 +367,22 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
     router.Register(ECmdOwner::kFrame, std::move(row));
   };
   using S = const SPluginCmdState&;
-  add(ID_EDIT_COPY, "edit.copy", "OnEditCopy", [](S) { CallOrSayMissing("edit.copy", kNoTiberloText); },
+  add(
+      ID_EDIT_COPY, "edit.copy", "OnEditCopy", [](S) { CallOrSayMissing("edit.copy", kNoTiberloText); },
       "OnUpdateEditCopy", UpdateCopy);
-  add(ID_EDIT_PASTE, "edit.paste", "OnEditPaste", [](S) { CallOrSayMissing("edit.paste", kNoTiberloText); },
+  add(
+      ID_EDIT_PASTE, "edit.paste", "OnEditPaste", [](S) { CallOrSayMissing("edit.paste", kNoTiberloText); },
       "OnUpdateEditPaste", UpdatePaste);
-  add(ID_EDIT_PASTE_NEW_LAYER, "edit.paste_new_layer", "OnEditPasteAsNewLayer",
+  add(
+      ID_EDIT_PASTE_NEW_LAYER, "edit.paste_new_layer", "OnEditPasteAsNewLayer",
       [](S) { CallOrSayMissing("Tiberlo.PasteToNewLayerUI", kNoTiberloText); }, "OnUpdateEditPasteAsNewLayer",
       UpdatePaste);
   add(ID_EDIT_UNDO, "edit.undo", "OnEditUndo", OnEditUndo, "OnUpdateEditUndo", UpdateUndo);
-  add(ID_EDIT_ENABLE_UNDO, "edit.enable_undo", "OnEditEnableUndo", [](S) { OnEditEnableUndo(); },
+  add(
+      ID_EDIT_ENABLE_UNDO, "edit.enable_undo", "OnEditEnableUndo", [](S) { OnEditEnableUndo(); },
       "OnUpdateEditEnableUndo", UpdateEnableUndo);
-  add(ID_EDIT_CLEAR_UNDO, "edit.clear_undo", "OnEditClearUndo", [](S) { Vornundo_ClearRecords(); },
+  add(
+      ID_EDIT_CLEAR_UNDO, "edit.clear_undo", "OnEditClearUndo", [](S) { Vornundo_ClearRecords(); },
       "OnUpdateEditClearUndo", UpdateClearUndo);
   add(ID_EDIT_BACKUP, "edit.backup", "OnEditBackup", OnEditBackup, "OnUpdateEditBackup", UpdateBackup);
   add(ID_EDIT_RESTORE, "edit.restore", "OnEditRestore", OnEditRestore, "OnUpdateEditRestore", UpdateRestore);
@@ -406,12 +411,13 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
         [func = v.func, missing](S) {
           if (CallForwarded(func) == EFwdCall::kMissing) ShowNotification(missing, MB_ICONINFORMATION);
         },
-        v.updateName,
-        [v](S s, CCmdUI& ui) { UpdateVistrel(s, ui, v.map, v.type, v.needsProject); });
+        v.updateName, [v](S s, CCmdUI& ui) { UpdateVistrel(s, ui, v.map, v.type, v.needsProject); });
   }
-  add(ID_TOOLBAR_THORNVAL, "view.mapping_wizard", "OnToolbarThornval", [](S) { OnThornval(); },
+  add(
+      ID_TOOLBAR_THORNVAL, "view.mapping_wizard", "OnToolbarThornval", [](S) { OnThornval(); },
       "OnUpdateToolbarThornval", UpdateThornval);
-  add(ID_SETTINGS_GEOREF, "settings.georeferencing", "OnSettingsGeoreferencing", [](S) { OnGeoref(); },
+  add(
+      ID_SETTINGS_GEOREF, "settings.georeferencing", "OnSettingsGeoreferencing", [](S) { OnGeoref(); },
       "OnUpdateSettingsGeoreferencing", UpdateGeoref);
   struct SVenmoor {
     int id;
@@ -419,17 +425,16 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
   };
   constexpr const char* kRotateMissing = "You must have the 'Venmoor' plugin installed/enabled to rotate map layers.";
   constexpr const char* kMirrorMissing = "You must have the 'Venmoor' plugin installed/enabled to mirror map layers.";
-  for (const SVenmoor& v :
-       {SVenmoor{ID_LAYERS_ROTATE_CW, "layers.rotate_cw", "OnLayersRotateCW", "Venmoor.ExtRotateActiveCW",
-                 "OnUpdateLayersRotateCW", kRotateMissing},
-        SVenmoor{ID_LAYERS_ROTATE_CCW, "layers.rotate_ccw", "OnLayersRotateCCW", "Venmoor.ExtRotateActiveCCW",
-                 "OnUpdateLayersRotateCCW", kRotateMissing},
-        SVenmoor{ID_LAYERS_MIRROR_X, "layers.mirror_x", "OnLayersMirrorX", "Venmoor.ExtMirrorActiveX",
-                 "OnUpdateLayersMirrorX", kMirrorMissing},
-        SVenmoor{ID_LAYERS_MIRROR_Y, "layers.mirror_y", "OnLayersMirrorY", "Venmoor.ExtMirrorActiveY",
-                 "OnUpdateLayersMirrorY", kMirrorMissing},
-        SVenmoor{ID_LAYERS_MIRROR_XY, "layers.mirror_xy", "OnLayersMirrorXY", "Venmoor.ExtMirrorActiveXY",
-                 "OnUpdateLayersMirrorXY", kMirrorMissing}}) {
+  for (const SVenmoor& v : {SVenmoor{ID_LAYERS_ROTATE_CW, "layers.rotate_cw", "OnLayersRotateCW",
+                                     "Venmoor.ExtRotateActiveCW", "OnUpdateLayersRotateCW", kRotateMissing},
+                            SVenmoor{ID_LAYERS_ROTATE_CCW, "layers.rotate_ccw", "OnLayersRotateCCW",
+                                     "Venmoor.ExtRotateActiveCCW", "OnUpdateLayersRotateCCW", kRotateMissing},
+                            SVenmoor{ID_LAYERS_MIRROR_X, "layers.mirror_x", "OnLayersMirrorX",
+                                     "Venmoor.ExtMirrorActiveX", "OnUpdateLayersMirrorX", kMirrorMissing},
+                            SVenmoor{ID_LAYERS_MIRROR_Y, "layers.mirror_y", "OnLayersMirrorY",
+                                     "Venmoor.ExtMirrorActiveY", "OnUpdateLayersMirrorY", kMirrorMissing},
+                            SVenmoor{ID_LAYERS_MIRROR_XY, "layers.mirror_xy", "OnLayersMirrorXY",
+                                     "Venmoor.ExtMirrorActiveXY", "OnUpdateLayersMirrorXY", kMirrorMissing}}) {
     add(
         v.id, v.name, v.handler,
         [v](S) {
@@ -437,7 +442,8 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
         },
         v.updateName, [func = v.func](S s, CCmdUI& ui) { UpdateVenmoor(s, ui, func); });
   }
-  add(ID_OPERATIONS_BRISALT, "operations.brisalt", "OnOperationsBrisalt", [](S) { OnBrisalt(); },
+  add(
+      ID_OPERATIONS_BRISALT, "operations.brisalt", "OnOperationsBrisalt", [](S) { OnBrisalt(); },
       "OnUpdateOperationsBrisalt", UpdateBrisalt);
   auto popup = hooks.karrowPopup;
   CCommandRouter* r = &router;
@@ -457,7 +463,8 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
   for (size_t i = 0; i < std::size(kKarrowExporters); ++i) {
     const SKarrowExporter& e = kKarrowExporters[i];
     // The outcome is the script plug-in's to report.
-    add(e.id, StrFormat("file.export_karrow_%d", int(i + 1)).c_str(), karrowHandlers[i],
+    add(
+        e.id, StrFormat("file.export_karrow_%d", int(i + 1)).c_str(), karrowHandlers[i],
         [func = e.func](S) { RunScript("qta", func, nullptr, nullptr, nullptr); }, "", nullptr);
   }
 }

@@ -44,15 +44,15 @@ bool FwdExists(const char* name);
 
 // ---- What the rules read ----
 struct SPluginCmdState {
-  bool initialised = false;   // the application's initialised flag
+  bool initialised = false;  // the application's initialised flag
   bool shuttingDown = false;
   bool hasProject = false;
   bool projectBusy = false;
   bool projectInit = false;
   bool hasView = false;
-  std::string activeMap;      // the short name of the view's map when it is a project map; empty: none
+  std::string activeMap;  // the short name of the view's map when it is a project map; empty: none
   bool hasSelection = false;
-  std::string selMap;         // the map the selection belongs to
+  std::string selMap;  // the map the selection belongs to
   bool ProjectIdle() const { return hasProject && !projectBusy; }
 };
 SPluginCmdState ReadPluginCmdState(IFileCmdProject* project);

@@ -38,9 +38,7 @@ CExtManager_dlg::CExtManager_dlg(QWidget* parent) : QDialog(parent) {
 
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int) { UpdateButtons(); });
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { OnBnClickedExtenableButton(); });
-  connect(m_load, &QPushButton::clicked, this, [this] {
-    Reselect(m_ops.LoadFromDialog(Selection()));
-  });
+  connect(m_load, &QPushButton::clicked, this, [this] { Reselect(m_ops.LoadFromDialog(Selection())); });
   connect(m_enable, &QPushButton::clicked, this, [this] { OnBnClickedExtenableButton(); });
   connect(m_enableAll, &QPushButton::clicked, this, [this] { OnBnClickedExtenableallButton(); });
   connect(m_remove, &QPushButton::clicked, this, [this] { OnBnClickedExtremoveButton(); });

@@ -63,8 +63,8 @@ void CMainFrame::UpdateExtensionMenu() {
       const QList<QAction*> fileItems = file ? file->actions() : QList<QAction*>{};
       return pos < fileItems.size() ? fileItems[pos]->menu() : nullptr;
     };
-    for (const auto& [pos, list] : {std::pair{int(kFileImportPos), &menus.fileImport},
-                                    std::pair{int(kFileExportPos), &menus.fileExport}}) {
+    for (const auto& [pos, list] :
+         {std::pair{int(kFileImportPos), &menus.fileImport}, std::pair{int(kFileExportPos), &menus.fileExport}}) {
       QMenu* sub = fileSub(pos);
       if (list->empty() || !sub) continue;
       sub->addSeparator();

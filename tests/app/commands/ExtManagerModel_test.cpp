@@ -31,7 +31,9 @@ TEST(ExtManagerModel, EntryTexts) {
   const struct {
     bool enabled, global;
     const char* text;
-  } cases[] = {{true, false, "x"}, {false, false, "x (disabled)"}, {true, true, "x (global)"},
+  } cases[] = {{true, false, "x"},
+               {false, false, "x (disabled)"},
+               {true, true, "x (global)"},
                {false, true, "x (global, disabled)"}};
   for (const auto& c : cases) EXPECT_EQ(ExtEntryText({"x", c.enabled, c.global}), c.text);
 }
@@ -134,7 +136,8 @@ TEST_F(ExtManagerOpsTest, ScanFolderOffersOnlyNewPlugins) {
   EXPECT_EQ(ops.ScanFolder(dir.string(), -1), -1);
   EXPECT_EQ(rec.Notes(), Msgs{"No new extensions found"});
 
-  for (const fs::path& f : {dir / "A.qev", dir / "sub" / "D.qev", dir / "E.qev", dir / "F.qev"}) std::ofstream(f) << "x";
+  for (const fs::path& f : {dir / "A.qev", dir / "sub" / "D.qev", dir / "E.qev", dir / "F.qev"})
+    std::ofstream(f) << "x";
   rec.Clear();
   // A is installed already; the first new one: Yes, then Cancel ends the
   // scan at the next (the folder's order is the file system's).
@@ -153,7 +156,8 @@ TEST_F(ExtManagerOpsTest, ScanFolderOffersOnlyNewPlugins) {
   CExtManagerOps again;
   rec.Clear();
   for (const char* name : {"D", "E", "F"})
-    if (name != first) fs::remove(name == std::string("D") ? dir / "sub" / "D.qev" : dir / (std::string(name) + ".qev"));
+    if (name != first)
+      fs::remove(name == std::string("D") ? dir / "sub" / "D.qev" : dir / (std::string(name) + ".qev"));
   again.ScanFolder(dir.string(), -1);
   EXPECT_TRUE(rec.Queries().empty());
   EXPECT_TRUE(rec.Notes().empty());

@@ -54,9 +54,7 @@ TEST_F(ExtensionMenusTest, TreesBecomeNestedPopups) {
   Leaf("File.Export.P.Out", 3);
   const SExtMenus menus = ReadExtensionMenus();
   const Nodes expected = {
-      {"P",
-       0,
-       {{"A", 0, {{"B", 1000, {}}, {"C", 1001, {}}}}, {"X", 0, {{"Y", 0, {{"Z", 1002, {}}}}}}}}};
+      {"P", 0, {{"A", 0, {{"B", 1000, {}}, {"C", 1001, {}}}}, {"X", 0, {{"Y", 0, {{"Z", 1002, {}}}}}}}}};
   EXPECT_EQ(menus.extensions, expected);
   EXPECT_EQ(menus.fileExport, (Nodes{{"P", 0, {{"Out", 1003, {}}}}}));
   EXPECT_TRUE(menus.fileImport.empty());
