@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "core/settings/SettingsTree.h"
 #include "extensions/hostapi/HostApiMenu.h"
 #include "gui/GuiTestApp.h"
+#include "platform/MsgBox.h"
 #include "support/app/FakeFuncs.h"
 #include "support/core/ReportRecorder.h"
 #include "support/extensions/LoaderHost.h"
@@ -123,6 +125,47 @@ TEST_F(ExtManagerDlgTest, HeldAtItsMinimum) {
   EXPECT_GE(dlg.height(), 300);
   // The buttons keep their column at the right edge.
   EXPECT_EQ(dlg.Button(1)->geometry().right() + 1, dlg.width() - dlg.Sizes().margin);
+}
+
+// The folder chooser of the window services, answered with a folder.
+class CFolderAnswer : public CHeadlessUi {
+ public:
+  explicit CFolderAnswer(std::string folder) : m_folder(std::move(folder)) { SetHostUi(this); }
+  ~CFolderAnswer() override { SetHostUi(nullptr); }
+  bool ChooseFolder(const std::string&, std::string& chosen) override {
+    chosen = m_folder;
+    return true;
+  }
+
+ private:
+  std::string m_folder;
+};
+
+TEST_F(ExtManagerDlgTest, ScanFolderButton) {
+  const std::filesystem::path dir = std::filesystem::path(CLoaderHost::FixturePath("LoaderGood")).parent_path();
+  const std::filesystem::path empty = std::filesystem::path(host.Root()) / "scan-empty";
+  std::filesystem::create_directories(empty);
+  const std::string dirText = dir.string();
+  host.Settings().SetAppValue("Paths.Vorn.ExtDir", VarID_string, &dirText);
+  host.Install("LoaderGood");
+  CExtManager_dlg dlg;
+  {
+    CFolderAnswer answer(empty.string());
+    QTest::mouseClick(dlg.Button(IDC_EXT_SCAN), Qt::LeftButton);
+  }
+  EXPECT_EQ(rec.Notes(), Msgs{"No new extensions found"});
+  EXPECT_FALSE(dlg.Changed());
+  // The fixtures' folder: the first new one installed, Cancel at the next.
+  rec.QueueAnswer(IDYES);
+  rec.QueueAnswer(IDCANCEL);
+  {
+    CFolderAnswer answer(dirText);
+    QTest::mouseClick(dlg.Button(IDC_EXT_SCAN), Qt::LeftButton);
+  }
+  ASSERT_EQ(rec.Queries().size(), 2u);
+  EXPECT_EQ(dlg.List()->count(), 2);
+  EXPECT_EQ(dlg.List()->item(0)->text(), QString("LoaderGood"));
+  EXPECT_TRUE(dlg.Changed());
 }
 
 // The frame's extension menus from the menu trees.
