@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,39 @@ TEST_F(PluginCommandsTest, GeoreferencingOffersTheDownloadPage) {
   fx.App().GetSettings().SetAppValue("Paths.Vorn.Website.Plugins.Brenthal", VarID_string, &page);
   EXPECT_TRUE(router.Execute(ID_SETTINGS_GEOREF));
   EXPECT_EQ(ui.urls.back(), page);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A rule or handler that fails inside is reported by its own name.
+TEST(PluginCommandsGuard, ExceptionsNameTheirHandler) {
+  CReportRecorder rec;
+  CCommandRouter router;
+  SPluginCmdHooks hooks;
+  hooks.state = []() -> SPluginCmdState { throw std::runtime_error("state"); };
+  RegisterPluginCommands(router, std::move(hooks));
+  const struct {
+    int id;
+    const char *update, *handler;
+  } rows[] = {{ID_EDIT_PASTE, "OnUpdateEditPaste", "OnEditPaste"},
+              {ID_EDIT_UNDO, "OnUpdateEditUndo", "OnEditUndo"},
+              {ID_EDIT_ENABLE_UNDO, "OnUpdateEditEnableUndo", "OnEditEnableUndo"},
+              {ID_EDIT_CLEAR_UNDO, "OnUpdateEditClearUndo", "OnEditClearUndo"},
+              {ID_EDIT_BACKUP, "OnUpdateEditBackup", "OnEditBackup"},
+              {ID_EDIT_RESTORE, "OnUpdateEditRestore", "OnEditRestore"},
+              {ID_TOOLBAR_3DVIEW, "OnUpdateToolbar3dView", "OnToolbar3dView"}};
+  for (const auto& r : rows) {
+    rec.Clear();
+    CCmdUI ui(r.id);
+    router.Update(ui);
+    EXPECT_FALSE(router.Execute(r.id));
+    EXPECT_EQ(rec.Notes(), (Msgs{std::string("CMainFrame::") + r.update + " exception",
+                                 std::string("CMainFrame::") + r.handler + " exception"}));
+  }
 }
 
 }  // namespace
