@@ -58,6 +58,8 @@ void OnExtFunc(int id) {
     threaded = option->runInThread;
   }
   // The registry logs a failed call; the menu has nothing to add.
+  // A worker writes into a result of its own: the function's own variable
+  // serves the direct calls, which may run meanwhile on this thread.
   if (threaded)
     func->CallFunctionThreaded(nullptr, nullptr, false, -1);
   else
