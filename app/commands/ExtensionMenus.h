@@ -46,7 +46,8 @@ SExtMenus ReadExtensionMenus();
 
 // Runs the item of command id (1000-1999): its function with no argument
 // list and its own result; a threaded item on a worker at below-normal
-// priority with a result variable of the call's own, returning at once. Failures are reported once each.
+// priority with a result variable of the call's own, returning at once.
+// Failures are reported once each.
 void OnExtFunc(int id);
 
 // The range row of the extension items (always enabled).
