@@ -144,6 +144,14 @@ sleep 2
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 shot resources-climates-menu -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
 
+dialog_shot ext-manager-dialog ExtManager "Extension Manager"
+# The Karrow pop-up (every exporter listed) over the main window: a menu
+# has no title to find it by, so the window's area of the screen is taken.
+kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+VORN_SCREENSHOT_DIALOG=KarrowPopup launch "$prog" "$fixture/out-karrow.txt" 2
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+shot karrow-popup -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
+
 # A patch file named on the command line: the first question is answered
 # Yes, the second lists the lines that touch protected settings (shot) and
 # is answered with its default No; the patch also fills the recent-file

@@ -268,6 +268,12 @@ bool CGuiHostUi::ChooseComboRow(const std::string& title, const std::vector<std:
 }
 
 void CGuiHostUi::UpdateMenu(const std::string& menu) {
+  if (menu == "extensions") {
+    OnGui([this] {
+      if (m_frame) m_frame->UpdateExtensionMenu();
+    });
+    return;
+  }
   ENumberedMenu which;
   if (!NumberedMenuFromKey(menu, which)) return;
   OnGui([&] {

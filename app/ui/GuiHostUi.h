@@ -156,7 +156,8 @@ class CGuiHostUi : public CHeadlessUi {
   bool SelectRows(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
                   std::vector<bool>& selected, int& cx, int& cy) override;
   bool PromptText(const std::string& caption, const std::string& prompt, int width, std::string& text) override;
-  // Rebuilds the frame's numbered menus ("climate", "material", "script").
+  // Rebuilds the frame's numbered menus ("climate", "material", "script")
+  // and, once the plug-ins are loaded, its extension menus ("extensions").
   void UpdateMenu(const std::string& menu) override;
   // The desktop's browser and document viewer (QDesktopServices).
   bool OpenUrl(const std::string& url) override;

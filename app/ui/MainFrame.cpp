@@ -19,6 +19,7 @@
 #include "app/commands/HelpCommands.h"
 #include "app/commands/MapLayerCommands.h"
 #include "app/ui/ScriptManager_dlg.h"
+#include "app/ui/PluginCommandsUi.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 
@@ -170,6 +171,7 @@ void CMainFrame::RegisterFrameCommands() {
   RegisterHelpCommands(m_router, [this] { UpdateCheckForUpdatesItem(); });
   RegisterMapLayerCommands(m_router);
   RegisterResourceCommands(m_router, ResourceCmdGuiHooks(this));
+  RegisterPluginFrameCommands(*this);
 }
 
 QAction* CMainFrame::ActionFor(int id, const char* caption) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/commands/CommandRouter.h"
+#include "app/commands/ExtensionMenus.h"
 #include "app/commands/FrameResources.h"
 #include "app/commands/FrameState.h"
 #include "app/commands/NumberedMenus.h"
@@ -91,6 +92,11 @@ class CMainFrame : public QMainWindow {
   void RebuildNumberedMenu(ENumberedMenu menu);
   // The menu a numbered list goes into, null when the menu bar lacks it.
   QMenu* GetNumberedMenu(ENumberedMenu menu) const;
+  // The plug-ins' items (app/ui/PluginCommandsUi.cpp): the Extensions
+  // pop-up emptied after its first item, then the menu trees appended once
+  // the plug-ins are loaded; AddMenuList appends one tree's items to a menu.
+  void UpdateExtensionMenu();
+  void AddMenuList(QMenu* menu, const std::vector<SExtMenuNode>& nodes);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

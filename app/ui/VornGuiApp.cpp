@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ui/ExtManager_dlg.h"
 #include "app/ui/FileFormatOptions_dlg.h"
 #include "app/ui/GuiHostUi.h"
 #include "app/ui/DiagWindows.h"
@@ -21,6 +22,7 @@
 #include "core/settings/SettingsTree.h"
 #include "app/ui/UpdateDlgs.h"
 #include "app/ui/ScriptManager_dlg.h"
+#include "app/ui/PluginCommandsUi.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -164,6 +166,14 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
                                             512, x1, x2, y1, y2);
   } else if (name == "ScriptManager" || name == "ClimatesMenu") {
     ShowResourcesForScreenshot(name, parent);
+  } else if (name == "ExtManager") {
+    CExtManager_dlg dlg(parent);
+    dlg.exec();
+  } else if (name == "KarrowPopup") {
+    // Every exporter, as with all the Karrow plug-ins installed.
+    const std::vector<SKarrowExporter> all(std::begin(kKarrowExporters), std::end(kKarrowExporters));
+    const QPoint at = parent->mapToGlobal(QPoint(120, 80));
+    ShowKarrowPopup(parent, all, &at);
   } else {
     if (!ShowDiagWindowForScreenshot(name, parent)) ShowHelpWindowForScreenshot(name, parent);
   }
