@@ -28,6 +28,9 @@
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallControls.h"
 #include "dialogs/ui/SmallDialogs.h"
+#include "dialogs/ui/MapUtilDialogs.h"
+#include "dialogs/ui/SetVertScale_HF_dlg.h"
+#include "maps/MapList.h"
 #include "dialogs/ui/VarEditorUi.h"
 #include "dialogs/ui/VarListTree_dlg.h"
 #include "app/ui/DiagWindows.h"
@@ -391,6 +394,64 @@ bool CGuiHostUi::PromptText(const std::string& caption, const std::string& promp
     dlg.m_text = text;
     ok = dlg.exec() == 1;
     if (ok) text = dlg.m_text;
+  });
+  return ok;
+}
+
+// ---- The map utility dialogs of the calculation commands ----
+
+bool CGuiHostUi::ResizeMapDialog(int oldWidth, int oldHeight, int& newWidth, int& newHeight) {
+  bool ok = false;
+  OnGui([&] {
+    CResizeMap_dlg dlg(m_main.data());
+    dlg.m_values.oldWidth = oldWidth;
+    dlg.m_values.oldHeight = oldHeight;
+    dlg.m_values.newWidth = unsigned(std::max(0, newWidth));
+    dlg.m_values.newHeight = unsigned(std::max(0, newHeight));
+    if (dlg.exec() != 1) return;
+    newWidth = int(std::min<unsigned>(dlg.m_values.newWidth, 0x7FFFFFFF));
+    newHeight = int(std::min<unsigned>(dlg.m_values.newHeight, 0x7FFFFFFF));
+    ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::SetVertScaleHFDialog(float& minAlt, float& maxAlt) {
+  bool ok = false;
+  OnGui([&] {
+    CMapWrap* hf = nullptr;
+    GetMap("HF", &hf);
+    CSetVertScale_HF_dlg dlg(m_main.data());
+    if (!dlg.AttachHF(hf) || dlg.exec() != 1) return;
+    minAlt = dlg.m_minAlt;
+    maxAlt = dlg.m_maxAlt;
+    ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::ClipHeightDialog(float& clipAlt, float& setAlt, int& clipMode) {
+  bool ok = false;
+  OnGui([&] {
+    CClipHeight_dlg dlg(m_main.data());
+    dlg.m_values = {clipAlt, setAlt, clipMode};
+    if (dlg.exec() != 1) return;
+    clipAlt = dlg.m_values.clipAlt;
+    setAlt = dlg.m_values.setAlt;
+    clipMode = dlg.m_values.clipMode;
+    ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::SelectClimateDialog(int& climateIndex) {
+  bool ok = false;
+  OnGui([&] {
+    CSelectClimate_dlg dlg(m_main.data());
+    dlg.m_index = climateIndex;
+    if (dlg.exec() != 1) return;
+    climateIndex = dlg.m_index;
+    ok = true;
   });
   return ok;
 }

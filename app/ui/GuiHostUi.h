@@ -184,6 +184,12 @@ class CGuiHostUi : public CHeadlessUi {
   CUpdateAlertDlg* GetUpdateAlert() const { return m_updateAlert.get(); }
   // The prompts open now (GUI thread).
   int OpenTextPromptCount() const { return int(m_prompts.size()); }
+  // The map utility dialogs behind the calculation commands
+  // (GuiHostUiMapUtil.cpp), modal over the main window on the GUI thread.
+  bool ResizeMapDialog(int oldWidth, int oldHeight, int& newWidth, int& newHeight) override;
+  bool SetVertScaleHFDialog(float& minAlt, float& maxAlt) override;
+  bool ClipHeightDialog(float& clipAlt, float& setAlt, int& clipMode) override;
+  bool SelectClimateDialog(int& climateIndex) override;
 
  private:
   std::vector<QPointer<CTextEdit_dlg>> m_prompts;
