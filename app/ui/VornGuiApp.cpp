@@ -23,6 +23,7 @@
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
+#include "dialogs/ui/MapUtilDialogs.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/settings/SettingsTree.h"
@@ -149,6 +150,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
       if (list && list->childCount() > 0) dlg.Tree()->setCurrentItem(list->child(0));
     });
     dlg.exec();
+  } else if (ShowMapUtilDialogForScreenshot(name, parent)) {
   } else {
     if (!ShowDiagWindowForScreenshot(name, parent)) ShowHelpWindowForScreenshot(name, parent);
   }

@@ -1,5 +1,7 @@
 #include "dialogs/ui/MapUtilDialogs.h"
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -20,6 +22,10 @@
 #include "app/ui/GuiHostUi.h"
 #include "core/Report.h"
 #include "core/hostui/HostUi.h"
+#include "dialogs/ui/SetVertScale_HF_dlg.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
 #include "dialogs/ui/SmallControls.h"
 #include "platform/MsgBox.h"
 
@@ -314,6 +320,7 @@ int CNewMapLayer_dlg::exec() {
   EnableMosaic();
   m_link->SetTarget(m_helpPage);
   m_link->Show();
+  adjustSize();
   m_link->SetPos(7, 5, CShellLinkCtrl::kFromBottom);
   SetAppIcon(this);
   return QDialog::exec() == QDialog::Accepted ? 1 : 2;
@@ -565,8 +572,9 @@ int CViewImageOverlay_dlg::exec() {
   UpdateSource();
   PaintColours();
   m_link->Show();
-  m_link->SetPos(7, 6, CShellLinkCtrl::kFromBottom);
   WriteControls();
+  adjustSize();
+  m_link->SetPos(7, 6, CShellLinkCtrl::kFromBottom);
   SetAppIcon(this);
   return QDialog::exec() == QDialog::Accepted ? 1 : 2;
 }
@@ -648,6 +656,37 @@ int RunImageDrapeDialog(QWidget* parent, SDrapeSettings& values) {
   const int r = dlg.exec();
   if (r == 1) values = dlg.m_values;
   return r;
+}
+
+bool ShowMapUtilDialogForScreenshot(const std::string& name, QWidget* parent) {
+  if (name != "VertScale" && name != "NewLayer" && name != "ResizeMap" && name != "ImageDrape") return false;
+  // Rolling hills from -40 to 160 m, more low ground than high.
+  CMapWrap* hf = nullptr;
+  if (GetOrCreateMap("HF", &hf) && hf && !hf->IsInit() && hf->InitMap(256, 256, MAPTYPE_HF, 10.0f, false)) {
+    float* p = static_cast<float*>(hf->GetDataPtr());
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const float u = 0.5f + 0.25f * std::sin(float(x) * 0.05f) + 0.25f * std::cos(float(y) * 0.037f);
+        p[y * 256 + x] = -40.0f + 200.0f * u * u;
+      }
+    hf->CalcMinMax();
+  }
+  if (name == "VertScale") {
+    CSetVertScale_HF_dlg dlg(parent);
+    if (dlg.AttachHF(hf)) dlg.exec();
+  } else if (name == "NewLayer") {
+    SNewLayer layer;
+    layer.name = "Rock strata";
+    RunNewMapLayerDialog(parent, layer);
+  } else if (name == "ResizeMap") {
+    CResizeMap_dlg dlg(parent);
+    dlg.m_values = {true, 512, 512, 256, 256};
+    dlg.exec();
+  } else {
+    SDrapeSettings s;
+    RunImageDrapeDialog(parent, s);
+  }
+  return true;
 }
 
 }  // namespace vorn

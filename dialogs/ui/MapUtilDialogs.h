@@ -224,6 +224,10 @@ bool RunOverlayManager(QWidget* parent);
 // 1 OK (drape loaded from the values), 2 "Clear drape".
 int RunImageDrapeDialog(QWidget* parent, SDrapeSettings& values);
 
+// The screenshot script's samples ("VertScale", "NewLayer", "ResizeMap",
+// "ImageDrape"), over a sample heightfield; false for another name.
+bool ShowMapUtilDialogForScreenshot(const std::string& name, QWidget* parent);
+
 // QColor of a 0x00BBGGRR colour and back.
 QColor ColourFromBGR(uint32_t bgr);
 uint32_t ColourToBGR(const QColor& c);
