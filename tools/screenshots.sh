@@ -194,3 +194,6 @@ dialog_shot vertical-range-dialog VertScale "Change heightfield vertical range"
 dialog_shot new-map-layer-dialog NewLayer "New map layer"
 dialog_shot resize-map-dialog ResizeMap "Resize map"
 dialog_shot image-drape-dialog ImageDrape "Image drape settings"
+# The mask editor on a sample mask, on its Gradient and Land types panes.
+dialog_shot mask-editor-gradient MaskEditGradient "Mask Editor"
+dialog_shot mask-editor-land-types MaskEditLandTypes "Mask Editor"

@@ -22,7 +22,9 @@
 #include "app/ui/GuiHostUi.h"
 #include "core/Report.h"
 #include "core/hostui/HostUi.h"
+#include "dialogs/ui/MaskEditDlg.h"
 #include "dialogs/ui/SetVertScale_HF_dlg.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -659,6 +661,18 @@ int RunImageDrapeDialog(QWidget* parent, SDrapeSettings& values) {
 }
 
 bool ShowMapUtilDialogForScreenshot(const std::string& name, QWidget* parent) {
+  if (name == "MaskEditGradient" || name == "MaskEditLandTypes") {
+    CMaskGen mask;
+    mask.m_Name = "Scree.mask.xml";
+    mask.m_GradRange = {true, false, 0.70f, 0.0f, 0.18f, 0.0f, 0.85f};
+    AppendLandTypeRule(mask.m_LandTypeParams, {"Alpine", "rock", 1.0f, kMaskExactClimate | kMaskExactType});
+    AppendLandTypeRule(mask.m_LandTypeParams, {"Temperate", "grass", 0.5f, kMaskExactClimate | kMaskMultiply});
+    AppendLandTypeRule(mask.m_LandTypeParams, {"", "", 0.25f, 0});
+    if (CSettingsTree* tree = GetSettingsTree())
+      tree->SetAppValueT("Local.UI.Dialogs.MaskEdit.LastPaneID", int32_t(name == "MaskEditGradient" ? 1 : 4));
+    RunMaskEditor(parent, &mask);
+    return true;
+  }
   if (name != "VertScale" && name != "NewLayer" && name != "ResizeMap" && name != "ImageDrape") return false;
   // Rolling hills from -40 to 160 m, more low ground than high.
   CMapWrap* hf = nullptr;

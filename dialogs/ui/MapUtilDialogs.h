@@ -225,7 +225,8 @@ bool RunOverlayManager(QWidget* parent);
 int RunImageDrapeDialog(QWidget* parent, SDrapeSettings& values);
 
 // The screenshot script's samples ("VertScale", "NewLayer", "ResizeMap",
-// "ImageDrape"), over a sample heightfield; false for another name.
+// "ImageDrape" over a sample heightfield, "MaskEditGradient" and
+// "MaskEditLandTypes" on a sample mask); false for another name.
 bool ShowMapUtilDialogForScreenshot(const std::string& name, QWidget* parent);
 
 // QColor of a 0x00BBGGRR colour and back.
