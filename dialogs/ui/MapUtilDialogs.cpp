@@ -1,7 +1,5 @@
 #include "dialogs/ui/MapUtilDialogs.h"
 
-#include <cmath>
-
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -18,6 +16,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/ui/GuiHostUi.h"
 #include "core/Report.h"
@@ -34,10 +33,6 @@
 namespace vorn {
 
 namespace {
-
-void SetAppIcon(QWidget* w) {
-  if (auto* icon = static_cast<QIcon*>(CHostUiCall().Shell().GetAppIcon())) w->setWindowIcon(*icon);
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -61,6 +56,10 @@ QLineEdit* NumberEdit(int width = 70) {
 }
 
 }  // namespace
+
+void SetAppIcon(QWidget* w) {
+  if (auto* icon = static_cast<QIcon*>(CHostUiCall().Shell().GetAppIcon())) w->setWindowIcon(*icon);
+}
 
 QColor ColourFromBGR(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 

@@ -229,6 +229,9 @@ int RunImageDrapeDialog(QWidget* parent, SDrapeSettings& values);
 // "MaskEditLandTypes" on a sample mask); false for another name.
 bool ShowMapUtilDialogForScreenshot(const std::string& name, QWidget* parent);
 
+// The program's icon as the dialog's window icon.
+void SetAppIcon(QWidget* w);
+
 // QColor of a 0x00BBGGRR colour and back.
 QColor ColourFromBGR(uint32_t bgr);
 uint32_t ColourToBGR(const QColor& c);

@@ -27,10 +27,6 @@ namespace vorn {
 
 namespace {
 
-void SetAppIcon(QWidget* w) {
-  if (auto* icon = static_cast<QIcon*>(CHostUiCall().Shell().GetAppIcon())) w->setWindowIcon(*icon);
-}
-
 QString Num(const char* format, float v) { return QString::fromStdString(FormatNumber(format, v)); }
 
 QSlider* TickSlider(int hi) {

@@ -16,6 +16,7 @@
 
 #include "core/WindowSettings.h"
 #include "core/hostui/HostUi.h"
+#include "dialogs/ui/MapUtilDialogs.h"
 #include "dialogs/ui/SmallDialogs.h"
 
 namespace vorn {
@@ -159,7 +160,7 @@ int CSetVertScale_HF_dlg::exec() {
   if (!m_model.HasHistogram()) CalcHistogram();
   for (EField f : {kAvg, kPct, kRange}) m_edits[f]->setReadOnly(!m_model.HasHistogram());
   WriteFields(kFields);
-  if (auto* icon = static_cast<QIcon*>(CHostUiCall().Shell().GetAppIcon())) setWindowIcon(*icon);
+  SetAppIcon(this);
   return QDialog::exec() == QDialog::Accepted ? 1 : 2;
 }
 

@@ -19,7 +19,7 @@
 #include "platform/MsgBox.h"
 #include "project/MapGroup.h"
 #include "project/resources/Climate.h"
-#include "support/app/AppFixture.h"
+#include "support/app/ProjectAppFixture.h"
 #include "support/core/ReportRecorder.h"
 #include "support/maps/TestFormatProvider.h"
 
@@ -117,30 +117,7 @@ TEST(MapUtilClimate, NotesTextWithAndWithoutAuthor) {
   EXPECT_EQ(ClimateNotesText("Ann", ""), "");
 }
 
-class MapUtilAppTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fx = std::make_unique<CAppFixture>(false);
-    ASSERT_TRUE(fx->App().InitInstance(true));
-    group = GetMapGroup();
-    ASSERT_NE(group, nullptr);
-    ASSERT_TRUE(group->InitGroup());
-    rec = std::make_unique<CReportRecorder>();
-  }
-  void TearDown() override {
-    rec.reset();
-    fx.reset();
-  }
-  CMapWrap* MakeMap(const char* name, int w, int h, int type = MAPTYPE_HF) {
-    CMapWrap* map = nullptr;
-    EXPECT_TRUE(GetOrCreateMap(name, &map));
-    EXPECT_TRUE(map && map->InitMap(w, h, type, 1.0f, false));
-    return map;
-  }
-  std::unique_ptr<CAppFixture> fx;
-  std::unique_ptr<CReportRecorder> rec;
-  CMapGroup* group = nullptr;
-};
+class MapUtilAppTest : public ProjectAppTest {};
 
 TEST_F(MapUtilAppTest, ClimateRowsAndNotesFollowTheApplicationList) {
   const int before = fx->App().GetClimateCount();

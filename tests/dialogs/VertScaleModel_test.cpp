@@ -10,7 +10,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
-#include "support/app/AppFixture.h"
+#include "support/app/ProjectAppFixture.h"
 #include "support/core/ReportRecorder.h"
 
 namespace vorn {
@@ -101,35 +101,15 @@ TEST(VertScaleModel, PercentIsClampedAndMovesTheRange) {
   EXPECT_NEAR(m.Max(), 100.0 / 512, 1e-3);
 }
 
-class VertScaleMapTest : public ::testing::Test {
+// Rows of the upper half from -50 up to 0, of the lower half from 0 to 150.
+class VertScaleMapTest : public ProjectAppTest {
  protected:
-  void SetUp() override {
-    fx = std::make_unique<CAppFixture>(false);
-    ASSERT_TRUE(fx->App().InitInstance(true));
-    ASSERT_NE(GetMapGroup(), nullptr);
-    ASSERT_TRUE(GetMapGroup()->InitGroup());
-    rec = std::make_unique<CReportRecorder>();
-  }
-  void TearDown() override {
-    rec.reset();
-    fx.reset();
-  }
-  // Rows of the upper half from -50 up to 0, of the lower half from 0 to 150.
   CMapWrap* MakeHF(int n, bool flat) {
-    CMapWrap* hf = nullptr;
-    EXPECT_TRUE(GetOrCreateMap("HF", &hf));
-    EXPECT_TRUE(hf->InitMap(n, n, MAPTYPE_HF, 1.0f, false));
-    float* p = static_cast<float*>(hf->GetDataPtr());
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) {
-        const float v = y < n / 2 ? -50.0f + 50.0f * float(y) / float(n / 2) : 150.0f * float(y - n / 2) / float(n / 2 - 1);
-        p[size_t(y) * n + x] = flat ? 7.0f : v;
-      }
-    hf->CalcMinMax();
-    return hf;
+    return MakeRowsHF(n, [n, flat](int y) {
+      if (flat) return 7.0f;
+      return y < n / 2 ? -50.0f + 50.0f * float(y) / float(n / 2) : 150.0f * float(y - n / 2) / float(n / 2 - 1);
+    });
   }
-  std::unique_ptr<CAppFixture> fx;
-  std::unique_ptr<CReportRecorder> rec;
 };
 
 TEST_F(VertScaleMapTest, HalfBelowSeaLevelGivesFiftyPercentAndTheSeaMarkerAtAltitudeZero) {

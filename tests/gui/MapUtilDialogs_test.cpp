@@ -25,7 +25,7 @@
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
 #include "project/resources/Climate.h"
-#include "support/app/AppFixture.h"
+#include "support/app/ProjectAppFixture.h"
 #include "support/core/ReportRecorder.h"
 
 namespace vorn {
@@ -37,30 +37,12 @@ void Retype(QLineEdit* edit, const QString& text) {
   QTest::keyClicks(edit, text);
 }
 
-class MapUtilDlgTest : public ::testing::Test {
+class MapUtilDlgTest : public ProjectAppTest {
  protected:
-  void SetUp() override {
-    fx = std::make_unique<CAppFixture>(false);
-    ASSERT_TRUE(fx->App().InitInstance(true));
-    ASSERT_NE(GetMapGroup(), nullptr);
-    ASSERT_TRUE(GetMapGroup()->InitGroup());
-    rec = std::make_unique<CReportRecorder>();
-  }
-  void TearDown() override {
-    rec.reset();
-    fx.reset();
-  }
+  // Rows from -50 to 150 m, or flat at 3 m.
   CMapWrap* MakeHF(int n, bool flat) {
-    CMapWrap* hf = nullptr;
-    EXPECT_TRUE(GetOrCreateMap("HF", &hf));
-    EXPECT_TRUE(hf->InitMap(n, n, MAPTYPE_HF, 1.0f, false));
-    float* p = static_cast<float*>(hf->GetDataPtr());
-    for (int i = 0; i < n * n; ++i) p[i] = flat ? 3.0f : -50.0f + 200.0f * float(i / n) / float(n - 1);
-    hf->CalcMinMax();
-    return hf;
+    return MakeRowsHF(n, [n, flat](int y) { return flat ? 3.0f : -50.0f + 200.0f * float(y) / float(n - 1); });
   }
-  std::unique_ptr<CAppFixture> fx;
-  std::unique_ptr<CReportRecorder> rec;
   CGuiHostUi gui;
 };
 
