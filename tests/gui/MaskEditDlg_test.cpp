@@ -12,11 +12,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/VornApp.h"
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
 #include "gui/ModalAnswer.h"
 #include "platform/MsgBox.h"
@@ -252,6 +254,81 @@ TEST_F(MaskEditDlgTest, LandTypePaneChangesTheWorkingMaskAtOnce) {
   EXPECT_EQ(states, (std::vector<bool>{false, false, false, false}));
   EXPECT_EQ(rows, 1);
   EXPECT_EQ(mask.m_LandTypeParams.GetCount(), 0);
+}
+
+// The save dialog answered with a chosen path.
+class CSavePathScript : public CHeadlessUi {
+ public:
+  bool ChooseFile(bool open, const std::string&, const std::string& initialPath, const std::string& filter,
+                  const std::string& defExt, std::string& chosen) override {
+    asked = !open && filter == "Mask files (*.mask.xml)|*.mask.xml|" && defExt == "mask.xml";
+    initial = initialPath;
+    chosen = path;
+    return true;
+  }
+  std::string path, initial;
+  bool asked = false;
+};
+
+TEST_F(MaskEditDlgTest, SaveAsThenCancelKeepsTheSavedFileAndTheAttachedMask) {
+  CSavePathScript ui;
+  ui.path = folder + "/dunes.mask.xml";
+  SetHostUi(&ui);
+  CMaskGen mask;
+  SetLastPane(2);
+  AnswerModal<CMaskEditDlg>([&](CMaskEditDlg& d) {
+    static_cast<CMaskEditPane_dlg*>(d.Pane(2))->MaxBox()->click();
+    d.SaveAsButton()->click();
+    d.reject();
+  });
+  EXPECT_FALSE(RunMaskEditor(nullptr, &mask));
+  SetHostUi(nullptr);
+  EXPECT_TRUE(ui.asked);
+  EXPECT_EQ(ui.initial, folder + "/");
+  CMaskGen saved;
+  ASSERT_TRUE(saved.LoadFile(folder + "/dunes.mask.xml"));
+  EXPECT_TRUE(saved.m_WtableRange.MaxFlag);
+  EXPECT_FALSE(mask.m_WtableRange.MaxFlag);
+  EXPECT_TRUE(mask.m_Name.empty());
+}
+
+TEST_F(MaskEditDlgTest, AllFivePanesReadBackEqualFromTheSavedFile) {
+  CMaskGen mask;
+  mask.m_Name = "all.mask.xml";
+  SetLastPane(0);
+  AnswerModal<CMaskEditDlg>([&](CMaskEditDlg& d) {
+    for (int i = 0; i < 4; ++i) {
+      d.Tabs()->setCurrentIndex(i);
+      auto* pane = static_cast<CMaskEditPane_dlg*>(d.Pane(i));
+      pane->MinBox()->click();
+      pane->MaxBox()->click();
+      Retype(pane->MinEdit(), QString::number(10 + i));
+      Retype(pane->MinRampEdit(), "2");
+      Retype(pane->MaxEdit(), QString::number(60 + i));
+      Retype(pane->MaxRampEdit(), "3");
+      Retype(pane->WeightEdit(), QString::number(50 + i));
+    }
+    d.Tabs()->setCurrentIndex(4);
+    AppendLandTypeRule(d.GetMask().m_LandTypeParams, {"Temperate", "grass", 0.5f, kMaskExactClimate});
+    static_cast<CMaskEditPane5_dlg*>(d.Pane(4))->PrepareTypeList();
+    d.OnOk();
+  });
+  ASSERT_TRUE(RunMaskEditor(nullptr, &mask));
+  CMaskGen back;
+  ASSERT_TRUE(back.LoadFile(folder + "/all.mask.xml"));
+  const MaskRange* a[4] = {&mask.m_AltRange, &mask.m_GradRange, &mask.m_WtableRange, &mask.m_SalinRange};
+  const MaskRange* b[4] = {&back.m_AltRange, &back.m_GradRange, &back.m_WtableRange, &back.m_SalinRange};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(b[i]->MinFlag && b[i]->MaxFlag) << i;
+    // The file holds six significant digits.
+    EXPECT_NEAR(b[i]->Min, a[i]->Min, 1e-5f * std::fabs(a[i]->Min)) << i;
+    EXPECT_NEAR(b[i]->MaxBevel, a[i]->MaxBevel, 1e-5f * std::fabs(a[i]->MaxBevel)) << i;
+    EXPECT_FLOAT_EQ(b[i]->Weighting, (50.0f + float(i)) / 100.0f) << i;
+  }
+  EXPECT_FLOAT_EQ(back.m_AltRange.Min, 10);
+  EXPECT_FLOAT_EQ(back.m_SalinRange.Max, 63);
+  EXPECT_TRUE(back.m_LandTypeParams.IsSameAs(&mask.m_LandTypeParams));
+  EXPECT_EQ(back.m_LandTypeParams.GetCount(), 1);
 }
 
 }  // namespace
