@@ -116,8 +116,8 @@ SMaskTypeSel SelectorFromRule(const SLandTypeRule& r) {
 
 SLandTypeRule RuleFromSelector(const SMaskTypeSel& s, bool editing) {
   SLandTypeRule r;
-  r.flags = (s.exactClimate ? kMaskExactClimate : 0) | (s.exactType ? kMaskExactType : 0) |
-            (s.mode == 1 ? kMaskMultiply : 0);
+  r.flags = (s.exactClimate ? uint32_t(kMaskExactClimate) : 0u) | (s.exactType ? uint32_t(kMaskExactType) : 0u) |
+            (s.mode == 1 ? uint32_t(kMaskMultiply) : 0u);
   r.climate = editing && !s.exactClimate && s.climate == "*" ? std::string() : s.climate;
   r.landType = editing && !s.exactType && s.landType == "*" ? std::string() : s.landType;
   r.weight = s.weighting / 100.0f;

@@ -693,7 +693,8 @@ bool ShowMapUtilDialogForScreenshot(const std::string& name, QWidget* parent) {
     RunNewMapLayerDialog(parent, layer);
   } else if (name == "ResizeMap") {
     CResizeMap_dlg dlg(parent);
-    dlg.m_values = {true, 512, 512, 256, 256};
+    dlg.m_values.newWidth = dlg.m_values.newHeight = 512;
+    dlg.m_values.oldWidth = dlg.m_values.oldHeight = 256;
     dlg.exec();
   } else {
     SDrapeSettings s;
