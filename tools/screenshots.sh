@@ -211,3 +211,12 @@ if [ -x "$fixtureProg" ]; then
 fi
 dialog_shot filter-settings-dialog FilterSettings "Filter settings"
 dialog_shot select-masks-dialog SelectMasks "Select masks"
+# The map utility dialogs over a sample heightfield: the vertical range with
+# its histogram, the new layer (at the heightfield's size), resize, drape.
+dialog_shot vertical-range-dialog VertScale "Change heightfield vertical range"
+dialog_shot new-map-layer-dialog NewLayer "New map layer"
+dialog_shot resize-map-dialog ResizeMap "Resize map"
+dialog_shot image-drape-dialog ImageDrape "Image drape settings"
+# The mask editor on a sample mask, on its Gradient and Land types panes.
+dialog_shot mask-editor-gradient MaskEditGradient "Mask Editor"
+dialog_shot mask-editor-land-types MaskEditLandTypes "Mask Editor"

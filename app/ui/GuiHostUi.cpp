@@ -29,6 +29,10 @@
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallControls.h"
 #include "dialogs/ui/SmallDialogs.h"
+#include "dialogs/ui/MapUtilDialogs.h"
+#include "dialogs/ui/MaskEditDlg.h"
+#include "dialogs/ui/SetVertScale_HF_dlg.h"
+#include "maps/MapList.h"
 #include "dialogs/ui/VarEditorUi.h"
 #include "dialogs/ui/VarListTree_dlg.h"
 #include "app/ui/DiagWindows.h"
@@ -404,6 +408,100 @@ bool CGuiHostUi::MapCoordsDialog(const std::string& caption, const std::string& 
                                  int& x1, int& x2, int& y1, int& y2) {
   bool ok = false;
   OnGui([&] { ok = RunMapCoordsDialog(m_main.data(), caption, helpPage, width, height, x1, x2, y1, y2); });
+  return ok;
+}
+
+// ---- The map utility dialogs of the calculation commands ----
+
+bool CGuiHostUi::ResizeMapDialog(int oldWidth, int oldHeight, int& newWidth, int& newHeight) {
+  bool ok = false;
+  OnGui([&] {
+    CResizeMap_dlg dlg(m_main.data());
+    dlg.m_values.oldWidth = oldWidth;
+    dlg.m_values.oldHeight = oldHeight;
+    dlg.m_values.newWidth = unsigned(std::max(0, newWidth));
+    dlg.m_values.newHeight = unsigned(std::max(0, newHeight));
+    if (dlg.exec() != 1) return;
+    newWidth = int(std::min<unsigned>(dlg.m_values.newWidth, 0x7FFFFFFF));
+    newHeight = int(std::min<unsigned>(dlg.m_values.newHeight, 0x7FFFFFFF));
+    ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::SetVertScaleHFDialog(float& minAlt, float& maxAlt) {
+  bool ok = false;
+  OnGui([&] {
+    CMapWrap* hf = nullptr;
+    GetMap("HF", &hf);
+    CSetVertScale_HF_dlg dlg(m_main.data());
+    if (!dlg.AttachHF(hf) || dlg.exec() != 1) return;
+    minAlt = dlg.m_minAlt;
+    maxAlt = dlg.m_maxAlt;
+    ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::ClipHeightDialog(float& clipAlt, float& setAlt, int& clipMode) {
+  bool ok = false;
+  OnGui([&] {
+    CClipHeight_dlg dlg(m_main.data());
+    dlg.m_values = {clipAlt, setAlt, clipMode};
+    if (dlg.exec() != 1) return;
+    clipAlt = dlg.m_values.clipAlt;
+    setAlt = dlg.m_values.setAlt;
+    clipMode = dlg.m_values.clipMode;
+    ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::SelectClimateDialog(int& climateIndex) {
+  bool ok = false;
+  OnGui([&] {
+    CSelectClimate_dlg dlg(m_main.data());
+    dlg.m_index = climateIndex;
+    if (dlg.exec() != 1) return;
+    climateIndex = dlg.m_index;
+    ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::NewMapLayerDialog(SNewMapLayer& layer) {
+  bool ok = false;
+  OnGui([&] {
+    SNewLayer values;
+    values.name = layer.name;
+    values.width = unsigned(std::max(0, layer.width));
+    values.height = unsigned(std::max(0, layer.height));
+    if (layer.mapType) values.mapType = layer.mapType;
+    values.mosaic = layer.mosaic;
+    if (layer.tileSize > 0) values.tileSize = unsigned(layer.tileSize);
+    values.format = layer.fileExt;
+    if (!RunNewMapLayerDialog(m_main.data(), values)) return;
+    layer.name = values.name;
+    layer.mapType = values.mapType;
+    layer.width = int(std::min<unsigned>(values.width, 0x7FFFFFFF));
+    layer.height = int(std::min<unsigned>(values.height, 0x7FFFFFFF));
+    layer.mosaic = values.mosaic;
+    layer.tileSize = int(std::min<unsigned>(values.tileSize, 0x7FFFFFFF));
+    layer.fileExt = values.format;
+    ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::EditMask(CMaskGen* mask) {
+  bool ok = false;
+  OnGui([&] { ok = RunMaskEditor(m_main.data(), mask); });
+  return ok;
+}
+
+bool CGuiHostUi::OverlayManager() {
+  bool ok = false;
+  OnGui([&] { ok = RunOverlayManager(m_main.data()); });
   return ok;
 }
 

@@ -187,9 +187,20 @@ class CGuiHostUi : public CHeadlessUi {
   CUpdateAlertDlg* GetUpdateAlert() const { return m_updateAlert.get(); }
   // The prompts open now (GUI thread).
   int OpenTextPromptCount() const { return int(m_prompts.size()); }
+  // The map utility dialogs behind the calculation commands
+  // (GuiHostUiMapUtil.cpp), modal over the main window on the GUI thread.
+  bool ResizeMapDialog(int oldWidth, int oldHeight, int& newWidth, int& newHeight) override;
+  bool SetVertScaleHFDialog(float& minAlt, float& maxAlt) override;
+  bool ClipHeightDialog(float& clipAlt, float& setAlt, int& clipMode) override;
+  bool SelectClimateDialog(int& climateIndex) override;
 
   // The map-layer commands' picker and crop area (app/ui/MapLayerDialogs.h)
   // over the main window, on the GUI thread like ChooseFile.
+  // The new-layer dialog, the mask editor and the overlay manager
+  // (dialogs/ui), on the GUI thread like ChooseFile.
+  bool NewMapLayerDialog(SNewMapLayer& layer) override;
+  bool EditMask(CMaskGen* mask) override;
+  bool OverlayManager() override;
   bool MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height, int& x1,
                        int& x2, int& y1, int& y2) override;
 

@@ -26,6 +26,7 @@
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
+#include "dialogs/ui/MapUtilDialogs.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/settings/SettingsTree.h"
@@ -174,6 +175,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     const std::vector<SKarrowExporter> all(std::begin(kKarrowExporters), std::end(kKarrowExporters));
     const QPoint at = parent->mapToGlobal(QPoint(120, 80));
     ShowKarrowPopup(parent, all, &at);
+  } else if (ShowMapUtilDialogForScreenshot(name, parent)) {
   } else {
     if (!ShowDiagWindowForScreenshot(name, parent)) ShowHelpWindowForScreenshot(name, parent);
   }
