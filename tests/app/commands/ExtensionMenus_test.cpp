@@ -27,7 +27,10 @@ VORN_FAKE_NAME(kWalk, "P.Walk");
 
 class ExtensionMenusTest : public ::testing::Test {
  protected:
-  void SetUp() override { Fakes().Reset(); }
+  void SetUp() override {
+    RegisterQevFuncTypes();
+    Fakes().Reset();
+  }
   void TearDown() override { Fakes().Reset(); }
   // An int item at a dotted path below "Fennmark.Menu.Tree".
   void Leaf(const std::string& path, int32_t value) {
