@@ -109,4 +109,39 @@ bool CVornViewHost::SetChildWnd(void* childWnd, uint32_t flags) {
   return true;
 }
 
+int CVornViewHost::GetMouseMode() {
+  auto view = GetView();
+  return view ? view->GetMouseMode() : 0;
+}
+
+bool CVornViewHost::SetMouseMode(int mode) {
+  auto view = GetView();
+  return view && view->SetMouseMode(mode);
+}
+
+bool CVornViewHost::OnToolsEditActive(const std::string& mapName) {
+  auto view = GetView();
+  return view && view->OnToolsEditActive(mapName);
+}
+
+bool CVornViewHost::LoadImageDrape(const SImageDrape& d) {
+  auto view = GetView();
+  if (!view) return false;
+  SDrapeOptions o;
+  o.transparency = d.transparency;
+  o.bgndKeyOn = d.bgndKeyOn, o.bgndKey = d.bgndKey;
+  o.foreKeyOn = d.foreKeyOn, o.foreKey = d.foreKey;
+  o.blink = d.blink, o.blinkPeriodMs = d.blinkPeriodMs;
+  return view->LoadImageDrape(d.name, d.nameMode, o);
+}
+
+void CVornViewHost::ClearImageDrape(bool repaint) {
+  if (auto view = GetView()) view->ClearImageDrape(repaint);
+}
+
+bool CVornViewHost::IsImageDrapeShown() {
+  auto view = GetView();
+  return view && view->IsImageDrapeShown();
+}
+
 }  // namespace vorn

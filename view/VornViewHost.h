@@ -40,6 +40,12 @@ class CVornViewHost : public IViewHost {
   // Stores the child window in the view (which then defers to it); the
   // window's own share (status bar, sizes) is the GUI's.
   bool SetChildWnd(void* childWnd, uint32_t flags) override;
+  int GetMouseMode() override;
+  bool SetMouseMode(int mode) override;
+  bool OnToolsEditActive(const std::string& mapName) override;
+  bool LoadImageDrape(const SImageDrape& drape) override;
+  void ClearImageDrape(bool repaint) override;
+  bool IsImageDrapeShown() override;
 
  private:
   mutable std::mutex m_lock;

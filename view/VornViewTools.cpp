@@ -1,0 +1,342 @@
+// The view's tab strip, mouse modes, gestures and image drape.
+#include <algorithm>
+#include <cmath>
+
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/VarList.h"
+#include "core/session/Session.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "project/MapFileHelpers.h"
+#include "project/MapGroup.h"
+#include "extensions/registry/Registry.h"
+#include "view/VornView.h"
+
+namespace vorn {
+
+bool CVornView::GetMapX(int sx, int& x) const {
+  if (m_mapW < 1) return false;
+  const double mx = ScreenToMapX(sx);
+  if (mx < 0 || mx >= m_mapW) return false;
+  x = int(mx);
+  return true;
+}
+
+bool CVornView::GetMapY(int sy, int& y) const {
+  if (m_mapH < 1) return false;
+  const double my = ScreenToMapY(sy);
+  if (my < 0 || my >= m_mapH) return false;
+  y = int(my);
+  return true;
+}
+
+bool CVornView::GetMapScreenRect(int& left, int& top, int& right, int& bottom) const {
+  if (m_mapW < 1 || m_mapH < 1) return false;
+  left = std::max(0, int(std::ceil(MapToScreenX(0) - 1e-9)));
+  right = std::min(m_clientW, int(std::floor(MapToScreenX(m_mapW) + 1e-9)));
+  top = std::max(m_areaTop, int(std::ceil(MapToScreenY(m_mapH) - 1e-9)));
+  bottom = std::min(m_clientH, int(std::floor(MapToScreenY(0) + 1e-9)));
+  return left < right && top < bottom;
+}
+
+std::vector<STabSource> TabSources() {
+  std::vector<STabSource> out;
+  CVarList* list = nullptr;
+  if (!GetMapList(&list) || !list) return out;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    std::string name;
+    CMapWrap* map = nullptr;
+    if (!list->GetItemNameI(i, name) || name.empty() || !GetMap(name, &map) || !map) continue;
+    if (!map->IsInit() || !map->GetMapFlag(MAPFLAG_IsReady)) continue;
+    STabSource s{name, {}, map->GetBusyFlag()};
+    GetMapLongName(name, s.label);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+void CVornView::RecalcMapArea() {
+  const int top = m_tabs.Shown() ? CTabStrip::kHeight : 0;
+  if (top == m_areaTop) return;
+  const SMapRect v = VisibleRect();
+  const bool base = m_baseZoom;
+  m_areaTop = top;
+  if (base || v.x2 < v.x1)
+    SetBaseZoom();
+  else
+    CalcZoom(v.x1, v.y1, v.x2, v.y2);
+  m_buffer.redrawNeeded = true;
+  RequestRepaint();
+}
+
+bool CVornView::PrepareTabList() {
+  try {
+    CMapGroup* group = GetMapGroup();
+    if (!group) return false;
+    bool redraw = !m_tabsInit;
+    m_tabsInit = true;
+    const bool busy = group->IsBusy();
+    if (busy != m_lastBusy) redraw = true, m_lastBusy = busy;
+    if (m_clientW != m_lastClientW || m_clientH != m_lastClientH) {
+      redraw = true;
+      m_lastClientW = m_clientW, m_lastClientH = m_clientH;
+    }
+    if (busy) return redraw;
+    bool activeChanged = false;
+    const std::string active = GetActiveMapName();
+    if (active != m_lastActive) redraw = activeChanged = true, m_lastActive = active;
+    const std::vector<STabSource> maps = TabSources();
+    if (m_tabs.Differs(maps)) redraw = true;
+    if (!redraw) return false;
+    const bool wasShown = m_tabs.Shown();
+    m_tabs.Rebuild(maps, active, m_clientW, activeChanged);
+    if (wasShown != m_tabs.Shown()) RecalcMapArea();
+    return true;
+  } catch (...) {
+    ReportError("CVornView::PrepareTabList exception");
+    throw;
+  }
+}
+
+bool CVornView::SetMouseMode(int mode) {
+  try {
+    // Checked first: a refused code changes neither mode, cursor nor
+    // drawing.
+    if (mode < 0 || mode > 12) return false;
+    const int old = m_mouseMode.exchange(mode);
+    if (m_modeHook) m_modeHook(old, mode);
+    if ((old == 1) != (mode == 1)) RequestRepaint();
+    return true;
+  } catch (...) {
+    ReportError("CVornView::SetMouseMode exception");
+    throw;
+  }
+}
+
+void CVornView::SetViewArea(const SMapRect& r) {
+  SaveViewRect();
+  CalcZoom(r.x1, r.y1, r.x2, r.y2);
+}
+
+bool CVornView::PanDrag(int x1, int y1, int x2, int y2) {
+  if (m_baseZoom || m_zoom <= 0) return false;
+  int dx = -int((x2 - x1) / m_zoom), dy = int((y2 - y1) / m_zoom);
+  const SMapRect v = VisibleRect();
+  if (v.x2 < v.x1 || v.y2 < v.y1) return false;
+  ClampPan(dx, dy, v, m_mapW, m_mapH);
+  if (dx == 0 && dy == 0) return false;
+  CalcZoom(v.x1 + dx, v.y1 + dy, v.x2 + dx, v.y2 + dy);
+  return true;
+}
+
+bool CVornView::ZoomGesture(int x1, int y1, int x2, int y2) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (!ZoomGestureAllowed(m_zoom, GetDisplayMode())) return false;
+  SMapRect area;
+  if ((x2 - x1 + 1) * (y2 - y1 + 1) < 9) {
+    int cx = 0, cy = 0;
+    if (!GetMapX(x2, cx) || !GetMapY(y2, cy)) return false;
+    area = ZoomClickArea(cx, cy, VisibleRect(), m_mapW, m_mapH);
+  } else {
+    SMapRect box;
+    if (!GetMapX(x1, box.x1)) box.x1 = 0;
+    if (!GetMapX(x2, box.x2)) box.x2 = m_mapW - 1;
+    // The lower screen edge is the lower map row.
+    if (!GetMapY(y2, box.y1)) box.y1 = 0;
+    if (!GetMapY(y1, box.y2)) box.y2 = m_mapH - 1;
+    area = ZoomBoxArea(box);
+  }
+  SetViewArea(area);
+  return true;
+}
+
+bool CVornView::SelectGesture(int x1, int y1, int x2, int y2) {
+  const std::string active = GetActiveMapName();
+  if (active.empty()) return false;
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  SMapRect sel;
+  if (!SelectionFromCorners(ScreenToMapX(x1), ScreenToMapX(x2), ScreenToMapY(y2), ScreenToMapY(y1), m_mapW, m_mapH,
+                            sel))
+    return false;
+  return StoreSelArea(active, sel.x1, sel.y1, sel.x2, sel.y2);
+}
+
+void CVornView::PrepareZoomPreviousView() {
+  const SMapRect v = VisibleRect();
+  if (v.x2 < v.x1) return;
+  bool base = false;
+  const SMapRect r = ZoomOutPreviousView(v, m_mapW, m_mapH, base);
+  m_prevX1 = r.x1, m_prevY1 = r.y1, m_prevX2 = r.x2, m_prevY2 = r.y2;
+  m_prevBaseZoom = base;
+}
+
+std::vector<std::string> CVornView::IndexNames() const {
+  std::vector<std::string> names;
+  CMapGroup* group = GetMapGroup();
+  const std::string map = GetActiveMapName();
+  if (!group || map.empty() || !group->GetSettingsList()) return names;
+  CVarList* list =
+      group->GetSettingsList()->FindData<CVarList>(StrFormat("MapViewOptions.%s.IndexNames", map.c_str()).c_str());
+  for (int i = 0; list && i < list->GetCount(); ++i) {
+    std::string* text = nullptr;
+    names.push_back(list->GetDataI(i, VarID_string, &text) && text ? *text : std::string());
+  }
+  return names;
+}
+
+bool CVornView::OnToolsEditActive(const std::string& mapName) {
+  try {
+    CMapWrap* map = nullptr;
+    if (mapName.empty() || !GetMap(mapName, &map) || !map) return false;
+    if (mapName != GetActiveMapName()) {
+      m_mailbox.PostShowMap(mapName, true, true);
+      return true;
+    }
+    const SEditAction a = ChooseEditTool(map->GetMapType(), mapName, !IndexNames().empty());
+    switch (a.tool) {
+      case EEditTool::kRunCommand: RunCommand(a.command); return true;
+      case EEditTool::kVistrelHF:
+        if (!CQevRegistry::QevFuncExists("Vistrel.EditHF")) {
+          ShowNotification("CVornView::OnToolsEditActive error:\r\n - cannot find Vistrel function", MB_ICONERROR);
+          return false;
+        }
+        return CQevRegistry::CallByName("Vistrel.EditHF", nullptr, nullptr);
+      case EEditTool::kFalse: return false;
+      case EEditTool::kNoTool:
+        ShowNotification("Sorry, no tool is avalable for this map.", MB_ICONINFORMATION);
+        return false;
+    }
+    return false;
+  } catch (...) {
+    ReportError("CVornView::OnToolsEditActive exception");
+    throw;
+  }
+}
+
+// ---- Image drape ----
+
+SDrapeOptions CVornView::GetDrapeOptions() const {
+  std::lock_guard lock(m_drapeLock);
+  return m_drapeOpt;
+}
+
+bool CVornView::ClearImageDrape(bool repaint) {
+  {
+    std::lock_guard lock(m_drapeLock);
+    m_drapeShown = false;
+    if (m_ownDrape) m_ownDrape->FreeMap(false);
+    m_drapeMap = nullptr;
+    std::lock_guard bufferLock(m_buffer.Lock());
+    m_buffer.DrapePixels().clear();
+  }
+  if (repaint) RequestRepaint();
+  return true;
+}
+
+bool CVornView::LoadImageDrape(const std::string& name, int nameMode, const SDrapeOptions& options) {
+  try {
+    ClearImageDrape(false);
+    if (name.empty()) {
+      ClearImageDrape(true);
+      return false;
+    }
+    std::unique_lock lock(m_drapeLock);
+    if (!m_ownDrape) m_ownDrape = std::make_unique<CMapWrap>();
+    if (nameMode == 1) {
+      if (!LoadMapFromFile(name.c_str(), m_ownDrape.get(), MAPTYPE_RGB, 1.0f, false, false) || !m_ownDrape->IsInit()) {
+        ReportError("CVornView::LoadImageDrape error:\r\n - cannot load image");
+        return false;
+      }
+      m_drapeMap = m_ownDrape.get();
+    } else {
+      CMapWrap* map = nullptr;
+      if (!GetMap(name, &map) || !map) return false;
+      if (!map->IsInit()) {
+        WriteLogStr("CVornView::LoadImageDrape warning:\r\n - map is not initialised");
+        return false;
+      }
+      if (map->GetMapType() == MAPTYPE_RGB) {
+        m_drapeMap = map;
+      } else {
+        const SDrapePlan plan = PlanLayerDrape(map->GetWidth(), map->GetHeight());
+        std::string temp = GetSession() ? GetSession()->GetTempDir(true) : std::string();
+        const std::string master = temp + "/ImageDrape/ImageDrape.mmf";
+        if (temp.empty() || !m_ownDrape->InitMosaic(plan.width, plan.height, 512, MAPTYPE_RGB, "ImageDrape",
+                                                    master.c_str(), nullptr, 1.0f, false, false)) {
+          ReportError("CVornView::LoadImageDrape error:\r\n - cannot initialise image drape mosaic");
+          return false;
+        }
+        SColourContext ctx;
+        ctx.palette = GetPalette();
+        ctx.displayMode = DisplayModeForMap(name, map->GetMapType());
+        FetchAltitudeRange(map, ctx);
+        FillSchemes(map->GetMapType(), ctx);
+        std::vector<uint8_t> row(size_t(plan.width) * 3);
+        for (int i = 0; i < plan.height; ++i)
+          for (int j = 0; j < plan.width; ++j) {
+            ViewColour c = 0;
+            GetPixelColour(j * plan.step, i * plan.step, map, ctx, c);
+            const uint8_t rgb[3] = {uint8_t(ColourR(c)), uint8_t(ColourG(c)), uint8_t(ColourB(c))};
+            m_ownDrape->SetPixel(j, i, rgb);
+          }
+        m_drapeMap = m_ownDrape.get();
+      }
+    }
+    m_drapeOpt = options;
+    m_drapeBlink = options.blink;
+    m_blinkCounter = 0;
+    m_blinkOn = false;
+    m_drapeShown = true;
+    lock.unlock();
+    m_buffer.redrawNeeded = true;
+    RedrawMap(true);
+    RequestRepaint();
+    return true;
+  } catch (...) {
+    ReportError("CVornView::LoadImageDrape exception");
+    throw;
+  }
+}
+
+void CVornView::BlendDrapeRegion(int x1, int y1, int x2, int y2) {
+  if (!m_drapeMap || !m_drapeMap->IsInit() || m_mapW < 1 || m_mapH < 1) return;
+  const SBufferPlan& plan = m_buffer.Plan();
+  const int s = plan.step, bw = m_buffer.Width(), bh = m_buffer.Height();
+  std::vector<uint32_t>& px = m_buffer.Pixels();
+  std::vector<uint32_t>& dp = m_buffer.DrapePixels();
+  if (dp.size() != px.size()) dp = px;
+  const int dw = m_drapeMap->GetWidth(), dh = m_drapeMap->GetHeight();
+  const SDrapeOptions opt = m_drapeOpt;
+  for (int y = y1; y <= y2; y += s) {
+    const int by = (y - plan.y1) / s;
+    if (by < 0 || by >= bh) continue;
+    const int dy = std::min(dh - 1, int(double(y) / m_mapH * dh));
+    for (int x = x1; x <= x2; x += s) {
+      const int bx = (x - plan.x1) / s;
+      if (bx < 0 || bx >= bw) continue;
+      const int dx = std::min(dw - 1, int(double(x) / m_mapW * dw));
+      uint8_t rgb[3] = {0, 0, 0};
+      const size_t i = size_t(by) * bw + bx;
+      if (!m_drapeMap->GetPixel(dx, dy, rgb)) {
+        dp[i] = px[i];
+        continue;
+      }
+      dp[i] = DrapeBlend(px[i], MakeViewColour(rgb[0], rgb[1], rgb[2]), opt);
+    }
+  }
+}
+
+bool CVornView::BlinkTick(int elapsedMs) {
+  if (!m_drapeShown.load() || !m_drapeBlink) return false;
+  m_blinkCounter += elapsedMs;
+  if (m_blinkCounter <= m_drapeOpt.blinkPeriodMs) return false;
+  m_blinkCounter = 0;
+  m_blinkOn = !m_blinkOn;
+  return true;
+}
+
+}  // namespace vorn
