@@ -86,6 +86,14 @@ std::string BytesToHex(const uint8_t* bytes, int count);
 std::string FormatWordPixelInfo(int x, int y, uint16_t value);
 
 // ---- Water flood ----
+// The flood tool's settings (its window edits them).
+struct SFloodSettings {
+  bool depthMode = false;  // the value is a depth above the clicked ground
+  float value = 0.0f;
+  uint8_t waterType = 10;  // 10 sea, 30 lake
+  bool overflowTest = false;
+  float maxAreaKm2 = 10.0f;
+};
 // The level of a flood click: the value itself in water-level mode, ground
 // plus the value in depth mode; false (noticed by the caller) for a
 // negative depth.

@@ -183,6 +183,7 @@ class CVornView {
   bool RunCommand(int id) { return m_runCommand && m_runCommand(id); }
   // The shown map's "MapViewOptions.%s.IndexNames" (item i names value i).
   std::vector<std::string> IndexNames() const;
+  SFloodSettings& Flood() { return m_flood; }
   // Brings a map rectangle into view.
   void ShowArea(const SMapRect& r) { CalcZoom(r.x1, r.y1, r.x2, r.y2); }
 
@@ -381,6 +382,7 @@ class CVornView {
   std::atomic<int> m_mouseMode{0};
   std::function<void(int, int)> m_modeHook;
   std::function<bool(int)> m_runCommand;
+  SFloodSettings m_flood;
   // Lock order: the drape lock before the buffer's lock.
   mutable std::recursive_mutex m_drapeLock;
   std::atomic<bool> m_drapeShown{false};
@@ -415,6 +417,22 @@ const char* MouseModeStatusText(int mode);
 int FirstMipStep(int mapType);
 int MipLevelForStep(int step, int first);
 int CoarsestMipStep(int width, int height, int first);
+
+// The status texts of the cursor at a client point: pane 101 (xy) and 102
+// (value). While dragging from (x1, y1) the drag's extent instead.
+void FormatStatusMouseMove(const CVornView& view, int x, int y, bool dragging, int x1, int y1, std::string& xy,
+                           std::string& value);
+// The value text of map pixel (x, y) of the shown map (pane 102).
+std::string PixelValueText(const CVornView& view, int x, int y);
+// The double click's message on map pixel (x, y), empty when none.
+std::string PixelInfoText(const CVornView& view, int x, int y);
+
+// A flood click on map pixel (x, y): the level and area limit handed to
+// the project's manual flood; false (noticed) when refused.
+bool FloodClick(const SFloodSettings& s, int x, int y);
+// A delete click on map pixel (x, y) of the water map: asks, then deletes
+// the body; false when nothing was deleted.
+bool DeleteWaterBodyClick(int x, int y);
 
 // The ready project maps for the tab strip, in the map list's order (busy
 // ones too).

@@ -1,12 +1,16 @@
 // The view's tab strip, mouse modes, gestures and image drape.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
 #include "core/session/Session.h"
+#include "maps/MapHelpers.h"
 #include "maps/MapList.h"
+#include "maps/PixelRecords.h"
+#include "maps/WaterBody.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/MapFileHelpers.h"
@@ -337,6 +341,207 @@ bool CVornView::BlinkTick(int elapsedMs) {
   m_blinkCounter = 0;
   m_blinkOn = !m_blinkOn;
   return true;
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+namespace {
+
+CMapWrap* ActiveMap(const CVornView& view) {
+  CMapWrap* map = nullptr;
+  const std::string name = view.GetActiveMapName();
+  return !name.empty() && GetMap(name, &map) && map && map->IsInit() ? map : nullptr;
+}
+
+bool ReadHF(const char* name, int x, int y, float& v) {
+  CMapWrap* m = nullptr;
+  return GetMap(name, &m) && m && m->IsInit() && m->GetPixel(x, y, &v);
+}
+
+std::string IndexedValue(const std::vector<std::string>& names, int v) {
+  if (v >= 0 && v < int(names.size()) && !names[v].empty()) return StrFormat("%d: %s", v, names[v].c_str());
+  return StrFormat("Value = %d", v);
+}
+
+}  // namespace
+
+std::string PixelValueText(const CVornView& view, int x, int y) {
+  CMapWrap* map = ActiveMap(view);
+  if (!map) return {};
+  uint8_t px[16] = {};
+  if (map->GetPixelSize() > int(sizeof(px)) || !map->GetPixel(x, y, px)) return {};
+  switch (map->GetMapType()) {
+    case MAPTYPE_BYTE: return IndexedValue(view.IndexNames(), px[0]);
+    case MAPTYPE_WORD: {
+      uint16_t v = 0;
+      std::memcpy(&v, px, 2);
+      return IndexedValue(view.IndexNames(), v);
+    }
+    case MAPTYPE_RGB: return StrFormat("R:%d G:%d B:%d", px[0], px[1], px[2]);
+    case MAPTYPE_RGBA:
+    case MAPTYPE_DWORD: return "0x" + BytesToHex(px, 4);
+    case MAPTYPE_DM: {
+      int16_t alt = 0;
+      std::memcpy(&alt, px, 2);
+      return StrFormat("Alt = %dm", int(alt));
+    }
+    case MAPTYPE_HF: {
+      float v = 0;
+      std::memcpy(&v, px, 4);
+      if (view.GetDisplayMode() == 510) return StrFormat("Salinity = %.1f%%", v * 100.0);
+      return StrFormat("Alt = %.2fm", v);
+    }
+    case MAPTYPE_WM: {
+      WMpxl w;
+      std::memcpy(&w, px, sizeof(w));
+      switch (w.Type) {
+        case 0: {
+          float alt = 0;
+          if (view.hfInWm.load() && ReadHF("HF", x, y, alt)) return StrFormat("Alt = %.2fm", alt);
+          return {};
+        }
+        case 10:
+        case 11: return "Ocean";
+        case 30:
+        case 31: return "Lake";
+        case 90: return "Water-table";
+        default: return {};
+      }
+    }
+    default: return {};
+  }
+}
+
+void FormatStatusMouseMove(const CVornView& view, int x, int y, bool dragging, int x1, int y1, std::string& xy,
+                           std::string& value) {
+  xy.clear(), value.clear();
+  CMapWrap* map = ActiveMap(view);
+  if (!map || !view.MapRedrawAllowed()) return;
+  if (dragging) {
+    int mx1, my1, mx2, my2;
+    if (!view.GetMapX(x1, mx1) || !view.GetMapY(y1, my1) || !view.GetMapX(x, mx2) || !view.GetMapY(y, my2)) return;
+    xy = StrFormat("%d, %d to %d, %d", mx1, my1, mx2, my2);
+    const int w = std::abs(mx2 - mx1) + 1, h = std::abs(my2 - my1) + 1;
+    if (view.GetMouseMode() == 2)
+      value = FormatDragDistance(std::sqrt(double(w) * w + double(h) * h) * map->GetHorizScale());
+    else
+      value = StrFormat("%d x %d pixels", w, h);
+    return;
+  }
+  int mx, my;
+  if (!view.GetMapX(x, mx) || !view.GetMapY(y, my)) return;
+  xy = StrFormat("X:%d Y:%d", mx, my);
+  value = PixelValueText(view, mx, my);
+}
+
+std::string PixelInfoText(const CVornView& view, int x, int y) {
+  CMapWrap* map = ActiveMap(view);
+  if (!map) return {};
+  uint8_t px[16] = {};
+  if (map->GetPixelSize() > int(sizeof(px)) || !map->GetPixel(x, y, px)) return {};
+  switch (map->GetMapType()) {
+    case MAPTYPE_WORD: {
+      uint16_t v = 0;
+      std::memcpy(&v, px, 2);
+      return view.IndexNames().empty() ? FormatWordPixelInfo(x, y, v) : std::string();
+    }
+    case MAPTYPE_RGBA:
+      return StrFormat("RGBA pixel (%d, %d)\nHex = 0x%s\r\nByte 1 = %d\r\nByte 2 = %d\r\nByte 3 = %d\r\nByte 4 = %d", x,
+                       y, BytesToHex(px, 4).c_str(), px[0], px[1], px[2], px[3]);
+    case MAPTYPE_DWORD: {
+      int32_t v = 0;
+      std::memcpy(&v, px, 4);
+      return StrFormat(
+          "32-bit map pixel (%d, %d)\nDecimal = %d\r\nHex = 0x%s\r\nByte 1 = %d\r\nByte 2 = %d\r\nByte 3 = %d\r\nByte 4 = %d",
+          x, y, v, BytesToHex(px, 4).c_str(), px[0], px[1], px[2], px[3]);
+    }
+    case MAPTYPE_HF: {
+      float alt = 0, sx = 0, sy = 0, cx = 0, cy = 0;
+      std::memcpy(&alt, px, 4);
+      mxHF_xDiff(map, x, y, &sx), mxHF_yDiff(map, x, y, &sy);
+      mxHF_xCurv(map, x, y, &cx), mxHF_yCurv(map, x, y, &cy);
+      return StrFormat("Heightfield pixel (%d, %d)\nAltitude = %fm\nGradient = %f m/m\nCurvature = %f m/m^2", x, y, alt,
+                       std::sqrt(sx * sx + sy * sy), std::sqrt(cx * cx + cy * cy));
+    }
+    case MAPTYPE_WM: {
+      WMpxl w;
+      std::memcpy(&w, px, sizeof(w));
+      float salt = 0;
+      const std::string salinity = ReadHF("WS", x, y, salt) ? StrFormat("Salinity = %.0f%%\n", salt * 100.0) : "";
+      float alt = 0;
+      const bool hasHF = ReadHF("HF", x, y, alt);
+      switch (w.Type) {
+        case 0: return hasHF ? StrFormat("Dry land at pixel (%d, %d)\nLand altitude = %.1fm", x, y, alt) : std::string();
+        case 10:
+        case 11:
+          return StrFormat("Water map pixel (%d, %d)\nWater type = %s\nWater level = %.1fm\nWaterBodyID = %d", x, y,
+                           w.Type == 10 ? "Ocean" : "Sea shore", w.Level, int(w.WaterID));
+        case 30:
+        case 31:
+          return StrFormat("Water map pixel (%d, %d)\nWater type = %s\nWater level = %.1fm\nWaterBodyID = %d\n", x, y,
+                           w.Type == 30 ? "Lake" : "Lake shore", w.Level, int(w.WaterID)) +
+                 salinity;
+        case 90: {
+          std::string t =
+              hasHF ? StrFormat("Water-table at pixel (%d, %d)\nLand altitude = %.1fm\nWater level = %.1fm\nDepth below "
+                                "surface = %.1fm\n",
+                                x, y, alt, w.Level, alt - w.Level)
+                    : StrFormat("Water-table at pixel (%d, %d)\nWater level = %.1fm\n", x, y, w.Level);
+          t += salinity;
+          if (w.WaterID != 0) t += StrFormat("Dominant source ID = %d\n", int(w.WaterID));
+          return t;
+        }
+        default:
+          return StrFormat("Water map pixel (%d, %d)\nWater level = %.1fm\nTypeID = %d\nWaterBodyID = %d", x, y, w.Level,
+                           int(w.Type), int(w.WaterID));
+      }
+    }
+    default: return {};
+  }
+}
+
+bool FloodClick(const SFloodSettings& s, int x, int y) {
+  CMapGroup* group = GetMapGroup();
+  CMapWrap* hf = nullptr;
+  if (!group || !GetMap("HF", &hf) || !hf || !hf->IsInit()) return false;
+  float ground = 0, level = 0;
+  if (s.depthMode && s.value < 0) {
+    ShowNotification("Sorry, you can't flood with negative water depth", MB_ICONINFORMATION);
+    return false;
+  }
+  if (!hf->GetPixel(x, y, &ground)) return false;
+  FloodLevel(s.depthMode, s.value, ground, level);
+  int32_t maxArea = -1;
+  if (!FloodMaxArea(s.overflowTest, s.maxAreaKm2, hf->GetHorizScale(), maxArea)) {
+    ShowNotification("Sorry, the heightfield's horizontal scale must be above 0 to flood with an area limit.",
+                     MB_ICONINFORMATION);
+    return false;
+  }
+  group->WM_FloodManual(x, y, level, 0, maxArea, s.waterType, 1, 0, true);
+  return true;
+}
+
+bool DeleteWaterBodyClick(int x, int y) {
+  CMapGroup* group = GetMapGroup();
+  CMapWrap* wm = nullptr;
+  WMpxl w;
+  if (!group || !GetMap("WM", &wm) || !wm || !wm->IsInit() || !wm->GetPixel(x, y, &w)) return false;
+  if (w.Type != 10 && w.Type != 11 && w.Type != 30 && w.Type != 31) return false;
+  CWaterBody* body = nullptr;
+  if (!mxWBL_GetWB_by_ID(wm, w.WaterID, &body) || !body) {
+    ShowNotification(StrFormat("Error: water body cannot be deleted at pixel %d, %d because it is not found in the "
+                               "water body list.\r\nThis is probably Tovrin's fault.",
+                               x, y),
+                     MB_ICONWARNING);
+    return false;
+  }
+  const std::string ask = body->Name.empty() ? StrFormat("Delete water body #%d?", int(body->WaterID))
+                                             : StrFormat("Delete water body '%s'?", body->Name.c_str());
+  if (ShowMessageBox(ask.c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return false;
+  const int32_t id = body->WaterID;
+  return group->WM_DeleteWaterBody(id);
 }
 
 }  // namespace vorn
