@@ -124,6 +124,7 @@ bool CGuiHostUi::CreateDocumentAndView() {
     view->SetUpdateCheckHook([frame]() { RunStartUpUpdateCheck(); frame->UpdateCheckForUpdatesItem(); });
     m_frame->setCentralWidget(view);
     RegisterViewCommands(m_frame->GetRouter(), view->View(), ChoosePaletteDlg(view));
+    RegisterViewWndCommands(m_frame->GetRouter(), view);
     view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });
     view->InitStatusBar();
     SetViewWnd(view);

@@ -44,6 +44,9 @@ class CVornViewWnd;
 // The window's own commands: screen capture to a file (32832) and to the
 // clipboard (33097).
 void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd);
+// A capture saved as an RGB map (format by the file's extension), map row
+// 0 the picture's bottom row.
+bool SaveCaptureToFile(const QImage& shot, const std::string& path);
 
 class CVornViewWnd : public QWidget {
   Q_OBJECT
