@@ -1,6 +1,7 @@
 #include "view/ViewCommands.h"
 
 #include "app/commands/CommandRouter.h"
+#include "core/hostui/HostUi.h"
 #include "core/Report.h"
 #include "core/VarList.h"
 #include "core/StrFormat.h"
@@ -9,6 +10,7 @@
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
 #include "view/VornView.h"
+#include "view/VornViewHost.h"
 
 namespace vorn {
 
@@ -263,6 +265,23 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         ui.Enable(!group->IsBusy() && usable && v.MapDisplayIsOK() &&
                   (t == 1 || t == 3 || t == 4 || t == 41 || t == 10 || t == 20 || t == 40 || t == 50));
         ui.SetCheck(t == 50 && (v.GetMouseMode() == 10 || v.GetMouseMode() == 11) ? 1 : 0);
+      });
+  add(
+      32971, "view.image_drape", "OnViewImageOverlay",
+      [](CVornView& v) {
+        IViewHost::SImageDrape d;
+        SetDrapeOptions(d, v.GetDrapeOptions());
+        if (!CHostUiCall().Dialogs().ViewImageOverlayDialog(d)) {
+          v.ClearImageDrape(true);
+          return;
+        }
+        v.LoadImageDrape(d.name, d.nameMode, DrapeOptionsOf(d));
+      },
+      "OnUpdateViewImageOverlay",
+      [](CVornView& v, CCmdUI& ui) {
+        CMapGroup* group = GetMapGroup();
+        ui.Enable(group && group->IsProjectInit() && !group->IsBusy());
+        ui.SetCheck(v.IsImageDrapeShown() ? 1 : 0);
       });
   add(
       33134, "view.show_tab_map", "OnViewShowtabmap",

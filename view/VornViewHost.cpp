@@ -124,15 +124,25 @@ bool CVornViewHost::OnToolsEditActive(const std::string& mapName) {
   return view && view->OnToolsEditActive(mapName);
 }
 
-bool CVornViewHost::LoadImageDrape(const SImageDrape& d) {
-  auto view = GetView();
-  if (!view) return false;
+SDrapeOptions DrapeOptionsOf(const IViewHost::SImageDrape& d) {
   SDrapeOptions o;
   o.transparency = d.transparency;
   o.bgndKeyOn = d.bgndKeyOn, o.bgndKey = d.bgndKey;
   o.foreKeyOn = d.foreKeyOn, o.foreKey = d.foreKey;
   o.blink = d.blink, o.blinkPeriodMs = d.blinkPeriodMs;
-  return view->LoadImageDrape(d.name, d.nameMode, o);
+  return o;
+}
+
+void SetDrapeOptions(IViewHost::SImageDrape& d, const SDrapeOptions& o) {
+  d.transparency = o.transparency;
+  d.bgndKeyOn = o.bgndKeyOn, d.bgndKey = o.bgndKey;
+  d.foreKeyOn = o.foreKeyOn, d.foreKey = o.foreKey;
+  d.blink = o.blink, d.blinkPeriodMs = o.blinkPeriodMs;
+}
+
+bool CVornViewHost::LoadImageDrape(const SImageDrape& d) {
+  auto view = GetView();
+  return view && view->LoadImageDrape(d.name, d.nameMode, DrapeOptionsOf(d));
 }
 
 void CVornViewHost::ClearImageDrape(bool repaint) {

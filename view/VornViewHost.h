@@ -14,6 +14,10 @@
 
 namespace vorn {
 
+// The drape's options as the window services carry them, and back.
+SDrapeOptions DrapeOptionsOf(const IViewHost::SImageDrape& d);
+void SetDrapeOptions(IViewHost::SImageDrape& d, const SDrapeOptions& o);
+
 class CVornViewHost : public IViewHost {
  public:
   void SetView(std::shared_ptr<CVornView> view);

@@ -125,6 +125,7 @@ bool CGuiHostUi::CreateDocumentAndView() {
     m_frame->setCentralWidget(view);
     RegisterViewCommands(m_frame->GetRouter(), view->View(), ChoosePaletteDlg(view));
     RegisterViewWndCommands(m_frame->GetRouter(), view);
+    view->SetMenuRunner([frame](QMenu* menu) { RunViewMenu(menu, frame); });
     view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });
     view->InitStatusBar();
     SetViewWnd(view);

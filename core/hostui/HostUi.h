@@ -189,6 +189,9 @@ class IDialogHost {
   virtual bool ClipHeightDialog(float& clipAlt, float& setAlt, int& clipMode) { return false; }
   // CSelectClimate_dlg: the index of an application climate.
   virtual bool SelectClimateDialog(int& climateIndex) { return false; }
+  // CViewImageOverlay_dlg: the drape's source (name, name mode) and options
+  // in and out. True on OK.
+  virtual bool ViewImageOverlayDialog(IViewHost::SImageDrape& drape) { return false; }
 };
 
 // Headless: a 96 DPI screen, fonts as plain descriptions, text measured in a

@@ -18,6 +18,7 @@
 #include "maps/MapWrap.h"
 #include "maps/MapTypes.h"
 #include "app/commands/CommandRouter.h"
+#include "app/ui/MainFrame.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
 
@@ -392,6 +393,11 @@ QImage CaptureMapRect(QWidget* wnd, CVornView& view) {
   return wnd->grab(QRect(l, t, r - l, b - t)).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+CFloodTools_dlg* CVornViewWnd::FloodTools() {
+  if (!m_flood) m_flood = new CFloodTools_dlg(m_view, this);
+  return m_flood;
+}
+
 QCursor CVornViewWnd::CursorForMode(int mode) {
   if (mode <= 0 || mode > 12) return QCursor(Qt::ArrowCursor);
   // Own pictures for the tools: a cross with a mark of the tool.
@@ -506,7 +512,8 @@ void CVornViewWnd::OnLButtonUpMode(QPoint at) {
     case 11: {
       const int mode = view.GetMouseMode();
       const int dm = view.GetDisplayMode();
-      if ((mode == 10 && dm != 200 && dm != 500) || (mode == 11 && dm != 500)) {
+      if ((mode == 10 && ((dm != 200 && dm != 500) || !FloodToolsShown())) || (mode == 11 && dm != 500)) {
+        if (mode == 10 && FloodToolsShown()) m_flood->HideTool();
         view.SetMouseMode(0);
         break;
       }
@@ -651,6 +658,8 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
   wnd->View()->SetCommandRunner([&router](int id) { return router.Execute(id); });
   wnd->View()->SetMouseModeHook([guard](int, int mode) {
     if (!guard) return;
+    // Other tools' windows go.
+    if (mode > 3 && mode != 10 && mode != 11 && guard->FloodToolsShown()) guard->FloodTools()->HideTool();
     guard->setCursor(CVornViewWnd::CursorForMode(mode));
     guard->InitStatusBar();
     guard->update();
@@ -687,6 +696,90 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
     SaveCaptureToFile(shot, path.toStdString());
     w.update();
   });
+  // The water flood tool.
+  {
+    SCommandRow row;
+    row.first = row.last = 32847;
+    row.name = "tools.flood_wm";
+    row.handlerName = "OnToolsFloodWM";
+    row.logEntry = false;
+    row.run = [guard](int) {
+      if (!guard) return false;
+      WriteLogStr("OnToolsFloodWM (CVornView)");
+      CVornView& v = *guard->View();
+      CMapWrap* wm = nullptr;
+      if (!GetMapGroup() || !GetMap("WM", &wm) || !wm) return true;
+      if (guard->FloodToolsShown()) {
+        guard->FloodTools()->HideTool();
+        if (v.GetMouseMode() == 10) v.SetMouseMode(0);
+        return true;
+      }
+      const int mode = v.GetDisplayMode();
+      const bool flagsSet = v.hfInWm.load() && !v.waterTable.load() && !v.salinity.load();
+      if (wm->IsInit() && mode != 500) {
+        v.hfInWm = true, v.waterTable = false, v.salinity = false;
+        v.Mailbox().PostShowMap("WM", mode != 200, false);
+        v.RedrawMap(true);
+      } else if (mode == 500 && !flagsSet) {
+        v.hfInWm = true, v.waterTable = false, v.salinity = false;
+        v.RedrawMap(true);
+      } else if (!wm->IsInit() && mode != 200) {
+        v.Mailbox().PostShowMap("HF", true, false);
+      }
+      guard->FloodTools()->ShowTool();
+      v.SetMouseMode(10);
+      return true;
+    };
+    row.updateName = "OnUpdateToolsFloodWM";
+    row.update = [guard](CCmdUI& ui) {
+      CMapGroup* group = GetMapGroup();
+      CMapWrap *hf = nullptr, *wm = nullptr;
+      if (!guard || !group || !GetMap("WM", &wm) || !wm) return;
+      const bool hfOk = GetMap("HF", &hf) && hf && hf->IsInit() && !hf->GetBusyFlag();
+      ui.Enable(!group->IsBusy() && group->IsProjectInit() && hfOk && !wm->GetBusyFlag());
+      ui.SetCheck(guard->FloodToolsShown() && guard->View()->GetMouseMode() == 10 ? 1 : 0);
+    };
+    router.Register(ECmdOwner::kView, std::move(row));
+  }
+  // Set view area and select area: the map coordinates dialog.
+  auto coordsRow = [&](int id, const char* name, const char* handler, bool select) {
+    SCommandRow row;
+    row.first = row.last = id;
+    row.name = name;
+    row.handlerName = handler;
+    row.run = [guard, select](int) {
+      if (!guard) return false;
+      CVornView& v = *guard->View();
+      CMapWrap* map = nullptr;
+      const std::string active = v.GetActiveMapName();
+      if (active.empty() || !GetMap(active, &map) || !map || !map->IsInit()) return true;
+      CMapCoords_dlg dlg(guard);
+      dlg.m_caption = select ? "Select map area" : "Set view area";
+      if (!select) dlg.m_helpPage = "https://vorn.example.org/guide/zooming.html";
+      SMapRect r = select ? SMapRect{0, 0, map->GetWidth() - 1, map->GetHeight() - 1} : v.VisibleRect();
+      std::string selMap;
+      const CVornView::SSelArea sel = v.GetSelArea(selMap);
+      if (select && EqualNoCase(selMap, active) && sel.x1 >= 0) r = {sel.x1, sel.y1, sel.x2, sel.y2};
+      dlg.m_coords.x1 = r.x1, dlg.m_coords.y1 = r.y1, dlg.m_coords.x2 = r.x2, dlg.m_coords.y2 = r.y2;
+      dlg.SetMapSize(map->GetWidth(), map->GetHeight());
+      if (dlg.exec() != 1) return true;
+      const SMapCoords& c = dlg.m_coords;
+      if (select) {
+        v.SetSelArea(c.x1, c.y1, c.x2, c.y2);
+        v.SetMouseMode(3);
+      } else {
+        v.SetViewArea({c.x1, c.y1, c.x2, c.y2});
+      }
+      v.RedrawMap(false);
+      guard->update();
+      return true;
+    };
+    row.updateName = std::string("OnUpdate") + (handler + 2);
+    row.update = [guard](CCmdUI& ui) { ui.Enable(guard && guard->View()->MapDisplayIsOK()); };
+    router.Register(ECmdOwner::kView, std::move(row));
+  };
+  coordsRow(256, "view.set_view_area", "OnViewSetViewArea", false);
+  coordsRow(257, "edit.select_area", "OnEditSelectArea", true);
   add(33097, "view.copy_screen", "OnEditCopytoclipboard", [](CVornViewWnd& w) {
     const QImage shot = CaptureMapRect(&w, *w.View());
     if (!shot.isNull()) QGuiApplication::clipboard()->setImage(shot);
@@ -705,6 +798,28 @@ bool SaveCaptureToFile(const QImage& shot, const std::string& path) {
       map.SetPixel(j, i, rgb);
     }
   return SaveMapToFile(path.c_str(), &map, false);
+}
+
+void RunViewMenu(QMenu* menu, CMainFrame* frame) {
+  if (!menu || !frame) return;
+  if (menu->property("vornViewContext").toBool()) {
+    // The main menu's Operations, View, Edit and Tools, and File's Export.
+    const std::pair<int, const char*> parts[] = {{3, nullptr}, {2, nullptr}, {1, nullptr}, {5, "Mouse tools"}};
+    for (const auto& [pos, title] : parts)
+      if (QMenu* m = frame->GetTopMenu(pos)) {
+        QAction* a = menu->addMenu(m);
+        if (title) a->setText(title);
+      }
+    if (QMenu* file = frame->GetTopMenu(0)) {
+      const QList<QAction*> actions = file->actions();
+      if (actions.size() > 9 && actions[9]->menu()) menu->addMenu(actions[9]->menu())->setText("Export");
+    }
+    frame->UpdateMenuItems(menu);
+    menu->exec(QCursor::pos());
+    return;
+  }
+  QAction* chosen = menu->exec(QCursor::pos());
+  if (chosen && chosen->data().isValid()) frame->RunCommand(chosen->data().toInt());
 }
 
 }  // namespace vorn

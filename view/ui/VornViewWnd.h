@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "view/ViewCommands.h"
+#include "view/ui/FloodTools_dlg.h"
 #include "view/VornView.h"
 
 namespace vorn {
@@ -44,6 +45,10 @@ class CVornViewWnd;
 // The window's own commands: screen capture to a file (32832) and to the
 // clipboard (33097).
 void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd);
+class CMainFrame;
+// Shows a menu of the view at the cursor, its command run through the
+// frame; the view's context menu gets the frame's menus.
+void RunViewMenu(QMenu* menu, CMainFrame* frame);
 // A capture saved as an RGB map (format by the file's extension), map row
 // 0 the picture's bottom row.
 bool SaveCaptureToFile(const QImage& shot, const std::string& path);
@@ -81,6 +86,9 @@ class CVornViewWnd : public QWidget {
   QPoint DragEnd() const { return m_drag2; }
   // The cursor of a mouse mode.
   static QCursor CursorForMode(int mode);
+  // The flood tool's window, made on first use.
+  CFloodTools_dlg* FloodTools();
+  bool FloodToolsShown() const { return m_flood && m_flood->IsShownFlag(); }
   // A ruler drag's ending message (shown as a notification).
   std::string RulerMessage() const;
 
@@ -118,6 +126,7 @@ class CVornViewWnd : public QWidget {
   void OnLButtonUpMode(QPoint at);
   void OnDoubleClickInfo(QPoint at);
   std::function<void(QMenu*)> m_menuRunner;
+  CFloodTools_dlg* m_flood = nullptr;
   bool m_dragging = false;
   QPoint m_drag1, m_drag2;
 };
