@@ -28,6 +28,8 @@ class CFloodTools_dlg : public QDialog {
   uint8_t TakeValues();
   // Flips depth and water-level mode (a click into the label).
   void SwitchLevelMode();
+  // Close box, "Close": hidden, the view back in mode 0.
+  void reject() override;
 
   QLineEdit* LevelLabel() const { return m_label; }
   QLineEdit* ValueEdit() const { return m_value; }
@@ -39,7 +41,6 @@ class CFloodTools_dlg : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void reject() override;
   void accept() override { reject(); }
   void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -64,6 +64,15 @@ QString ViewMessageText(const CVornView& view, CMapGroup* group) {
 CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_shared<CVornView>()) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // The status bar follows the cursor.
+  setMouseTracking(true);
+  m_view->SetMouseModeHook([this](int, int mode) {
+    // Other tools' windows go.
+    if (mode > 3 && mode != 10 && mode != 11 && FloodToolsShown()) m_flood->HideTool();
+    setCursor(CursorForMode(mode));
+    Status(kPaneMouseMode, MouseModeStatusText(mode));
+    update();
+  });
   m_timer.setInterval(kTickMs);
   connect(&m_timer, &QTimer::timeout, this, &CVornViewWnd::OnTick);
   m_timer.start();
@@ -84,6 +93,9 @@ CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_
 }
 
 CVornViewWnd::~CVornViewWnd() {
+  // The view may outlive the window (the window services hold it).
+  m_view->SetMouseModeHook({});
+  m_view->SetCommandRunner({});
   m_timer.stop();
   m_moveTimer.stop();
   m_updateTimer.stop();
@@ -310,7 +322,8 @@ void DrawViewOverlays(QPainter& p, CVornView& view) {
   if (!selMap.empty() && EqualNoCase(selMap, view.GetActiveMapName()) && sel.x1 >= 0) {
     p.setPen(QPen(Qt::white, 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(QPoint(sx(sel.x1), sy(sel.y2 + 1)), QPoint(sx(sel.x2 + 1), sy(sel.y1))));
+    const int l = sx(sel.x1), t = sy(sel.y2 + 1);
+    p.drawRect(QRect(l, t, sx(sel.x2 + 1) - l, sy(sel.y1) - t));
   }
   p.restore();
 }
@@ -656,14 +669,6 @@ void CVornViewWnd::OnRButtonUp(QPoint at) {
 void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
   QPointer<CVornViewWnd> guard(wnd);
   wnd->View()->SetCommandRunner([&router](int id) { return router.Execute(id); });
-  wnd->View()->SetMouseModeHook([guard](int, int mode) {
-    if (!guard) return;
-    // Other tools' windows go.
-    if (mode > 3 && mode != 10 && mode != 11 && guard->FloodToolsShown()) guard->FloodTools()->HideTool();
-    guard->setCursor(CVornViewWnd::CursorForMode(mode));
-    guard->InitStatusBar();
-    guard->update();
-  });
   auto add = [&](int id, const char* name, const char* handler, std::function<void(CVornViewWnd&)> run) {
     SCommandRow row;
     row.first = row.last = id;
