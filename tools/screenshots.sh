@@ -188,3 +188,18 @@ if [ -x "$fixtureProg" ]; then
 fi
 dialog_shot filter-settings-dialog FilterSettings "Filter settings"
 dialog_shot select-masks-dialog SelectMasks "Select masks"
+# The map view's tools over the fixture project: tabs for three layers, the
+# scale bar, a selection and a drape of bands; then the flood tool's window.
+if [ -x "$fixtureProg" ]; then
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  VORN_VIEW_FIXTURE=Tools launch "$fixtureProg" "$fixture/out-view-tools.txt" 3
+  shot view-tabs-scalebar-selection-drape -window "$wid"
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  VORN_VIEW_FIXTURE=Flood launch "$fixtureProg" "$fixture/out-view-flood.txt" 3
+  fid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Water map flood tool$' | head -n 1) || true
+  if [ -n "$fid" ]; then
+    shot flood-tools-window -window "$fid"
+  else
+    echo "the flood tool's window did not appear"
+  fi
+fi

@@ -88,6 +88,8 @@ void CViewBuffer::Reset(const SBufferPlan& plan) {
   m_width = std::max(0, plan.Width());
   m_height = std::max(0, plan.Height());
   m_pixels.assign(size_t(m_width) * m_height, 0);
+  // The drape is blended again block by block with the new picture.
+  m_drape.clear();
   valid = false;
   painted = false;
   incomplete = false;

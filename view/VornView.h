@@ -424,6 +424,10 @@ void FormatStatusMouseMove(const CVornView& view, int x, int y, bool dragging, i
                            std::string& value);
 // The value text of map pixel (x, y) of the shown map (pane 102).
 std::string PixelValueText(const CVornView& view, int x, int y);
+// The double click's editor on 8-bit and RGB maps, and 16-bit maps with
+// index names (the pixel backed up first while automatic backup is on);
+// false when the map has none or it was cancelled.
+bool EditPixelValue(CVornView& view, int x, int y);
 // The double click's message on map pixel (x, y), empty when none.
 std::string PixelInfoText(const CVornView& view, int x, int y);
 

@@ -15,6 +15,10 @@
 #include "maps/MapWrap.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcBridges.h"
+#include "core/ComboSelector.h"
+#include "core/Var.h"
+#include "core/hostui/HostUi.h"
 #include "extensions/registry/Registry.h"
 #include "view/VornView.h"
 
@@ -542,6 +546,61 @@ bool DeleteWaterBodyClick(int x, int y) {
   if (ShowMessageBox(ask.c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return false;
   const int32_t id = body->WaterID;
   return group->WM_DeleteWaterBody(id);
+}
+
+}  // namespace vorn
+
+namespace vorn {
+
+bool EditPixelValue(CVornView& view, int x, int y) {
+  CMapWrap* map = nullptr;
+  const std::string active = view.GetActiveMapName();
+  if (active.empty() || !GetMap(active, &map) || !map || !map->IsInit()) return false;
+  if (!map) return false;
+  const int type = map->GetMapType();
+  const std::string name = view.GetActiveMapName();
+  const std::vector<std::string> names = view.IndexNames();
+  uint8_t px[4] = {};
+  if ((type != MAPTYPE_BYTE && type != MAPTYPE_WORD && type != MAPTYPE_RGB) || !map->GetPixel(x, y, px)) return false;
+  if (type == MAPTYPE_RGB && EqualNoCase(name, "TX")) return false;
+  if (type == MAPTYPE_WORD && names.empty()) return false;
+  uint8_t out[4] = {};
+  if (!names.empty() && type != MAPTYPE_RGB) {
+    // The picker over the index names; the first name equal to the choice.
+    const int value = type == MAPTYPE_BYTE ? px[0] : px[0] | (px[1] << 8);
+    CComboSelector picker;
+    picker.Title = "Set pixel value";
+    for (const std::string& n : names) picker.Options += n + "|";
+    if (value < int(names.size())) picker.Selection = names[value];
+    if (!picker.EditUI()) return false;
+    const auto it = std::find(names.begin(), names.end(), picker.Selection);
+    const int chosen = int(it - names.begin());
+    if (it == names.end() || chosen > (type == MAPTYPE_BYTE ? 255 : 65535)) return false;
+    out[0] = uint8_t(chosen & 0xFF), out[1] = uint8_t(chosen >> 8);
+  } else if (type == MAPTYPE_BYTE) {
+    CVar var;
+    var.Create(VarID_byte, "Value", nullptr);
+    *var.As<uint8_t>() = px[0];
+    if (!CHostUiCall().Dialogs().VarUI_EditVar(&var, StrFormat("Edit 8-bit pixel (%d, %d)", x, y).c_str(), nullptr))
+      return false;
+    out[0] = *var.As<uint8_t>();
+  } else {
+    CVar var;
+    var.Create(VarID_colour, "Colour", nullptr);
+    *var.As<ColourRGB>() = {px[0], px[1], px[2]};
+    if (!CHostUiCall().Dialogs().VarUI_EditVar(&var, StrFormat("Edit pixel (%d, %d)", x, y).c_str(), nullptr))
+      return false;
+    const ColourRGB c = *var.As<ColourRGB>();
+    out[0] = c.r, out[1] = c.g, out[2] = c.b;
+  }
+  // The pixel's old value goes to the undo list first.
+  if (Vornundo_GetAutoBackupFlag())
+    Vornundo_BackupMapArea(name, x, y, 1, 1, StrFormat("Edit %s pixel %d, %d", name.c_str(), x, y), 0,
+                           StrFormat("view.RefreshMap \"%s\"", name.c_str()));
+  if (!map->SetPixel(x, y, out)) return false;
+  view.RedrawBufferRegion(x, y, x, y);
+  view.RequestRepaint();
+  return true;
 }
 
 }  // namespace vorn

@@ -492,3 +492,72 @@ TEST_F(ViewToolsProjectTest, DeleteClickIgnoresDryAndWaterTablePixels) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Dialogs that answer as a user would: the byte editor types 77, the
+// picker chooses a row by its text.
+class CEditingUi : public CHeadlessUi {
+ public:
+  bool VarUI_EditVar(CVar* var, const char* title, CVarList*) override {
+    titles.emplace_back(title ? title : "");
+    if (var->GetType() == VarID_byte) *var->As<uint8_t>() = 77;
+    if (var->GetType() == VarID_colour) *var->As<ColourRGB>() = {1, 2, 3};
+    return true;
+  }
+  bool ChooseComboRow(const std::string& title, const std::vector<std::string>& rows, int, int& picked) override {
+    titles.push_back(title);
+    for (size_t i = rows.size(); i-- > 0;)
+      if (rows[i] == pick) picked = int(i);  // the last row of that text
+    return true;
+  }
+  std::vector<std::string> titles;
+  std::string pick;
+};
+
+TEST_F(ViewToolsProjectTest, PixelEditsOfByteAndRgbMaps) {
+  CEditingUi ui;
+  SetHostUi(&ui);
+  CVornView view;
+  view.SetJobStarter([] { return true; });
+  CMapWrap* b8 = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("B8", &b8));
+  ASSERT_TRUE(b8->InitMap(4, 4, MAPTYPE_BYTE, 1.0f, false));
+  ASSERT_TRUE(view.ActivateMap("B8", true));
+  ASSERT_TRUE(EditPixelValue(view, 1, 2));
+  uint8_t v = 0;
+  ASSERT_TRUE(b8->GetPixel(1, 2, &v));
+  EXPECT_EQ(v, 77);
+  EXPECT_EQ(ui.titles.back(), "Edit 8-bit pixel (1, 2)");
+  // With index names the picker: a name listed twice gives its first value.
+  CVarList* settings = group->GetSettingsList();
+  ASSERT_NE(settings, nullptr);
+  CVar* var = nullptr;
+  ASSERT_TRUE(settings->GetOrCreateEx(VarID_varlist, "MapViewOptions.B8.IndexNames", &var) && var);
+  CVarList* names = var->As<CVarList>();
+  const char* items[][2] = {{"v0", "grass"}, {"v1", "rock"}, {"v2", "grass"}};
+  for (const auto& item : items) {
+    const std::string text = item[1];
+    ASSERT_TRUE(names->AddValue(VarID_string, item[0], &text));
+  }
+  ui.pick = "grass";
+  ASSERT_TRUE(EditPixelValue(view, 1, 2));
+  ASSERT_TRUE(b8->GetPixel(1, 2, &v));
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(ui.titles.back(), "Set pixel value");
+  // RGB maps edit a colour; "TX" is not edited here.
+  CMapWrap* rgb = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("IMG", &rgb));
+  ASSERT_TRUE(rgb->InitMap(4, 4, MAPTYPE_RGB, 1.0f, false));
+  ASSERT_TRUE(view.ActivateMap("IMG", true));
+  ASSERT_TRUE(EditPixelValue(view, 3, 3));
+  uint8_t c[3] = {};
+  ASSERT_TRUE(rgb->GetPixel(3, 3, c));
+  EXPECT_EQ((std::vector<int>{c[0], c[1], c[2]}), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ui.titles.back(), "Edit pixel (3, 3)");
+  SetHostUi(nullptr);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -578,6 +578,10 @@ void CVornViewWnd::OnDoubleClickInfo(QPoint at) {
   if (mode != 0) return;
   int x, y;
   if (!view.GetMapX(at.x(), x) || !view.GetMapY(at.y(), y)) return;
+  if (EditPixelValue(view, x, y)) {
+    update();
+    return;
+  }
   const std::string text = PixelInfoText(view, x, y);
   if (!text.empty()) ShowNotification(text, MB_ICONINFORMATION);
 }
