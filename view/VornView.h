@@ -184,6 +184,18 @@ class CVornView {
   // The shown map's "MapViewOptions.%s.IndexNames" (item i names value i).
   std::vector<std::string> IndexNames() const;
   SFloodSettings& Flood() { return m_flood; }
+  // The design map's labels over the visible pixels (label mode: zoom 20
+  // and above); false, reported, without a scheme or a pixel colour.
+  struct SLabel {
+    int x = 0, y = 0;  // screen position of the text's top-left
+    std::string text;
+    ViewColour text_colour = 0;
+    bool opaque = false;
+    ViewColour back = 0;
+  };
+  bool DesignMapLabels(std::vector<SLabel>& out);
+  // The label font's pixel height at the zoom.
+  int LabelFontHeight() const { return std::clamp(5 + int(m_zoom / 3.5), 5, 25); }
   // Brings a map rectangle into view.
   void ShowArea(const SMapRect& r) { CalcZoom(r.x1, r.y1, r.x2, r.y2); }
 

@@ -604,3 +604,82 @@ bool EditPixelValue(CVornView& view, int x, int y) {
 }
 
 }  // namespace vorn
+
+namespace vorn {
+
+bool CVornView::DesignMapLabels(std::vector<SLabel>& out) {
+  out.clear();
+  CMapWrap* map = nullptr;
+  const std::string name = GetActiveMapName();
+  if (name.empty() || !GetMap(name, &map) || !map || !map->IsInitAs(MAPTYPE_DM)) return false;
+  SColourContext ctx;
+  ctx.palette = GetPalette();
+  ctx.displayMode = GetDisplayMode();
+  FillSchemes(MAPTYPE_DM, ctx);
+  if (!ctx.hasSchemeDM) {
+    ReportError("CVornView::DrawTextOverlays error\r\nNo DM schemes in app list");
+    return false;
+  }
+  const SSchemeLayer* L = ctx.schemeDM.m_Layers;
+  const SMapRect v = VisibleRect();
+  if (v.x2 < v.x1) return true;
+  if (!map->SetBusyFlag(true)) return false;
+  bool ok = true;
+  for (int y = v.y1; y <= v.y2 && ok; ++y)
+    for (int x = v.x1; x <= v.x2; ++x) {
+      const int sx = int(MapToScreenX(x)) + 1, sy = int(MapToScreenY(y + 1)) + 1;
+      if (sx < 0 || sx >= m_clientW || sy < m_areaTop || sy >= m_clientH) continue;
+      DMpxl p;
+      ViewColour c = 0;
+      if (!map->GetPixel(x, y, &p) || !GetPixelColour(x, y, map, ctx, c)) {
+        ReportError("CVornView::DrawTextOverlays error\r\n - Cannot get DM pixel colour");
+        ok = false;
+        break;
+      }
+      const bool bright = ColourR(c) > 195 || ColourG(c) > 195 || ColourB(c) > 195;
+      auto shade = [bright](int v) { return std::clamp(bright ? v - 60 : v + 60, 0, 255); };
+      SLabel label{sx, sy, {}, MakeViewColour(shade(ColourR(c)), shade(ColourG(c)), shade(ColourB(c))), false, 0};
+      const ViewColour black = 0, white = MakeViewColour(255, 255, 255);
+      auto boxed = [&label](std::string text, ViewColour fg, ViewColour bg) {
+        label.text = std::move(text), label.text_colour = fg, label.opaque = true, label.back = bg;
+      };
+      switch (p.SpecialType) {
+        case 0: {
+          // The first labelled layer with a value.
+          const struct {
+            int slot;
+            uint8_t value;
+            const char* format;
+            int scale;
+          } layers[] = {{7, p.Lakes, "L%d", 0}, {3, p.Peak, "P%d", 0}, {4, p.Frac, "F%d", 0},
+                        {5, p.Cliffs, "C%d", 0}, {6, p.Erosion, "E%d", 10}};
+          for (const auto& l : layers)
+            if (l.value != 0 && L[l.slot].textFlag) {
+              label.text = StrFormat(l.format, l.scale ? l.value * l.scale : l.value * 100 / 255);
+              break;
+            }
+          break;
+        }
+        case 1:
+          if (L[10].schemeId == 40) label.text = "Sea";
+          break;
+        case 2:
+          if (L[11].schemeId == 40)
+            boxed(StrFormat("Mt %d", p.SpecialParam), black, p.SpecialParam == 1 ? white : MakeViewColour(200, 200, 255));
+          break;
+        case 3: boxed(StrFormat("Pl %d", p.SpecialParam), black, MakeViewColour(255, 0, 50)); break;
+        case 4:
+          boxed(StrFormat("Vo %d", p.SpecialParam), black,
+                p.SpecialParam == 1 ? MakeViewColour(255, 200, 50) : MakeViewColour(255, 100, 50));
+          break;
+        case 5: boxed(StrFormat("Fo %d", p.SpecialParam + 1), white, black); break;
+        case 6: boxed(StrFormat("Cr %d", p.SpecialParam), white, black); break;
+        default: break;
+      }
+      if (!label.text.empty()) out.push_back(std::move(label));
+    }
+  map->SetBusyFlag(false);
+  return ok;
+}
+
+}  // namespace vorn

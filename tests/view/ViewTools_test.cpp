@@ -22,6 +22,8 @@
 #include "support/maps/TestFormatProvider.h"
 #include "view/ViewProjectTest.h"
 #include "view/ViewRampMap.h"
+#include "project/resources/Scheme.h"
+#include "core/settings/SettingsTree.h"
 #include "view/ViewTools.h"
 #include "view/VornView.h"
 #include "view/VornViewHost.h"
@@ -557,6 +559,59 @@ TEST_F(ViewToolsProjectTest, PixelEditsOfByteAndRgbMaps) {
   EXPECT_EQ((std::vector<int>{c[0], c[1], c[2]}), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(ui.titles.back(), "Edit pixel (3, 3)");
   SetHostUi(nullptr);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(ViewToolsProjectTest, DesignMapLabelsBySpecialFeature) {
+  CMapWrap* dm = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("DM", &dm));
+  ASSERT_TRUE(dm->InitMap(3, 1, MAPTYPE_DM, 10.0f, false));
+  dm->SetMapFlag(MAPFLAG_IsReady, true);
+  DMpxl px{};
+  px.SpecialType = 2, px.SpecialParam = 1;
+  ASSERT_TRUE(dm->SetPixel(0, 0, &px));
+  px.SpecialType = 5, px.SpecialParam = 2;
+  ASSERT_TRUE(dm->SetPixel(1, 0, &px));
+  px = {};
+  px.Lakes = 255;
+  ASSERT_TRUE(dm->SetPixel(2, 0, &px));
+  CVornView view;
+  view.SetJobStarter([] { return true; });
+  view.SetClientSize(90, 30);  // zoom 30: label mode
+  ASSERT_TRUE(view.ActivateMap("DM", true));
+  // A scheme whose mountain layer is shown and whose lakes carry labels.
+  CSettingsTree* tree = GetSettingsTree();
+  ASSERT_NE(tree, nullptr);
+  {
+    CSettingsTree::CLock lock(*tree);
+    CVar* list = nullptr;
+    ASSERT_TRUE(tree->AppVarList.GetOrCreateEx(VarID_varlist, "Display.Schemes.DM", &list) && list);
+    CVarList* schemes = list->As<CVarList>();
+    schemes->DeleteAll();
+    CSchemeDM* scheme = nullptr;
+    ASSERT_TRUE(schemes->CreateData(VarID_SchemeDM, "Labels", reinterpret_cast<void**>(&scheme)) && scheme);
+    scheme->m_Layers[11].schemeId = 40;
+    scheme->m_Layers[7].textFlag = 1;
+  }
+  std::vector<CVornView::SLabel> labels;
+  ASSERT_TRUE(view.DesignMapLabels(labels));
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0].text, "Mt 1");
+  EXPECT_TRUE(labels[0].opaque);
+  EXPECT_EQ(labels[0].back, MakeViewColour(255, 255, 255));
+  EXPECT_EQ(labels[1].text, "Fo 3");
+  EXPECT_EQ(labels[1].text_colour, MakeViewColour(255, 255, 255));
+  EXPECT_EQ(labels[2].text, "L100");
+  EXPECT_FALSE(labels[2].opaque);
+  // Text positions: one pixel in from each pixel's top-left corner.
+  EXPECT_EQ(labels[1].x, 31);
+  EXPECT_EQ(labels[1].y, 1);
+  EXPECT_EQ(view.LabelFontHeight(), 13);
 }
 
 }  // namespace

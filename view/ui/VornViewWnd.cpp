@@ -279,6 +279,21 @@ void DrawViewOverlays(QPainter& p, CVornView& view) {
         if (px >= left && px < right && py >= top && py < bottom) p.drawPoint(px, py);
       }
   }
+  // Design-map labels.
+  std::vector<CVornView::SLabel> labels;
+  if (view.GetDisplayMode() == 100 && view.IsLabelMode() && view.DesignMapLabels(labels)) {
+    QFont font("Arial Narrow");
+    font.setPixelSize(view.LabelFontHeight());
+    font.setWeight(QFont::Light);
+    p.setFont(font);
+    for (const CVornView::SLabel& l : labels) {
+      const QString text = QString::fromStdString(l.text);
+      const QRect box = p.fontMetrics().boundingRect(text).translated(l.x, l.y + p.fontMetrics().ascent());
+      if (l.opaque) p.fillRect(box, Q(l.back));
+      p.setPen(Q(l.text_colour));
+      p.drawText(QPoint(l.x, l.y + p.fontMetrics().ascent()), text);
+    }
+  }
   // Scale bar.
   if (view.scaleBar.load()) {
     const SMapRect v = view.VisibleRect();
