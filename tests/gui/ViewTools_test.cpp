@@ -253,11 +253,11 @@ TEST_F(ViewToolsWndTest, ScaleBarOverTheMap) {
 TEST_F(ViewToolsWndTest, CaptureKeepsMapRowZeroAtTheBottom) {
   CTestFormatProvider fmt;
   ASSERT_TRUE(fmt.Install());
-  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_RGB, "png"), nullptr);
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_RGB, "tcap"), nullptr);
   QImage shot(3, 2, QImage::Format_RGB32);
   shot.setPixel(0, 0, qRgb(10, 20, 30));   // top row
   shot.setPixel(0, 1, qRgb(200, 100, 50));  // bottom row
-  const std::string path = fx->Folders().userDir + "/capture.png";
+  const std::string path = fx->Folders().userDir + "/capture.tcap";
   ASSERT_TRUE(SaveCaptureToFile(shot, path));
   CMapWrap map;
   ASSERT_TRUE(LoadMapFromFile(path.c_str(), &map, MAPTYPE_RGB, 1.0f, false, false));
@@ -296,6 +296,53 @@ TEST_F(ViewToolsWndTest, FloodWindowOpensInWaterLevelModeAndSwitches) {
   CSettingsTree::CLock lock(*GetSettingsTree());
   EXPECT_TRUE(GetSettingsTree()->GetAppValueT("Local.UI.Dialogs.FloodTools.AutoSwitchDepthMode", autoSwitch));
   EXPECT_FALSE(autoSwitch);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(ViewToolsWndTest, TileEdgesOverASmallMosaic) {
+  CTestFormatProvider fmt;
+  ASSERT_TRUE(fmt.Install());
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "tfm"), nullptr);
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_RGB, "tfm"), nullptr);
+  struct SCase {
+    const char* name;
+    int type;
+    QRgb line;  // over black: grey merged with the inverted black is white too
+  } cases[] = {{"HFM", MAPTYPE_HF, qRgb(255, 255, 255)}, {"RGBM", MAPTYPE_RGB, qRgb(255, 255, 255)}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMapWrap* map = nullptr;
+    ASSERT_TRUE(GetOrCreateMap(c.name, &map));
+    const std::string master = fx->Folders().userDir + "/" + c.name + ".mmf";
+    ASSERT_TRUE(map->InitMosaic(64, 64, 32, c.type, c.name, master.c_str(), nullptr, 1.0f, false, false));
+    map->SetMapFlag(MAPFLAG_IsReady, true);
+    CVornView& view = *wnd->View();
+    view.SetClientSize(64, 64);
+    ASSERT_TRUE(view.ActivateMap(c.name, true));
+    view.mosaicTiles = true;
+    view.scaleBar = false;
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+      QPainter p(&image);
+      DrawViewOverlays(p, view);
+    }
+    // One boundary each way, at map 32: screen column 32 and row 32.
+    int lit = 0, off = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        if (image.pixel(x, y) == qRgb(0, 0, 0)) continue;
+        ++lit;
+        if ((x != 32 && y != 32) || image.pixel(x, y) != c.line) ++off;
+      }
+    EXPECT_GT(lit, 30);
+    EXPECT_EQ(off, 0);
+  }
 }
 
 }  // namespace
