@@ -19,6 +19,7 @@
 #include "maps/WaterBody.h"
 #include "platform/MsgBox.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
 #include "support/maps/TestFormatProvider.h"
 #include "view/ViewProjectTest.h"
 #include "view/ViewRampMap.h"
@@ -485,11 +486,15 @@ TEST_F(ViewToolsProjectTest, DeleteClickIgnoresDryAndWaterTablePixels) {
   ASSERT_TRUE(mxWBL_AddWB(wm, &body));
   ASSERT_NE(body, nullptr);
   const int32_t id = body->WaterID;
+  body->xCoord = 2, body->yCoord = 2;
   WMpxl lake{uint16_t(id), 30, 0, 12.0f};
   ASSERT_TRUE(wm->SetPixel(2, 2, &lake));
   const size_t before = fx->ReadLog().size();
-  DeleteWaterBodyClick(2, 2);
+  // Headless the question gets its default answer, OK: deleted.
+  EXPECT_TRUE(DeleteWaterBodyClick(2, 2));
   EXPECT_NE(fx->ReadLog().find("Delete water body #" + std::to_string(id) + "?", before), std::string::npos);
+  CWaterBody* gone = nullptr;
+  EXPECT_FALSE(mxWBL_GetWB_by_ID(wm, id, &gone) && gone);
 }
 
 }  // namespace
@@ -612,6 +617,63 @@ TEST_F(ViewToolsProjectTest, DesignMapLabelsBySpecialFeature) {
   EXPECT_EQ(labels[1].x, 31);
   EXPECT_EQ(labels[1].y, 1);
   EXPECT_EQ(view.LabelFontHeight(), 13);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(ViewToolsProjectTest, FloodClickHandsTheLevelAndAreaToTheProject) {
+  ASSERT_NE(MakeRampHF("HF", 8, 8), nullptr);  // 10 m per pixel
+  struct SCase {
+    bool depth;
+    float value;
+    bool test;
+    float km2;
+    float level;
+    int32_t maxArea;
+  } cases[] = {{true, 5, true, 10, 65 + 5, 100000}, {false, 5, false, 10, 5, -1}, {false, -4, true, 1e9f, -4, INT32_MAX}};
+  // Jobs run with a view installed.
+  auto view = std::make_shared<CVornView>();
+  CViewOnlyUi ui;
+  ui.host.SetView(view);
+  SetHostUi(&ui);
+  // The flood job reads what the click handed over.
+  const CalcStepFn flood = GetCalcStep(kJobManualFlood);
+  float level = 0;
+  int32_t area = 0;
+  uint8_t type = 0;
+  int runs = 0;
+  ASSERT_TRUE(RegisterCalcStep(kJobManualFlood, [&](CMapGroup& g) {
+    ++runs;
+    CVarList* list = g.GetGroupVarList();
+    return list->GetItemValueA("Temp.ManualFlood.WaterLevel", VarID_float, &level) &&
+           list->GetItemValueA("Temp.ManualFlood.MaxArea", VarID_int, &area) &&
+           list->GetItemValueA("Temp.ManualFlood.WaterType", VarID_byte, &type);
+  }));
+  for (const SCase& c : cases) {
+    SFloodSettings s;
+    s.depthMode = c.depth, s.value = c.value, s.overflowTest = c.test, s.maxAreaKm2 = c.km2, s.waterType = 30;
+    const int before = runs;
+    ASSERT_TRUE(FloodClick(s, 1, 1));  // ground 65 m
+    group->WaitForWorker(-1);
+    EXPECT_EQ(runs, before + 1);
+    EXPECT_FLOAT_EQ(level, c.level);
+    EXPECT_EQ(area, c.maxArea);
+    EXPECT_EQ(type, 30);
+  }
+  // A negative depth starts nothing.
+  SFloodSettings negative;
+  negative.depthMode = true, negative.value = -1;
+  const int before = runs;
+  EXPECT_FALSE(FloodClick(negative, 1, 1));
+  group->WaitForWorker(-1);
+  EXPECT_EQ(runs, before);
+  if (flood) RegisterCalcStep(kJobManualFlood, flood);
+  SetHostUi(nullptr);
+  ui.host.SetView(nullptr);
 }
 
 }  // namespace
