@@ -347,3 +347,49 @@ TEST_F(ViewToolsWndTest, TileEdgesOverASmallMosaic) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(ViewToolsWndTest, TabClicksShowTheirMapsAndTheTabMenu) {
+  ASSERT_NE(MakeRampHF("HF", 40, 40), nullptr);
+  ASSERT_NE(MakeRampHF("WM", 40, 40), nullptr);
+  CVornView& view = *wnd->View();
+  view.Tabs().enabled = true;
+  Show("HF");
+  ASSERT_TRUE(view.PrepareTabList());
+  ASSERT_EQ(view.Tabs().Count(), 2);
+  view.Mailbox().Take();
+  // A click on the other tab shows its map with base zoom.
+  QTest::mouseClick(wnd.get(), Qt::LeftButton, {}, QPoint(150, 10));
+  SRedrawRequests req = view.Mailbox().Take();
+  EXPECT_TRUE(req.showMap);
+  EXPECT_EQ(req.mapName, "WM");
+  EXPECT_TRUE(req.baseZoom);
+  // On the active tab nothing.
+  QTest::mouseClick(wnd.get(), Qt::LeftButton, {}, QPoint(50, 10));
+  EXPECT_TRUE(view.Mailbox().Take().Empty());
+  // Right on the other tab: one item, its tab remembered.
+  std::vector<std::string> items;
+  wnd->SetMenuRunner([&items](QMenu* menu) {
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) items.push_back(a->text().toStdString());
+  });
+  QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(150, 10));
+  EXPECT_EQ(items, std::vector<std::string>{"Show map layer"});
+  EXPECT_EQ(view.Tabs().rightClicked, 1);
+  // Right on the active tab: the layer's commands, no selected-area export
+  // without a selection of this map.
+  items.clear();
+  QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(50, 10));
+  EXPECT_EQ(items, (std::vector<std::string>{"Export layer...\tCtrl+E", "Save layer", "Reload layer", "Close layer",
+                                             "Edit layer", "Refresh\tCtrl+R"}));
+  ASSERT_TRUE(view.SetSelArea(1, 1, 5, 5));
+  items.clear();
+  QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(50, 10));
+  ASSERT_GT(items.size(), 1u);
+  EXPECT_EQ(items[1], "Export selected area...\tCtrl+Alt+E");
+}
+
+}  // namespace
+}  // namespace vorn
