@@ -12,9 +12,9 @@
 namespace vorn {
 
 struct SMapTab {
-  std::string name;      // the map's short name
-  std::string label;     // its long name, else the short name
-  bool busy = false;     // drawn with grey text
+  std::string name;         // the map's short name
+  std::string label;        // its long name, else the short name
+  bool busy = false;        // drawn with grey text
   int left = 0, right = 0;  // strip pixels, both included
 };
 

@@ -20,7 +20,7 @@ struct SScaleBar {
   double metres = 0.0;  // bar length
   std::string label;    // "1km", "200m", "0.2m"
   int divisions = 0;
-  int longEvery = 1;    // a long tick every n-th division
+  int longEvery = 1;        // a long tick every n-th division
   int x = 0, r = 0, d = 0;  // left end, right end, baseline (screen)
 };
 // The bar for a map shown at zoom (screen pixels per map pixel), metres per

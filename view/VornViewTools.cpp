@@ -3,23 +3,23 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ComboSelector.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
+#include "core/Var.h"
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 #include "core/session/Session.h"
+#include "extensions/registry/Registry.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapList.h"
-#include "maps/PixelRecords.h"
-#include "maps/WaterBody.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/PixelRecords.h"
+#include "maps/WaterBody.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcBridges.h"
-#include "core/ComboSelector.h"
-#include "core/Var.h"
-#include "core/hostui/HostUi.h"
-#include "extensions/registry/Registry.h"
 #include "view/VornView.h"
 
 namespace vorn {
@@ -458,7 +458,8 @@ std::string PixelInfoText(const CVornView& view, int x, int y) {
       int32_t v = 0;
       std::memcpy(&v, px, 4);
       return StrFormat(
-          "32-bit map pixel (%d, %d)\nDecimal = %d\r\nHex = 0x%s\r\nByte 1 = %d\r\nByte 2 = %d\r\nByte 3 = %d\r\nByte 4 = %d",
+          "32-bit map pixel (%d, %d)\nDecimal = %d\r\nHex = 0x%s\r\nByte 1 = %d\r\nByte 2 = %d\r\nByte 3 = %d\r\nByte "
+          "4 = %d",
           x, y, v, BytesToHex(px, 4).c_str(), px[0], px[1], px[2], px[3]);
     }
     case MAPTYPE_HF: {
@@ -477,7 +478,8 @@ std::string PixelInfoText(const CVornView& view, int x, int y) {
       float alt = 0;
       const bool hasHF = ReadHF("HF", x, y, alt);
       switch (w.Type) {
-        case 0: return hasHF ? StrFormat("Dry land at pixel (%d, %d)\nLand altitude = %.1fm", x, y, alt) : std::string();
+        case 0:
+          return hasHF ? StrFormat("Dry land at pixel (%d, %d)\nLand altitude = %.1fm", x, y, alt) : std::string();
         case 10:
         case 11:
           return StrFormat("Water map pixel (%d, %d)\nWater type = %s\nWater level = %.1fm\nWaterBodyID = %d", x, y,
@@ -489,17 +491,18 @@ std::string PixelInfoText(const CVornView& view, int x, int y) {
                  salinity;
         case 90: {
           std::string t =
-              hasHF ? StrFormat("Water-table at pixel (%d, %d)\nLand altitude = %.1fm\nWater level = %.1fm\nDepth below "
-                                "surface = %.1fm\n",
-                                x, y, alt, w.Level, alt - w.Level)
+              hasHF ? StrFormat(
+                          "Water-table at pixel (%d, %d)\nLand altitude = %.1fm\nWater level = %.1fm\nDepth below "
+                          "surface = %.1fm\n",
+                          x, y, alt, w.Level, alt - w.Level)
                     : StrFormat("Water-table at pixel (%d, %d)\nWater level = %.1fm\n", x, y, w.Level);
           t += salinity;
           if (w.WaterID != 0) t += StrFormat("Dominant source ID = %d\n", int(w.WaterID));
           return t;
         }
         default:
-          return StrFormat("Water map pixel (%d, %d)\nWater level = %.1fm\nTypeID = %d\nWaterBodyID = %d", x, y, w.Level,
-                           int(w.Type), int(w.WaterID));
+          return StrFormat("Water map pixel (%d, %d)\nWater level = %.1fm\nTypeID = %d\nWaterBodyID = %d", x, y,
+                           w.Level, int(w.Type), int(w.WaterID));
       }
     }
     default: return {};
@@ -651,8 +654,11 @@ bool CVornView::DesignMapLabels(std::vector<SLabel>& out) {
             uint8_t value;
             const char* format;
             int scale;
-          } layers[] = {{7, p.Lakes, "L%d", 0}, {3, p.Peak, "P%d", 0}, {4, p.Frac, "F%d", 0},
-                        {5, p.Cliffs, "C%d", 0}, {6, p.Erosion, "E%d", 10}};
+          } layers[] = {{7, p.Lakes, "L%d", 0},
+                        {3, p.Peak, "P%d", 0},
+                        {4, p.Frac, "F%d", 0},
+                        {5, p.Cliffs, "C%d", 0},
+                        {6, p.Erosion, "E%d", 10}};
           for (const auto& l : layers)
             if (l.value != 0 && L[l.slot].textFlag) {
               label.text = StrFormat(l.format, l.scale ? l.value * l.scale : l.value * 100 / 255);
@@ -665,7 +671,8 @@ bool CVornView::DesignMapLabels(std::vector<SLabel>& out) {
           break;
         case 2:
           if (L[11].schemeId == 40)
-            boxed(StrFormat("Mt %d", p.SpecialParam), black, p.SpecialParam == 1 ? white : MakeViewColour(200, 200, 255));
+            boxed(StrFormat("Mt %d", p.SpecialParam), black,
+                  p.SpecialParam == 1 ? white : MakeViewColour(200, 200, 255));
           break;
         case 3: boxed(StrFormat("Pl %d", p.SpecialParam), black, MakeViewColour(255, 0, 50)); break;
         case 4:

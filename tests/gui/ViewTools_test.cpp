@@ -16,8 +16,8 @@
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "project/MapGroup.h"
 #include "project/MapFileHelpers.h"
+#include "project/MapGroup.h"
 #include "support/app/AppFixture.h"
 #include "support/maps/TestFormatProvider.h"
 #include "view/ViewRampMap.h"
@@ -133,7 +133,8 @@ TEST_F(ViewToolsWndTest, RightButtonZoomsBackLeavesTheToolThenOffersTheMenu) {
     const char* what;
     bool base;
     int mode, menus;
-  } steps[] = {{"zoomed in: zoom back", true, 1, 0}, {"at base zoom in a tool: mode 0", true, 0, 0},
+  } steps[] = {{"zoomed in: zoom back", true, 1, 0},
+               {"at base zoom in a tool: mode 0", true, 0, 0},
                {"mode 0 at base zoom: the menu", true, 0, 1}};
   for (const SStep& s : steps) {
     SCOPED_TRACE(s.what);
@@ -223,7 +224,8 @@ TEST_F(ViewToolsWndTest, PixelEdgesAndSelectionAtZoom24) {
     for (int x = 0; x < 96; ++x) {
       if (image.pixel(x, y) != qRgb(255, 255, 255)) continue;
       ++lit;
-      const bool onOutline = ((x == 24 || x == 72) && y >= 24 && y <= 72) || ((y == 24 || y == 72) && x >= 24 && x <= 72);
+      const bool onOutline =
+          ((x == 24 || x == 72) && y >= 24 && y <= 72) || ((y == 24 || y == 72) && x >= 24 && x <= 72);
       if (!onOutline) ++off;
     }
   EXPECT_GT(lit, 40);  // dotted: part of the outline
@@ -255,7 +257,7 @@ TEST_F(ViewToolsWndTest, CaptureKeepsMapRowZeroAtTheBottom) {
   ASSERT_TRUE(fmt.Install());
   ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_RGB, "tcap"), nullptr);
   QImage shot(3, 2, QImage::Format_RGB32);
-  shot.setPixel(0, 0, qRgb(10, 20, 30));   // top row
+  shot.setPixel(0, 0, qRgb(10, 20, 30));    // top row
   shot.setPixel(0, 1, qRgb(200, 100, 50));  // bottom row
   const std::string path = fx->Folders().userDir + "/capture.tcap";
   ASSERT_TRUE(SaveCaptureToFile(shot, path));

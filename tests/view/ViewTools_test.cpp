@@ -11,6 +11,7 @@
 #include "core/Var.h"
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
+#include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
@@ -20,11 +21,10 @@
 #include "platform/MsgBox.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
+#include "project/resources/Scheme.h"
 #include "support/maps/TestFormatProvider.h"
 #include "view/ViewProjectTest.h"
 #include "view/ViewRampMap.h"
-#include "project/resources/Scheme.h"
-#include "core/settings/SettingsTree.h"
 #include "view/ViewTools.h"
 #include "view/VornView.h"
 #include "view/VornViewHost.h"
@@ -201,9 +201,16 @@ TEST(ViewTabs, GeometryScrollingAndHits) {
   EXPECT_FALSE(first.CanScrollLeft());
   struct SHit {
     int x, y, want;
-  } hits[] = {{2, 10, 0},        {102, 10, 0},  {103, 10, -1}, {104, 10, 1},
-              {50, 25, -1},      {50, 24, 0},   {900 - 10, 10, CTabStrip::kHitRight},
-              {900 - 30, 10, CTabStrip::kHitLeft}, {900 - 30, 2, -1}, {900 - 23, 10, -1}};
+  } hits[] = {{2, 10, 0},
+              {102, 10, 0},
+              {103, 10, -1},
+              {104, 10, 1},
+              {50, 25, -1},
+              {50, 24, 0},
+              {900 - 10, 10, CTabStrip::kHitRight},
+              {900 - 30, 10, CTabStrip::kHitLeft},
+              {900 - 30, 2, -1},
+              {900 - 23, 10, -1}};
   for (const SHit& h : hits) EXPECT_EQ(first.HitTest(h.x, h.y, 900), h.want) << h.x << "," << h.y;
   // The scroll buttons step 20 pixels.
   EXPECT_TRUE(first.ScrollBy(20, 900));
@@ -449,12 +456,8 @@ TEST(ViewFlood, LevelsAndAreaLimits) {
     float km2, scale;
     bool ok;
     int32_t want;
-  } cases[] = {{true, 10, 10, true, 100000},
-               {false, 10, 10, true, -1},
-               {true, -1, 10, true, -1},
-               {true, 10000, 1, true, INT32_MAX},
-               {true, 10, 0, false, 0},
-               {false, 10, -2, false, 0}};
+  } cases[] = {{true, 10, 10, true, 100000},      {false, 10, 10, true, -1}, {true, -1, 10, true, -1},
+               {true, 10000, 1, true, INT32_MAX}, {true, 10, 0, false, 0},   {false, 10, -2, false, 0}};
   for (const SCase& c : cases) {
     int32_t area = 0;
     EXPECT_EQ(FloodMaxArea(c.test, c.km2, c.scale, area), c.ok);
@@ -634,7 +637,8 @@ TEST_F(ViewToolsProjectTest, FloodClickHandsTheLevelAndAreaToTheProject) {
     float km2;
     float level;
     int32_t maxArea;
-  } cases[] = {{true, 5, true, 10, 65 + 5, 100000}, {false, 5, false, 10, 5, -1}, {false, -4, true, 1e9f, -4, INT32_MAX}};
+  } cases[] = {
+      {true, 5, true, 10, 65 + 5, 100000}, {false, 5, false, 10, 5, -1}, {false, -4, true, 1e9f, -4, INT32_MAX}};
   // Jobs run with a view installed.
   auto view = std::make_shared<CVornView>();
   CViewOnlyUi ui;
