@@ -12,7 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "app/commands/CommandRouter.h"
 #include "core/settings/SettingsTree.h"
+#include "dialogs/ui/SmallDialogs.h"
+#include "gui/ModalAnswer.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -391,6 +394,51 @@ TEST_F(ViewToolsWndTest, TabClicksShowTheirMapsAndTheTabMenu) {
   QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(50, 10));
   ASSERT_GT(items.size(), 1u);
   EXPECT_EQ(items[1], "Export selected area...\tCtrl+Alt+E");
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(ViewToolsWndTest, SelectAreaDialogAndTheTabMenusShowCommand) {
+  ASSERT_NE(MakeRampHF("HF", 40, 30), nullptr);
+  ASSERT_NE(MakeRampHF("WM", 40, 30), nullptr);
+  Show("HF");
+  CVornView& view = *wnd->View();
+  CCommandRouter router;
+  RegisterViewCommands(router, wnd->View());
+  RegisterViewWndCommands(router, wnd.get());
+  // "Select area...": the whole map offered while nothing is selected; OK
+  // selects and enters select mode.
+  std::vector<std::string> offered;
+  AnswerModal<CMapCoords_dlg>([&offered](CMapCoords_dlg& d) {
+    offered.push_back(d.windowTitle().toStdString());
+    for (int i = 0; i < 4; ++i) offered.push_back(d.Edit(i)->text().toStdString());
+    d.Edit(0)->setText("3");
+    d.Edit(1)->setText("9");
+    d.Edit(2)->setText("4");
+    d.Edit(3)->setText("8");
+    d.accept();
+  });
+  ASSERT_TRUE(router.Execute(257));
+  EXPECT_EQ(offered, (std::vector<std::string>{"Select map area", "0", "39", "0", "29"}));
+  std::string name;
+  EXPECT_EQ(view.GetSelArea(name), (CVornView::SSelArea{3, 4, 9, 8}));
+  EXPECT_EQ(name, "HF");
+  EXPECT_EQ(view.GetMouseMode(), 3);
+  // "Show map (tab)" shows the right-clicked tab's map, once.
+  view.Tabs().enabled = true;
+  ASSERT_TRUE(view.PrepareTabList());
+  view.Mailbox().Take();
+  view.Tabs().rightClicked = 1;
+  ASSERT_TRUE(router.Execute(33134));
+  SRedrawRequests req = view.Mailbox().Take();
+  EXPECT_TRUE(req.showMap);
+  EXPECT_EQ(req.mapName, "WM");
+  EXPECT_EQ(view.Tabs().rightClicked, -1);
+  router.ClearOwner(ECmdOwner::kView);
 }
 
 }  // namespace
