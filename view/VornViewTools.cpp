@@ -20,6 +20,8 @@
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcBridges.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
 #include "view/VornView.h"
 
 namespace vorn {
@@ -397,6 +399,12 @@ std::string PixelValueText(const CVornView& view, int x, int y) {
       if (view.GetDisplayMode() == 510) return StrFormat("Salinity = %.1f%%", v * 100.0);
       return StrFormat("Alt = %.2fm", v);
     }
+    case MAPTYPE_AM: {
+      uint16_t code = 0;
+      std::memcpy(&code, px, 2);
+      CLandType* land = nullptr;
+      return calc_AM_GetLandType(code, &land) && land ? land->m_Name : std::string();
+    }
     case MAPTYPE_WM: {
       WMpxl w;
       std::memcpy(&w, px, sizeof(w));
@@ -440,6 +448,41 @@ void FormatStatusMouseMove(const CVornView& view, int x, int y, bool dragging, i
   value = PixelValueText(view, mx, my);
 }
 
+namespace {
+
+// A companion map's pixel under texture pixel (x, y) of a tw x th texture.
+template <class T>
+bool CompanionPixel(const char* name, int x, int y, int tw, int th, T& out) {
+  CMapWrap* m = nullptr;
+  if (!GetMap(name, &m) || !m || !m->IsInit() || tw < 1 || th < 1) return false;
+  return m->GetPixel(int(int64_t(x) * m->GetWidth() / tw), int(int64_t(y) * m->GetHeight() / th), &out);
+}
+
+std::string TextureInfoText(CMapWrap* tx, int x, int y) {
+  const int tw = tx->GetWidth(), th = tx->GetHeight();
+  std::string text = StrFormat("Texture pixel (%d, %d)", x, y);
+  float alt = 0;
+  if (CompanionPixel("HF", x, y, tw, th, alt)) text += StrFormat("\nAlt = %.1fm", alt);
+  uint16_t code = 0;
+  if (CompanionPixel("AM", x, y, tw, th, code)) {
+    CClimate* climate = nullptr;
+    CLandType* land = nullptr;
+    if (!calc_AM_GetLandType(code, &land) || !land || !calc_AM_GetClimate(code, &climate) || !climate) {
+      ReportError("CVornView::OnLButtonDblClk error\r\nCannot retrieve land type and/or climate (texture case)");
+      return {};
+    }
+    text += StrFormat("\nLand type = '%s'\nClimate = '%s'", land->m_Name.c_str(), climate->m_Name.c_str());
+  }
+  WMpxl w;
+  if (CompanionPixel("WM", x, y, tw, th, w)) {
+    if (w.Type == 10) text += "\nWater type = Ocean";
+    if (w.Type == 30) text += StrFormat("\nWater type = Lake\nWater level = %.1fm", w.Level);
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string PixelInfoText(const CVornView& view, int x, int y) {
   CMapWrap* map = ActiveMap(view);
   if (!map) return {};
@@ -470,6 +513,19 @@ std::string PixelInfoText(const CVornView& view, int x, int y) {
       return StrFormat("Heightfield pixel (%d, %d)\nAltitude = %fm\nGradient = %f m/m\nCurvature = %f m/m^2", x, y, alt,
                        std::sqrt(sx * sx + sy * sy), std::sqrt(cx * cx + cy * cy));
     }
+    case MAPTYPE_AM: {
+      uint16_t code = 0;
+      std::memcpy(&code, px, 2);
+      CClimate* climate = nullptr;
+      CLandType* land = nullptr;
+      if (!calc_AM_GetClimate(code, &climate) || !climate || !calc_AM_GetLandType(code, &land) || !land) {
+        ReportError("CVornView::OnLButtonDblClk error\r\nCannot retrieve climate and/or land type");
+        return {};
+      }
+      return StrFormat("Attributes map pixel (%d, %d)\nClimate: '%s'\nLand type: '%s'", x, y, climate->m_Name.c_str(),
+                       land->m_Name.c_str());
+    }
+    case MAPTYPE_RGB: return EqualNoCase(view.GetActiveMapName(), "TX") ? TextureInfoText(map, x, y) : std::string();
     case MAPTYPE_WM: {
       WMpxl w;
       std::memcpy(&w, px, sizeof(w));

@@ -682,3 +682,31 @@ TEST_F(ViewToolsProjectTest, FloodClickHandsTheLevelAndAreaToTheProject) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(ViewToolsProjectTest, TextureAndWaterInformation) {
+  CMapWrap* tx = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("TX", &tx));
+  ASSERT_TRUE(tx->InitMap(8, 8, MAPTYPE_RGB, 1.0f, false));
+  ASSERT_NE(MakeRampHF("HF", 4, 4), nullptr);  // companions at half the size
+  CMapWrap* wm = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("WM", &wm));
+  ASSERT_TRUE(wm->InitMap(4, 4, MAPTYPE_WM, 1.0f, false));
+  const WMpxl lake{7, 30, 0, 12.5f};
+  ASSERT_TRUE(wm->SetPixel(3, 1, &lake));
+  CVornView view;
+  view.SetJobStarter([] { return true; });
+  ASSERT_TRUE(view.ActivateMap("TX", true));
+  // Texture pixel (6, 3) reads the companions' pixel (3, 1).
+  EXPECT_EQ(PixelInfoText(view, 6, 3), "Texture pixel (6, 3)\nAlt = 67.0m\nWater type = Lake\nWater level = 12.5m");
+  ASSERT_TRUE(view.ActivateMap("WM", true));
+  EXPECT_EQ(PixelInfoText(view, 3, 1),
+            "Water map pixel (3, 1)\nWater type = Lake\nWater level = 12.5m\nWaterBodyID = 7\n");
+  EXPECT_EQ(PixelInfoText(view, 0, 0), "Dry land at pixel (0, 0)\nLand altitude = 0.0m");
+  EXPECT_EQ(PixelValueText(view, 3, 1), "Lake");
+}
+
+}  // namespace
+}  // namespace vorn
