@@ -443,3 +443,36 @@ TEST_F(ViewToolsWndTest, SelectAreaDialogAndTheTabMenusShowCommand) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The zoom box inverts what lies under it while dragging and goes with the
+// release; the zoom crosses stand at the view's corners in zoom mode.
+TEST_F(ViewToolsWndTest, ZoomRubberBandInvertsAndCrossesMarkTheCorners) {
+  ASSERT_NE(MakeRampHF("DM", 40, 40), nullptr);
+  ASSERT_NE(MakeRampHF("HF", 40, 40), nullptr);
+  ASSERT_NE(MakeRampHF("WM", 40, 40), nullptr);
+  ASSERT_TRUE(PaletteOnlyHFScheme());
+  Show("HF");
+  CVornView& view = *wnd->View();
+  const QImage before = wnd->grab().toImage();
+  ASSERT_TRUE(view.SetMouseMode(1));
+  const QImage crosses = wnd->grab().toImage();
+  // The bottom-left cross at (0, 200): its arm along the bottom row.
+  const QRgb under = before.pixel(5, 199);
+  EXPECT_EQ(crosses.pixel(5, 199), under ^ 0x00FFFFFF);
+  EXPECT_EQ(crosses.pixel(100, 100), before.pixel(100, 100));
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, QPoint(40, 40));
+  QTest::mouseMove(wnd.get(), QPoint(90, 90));
+  const QImage band = wnd->grab().toImage();
+  EXPECT_EQ(band.pixel(60, 60), before.pixel(60, 60) ^ 0x00FFFFFF);
+  EXPECT_EQ(band.pixel(120, 120), before.pixel(120, 120));
+  QTest::mouseRelease(wnd.get(), Qt::LeftButton, {}, QPoint(90, 90));
+  // The box 10 x 10 map pixels grows to 21 about its centre.
+  EXPECT_EQ(view.VisibleRect().Width(), 21);
+  EXPECT_FALSE(wnd->IsDragging());
+}
+
+}  // namespace
+}  // namespace vorn
