@@ -64,6 +64,14 @@ class ViewToolsWndTest : public ::testing::Test {
     CVornView& v = *wnd->View();
     return QPoint(int(v.MapToScreenX(mx + 0.5)), int(v.MapToScreenY(my + 0.5)));
   }
+  // The overlays alone, drawn over a plain picture of the view's size.
+  static QImage Overlays(CVornView& view, QRgb fill) {
+    QImage image(view.ClientWidth(), view.ClientHeight(), QImage::Format_RGB32);
+    image.fill(fill);
+    QPainter p(&image);
+    DrawViewOverlays(p, view);
+    return image;
+  }
   std::string LogSince(size_t at) {
     std::string log = fx->ReadLog();
     return at < log.size() ? log.substr(at) : std::string();
@@ -201,12 +209,7 @@ TEST_F(ViewToolsWndTest, PixelEdgesAndSelectionAtZoom24) {
   ASSERT_DOUBLE_EQ(view.GetZoom(), 24.0);
   view.pixelEdges = true;
   view.scaleBar = false;
-  QImage image(96, 72, QImage::Format_RGB32);
-  image.fill(Qt::black);
-  {
-    QPainter p(&image);
-    DrawViewOverlays(p, view);
-  }
+  QImage image = Overlays(view, qRgb(0, 0, 0));
   // Interior corners: x 1..3 at 24, 48, 72; rows y + 1 = 1..2 at 48 and 24.
   QImage want(96, 72, QImage::Format_RGB32);
   want.fill(Qt::black);
@@ -216,12 +219,8 @@ TEST_F(ViewToolsWndTest, PixelEdgesAndSelectionAtZoom24) {
   // The selection of pixels 1..2 x 0..1: its outline runs through
   // (24, 24) and (72, 72) (clipped at the bottom edge of the window).
   ASSERT_TRUE(view.SetSelArea(1, 0, 2, 1));
-  image.fill(Qt::black);
-  {
-    QPainter p(&image);
-    view.pixelEdges = false;
-    DrawViewOverlays(p, view);
-  }
+  view.pixelEdges = false;
+  image = Overlays(view, qRgb(0, 0, 0));
   int lit = 0, off = 0;
   for (int y = 0; y < 72; ++y)
     for (int x = 0; x < 96; ++x) {
@@ -241,12 +240,7 @@ TEST_F(ViewToolsWndTest, ScaleBarOverTheMap) {
   view.SetClientSize(300, 300);
   ASSERT_TRUE(view.ActivateMap("HF", true));
   view.scaleBar = true;
-  QImage image(300, 300, QImage::Format_RGB32);
-  image.fill(qRgb(128, 128, 128));
-  {
-    QPainter p(&image);
-    DrawViewOverlays(p, view);
-  }
+  const QImage image = Overlays(view, qRgb(128, 128, 128));
   // "1km": its line in white at row D - 10, from X to R.
   const SScaleBar bar = PlanScaleBar(10.0, 300, 1.0, 0, 0, 300, 300);
   ASSERT_EQ(bar.label, "1km");
@@ -303,12 +297,6 @@ TEST_F(ViewToolsWndTest, FloodWindowOpensInWaterLevelModeAndSwitches) {
   EXPECT_FALSE(autoSwitch);
 }
 
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
-
 TEST_F(ViewToolsWndTest, TileEdgesOverASmallMosaic) {
   CTestFormatProvider fmt;
   ASSERT_TRUE(fmt.Install());
@@ -331,12 +319,7 @@ TEST_F(ViewToolsWndTest, TileEdgesOverASmallMosaic) {
     ASSERT_TRUE(view.ActivateMap(c.name, true));
     view.mosaicTiles = true;
     view.scaleBar = false;
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    {
-      QPainter p(&image);
-      DrawViewOverlays(p, view);
-    }
+    const QImage image = Overlays(view, qRgb(0, 0, 0));
     // One boundary each way, at map 32: screen column 32 and row 32.
     int lit = 0, off = 0;
     for (int y = 0; y < 64; ++y)
@@ -349,12 +332,6 @@ TEST_F(ViewToolsWndTest, TileEdgesOverASmallMosaic) {
     EXPECT_EQ(off, 0);
   }
 }
-
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
 
 TEST_F(ViewToolsWndTest, TabClicksShowTheirMapsAndTheTabMenu) {
   ASSERT_NE(MakeRampHF("HF", 40, 40), nullptr);
@@ -396,12 +373,6 @@ TEST_F(ViewToolsWndTest, TabClicksShowTheirMapsAndTheTabMenu) {
   EXPECT_EQ(items[1], "Export selected area...\tCtrl+Alt+E");
 }
 
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
-
 TEST_F(ViewToolsWndTest, SelectAreaDialogAndTheTabMenusShowCommand) {
   ASSERT_NE(MakeRampHF("HF", 40, 30), nullptr);
   ASSERT_NE(MakeRampHF("WM", 40, 30), nullptr);
@@ -440,12 +411,6 @@ TEST_F(ViewToolsWndTest, SelectAreaDialogAndTheTabMenusShowCommand) {
   EXPECT_EQ(view.Tabs().rightClicked, -1);
   router.ClearOwner(ECmdOwner::kView);
 }
-
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
 
 // The zoom box inverts what lies under it while dragging and goes with the
 // release; the zoom crosses stand at the view's corners in zoom mode.

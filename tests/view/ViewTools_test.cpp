@@ -500,12 +500,6 @@ TEST_F(ViewToolsProjectTest, DeleteClickIgnoresDryAndWaterTablePixels) {
   EXPECT_FALSE(mxWBL_GetWB_by_ID(wm, id, &gone) && gone);
 }
 
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
-
 // Dialogs that answer as a user would: the byte editor types 77, the
 // picker chooses a row by its text.
 class CEditingUi : public CHeadlessUi {
@@ -569,12 +563,6 @@ TEST_F(ViewToolsProjectTest, PixelEditsOfByteAndRgbMaps) {
   SetHostUi(nullptr);
 }
 
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
-
 TEST_F(ViewToolsProjectTest, DesignMapLabelsBySpecialFeature) {
   CMapWrap* dm = nullptr;
   ASSERT_TRUE(GetOrCreateMap("DM", &dm));
@@ -621,12 +609,6 @@ TEST_F(ViewToolsProjectTest, DesignMapLabelsBySpecialFeature) {
   EXPECT_EQ(labels[1].y, 1);
   EXPECT_EQ(view.LabelFontHeight(), 13);
 }
-
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
 
 TEST_F(ViewToolsProjectTest, FloodClickHandsTheLevelAndAreaToTheProject) {
   ASSERT_NE(MakeRampHF("HF", 8, 8), nullptr);  // 10 m per pixel
@@ -679,12 +661,6 @@ TEST_F(ViewToolsProjectTest, FloodClickHandsTheLevelAndAreaToTheProject) {
   SetHostUi(nullptr);
   ui.host.SetView(nullptr);
 }
-
-}  // namespace
-}  // namespace vorn
-
-namespace vorn {
-namespace {
 
 TEST_F(ViewToolsProjectTest, TextureAndWaterInformation) {
   CMapWrap* tx = nullptr;
