@@ -9,7 +9,11 @@
 // render job reads what it needs under the view's lock (active map,
 // palette, display mode) and writes the buffer under the buffer's lock
 // (recursive, also taken by the paint pass). The buffer's flags are
-// atomics. The mailbox takes requests from any thread.
+// atomics. The mailbox takes requests from any thread. The image drape has
+// its own lock, taken before the buffer's: the loader and the clearer (GUI
+// thread) replace the drape map under it, the render job reads it under it.
+// The tab strip, the mouse mode's hook and the gestures belong to the GUI
+// thread.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
