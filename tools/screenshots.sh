@@ -191,6 +191,15 @@ dialog_shot select-masks-dialog SelectMasks "Select masks"
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.
 if [ -x "$fixtureProg" ]; then
+  # The walk-through shots above turned the guide on again.
+  cat > "$XDG_DATA_HOME/Quillworks/Vorn/All versions/Settings/local.ini.xml" << 'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<varlist name="Local">
+	<varlist name="Wthru">
+		<bool name="FirstShow">false</bool>
+	</varlist>
+</varlist>
+XML
   kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
   VORN_VIEW_FIXTURE=Tools launch "$fixtureProg" "$fixture/out-view-tools.txt" 3
   shot view-tabs-scalebar-selection-drape -window "$wid"

@@ -490,7 +490,7 @@ void CVornViewWnd::mouseMoveEvent(QMouseEvent* e) {
     }
   }
   std::string xy, value;
-  FormatStatusMouseMove(view, at.x(), at.y(), m_dragging && view.GetMouseMode() != 0, m_drag1.x(), m_drag1.y(), xy,
+  FormatStatusMouseMove(view, at.x(), at.y(), m_dragging, m_drag1.x(), m_drag1.y(), xy,
                         value);
   Status(kPaneMouseValue, value);
   Status(kPaneMouseXY, xy);
