@@ -191,7 +191,11 @@ dialog_shot select-masks-dialog SelectMasks "Select masks"
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.
 if [ -x "$fixtureProg" ]; then
-  # The walk-through shots above turned the guide on again.
+  # A fresh user of its own: the shots above left windows and settings in
+  # theirs.
+  export HOME=$fixture/view-home XDG_DATA_HOME=$fixture/view-home/data XDG_CACHE_HOME=$fixture/view-home/cache \
+    XDG_CONFIG_HOME=$fixture/view-home/config
+  mkdir -p "$XDG_DATA_HOME/Quillworks/Vorn/All versions/Settings"
   cat > "$XDG_DATA_HOME/Quillworks/Vorn/All versions/Settings/local.ini.xml" << 'XML'
 <?xml version="1.0" encoding="utf-8"?>
 <varlist name="Local">
