@@ -220,3 +220,31 @@ dialog_shot image-drape-dialog ImageDrape "Image drape settings"
 # The mask editor on a sample mask, on its Gradient and Land types panes.
 dialog_shot mask-editor-gradient MaskEditGradient "Mask Editor"
 dialog_shot mask-editor-land-types MaskEditLandTypes "Mask Editor"
+# The map view's tools over the fixture project: tabs for three layers, the
+# scale bar, a selection and a drape of bands; then the flood tool's window.
+if [ -x "$fixtureProg" ]; then
+  # A fresh user of its own: the shots above left windows and settings in
+  # theirs.
+  export HOME=$fixture/view-home XDG_DATA_HOME=$fixture/view-home/data XDG_CACHE_HOME=$fixture/view-home/cache \
+    XDG_CONFIG_HOME=$fixture/view-home/config
+  mkdir -p "$XDG_DATA_HOME/Quillworks/Vorn/All versions/Settings"
+  cat > "$XDG_DATA_HOME/Quillworks/Vorn/All versions/Settings/local.ini.xml" << 'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<varlist name="Local">
+	<varlist name="Wthru">
+		<bool name="FirstShow">false</bool>
+	</varlist>
+</varlist>
+XML
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  VORN_VIEW_FIXTURE=Tools launch "$fixtureProg" "$fixture/out-view-tools.txt" 3
+  shot view-tabs-scalebar-selection-drape -window "$wid"
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  VORN_VIEW_FIXTURE=Flood launch "$fixtureProg" "$fixture/out-view-flood.txt" 3
+  fid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Water map flood tool$' | head -n 1) || true
+  if [ -n "$fid" ]; then
+    shot flood-tools-window -window "$fid"
+  else
+    echo "the flood tool's window did not appear"
+  fi
+fi

@@ -1,6 +1,7 @@
 #include "view/ViewCommands.h"
 
 #include "app/commands/CommandRouter.h"
+#include "core/hostui/HostUi.h"
 #include "core/Report.h"
 #include "core/VarList.h"
 #include "core/StrFormat.h"
@@ -9,6 +10,7 @@
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
 #include "view/VornView.h"
+#include "view/VornViewHost.h"
 
 namespace vorn {
 
@@ -185,6 +187,120 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
       289, "view.indexed_palette", "OnViewIndexedpalette",
       [choose = std::move(choosePalette)](CVornView& v) { ChooseIndexedPalette(v, choose); },
       "OnUpdateViewIndexedpalette", [](CVornView& v, CCmdUI& ui) { ui.Enable(IndexedPaletteEnabled(v)); });
+  // ---- Overlay flags ----
+  auto overlay = [&](int id, const char* name, const char* handler, std::atomic<bool> CVornView::*flag, bool redraw) {
+    add(
+        id, name, handler,
+        [flag, redraw](CVornView& v) {
+          (v.*flag).store(!(v.*flag).load());
+          if (redraw && v.GetDisplayMode() == 100)
+            v.Mailbox().PostRedraw(true);
+          else
+            v.RequestRepaint();
+        },
+        (std::string("OnUpdate") + (handler + 2)).c_str(), flagRule(flag));
+  };
+  overlay(254, "view.map_title", "OnViewShowMapTitle", &CVornView::mapTitle, false);
+  overlay(32818, "view.scale_bar", "OnViewShowScalebar", &CVornView::scaleBar, false);
+  overlay(32962, "view.mosaic_tiles", "OnViewShowMosaictiles", &CVornView::mosaicTiles, false);
+  overlay(262, "view.pixel_edges", "OnViewShowPixelEdges", &CVornView::pixelEdges, true);
+
+  // ---- Mouse modes ----
+  auto modeRow = [&](int id, const char* name, const char* handler, const char* updateName, int mode, bool toggles,
+                     bool needsRedraw) {
+    add(
+        id, name, handler,
+        [mode, toggles](CVornView& v) {
+          if (toggles && v.GetMouseMode() == mode) {
+            v.SetMouseMode(0);
+            return;
+          }
+          if (mode == 1) v.PrepareZoomPreviousView();
+          v.SetMouseMode(mode);
+        },
+        updateName,
+        [mode, needsRedraw](CVornView& v, CCmdUI& ui) {
+          ui.Enable(needsRedraw ? v.MapRedrawAllowed() : v.MapDisplayIsOK());
+          ui.SetCheck(v.GetMouseMode() == mode ? 1 : 0);
+        });
+  };
+  modeRow(32861, "tools.mouse_info", "OnToolbarMouseInfo", "OnUpdateToolbarMouseInfo", 0, false, false);
+  modeRow(32898, "tools.mouse_ruler", "OnToolbarMouseRuler", "OnUpdateToolbarMouseRuler", 2, true, false);
+  modeRow(32910, "tools.select_area", "OnToolbarSelectArea", "OnUpdateToolbarSelectArea", 3, true, false);
+  modeRow(32859, "tools.zoom", "OnToolbarZoom", "OnUpdateToolbarZoom", 1, true, true);
+  add(
+      32929, "tools.delete_wb", "OnToolsDeleteWB",
+      [](CVornView& v) {
+        CMapWrap* wm = nullptr;
+        if (!GetMapGroup() || !GetMap("WM", &wm) || !wm) return;
+        if (v.GetMouseMode() == 11) {
+          v.SetMouseMode(0);
+          return;
+        }
+        if (wm->IsInit() && v.GetDisplayMode() != 500) v.Mailbox().PostShowMap("WM", true, false);
+        v.SetMouseMode(11);
+      },
+      "OnUpdateToolsDeleteWB",
+      [](CVornView& v, CCmdUI& ui) {
+        CMapGroup* group = GetMapGroup();
+        CMapWrap* wm = nullptr;
+        if (!group || !GetMap("WM", &wm) || !wm) return;
+        ui.Enable(!group->IsBusy() && wm->IsInit() && !wm->GetBusyFlag());
+        ui.SetCheck(v.GetMouseMode() == 11 ? 1 : 0);
+      });
+  add(
+      33074, "tools.edit_active", "OnToolsEditActive",
+      [](CVornView& v) {
+        const std::string name = v.GetActiveMapName();
+        if (GetMapGroup() && !name.empty()) v.OnToolsEditActive(name);
+      },
+      "OnUpdateToolsEditActive",
+      [](CVornView& v, CCmdUI& ui) {
+        CMapGroup* group = GetMapGroup();
+        if (!group) return;
+        CMapWrap* map = nullptr;
+        const std::string name = v.GetActiveMapName();
+        const bool usable = !name.empty() && GetMap(name, &map) && map && map->IsInit() && !map->GetBusyFlag();
+        const int t = usable ? map->GetMapType() : 0;
+        ui.Enable(!group->IsBusy() && usable && v.MapDisplayIsOK() &&
+                  (t == 1 || t == 3 || t == 4 || t == 41 || t == 10 || t == 20 || t == 40 || t == 50));
+        ui.SetCheck(t == 50 && (v.GetMouseMode() == 10 || v.GetMouseMode() == 11) ? 1 : 0);
+      });
+  add(
+      32971, "view.image_drape", "OnViewImageOverlay",
+      [](CVornView& v) {
+        IViewHost::SImageDrape d;
+        SetDrapeOptions(d, v.GetDrapeOptions());
+        if (!CHostUiCall().Dialogs().ViewImageOverlayDialog(d)) {
+          v.ClearImageDrape(true);
+          return;
+        }
+        v.LoadImageDrape(d.name, d.nameMode, DrapeOptionsOf(d));
+      },
+      "OnUpdateViewImageOverlay",
+      [](CVornView& v, CCmdUI& ui) {
+        CMapGroup* group = GetMapGroup();
+        ui.Enable(group && group->IsProjectInit() && !group->IsBusy());
+        ui.SetCheck(v.IsImageDrapeShown() ? 1 : 0);
+      });
+  add(
+      33134, "view.show_tab_map", "OnViewShowtabmap",
+      [](CVornView& v) {
+        CTabStrip& tabs = v.Tabs();
+        if (tabs.rightClicked < 0) return;
+        if (tabs.rightClicked < tabs.Count()) v.Mailbox().PostShowMap(tabs.Tabs()[tabs.rightClicked].name, true, false);
+        tabs.rightClicked = -1;
+      },
+      "OnUpdateViewShowtabmap",
+      [](CVornView& v, CCmdUI& ui) {
+        CMapGroup* group = GetMapGroup();
+        CTabStrip& tabs = v.Tabs();
+        CMapWrap* map = nullptr;
+        const bool valid = tabs.rightClicked >= 0 && tabs.rightClicked < tabs.Count() &&
+                           GetMap(tabs.Tabs()[tabs.rightClicked].name, &map) && map &&
+                           map->GetMapFlag(MAPFLAG_IsReady) && !map->GetBusyFlag();
+        ui.Enable(group && !group->IsBusy() && valid);
+      });
 }
 
 }  // namespace vorn

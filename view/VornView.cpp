@@ -13,7 +13,9 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MipMaps.h"
+#include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
+#include "core/session/Session.h"
 #include "project/calcthread/CalcJobs.h"
 #include "project/resources/Climate.h"
 #include "project/resources/Scheme.h"
@@ -86,6 +88,8 @@ void CViewBuffer::Reset(const SBufferPlan& plan) {
   m_width = std::max(0, plan.Width());
   m_height = std::max(0, plan.Height());
   m_pixels.assign(size_t(m_width) * m_height, 0);
+  // The drape is blended again block by block with the new picture.
+  m_drape.clear();
   valid = false;
   painted = false;
   incomplete = false;
@@ -97,6 +101,8 @@ void CViewBuffer::Free() {
   m_width = m_height = 0;
   m_plan = {};
 }
+
+CVornView::~CVornView() = default;
 
 CVornView::CVornView() : m_palette(BuildNamedPalette("Monochrome")) {
   m_startJob = [] {
@@ -118,7 +124,7 @@ void CVornView::CalcZoom(int x1, int y1, int x2, int y2) {
   x1 = std::clamp(x1, 0, m_mapW - 1), x2 = std::clamp(x2, 0, m_mapW - 1);
   y1 = std::clamp(y1, 0, m_mapH - 1), y2 = std::clamp(y2, 0, m_mapH - 1);
   const double w = x2 - x1 + 1, h = y2 - y1 + 1;
-  m_zoom = std::min(m_clientW / w, m_clientH / h);
+  m_zoom = std::min(m_clientW / w, AreaHeight() / h);
   m_centreX = x1 + w * 0.5;
   m_centreY = y1 + h * 0.5;
   m_baseZoom = (x1 == 0 && y1 == 0 && x2 == m_mapW - 1 && y2 == m_mapH - 1);
@@ -211,7 +217,7 @@ bool CVornView::GetVisibleRect(int& x1, int& y1, int& x2, int& y2) const {
   x1 = std::max(0, int(std::floor(ScreenToMapX(0))));
   x2 = std::min(m_mapW - 1, int(std::ceil(ScreenToMapX(m_clientW))) - 1);
   y1 = std::max(0, int(std::floor(ScreenToMapY(m_clientH))));
-  y2 = std::min(m_mapH - 1, int(std::ceil(ScreenToMapY(0))) - 1);
+  y2 = std::min(m_mapH - 1, int(std::ceil(ScreenToMapY(m_areaTop))) - 1);
   return x1 <= x2 && y1 <= y2;
 }
 
@@ -600,6 +606,8 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
     if (y2 < y1) std::swap(y1, y2);
     x1 = std::clamp(x1, 0, mapW - 1), x2 = std::clamp(x2, 0, mapW - 1);
     y1 = std::clamp(y1, 0, mapH - 1), y2 = std::clamp(y2, 0, mapH - 1);
+    // The drape lock first (order: drape, then buffer).
+    std::lock_guard drapeLock(m_drapeLock);
     std::lock_guard bufferLock(m_buffer.Lock());
     if (m_buffer.Width() <= 0 || m_buffer.Height() <= 0) {
       // The preparation reads the window's geometry: the timer runs it.
@@ -658,6 +666,7 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
       }
     }
     map->SetBusyFlag(false);
+    if (ok && m_drapeShown.load()) BlendDrapeRegion(x1, y1, x2, y2);
     return ok;
   } catch (...) {
     ReportError("CVornView::RedrawBufferRegion exception");

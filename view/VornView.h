@@ -9,16 +9,24 @@
 // render job reads what it needs under the view's lock (active map,
 // palette, display mode) and writes the buffer under the buffer's lock
 // (recursive, also taken by the paint pass). The buffer's flags are
-// atomics. The mailbox takes requests from any thread.
+// atomics. The mailbox takes requests from any thread. The image drape has
+// its own lock, taken before the buffer's: the loader and the clearer (GUI
+// thread) replace the drape map under it, the render job reads it under it.
+// The tab strip, the mouse mode's hook and the gestures belong to the GUI
+// thread.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "view/RedrawMailbox.h"
 #include "view/ViewColours.h"
+#include "view/ViewTabs.h"
+#include "view/ViewTools.h"
 
 namespace vorn {
 
@@ -62,6 +70,10 @@ class CViewBuffer {
   int Height() const { return m_height; }
   void Reset(const SBufferPlan& plan);
   void Free();
+  // The drape buffer: the blended picture, the display buffer's size while
+  // a drape is shown, else empty.
+  const std::vector<uint32_t>& DrapePixels() const { return m_drape; }
+  std::vector<uint32_t>& DrapePixels() { return m_drape; }
 
   std::atomic<bool> redrawNeeded{true};
   std::atomic<bool> busy{false};
@@ -76,6 +88,7 @@ class CViewBuffer {
  private:
   mutable std::recursive_mutex m_lock;
   std::vector<uint32_t> m_pixels;
+  std::vector<uint32_t> m_drape;
   SBufferPlan m_plan;
   int m_width = 0, m_height = 0;
 };
@@ -86,6 +99,7 @@ class CVornView {
   static constexpr double kMaxZoomDM = 30.0;
 
   CVornView();
+  ~CVornView();
 
   // ---- Geometry (GUI thread) ----
   void SetClientSize(int width, int height);
@@ -113,13 +127,92 @@ class CVornView {
     m_baseZoom = false;
   }
   // Screen position of a map position (map y up, screen y down), and back.
+  // The map area lies below the tab strip while it is shown.
   double MapToScreenX(double mx) const { return m_clientW * 0.5 + (mx - m_centreX) * m_zoom; }
-  double MapToScreenY(double my) const { return m_clientH * 0.5 - (my - m_centreY) * m_zoom; }
+  double MapToScreenY(double my) const { return AreaMidY() - (my - m_centreY) * m_zoom; }
   double ScreenToMapX(double sx) const { return m_centreX + (sx - m_clientW * 0.5) / m_zoom; }
-  double ScreenToMapY(double sy) const { return m_centreY - (sy - m_clientH * 0.5) / m_zoom; }
+  double ScreenToMapY(double sy) const { return m_centreY - (sy - AreaMidY()) / m_zoom; }
+  int AreaTop() const { return m_areaTop; }
+  int AreaHeight() const { return std::max(1, m_clientH - m_areaTop); }
+  // The map pixel under a client point; false off the map.
+  bool GetMapX(int sx, int& x) const;
+  bool GetMapY(int sy, int& y) const;
+  // The part of the map area the map covers (right and bottom exclusive);
+  // false without a map.
+  bool GetMapScreenRect(int& left, int& top, int& right, int& bottom) const;
   // The map pixels visible in the window, clamped to the map; false when
   // none.
   bool GetVisibleRect(int& x1, int& y1, int& x2, int& y2) const;
+  SMapRect VisibleRect() const {
+    SMapRect r;
+    if (!GetVisibleRect(r.x1, r.y1, r.x2, r.y2)) return {};
+    return r;
+  }
+
+  // ---- Tab strip ----
+  CTabStrip& Tabs() { return m_tabs; }
+  // The timer's step: rebuilds the strip when the project's busy state,
+  // the client width, the active map or the ready maps changed; the map
+  // area follows the strip. True when the strip needs drawing.
+  bool PrepareTabList();
+  // The map area with or without the strip (the zoom kept fitting).
+  void RecalcMapArea();
+
+  // ---- Mouse tools ----
+  int GetMouseMode() const { return m_mouseMode.load(); }
+  // Modes 0 to 12; any other code changes nothing and answers false.
+  bool SetMouseMode(int mode);
+  // The window's share of a mode change (cursor, status text, tool
+  // windows): old and new mode.
+  void SetMouseModeHook(std::function<void(int, int)> hook) { m_modeHook = std::move(hook); }
+  // Zoom crosses shown in zoom mode.
+  bool ZoomCrossesShown() const { return m_mouseMode.load() == 1; }
+  // Pans by the drag from (x1, y1) to (x2, y2) in client pixels; false when
+  // nothing moved (base zoom, or the map's edge).
+  bool PanDrag(int x1, int y1, int x2, int y2);
+  // The zoom gesture between two client points (a click when the box has
+  // fewer than 9 pixels); false when refused.
+  bool ZoomGesture(int x1, int y1, int x2, int y2);
+  // The selection gesture between two client points on the active map.
+  bool SelectGesture(int x1, int y1, int x2, int y2);
+  // Entering zoom mode: the previous view twice the visible one.
+  void PrepareZoomPreviousView();
+  // Sets the view to a map rectangle, saving the current one first.
+  void SetViewArea(const SMapRect& r);
+  // Opens the editing tool that suits a map (the commands run through the
+  // runner the window installs); false for an unknown map or one without
+  // a tool.
+  bool OnToolsEditActive(const std::string& mapName);
+  void SetCommandRunner(std::function<bool(int)> run) { m_runCommand = std::move(run); }
+  bool RunCommand(int id) { return m_runCommand && m_runCommand(id); }
+  // The shown map's "MapViewOptions.%s.IndexNames" (item i names value i).
+  std::vector<std::string> IndexNames() const;
+  SFloodSettings& Flood() { return m_flood; }
+  // The design map's labels over the visible pixels (label mode: zoom 20
+  // and above); false, reported, without a scheme or a pixel colour.
+  struct SLabel {
+    int x = 0, y = 0;  // screen position of the text's top-left
+    std::string text;
+    ViewColour text_colour = 0;
+    bool opaque = false;
+    ViewColour back = 0;
+  };
+  bool DesignMapLabels(std::vector<SLabel>& out);
+  // The label font's pixel height at the zoom.
+  int LabelFontHeight() const { return std::clamp(5 + int(m_zoom / 3.5), 5, 25); }
+  // Brings a map rectangle into view.
+  void ShowArea(const SMapRect& r) { CalcZoom(r.x1, r.y1, r.x2, r.y2); }
+
+  // ---- Image drape (drape lock; the renderer reads under it) ----
+  // An empty name clears the drape and fails; a failed load leaves none.
+  bool LoadImageDrape(const std::string& name, int nameMode, const SDrapeOptions& options);
+  bool ClearImageDrape(bool repaint);
+  bool IsImageDrapeShown() const { return m_drapeShown.load(); }
+  SDrapeOptions GetDrapeOptions() const;
+  // Timer 0's blink step (elapsed ms); true when the picture flipped.
+  bool BlinkTick(int elapsedMs);
+  // The drape buffer is painted (shown and not in the blink's off phase).
+  bool ShowDrapeBuffer() const { return m_drapeShown.load() && (!m_drapeBlink || m_blinkOn); }
 
   // ---- The active map ----
   std::string GetActiveMapName() const;
@@ -296,6 +389,27 @@ class CVornView {
   std::atomic<bool> m_paused{false};
   std::string m_selMap;  // under m_lock
   SSelArea m_sel;        // under m_lock
+  double AreaMidY() const { return m_areaTop + (m_clientH - m_areaTop) * 0.5; }
+  int m_areaTop = 0;
+  CTabStrip m_tabs;
+  bool m_tabsInit = false, m_lastBusy = false;
+  int m_lastClientW = -1, m_lastClientH = -1;
+  std::string m_lastActive;
+  std::atomic<int> m_mouseMode{0};
+  std::function<void(int, int)> m_modeHook;
+  std::function<bool(int)> m_runCommand;
+  SFloodSettings m_flood;
+  // Lock order: the drape lock before the buffer's lock.
+  mutable std::recursive_mutex m_drapeLock;
+  std::atomic<bool> m_drapeShown{false};
+  SDrapeOptions m_drapeOpt;              // under m_drapeLock
+  CMapWrap* m_drapeMap = nullptr;        // under m_drapeLock
+  std::unique_ptr<CMapWrap> m_ownDrape;  // under m_drapeLock
+  bool m_drapeBlink = false, m_blinkOn = false;
+  int m_blinkCounter = 0;
+  // Fills the drape buffer for buffer pixels of map rows/columns; under
+  // both locks.
+  void BlendDrapeRegion(int x1, int y1, int x2, int y2);
 };
 
 // The project maps that are ready and not busy, in the map list's order
@@ -319,5 +433,29 @@ const char* MouseModeStatusText(int mode);
 int FirstMipStep(int mapType);
 int MipLevelForStep(int step, int first);
 int CoarsestMipStep(int width, int height, int first);
+
+// The status texts of the cursor at a client point: pane 101 (xy) and 102
+// (value). While dragging from (x1, y1) the drag's extent instead.
+void FormatStatusMouseMove(const CVornView& view, int x, int y, bool dragging, int x1, int y1, std::string& xy,
+                           std::string& value);
+// The value text of map pixel (x, y) of the shown map (pane 102).
+std::string PixelValueText(const CVornView& view, int x, int y);
+// The double click's editor on 8-bit and RGB maps, and 16-bit maps with
+// index names (the pixel backed up first while automatic backup is on);
+// false when the map has none or it was cancelled.
+bool EditPixelValue(CVornView& view, int x, int y);
+// The double click's message on map pixel (x, y), empty when none.
+std::string PixelInfoText(const CVornView& view, int x, int y);
+
+// A flood click on map pixel (x, y): the level and area limit handed to
+// the project's manual flood; false (noticed) when refused.
+bool FloodClick(const SFloodSettings& s, int x, int y);
+// A delete click on map pixel (x, y) of the water map: asks, then deletes
+// the body; false when nothing was deleted.
+bool DeleteWaterBodyClick(int x, int y);
+
+// The ready project maps for the tab strip, in the map list's order (busy
+// ones too).
+std::vector<STabSource> TabSources();
 
 }  // namespace vorn

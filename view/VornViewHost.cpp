@@ -109,4 +109,49 @@ bool CVornViewHost::SetChildWnd(void* childWnd, uint32_t flags) {
   return true;
 }
 
+int CVornViewHost::GetMouseMode() {
+  auto view = GetView();
+  return view ? view->GetMouseMode() : 0;
+}
+
+bool CVornViewHost::SetMouseMode(int mode) {
+  auto view = GetView();
+  return view && view->SetMouseMode(mode);
+}
+
+bool CVornViewHost::OnToolsEditActive(const std::string& mapName) {
+  auto view = GetView();
+  return view && view->OnToolsEditActive(mapName);
+}
+
+SDrapeOptions DrapeOptionsOf(const IViewHost::SImageDrape& d) {
+  SDrapeOptions o;
+  o.transparency = d.transparency;
+  o.bgndKeyOn = d.bgndKeyOn, o.bgndKey = d.bgndKey;
+  o.foreKeyOn = d.foreKeyOn, o.foreKey = d.foreKey;
+  o.blink = d.blink, o.blinkPeriodMs = d.blinkPeriodMs;
+  return o;
+}
+
+void SetDrapeOptions(IViewHost::SImageDrape& d, const SDrapeOptions& o) {
+  d.transparency = o.transparency;
+  d.bgndKeyOn = o.bgndKeyOn, d.bgndKey = o.bgndKey;
+  d.foreKeyOn = o.foreKeyOn, d.foreKey = o.foreKey;
+  d.blink = o.blink, d.blinkPeriodMs = o.blinkPeriodMs;
+}
+
+bool CVornViewHost::LoadImageDrape(const SImageDrape& d) {
+  auto view = GetView();
+  return view && view->LoadImageDrape(d.name, d.nameMode, DrapeOptionsOf(d));
+}
+
+void CVornViewHost::ClearImageDrape(bool repaint) {
+  if (auto view = GetView()) view->ClearImageDrape(repaint);
+}
+
+bool CVornViewHost::IsImageDrapeShown() {
+  auto view = GetView();
+  return view && view->IsImageDrapeShown();
+}
+
 }  // namespace vorn

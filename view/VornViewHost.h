@@ -14,6 +14,10 @@
 
 namespace vorn {
 
+// The drape's options as the window services carry them, and back.
+SDrapeOptions DrapeOptionsOf(const IViewHost::SImageDrape& d);
+void SetDrapeOptions(IViewHost::SImageDrape& d, const SDrapeOptions& o);
+
 class CVornViewHost : public IViewHost {
  public:
   void SetView(std::shared_ptr<CVornView> view);
@@ -40,6 +44,12 @@ class CVornViewHost : public IViewHost {
   // Stores the child window in the view (which then defers to it); the
   // window's own share (status bar, sizes) is the GUI's.
   bool SetChildWnd(void* childWnd, uint32_t flags) override;
+  int GetMouseMode() override;
+  bool SetMouseMode(int mode) override;
+  bool OnToolsEditActive(const std::string& mapName) override;
+  bool LoadImageDrape(const SImageDrape& drape) override;
+  void ClearImageDrape(bool repaint) override;
+  bool IsImageDrapeShown() override;
 
  private:
   mutable std::mutex m_lock;

@@ -129,6 +129,8 @@ bool CGuiHostUi::CreateDocumentAndView() {
     view->SetUpdateCheckHook([frame]() { RunStartUpUpdateCheck(); frame->UpdateCheckForUpdatesItem(); });
     m_frame->setCentralWidget(view);
     RegisterViewCommands(m_frame->GetRouter(), view->View(), ChoosePaletteDlg(view));
+    RegisterViewWndCommands(m_frame->GetRouter(), view);
+    view->SetMenuRunner([frame](QMenu* menu) { RunViewMenu(menu, frame); });
     view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });
     view->InitStatusBar();
     SetViewWnd(view);
@@ -502,6 +504,25 @@ bool CGuiHostUi::EditMask(CMaskGen* mask) {
 bool CGuiHostUi::OverlayManager() {
   bool ok = false;
   OnGui([&] { ok = RunOverlayManager(m_main.data()); });
+  return ok;
+}
+
+bool CGuiHostUi::ViewImageOverlayDialog(IViewHost::SImageDrape& drape) {
+  bool ok = false;
+  OnGui([&] {
+    // The view's current options; the source comes from the dialog's presets.
+    SDrapeSettings values;
+    values.transparency = drape.transparency;
+    values.transColFlag = drape.bgndKeyOn;
+    values.transCol = drape.bgndKey;
+    values.foreTransColFlag = drape.foreKeyOn;
+    values.foreTransCol = drape.foreKey;
+    values.blinkFlag = drape.blink;
+    values.blinkDelay = unsigned(std::max(0, drape.blinkPeriodMs));
+    if (RunImageDrapeDialog(m_main.data(), values) != 1) return;
+    drape = ToImageDrape(values);
+    ok = true;
+  });
   return ok;
 }
 

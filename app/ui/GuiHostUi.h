@@ -119,6 +119,12 @@ class CGuiHostUi : public CHeadlessUi {
   bool SetSelArea2(const std::string& mapName, int p1, int p2, int p3, int p4) override {
     return m_viewHost.SetSelArea2(mapName, p1, p2, p3, p4);
   }
+  int GetMouseMode() override { return m_viewHost.GetMouseMode(); }
+  bool SetMouseMode(int mode) override { return m_viewHost.SetMouseMode(mode); }
+  bool OnToolsEditActive(const std::string& mapName) override { return m_viewHost.OnToolsEditActive(mapName); }
+  bool LoadImageDrape(const SImageDrape& drape) override { return m_viewHost.LoadImageDrape(drape); }
+  void ClearImageDrape(bool repaint) override { m_viewHost.ClearImageDrape(repaint); }
+  bool IsImageDrapeShown() override { return m_viewHost.IsImageDrapeShown(); }
   // A QWidget laid over the view, sized to it, with the status bar hidden
   // while it is there; null restores the view. GetHWND: the view's QWidget.
   bool SetChildWnd(void* childWnd, uint32_t flags) override;
@@ -201,6 +207,7 @@ class CGuiHostUi : public CHeadlessUi {
   bool NewMapLayerDialog(SNewMapLayer& layer) override;
   bool EditMask(CMaskGen* mask) override;
   bool OverlayManager() override;
+  bool ViewImageOverlayDialog(IViewHost::SImageDrape& drape) override;
   bool MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height, int& x1,
                        int& x2, int& y1, int& y2) override;
 

@@ -230,6 +230,9 @@ class IDialogHost {
   virtual bool EditMask(CMaskGen* mask) { return false; }
   virtual bool OverlayManager() { return false; }
   virtual bool DisplayOptionsDM() { return false; }
+  // CViewImageOverlay_dlg: the drape's source (name, name mode) and options
+  // in and out. True on OK.
+  virtual bool ViewImageOverlayDialog(IViewHost::SImageDrape& drape) { return false; }
 };
 
 // Headless: a 96 DPI screen, fonts as plain descriptions, text measured in a

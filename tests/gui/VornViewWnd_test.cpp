@@ -163,11 +163,13 @@ TEST(VornViewWnd, TheRenderJobsPictureDrawnByTheWindow) {
   ASSERT_TRUE(group->InitGroup());
   ASSERT_NE(MakeRampHF("HF", kW, kH), nullptr);
   ASSERT_TRUE(PaletteOnlyHFScheme());
+  // The map's tab takes the top rows; the map lies below it.
+  constexpr int kTop = CTabStrip::kHeight;
   CVornViewWnd wnd;
-  wnd.resize(kW, kH);
+  wnd.resize(kW, kH + kTop);
   wnd.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
-  ASSERT_EQ(wnd.size(), QSize(kW, kH));
+  ASSERT_EQ(wnd.size(), QSize(kW, kH + kTop));
   CViewOnlyUi ui;
   ui.host.SetView(wnd.View());
   SInstalledUi installed(&ui);
@@ -177,13 +179,14 @@ TEST(VornViewWnd, TheRenderJobsPictureDrawnByTheWindow) {
   QTRY_VERIFY_WITH_TIMEOUT(!group->IsBusy() && buffer.valid.load() && !buffer.busy.load(), 10000);
   ASSERT_EQ(wnd.View()->GetActiveMapName(), "HF");
   ASSERT_DOUBLE_EQ(wnd.View()->GetZoom(), 1.0);
+  ASSERT_EQ(wnd.View()->AreaTop(), kTop);
   const QImage shot = wnd.grab().toImage();
-  ASSERT_EQ(shot.size(), QSize(kW, kH));
+  ASSERT_EQ(shot.size(), QSize(kW, kH + kTop));
   int mismatches = 0;
   for (int row = 0; row < kH; ++row)
     for (int x = 0; x < kW; ++x) {
       const int g = RampGrey(x, kH - 1 - row, kW, kH);  // map row 0 at the bottom
-      if (shot.pixel(x, row) != qRgb(g, g, g)) ++mismatches;
+      if (shot.pixel(x, kTop + row) != qRgb(g, g, g)) ++mismatches;
     }
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(fx.ReadLog().find("no map view"), std::string::npos);

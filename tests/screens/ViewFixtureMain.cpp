@@ -2,7 +2,12 @@
 // window shows, a project is made with one heightfield, a slope rising from
 // the bottom edge to the top with a peak near the lower left corner, and
 // the view is asked to show it, as a finished generation does.
+#include <QTimer>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/settings/SettingsTree.h"
 
 #include "app/ui/MainFrame.h"
 #include "app/ui/VornGuiApp.h"
@@ -14,7 +19,7 @@
 
 int main(int argc, char** argv) {
   vorn::SVornRunOptions options;
-  options.onShown = [](vorn::CMainFrame&) {
+  options.onShown = [](vorn::CMainFrame& frame) {
     using namespace vorn;
     CMapGroup* group = GetMapGroup();
     CMapWrap* hf = nullptr;
@@ -29,6 +34,41 @@ int main(int argc, char** argv) {
       }
     hf->SetMapFlag(MAPFLAG_IsReady, true);
     CHostUiCall().View().ShowMap("HF", true, false);
+    // VORN_VIEW_FIXTURE=Tools: more layers for the tabs, a selection, the
+    // scale bar and a drape of bands; =Flood: the flood tool's window.
+    const char* extra = std::getenv("VORN_VIEW_FIXTURE");
+    if (!extra) return;
+    CMapWrap* wm = nullptr;
+    if (GetOrCreateMap("WM", &wm) && wm && wm->InitMap(w, h, MAPTYPE_WM, 10.0f, false))
+      wm->SetMapFlag(MAPFLAG_IsReady, true);
+    CMapWrap* tx = nullptr;
+    if (GetOrCreateMap("TX", &tx) && tx && tx->InitMap(w, h, MAPTYPE_RGB, 10.0f, false)) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const bool band = (x / 32 + y / 32) % 2 == 0;
+          const uint8_t rgb[3] = {uint8_t(band ? 255 : 40), uint8_t(band ? 255 : 160), uint8_t(band ? 255 : 60)};
+          tx->SetPixel(x, y, rgb);
+        }
+      tx->SetMapFlag(MAPFLAG_IsReady, true);
+    }
+    if (std::string(extra) == "Tools") {
+      if (CSettingsTree* tree = GetSettingsTree()) {
+        CSettingsTree::CLock lock(*tree);
+        tree->SetAppValueT("Local.UI.View.Flags.ShowScalebar", true);
+      }
+      CHostUiCall call;
+      call.View().LocalSettingsLoaded();
+      // After the map is shown: showing the new project's first map resets
+      // the selection.
+      QTimer::singleShot(1500, &frame, [] { CHostUiCall().View().SetSelArea2("HF", 150, 100, 220, 160); });
+      IViewHost::SImageDrape drape;
+      drape.name = "TX";
+      drape.transparency = 0.5f;
+      drape.bgndKeyOn = true;
+      call.View().LoadImageDrape(drape);
+    } else if (std::string(extra) == "Flood") {
+      QTimer::singleShot(1000, &frame, [&frame] { frame.RunCommand(32847); });
+    }
   };
   return vorn::RunVornGui(argc, argv, options);
 }

@@ -1,6 +1,11 @@
 #include "view/ui/VornViewWnd.h"
 
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QMoveEvent>
 #include <QShowEvent>
 #include <QPainter>
@@ -11,18 +16,23 @@
 #include "core/StrFormat.h"
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
+#include "maps/MapTypes.h"
+#include "app/commands/CommandRouter.h"
+#include "app/ui/MainFrame.h"
+#include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
 
 namespace vorn {
 
 QRgb ToQRgb(ViewColour colour) { return qRgb(ColourR(colour), ColourG(colour), ColourB(colour)); }
 
-QImage BufferToImage(const CViewBuffer& buffer) {
+QImage BufferToImage(const CViewBuffer& buffer, bool drape) {
   std::lock_guard lock(buffer.Lock());
   const int w = buffer.Width(), h = buffer.Height();
   if (w <= 0 || h <= 0) return {};
   QImage image(w, h, QImage::Format_RGB32);
-  const std::vector<uint32_t>& px = buffer.Pixels();
+  const std::vector<uint32_t>& px =
+      drape && buffer.DrapePixels().size() == buffer.Pixels().size() ? buffer.DrapePixels() : buffer.Pixels();
   for (int by = 0; by < h; ++by) {
     // Buffer row 0 is the lowest map row: the bottom of the picture.
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(h - 1 - by));
@@ -54,6 +64,15 @@ QString ViewMessageText(const CVornView& view, CMapGroup* group) {
 CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_shared<CVornView>()) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // The status bar follows the cursor.
+  setMouseTracking(true);
+  m_view->SetMouseModeHook([this](int, int mode) {
+    // Other tools' windows go.
+    if (mode > 3 && mode != 10 && mode != 11 && FloodToolsShown()) m_flood->HideTool();
+    setCursor(CursorForMode(mode));
+    Status(kPaneMouseMode, MouseModeStatusText(mode));
+    update();
+  });
   m_timer.setInterval(kTickMs);
   connect(&m_timer, &QTimer::timeout, this, &CVornViewWnd::OnTick);
   m_timer.start();
@@ -74,6 +93,9 @@ CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_
 }
 
 CVornViewWnd::~CVornViewWnd() {
+  // The view may outlive the window (the window services hold it).
+  m_view->SetMouseModeHook({});
+  m_view->SetCommandRunner({});
   m_timer.stop();
   m_moveTimer.stop();
   m_updateTimer.stop();
@@ -94,7 +116,9 @@ void CVornViewWnd::RunTimerStep(const std::function<void()>& step) {
 void CVornViewWnd::OnTick() {
   RunTimerStep([this] {
     if (m_tickHook) m_tickHook();
-    if (m_view->ProcessMailbox()) update();
+    bool repaint = m_view->BlinkTick(kTickMs);
+    if (m_view->Tabs().enabled && m_view->PrepareTabList()) repaint = true;
+    if (m_view->ProcessMailbox() || repaint) update();
   });
 }
 
@@ -134,6 +158,7 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     m_view->NoteDrawPass(CVornView::NowMs());
     QPainter painter(this);
     painter.fillRect(rect(), QColor(128, 128, 128));
+    if (m_view->Tabs().Shown()) DrawTabs(painter, *m_view, width(), palette());
     const QString text = ViewMessageText(*m_view, GetMapGroup());
     if (!text.isEmpty()) {
       painter.setPen(Qt::black);
@@ -143,8 +168,9 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     CVornView& view = *m_view;
     if (!view.PrepareDrawPass()) return;
     std::lock_guard lock(view.Buffer().Lock());
-    const QImage image = BufferToImage(view.Buffer());
+    const QImage image = BufferToImage(view.Buffer(), view.ShowDrapeBuffer());
     if (image.isNull()) return;
+    painter.setClipRect(QRect(0, view.AreaTop(), width(), height() - view.AreaTop()));
     const SBufferPlan& plan = view.Buffer().Plan();
     const int right = plan.x1 + image.width() * plan.step, top = plan.y1 + image.height() * plan.step;
     const QRectF target(QPointF(view.MapToScreenX(plan.x1), view.MapToScreenY(top)),
@@ -152,6 +178,23 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     painter.drawImage(target, image);
     view.Buffer().changed = false;
     view.Buffer().painted = true;
+    DrawViewOverlays(painter, view);
+    if (m_dragging && view.GetMouseMode() >= 1 && view.GetMouseMode() <= 3) {
+      // The rubber bands invert what lies under them.
+      painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      const QRect band = QRect(m_drag1, m_drag2).normalized();
+      if (view.GetMouseMode() == 1) {
+        painter.fillRect(band, Qt::white);
+      } else if (view.GetMouseMode() == 2) {
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.drawLine(m_drag1, m_drag2);
+        painter.drawEllipse(m_drag1, 8, 8);
+        painter.drawEllipse(m_drag2, 8, 8);
+      } else {
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.drawRect(band);
+      }
+    }
   } catch (...) {
     ReportError("CVornView::OnDraw exception");
   }
@@ -161,7 +204,7 @@ void CVornViewWnd::InitStatusBar() {
   if (!m_statusSink) return;
   for (int pane : {kPaneMouseMode, kPaneMouseValue, kPaneMouseXY}) m_statusSink(pane, std::string());
   // Info/drag until the mouse tools choose another mode.
-  m_statusSink(kPaneMouseMode, MouseModeStatusText(0));
+  m_statusSink(kPaneMouseMode, MouseModeStatusText(m_view->GetMouseMode()));
 }
 
 void CVornViewWnd::keyPressEvent(QKeyEvent* event) {
@@ -181,6 +224,626 @@ PaletteChooser ChoosePaletteDlg(QWidget* parent) {
   return [owner](const std::vector<std::string>& names, int preselected, int& picked) {
     return PickOneRow(owner.data(), "Select palette", names, preselected, "PaletteSel.cx", "PaletteSel.cy", picked);
   };
+}
+
+namespace {
+
+QColor Q(ViewColour c) { return QColor(ColourR(c), ColourG(c), ColourB(c)); }
+
+CMapWrap* ShownMap(const CVornView& view) {
+  CMapWrap* map = nullptr;
+  const std::string name = view.GetActiveMapName();
+  return !name.empty() && GetMap(name, &map) && map && map->IsInit() ? map : nullptr;
+}
+
+}  // namespace
+
+void DrawViewOverlays(QPainter& p, CVornView& view) {
+  CMapWrap* map = ShownMap(view);
+  int left, top, right, bottom;
+  if (!map || !view.GetMapScreenRect(left, top, right, bottom)) return;
+  p.save();
+  p.setClipRect(QRect(0, view.AreaTop(), view.ClientWidth(), view.ClientHeight() - view.AreaTop()));
+  auto sx = [&view](double mx) { return int(view.MapToScreenX(mx)); };
+  auto sy = [&view](double my) { return int(view.MapToScreenY(my)); };
+  // Tile edges of a mosaic.
+  if (view.mosaicTiles.load() && map->GetMosaicFlag() && map->GetMosaicTileSize() > 0) {
+    const int t = map->GetMapType(), ts = map->GetMosaicTileSize();
+    QColor colour(64, 64, 64);
+    p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
+    if (t == MAPTYPE_RGB || t == MAPTYPE_RGBA || t == 30 || t == MAPTYPE_WM) {
+      colour = Qt::white;
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else if (t == MAPTYPE_AM) {
+      colour = Qt::black;
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    p.setPen(QPen(colour, 1, Qt::DotLine));
+    for (int i = 1; i < map->GetMosaicTilesY(); ++i) {
+      const int y = sy(i * ts);
+      if (y >= top && y < bottom) p.drawLine(left, y, right, y);
+    }
+    for (int i = 1; i < map->GetMosaicTilesX(); ++i) {
+      const int x = sx(i * ts);
+      if (x >= left && x < right) p.drawLine(x, top, x, bottom);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  // Design-map pixel corners.
+  if (view.GetDisplayMode() == 100 && view.pixelEdges.load() && view.GetZoom() >= 3) {
+    const SMapRect v = view.VisibleRect();
+    p.setPen(Qt::white);
+    for (int y = std::max(0, v.y1); y <= std::min(view.MapHeight() - 2, v.y2); ++y)
+      for (int x = std::max(1, v.x1); x <= std::min(view.MapWidth() - 1, v.x2 + 1); ++x) {
+        const int px = sx(x), py = sy(y + 1);
+        if (px >= left && px < right && py >= top && py < bottom) p.drawPoint(px, py);
+      }
+  }
+  // Design-map labels.
+  std::vector<CVornView::SLabel> labels;
+  if (view.GetDisplayMode() == 100 && view.IsLabelMode() && view.DesignMapLabels(labels)) {
+    QFont font("Arial Narrow");
+    font.setPixelSize(view.LabelFontHeight());
+    font.setWeight(QFont::Light);
+    p.setFont(font);
+    for (const CVornView::SLabel& l : labels) {
+      const QString text = QString::fromStdString(l.text);
+      const QRect box = p.fontMetrics().boundingRect(text).translated(l.x, l.y + p.fontMetrics().ascent());
+      if (l.opaque) p.fillRect(box, Q(l.back));
+      p.setPen(Q(l.text_colour));
+      p.drawText(QPoint(l.x, l.y + p.fontMetrics().ascent()), text);
+    }
+  }
+  // Scale bar.
+  if (view.scaleBar.load()) {
+    const SMapRect v = view.VisibleRect();
+    const SScaleBar bar = PlanScaleBar(map->GetHorizScale(), v.Width(), view.GetZoom(), left, top, right, bottom);
+    if (bar.shown) {
+      QFont font("Arial Narrow");
+      font.setPixelSize(15);
+      p.setFont(font);
+      for (int pass = 0; pass < 2; ++pass) {
+        const int o = pass == 0 ? 1 : 0;  // the black shadow first
+        p.setPen(pass == 0 ? Qt::black : Qt::white);
+        const int x0 = bar.x + o, r = bar.r + o, base = bar.d - 10 + o;
+        p.drawLine(x0, base, r, base);
+        for (int i = 0; i <= bar.divisions; ++i) {
+          const int x = x0 + (r - x0) * i / bar.divisions;
+          const bool long_ = i % bar.longEvery == 0 || bar.divisions == 1;
+          p.drawLine(x, long_ ? base - 5 : base - 3, x, long_ ? base + 5 : base + 3);
+        }
+        p.drawText(QPoint(r + 8, base - 8 + 15 - 3), QString::fromStdString(bar.label));
+      }
+    }
+  }
+  // Zoom crosses at the corners of the view (XOR).
+  if (view.ZoomCrossesShown()) {
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setPen(QPen(Qt::white, 3));
+    const SMapRect v = view.VisibleRect();
+    const QPoint corners[] = {{sx(v.x1), sy(v.y1)},
+                              {sx(v.x2 + 1) - 1, sy(v.y1)},
+                              {sx(v.x1), sy(v.y2 + 1) + 1},
+                              {sx(v.x2 + 1) - 1, sy(v.y2 + 1) + 1}};
+    for (const QPoint& c : corners) {
+      p.drawLine(c.x() - 10, c.y(), c.x() + 10, c.y());
+      p.drawLine(c.x(), c.y() - 10, c.x(), c.y() + 10);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  // The selection, while its map is shown.
+  std::string selMap;
+  const CVornView::SSelArea sel = view.GetSelArea(selMap);
+  if (!selMap.empty() && EqualNoCase(selMap, view.GetActiveMapName()) && sel.x1 >= 0) {
+    p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    const int l = sx(sel.x1), t = sy(sel.y2 + 1);
+    p.drawRect(QRect(l, t, sx(sel.x2 + 1) - l, sy(sel.y1) - t));
+  }
+  p.restore();
+}
+
+void DrawTabs(QPainter& p, CVornView& view, int w, const QPalette& pal) {
+  CTabStrip& tabs = view.Tabs();
+  CMapGroup* group = GetMapGroup();
+  const bool projectBusy = group && group->IsBusy();
+  p.save();
+  p.fillRect(QRect(0, 0, w, CTabStrip::kHeight), Qt::white);
+  QFont font("Arial");
+  font.setPixelSize(14);
+  font.setWeight(QFont::Light);
+  p.setFont(font);
+  const QColor orange(255, 190, 0);
+  const QColor active = pal.color(QPalette::Active, QPalette::Highlight);
+  const QColor inactive = pal.color(QPalette::Inactive, QPalette::Mid);
+  const QColor face = pal.color(QPalette::Button);
+  const QColor grey = pal.color(QPalette::Disabled, QPalette::WindowText);
+  bool activeBusy = false;
+  for (int i = 0; i < tabs.Count(); ++i) {
+    const SMapTab& t = tabs.Tabs()[i];
+    const int l = t.left - tabs.ScrollOffset(), r = t.right - tabs.ScrollOffset();
+    const bool busy = t.busy || projectBusy;
+    const bool isActive = i == tabs.Active();
+    if (isActive) activeBusy = busy;
+    QColor bg = isActive ? (busy ? inactive : active) : face;
+    QColor fg = busy ? grey : isActive ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::ButtonText);
+    p.fillRect(QRect(QPoint(l + 1, 2), QPoint(r - 1, 22)), bg);
+    if (i == tabs.hover) p.fillRect(QRect(l + 1, 2, r - l - 1, 2), busy ? inactive : orange);
+    p.setPen(grey);
+    p.drawLine(l, 1, r, 1);
+    p.drawLine(l, 2, l, 23);
+    p.drawLine(r, 2, r, 23);
+    p.setPen(fg);
+    const QRect textRect(QPoint(l + 6, 1), QPoint(r - 6, 22));
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(QString::fromStdString(t.label), Qt::ElideRight, textRect.width()));
+  }
+  p.setPen(activeBusy ? inactive : active);
+  p.drawLine(0, CTabStrip::kHeight - 2, w, CTabStrip::kHeight - 2);
+  p.setPen(Qt::white);
+  p.drawLine(0, CTabStrip::kHeight - 1, w, CTabStrip::kHeight - 1);
+  if (tabs.ButtonsShown()) {
+    p.fillRect(QRect(w - CTabStrip::kScrollArea, 0, CTabStrip::kScrollArea, CTabStrip::kHeight - 2), Qt::white);
+    p.setPen(grey);
+    p.drawLine(w - CTabStrip::kScrollArea, 2, w - CTabStrip::kScrollArea, 22);
+    QFont mono("Courier New");
+    mono.setPixelSize(16);
+    p.setFont(mono);
+    struct SButton {
+      int x, hit;
+      bool enabled;
+      const char* text;
+    } buttons[] = {{w - 21, CTabStrip::kHitRight, tabs.CanScrollRight(), ">>"},
+                   {w - 42, CTabStrip::kHitLeft, tabs.CanScrollLeft(), "<<"}};
+    for (const SButton& b : buttons) {
+      const QRect box(b.x, 4, CTabStrip::kButton, CTabStrip::kButton);
+      p.fillRect(box, face);
+      p.setPen(pal.color(QPalette::Light));
+      p.drawLine(box.topLeft(), box.topRight());
+      p.drawLine(box.topLeft(), box.bottomLeft());
+      p.setPen(pal.color(QPalette::Shadow));
+      p.drawLine(box.bottomLeft(), box.bottomRight());
+      p.drawLine(box.topRight(), box.bottomRight());
+      if (tabs.hover == b.hit) {
+        p.setPen(orange);
+        p.drawRect(box);
+      }
+      p.setPen(b.enabled ? pal.color(QPalette::ButtonText) : grey);
+      p.drawText(box, Qt::AlignCenter, b.text);
+    }
+  }
+  p.restore();
+}
+
+QImage CaptureMapRect(QWidget* wnd, CVornView& view) {
+  int l, t, r, b;
+  if (!wnd || !view.GetMapScreenRect(l, t, r, b)) return {};
+  return wnd->grab(QRect(l, t, r - l, b - t)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+CFloodTools_dlg* CVornViewWnd::FloodTools() {
+  if (!m_flood) m_flood = new CFloodTools_dlg(m_view, this);
+  return m_flood;
+}
+
+QCursor CVornViewWnd::CursorForMode(int mode) {
+  if (mode <= 0 || mode > 12) return QCursor(Qt::ArrowCursor);
+  // Own pictures for the tools: a cross with a mark of the tool.
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QPen(Qt::black, 1));
+  p.drawLine(0, 0, 0, 10);
+  p.drawLine(0, 0, 10, 0);
+  p.drawLine(0, 0, 14, 14);
+  switch (mode) {
+    case 1: p.drawEllipse(QPoint(20, 20), 7, 7), p.drawLine(17, 20, 23, 20), p.drawLine(20, 17, 20, 23); break;
+    case 2: p.drawLine(12, 24, 30, 24), p.drawLine(12, 21, 12, 27), p.drawLine(30, 21, 30, 27); break;
+    case 3: p.setPen(QPen(Qt::black, 1, Qt::DotLine)), p.drawRect(14, 14, 14, 12); break;
+    case 10: p.setBrush(QColor(0, 90, 255)), p.drawEllipse(QPoint(22, 22), 6, 8); break;
+    case 11: p.drawLine(15, 15, 28, 28), p.drawLine(28, 15, 15, 28); break;
+    default: p.drawEllipse(QPoint(21, 21), 8, 8); break;
+  }
+  p.end();
+  return QCursor(pm, 0, 0);
+}
+
+void CVornViewWnd::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+  CVornView& view = *m_view;
+  const QPoint at = e->position().toPoint();
+  m_dragging = true;
+  grabMouse();
+  if (view.Tabs().Shown() && at.y() < view.AreaTop()) {
+    const int hit = view.Tabs().HitTest(at.x(), at.y(), width());
+    if (hit == CTabStrip::kHitRight || hit == CTabStrip::kHitLeft) {
+      WriteLogStr(hit == CTabStrip::kHitRight
+                      ? "CVornView::OnLButtonDown report: - setting tab redraw flag for pan right"
+                      : "CVornView::OnLButtonDown report: - setting tab redraw flag for pan left");
+      view.Tabs().ScrollBy(hit == CTabStrip::kHitRight ? 20 : -20, width());
+      update();
+    }
+    return;
+  }
+  m_drag1 = m_drag2 = at;
+}
+
+void CVornViewWnd::mouseMoveEvent(QMouseEvent* e) {
+  CVornView& view = *m_view;
+  const QPoint at = e->position().toPoint();
+  const int hit = view.Tabs().Shown() ? view.Tabs().HitTest(at.x(), at.y(), width()) : -1;
+  if (hit != view.Tabs().hover) {
+    view.Tabs().hover = hit;
+    update();
+  }
+  if (m_dragging && at.y() >= view.AreaTop()) {
+    const int mode = view.GetMouseMode();
+    if (mode == 0) {
+      if (view.MapRedrawAllowed() && view.PanDrag(m_drag1.x(), m_drag1.y(), at.x(), at.y())) {
+        m_drag1 = at;
+        view.RedrawMap(false);
+        update();
+      }
+    } else if (mode >= 1 && mode <= 3) {
+      m_drag2 = at;
+      update();
+    }
+  }
+  std::string xy, value;
+  FormatStatusMouseMove(view, at.x(), at.y(), m_dragging, m_drag1.x(), m_drag1.y(), xy,
+                        value);
+  Status(kPaneMouseValue, value);
+  Status(kPaneMouseXY, xy);
+}
+
+std::string CVornViewWnd::RulerMessage() const {
+  const CVornView& view = *m_view;
+  CMapWrap* map = ShownMap(view);
+  if (!map) {
+    ReportError("CVornView::OnLButtonUp error\r\nCannot get map handle");
+    return {};
+  }
+  int x1, y1, x2, y2;
+  if (!view.GetMapX(m_drag1.x(), x1) || !view.GetMapY(m_drag1.y(), y1) || !view.GetMapX(m_drag2.x(), x2) ||
+      !view.GetMapY(m_drag2.y(), y2))
+    return {};
+  float z1 = 0, z2 = 0;
+  const bool alt = view.GetDisplayMode() == 200 && map->GetPixel(x1, y1, &z1) && map->GetPixel(x2, y2, &z2);
+  return FormatRulerMessage(x1, y1, x2, y2, map->GetHorizScale(), alt, z1, z2);
+}
+
+void CVornViewWnd::OnLButtonUpMode(QPoint at) {
+  CVornView& view = *m_view;
+  CMapWrap *dm = nullptr, *hf = nullptr, *wm = nullptr;
+  if (!GetMapGroup() || !GetMap("DM", &dm) || !GetMap("HF", &hf) || !GetMap("WM", &wm)) return;
+  if (view.Tabs().Shown() && at.y() < view.AreaTop()) {
+    const int hit = view.Tabs().HitTest(at.x(), at.y(), width());
+    if (hit >= 0 && hit < view.Tabs().Count() && hit != view.Tabs().Active())
+      view.Mailbox().PostShowMap(view.Tabs().Tabs()[hit].name, true, false);
+    return;
+  }
+  switch (view.GetMouseMode()) {
+    case 0: view.SaveViewRect(); break;
+    case 1:
+      if (view.MapRedrawAllowed() && view.ZoomGesture(m_drag1.x(), m_drag1.y(), at.x(), at.y())) view.RedrawMap(false);
+      break;
+    case 2: {
+      m_drag2 = at;
+      const std::string text = RulerMessage();
+      if (!text.empty()) ShowNotification(text, MB_ICONINFORMATION);
+      break;
+    }
+    case 3:
+      if (view.SelectGesture(m_drag1.x(), m_drag1.y(), at.x(), at.y())) view.RedrawMap(false);
+      break;
+    case 10:
+    case 11: {
+      const int mode = view.GetMouseMode();
+      const int dm = view.GetDisplayMode();
+      if ((mode == 10 && ((dm != 200 && dm != 500) || !FloodToolsShown())) || (mode == 11 && dm != 500)) {
+        if (mode == 10 && FloodToolsShown()) m_flood->HideTool();
+        view.SetMouseMode(0);
+        break;
+      }
+      int x, y;
+      if (!view.GetMapX(at.x(), x) || !view.GetMapY(at.y(), y)) break;
+      if (mode == 10)
+        FloodClick(view.Flood(), x, y);
+      else if (DeleteWaterBodyClick(x, y))
+        view.RedrawMap(true);
+      break;
+    }
+    default: break;
+  }
+}
+
+void CVornViewWnd::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) return OnRButtonUp(e->position().toPoint());
+  if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+  try {
+    if (m_dragging || m_view->Tabs().Shown()) OnLButtonUpMode(e->position().toPoint());
+  } catch (...) {
+    ReportError("CVornView::OnLButtonUp exception");
+  }
+  // Every release ends the drag and frees the mouse.
+  m_dragging = false;
+  releaseMouse();
+  update();
+}
+
+void CVornViewWnd::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(e);
+  try {
+    OnDoubleClickInfo(e->position().toPoint());
+  } catch (...) {
+    ReportError("CVornView::OnLBnDblClick exception");
+  }
+}
+
+void CVornViewWnd::OnDoubleClickInfo(QPoint at) {
+  CVornView& view = *m_view;
+  const int mode = view.GetMouseMode();
+  const std::string active = view.GetActiveMapName();
+  if (!GetMapGroup() || active.empty()) return;
+  if (mode >= 4 && mode <= 6) {
+    static const char* const names[] = {"DM", "AM", "TX"};
+    if (!EqualNoCase(active, names[mode - 4])) view.SetMouseMode(0);
+    return;
+  }
+  if (mode != 0) return;
+  int x, y;
+  if (!view.GetMapX(at.x(), x) || !view.GetMapY(at.y(), y)) return;
+  if (EditPixelValue(view, x, y)) {
+    update();
+    return;
+  }
+  const std::string text = PixelInfoText(view, x, y);
+  if (!text.empty()) ShowNotification(text, MB_ICONINFORMATION);
+}
+
+void CVornViewWnd::wheelEvent(QWheelEvent* e) {
+  CVornView& view = *m_view;
+  const int mode = view.GetMouseMode();
+  // The brush modes' radius comes with the brushes.
+  if ((mode >= 4 && mode <= 9) || mode == 12) return;
+  if (!view.MapRedrawAllowed()) return;
+  const int delta = e->angleDelta().y();
+  bool changed = false;
+  view.SaveViewRect();
+  if (delta > 0) {
+    const SMapRect v = view.VisibleRect();
+    if (ZoomGestureAllowed(view.GetZoom(), view.GetDisplayMode()) && v.x2 >= v.x1) {
+      const int cx = v.x1 + v.Width() / 2, cy = v.y1 + v.Height() / 2;
+      view.ShowArea({cx - v.Width() / 4, cy - v.Height() / 4, cx + v.Width() / 4, cy + v.Height() / 4});
+      changed = true;
+    }
+  } else if (!view.IsBaseZoom()) {
+    changed = view.ZoomOut();
+  }
+  if (changed) {
+    view.RedrawMap(false);
+    update();
+  }
+}
+
+void CVornViewWnd::OnRButtonUp(QPoint at) {
+  CVornView& view = *m_view;
+  try {
+    CTabStrip& tabs = view.Tabs();
+    if (tabs.Shown() && at.y() < view.AreaTop()) {
+      const int hit = tabs.HitTest(at.x(), at.y(), width());
+      if (hit < 0 || hit >= tabs.Count() || !m_menuRunner) return;
+      QMenu menu(this);
+      auto item = [&menu](const char* text, int id) { menu.addAction(text)->setData(id); };
+      if (hit == tabs.Active()) {
+        item("Export layer...\tCtrl+E", 32937);
+        std::string selMap;
+        const CVornView::SSelArea sel = view.GetSelArea(selMap);
+        if (sel.x1 != -1 && selMap == tabs.Tabs()[hit].name) item("Export selected area...\tCtrl+Alt+E", 32908);
+        item("Save layer", 272);
+        item("Reload layer", 269);
+        item("Close layer", 274);
+        menu.addSeparator();
+        item("Edit layer", 33074);
+        menu.addSeparator();
+        item("Refresh\tCtrl+R", 32925);
+      } else {
+        tabs.rightClicked = hit;
+        item("Show map layer", 33134);
+      }
+      m_menuRunner(&menu);
+      return;
+    }
+    if (view.GetMouseMode() == 3) {
+      std::string selMap;
+      if (view.GetSelAreaMapName(selMap) && EqualNoCase(selMap, view.GetActiveMapName())) {
+        view.ClearSelArea();
+        view.RedrawMap(false);
+      } else {
+        view.SetMouseMode(0);
+      }
+      update();
+      return;
+    }
+    if (view.MapDisplayIsOK() && !view.IsBaseZoom() && view.MapRedrawAllowed()) {
+      view.RestorePreviousView();
+      view.RedrawMap(false);
+      update();
+      return;
+    }
+    if (view.GetMouseMode() != 0) {
+      view.SetMouseMode(0);
+      return;
+    }
+    if (m_menuRunner) {
+      QMenu menu(this);
+      menu.setProperty("vornViewContext", true);
+      m_menuRunner(&menu);
+    }
+  } catch (...) {
+    ReportError("CVornView::OnRButtonUp general exception");
+  }
+}
+
+void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
+  QPointer<CVornViewWnd> guard(wnd);
+  wnd->View()->SetCommandRunner([&router](int id) { return router.Execute(id); });
+  auto add = [&](int id, const char* name, const char* handler, std::function<void(CVornViewWnd&)> run) {
+    SCommandRow row;
+    row.first = row.last = id;
+    row.name = name;
+    row.handlerName = handler;
+    row.run = [guard, run](int) {
+      if (!guard) return false;
+      run(*guard);
+      return true;
+    };
+    row.updateName = std::string("OnUpdate") + (handler + 2);
+    row.update = [guard](CCmdUI& ui) {
+      if (!guard) {
+        ui.Enable(false);
+        return;
+      }
+      CViewBuffer& b = guard->View()->Buffer();
+      std::lock_guard lock(b.Lock());
+      ui.Enable(b.Width() > 0 && b.Height() > 0);
+    };
+    router.Register(ECmdOwner::kView, std::move(row));
+  };
+  add(32832, "view.export_screen", "OnExportScreen", [](CVornViewWnd& w) {
+    w.repaint();
+    const QImage shot = CaptureMapRect(&w, *w.View());
+    if (shot.isNull()) return;
+    const QString path = QFileDialog::getSaveFileName(&w, "Screen capture", QString(),
+                                                      "bitmap image (*.bmp);;JPEG image (*.jpg);;PNG image (*.png)");
+    if (path.isEmpty()) return;
+    SaveCaptureToFile(shot, path.toStdString());
+    w.update();
+  });
+  // The water flood tool.
+  {
+    SCommandRow row;
+    row.first = row.last = 32847;
+    row.name = "tools.flood_wm";
+    row.handlerName = "OnToolsFloodWM";
+    row.logEntry = false;
+    row.run = [guard](int) {
+      if (!guard) return false;
+      WriteLogStr("OnToolsFloodWM (CVornView)");
+      CVornView& v = *guard->View();
+      CMapWrap* wm = nullptr;
+      if (!GetMapGroup() || !GetMap("WM", &wm) || !wm) return true;
+      if (guard->FloodToolsShown()) {
+        guard->FloodTools()->HideTool();
+        if (v.GetMouseMode() == 10) v.SetMouseMode(0);
+        return true;
+      }
+      const int mode = v.GetDisplayMode();
+      const bool flagsSet = v.hfInWm.load() && !v.waterTable.load() && !v.salinity.load();
+      if (wm->IsInit() && mode != 500) {
+        v.hfInWm = true, v.waterTable = false, v.salinity = false;
+        v.Mailbox().PostShowMap("WM", mode != 200, false);
+        v.RedrawMap(true);
+      } else if (mode == 500 && !flagsSet) {
+        v.hfInWm = true, v.waterTable = false, v.salinity = false;
+        v.RedrawMap(true);
+      } else if (!wm->IsInit() && mode != 200) {
+        v.Mailbox().PostShowMap("HF", true, false);
+      }
+      guard->FloodTools()->ShowTool();
+      v.SetMouseMode(10);
+      return true;
+    };
+    row.updateName = "OnUpdateToolsFloodWM";
+    row.update = [guard](CCmdUI& ui) {
+      CMapGroup* group = GetMapGroup();
+      CMapWrap *hf = nullptr, *wm = nullptr;
+      if (!guard || !group || !GetMap("WM", &wm) || !wm) return;
+      const bool hfOk = GetMap("HF", &hf) && hf && hf->IsInit() && !hf->GetBusyFlag();
+      ui.Enable(!group->IsBusy() && group->IsProjectInit() && hfOk && !wm->GetBusyFlag());
+      ui.SetCheck(guard->FloodToolsShown() && guard->View()->GetMouseMode() == 10 ? 1 : 0);
+    };
+    router.Register(ECmdOwner::kView, std::move(row));
+  }
+  // Set view area and select area: the map coordinates dialog.
+  auto coordsRow = [&](int id, const char* name, const char* handler, bool select) {
+    SCommandRow row;
+    row.first = row.last = id;
+    row.name = name;
+    row.handlerName = handler;
+    row.run = [guard, select](int) {
+      if (!guard) return false;
+      CVornView& v = *guard->View();
+      CMapWrap* map = nullptr;
+      const std::string active = v.GetActiveMapName();
+      if (active.empty() || !GetMap(active, &map) || !map || !map->IsInit()) return true;
+      CMapCoords_dlg dlg(guard);
+      dlg.m_caption = select ? "Select map area" : "Set view area";
+      if (!select) dlg.m_helpPage = "https://vorn.example.org/guide/zooming.html";
+      SMapRect r = select ? SMapRect{0, 0, map->GetWidth() - 1, map->GetHeight() - 1} : v.VisibleRect();
+      std::string selMap;
+      const CVornView::SSelArea sel = v.GetSelArea(selMap);
+      if (select && EqualNoCase(selMap, active) && sel.x1 >= 0) r = {sel.x1, sel.y1, sel.x2, sel.y2};
+      dlg.m_coords.x1 = r.x1, dlg.m_coords.y1 = r.y1, dlg.m_coords.x2 = r.x2, dlg.m_coords.y2 = r.y2;
+      dlg.SetMapSize(map->GetWidth(), map->GetHeight());
+      if (dlg.exec() != 1) return true;
+      const SMapCoords& c = dlg.m_coords;
+      if (select) {
+        v.SetSelArea(c.x1, c.y1, c.x2, c.y2);
+        v.SetMouseMode(3);
+      } else {
+        v.SetViewArea({c.x1, c.y1, c.x2, c.y2});
+      }
+      v.RedrawMap(false);
+      guard->update();
+      return true;
+    };
+    row.updateName = std::string("OnUpdate") + (handler + 2);
+    row.update = [guard](CCmdUI& ui) { ui.Enable(guard && guard->View()->MapDisplayIsOK()); };
+    router.Register(ECmdOwner::kView, std::move(row));
+  };
+  coordsRow(256, "view.set_view_area", "OnViewSetViewArea", false);
+  coordsRow(257, "edit.select_area", "OnEditSelectArea", true);
+  add(33097, "view.copy_screen", "OnEditCopytoclipboard", [](CVornViewWnd& w) {
+    const QImage shot = CaptureMapRect(&w, *w.View());
+    if (!shot.isNull()) QGuiApplication::clipboard()->setImage(shot);
+  });
+}
+
+bool SaveCaptureToFile(const QImage& shot, const std::string& path) {
+  CMapWrap map;
+  const int w = shot.width(), h = shot.height();
+  if (w < 1 || h < 1 || !map.InitMap(w, h, MAPTYPE_RGB, 1.0f, false)) return false;
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < w; ++j) {
+      // Map row 0 is the picture's bottom row.
+      const QRgb c = shot.pixel(j, h - 1 - i);
+      const uint8_t rgb[3] = {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))};
+      map.SetPixel(j, i, rgb);
+    }
+  return SaveMapToFile(path.c_str(), &map, false);
+}
+
+void RunViewMenu(QMenu* menu, CMainFrame* frame) {
+  if (!menu || !frame) return;
+  if (menu->property("vornViewContext").toBool()) {
+    // The main menu's Operations, View, Edit and Tools, and File's Export.
+    const std::pair<int, const char*> parts[] = {{3, nullptr}, {2, nullptr}, {1, nullptr}, {5, "Mouse tools"}};
+    for (const auto& [pos, title] : parts)
+      if (QMenu* m = frame->GetTopMenu(pos)) {
+        QAction* a = menu->addMenu(m);
+        if (title) a->setText(title);
+      }
+    if (QMenu* file = frame->GetTopMenu(0)) {
+      const QList<QAction*> actions = file->actions();
+      if (actions.size() > 9 && actions[9]->menu()) menu->addMenu(actions[9]->menu())->setText("Export");
+    }
+    frame->UpdateMenuItems(menu);
+    menu->exec(QCursor::pos());
+    return;
+  }
+  QAction* chosen = menu->exec(QCursor::pos());
+  if (chosen && chosen->data().isValid()) frame->RunCommand(chosen->data().toInt());
 }
 
 }  // namespace vorn

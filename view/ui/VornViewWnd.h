@@ -3,13 +3,18 @@
 // the view, paints the view's buffer (map row 0 at the bottom) or the text
 // that stands instead of the map, and runs the view's 50 ms timer: the
 // frame's share of it, then the redraw mailbox.
+#include <QCursor>
+#include <QMenu>
 #include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "view/ViewCommands.h"
+#include "view/ui/FloodTools_dlg.h"
 #include "view/VornView.h"
 
 namespace vorn {
@@ -20,13 +25,33 @@ class CMapGroup;
 QRgb ToQRgb(ViewColour colour);
 // The display buffer as an image, row 0 at the top (the highest map rows):
 // the picture as it appears on screen.
-QImage BufferToImage(const CViewBuffer& buffer);
+QImage BufferToImage(const CViewBuffer& buffer, bool drape = false);
+// The overlays over the painted map, in their order: tile edges, pixel
+// edges, scale bar, zoom crosses (XOR), the selection.
+void DrawViewOverlays(QPainter& painter, CVornView& view);
+// The tab strip of a client width, system colours from the palette.
+void DrawTabs(QPainter& painter, CVornView& view, int clientW, const QPalette& palette);
+// The map's screen rectangle as a picture, map row 0 at its bottom.
+QImage CaptureMapRect(QWidget* wnd, CVornView& view);
 // The text drawn instead of the map, empty when the map is drawn.
 QString ViewMessageText(const CVornView& view, CMapGroup* group);
 
 // The palette command's chooser: "Select palette" over the view window,
 // sized by "PaletteSel.cx" / "PaletteSel.cy".
 PaletteChooser ChoosePaletteDlg(QWidget* parent);
+
+class CCommandRouter;
+class CVornViewWnd;
+// The window's own commands: screen capture to a file (32832) and to the
+// clipboard (33097).
+void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd);
+class CMainFrame;
+// Shows a menu of the view at the cursor, its command run through the
+// frame; the view's context menu gets the frame's menus.
+void RunViewMenu(QMenu* menu, CMainFrame* frame);
+// A capture saved as an RGB map (format by the file's extension), map row
+// 0 the picture's bottom row.
+bool SaveCaptureToFile(const QImage& shot, const std::string& path);
 
 class CVornViewWnd : public QWidget {
   Q_OBJECT
@@ -52,6 +77,20 @@ class CVornViewWnd : public QWidget {
   void SetStatusSink(std::function<void(int pane, const std::string& text)> sink) { m_statusSink = std::move(sink); }
   // Empties the three panes, then shows the mouse mode's text.
   void InitStatusBar();
+  // The frame's menus: the tab context menu's commands and the view's
+  // context menu are routed through it (null: no menus).
+  void SetMenuRunner(std::function<void(QMenu*)> run) { m_menuRunner = std::move(run); }
+  // Drag state, for the overlays (client pixels).
+  bool IsDragging() const { return m_dragging; }
+  QPoint DragStart() const { return m_drag1; }
+  QPoint DragEnd() const { return m_drag2; }
+  // The cursor of a mouse mode.
+  static QCursor CursorForMode(int mode);
+  // The flood tool's window, made on first use.
+  CFloodTools_dlg* FloodTools();
+  bool FloodToolsShown() const { return m_flood && m_flood->IsShownFlag(); }
+  // A ruler drag's ending message (shown as a notification).
+  std::string RulerMessage() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -59,6 +98,11 @@ class CVornViewWnd : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   std::shared_ptr<CVornView> m_view;
@@ -75,6 +119,16 @@ class CVornViewWnd : public QWidget {
   // Runs a timer's step under the re-entry guard, reporting exceptions.
   void RunTimerStep(const std::function<void()>& step);
   void StartMoveTimer();
+  void Status(int pane, const std::string& text) {
+    if (m_statusSink) m_statusSink(pane, text);
+  }
+  void OnRButtonUp(QPoint at);
+  void OnLButtonUpMode(QPoint at);
+  void OnDoubleClickInfo(QPoint at);
+  std::function<void(QMenu*)> m_menuRunner;
+  CFloodTools_dlg* m_flood = nullptr;
+  bool m_dragging = false;
+  QPoint m_drag1, m_drag2;
 };
 
 }  // namespace vorn

@@ -1,0 +1,443 @@
+// The map view's mouse tools and overlays in the window, offscreen: the
+// status panes under the mouse, the ruler, the right button, the pixel
+// information, the overlays drawn over a map, the capture and the flood
+// window.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QTest>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/commands/CommandRouter.h"
+#include "core/settings/SettingsTree.h"
+#include "dialogs/ui/SmallDialogs.h"
+#include "gui/ModalAnswer.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "project/MapFileHelpers.h"
+#include "project/MapGroup.h"
+#include "support/app/AppFixture.h"
+#include "support/maps/TestFormatProvider.h"
+#include "view/ViewRampMap.h"
+#include "view/ui/FloodTools_dlg.h"
+#include "view/ui/VornViewWnd.h"
+
+namespace vorn {
+namespace {
+
+class ViewToolsWndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fx = std::make_unique<CAppFixture>(false);
+    ASSERT_TRUE(fx->App().InitInstance(true));
+    group = GetMapGroup();
+    ASSERT_TRUE(group->InitGroup());
+    wnd = std::make_unique<CVornViewWnd>();
+    wnd->View()->SetJobStarter([] { return true; });
+    wnd->View()->Tabs().enabled = false;
+    wnd->SetStatusSink([this](int pane, const std::string& text) { panes[pane] = text; });
+    wnd->resize(200, 200);
+    wnd->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
+  }
+  void TearDown() override {
+    wnd.reset();
+    fx.reset();
+  }
+  // Shows a project map and renders it here, at once.
+  void Show(const char* name) {
+    CVornView& view = *wnd->View();
+    ASSERT_TRUE(view.ActivateMap(name, true));
+    view.PrepareBuffer(true);
+    view.DrawToScreenBuffer();
+    view.Buffer().valid = true;
+    view.Buffer().painted = true;
+    view.Buffer().redrawNeeded = false;
+  }
+  QPoint ScreenOf(int mx, int my) {
+    // The centre of map pixel (mx, my).
+    CVornView& v = *wnd->View();
+    return QPoint(int(v.MapToScreenX(mx + 0.5)), int(v.MapToScreenY(my + 0.5)));
+  }
+  // The overlays alone, drawn over a plain picture of the view's size.
+  static QImage Overlays(CVornView& view, QRgb fill) {
+    QImage image(view.ClientWidth(), view.ClientHeight(), QImage::Format_RGB32);
+    image.fill(fill);
+    QPainter p(&image);
+    DrawViewOverlays(p, view);
+    return image;
+  }
+  std::string LogSince(size_t at) {
+    std::string log = fx->ReadLog();
+    return at < log.size() ? log.substr(at) : std::string();
+  }
+
+  std::unique_ptr<CAppFixture> fx;
+  CMapGroup* group = nullptr;
+  std::unique_ptr<CVornViewWnd> wnd;
+  std::map<int, std::string> panes;
+};
+
+TEST_F(ViewToolsWndTest, StatusPanesAndMessagesTable) {
+  ASSERT_NE(MakeRampHF("HF", 20, 20), nullptr);  // 10 m per pixel
+  CMapWrap* word = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("W16", &word));
+  ASSERT_TRUE(word->InitMap(20, 20, MAPTYPE_WORD, 1.0f, false));
+  word->SetMapFlag(MAPFLAG_IsReady, true);
+  const uint16_t v513 = 513;
+  ASSERT_TRUE(word->SetPixel(3, 4, &v513));
+  Show("HF");
+  CVornView& view = *wnd->View();
+  // Hovering: coordinates and altitude.
+  QTest::mouseMove(wnd.get(), ScreenOf(5, 2));
+  EXPECT_EQ(panes[kPaneMouseXY], "X:5 Y:2");
+  EXPECT_EQ(panes[kPaneMouseValue], "Alt = 133.00m");
+  // A ruler drag that does not move: the live status is one pixel's
+  // diagonal; the release measures nothing, slope 90 on the heightfield.
+  ASSERT_TRUE(view.SetMouseMode(2));
+  EXPECT_EQ(panes[kPaneMouseMode], "Ruler mode");
+  size_t at = fx->ReadLog().size();
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, ScreenOf(5, 2));
+  QTest::mouseMove(wnd.get(), ScreenOf(5, 2));
+  EXPECT_EQ(panes[kPaneMouseXY], "5, 2 to 5, 2");
+  EXPECT_EQ(panes[kPaneMouseValue], "Distance = 14m");
+  QTest::mouseRelease(wnd.get(), Qt::LeftButton, {}, ScreenOf(5, 2));
+  std::string log = LogSince(at);
+  EXPECT_NE(log.find("Distance = 0.00m"), std::string::npos) << log;
+  EXPECT_NE(log.find("Average slope = 90.0 degrees"), std::string::npos) << log;
+  // Downhill: metres with two decimals, negative.
+  at = fx->ReadLog().size();
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, ScreenOf(5, 10));
+  QTest::mouseMove(wnd.get(), ScreenOf(5, 2));
+  QTest::mouseRelease(wnd.get(), Qt::LeftButton, {}, ScreenOf(5, 2));
+  log = LogSince(at);
+  EXPECT_NE(log.find("Altitude difference = -512.00m"), std::string::npos) << log;
+  // The 16-bit pixel: hover value and the double click's message.
+  Show("W16");
+  ASSERT_TRUE(view.SetMouseMode(0));
+  QTest::mouseMove(wnd.get(), ScreenOf(3, 4));
+  EXPECT_EQ(panes[kPaneMouseValue], "Value = 513");
+  at = fx->ReadLog().size();
+  QTest::mouseDClick(wnd.get(), Qt::LeftButton, {}, ScreenOf(3, 4));
+  log = LogSince(at);
+  EXPECT_NE(log.find("Hex = 0x0102"), std::string::npos) << log;
+  EXPECT_NE(log.find("High byte = 2"), std::string::npos);
+  EXPECT_NE(log.find("Low byte = 1"), std::string::npos);
+}
+
+TEST_F(ViewToolsWndTest, RightButtonZoomsBackLeavesTheToolThenOffersTheMenu) {
+  ASSERT_NE(MakeRampHF("HF", 40, 40), nullptr);
+  Show("HF");
+  CVornView& view = *wnd->View();
+  int menus = 0;
+  wnd->SetMenuRunner([&menus](QMenu*) { ++menus; });
+  ASSERT_TRUE(view.SetMouseMode(1));
+  view.SaveViewRect();
+  view.ShowArea({0, 0, 9, 9});
+  ASSERT_FALSE(view.IsBaseZoom());
+  struct SStep {
+    const char* what;
+    bool base;
+    int mode, menus;
+  } steps[] = {{"zoomed in: zoom back", true, 1, 0},
+               {"at base zoom in a tool: mode 0", true, 0, 0},
+               {"mode 0 at base zoom: the menu", true, 0, 1}};
+  for (const SStep& s : steps) {
+    SCOPED_TRACE(s.what);
+    QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_EQ(view.IsBaseZoom(), s.base);
+    EXPECT_EQ(view.GetMouseMode(), s.mode);
+    EXPECT_EQ(menus, s.menus);
+  }
+}
+
+TEST_F(ViewToolsWndTest, ReleaseWithoutTheProjectMapsStillEndsTheDrag) {
+  ASSERT_NE(MakeRampHF("HF", 40, 40), nullptr);  // no "DM", no "WM"
+  Show("HF");
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, QPoint(50, 50));
+  EXPECT_TRUE(wnd->IsDragging());
+  EXPECT_EQ(QWidget::mouseGrabber(), wnd.get());
+  QTest::mouseRelease(wnd.get(), Qt::LeftButton, {}, QPoint(60, 60));
+  EXPECT_FALSE(wnd->IsDragging());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST_F(ViewToolsWndTest, SelectionDragAndWheelZoom) {
+  ASSERT_NE(MakeRampHF("DM", 40, 40), nullptr);
+  ASSERT_NE(MakeRampHF("HF", 40, 40), nullptr);
+  ASSERT_NE(MakeRampHF("WM", 40, 40), nullptr);
+  Show("HF");
+  CVornView& view = *wnd->View();
+  ASSERT_TRUE(view.SetMouseMode(3));
+  // From left of the map (the window is 200 wide, the map 200: zoom 5).
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, ScreenOf(2, 30));
+  QTest::mouseMove(wnd.get(), ScreenOf(12, 20));
+  QTest::mouseRelease(wnd.get(), Qt::LeftButton, {}, ScreenOf(12, 20));
+  std::string name;
+  const CVornView::SSelArea sel = view.GetSelArea(name);
+  EXPECT_EQ(name, "HF");
+  EXPECT_EQ(sel, (CVornView::SSelArea{2, 20, 12, 30}));
+  // Right button in select mode forgets it.
+  QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(100, 100));
+  EXPECT_FALSE(view.GetSelAreaMapName(name));
+  // The wheel zooms in and back out.
+  ASSERT_TRUE(view.SetMouseMode(0));
+  QWheelEvent in(QPointF(100, 100), QPointF(100, 100), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(wnd.get(), &in);
+  EXPECT_FALSE(view.IsBaseZoom());
+  EXPECT_NEAR(view.GetZoom(), 10.0, 0.6);
+  QWheelEvent out(QPointF(100, 100), QPointF(100, 100), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                  false);
+  QApplication::sendEvent(wnd.get(), &out);
+  EXPECT_TRUE(view.IsBaseZoom());
+}
+
+// Overlays drawn over a black picture: each lit pixel where the rules put it.
+TEST_F(ViewToolsWndTest, PixelEdgesAndSelectionAtZoom24) {
+  CMapWrap* dm = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("DM", &dm));
+  ASSERT_TRUE(dm->InitMap(4, 3, MAPTYPE_DM, 10.0f, false));
+  dm->SetMapFlag(MAPFLAG_IsReady, true);
+  CVornView& view = *wnd->View();
+  view.SetClientSize(96, 72);
+  ASSERT_TRUE(view.ActivateMap("DM", true));
+  ASSERT_DOUBLE_EQ(view.GetZoom(), 24.0);
+  view.pixelEdges = true;
+  view.scaleBar = false;
+  QImage image = Overlays(view, qRgb(0, 0, 0));
+  // Interior corners: x 1..3 at 24, 48, 72; rows y + 1 = 1..2 at 48 and 24.
+  QImage want(96, 72, QImage::Format_RGB32);
+  want.fill(Qt::black);
+  for (int x : {24, 48, 72})
+    for (int y : {24, 48}) want.setPixel(x, y, qRgb(255, 255, 255));
+  EXPECT_EQ(image, want);
+  // The selection of pixels 1..2 x 0..1: its outline runs through
+  // (24, 24) and (72, 72) (clipped at the bottom edge of the window).
+  ASSERT_TRUE(view.SetSelArea(1, 0, 2, 1));
+  view.pixelEdges = false;
+  image = Overlays(view, qRgb(0, 0, 0));
+  int lit = 0, off = 0;
+  for (int y = 0; y < 72; ++y)
+    for (int x = 0; x < 96; ++x) {
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) continue;
+      ++lit;
+      const bool onOutline =
+          ((x == 24 || x == 72) && y >= 24 && y <= 72) || ((y == 24 || y == 72) && x >= 24 && x <= 72);
+      if (!onOutline) ++off;
+    }
+  EXPECT_GT(lit, 40);  // dotted: part of the outline
+  EXPECT_EQ(off, 0);
+}
+
+TEST_F(ViewToolsWndTest, ScaleBarOverTheMap) {
+  ASSERT_NE(MakeRampHF("HF", 300, 300), nullptr);  // 10 m per pixel: 3000 m
+  CVornView& view = *wnd->View();
+  view.SetClientSize(300, 300);
+  ASSERT_TRUE(view.ActivateMap("HF", true));
+  view.scaleBar = true;
+  const QImage image = Overlays(view, qRgb(128, 128, 128));
+  // "1km": its line in white at row D - 10, from X to R.
+  const SScaleBar bar = PlanScaleBar(10.0, 300, 1.0, 0, 0, 300, 300);
+  ASSERT_EQ(bar.label, "1km");
+  EXPECT_EQ(image.pixel((bar.x + bar.r) / 2 + 3, bar.d - 10), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel((bar.x + bar.r) / 2 + 3, bar.d - 9), qRgb(0, 0, 0));  // the shadow
+  EXPECT_EQ(image.pixel(bar.x - 5, bar.d - 10), qRgb(128, 128, 128));
+}
+
+TEST_F(ViewToolsWndTest, CaptureKeepsMapRowZeroAtTheBottom) {
+  CTestFormatProvider fmt;
+  ASSERT_TRUE(fmt.Install());
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_RGB, "tcap"), nullptr);
+  QImage shot(3, 2, QImage::Format_RGB32);
+  shot.setPixel(0, 0, qRgb(10, 20, 30));    // top row
+  shot.setPixel(0, 1, qRgb(200, 100, 50));  // bottom row
+  const std::string path = fx->Folders().userDir + "/capture.tcap";
+  ASSERT_TRUE(SaveCaptureToFile(shot, path));
+  CMapWrap map;
+  ASSERT_TRUE(LoadMapFromFile(path.c_str(), &map, MAPTYPE_RGB, 1.0f, false, false));
+  uint8_t rgb[3];
+  ASSERT_TRUE(map.GetPixel(0, 0, rgb));
+  EXPECT_EQ(rgb[0], 200);
+  ASSERT_TRUE(map.GetPixel(0, 1, rgb));
+  EXPECT_EQ(rgb[0], 10);
+}
+
+TEST_F(ViewToolsWndTest, FloodWindowOpensInWaterLevelModeAndSwitches) {
+  CVornView& view = *wnd->View();
+  CFloodTools_dlg* dlg = wnd->FloodTools();
+  EXPECT_EQ(dlg->LevelLabel()->text(), "Water level:");
+  EXPECT_FALSE(view.Flood().depthMode);
+  EXPECT_TRUE(dlg->MaxAreaEdit()->isReadOnly());
+  dlg->OverflowTest()->setChecked(true);
+  EXPECT_FALSE(dlg->MaxAreaEdit()->isReadOnly());
+  dlg->SwitchLevelMode();
+  EXPECT_EQ(dlg->LevelLabel()->text(), "Depth:");
+  EXPECT_TRUE(view.Flood().depthMode);
+  dlg->ValueEdit()->setText("5");
+  dlg->WaterType()->setCurrentIndex(1);
+  EXPECT_EQ(dlg->TakeValues(), 30);
+  EXPECT_FLOAT_EQ(view.Flood().value, 5.0f);
+  dlg->ShowTool();
+  EXPECT_TRUE(dlg->IsShownFlag());
+  ASSERT_TRUE(view.SetMouseMode(10));
+  // Another tool hides it; "Delete" keeps it.
+  QTest::mouseClick(dlg->DeleteButton(), Qt::LeftButton);
+  EXPECT_EQ(view.GetMouseMode(), 11);
+  dlg->reject();
+  EXPECT_FALSE(dlg->IsShownFlag());
+  EXPECT_EQ(view.GetMouseMode(), 0);
+  bool autoSwitch = true;
+  CSettingsTree::CLock lock(*GetSettingsTree());
+  EXPECT_TRUE(GetSettingsTree()->GetAppValueT("Local.UI.Dialogs.FloodTools.AutoSwitchDepthMode", autoSwitch));
+  EXPECT_FALSE(autoSwitch);
+}
+
+TEST_F(ViewToolsWndTest, TileEdgesOverASmallMosaic) {
+  CTestFormatProvider fmt;
+  ASSERT_TRUE(fmt.Install());
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "tfm"), nullptr);
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_RGB, "tfm"), nullptr);
+  struct SCase {
+    const char* name;
+    int type;
+    QRgb line;  // over black: grey merged with the inverted black is white too
+  } cases[] = {{"HFM", MAPTYPE_HF, qRgb(255, 255, 255)}, {"RGBM", MAPTYPE_RGB, qRgb(255, 255, 255)}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMapWrap* map = nullptr;
+    ASSERT_TRUE(GetOrCreateMap(c.name, &map));
+    const std::string master = fx->Folders().userDir + "/" + c.name + ".mmf";
+    ASSERT_TRUE(map->InitMosaic(64, 64, 32, c.type, c.name, master.c_str(), nullptr, 1.0f, false, false));
+    map->SetMapFlag(MAPFLAG_IsReady, true);
+    CVornView& view = *wnd->View();
+    view.SetClientSize(64, 64);
+    ASSERT_TRUE(view.ActivateMap(c.name, true));
+    view.mosaicTiles = true;
+    view.scaleBar = false;
+    const QImage image = Overlays(view, qRgb(0, 0, 0));
+    // One boundary each way, at map 32: screen column 32 and row 32.
+    int lit = 0, off = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        if (image.pixel(x, y) == qRgb(0, 0, 0)) continue;
+        ++lit;
+        if ((x != 32 && y != 32) || image.pixel(x, y) != c.line) ++off;
+      }
+    EXPECT_GT(lit, 30);
+    EXPECT_EQ(off, 0);
+  }
+}
+
+TEST_F(ViewToolsWndTest, TabClicksShowTheirMapsAndTheTabMenu) {
+  ASSERT_NE(MakeRampHF("HF", 40, 40), nullptr);
+  ASSERT_NE(MakeRampHF("WM", 40, 40), nullptr);
+  CVornView& view = *wnd->View();
+  view.Tabs().enabled = true;
+  Show("HF");
+  ASSERT_TRUE(view.PrepareTabList());
+  ASSERT_EQ(view.Tabs().Count(), 2);
+  view.Mailbox().Take();
+  // A click on the other tab shows its map with base zoom.
+  QTest::mouseClick(wnd.get(), Qt::LeftButton, {}, QPoint(150, 10));
+  SRedrawRequests req = view.Mailbox().Take();
+  EXPECT_TRUE(req.showMap);
+  EXPECT_EQ(req.mapName, "WM");
+  EXPECT_TRUE(req.baseZoom);
+  // On the active tab nothing.
+  QTest::mouseClick(wnd.get(), Qt::LeftButton, {}, QPoint(50, 10));
+  EXPECT_TRUE(view.Mailbox().Take().Empty());
+  // Right on the other tab: one item, its tab remembered.
+  std::vector<std::string> items;
+  wnd->SetMenuRunner([&items](QMenu* menu) {
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) items.push_back(a->text().toStdString());
+  });
+  QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(150, 10));
+  EXPECT_EQ(items, std::vector<std::string>{"Show map layer"});
+  EXPECT_EQ(view.Tabs().rightClicked, 1);
+  // Right on the active tab: the layer's commands, no selected-area export
+  // without a selection of this map.
+  items.clear();
+  QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(50, 10));
+  EXPECT_EQ(items, (std::vector<std::string>{"Export layer...\tCtrl+E", "Save layer", "Reload layer", "Close layer",
+                                             "Edit layer", "Refresh\tCtrl+R"}));
+  ASSERT_TRUE(view.SetSelArea(1, 1, 5, 5));
+  items.clear();
+  QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(50, 10));
+  ASSERT_GT(items.size(), 1u);
+  EXPECT_EQ(items[1], "Export selected area...\tCtrl+Alt+E");
+}
+
+TEST_F(ViewToolsWndTest, SelectAreaDialogAndTheTabMenusShowCommand) {
+  ASSERT_NE(MakeRampHF("HF", 40, 30), nullptr);
+  ASSERT_NE(MakeRampHF("WM", 40, 30), nullptr);
+  Show("HF");
+  CVornView& view = *wnd->View();
+  CCommandRouter router;
+  RegisterViewCommands(router, wnd->View());
+  RegisterViewWndCommands(router, wnd.get());
+  // "Select area...": the whole map offered while nothing is selected; OK
+  // selects and enters select mode.
+  std::vector<std::string> offered;
+  AnswerModal<CMapCoords_dlg>([&offered](CMapCoords_dlg& d) {
+    offered.push_back(d.windowTitle().toStdString());
+    for (int i = 0; i < 4; ++i) offered.push_back(d.Edit(i)->text().toStdString());
+    d.Edit(0)->setText("3");
+    d.Edit(1)->setText("9");
+    d.Edit(2)->setText("4");
+    d.Edit(3)->setText("8");
+    d.accept();
+  });
+  ASSERT_TRUE(router.Execute(257));
+  EXPECT_EQ(offered, (std::vector<std::string>{"Select map area", "0", "39", "0", "29"}));
+  std::string name;
+  EXPECT_EQ(view.GetSelArea(name), (CVornView::SSelArea{3, 4, 9, 8}));
+  EXPECT_EQ(name, "HF");
+  EXPECT_EQ(view.GetMouseMode(), 3);
+  // "Show map (tab)" shows the right-clicked tab's map, once.
+  view.Tabs().enabled = true;
+  ASSERT_TRUE(view.PrepareTabList());
+  view.Mailbox().Take();
+  view.Tabs().rightClicked = 1;
+  ASSERT_TRUE(router.Execute(33134));
+  SRedrawRequests req = view.Mailbox().Take();
+  EXPECT_TRUE(req.showMap);
+  EXPECT_EQ(req.mapName, "WM");
+  EXPECT_EQ(view.Tabs().rightClicked, -1);
+  router.ClearOwner(ECmdOwner::kView);
+}
+
+// The zoom box inverts what lies under it while dragging and goes with the
+// release; the zoom crosses stand at the view's corners in zoom mode.
+TEST_F(ViewToolsWndTest, ZoomRubberBandInvertsAndCrossesMarkTheCorners) {
+  ASSERT_NE(MakeRampHF("DM", 40, 40), nullptr);
+  ASSERT_NE(MakeRampHF("HF", 40, 40), nullptr);
+  ASSERT_NE(MakeRampHF("WM", 40, 40), nullptr);
+  ASSERT_TRUE(PaletteOnlyHFScheme());
+  Show("HF");
+  CVornView& view = *wnd->View();
+  const QImage before = wnd->grab().toImage();
+  ASSERT_TRUE(view.SetMouseMode(1));
+  const QImage crosses = wnd->grab().toImage();
+  // The bottom-left cross at (0, 200): its arm along the bottom row.
+  const QRgb under = before.pixel(5, 199);
+  EXPECT_EQ(crosses.pixel(5, 199), under ^ 0x00FFFFFF);
+  EXPECT_EQ(crosses.pixel(100, 100), before.pixel(100, 100));
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, QPoint(40, 40));
+  QTest::mouseMove(wnd.get(), QPoint(90, 90));
+  const QImage band = wnd->grab().toImage();
+  EXPECT_EQ(band.pixel(60, 60), before.pixel(60, 60) ^ 0x00FFFFFF);
+  EXPECT_EQ(band.pixel(120, 120), before.pixel(120, 120));
+  QTest::mouseRelease(wnd.get(), Qt::LeftButton, {}, QPoint(90, 90));
+  // The box 10 x 10 map pixels grows to 21 about its centre.
+  EXPECT_EQ(view.VisibleRect().Width(), 21);
+  EXPECT_FALSE(wnd->IsDragging());
+}
+
+}  // namespace
+}  // namespace vorn
