@@ -220,6 +220,11 @@ dialog_shot image-drape-dialog ImageDrape "Image drape settings"
 # The mask editor on a sample mask, on its Gradient and Land types panes.
 dialog_shot mask-editor-gradient MaskEditGradient "Mask Editor"
 dialog_shot mask-editor-land-types MaskEditLandTypes "Mask Editor"
+# The resource editors: the climate manager over the shipped climates, the
+# land-type editor on its Parameters tab and the material editor on samples.
+dialog_shot climate-manager ClimateManager "Climate Manager"
+dialog_shot land-type-editor LandTypeEdit "Land Type Editor"
+dialog_shot material-editor MaterialEditor "Material Editor"
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.
 if [ -x "$fixtureProg" ]; then

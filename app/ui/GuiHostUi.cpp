@@ -35,6 +35,7 @@
 #include "maps/MapList.h"
 #include "dialogs/ui/VarEditorUi.h"
 #include "dialogs/ui/VarListTree_dlg.h"
+#include "dialogs/ui/ResourceEditors.h"
 #include "app/ui/DiagWindows.h"
 #include "app/ui/ProgressDlgView.h"
 #include "dialogs/ui/CommonCtrlWnd.h"
@@ -354,6 +355,12 @@ bool CGuiHostUi::EditVarListTree(CVarList* list, const std::string& title, const
   return ok;
 }
 
+bool CGuiHostUi::EditMaterial(CMaterial* material) {
+  bool ok = false;
+  OnGui([&] { ok = RunMaterialEditor(m_main.data(), material); });
+  return ok;
+}
+
 bool CGuiHostUi::EditFileFormats(std::unique_ptr<CVar>& formats) {
   formats.reset();
   OnGui([&] {
@@ -504,6 +511,24 @@ bool CGuiHostUi::EditMask(CMaskGen* mask) {
 bool CGuiHostUi::OverlayManager() {
   bool ok = false;
   OnGui([&] { ok = RunOverlayManager(m_main.data()); });
+  return ok;
+}
+
+bool CGuiHostUi::ClimateManager() {
+  bool ok = false;
+  OnGui([&] { ok = RunClimateManager(m_main.data()); });
+  return ok;
+}
+
+bool CGuiHostUi::EditClimate(CClimate* climate) {
+  bool ok = false;
+  OnGui([&] { ok = RunClimateEditor(m_main.data(), climate); });
+  return ok;
+}
+
+bool CGuiHostUi::MaterialManager() {
+  bool ok = false;
+  OnGui([&] { ok = RunMaterialManager(m_main.data()); });
   return ok;
 }
 

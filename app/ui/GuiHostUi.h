@@ -157,6 +157,8 @@ class CGuiHostUi : public CHeadlessUi {
   // The file-format preferences (CFileFormatOptions_dlg), on the GUI thread
   // like ChooseFile.
   bool EditFileFormats(std::unique_ptr<CVar>& formats) override;
+  // The material editor (dialogs/ui/ResourceEditors.h), on the GUI thread.
+  bool EditMaterial(CMaterial* material) override;
   // The calculation commands' pickers: several rows (CSelectVarDlg,
   // extended selection) and the one-line prompt (CTextEdit_dlg).
   bool SelectRows(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
@@ -207,6 +209,10 @@ class CGuiHostUi : public CHeadlessUi {
   bool NewMapLayerDialog(SNewMapLayer& layer) override;
   bool EditMask(CMaskGen* mask) override;
   bool OverlayManager() override;
+  // The resource editors (dialogs/ui/ResourceEditors.h).
+  bool ClimateManager() override;
+  bool EditClimate(CClimate* climate) override;
+  bool MaterialManager() override;
   bool ViewImageOverlayDialog(IViewHost::SImageDrape& drape) override;
   bool MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height, int& x1,
                        int& x2, int& y1, int& y2) override;

@@ -27,6 +27,7 @@
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
 #include "dialogs/ui/MapUtilDialogs.h"
+#include "dialogs/ui/ResourceEditors.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/settings/SettingsTree.h"
@@ -176,6 +177,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     const QPoint at = parent->mapToGlobal(QPoint(120, 80));
     ShowKarrowPopup(parent, all, &at);
   } else if (ShowMapUtilDialogForScreenshot(name, parent)) {
+  } else if (ShowResourceEditorForScreenshot(name, parent)) {
   } else {
     if (!ShowDiagWindowForScreenshot(name, parent)) ShowHelpWindowForScreenshot(name, parent);
   }
@@ -200,6 +202,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   InstallGuiMessageBoxHook();
   CGuiHostUi hostUi;
   SetHostUi(&hostUi);
+  InstallResourceEditors();
   app.SetInteractive(1);
   // SIGTERM and SIGINT end the program as closing its window does, without
   // questions; the signal's byte arrives here through the event loop.
@@ -240,6 +243,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   // No box may wait on the GUI thread from here on.
   app.SetInteractive(0);
   RemoveGuiMessageBoxHook();
+  RemoveResourceEditors();
   // A failed start-up ends here too: the shutdown copes with what is missing.
   app.ExitInstance();
   endSignals();

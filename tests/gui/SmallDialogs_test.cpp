@@ -177,6 +177,16 @@ TEST_F(Choosers, ComboCancelKeepsTheSelectionAndWritesTheSize) {
   EXPECT_EQ(WndSetting("ComboSel.Wnd.cy"), 234);
 }
 
+// Accepts a file dialog once its selection names the wanted path: the
+// dialog's file list fills on a worker of its own, and an accept before
+// that finds no file and opens a message box of its own.
+void AcceptWhenSelected(QFileDialog& d, const std::string& path) {
+  const QString want = QString::fromStdString(path);
+  d.selectFile(want);
+  QTest::qWaitFor([&] { return d.selectedFiles() == QStringList{want}; }, 10000);
+  QMetaObject::invokeMethod(&d, "accept");
+}
+
 TEST_F(Choosers, FileBrowseStoresThePathRelativeToTheDefaultFolder) {
   const fs::path dir = fs::path(fx.Root()) / "files";
   fs::create_directories(dir / "sub");
@@ -185,8 +195,7 @@ TEST_F(Choosers, FileBrowseStoresThePathRelativeToTheDefaultFolder) {
   f.DefaultDir = dir.string();
   f.FilterStr = "All files (*.*)|*.*|";
   AnswerModal<QFileDialog>([&](QFileDialog& d) {
-    d.selectFile(QString::fromStdString((dir / "sub" / "a.txt").string()));
-    QMetaObject::invokeMethod(&d, "accept");
+    AcceptWhenSelected(d, (dir / "sub" / "a.txt").string());
   });
   EXPECT_TRUE(f.Browse("Pick"));
   EXPECT_EQ(f.FileName, "sub/a.txt");
@@ -199,8 +208,7 @@ TEST_F(Choosers, FolderBrowseGetsTheChosenFolder) {
   d.Path = fx.Root();
   AnswerModal<QFileDialog>([&](QFileDialog& dlg) {
     EXPECT_EQ(dlg.fileMode(), QFileDialog::Directory);
-    dlg.selectFile(QString::fromStdString(dir.string()));
-    QMetaObject::invokeMethod(&dlg, "accept");
+    AcceptWhenSelected(dlg, dir.string());
   });
   EXPECT_TRUE(d.Browse());
   EXPECT_EQ(fs::path(d.Path), dir);
@@ -212,8 +220,7 @@ TEST_F(Choosers, SaveAsGetsTheChosenProjectPath) {
   AnswerModal<QFileDialog>([&](QFileDialog& d) {
     title = d.windowTitle().toStdString();
     EXPECT_FALSE(d.testOption(QFileDialog::DontConfirmOverwrite));
-    d.selectFile(QString::fromStdString(path));
-    QMetaObject::invokeMethod(&d, "accept");
+    AcceptWhenSelected(d, path);
   });
   std::string chosen;
   EXPECT_TRUE(CHostUiCall().Dialogs().ChooseSaveAsPath(CMapGroup::kSaveAsTitle, CMapGroup::kSaveAsFilter, chosen));
