@@ -270,16 +270,6 @@ CPaintTools_DM_dlg::CPaintTools_DM_dlg(QWidget* parent) : CPaintToolWnd(4, "Desi
   buttons->addWidget(close);
   grid->addLayout(buttons, row, 0, 1, 4);
 
-  // The climates of the application, item data their index there.
-  CResourceLibrary* lib = GetResourceLibrary();
-  const int climates = lib ? lib->GetClimateCount() : 0;
-  if (climates == 0) ReportError("CPaintTools_DM_dlg::PrepareClimateCombo error:\r\n - No climates in app list");
-  for (int i = 0; i < climates; ++i) {
-    CClimate* c = nullptr;
-    if (lib->GetClimate(i, &c) && c) m_climate->addItem(QString::fromStdString(c->m_Name), i);
-  }
-  if (m_climate->count() > 0) m_climate->setCurrentIndex(0), m_core.dm.climateApp = m_climate->itemData(0).toInt();
-
   connect(close, &QPushButton::clicked, this, [this] { reject(); });
   connect(m_applyAll, &QPushButton::clicked, this, [this] { m_core.OnApply(); });
   connect(m_altOn, &QCheckBox::toggled, this, [this] { OnAltitudeCheck(); });
@@ -321,7 +311,6 @@ CPaintTools_DM_dlg::CPaintTools_DM_dlg(QWidget* parent) : CPaintToolWnd(4, "Desi
   connect(m_specParam, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (i >= 0) m_core.dm.specialParam = i;
   });
-  FillControls();
 }
 
 void CPaintTools_DM_dlg::SetSliderRange(int k) {
@@ -392,7 +381,23 @@ void CPaintTools_DM_dlg::OnAltitudeText() {
   MarkEntry(m_altEdit, ok);
 }
 
+void CPaintTools_DM_dlg::PrepareClimateCombo() {
+  // The climates of the application, item data their index there.
+  m_climatesFilled = true;
+  const QSignalBlocker block(m_climate);
+  m_climate->clear();
+  CResourceLibrary* lib = GetResourceLibrary();
+  const int climates = lib ? lib->GetClimateCount() : 0;
+  if (climates == 0) ReportError("CPaintTools_DM_dlg::PrepareClimateCombo error:\r\n - No climates in app list");
+  for (int i = 0; i < climates; ++i) {
+    CClimate* c = nullptr;
+    if (lib->GetClimate(i, &c) && c) m_climate->addItem(QString::fromStdString(c->m_Name), i);
+  }
+  if (m_climate->count() > 0) m_climate->setCurrentIndex(0), m_core.dm.climateApp = m_climate->itemData(0).toInt();
+}
+
 void CPaintTools_DM_dlg::FillControls() {
+  if (!m_climatesFilled) PrepareClimateCombo();
   const SDMBrushSettings& s = m_core.dm;
   {
     const QSignalBlocker b1(m_shape), b2(m_altOn), b3(m_altRel), b4(m_altEdit), b5(m_specType), b6(m_climateOn),

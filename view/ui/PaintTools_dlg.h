@@ -116,6 +116,9 @@ class CPaintTools_DM_dlg : public CPaintToolWnd {
 
  private:
   void FillParamCombo();
+  // The application's climates, on the first show.
+  void PrepareClimateCombo();
+  bool m_climatesFilled = false;
   void OnFieldCheck(int k);
   void OnRelCheck(int k);
   void OnAltitudeCheck();
