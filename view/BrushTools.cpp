@@ -74,8 +74,10 @@ bool ParseAltitudeEntry(const std::string& text, int& value) {
     if (c == ',' || c == ' ') continue;
     if (c == '.') break;
     if ((c == '-' || c == '+') && kept.empty()) {
-      if (c == '-') kept += c;
-      else kept += ' ';  // a dropped '+' still takes the first place
+      if (c == '-')
+        kept += c;
+      else
+        kept += ' ';  // a dropped '+' still takes the first place
       continue;
     }
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
@@ -253,7 +255,8 @@ void CPaintToolCore::StoreRgba() {
 
 bool CPaintToolCore::ApplyToPixel(int64_t index, CMapWrap* map) {
   const bool dmBrush = m_mode == 4;
-  const std::string where = std::string(ClassName()) + (dmBrush ? "::ApplyToPixel error:\r\n - " : "::ApplyToPixel error\r\n - ");
+  const std::string where =
+      std::string(ClassName()) + (dmBrush ? "::ApplyToPixel error:\r\n - " : "::ApplyToPixel error\r\n - ");
   if (!m_group) {
     ReportError(where + "Group handle is null");
     return false;
@@ -279,7 +282,8 @@ bool CPaintToolCore::ApplyToPixel(int64_t index, CMapWrap* map) {
 
 bool CPaintToolCore::PaintAtPixel(int x, int y) {
   const bool dmBrush = m_mode == 4;
-  const std::string where = std::string(ClassName()) + (dmBrush ? "::PaintAtPixel error:\r\n - " : "::PaintAtPixel error\n");
+  const std::string where =
+      std::string(ClassName()) + (dmBrush ? "::PaintAtPixel error:\r\n - " : "::PaintAtPixel error\n");
   if (!m_group) {
     ReportError(where + "Group handle is null");
     return false;
@@ -294,7 +298,8 @@ bool CPaintToolCore::PaintAtPixel(int x, int y) {
   if (!MapTypeOk(map->GetMapType())) {
     static const char* const wrong[] = {"Map is not a design map", "Map is not a byte map", "Map is not a 24 bit map"};
     const char* text = m_mode == 4 ? wrong[0] : m_mode == 7 ? wrong[1] : m_mode == 8 ? wrong[2] : nullptr;
-    ReportError(text ? where + text : std::string("CPaintTools_RGBA_dlg::PaintAtPixel error\r\nMap is not an RGBA map"));
+    ReportError(text ? where + text
+                     : std::string("CPaintTools_RGBA_dlg::PaintAtPixel error\r\nMap is not an RGBA map"));
     return false;
   }
   const int r = std::max(1, m_view->GetBrushRadius()), e = r - 1;

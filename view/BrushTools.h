@@ -88,8 +88,8 @@ std::vector<std::string> SpecialParamItems(int specialType);
 // The parameter kept when the list changes: in range stays, else 0; file
 // overlays beyond the list take the last entry.
 int KeepSpecialParam(int specialType, int param, int itemCount);
-inline constexpr const char* kSpecialTypeNames[] = {"Normal", "Sea seed", "Mountain", "Plateau", "Volcano",
-                                                    "File overlay"};
+inline constexpr const char* kSpecialTypeNames[] = {"Normal",  "Sea seed", "Mountain",
+                                                    "Plateau", "Volcano",  "File overlay"};
 
 // One of the view's own brushes, without its window.
 class CPaintToolCore {

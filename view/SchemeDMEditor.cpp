@@ -14,11 +14,14 @@
 namespace vorn {
 
 const SSchemeItem kSchemeItems[kSchItemCount] = {
-    {"Altitude", 0, false},         {"Below sea-level", 1, true}, {"Roughness", 2, false},
-    {"Peak", 3, true},              {"Fractal", 4, true},         {"Cliffs / Terraces", 5, false},
-    {"Lakes", 7, false},            {"Erosion", 6, false},        {"Climate", 8, false},
-    {"Special terrain types", 9, false}, {"Sea seed", 10, true},  {"Mountain", 11, true},
-    {"Volcano", 13, true},          {"Plateau", 12, true},        {"FileOverlay", 15, true},
+    {"Altitude", 0, false},    {"Below sea-level", 1, true},
+    {"Roughness", 2, false},   {"Peak", 3, true},
+    {"Fractal", 4, true},      {"Cliffs / Terraces", 5, false},
+    {"Lakes", 7, false},       {"Erosion", 6, false},
+    {"Climate", 8, false},     {"Special terrain types", 9, false},
+    {"Sea seed", 10, true},    {"Mountain", 11, true},
+    {"Volcano", 13, true},     {"Plateau", 12, true},
+    {"FileOverlay", 15, true},
 };
 
 namespace {
@@ -45,7 +48,7 @@ std::vector<SModeOption> OptionsOf(int item, CSchemeDM& s) {
   const std::vector<SModeOption> plain = {{"- none -", 0}, {"Linear colour", 2}, {"Ramped colour", 3}};
   switch (item) {
     case kSchAltitude:
-      return {{"- none -", 0},  {"Greyscale", 20}, {"Linear colour", 2}, {"Ramped colour", 3},
+      return {{"- none -", 0}, {"Greyscale", 20}, {"Linear colour", 2}, {"Ramped colour", 3},
               {"Thermal", 21}, {"Arctic", 22},    {"Nebula", 23}};
     case kSchBelowSea: return {{"- none -", 0}, {"Constant colour", 1}};
     case kSchRoughness: {
@@ -90,8 +93,10 @@ void CSchemeDMEditor::DeriveSpecial(CSchemeDM& s, bool withCrater) {
   for (int e : kSpecialChildren) {
     if (e == 14 && !withCrater) continue;
     const int m = s.m_Layers[e].schemeId;
-    if (shared == -1) shared = m;
-    else if (m != shared) same = false;
+    if (shared == -1)
+      shared = m;
+    else if (m != shared)
+      same = false;
   }
   s.m_Layers[9].schemeId = same ? shared : kMixed;
 }
@@ -198,16 +203,21 @@ void CSchemeDMEditor::RefreshLayer() {
   if (IsColourMode(m_item, e.schemeId)) m_r = e.r, m_g = e.g, m_b = e.b;
   // The check boxes.
   SSchemeLayer &peak = s->m_Layers[3], &frac = s->m_Layers[4];
-  const bool logActive = (m_item == kSchAltitude && IsColourMode(m_item, e.schemeId)) ||
-                         ((m_item == kSchRoughness || IsLayerOfPeakKind(m_item)) && (e.schemeId == 2 || e.schemeId == 3));
+  const bool logActive =
+      (m_item == kSchAltitude && IsColourMode(m_item, e.schemeId)) ||
+      ((m_item == kSchRoughness || IsLayerOfPeakKind(m_item)) && (e.schemeId == 2 || e.schemeId == 3));
   const bool textActive = m_item == kSchRoughness || IsLayerOfPeakKind(m_item);
   if (m_item == kSchRoughness) {
     if (logActive) {
-      if (peak.logPalette == frac.logPalette) e.logPalette = peak.logPalette, m_log = {true, peak.logPalette != 0, false};
-      else m_log = {true, false, true};
+      if (peak.logPalette == frac.logPalette)
+        e.logPalette = peak.logPalette, m_log = {true, peak.logPalette != 0, false};
+      else
+        m_log = {true, false, true};
     }
-    if (peak.textFlag == frac.textFlag) e.textFlag = peak.textFlag, m_text = {true, peak.textFlag != 0, false};
-    else m_text = {true, false, true};
+    if (peak.textFlag == frac.textFlag)
+      e.textFlag = peak.textFlag, m_text = {true, peak.textFlag != 0, false};
+    else
+      m_text = {true, false, true};
   } else {
     if (logActive) m_log = {true, e.logPalette != 0, false};
     if (textActive) m_text = {true, e.textFlag != 0, false};
@@ -233,9 +243,9 @@ bool CSchemeDMEditor::Bold(int item) const {
 
 bool CSchemeDMEditor::Unprotected(CSchemeDM& s) {
   if (!s.m_BuiltIn) return true;
-  const std::string ask = StrFormat(
-      "'%s' is a protected scheme that cannot be modified.\r\nWould you like to create a new custom scheme?",
-      s.m_Name.c_str());
+  const std::string ask =
+      StrFormat("'%s' is a protected scheme that cannot be modified.\r\nWould you like to create a new custom scheme?",
+                s.m_Name.c_str());
   if (QueryUser(ask, MB_YESNO | MB_ICONQUESTION, IDNO) == IDYES)
     NewScheme();
   else

@@ -251,7 +251,7 @@ class CVornView {
   bool BrushPress(int sx, int sy);
   void BrushMove(int sx, int sy);
   void BrushRelease();
-  bool IsStroking() const { return m_stroking; }
+  bool IsStroking() const { return m_stroking.load(); }
   // One dab at map pixel (x, y) in the current mode, under the buffer lock.
   void MousePaintPixel(int x, int y);
   // The region the last plug-in dab redrew (x2 < x1: none).
@@ -476,7 +476,8 @@ class CVornView {
   std::atomic<int> m_brushRadius{10};
   IPaintTool* m_tools[13] = {};
   std::function<bool()> m_initialised;
-  bool m_stroking = false, m_recordOpen = false;
+  // A stroke may be ended by a mode change from any thread.
+  std::atomic<bool> m_stroking{false}, m_recordOpen{false};
   int m_lastPaintX = -1, m_lastPaintY = -1;
   int m_brushCX = -1, m_brushCY = -1;
   SMapRect m_lastBrushRedraw;

@@ -6,7 +6,6 @@
 
 #include "app/VornApp.h"
 #include "core/Report.h"
-#include "platform/MsgBox.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
 #include "extensions/ExtManager.h"
@@ -14,6 +13,7 @@
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "platform/MsgBox.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcBridges.h"
 #include "view/VornView.h"
@@ -98,9 +98,12 @@ struct SBrushMode {
   const char* record;
 };
 constexpr SBrushMode kBrushModes[] = {
-    {4, {100, -1, -1}, "DM brush stroke"},       {5, {400, -1, -1}, "AM brush stroke"},
-    {6, {700, -1, -1}, "TX brush stroke"},       {7, {1000, -1, -1}, "BYTE brush stroke"},
-    {8, {600, 700, 1200}, "RGB brush stroke"},   {9, {1300, -1, -1}, "RGBA brush stroke"},
+    {4, {100, -1, -1}, "DM brush stroke"},
+    {5, {400, -1, -1}, "AM brush stroke"},
+    {6, {700, -1, -1}, "TX brush stroke"},
+    {7, {1000, -1, -1}, "BYTE brush stroke"},
+    {8, {600, 700, 1200}, "RGB brush stroke"},
+    {9, {1300, -1, -1}, "RGBA brush stroke"},
     {12, {1000, 1100, 1300}, "Indexed brush stroke"},
 };
 
@@ -296,9 +299,7 @@ void CVornView::HideBrush(int mode) {
 
 void CVornView::EndStroke() {
   m_stroking = false;
-  if (!m_recordOpen) return;
-  m_recordOpen = false;
-  Vornundo_FinaliseEditRecord();
+  if (m_recordOpen.exchange(false)) Vornundo_FinaliseEditRecord();
 }
 
 bool CVornView::BrushPress(int sx, int sy) {

@@ -179,8 +179,8 @@ TEST_F(PaintToolsTest, TheWheelSizesTheBrush) {
   EXPECT_EQ(view.GetBrushRadius(), 6);
   EXPECT_EQ(static_cast<CPaintTools_BYTE_dlg*>(wnd->PaintTools(7))->RadiusEdit()->toPlainText(), "6");
   view.SetBrushRadius(1);
-  QWheelEvent away(at, wnd->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                   Qt::NoScrollPhase, false);
+  QWheelEvent away(at, wnd->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                   false);
   QApplication::sendEvent(wnd.get(), &away);
   EXPECT_EQ(view.GetBrushRadius(), 1);
 }

@@ -135,8 +135,8 @@ TEST_F(SchemeDMEditorTest, LayerRules) {
     ASSERT_TRUE(ed.ClickCombineMode());
     texts.push_back(ed.ModeText());
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"Mode: Subtraction", "Mode: Exclusive", "Mode: Addition",
-                                             "Mode: Subtraction"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Mode: Subtraction", "Mode: Exclusive", "Mode: Addition", "Mode: Subtraction"}));
   EXPECT_TRUE(rec->Errors().empty());
 }
 
@@ -154,8 +154,9 @@ TEST_F(SchemeDMEditorTest, AProtectedSchemeOffersANewOneAndChangesNothing) {
   rec->QueueAnswer(IDNO);
   EXPECT_FALSE(ed.Rename());
   ASSERT_EQ(rec->Queries().size(), 4u);
-  EXPECT_EQ(rec->Queries()[0],
-            "'Default' is a protected scheme that cannot be modified.\r\nWould you like to create a new custom scheme?");
+  EXPECT_EQ(
+      rec->Queries()[0],
+      "'Default' is a protected scheme that cannot be modified.\r\nWould you like to create a new custom scheme?");
   EXPECT_EQ(std::memcmp(ed.Copies()[0].m_Layers, before.m_Layers, sizeof(before.m_Layers)), 0);
   EXPECT_FALSE(ed.Delete());
   EXPECT_TRUE(rec->HasNote("'Default' is a protected scheme that cannot be deleted."));

@@ -127,8 +127,8 @@ class ViewBrushTest : public ViewProjectTest {
   }
   void RegisterOrlisk() {
     Register("Quenta.RunScriptEx", &FakeQuenta);
-    for (const char* name : {"Orlisk.ExtIsShown", "Orlisk.ExtShowWnd", "Orlisk.ExtHideWnd", "Orlisk.ExtSetRadius",
-                             "Orlisk.ExtApplyBrush"})
+    for (const char* name :
+         {"Orlisk.ExtIsShown", "Orlisk.ExtShowWnd", "Orlisk.ExtHideWnd", "Orlisk.ExtSetRadius", "Orlisk.ExtApplyBrush"})
       Register(name, &Nothing);
   }
   void RegisterUndo() {
@@ -190,9 +190,9 @@ TEST_F(ViewBrushTest, TheOtherLinesAndTheirResults) {
   EXPECT_TRUE(view->IndexBrush_ShowWnd());
   EXPECT_TRUE(view->IndexBrush_Update());
   EXPECT_TRUE(view->AttribBrush_ApplyTX(1, 2, 7));
-  EXPECT_EQ(g.lines, (std::vector<std::string>{"Orlisk.ExtSetRadius 7", "Halvery.ExtIsShownAM",
-                                               "Penmarrow.ExtShowWnd", "Penmarrow.ExtUpdate",
-                                               "Halvery.ExtApplyBrushTX 1.000000 2.000000 7.000000"}));
+  EXPECT_EQ(g.lines,
+            (std::vector<std::string>{"Orlisk.ExtSetRadius 7", "Halvery.ExtIsShownAM", "Penmarrow.ExtShowWnd",
+                                      "Penmarrow.ExtUpdate", "Halvery.ExtApplyBrushTX 1.000000 2.000000 7.000000"}));
   // A failing script: the queries read hidden, the failure reported or
   // logged as each wrapper says.
   g.scriptOk = false;
@@ -496,11 +496,12 @@ TEST(BrushRules, DesignMapSettingsTable) {
   const SCase cases[] = {
       {"relative +100", with([](SDMBrushSettings& s) { s.altOn = s.altRel = true, s.altitude = 100; }), px(31950, 0),
        px(32000, 0)},
-      {"relative -100", with([](SDMBrushSettings& s) { s.altOn = s.altRel = true, s.altitude = -100; }),
-       px(-31950, 0), px(-32000, 0)},
-      {"absolute 40000", with([](SDMBrushSettings& s) { s.altOn = true, s.altitude = 40000; }), px(5, 0),
-       px(32000, 0)},
-      {"erosion +3", with([](SDMBrushSettings& s) { s.on[kSliderErosion] = s.rel[kSliderErosion] = true, s.slider[kSliderErosion] = 3; }),
+      {"relative -100", with([](SDMBrushSettings& s) { s.altOn = s.altRel = true, s.altitude = -100; }), px(-31950, 0),
+       px(-32000, 0)},
+      {"absolute 40000", with([](SDMBrushSettings& s) { s.altOn = true, s.altitude = 40000; }), px(5, 0), px(32000, 0)},
+      {"erosion +3", with([](SDMBrushSettings& s) {
+         s.on[kSliderErosion] = s.rel[kSliderErosion] = true, s.slider[kSliderErosion] = 3;
+       }),
        px(0, 9), px(0, 10)},
       {"nothing checked", SDMBrushSettings{}, px(123, 4), px(123, 4)},
   };

@@ -9,6 +9,7 @@
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
+#include "core/hostui/HostUi.h"
 #include "dialogs/ui/ResourceDlgUtil.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
@@ -75,6 +76,8 @@ void CEditPixel_DM_dlg::FillParamCombo() {
 
 void CEditPixel_DM_dlg::AttachPixel(DMpxl* pixel, CMapGroup* group) {
   m_pixel = pixel, m_group = group;
+  if (auto* font = static_cast<QFont*>(CHostUiCall().Metrics().GetStdFontHandle("StdFont")))
+    for (QComboBox* combo : {m_climate, m_type, m_param}) combo->setFont(*font);
   if (!pixel) return;
   m_values.AttachPixel(*pixel, group);
   m_alt->setText(QString::number(m_values.altitude));

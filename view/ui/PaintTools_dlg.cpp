@@ -25,8 +25,7 @@ QColor ToQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF),
 
 }  // namespace
 
-CPaintToolWnd::CPaintToolWnd(int mode, const char* caption, QWidget* parent)
-    : QDialog(parent, Qt::Tool), m_core(mode) {
+CPaintToolWnd::CPaintToolWnd(int mode, const char* caption, QWidget* parent) : QDialog(parent, Qt::Tool), m_core(mode) {
   setWindowTitle(caption);
   m_radius = MakeEntry();
   connect(m_radius, &QPlainTextEdit::textChanged, this,
@@ -398,6 +397,8 @@ void CPaintTools_DM_dlg::PrepareClimateCombo() {
 
 void CPaintTools_DM_dlg::FillControls() {
   if (!m_climatesFilled) PrepareClimateCombo();
+  if (auto* font = static_cast<QFont*>(CHostUiCall().Metrics().GetStdFontHandle("StdFont")))
+    for (QComboBox* combo : {m_climate, m_specType, m_specParam}) combo->setFont(*font);
   const SDMBrushSettings& s = m_core.dm;
   {
     const QSignalBlocker b1(m_shape), b2(m_altOn), b3(m_altRel), b4(m_altEdit), b5(m_specType), b6(m_climateOn),
