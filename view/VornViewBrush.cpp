@@ -89,6 +89,19 @@ void AppendFixed(std::string& line, double v) {
   line.append(buf, res.ptr);
 }
 
+// The result as a number: the registry re-creates a result variable of
+// another type than the script function's own, so a bool may come back as
+// an integer and the flags as a bool.
+bool ReadResult(const CVar& v, uint32_t& out) {
+  uint32_t u = 0;
+  int32_t i = 0;
+  bool b = false;
+  if (v.Get(u)) return out = u, true;
+  if (v.Get(i)) return out = uint32_t(i), true;
+  if (v.Get(b)) return out = b ? 1u : 0u, true;
+  return false;
+}
+
 std::string Where(const SBrushLine& l) { return std::string("CVornView::") + l.op + " error:\r\n - "; }
 
 // A brush's display modes, record name and the maps it names.
@@ -222,20 +235,14 @@ bool CVornView::RunBrushLine(int op, int x, int y, int r) {
       ReportError(text);
     return false;
   }
-  if (l.result == EResult::kBool) {
-    bool shown = false;
-    if (!rval.Get(shown)) {
-      ReportError(Where(l) + "cannot get return value");
-      return false;
-    }
-    return shown;
-  }
-  if (l.result != EResult::kFlags) return true;
+  if (l.result != EResult::kBool && l.result != EResult::kFlags) return true;
   uint32_t flags = 0;
-  if (!rval.Get(flags)) {
+  if (!ReadResult(rval, flags)) {
     ReportError(Where(l) + "cannot get return value");
     return false;
   }
+  if (l.result == EResult::kBool) return flags != 0;
+  m_lastBrushRedraw = {};
   if (!(flags & 1)) {
     m_stroking = false;
     EndStroke();

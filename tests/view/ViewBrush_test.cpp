@@ -51,10 +51,14 @@ std::string ArgText(CVar* args, const char* name) {
   return {};
 }
 
+// Answers the shown queries with g.shown, the rest with g.flags, in the
+// result variable's type.
 bool FakeQuenta(CVar* rval, CVar* args) {
-  g.lines.push_back(ArgText(args, "ScriptStr"));
-  if (rval && rval->IsType(VarID_bool)) rval->Set(g.shown);
-  if (rval && rval->IsType(VarID_uint)) rval->Set(g.flags);
+  const std::string line = ArgText(args, "ScriptStr");
+  g.lines.push_back(line);
+  const uint32_t answer = line.find("IsShown") != std::string::npos ? uint32_t(g.shown) : g.flags;
+  if (rval && rval->IsType(VarID_bool)) rval->Set(answer != 0);
+  if (rval && rval->IsType(VarID_uint)) rval->Set(answer);
   return g.scriptOk;
 }
 
@@ -119,14 +123,17 @@ class ViewBrushTest : public ViewProjectTest {
     ui.host.SetView(nullptr);
     fx.reset();
   }
+  // A fake under the name, in place of a plug-in's own.
   static void Register(const char* name, QevFuncProc fn, VarTypeID type = VarID_bool) {
+    if (CQevRegistry::QevFuncExists(name))
+      GetSettingsTree()->DeleteAppVar((std::string("Extensions.Functions.Fennmark.") + name).c_str());
     ASSERT_NE(CQevRegistry::LoadQevFuncLocal(fn, name, type, nullptr), nullptr) << name;
   }
   void Unregister(const char* name) {
     ASSERT_TRUE(GetSettingsTree()->DeleteAppVar((std::string("Extensions.Functions.Fennmark.") + name).c_str()));
   }
   void RegisterOrlisk() {
-    Register("Quenta.RunScriptEx", &FakeQuenta);
+    Register("Quenta.RunScriptEx", &FakeQuenta, VarID_uint);
     for (const char* name :
          {"Orlisk.ExtIsShown", "Orlisk.ExtShowWnd", "Orlisk.ExtHideWnd", "Orlisk.ExtSetRadius", "Orlisk.ExtApplyBrush"})
       Register(name, &Nothing);
@@ -146,9 +153,19 @@ class ViewBrushTest : public ViewProjectTest {
     group->SetViewResetPending(false);
     return map;
   }
-  // The client point over the centre of map pixel (x, y).
-  int Sx(int x) const { return int(view->MapToScreenX(x + 0.5)); }
-  int Sy(int y) const { return int(view->MapToScreenY(y + 0.5)); }
+  // A client point over map pixel (x, y).
+  int Sx(int x) const {
+    int mx = -1;
+    for (int sx = 0; sx < view->ClientWidth(); ++sx)
+      if (view->GetMapX(sx, mx) && mx == x) return sx;
+    return -1;
+  }
+  int Sy(int y) const {
+    int my = -1;
+    for (int sy = 0; sy < view->ClientHeight(); ++sy)
+      if (view->GetMapY(sy, my) && my == y) return sy;
+    return -1;
+  }
 
   static constexpr int kW = 32, kH = 32;
   bool initialised = true;
@@ -180,7 +197,7 @@ TEST_F(ViewBrushTest, ApplyRunsItsLineWithPointDecimalsInAnyLocale) {
 }
 
 TEST_F(ViewBrushTest, TheOtherLinesAndTheirResults) {
-  Register("Quenta.RunScriptEx", &FakeQuenta);
+  Register("Quenta.RunScriptEx", &FakeQuenta, VarID_uint);
   Register("Orlisk.ExtSetRadius", &Nothing);
   Register("Halvery.ExtIsShownAM", &Nothing);
   view->SetBrushRadius(7);
@@ -251,7 +268,7 @@ TEST_F(ViewBrushTest, BeforeTheSecondStageNothingRunsAndEveryBrushReadsHidden) {
 }
 
 TEST_F(ViewBrushTest, HalveryQueriesWithoutHalveryReadHiddenWithoutALine) {
-  Register("Quenta.RunScriptEx", &FakeQuenta);
+  Register("Quenta.RunScriptEx", &FakeQuenta, VarID_uint);
   g.shown = true;
   EXPECT_FALSE(view->AttribBrush_IsShownAM());
   EXPECT_FALSE(view->AttribBrush_IsShownTX());
@@ -333,7 +350,7 @@ TEST_F(ViewBrushTest, StrokeRecordsFollowTheBackupFlag) {
 }
 
 TEST_F(ViewBrushTest, AFailingDabStillFinalisesAndLeavesTheTool) {
-  Register("Quenta.RunScriptEx", &FakeQuenta);
+  Register("Quenta.RunScriptEx", &FakeQuenta, VarID_uint);
   RegisterUndo();
   g.autoBackup = true;
   MakeMap("DM", MAPTYPE_DM);
