@@ -164,6 +164,8 @@ CDisplayOptions_DM_dlg::CDisplayOptions_DM_dlg(QWidget* parent) : QDialog(parent
     if (!it.child) parentItem = item;
   }
   m_tree->expandAll();
+  // Room for the whole tree without scrolling.
+  m_tree->setMinimumHeight(m_tree->sizeHintForRow(0) * (kSchItemCount + 1) + 4);
   outer->addWidget(layers);
   outer->addWidget(m_tree, 1);
 
