@@ -225,6 +225,14 @@ dialog_shot mask-editor-land-types MaskEditLandTypes "Mask Editor"
 dialog_shot climate-manager ClimateManager "Climate Manager"
 dialog_shot land-type-editor LandTypeEdit "Land Type Editor"
 dialog_shot material-editor MaterialEditor "Material Editor"
+# The view's brush windows, the design-map pixel editor and the scheme
+# dialog in its edit layout, with sample values.
+dialog_shot paint-dm-window PaintDM "Design map brush"
+dialog_shot paint-byte-window PaintBYTE "Byte map brush"
+dialog_shot paint-rgb-window PaintRGB "RGB brush tool"
+dialog_shot paint-rgba-window PaintRGBA "RGBA brush tool"
+dialog_shot edit-pixel-dm-dialog EditPixelDM "Edit design map pixel"
+dialog_shot schemes-dm-dialog SchemesDM "Edit schemes for design map"
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.
 if [ -x "$fixtureProg" ]; then

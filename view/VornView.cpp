@@ -28,6 +28,13 @@ int DisplayModeForMap(const std::string& name, int mapType) {
     case MAPTYPE_DM: return 100;
     case MAPTYPE_WM: return 500;
     case MAPTYPE_HF: return EqualNoCase(name, "WS") ? 510 : 200;
+    case MAPTYPE_TN: return 300;
+    case MAPTYPE_AM: return 400;
+    case MAPTYPE_BYTE: return 1000;
+    case MAPTYPE_WORD: return 1100;
+    case MAPTYPE_RGB: return EqualNoCase(name, "LM") ? 600 : EqualNoCase(name, "TX") ? 700 : 1200;
+    case MAPTYPE_RGBA:
+    case MAPTYPE_DWORD: return 1300;
     default: return 0;
   }
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "view/BrushTools.h"
 #include "view/RedrawMailbox.h"
 #include "view/ViewColours.h"
 #include "view/ViewTabs.h"
@@ -202,6 +203,70 @@ class CVornView {
   int LabelFontHeight() const { return std::clamp(5 + int(m_zoom / 3.5), 5, 25); }
   // Brings a map rectangle into view.
   void ShowArea(const SMapRect& r) { CalcZoom(r.x1, r.y1, r.x2, r.y2); }
+
+  // ---- Brushes (GUI thread) ----
+  // The radius in map pixels shared by every brush (at least 1).
+  int GetBrushRadius() const { return m_brushRadius.load(); }
+  // Below 1 refused (reported); reflect passes it to the current mode's
+  // tool window or plug-in.
+  bool SetBrushRadiusEx(int radius, bool reflect);
+  bool SetBrushRadius(int radius) { return SetBrushRadiusEx(radius, false); }
+  // The wheel in a brush mode: a step of a tenth of the radius (at least
+  // 1), towards the user (delta <= 0) larger, held to 1..200.
+  static int WheelBrushRadius(int radius, int delta);
+  // The built-in windows of modes 4 (design map, used without Orlisk), 7, 8
+  // and 9; null: none.
+  void SetPaintTool(int mode, IPaintTool* tool);
+  IPaintTool* PaintTool(int mode) const;
+  // The brush plug-ins, each one Quenta line (view/VornViewBrush.cpp).
+  // Before the application's second start-up stage the guarded ones run
+  // nothing and answer false.
+  bool DesignBrush_IsShown();
+  bool DesignBrush_ShowWnd();
+  bool DesignBrush_HideWnd();
+  bool DesignBrush_SetRadius();
+  bool DesignBrush_Apply(int x, int y, int r);
+  bool AttribBrush_IsShownAM();
+  bool AttribBrush_IsShownTX();
+  bool AttribBrush_ShowWndAM();
+  bool AttribBrush_ShowWndTX();
+  bool AttribBrush_HideWnd();
+  bool AttribBrush_SetRadius();
+  bool AttribBrush_ApplyAM(int x, int y, int r);
+  bool AttribBrush_ApplyTX(int x, int y, int r);
+  bool IndexBrush_IsShown();
+  bool IndexBrush_ShowWnd();
+  bool IndexBrush_HideWnd();
+  bool IndexBrush_SetRadius();
+  bool IndexBrush_Apply(int x, int y, int r);
+  bool IndexBrush_Update();
+  // The second start-up stage has run (default: the application's flag).
+  void SetInitialisedTest(std::function<bool()> test) { m_initialised = std::move(test); }
+  // The brush of a mode shown (plug-in query or window flag), and hidden.
+  bool BrushShown(int mode);
+  void HideBrush(int mode);
+  // Strokes: a press at a client point in a brush mode (false: none
+  // started), the moves with the button held, the release. A stroke's
+  // undo record is finalised however the stroke ends.
+  bool BrushPress(int sx, int sy);
+  void BrushMove(int sx, int sy);
+  void BrushRelease();
+  bool IsStroking() const { return m_stroking.load(); }
+  // One dab at map pixel (x, y) in the current mode, under the buffer lock.
+  void MousePaintPixel(int x, int y);
+  // The region the last plug-in dab redrew (x2 < x1: none).
+  SMapRect LastBrushRedraw() const { return m_lastBrushRedraw; }
+  // The brush outline at the cursor (client pixels), -1 when none.
+  int BrushCentreX() const { return m_brushCX; }
+  int BrushCentreY() const { return m_brushCY; }
+  void SetBrushCentre(int sx, int sy) { m_brushCX = sx, m_brushCY = sy; }
+  // The outline's radius in screen pixels and whether it is square.
+  int BrushScreenRadius() const;
+  bool BrushIsSquare();
+  // Takes a scheme copy as the view's design-map scheme (the dialog's
+  // preview, OK and Cancel); a shown design map is redrawn.
+  void SetSchemeDMCopy(const CSchemeDM& scheme);
+  bool GetSchemeDMCopy(CSchemeDM& scheme) const;
 
   // ---- Image drape (drape lock; the renderer reads under it) ----
   // An empty name clears the drape and fails; a failed load leaves none.
@@ -407,6 +472,18 @@ class CVornView {
   std::unique_ptr<CMapWrap> m_ownDrape;  // under m_drapeLock
   bool m_drapeBlink = false, m_blinkOn = false;
   int m_blinkCounter = 0;
+  // Brushes.
+  std::atomic<int> m_brushRadius{10};
+  IPaintTool* m_tools[13] = {};
+  std::function<bool()> m_initialised;
+  // A stroke may be ended by a mode change from any thread.
+  std::atomic<bool> m_stroking{false}, m_recordOpen{false};
+  int m_lastPaintX = -1, m_lastPaintY = -1;
+  int m_brushCX = -1, m_brushCY = -1;
+  SMapRect m_lastBrushRedraw;
+  bool AppInitialised() const;
+  void EndStroke();
+  bool RunBrushLine(int op, int x, int y, int r);
   // Fills the drape buffer for buffer pixels of map rows/columns; under
   // both locks.
   void BlendDrapeRegion(int x1, int y1, int x2, int y2);

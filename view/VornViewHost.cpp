@@ -154,4 +154,13 @@ bool CVornViewHost::IsImageDrapeShown() {
   return view && view->IsImageDrapeShown();
 }
 
+int CVornViewHost::GetBrushRadius() {
+  auto view = GetView();
+  return view ? view->GetBrushRadius() : 0;
+}
+
+void CVornViewHost::SetBrushRadius(int radius) {
+  if (auto view = GetView()) view->SetBrushRadius(radius);
+}
+
 }  // namespace vorn

@@ -44,6 +44,9 @@ class CVornViewHost : public IViewHost {
   // Stores the child window in the view (which then defers to it); the
   // window's own share (status bar, sizes) is the GUI's.
   bool SetChildWnd(void* childWnd, uint32_t flags) override;
+  int GetBrushRadius() override;
+  // Below 1 refused with the view's report.
+  void SetBrushRadius(int radius) override;
   int GetMouseMode() override;
   bool SetMouseMode(int mode) override;
   bool OnToolsEditActive(const std::string& mapName) override;

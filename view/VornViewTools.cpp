@@ -116,6 +116,8 @@ bool CVornView::SetMouseMode(int mode) {
     // drawing.
     if (mode < 0 || mode > 12) return false;
     const int old = m_mouseMode.exchange(mode);
+    // Leaving a brush ends its stroke and closes the stroke's record.
+    if (old != mode) EndStroke();
     if (m_modeHook) m_modeHook(old, mode);
     if ((old == 1) != (mode == 1)) RequestRepaint();
     return true;

@@ -1,5 +1,7 @@
 #include "app/ui/GuiHostUi.h"
 
+#include "view/ui/DesignMapDialogs.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFontMetricsF>
@@ -547,6 +549,18 @@ bool CGuiHostUi::ViewImageOverlayDialog(IViewHost::SImageDrape& drape) {
     if (RunImageDrapeDialog(m_main.data(), values) != 1) return;
     drape = ToImageDrape(values);
     ok = true;
+  });
+  return ok;
+}
+
+bool CGuiHostUi::DisplayOptionsDM() {
+  bool ok = false;
+  OnGui([&] {
+    std::shared_ptr<CVornView> view = m_viewHost.GetView();
+    if (!view) return;
+    CDisplayOptions_DM_dlg dlg(m_main.data());
+    dlg.AttachView(view.get());
+    ok = dlg.exec() == QDialog::Accepted;
   });
   return ok;
 }

@@ -119,6 +119,11 @@ class CGuiHostUi : public CHeadlessUi {
   bool SetSelArea2(const std::string& mapName, int p1, int p2, int p3, int p4) override {
     return m_viewHost.SetSelArea2(mapName, p1, p2, p3, p4);
   }
+  int GetBrushRadius() override { return m_viewHost.GetBrushRadius(); }
+  void SetBrushRadius(int radius) override { m_viewHost.SetBrushRadius(radius); }
+  // The design-map schemes of the view (CDisplayOptions_DM_dlg), modal
+  // over the main window on the GUI thread.
+  bool DisplayOptionsDM() override;
   int GetMouseMode() override { return m_viewHost.GetMouseMode(); }
   bool SetMouseMode(int mode) override { return m_viewHost.SetMouseMode(mode); }
   bool OnToolsEditActive(const std::string& mapName) override { return m_viewHost.OnToolsEditActive(mapName); }

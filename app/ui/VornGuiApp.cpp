@@ -23,6 +23,7 @@
 #include "app/ui/UpdateDlgs.h"
 #include "app/ui/ScriptManager_dlg.h"
 #include "app/ui/PluginCommandsUi.h"
+#include "view/ui/DesignMapDialogs.h"
 #include "view/ViewCommands.h"
 #include "view/ui/VornViewWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -178,6 +179,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     ShowKarrowPopup(parent, all, &at);
   } else if (ShowMapUtilDialogForScreenshot(name, parent)) {
   } else if (ShowResourceEditorForScreenshot(name, parent)) {
+  } else if (ShowBrushDialogForScreenshot(name, parent)) {
   } else {
     if (!ShowDiagWindowForScreenshot(name, parent)) ShowHelpWindowForScreenshot(name, parent);
   }

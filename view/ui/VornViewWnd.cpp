@@ -21,6 +21,8 @@
 #include "app/ui/MainFrame.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
+#include "core/hostui/HostUi.h"
+#include "view/ui/DesignMapDialogs.h"
 
 namespace vorn {
 
@@ -66,9 +68,16 @@ CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_
   setAttribute(Qt::WA_OpaquePaintEvent);
   // The status bar follows the cursor.
   setMouseTracking(true);
+  m_paint[0] = new CPaintTools_DM_dlg(this);
+  m_paint[1] = new CPaintTools_BYTE_dlg(this);
+  m_paint[2] = new CPaintTools_RGB_dlg(this);
+  m_paint[3] = new CPaintTools_RGBA_dlg(this);
+  for (CPaintToolWnd* tool : m_paint) m_view->SetPaintTool(tool->Core().Mode(), tool);
   m_view->SetMouseModeHook([this](int, int mode) {
     // Other tools' windows go.
     if (mode > 3 && mode != 10 && mode != 11 && FloodToolsShown()) m_flood->HideTool();
+    for (CPaintToolWnd* tool : m_paint)
+      if (mode > 3 && mode != tool->Core().Mode() && tool->IsShownFlag()) tool->HideTool();
     setCursor(CursorForMode(mode));
     Status(kPaneMouseMode, MouseModeStatusText(mode));
     update();
@@ -96,6 +105,7 @@ CVornViewWnd::~CVornViewWnd() {
   // The view may outlive the window (the window services hold it).
   m_view->SetMouseModeHook({});
   m_view->SetCommandRunner({});
+  for (CPaintToolWnd* tool : m_paint) m_view->SetPaintTool(tool->Core().Mode(), nullptr);
   m_timer.stop();
   m_moveTimer.stop();
   m_updateTimer.stop();
@@ -179,6 +189,7 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     view.Buffer().changed = false;
     view.Buffer().painted = true;
     DrawViewOverlays(painter, view);
+    DrawBrushRadius(painter, view);
     if (m_dragging && view.GetMouseMode() >= 1 && view.GetMouseMode() <= 3) {
       // The rubber bands invert what lies under them.
       painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -421,6 +432,90 @@ QImage CaptureMapRect(QWidget* wnd, CVornView& view) {
   return wnd->grab(QRect(l, t, r - l, b - t)).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+CPaintToolWnd* CVornViewWnd::PaintTools(int mode) const {
+  for (CPaintToolWnd* tool : m_paint)
+    if (tool->Core().Mode() == mode) return tool;
+  return nullptr;
+}
+
+void DrawBrushRadius(QPainter& p, CVornView& view) {
+  const int mode = view.GetMouseMode();
+  if (mode < 4 || (mode > 8 && mode != 12) || view.BrushCentreX() < 0 || view.IsRendering()) return;
+  p.save();
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p.setPen(QPen(Qt::white, 1));
+  p.setBrush(Qt::NoBrush);
+  const int r = view.BrushScreenRadius();
+  const QPoint c(view.BrushCentreX(), view.BrushCentreY());
+  if (view.BrushIsSquare())
+    p.drawRect(QRect(c - QPoint(r, r), c + QPoint(r, r)));
+  else
+    p.drawEllipse(c, r, r);
+  p.restore();
+}
+
+void CVornViewWnd::OnBrushCommand(int id) {
+  CVornView& v = *m_view;
+  struct SBrushCmd {
+    int id, mode;
+    const char* handler;
+  };
+  static const SBrushCmd cmds[] = {{32840, 4, "OnToolsPaintDM"},   {282, 5, "OnToolsPaintAM"},
+                                   {33080, 6, "OnToolsPaintTX"},   {284, 7, "OnToolsPaintBYTE"},
+                                   {287, 8, "OnToolsPaintRgb"},    {301, 9, "OnToolsPaintRgba"},
+                                   {33091, 12, "OnToolsPaintIndex"}};
+  const SBrushCmd* c = nullptr;
+  for (const SBrushCmd& b : cmds)
+    if (b.id == id) c = &b;
+  if (!c) return;
+  try {
+    WriteLogStr(std::string(c->handler) + " (CVornView)");
+    CMapGroup* group = GetMapGroup();
+    if (!group && id != 32840) return;
+    if (v.BrushShown(c->mode)) {
+      v.HideBrush(c->mode);
+      if (v.GetMouseMode() == c->mode) v.SetMouseMode(0);
+      return;
+    }
+    const int d = v.GetDisplayMode();
+    bool shown = false;
+    switch (c->mode) {
+      case 4:
+        CHostUiCall().Shell().ShowWthru(6);
+        if (d != 100) v.Mailbox().PostShowMap("DM", true, false);
+        shown = v.DesignBrush_ShowWnd();
+        break;
+      case 5:
+        if (d != 400) v.Mailbox().PostShowMap("AM", true, false);
+        shown = v.AttribBrush_ShowWndAM();
+        break;
+      case 6:
+        if (d != 700) v.Mailbox().PostShowMap("TX", true, false);
+        shown = v.AttribBrush_ShowWndTX();
+        break;
+      case 12:
+        if ((d != 1000 && d != 1100 && d != 1300) || v.IndexNames().empty()) return;
+        shown = v.IndexBrush_ShowWnd();
+        break;
+      default: {
+        const bool fits = (c->mode == 7 && d == 1000) || (c->mode == 8 && (d == 600 || d == 700 || d == 1200)) ||
+                          (c->mode == 9 && d == 1300);
+        if (!fits) return;
+        CPaintToolWnd* tool = PaintTools(c->mode);
+        tool->Core().Attach(group, &v);
+        tool->ShowTool();
+        shown = true;
+        break;
+      }
+    }
+    (void)shown;
+    v.SetMouseMode(c->mode);
+  } catch (...) {
+    ShowNotification(std::string("CVornView::") + c->handler + " exception", MB_ICONERROR);
+    throw;
+  }
+}
+
 CFloodTools_dlg* CVornViewWnd::FloodTools() {
   if (!m_flood) m_flood = new CFloodTools_dlg(m_view, this);
   return m_flood;
@@ -466,6 +561,14 @@ void CVornViewWnd::mousePressEvent(QMouseEvent* e) {
     return;
   }
   m_drag1 = m_drag2 = at;
+  const int mode = view.GetMouseMode();
+  if ((mode >= 4 && mode <= 9) || mode == 12) {
+    try {
+      view.BrushPress(at.x(), at.y());
+    } catch (...) {
+    }
+    update();
+  }
 }
 
 void CVornViewWnd::mouseMoveEvent(QMouseEvent* e) {
@@ -488,6 +591,17 @@ void CVornViewWnd::mouseMoveEvent(QMouseEvent* e) {
       m_drag2 = at;
       update();
     }
+  }
+  const int mode = view.GetMouseMode();
+  if ((mode >= 4 && mode <= 9) || mode == 12) {
+    int mx, my;
+    const bool onMap = view.GetMapX(at.x(), mx) && view.GetMapY(at.y(), my);
+    view.SetBrushCentre(onMap ? at.x() : -1, onMap ? at.y() : -1);
+    try {
+      if (m_dragging) view.BrushMove(at.x(), at.y());
+    } catch (...) {
+    }
+    update();
   }
   std::string xy, value;
   FormatStatusMouseMove(view, at.x(), at.y(), m_dragging, m_drag1.x(), m_drag1.y(), xy,
@@ -561,6 +675,8 @@ void CVornViewWnd::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) return OnRButtonUp(e->position().toPoint());
   if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
   try {
+    const int mode = m_view->GetMouseMode();
+    if ((mode >= 4 && mode <= 9) || mode == 12) m_view->BrushRelease();
     if (m_dragging || m_view->Tabs().Shown()) OnLButtonUpMode(e->position().toPoint());
   } catch (...) {
     ReportError("CVornView::OnLButtonUp exception");
@@ -593,6 +709,10 @@ void CVornViewWnd::OnDoubleClickInfo(QPoint at) {
   if (mode != 0) return;
   int x, y;
   if (!view.GetMapX(at.x(), x) || !view.GetMapY(at.y(), y)) return;
+  if (view.GetDisplayMode() == 100) {
+    if (EditDesignMapPixel(this, view, x, y)) update();
+    return;
+  }
   if (EditPixelValue(view, x, y)) {
     update();
     return;
@@ -604,8 +724,15 @@ void CVornViewWnd::OnDoubleClickInfo(QPoint at) {
 void CVornViewWnd::wheelEvent(QWheelEvent* e) {
   CVornView& view = *m_view;
   const int mode = view.GetMouseMode();
-  // The brush modes' radius comes with the brushes.
-  if ((mode >= 4 && mode <= 9) || mode == 12) return;
+  if ((mode >= 4 && mode <= 9) || mode == 12) {
+    try {
+      view.SetBrushRadiusEx(CVornView::WheelBrushRadius(view.GetBrushRadius(), e->angleDelta().y()), true);
+    } catch (...) {
+      ShowNotification("CVornView::OnMouseWheel exception", MB_ICONERROR);
+    }
+    update();
+    return;
+  }
   if (!view.MapRedrawAllowed()) return;
   const int delta = e->angleDelta().y();
   bool changed = false;
@@ -762,6 +889,57 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
       const bool hfOk = GetMap("HF", &hf) && hf && hf->IsInit() && !hf->GetBusyFlag();
       ui.Enable(!group->IsBusy() && group->IsProjectInit() && hfOk && !wm->GetBusyFlag());
       ui.SetCheck(guard->FloodToolsShown() && guard->View()->GetMouseMode() == 10 ? 1 : 0);
+    };
+    router.Register(ECmdOwner::kView, std::move(row));
+  }
+  // The brushes.
+  struct SBrushRow {
+    int id, mode;
+    const char* name;
+    const char* handler;
+  };
+  static const SBrushRow brushRows[] = {{32840, 4, "tools.paint_dm", "OnToolsPaintDM"},
+                                        {282, 5, "tools.paint_am", "OnToolsPaintAM"},
+                                        {33080, 6, "tools.paint_tx", "OnToolsPaintTX"},
+                                        {284, 7, "tools.paint_byte", "OnToolsPaintBYTE"},
+                                        {287, 8, "tools.paint_rgb", "OnToolsPaintRgb"},
+                                        {301, 9, "tools.paint_rgba", "OnToolsPaintRgba"},
+                                        {33091, 12, "tools.paint_index", "OnToolsPaintIndex"}};
+  for (const SBrushRow& b : brushRows) {
+    SCommandRow row;
+    row.first = row.last = b.id;
+    row.name = b.name;
+    row.handlerName = b.handler;
+    row.logEntry = false;
+    row.run = [guard, id = b.id](int) {
+      if (!guard) return false;
+      guard->OnBrushCommand(id);
+      guard->update();
+      return true;
+    };
+    row.updateName = std::string("OnUpdate") + (b.handler + 2);
+    row.update = [guard, b](CCmdUI& ui) {
+      CMapGroup* group = GetMapGroup();
+      if (!guard || !group) return;
+      CVornView& v = *guard->View();
+      const bool idle = !group->IsBusy();
+      auto usable = [](CMapWrap* m) { return m && m->IsInit() && !m->GetBusyFlag(); };
+      if (b.mode >= 4 && b.mode <= 6) {
+        static const char* const maps[] = {"DM", "AM", "TX"};
+        CMapWrap* map = nullptr;
+        if (!GetMap(maps[b.mode - 4], &map) || !map) return;
+        ui.Enable(idle && usable(map));
+      } else {
+        CMapWrap* map = nullptr;
+        const std::string active = v.GetActiveMapName();
+        if (active.empty() || !GetMap(active, &map) || !map) return;
+        const int d = v.GetDisplayMode();
+        const bool fits = (b.mode == 7 && d == 1000) || (b.mode == 8 && (d == 600 || d == 700 || d == 1200)) ||
+                          (b.mode == 9 && d == 1300) ||
+                          (b.mode == 12 && (d == 1000 || d == 1100 || d == 1300) && !v.IndexNames().empty());
+        ui.Enable(fits && idle && usable(map));
+      }
+      ui.SetCheck(v.GetMouseMode() == b.mode && v.BrushShown(b.mode) ? 1 : 0);
     };
     router.Register(ECmdOwner::kView, std::move(row));
   }

@@ -15,6 +15,7 @@
 
 #include "view/ViewCommands.h"
 #include "view/ui/FloodTools_dlg.h"
+#include "view/ui/PaintTools_dlg.h"
 #include "view/VornView.h"
 
 namespace vorn {
@@ -42,6 +43,9 @@ PaletteChooser ChoosePaletteDlg(QWidget* parent);
 
 class CCommandRouter;
 class CVornViewWnd;
+// The brush outline at the cursor (exclusive or): a circle, or a square
+// for the built-in design-map brush's square shape.
+void DrawBrushRadius(QPainter& painter, CVornView& view);
 // The window's own commands: screen capture to a file (32832) and to the
 // clipboard (33097).
 void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd);
@@ -89,6 +93,13 @@ class CVornViewWnd : public QWidget {
   // The flood tool's window, made on first use.
   CFloodTools_dlg* FloodTools();
   bool FloodToolsShown() const { return m_flood && m_flood->IsShownFlag(); }
+  // The built-in brush windows of modes 4 (design map), 7, 8 and 9, made
+  // with the window.
+  CPaintToolWnd* PaintTools(int mode) const;
+  // A brush command (32840, 282, 33080, 284, 287, 301, 33091): hides the
+  // brush when shown, else brings its map into view, shows it and sets its
+  // mode.
+  void OnBrushCommand(int id);
   // A ruler drag's ending message (shown as a notification).
   std::string RulerMessage() const;
 
@@ -127,6 +138,7 @@ class CVornViewWnd : public QWidget {
   void OnDoubleClickInfo(QPoint at);
   std::function<void(QMenu*)> m_menuRunner;
   CFloodTools_dlg* m_flood = nullptr;
+  CPaintToolWnd* m_paint[4] = {};  // modes 4, 7, 8, 9
   bool m_dragging = false;
   QPoint m_drag1, m_drag2;
 };
