@@ -225,6 +225,11 @@ dialog_shot mask-editor-land-types MaskEditLandTypes "Mask Editor"
 dialog_shot climate-manager ClimateManager "Climate Manager"
 dialog_shot land-type-editor LandTypeEdit "Land Type Editor"
 dialog_shot material-editor MaterialEditor "Material Editor"
+# The wizards: the open-project wizard, and the export wizard on a sample
+# heightfield, on its first page and on its mosaic page.
+dialog_shot wizard-open-project WizardOpen "Vorn Wizard"
+dialog_shot wizard-export WizardExport "Vorn Wizard"
+dialog_shot wizard-export-mosaic WizardExportMosaic "Vorn Wizard"
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.
 if [ -x "$fixtureProg" ]; then
