@@ -9,12 +9,13 @@
 
 #include "core/FileUtils.h"
 #include "core/hostui/HostUi.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/FileConfig.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "platform/MsgBox.h"
-#include "project/calcthread/CalcJobs.h"
+#include "maps/MosaicMap.h"
 #include "support/maps/TestFormatProvider.h"
 #include "wizard/WizardTestUtil.h"
 
@@ -22,6 +23,8 @@ namespace vorn {
 namespace {
 
 struct SExportUi : CHeadlessUi {
+  // The calculation thread runs its jobs only with a map view.
+  bool HasView() const override { return true; }
   std::string chosen;
   std::string filterSeen, defExtSeen;
   bool ChooseFile(bool, const std::string&, const std::string&, const std::string& filter, const std::string& defExt,
@@ -44,6 +47,12 @@ class WizardExportTest : public WizardTest {
  protected:
   void SetUp() override {
     WizardTest::SetUp();
+    // Only the test's formats: the shipped format plug-in, when built, has
+    // registered its own at start-up.
+    {
+      CSettingsTree::CLock lock(fx->App().GetSettings());
+      fx->App().AppVarList.DeleteItemA("Formats");
+    }
     ASSERT_TRUE(fmt.Install());
     // A flat format, a mosaic-friendly one, and one that only loads.
     flat = fmt.AddFormat("HF", 0, "tfm", FFF_ALL & ~(FFF_MOSAIC | FFF_TILESAVE), "Test flat");
@@ -56,14 +65,6 @@ class WizardExportTest : public WizardTest {
   }
   void TearDown() override {
     if (group) group->WaitForWorker(-1);
-    ReleaseBusy();
-    if (group) group->WaitForWorker(-1);
-    if (borrowed) {
-      if (savedStep)
-        RegisterCalcStep(kBusyJob, savedStep);
-      else
-        UnregisterCalcStep(kBusyJob);
-    }
     SetHostUi(nullptr);
     fmt.Uninstall();
     WizardTest::TearDown();
@@ -97,38 +98,12 @@ class WizardExportTest : public WizardTest {
     return wizard.GetPaneByType(kPaneMosaic, &pane) ? dynamic_cast<CWizardPane_Mosaic*>(pane) : nullptr;
   }
 
-  // The calculation thread kept busy until released.
-  static constexpr int32_t kBusyJob = kJobGenTX;
-  void MakeBusy() {
-    savedStep = GetCalcStep(kBusyJob);
-    borrowed = true;
-    ASSERT_TRUE(RegisterCalcStep(kBusyJob, [this](CMapGroup&) {
-      std::unique_lock lock(busyLock);
-      entered = true;
-      busyCv.notify_all();
-      busyCv.wait(lock, [this] { return release; });
-      return true;
-    }));
-    ASSERT_TRUE(group->RunThreadCalc(kBusyJob));
-    std::unique_lock lock(busyLock);
-    busyCv.wait(lock, [this] { return entered; });
-  }
-  void ReleaseBusy() {
-    std::lock_guard lock(busyLock);
-    release = true;
-    busyCv.notify_all();
-  }
-
   CTestFormatProvider fmt;
   CVar* flat = nullptr;
   CVar* tiles = nullptr;
   CVar* loadOnly = nullptr;
   SExportUi ui;
   std::string dir;
-  std::mutex busyLock;
-  std::condition_variable busyCv;
-  bool entered = false, release = false, borrowed = false;
-  CalcStepFn savedStep;
 };
 
 TEST_F(WizardExportTest, OnlyFormatsThatSaveMapsAreOffered) {
@@ -420,27 +395,60 @@ TEST_F(WizardExportTest, TheFormatListFilterDropsFormatsWithoutExtension) {
   EXPECT_EQ(FormatListFilter(list), "Test flat|*.tfm|Test tiles|*.tfx|");
 }
 
-// The program runs at once; job 2001 writes the file later. A second export
-// deletes the first program while its block still waits for the thread.
-TEST_F(WizardExportTest, TheExportRunsOnTheCalculationThreadAndSurvivesTheNextExport) {
-  CMapWrap* hf = Heightfield(32, 16);
-  MakeBusy();
-  const std::string flatFile = dir + "/e2e.tfm";
-  const std::string mosaicFile = dir + "/e2e.mmf";
-  {
-    CWizardDlg wizard;
-    CWizardPane_Export* pane = StartExport(wizard, hf);
-    pane->m_formatIndex = IndexOf(*pane, "Test flat");
-    pane->m_fileName = flatFile;
-    wizard.OnNextButton();
-    ASSERT_EQ(wizard.GetResult(), IDOK);
+// Tile saves wait at a gate the test opens, so the mosaic export stays on
+// the calculation thread until then.
+struct STileGate {
+  std::mutex lock;
+  std::condition_variable cv;
+  bool reached = false, open = false;
+  void Open() {
+    std::lock_guard guard(lock);
+    open = true;
+    cv.notify_all();
   }
-  ASSERT_TRUE(GetQuillEngine()->ExecuteProgram("ExportWizard", false));
-  EXPECT_FALSE(std::filesystem::exists(flatFile));  // waits behind the busy job
+  // False when no tile save came (the export failed before its tiles).
+  bool WaitReached() {
+    std::unique_lock guard(lock);
+    return cv.wait_for(guard, std::chrono::seconds(60), [this] { return reached; });
+  }
+};
+
+// The program returns at once and job 2001 writes the files later; a second
+// export wizard deletes "ExportWizard" while its block still runs.
+TEST_F(WizardExportTest, TheExportRunsOnTheCalculationThreadAndSurvivesTheNextExport) {
+  STileGate gate;
+  struct SOpenAtEnd {
+    STileGate& gate;
+    CMapGroup* group;
+    ~SOpenAtEnd() {
+      gate.Open();
+      group->WaitForWorker(-1);
+    }
+  } openAtEnd{gate, group};
+  fmt.SetTileAccess(
+      [&gate](CVar*, MosaicTile* tile, int& width, int& height, int& pixelSize, std::vector<uint8_t>& pixels) {
+        {
+          std::unique_lock guard(gate.lock);
+          gate.reached = true;
+          gate.cv.notify_all();
+          gate.cv.wait(guard, [&gate] { return gate.open; });
+        }
+        CSubMap* buffer = nullptr;
+        if (!tile || !tile->mosaic || !tile->mosaic->GetTileHandleXY(tile->x, tile->y, &buffer)) return false;
+        width = buffer->GetWidth();
+        height = buffer->GetHeight();
+        pixelSize = buffer->GetPixelSize();
+        const auto* p = static_cast<const uint8_t*>(buffer->GetDataPtr());
+        pixels.assign(p, p + size_t(width) * size_t(height) * size_t(pixelSize));
+        return true;
+      },
+      nullptr);
+  CMapWrap* hf = Heightfield(32, 16);
+  const std::string mosaicFile = dir + "/e2e.mmf";
+  const std::string flatFile = dir + "/e2e.tfm";
   {
     CWizardDlg wizard;
     CWizardPane_Export* pane = StartExport(wizard, hf);
-    EXPECT_EQ(GetQuillEngine()->GetSetAsideCount(), 1);
     pane->OnMosaicClicked(true);
     pane->m_fileName = mosaicFile;
     wizard.OnNextButton();
@@ -450,13 +458,26 @@ TEST_F(WizardExportTest, TheExportRunsOnTheCalculationThreadAndSurvivesTheNextEx
     ASSERT_EQ(wizard.GetResult(), IDOK);
   }
   ASSERT_TRUE(GetQuillEngine()->ExecuteProgram("ExportWizard", false));
-  ReleaseBusy();
+  // The block runs on the calculation thread.
+  ASSERT_TRUE(gate.WaitReached()) << ::testing::PrintToString(rec->Logs());
+  {
+    CWizardDlg wizard;
+    CWizardPane_Export* pane = StartExport(wizard, hf);
+    EXPECT_EQ(GetQuillEngine()->GetSetAsideCount(), 1);
+    pane->m_formatIndex = IndexOf(*pane, "Test flat");
+    pane->m_fileName = flatFile;
+    wizard.OnNextButton();
+    ASSERT_EQ(wizard.GetResult(), IDOK);
+  }
+  gate.Open();
   group->WaitForWorker(-1);
-  EXPECT_TRUE(std::filesystem::exists(flatFile)) << ::testing::PrintToString(rec->Errors());
   EXPECT_TRUE(std::filesystem::exists(mosaicFile)) << ::testing::PrintToString(rec->Errors());
+  EXPECT_GT(fmt.CallCount(EExtFileEntry::SaveTileFile), 1);
   EXPECT_EQ(GetQuillEngine()->GetSetAsideCount(), 0);
+  ASSERT_TRUE(GetQuillEngine()->ExecuteProgram("ExportWizard", false));
+  group->WaitForWorker(-1);
   CMapWrap exported;
-  ASSERT_TRUE(CTestFormatProvider::ReadMapFile(flatFile, 0, exported));
+  ASSERT_TRUE(CTestFormatProvider::ReadMapFile(flatFile, 0, exported)) << ::testing::PrintToString(rec->Errors());
   EXPECT_EQ(exported.GetWidth(), 32);
   EXPECT_EQ(exported.GetHeight(), 16);
   GetQuillEngine()->DeleteProgram("ExportWizard");

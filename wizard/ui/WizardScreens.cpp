@@ -30,11 +30,9 @@ bool ShowWizardForScreenshot(const std::string& name, QWidget* parent) {
   auto* pane = dynamic_cast<CWizardPane_Export*>(wizard.GetPane(0));
   if (!pane) return true;
   pane->SetSourceMap(hf);
-  pane->m_fileName = "/home/user/Vorn/maps/canyon.hf2";
-  if (name == "WizardExportMosaic") {
-    pane->m_mosaic = true;
-    pane->m_fileName = "/home/user/Vorn/maps/canyon.mmf";
-  }
+  pane->m_fileName = "/home/user/Vorn/maps/canyon";
+  pane->m_mosaic = name == "WizardExportMosaic";
+  pane->FixExtension();
   CWizardDlgWnd wnd(wizard, parent);
   if (name == "WizardExportMosaic") {
     wnd.Wizard().m_animate = false;
