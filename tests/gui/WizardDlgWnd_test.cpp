@@ -175,12 +175,12 @@ TEST_F(WizardWndTest, TheExportPanesMosaicTickAddsAPage) {
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->WidthEdit()->isReadOnly());
   EXPECT_EQ(dlg->WidthEdit()->text(), "64");
-  QTest::mouseClick(dlg->ResizeCheck(), Qt::LeftButton);
+  dlg->ResizeCheck()->click();
   EXPECT_FALSE(dlg->WidthEdit()->isReadOnly());
   dlg->WidthEdit()->selectAll();
   QTest::keyClicks(dlg->WidthEdit(), "32");
   EXPECT_EQ(dlg->HeightEdit()->text(), "16");
-  QTest::keyClicks(dlg->FileEdit(), "/tmp/x.tfm");
+  QTest::keyClicks(dlg->FileEdit(), "/tmp/x");
   dlg->MosaicCheck()->click();
   EXPECT_EQ(wizard.GetPaneCount(), 2);
   EXPECT_EQ(wnd.NextButton()->text(), "Next >>");
