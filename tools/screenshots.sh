@@ -233,6 +233,11 @@ dialog_shot paint-rgb-window PaintRGB "RGB brush tool"
 dialog_shot paint-rgba-window PaintRGBA "RGBA brush tool"
 dialog_shot edit-pixel-dm-dialog EditPixelDM "Edit design map pixel"
 dialog_shot schemes-dm-dialog SchemesDM "Edit schemes for design map"
+# The wizards: the open-project wizard, and the export wizard on a sample
+# heightfield, on its first page and on its mosaic page.
+dialog_shot wizard-open-project WizardOpen "Vorn Wizard"
+dialog_shot wizard-export WizardExport "Vorn Wizard"
+dialog_shot wizard-export-mosaic WizardExportMosaic "Vorn Wizard"
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.
 if [ -x "$fixtureProg" ]; then

@@ -41,6 +41,7 @@
 #include "app/ui/DiagWindows.h"
 #include "app/ui/ProgressDlgView.h"
 #include "dialogs/ui/CommonCtrlWnd.h"
+#include "wizard/ui/WizardDlgWnd.h"
 
 namespace vorn {
 
@@ -142,6 +143,7 @@ bool CGuiHostUi::CreateDocumentAndView() {
     CVornDoc* doc = m_doc.get();
     AttachRecentFileMenu(*frame, [doc](const std::string& path) { doc->OnOpenDocument(path); });
     InstallImportHFWizard();
+    InstallWizardWindows(frame);
     ok = true;
   });
   return ok;
@@ -170,6 +172,7 @@ void CGuiHostUi::DeleteWindowObjects() {
     m_main = nullptr;
     if (m_doc) m_doc->SetFrame(nullptr);
     SetImportHFWizard(nullptr);
+    UninstallWizardWindows();
     m_frame.reset();
     m_doc.reset();
   });

@@ -36,6 +36,7 @@
 #include "core/commonctrl/CommonCtrl.h"
 #include "extensions/registry/QevFunc.h"
 #include "platform/QuitSignals.h"
+#include "wizard/ui/WizardDlgWnd.h"
 
 namespace vorn {
 
@@ -178,6 +179,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     const QPoint at = parent->mapToGlobal(QPoint(120, 80));
     ShowKarrowPopup(parent, all, &at);
   } else if (ShowMapUtilDialogForScreenshot(name, parent)) {
+  } else if (ShowWizardForScreenshot(name, parent)) {
   } else if (ShowResourceEditorForScreenshot(name, parent)) {
   } else if (ShowBrushDialogForScreenshot(name, parent)) {
   } else {

@@ -1,0 +1,76 @@
+// The pane types: one row per type id, the class that the variable factory
+// makes for it. A pane type whose pane is not built yet gets a blank pane.
+#include <mutex>
+
+#include "core/VarFactory.h"
+#include "wizard/WizardDlg.h"
+
+namespace vorn {
+
+namespace {
+
+template <class T>
+void* MakePane() {
+  return static_cast<CWizardPane*>(new T());
+}
+template <int Type>
+void* MakeBlankPane() {
+  return static_cast<CWizardPane*>(new CWizardPaneStd(Type));
+}
+void DestroyPane(void* data) { delete static_cast<CWizardPane*>(data); }
+
+struct SPaneTypeRow {
+  int type;
+  void* (*create)();
+};
+
+// Pane issues replace their type's blank row with their class.
+const SPaneTypeRow kPaneTypes[] = {
+    {kPaneOpen, &MakePane<CWizardPane_Open>},
+    {kPaneImport, &MakePane<CWizardPane_Import>},
+    {kPaneImportImageHF, &MakeBlankPane<kPaneImportImageHF>},
+    {kPaneImportDM, &MakeBlankPane<kPaneImportDM>},
+    {kPaneAlgorithms, &MakeBlankPane<kPaneAlgorithms>},
+    {kPaneDesign, &MakePane<CWizardPane_Design>},
+    {kPaneDesignParams, &MakePane<CWizardPane_DesignParams>},
+    {kPaneFractal, &MakeBlankPane<kPaneFractal>},
+    {kPanePerlin, &MakeBlankPane<kPanePerlin>},
+    {kPaneWaterFlood, &MakeBlankPane<kPaneWaterFlood>},
+    {kPaneWaterTable, &MakeBlankPane<kPaneWaterTable>},
+    {kPaneLightMap, &MakeBlankPane<kPaneLightMap>},
+    {kPaneLightMap2, &MakeBlankPane<kPaneLightMap2>},
+    {kPaneLMWater, &MakeBlankPane<kPaneLMWater>},
+    {kPaneTexture, &MakeBlankPane<kPaneTexture>},
+    {kPaneAlpha1, &MakeBlankPane<kPaneAlpha1>},
+    {kPaneAlpha2, &MakeBlankPane<kPaneAlpha2>},
+    {kPaneExport, &MakePane<CWizardPane_Export>},
+    {kPaneMosaic, &MakePane<CWizardPane_Mosaic>},
+    {kPaneAutomation, &MakeBlankPane<kPaneAutomation>},
+    {kPaneAM, &MakeBlankPane<kPaneAM>},
+    {kPaneNormals, &MakeBlankPane<kPaneNormals>},
+    {kPaneHeightfield, &MakePane<CWizardPane_HF>},
+};
+
+}  // namespace
+
+bool RegisterWizardPaneTypes() {
+  static std::once_flag once;
+  static bool ok = true;
+  std::call_once(once, [] {
+    for (const SPaneTypeRow& row : kPaneTypes) {
+      VarTypeHooks hooks;
+      hooks.create = row.create;
+      hooks.destroy = &DestroyPane;
+      ok = VARFAC_RegisterType(row.type, nullptr, hooks) && ok;
+    }
+  });
+  return ok;
+}
+
+std::unique_ptr<CWizardPane> CreateWizardPane(int type) {
+  for (const SPaneTypeRow& row : kPaneTypes)
+    if (row.type == type) return std::unique_ptr<CWizardPane>(static_cast<CWizardPane*>(row.create()));
+  return nullptr;
+}
+
+}  // namespace vorn
