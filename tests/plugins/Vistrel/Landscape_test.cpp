@@ -71,14 +71,16 @@ TEST_F(Landscape, DryWaterIsNeitherDrawnNorCounted) {
   EXPECT_EQ(water.DrawTriangle(12, 12, 14, 10, 12, 10), 0);  // 90 and dry: not wet
   EXPECT_TRUE(gl.vertices.empty());
   EXPECT_EQ(land.triangleCount, 0);
-  // Dry corners borrow the wet one's level.
+  // Dry corners borrow a neighbour's level (code 90 keeps its own).
+  EXPECT_EQ(water.DrawTriangle(10, 12, 12, 12, 10, 10), 1);
   EXPECT_EQ(water.DrawTriangle(10, 12, 12, 10, 10, 10), 1);
-  ASSERT_EQ(gl.vertices.size(), 3u);
-  for (const auto& v : gl.vertices) {
-    EXPECT_FLOAT_EQ(v.z, 4.0f);
-    EXPECT_FLOAT_EQ(v.a, 0.5f);
+  ASSERT_EQ(gl.vertices.size(), 6u);
+  const float levels[6] = {4, 4, 4, 3, 4, 3};  // left, apex, right
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(gl.vertices[i].z, levels[i]) << i;
+    EXPECT_FLOAT_EQ(gl.vertices[i].a, 0.5f);
   }
-  EXPECT_EQ(land.triangleCount, 1);
+  EXPECT_EQ(land.triangleCount, 2);
 }
 
 TEST_F(Landscape, AWaterMapOfAnotherSizeIsRefused) {

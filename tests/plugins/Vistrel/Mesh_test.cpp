@@ -63,6 +63,7 @@ TEST_F(Meshes, IndexBuffersAreCheckedBeforeAnythingIsDrawn) {
   for (const auto& c : cases) {
     host.reports.clear();
     gl.Clear();
+    gl.listCalls = 0;
     FakeVar* list = NewList();
     FillMesh(list, c.mode, c.indices, c.type, c.size);
     CvMesh mesh;
