@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <QImage>
 #include <QOpenGLFramebufferObject>
+#include <dlfcn.h>
 
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ class VistrelFrame : public testing::Test {
   void SetUp() override {
     std::string why;
     ASSERT_TRUE(m_gl.Make(why)) << why;
+    // Mesa's driver keeps a few blocks of the legacy pipeline to the end;
+    // kept loaded, LeakSanitizer names it and its suppression applies.
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     scene = std::make_unique<CSceneHost>(host);
     ASSERT_TRUE(g_ExtAPI.InitAPI(&CSceneHost::Lookup, host.ID()));
     camera.visibilityTest = false;

@@ -622,7 +622,7 @@ int CvHeightfield::LockedTileCount() const {
 bool CvHeightfield::ReadPixel(int x, int y, void* dest) {
   if (!m_map || m_width <= 0) return false;
   ClampToMap(x, y);
-  if (m_flatData) {
+  if (m_flatData && m_directReads) {
     std::memcpy(dest, m_flatData + (size_t(y) * m_width + x) * m_pixelSize, m_pixelSize);
     return true;
   }
@@ -630,7 +630,7 @@ bool CvHeightfield::ReadPixel(int x, int y, void* dest) {
     if (!SetTileLock(x, y)) return false;
     const int tx = std::min(x / m_tileSize, m_tilesAcross - 1), ty = std::min(y / m_tileSize, m_tilesDown - 1);
     const size_t t = size_t(tx) + size_t(ty) * m_tilesAcross;
-    if (const uint8_t* data = m_tileData[t]) {
+    if (const uint8_t* data = m_directReads ? m_tileData[t] : nullptr) {
       const size_t i = size_t(y - ty * m_tileSize) * m_tileSize + (x - tx * m_tileSize);
       std::memcpy(dest, data + i * m_pixelSize, m_pixelSize);
       return true;

@@ -134,6 +134,9 @@ class CvHeightfield : public CvObject {
   CvTextureMap& DetailMap() { return *m_detailMap; }
   float ElevColourScale() const { return m_elevColourScale; }
   float ElevRange() const { return m_elevRange; }
+  // Heights through data pointers (the default) or pixel by pixel through
+  // the host; the benchmark measures both.
+  void SetDirectReads(bool on) { m_directReads = on; }
 
   // Settings of the render window (its "Terrain" group).
   float defaultColour[3] = {0.6f, 1.0f, 0.3f};
@@ -180,6 +183,7 @@ class CvHeightfield : public CvObject {
   int m_patchX = 0, m_patchY = 0;
   float m_detailScaleS = 1, m_detailScaleT = 1;
   bool m_detailBound = false;
+  bool m_directReads = true;
 
  private:
   friend class CvRoamPatch;
