@@ -27,6 +27,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "plugins/Vistrel/scene/Landscape.h"
+#include "plugins/Vistrel/scene/SceneGl.h"
 #include "plugins/api/ExtAPI.h"
 
 namespace {

@@ -24,13 +24,14 @@ class Landscape : public SceneTest {
 TEST_F(Landscape, PatchesNeverSpanTwoTextureTiles) {
   FakeVar* hf = scene->AddMap(QEV_MAPTYPE_HF, 1024, 1024);
   const struct {
-    int tileSize, patchSize;
+    int side, tileSize, patchSize;
     bool warned;
-  } cases[] = {{256, 64, false}, {128, 32, true}};
+  } cases[] = {{4096, 256, 64, false}, {4096, 128, 32, true}, {512, 128, 64, false}};
   for (const auto& c : cases) {
     host.reports.clear();
     CvLandscape land;
-    FakeVar* tx = scene->AddMosaic(QEV_MAPTYPE_RGB, 4096, 4096, c.tileSize, 1.0f, false);
+    // A texture narrower than the terrain counts as one texel a pixel.
+    FakeVar* tx = scene->AddMosaic(QEV_MAPTYPE_RGB, c.side, c.side, c.tileSize, 1.0f, false);
     ASSERT_TRUE(land.InitLandscape(hf, nullptr, tx, &camera, 0));
     EXPECT_EQ(land.patchSize, c.patchSize);
     EXPECT_EQ(Reported("CvLandscape::InitLandscape warning:\r\n - setting patch size to 32 to accommodate 4x texture "
@@ -69,6 +70,8 @@ TEST_F(Landscape, DryWaterIsNeitherDrawnNorCounted) {
   gl.Begin(GL_TRIANGLES);
   EXPECT_EQ(water.DrawTriangle(0, 4, 4, 0, 0, 0), 0);     // all dry
   EXPECT_EQ(water.DrawTriangle(12, 12, 14, 10, 12, 10), 0);  // 90 and dry: not wet
+  SetWater(wm, 31, 0, 1, 4.0f);
+  EXPECT_EQ(water.DrawTriangle(40, 0, 50, 0, 45, 5), 0);  // past the edge
   EXPECT_TRUE(gl.vertices.empty());
   EXPECT_EQ(land.triangleCount, 0);
   // Dry corners borrow a neighbour's level (code 90 keeps its own).
