@@ -140,6 +140,7 @@ struct SScene {
   CvCamera camera;
   std::unique_ptr<CvLandscape> land;
   bool ok = false;
+  int settledAt = 0;  // the budget the frame variance has settled at
 
   explicit SScene(bool mosaic) {
     SWorld& w = World();
@@ -175,14 +176,15 @@ struct SScene {
   // Settles the frame variance at the budget, then records one frame.
   void Prepare(int budget, bool textured, bool direct) {
     land->Terrain().SetDirectReads(direct);
-    if (land->desiredTriangles != budget) {
+    if (settledAt != budget) {
+      settledAt = budget;
       land->desiredTriangles = budget;
       SCountingGl counting;
       CvGl* previous = SetSceneGl(&counting);
       land->SetRenderMode(CvLandscape::kPolygon);
       const int interval = land->retessellateInterval;
       land->retessellateInterval = 1;
-      for (int i = 0; i < 40; ++i) land->RenderObject();
+      for (int i = 0; i < 60; ++i) land->RenderObject();
       land->retessellateInterval = interval;
       SetSceneGl(previous);
     }
