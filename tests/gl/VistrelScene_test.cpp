@@ -4,10 +4,13 @@
 // (tests/data/gl/vistrel/make_references.py).
 #include <gtest/gtest.h>
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <QImage>
 #include <QOpenGLFramebufferObject>
 #include <dlfcn.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -124,6 +127,64 @@ TEST_F(VistrelFrame, AMosaicTextureReproducesItsTexels) {
   ASSERT_EQ(land.GetRenderMode(), CvLandscape::kTextured);
   ASSERT_EQ(land.patchSize, 16);
   ExpectReference(Draw(land, 32, 32), "mosaic_texture", 0);
+}
+
+// A small scene in perspective: hills draped with a mosaic texture under
+// translucent water. With VORN_SCREENSHOT_OUT set the frame is saved there
+// (tools/screenshots.sh).
+TEST_F(VistrelFrame, ASmallSceneDrawnInPerspective) {
+  constexpr int kSide = 128;
+  FakeVar* hf = scene->AddMap(QEV_MAPTYPE_HF, kSide, kSide);
+  FakeVar* wm = scene->AddMap(QEV_MAPTYPE_WM, kSide, kSide);
+  FakeVar* tx = scene->AddMosaic(QEV_MAPTYPE_RGB, kSide, kSide, 64);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const float h = 12 * std::sin(x / 11.0f) * std::cos(y / 13.0f) + 8 * std::sin((x + y) / 29.0f);
+      scene->SetHeight(hf, x, y, h);
+      const float t = (h + 20) / 40;
+      const QevRGBPixel c{uint8_t(70 + 120 * t), uint8_t(110 + 90 * t), uint8_t(50 + 40 * t)};
+      scene->SetPixel(tx, x, y, &c);
+      if (h < -2) {
+        QevWMPixel p{};
+        p.Type = 1;
+        p.Level = -2;
+        scene->SetPixel(wm, x, y, &p);
+      }
+    }
+  CvLandscape land;
+  land.patchSize = 32;
+  land.desiredTriangles = 20000;
+  camera.visibilityTest = true;
+  camera.position = {kSide / 2.0, -40, 60};
+  camera.LookAt(kSide / 2.0, kSide / 2.0, 0);
+  ASSERT_TRUE(land.InitLandscape(hf, wm, tx, &camera, 0));
+  constexpr int w = 320, h = 240;
+  QOpenGLFramebufferObject fbo(w, h, QOpenGLFramebufferObject::Depth);
+  ASSERT_TRUE(fbo.isValid());
+  fbo.bind();
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45, double(w) / h, 1, 1000);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_DEPTH_TEST);
+  glClearColor(140 / 255.0f, 179 / 255.0f, 230 / 255.0f, 1.0f);
+  for (int frame = 0; frame < 3; ++frame) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    camera.Apply();
+    ASSERT_TRUE(land.RenderObject());
+  }
+  glFinish();
+  QImage frame(w, h, QImage::Format_RGBA8888);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.bits());
+  fbo.release();
+  frame = frame.mirrored();
+  EXPECT_GT(land.triangleCount, 1000);
+  // The ground fills the lower middle; the sky stays above the horizon.
+  EXPECT_NE(frame.pixelColor(w / 2, h - 20), QColor(140, 179, 230));
+  EXPECT_EQ(frame.pixel(w / 2, 2), qRgba(140, 179, 230, 255));
+  if (const char* out = std::getenv("VORN_SCREENSHOT_OUT")) EXPECT_TRUE(frame.save(out)) << out;
 }
 
 }  // namespace
