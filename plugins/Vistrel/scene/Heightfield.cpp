@@ -267,6 +267,8 @@ bool CvHeightfield::RoamAllocatePatches() {
   }
   m_nodes[0] = RoamTriNode{0, 0, 0, 0, 0};
   m_poolStart = static_cast<uint32_t>(1 + 2 * count);
+  // A pool size set after the array was made applies at the next RoamInit.
+  m_poolLimit = std::min(m_poolSize, m_nodeCapacity - m_poolStart);
   m_nextNode = 0;
   m_patchesAcross = across;
   m_patchesDown = down;
@@ -300,7 +302,7 @@ CvRoamPatch* CvHeightfield::GetPatch(int column, int row) const {
 }
 
 uint32_t CvHeightfield::AllocateNode() {
-  if (m_nextNode >= m_poolSize) return 0;
+  if (m_nextNode >= m_poolLimit) return 0;
   const uint32_t index = m_poolStart + m_nextNode++;
   m_nodes[index] = RoamTriNode{0, 0, 0, 0, 0};
   return index;

@@ -187,7 +187,7 @@ class CvHeightfield : public CvObject {
 
  private:
   friend class CvRoamPatch;
-  bool SplitAvailable(uint32_t need) const { return m_nextNode + need <= m_poolSize; }
+  bool SplitAvailable(uint32_t need) const { return m_nextNode + need <= m_poolLimit; }
   void SplitNode(uint32_t node);
 
   uint32_t m_poolSize = kDefaultPoolSize;
@@ -195,6 +195,7 @@ class CvHeightfield : public CvObject {
   std::unique_ptr<RoamTriNode[]> m_nodes;
   uint32_t m_nodeCapacity = 0;
   uint32_t m_poolStart = 0;
+  uint32_t m_poolLimit = 0;  // pool nodes behind m_poolStart in the array
   uint32_t m_nextNode = 0;  // pool nodes handed out
   std::vector<std::unique_ptr<CvRoamPatch>> m_patches;
   int m_patchesAcross = 0, m_patchesDown = 0;

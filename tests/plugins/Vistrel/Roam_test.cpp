@@ -139,6 +139,10 @@ TEST_F(Roam, AnExhaustedPoolLeavesWholeLinksAndTheNextResetStartsAfresh) {
     ExpectNoTJunctions();
     ASSERT_TRUE(hf.RoamReset());
     EXPECT_EQ(hf.UsedNodes(), 0u);
+    // A larger size asked for now waits for the next RoamInit.
+    hf.SetPoolSize(pool * 4);
+    ASSERT_TRUE(hf.RoamTessellate());
+    EXPECT_LE(hf.UsedNodes(), pool);
   }
 }
 
