@@ -760,7 +760,10 @@ bool CvHeightfield::PatchRenderBegin(int originX, int originY, CvRoamPatch* patc
     }
     m_patchTexture = 0;
     GLuint name = 0;
-    if (m_textureMap->GetPatchTexture(originX, originY, &name, &m_texOffsetS, &m_texOffsetT, &m_texScaleS,
+    // A surface without a texture (water without its image) draws untextured
+    // rather than reporting the missing texture for every patch.
+    if (m_textureMap->HasTexture() &&
+        m_textureMap->GetPatchTexture(originX, originY, &name, &m_texOffsetS, &m_texOffsetT, &m_texScaleS,
                                       &m_texScaleT, patch ? patch->CameraDistance() : 0.0)) {
       m_patchTexture = name;
       if (gl.HasMultitexture()) {

@@ -120,5 +120,22 @@ TEST_F(Landscape, WaterIsDrawnWithoutFogAndTheFogComesBack) {
   EXPECT_EQ(static_cast<int>(gl.TriangleCount()), land.triangleCount);
 }
 
+TEST_F(Landscape, WaterWithoutAnImageIsDrawnUntexturedAndQuietly) {
+  FakeVar* hf = scene->AddMap(QEV_MAPTYPE_HF, 32, 32);
+  FakeVar* wm = scene->AddMap(QEV_MAPTYPE_WM, 32, 32);
+  FakeVar* tx = scene->AddMap(QEV_MAPTYPE_RGB, 32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) SetWater(wm, x, y, 1, 2.0f);
+  CvLandscape land;
+  ASSERT_TRUE(land.InitLandscape(hf, wm, tx, &camera, 0));
+  ASSERT_EQ(land.GetRenderMode(), CvLandscape::kTextured);
+  host.reports.clear();
+  ASSERT_TRUE(land.RenderObject());
+  EXPECT_EQ(host.reports, std::vector<std::string>{});
+  bool water = false;
+  for (const auto& v : gl.vertices) water = water || (v.b == 0.5f && v.a == 0.5f);
+  EXPECT_TRUE(water) << "water in its polygon colour";
+}
+
 }  // namespace
 }  // namespace vorn::test
