@@ -125,6 +125,35 @@ TEST_F(Meshes, AListOfSubMeshesOnlyLoadsItsChildren) {
   EXPECT_EQ(static_cast<CvMesh*>(c)->GetFaceGroupCount(), 1);
 }
 
+TEST_F(Meshes, FaceGroupsTakeTheirMaterialFromTheLibrary) {
+  FakeVar* list = NewList();
+  FakeVar* lib = Put(list, std::make_unique<FakeVar>(QEV_TYPE_VARLIST), "MtlLib");
+  FakeVar* bark = Put(lib, std::make_unique<FakeVar>(QEV_TYPE_VARLIST), "Bark");
+  FakeVar* kd = Put(bark, std::make_unique<FakeVar>(kItemVector3f), "Kd");
+  const float rgb[3] = {0.5f, 0.25f, 0.125f}, opacity = 0.75f;
+  std::memcpy(kd->value, rgb, sizeof rgb);
+  std::memcpy(Put(bark, std::make_unique<FakeVar>(QEV_TYPE_FLOAT), "d")->value, &opacity, 4);
+  FillMesh(list, GL_TRIANGLES, {0, 1, 2});
+  FakeVar* group = list->Item("FaceGroupList")->items[0].get();
+  Put(group, std::make_unique<FakeVar>(QEV_TYPE_STRING), "MtlName")->text = "Bark";
+  CvMesh mesh;
+  ASSERT_TRUE(mesh.LoadMeshEx(list));
+  ASSERT_EQ(mesh.GetMaterialCount(), 1);
+  CvMaterial* m = mesh.GetFaceGroup(0)->Material();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->name, "Bark");
+  EXPECT_FLOAT_EQ(m->diffuse[1], 0.25f);
+  EXPECT_FLOAT_EQ(m->colour[3], 0.75f);
+  EXPECT_EQ(m->blendMode, 1);
+  ASSERT_TRUE(mesh.RenderObject());
+  ASSERT_EQ(gl.vertices.size(), 3u);
+  EXPECT_FLOAT_EQ(gl.vertices[0].r, 0.5f);
+  EXPECT_FLOAT_EQ(gl.vertices[0].a, 0.75f);
+  EXPECT_EQ(gl.attribDepth, 0);
+  EXPECT_EQ(mesh.GetFaceGroup(1), nullptr);
+  EXPECT_EQ(Reported("CvMesh::GetFaceGroup error:\r\n - invalid face group ID"), 1);
+}
+
 TEST_F(Meshes, TheReaderIsChosenByExtensionWhateverItsCase) {
   CvMesh mesh;
   EXPECT_FALSE(mesh.LoadMesh("/tmp/tree.obj", 0));
