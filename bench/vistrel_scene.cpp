@@ -9,8 +9,8 @@
 // reference draw; the closing table compares them in alternating rounds of
 // this run. VORN_BENCH_QUICK=1 runs side 1024 (CI). Run under
 // `LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a`.
-#include <GL/glx.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -59,8 +59,19 @@ struct SGlx {
   bool Make() {
     display = XOpenDisplay(nullptr);
     if (!display) return why = "no X display (run under xvfb-run)", false;
-    const int attrs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8,
-                         GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24, None};
+    const int attrs[] = {GLX_DRAWABLE_TYPE,
+                         GLX_PBUFFER_BIT,
+                         GLX_RENDER_TYPE,
+                         GLX_RGBA_BIT,
+                         GLX_RED_SIZE,
+                         8,
+                         GLX_GREEN_SIZE,
+                         8,
+                         GLX_BLUE_SIZE,
+                         8,
+                         GLX_DEPTH_SIZE,
+                         24,
+                         None};
     int n = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attrs, &n);
     if (!configs || n == 0) return why = "no pbuffer configuration", false;
@@ -151,8 +162,8 @@ struct SScene {
     CMapWrap* t = tx.As<CMapWrap>();
     const int tiles = (side / kTile) * (side / kTile) + 2;
     const std::string dir = w.root + (mosaic ? "/m" : "/f");
-    ok = mosaic ? h->InitMosaic(side, side, kTile, MAPTYPE_HF, "HFm", (dir + "/HF").c_str(), w.format[0], 1.0f,
-                                false, false) &&
+    ok = mosaic ? h->InitMosaic(side, side, kTile, MAPTYPE_HF, "HFm", (dir + "/HF").c_str(), w.format[0], 1.0f, false,
+                                false) &&
                       h->SetMosaicCacheSize(tiles) &&
                       t->InitMosaic(side, side, kTile, MAPTYPE_RGB, "TXm", (dir + "/TX").c_str(), w.format[1], 1.0f,
                                     false, false) &&
@@ -276,39 +287,50 @@ void RegisterAll() {
         for (bool direct : {true, false}) {
           const std::string name = std::string("frame/") + Kind(mosaic) + "/" + std::to_string(budget) + "/" +
                                    ModeName(textured) + (direct ? "/pointers" : "/host");
-          benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-            SScene& scene = Scene(mosaic);
-            if (!scene.ok) return state.SkipWithError("no scene");
-            scene.Prepare(budget, textured, direct);
-            for (auto _ : state) scene.Frame();
-            state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-            state.counters["triangles"] = scene.land->triangleCount;
-          })->Unit(benchmark::kMillisecond)->UseRealTime();
+          benchmark::RegisterBenchmark(name.c_str(),
+                                       [=](benchmark::State& state) {
+                                         SScene& scene = Scene(mosaic);
+                                         if (!scene.ok) return state.SkipWithError("no scene");
+                                         scene.Prepare(budget, textured, direct);
+                                         for (auto _ : state) scene.Frame();
+                                         state.counters["fps"] = benchmark::Counter(double(state.iterations()),
+                                                                                    benchmark::Counter::kIsRate);
+                                         state.counters["triangles"] = scene.land->triangleCount;
+                                       })
+              ->Unit(benchmark::kMillisecond)
+              ->UseRealTime();
         }
-        const std::string name = std::string("reference/") + Kind(mosaic) + "/" + std::to_string(budget) + "/" +
-                                 ModeName(textured);
-        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-          SScene& scene = Scene(mosaic);
-          if (!scene.ok) return state.SkipWithError("no scene");
-          scene.Prepare(budget, textured, true);
-          SReference ref;
-          ref.Record(scene);
-          for (auto _ : state) ref.Draw(scene, textured);
-          state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-          state.counters["triangles"] = double(ref.mesh.xyz.size() / 9);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        const std::string name =
+            std::string("reference/") + Kind(mosaic) + "/" + std::to_string(budget) + "/" + ModeName(textured);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [=](benchmark::State& state) {
+                                       SScene& scene = Scene(mosaic);
+                                       if (!scene.ok) return state.SkipWithError("no scene");
+                                       scene.Prepare(budget, textured, true);
+                                       SReference ref;
+                                       ref.Record(scene);
+                                       for (auto _ : state) ref.Draw(scene, textured);
+                                       state.counters["fps"] =
+                                           benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+                                       state.counters["triangles"] = double(ref.mesh.xyz.size() / 9);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
       }
   for (bool mosaic : {false, true})
     for (int budget : kBudgets)
       for (bool direct : {true, false}) {
-        const std::string name = std::string("tessellate/") + Kind(mosaic) + "/" + std::to_string(budget) +
-                                 (direct ? "/pointers" : "/host");
-        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-          SScene& scene = Scene(mosaic);
-          if (!scene.ok) return state.SkipWithError("no scene");
-          scene.Prepare(budget, false, direct);
-          for (auto _ : state) scene.Tessellate();
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        const std::string name =
+            std::string("tessellate/") + Kind(mosaic) + "/" + std::to_string(budget) + (direct ? "/pointers" : "/host");
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [=](benchmark::State& state) {
+                                       SScene& scene = Scene(mosaic);
+                                       if (!scene.ok) return state.SkipWithError("no scene");
+                                       scene.Prepare(budget, false, direct);
+                                       for (auto _ : state) scene.Tessellate();
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
       }
 }
 

@@ -2,12 +2,12 @@
 // map pixel per screen pixel, lighting and fog off, read back with
 // glReadPixels and compared with references drawn from the rules
 // (tests/data/gl/vistrel/make_references.py).
-#include <gtest/gtest.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QOpenGLFramebufferObject>
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdlib>

@@ -470,8 +470,8 @@ bool CvHeightfield::InitData(QevHVar map, CvLandscape* landscape) {
 
   if (!detailMapFileName.empty()) {
     Log("CvHeightfield::InitData - loading detail map");
-    if (!m_detailMap->LoadFromFile(detailMapFileName.c_str(), GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT,
-                                   GL_REPEAT, true, detailTextureScale)) {
+    if (!m_detailMap->LoadFromFile(detailMapFileName.c_str(), GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT,
+                                   true, detailTextureScale)) {
       Report("CvHeightfield::InitData warning:\r\n - CvTextureMap::LoadFromFile failed for detail map");
       detailMapShown = false;
     }
@@ -670,8 +670,7 @@ bool CvHeightfield::DoRenderMethod() {
     return false;
   }
   CvLandscape& land = *m_landscape;
-  if (land.renderMode == CvLandscape::kTextured && !m_textureMap->HasTexture())
-    land.renderMode = CvLandscape::kPolygon;
+  if (land.renderMode == CvLandscape::kTextured && !m_textureMap->HasTexture()) land.renderMode = CvLandscape::kPolygon;
   const int mode = land.renderMode;
   CvGl& gl = SceneGl();
   gl.PushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_LIGHTING_BIT);
@@ -763,8 +762,8 @@ bool CvHeightfield::PatchRenderBegin(int originX, int originY, CvRoamPatch* patc
     // A surface without a texture (water without its image) draws untextured
     // rather than reporting the missing texture for every patch.
     if (m_textureMap->HasTexture() &&
-        m_textureMap->GetPatchTexture(originX, originY, &name, &m_texOffsetS, &m_texOffsetT, &m_texScaleS,
-                                      &m_texScaleT, patch ? patch->CameraDistance() : 0.0)) {
+        m_textureMap->GetPatchTexture(originX, originY, &name, &m_texOffsetS, &m_texOffsetT, &m_texScaleS, &m_texScaleT,
+                                      patch ? patch->CameraDistance() : 0.0)) {
       m_patchTexture = name;
       if (gl.HasMultitexture()) {
         gl.ActiveTexture(0);

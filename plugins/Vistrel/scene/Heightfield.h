@@ -196,7 +196,7 @@ class CvHeightfield : public CvObject {
   uint32_t m_nodeCapacity = 0;
   uint32_t m_poolStart = 0;
   uint32_t m_poolLimit = 0;  // pool nodes behind m_poolStart in the array
-  uint32_t m_nextNode = 0;  // pool nodes handed out
+  uint32_t m_nextNode = 0;   // pool nodes handed out
   std::vector<std::unique_ptr<CvRoamPatch>> m_patches;
   int m_patchesAcross = 0, m_patchesDown = 0;
 };

@@ -212,7 +212,8 @@ bool CvWaterMap::InitData(QevHVar map, CvLandscape* landscape) {
   }
   const int type = g_ExtAPI.map_GetMapType(map);
   if (type != QEV_MAPTYPE_WM) {
-    Report(Format("CvWaterMap::InitData error:\r\n - heightfield is initialised incorrectly (code = %d)", type).c_str());
+    Report(
+        Format("CvWaterMap::InitData error:\r\n - heightfield is initialised incorrectly (code = %d)", type).c_str());
     m_map = nullptr;
     return false;
   }
@@ -232,9 +233,8 @@ bool CvWaterMap::InitData(QevHVar map, CvLandscape* landscape) {
     m_map = nullptr;
     return false;
   }
-  if (!textureFileName.empty() &&
-      !m_textureMap->LoadFromFile(textureFileName.c_str(), GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT,
-                                  true, textureScale))
+  if (!textureFileName.empty() && !m_textureMap->LoadFromFile(textureFileName.c_str(), GL_LINEAR_MIPMAP_LINEAR,
+                                                              GL_LINEAR, GL_REPEAT, GL_REPEAT, true, textureScale))
     Report("CvWaterMap::InitData warning:\r\n - CvTextureMap::LoadFromFile failed");
   InitTileLocks();
   m_initialised = true;

@@ -177,8 +177,8 @@ bool CvMaterial::Release() {
 
 // ======================= CvMeshFaceGroup =======================
 
-bool CvMeshFaceGroup::InitFaceGroup(CvMesh* mesh, int mode, QevHVar indices, QevHVar normalIndices,
-                                    QevHVar texIndices, CvMaterial* material) {
+bool CvMeshFaceGroup::InitFaceGroup(CvMesh* mesh, int mode, QevHVar indices, QevHVar normalIndices, QevHVar texIndices,
+                                    CvMaterial* material) {
   const std::string e = "CvMeshFaceGroup::InitFaceGroup error:\r\n - ";
   if (!mesh) return Report(e + "invalid pMesh argument"), false;
   if (!indices) return Report(e + "invalid hIndices arg"), false;
@@ -321,8 +321,7 @@ bool CvMesh::LoadByReader(const char* reader, const char* scope, const char* pat
   const std::string e = std::string("CvMesh::") + scope + " error:\r\n - ";
   CqFunc func;
   if (!func.GetFunc(reader)) return Report(e + "cannot get '" + reader + "' function"), false;
-  if (!func.GetArg(0) || !g_ExtAPI.str_SetText(func.GetArg(0), path ? path : "") ||
-      !func.SetArg(1, kItemUInt, &flags))
+  if (!func.GetArg(0) || !g_ExtAPI.str_SetText(func.GetArg(0), path ? path : "") || !func.SetArg(1, kItemUInt, &flags))
     return Report(e + "cannot set functio arg"), false;
   QevHVar result = nullptr;
   if (!func.Execute(nullptr, &result)) return Report(e + "function call failed"), false;
@@ -413,7 +412,8 @@ bool CvMesh::InitMesh(QevHVar vertices, QevHVar normals, QevHVar texCoords) {
   if (normals && (!ViewBuffer(normals, &nv) || nv.type != kItemVector3f || nv.itemSize != 12))
     return fail("unsupported normal buffer type");
   // Two floats an item, or the draw would read past the copy.
-  if (texCoords && (!ViewBuffer(texCoords, &tv) || tv.itemSize != 8)) return fail("unsupported texture coord buffer type");
+  if (texCoords && (!ViewBuffer(texCoords, &tv) || tv.itemSize != 8))
+    return fail("unsupported texture coord buffer type");
   struct SCopy {
     QevHVar src;
     std::unique_ptr<CqVar>* dst;
@@ -493,8 +493,7 @@ bool CvMesh::LoadMtlLib(QevHVar list) {
       m->lightingMode = illum != 0 ? 1 : -1;
     if (QevHVar v = g_ExtAPI.list_GetItemA(item, "map_Kd")) {
       const char* file = g_ExtAPI.str_GetText(v);
-      if (file && *file &&
-          !m->LoadTexture(file, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, true)) {
+      if (file && *file && !m->LoadTexture(file, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, true)) {
         Report("CvMesh::LoadMtlLib error:\r\n - cannot load texture file");
         return false;
       }
@@ -503,8 +502,7 @@ bool CvMesh::LoadMtlLib(QevHVar list) {
   return true;
 }
 
-bool CvMesh::AddFaceGroup(int mode, QevHVar indices, QevHVar normalIndices, QevHVar texIndices,
-                          CvMaterial* material) {
+bool CvMesh::AddFaceGroup(int mode, QevHVar indices, QevHVar normalIndices, QevHVar texIndices, CvMaterial* material) {
   auto group = std::make_unique<CvMeshFaceGroup>();
   if (!group->InitFaceGroup(this, mode, indices, normalIndices, texIndices, material)) {
     Report("CvMesh::AddFaceGroup error:\r\n - cannot initialise face group");

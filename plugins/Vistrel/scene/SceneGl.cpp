@@ -41,8 +41,7 @@ void CvGl::LoadIdentity() { glLoadIdentity(); }
 void CvGl::Translate(double x, double y, double z) { glTranslated(x, y, z); }
 void CvGl::MultMatrix(const double m[16]) { glMultMatrixd(m); }
 void CvGl::Scale(double x, double y, double z) { glScaled(x, y, z); }
-void CvGl::LookAt(double ex, double ey, double ez, double cx, double cy, double cz, double ux, double uy,
-                  double uz) {
+void CvGl::LookAt(double ex, double ey, double ez, double cx, double cy, double cz, double ux, double uy, double uz) {
   gluLookAt(ex, ey, ez, cx, cy, cz, ux, uy, uz);
 }
 void CvGl::SetEnabled(GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); }

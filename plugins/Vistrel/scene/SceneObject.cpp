@@ -103,7 +103,8 @@ bool CvObject::FindMaterialA(const char* name, CvMaterial** out) const {
   const int index = FindMaterial(name, 0);
   if (index >= 0 && GetMaterial(index, out)) return true;
   if (m_parent && m_parent->FindMaterialA(name, out)) return true;
-  g_ExtAPI.ReportError(Format("CvObject::FindMaterialA error:\r\n - cannot find material '%s'", name ? name : "").c_str());
+  g_ExtAPI.ReportError(
+      Format("CvObject::FindMaterialA error:\r\n - cannot find material '%s'", name ? name : "").c_str());
   return false;
 }
 
@@ -119,10 +120,22 @@ bool CvObject::RenderObject() {
   gl.Translate(position.x, position.y, position.z);
   // Column-major 4 x 4 with the rotation as its upper-left block, so that
   // a local vector v maps to rotation x v.
-  const double m[16] = {rotation.m[0][0], rotation.m[1][0], rotation.m[2][0], 0,
-                        rotation.m[0][1], rotation.m[1][1], rotation.m[2][1], 0,
-                        rotation.m[0][2], rotation.m[1][2], rotation.m[2][2], 0,
-                        0,                0,                0,                1};
+  const double m[16] = {rotation.m[0][0],
+                        rotation.m[1][0],
+                        rotation.m[2][0],
+                        0,
+                        rotation.m[0][1],
+                        rotation.m[1][1],
+                        rotation.m[2][1],
+                        0,
+                        rotation.m[0][2],
+                        rotation.m[1][2],
+                        rotation.m[2][2],
+                        0,
+                        0,
+                        0,
+                        0,
+                        1};
   gl.MultMatrix(m);
   gl.Scale(scale.x, scale.y, scale.z);
   gl.Translate(originOffset.x, originOffset.y, originOffset.z);

@@ -120,8 +120,8 @@ bool CvTextureMap::LoadFromQMAP(QevHVar map, GLint minFilter, GLint magFilter, G
   return true;
 }
 
-bool CvTextureMap::LoadTiled(QevHVar map, GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT,
-                             bool buildMipmaps, float scale) {
+bool CvTextureMap::LoadTiled(QevHVar map, GLint minFilter, GLint magFilter, GLint wrapS, GLint wrapT, bool buildMipmaps,
+                             float scale) {
   Free();
   if (!m_map.Attach(map)) {
     Report("CvTextureMap::LoadTiled error:\r\n - cannot attach texture map");
@@ -253,9 +253,10 @@ CvTextureMap* CvTextureMap::GetMipLevel(int level) {
     }
   }
   if (id >= 0 && id < GetMipLevelCount()) return m_mips[id].get();
-  Report(Format("CvTextureMap::GetMipLevel error:\r\n - cannot get mip level '%d' (ID = %d, step = %d, max = %d, "
-                "nLevels = %d)",
-                level, id, m_mipStep, m_maxMipLevel, GetMipLevelCount()));
+  Report(
+      Format("CvTextureMap::GetMipLevel error:\r\n - cannot get mip level '%d' (ID = %d, step = %d, max = %d, "
+             "nLevels = %d)",
+             level, id, m_mipStep, m_maxMipLevel, GetMipLevelCount()));
   return nullptr;
 }
 
@@ -424,8 +425,8 @@ bool CvTextureMap::GetPatchTexture(int x, int y, GLuint* name, float* offsetS, f
     return false;
   }
   if (coarsest->GetPatchTexture(x, y, name, offsetS, offsetT, scaleS, scaleT, true)) return true;
-  Report(Format("CvTextureMap::GetPatchTexture error:\r\n - cannot get base mip patch (step = %d, max = %d)",
-                m_mipStep, m_maxMipLevel));
+  Report(Format("CvTextureMap::GetPatchTexture error:\r\n - cannot get base mip patch (step = %d, max = %d)", m_mipStep,
+                m_maxMipLevel));
   return false;
 }
 

@@ -48,9 +48,7 @@ TEST_F(Landscape, PatchesNeverSpanTwoTextureTiles) {
 
 TEST_F(Landscape, ModeFlagsApplyInTheirOrder) {
   FakeVar* hf = scene->AddMap(QEV_MAPTYPE_HF, 32, 32);
-  const struct {
-    int flags, mode;
-  } cases[] = {{0, 1}, {4, 2}, {8, 1}, {16, 0}, {4 | 16, 0}, {4 | 8, 1}};
+  const struct { int flags, mode; } cases[] = {{0, 1}, {4, 2}, {8, 1}, {16, 0}, {4 | 16, 0}, {4 | 8, 1}};
   for (const auto& c : cases) {
     CvLandscape land;
     ASSERT_TRUE(land.InitLandscape(hf, nullptr, nullptr, &camera, c.flags));
@@ -68,7 +66,7 @@ TEST_F(Landscape, DryWaterIsNeitherDrawnNorCounted) {
   CvWaterMap& water = land.Water();
   land.triangleCount = 0;
   gl.Begin(GL_TRIANGLES);
-  EXPECT_EQ(water.DrawTriangle(0, 4, 4, 0, 0, 0), 0);     // all dry
+  EXPECT_EQ(water.DrawTriangle(0, 4, 4, 0, 0, 0), 0);        // all dry
   EXPECT_EQ(water.DrawTriangle(12, 12, 14, 10, 12, 10), 0);  // 90 and dry: not wet
   SetWater(wm, 31, 0, 1, 4.0f);
   EXPECT_EQ(water.DrawTriangle(40, 0, 50, 0, 45, 5), 0);  // past the edge
@@ -97,8 +95,9 @@ TEST_F(Landscape, AWaterMapOfAnotherSizeIsRefused) {
     CvLandscape land;
     FakeVar* wm = scene->AddMap(QEV_MAPTYPE_WM, c.width, c.height);
     EXPECT_EQ(land.InitLandscape(hf, wm, nullptr, &camera, 0), c.ok);
-    EXPECT_EQ(Reported("CvLandscape::InitLandscape warning:\r\n - water map rendering disabled; map is incorrect size."),
-              c.ok ? 0 : 1);
+    EXPECT_EQ(
+        Reported("CvLandscape::InitLandscape warning:\r\n - water map rendering disabled; map is incorrect size."),
+        c.ok ? 0 : 1);
     EXPECT_EQ(land.IsInitialised(), c.ok);
     EXPECT_EQ(land.Water().IsInitialised(), c.ok);
     EXPECT_FALSE(scene->Map(hf).busy && !c.ok);

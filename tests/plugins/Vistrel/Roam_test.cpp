@@ -29,7 +29,8 @@ class Roam : public SceneTest {
   static void ExpectWholeLinks(const CvHeightfield& hf) {
     std::vector<uint32_t> stack;
     for (int i = 0; i < hf.GetPatchCount(); ++i)
-      if (hf.GetPatch(i)->IsVisible()) stack.push_back(hf.GetPatch(i)->BaseLeft()), stack.push_back(hf.GetPatch(i)->BaseRight());
+      if (hf.GetPatch(i)->IsVisible())
+        stack.push_back(hf.GetPatch(i)->BaseLeft()), stack.push_back(hf.GetPatch(i)->BaseRight());
     int leaves = 0;
     while (!stack.empty()) {
       const uint32_t n = stack.back();
@@ -64,9 +65,8 @@ class Roam : public SceneTest {
         const int sx = int(a.x) + int(b.x), sy = int(a.y) + int(b.y);
         if (sx % 2 || sy % 2) continue;
         ++edges;
-        EXPECT_EQ(points.count({sx / 2, sy / 2}), 0u)
-            << "T-junction at " << sx / 2 << ", " << sy / 2 << " on edge " << a.x << "," << a.y << " - " << b.x << ","
-            << b.y;
+        EXPECT_EQ(points.count({sx / 2, sy / 2}), 0u) << "T-junction at " << sx / 2 << ", " << sy / 2 << " on edge "
+                                                      << a.x << "," << a.y << " - " << b.x << "," << b.y;
       }
     EXPECT_GT(edges, 0);
   }
@@ -98,7 +98,9 @@ TEST_F(Roam, PatchGridCoversTheMapAndPatchSizeIsChecked) {
 TEST_F(Roam, NeighbouringPatchesNeverCrackFromAnyPose) {
   const struct {
     Vec3d eye, target;
-  } poses[] = {{{64, -40, 60}, {64, 64, 0}}, {{10, 10, 20}, {120, 120, 0}}, {{200, 64, 100}, {0, 64, 0}},
+  } poses[] = {{{64, -40, 60}, {64, 64, 0}},
+               {{10, 10, 20}, {120, 120, 0}},
+               {{200, 64, 100}, {0, 64, 0}},
                {{64, 64, 300}, {64, 65, 0}}};
   unsigned seed = 1;
   for (const auto& pose : poses) {
@@ -150,7 +152,7 @@ TEST_F(Roam, FrameVarianceFollowsTheTriangleCount) {
   const struct {
     int count;
     float min, expected;
-  } cases[] = {{1040, 0.01f, 10.0f}, {960, 0.01f, 10.0f},  {1100, 0.01f, 10.2f},
+  } cases[] = {{1040, 0.01f, 10.0f}, {960, 0.01f, 10.0f}, {1100, 0.01f, 10.2f},
                {900, 0.01f, 9.8f},   {1000, 0.0f, 10.0f}, {500, 20.0f, 20.0f}};
   for (const auto& c : cases) {
     CvLandscape land;

@@ -193,9 +193,8 @@ void CSceneHost::Install() {
   SCENE(map_GetMosaicTileSize, [](QevHVar, QevHVar h) -> int32_t { return M(h) ? M(h)->tileSize : 0; });
   SCENE(map_GetMosaicTilesX, [](QevHVar, QevHVar h) -> int32_t { return M(h) ? M(h)->tilesX : 0; });
   SCENE(map_GetMosaicTilesY, [](QevHVar, QevHVar h) -> int32_t { return M(h) ? M(h)->tilesY : 0; });
-  SCENE(map_GetFlag, [](QevHVar, QevHVar h, int32_t flag) {
-    return flag == QEV_MAPFLAG_ISMOSAIC && M(h) && M(h)->mosaic;
-  });
+  SCENE(map_GetFlag,
+        [](QevHVar, QevHVar h, int32_t flag) { return flag == QEV_MAPFLAG_ISMOSAIC && M(h) && M(h)->mosaic; });
   SCENE(map_GetMosaicTile, [](QevHVar, QevHVar h, int32_t tx, int32_t ty) -> QevHTile {
     ++g_scene->mapCalls;
     SceneMap* m = M(h);
@@ -272,7 +271,9 @@ void CSceneHost::Install() {
   });
   SCENE(var_GetValueEx, [](QevHVar, QevHVar h, int32_t type, void* dest) {
     if (!h || !dest || V(h)->type != type) return false;
-    const size_t size = type == QEV_TYPE_BOOL ? 1 : (type == QEV_TYPE_INT || type == QEV_TYPE_FLOAT || type == 106) ? 4 : 0;
+    const size_t size = type == QEV_TYPE_BOOL                                             ? 1
+                        : (type == QEV_TYPE_INT || type == QEV_TYPE_FLOAT || type == 106) ? 4
+                                                                                          : 0;
     if (!size) return false;
     std::memcpy(dest, V(h)->value, size);
     return true;

@@ -116,8 +116,8 @@ class CRecordingGl : public vistrel::CvGl {
     if (unit == 0) m_st = {s, t}, m_hasTex = true;
   }
   void Vertex(float x, float y, float z) override {
-    vertices.push_back({x, y, z, m_c[0], m_c[1], m_c[2], m_c[3], m_st[0], m_st[1], m_n[0], m_n[1], m_n[2],
-                        m_hasNormal, m_hasTex});
+    vertices.push_back(
+        {x, y, z, m_c[0], m_c[1], m_c[2], m_c[3], m_st[0], m_st[1], m_n[0], m_n[1], m_n[2], m_hasNormal, m_hasTex});
     modes.push_back(m_mode);
     m_hasNormal = m_hasTex = false;
   }

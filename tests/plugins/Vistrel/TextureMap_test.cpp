@@ -63,9 +63,7 @@ TEST_F(TextureMap, MipLevelsMapToTheirChildren) {
   CvTextureMap tm;
   ASSERT_TRUE(Load(tm, map));
   ASSERT_EQ(tm.GetMipLevelCount(), 4);
-  const struct {
-    int level, width;
-  } cases[] = {{2, 64}, {4, 32}, {8, 16}, {16, 8}};
+  const struct { int level, width; } cases[] = {{2, 64}, {4, 32}, {8, 16}, {16, 8}};
   for (const auto& c : cases) {
     CvTextureMap* mip = tm.GetMipLevel(c.level);
     ASSERT_NE(mip, nullptr) << c.level;
