@@ -266,3 +266,10 @@ XML
     echo "the flood tool's window did not appear"
   fi
 fi
+# The 3D view's scene drawn offscreen by the OpenGL test program.
+glProg=$(dirname "$prog")/test_gl
+if [ -x "$glProg" ]; then
+  LIBGL_ALWAYS_SOFTWARE=1 VORN_SCREENSHOT_OUT="$out/vistrel-scene.png" "$glProg" \
+    --gtest_filter=VistrelFrame.ASmallSceneDrawnInPerspective > "$fixture/out-vistrel.txt" 2>&1 ||
+    { echo "the 3D view's scene was not drawn:"; cat "$fixture/out-vistrel.txt"; }
+fi
