@@ -537,8 +537,11 @@ bool CVistrelWnd::ScreenCap2(QevHVar hMap) {
   if (!hMap || !map.Attach(hMap)) return false;
   int w = 0, h = 0;
   if (!ReadFrame(m_frameRgb, &w, &h)) return false;
-  if (map.GetMapType() != QEV_MAPTYPE_RGB || map.GetWidth() != w || map.GetHeight() != h)
+  if (map.GetMapType() != QEV_MAPTYPE_RGB || map.GetWidth() != w || map.GetHeight() != h) {
+    // A map of another size or type is made anew.
+    if (map.GetWidth() > 0) map.Free();
     if (!map.Init(w, h, QEV_MAPTYPE_RGB, 1.0f, false)) return false;
+  }
   // The map's first row is the frame's bottom row.
   uint8_t* data = static_cast<uint8_t*>(map.GetMapData());
   if (data) {

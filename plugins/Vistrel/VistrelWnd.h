@@ -123,6 +123,8 @@ class CVistrelWnd {
   CvLandscape* Landscape() { return m_landscape.get(); }
   CvHUD& Hud() { return *m_hud; }
   CvSkybox& Skybox() { return *m_skybox; }
+  // Another sky box object (a test's), while hidden.
+  void ReplaceSkybox(std::unique_ptr<CvSkybox> skybox) { m_skybox = std::move(skybox); }
   int MouseMode() const { return m_mouseMode; }
   void SetMouseMode(int mode) { m_mouseMode = mode; }
   int BrushRadius() const { return m_brushRadius; }

@@ -114,6 +114,7 @@ TEST_F(VistrelExports, ShowWndExNamesTheArgumentItLacks) {
 }
 
 TEST_F(VistrelExports, RenderFrameAppliesTheModeBitsInOrderAndKeepsItsPauses) {
+  ASSERT_TRUE(ProjectMap("TX", 64, 64, MAPTYPE_RGB));
   ShowOver();
   ASSERT_TRUE(Call(&ExtRenderFrame, VarID_bool, {UI(0x14)}));
   EXPECT_TRUE(BoolResult());

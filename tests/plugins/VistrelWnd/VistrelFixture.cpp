@@ -98,6 +98,9 @@ void VistrelTest::SetUp() {
     CreateDir(res);
     CSettingsTree::CLock lock(host.Settings());
     ASSERT_TRUE(host.Settings().AppVarList.SetItemValueA("Paths.Vorn.Resources", VarID_string, &res));
+    const std::string ini = host.Root() + "/ini";
+    CreateDir(ini);
+    ASSERT_TRUE(host.Settings().AppVarList.SetItemValueA("Paths.Vorn.IniDir", VarID_string, &ini));
   }
   ASSERT_TRUE(host.AddProjectMaps({"HF", "WM", "TX", "LM"}));
   ASSERT_TRUE(g_ExtAPI.InitAPI(&Lookup, direct.ID()));
@@ -121,7 +124,7 @@ void VistrelTest::TearDown() {
   m_maps.clear();
 }
 
-bool VistrelTest::Call(QevFuncProc proc, VarTypeID returnType, std::initializer_list<SVArg> args) {
+bool VistrelTest::Call(bool (*proc)(QevHVar, QevHVar), VarTypeID returnType, std::initializer_list<SVArg> args) {
   CVar list;
   list.Create(VarID_varlist, "args");
   CVarList* items = list.As<CVarList>();

@@ -123,7 +123,7 @@ class VistrelTest : public ::testing::Test {
 
   // A registered function's export, linked into the test, called with the
   // arguments; the result variable is of returnType.
-  bool Call(QevFuncProc proc, VarTypeID returnType, std::initializer_list<SVArg> args);
+  bool Call(bool (*proc)(QevHVar, QevHVar), VarTypeID returnType, std::initializer_list<SVArg> args);
   bool BoolResult() const;
   template <class T>
   T ResultAs() const {

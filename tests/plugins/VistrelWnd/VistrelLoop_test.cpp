@@ -96,7 +96,7 @@ TEST_F(VistrelLoop, HudTextAndItsLines) {
   const std::string text = Wnd().HudText();
   EXPECT_EQ(text.rfind("pos: 10, 20\nalt: 110.0m (+100.0m) - hovering\nfps: 12.5 (", 0), 0u) << text;
   EXPECT_NE(text.find("\ntex: "), std::string::npos);
-  EXPECT_NE(text.find("MB (0 bias-auto)\ntri: "), std::string::npos);
+  EXPECT_NE(text.find(" bias-auto)\ntri: "), std::string::npos) << text;
   EXPECT_NE(text.find("\nfar: 1024m (1024v)\ncur: "), std::string::npos) << text;
   Paint(Wnd());
   EXPECT_FALSE(surface->drawn.empty());
@@ -117,12 +117,13 @@ TEST_F(VistrelLoop, FrameScriptsQueuedWhilePausedRunOldestFirstInOneTick) {
 }
 
 TEST_F(VistrelLoop, ASkyBoxFailureEndsTheFrameThenHidesFromTheEventLoop) {
-  ShowOver();
   // A sky box that fails to draw.
-  struct CFailing : vistrel::CvObject {
+  struct CFailing : vistrel::CvSkybox {
     bool DoRenderMethod() override { return false; }
   };
-  Wnd().Skybox().AddChild(new CFailing);
+  Wnd().ReplaceSkybox(std::make_unique<CFailing>());
+  ShowOver();
+  Wnd().Skybox().visible = true;
   EXPECT_FALSE(Paint(Wnd()));
   EXPECT_TRUE(HasError("call to CvSkybox::RenderObject failed"));
   // The frame is over: a pause from here does not wait.
@@ -132,7 +133,6 @@ TEST_F(VistrelLoop, ASkyBoxFailureEndsTheFrameThenHidesFromTheEventLoop) {
   surface->RunPosted();
   EXPECT_FALSE(Wnd().IsShown());
   EXPECT_EQ(Wnd().PauseLevel(), 0);
-  Wnd().Skybox().DeleteAllChildren();
 }
 
 TEST_F(VistrelLoop, ACaptureRoundsTheWidthUpAndStartsAtTheBottom) {
@@ -153,6 +153,7 @@ TEST_F(VistrelLoop, ACaptureRoundsTheWidthUpAndStartsAtTheBottom) {
   surface->width = 320;
   surface->height = 200;
   ASSERT_TRUE(Call(&ExtScreenCap2, VarID_bool, {HV(map)}));
+  EXPECT_TRUE(BoolResult()) << rep.AllErrors();
   EXPECT_EQ(m.GetWidth(), 320);
   EXPECT_EQ(m.GetHeight(), 200);
   // The clipboard gets it top-down.

@@ -57,6 +57,8 @@ TEST_F(VistrelSettings, SetParamTakesAnIntAndRefusesAFloat) {
   value.Set(far);
   ASSERT_TRUE(Call(&ExtSetParam, VarID_bool, {ST("Terrain.FarDistance"), HV(&value)}));
   EXPECT_TRUE(BoolResult());
+  // It takes effect at the next build (the show's).
+  ASSERT_TRUE(Wnd().BuildSettings());
   EXPECT_EQ(Wnd().Settings().farDistance, 2000);
   CVar real;
   real.Create(VarID_float, "f");
@@ -107,7 +109,6 @@ TEST_F(VistrelSettings, TheFileRoundTripsAndAnOlderFileGainsTheMissing) {
   int32_t far = 777;
   ASSERT_TRUE(Setting("Terrain.FarDistance")->SetValue2(VarID_int, &far));
   // An older file: without the sky box group.
-  ASSERT_TRUE(Setting("")== nullptr || true);
   CVarList* root = static_cast<CVar*>(Wnd().SettingsList().Handle())->As<CVarList>();
   ASSERT_TRUE(root->DeleteItemA("Skybox"));
   ASSERT_TRUE(Wnd().SettingsList().Save()) << rep.AllErrors();
@@ -115,9 +116,9 @@ TEST_F(VistrelSettings, TheFileRoundTripsAndAnOlderFileGainsTheMissing) {
   vistrel::ShutdownVistrel();
   CVar* list = nullptr;
   {
-    CVar* old = static_cast<CVar*>(g_ExtAPI.var_GetVar(vistrel::CVistrelSettingsList::kListName));
+    QevHVar old = g_ExtAPI.var_GetVar(vistrel::CVistrelSettingsList::kListName);
     ASSERT_TRUE(old);
-    g_ExtAPI.var_Delete(old);
+    ASSERT_TRUE(g_ExtAPI.var_Delete(&old));
   }
   ASSERT_TRUE(Wnd().BuildSettings()) << rep.AllErrors();
   list = static_cast<CVar*>(Wnd().SettingsList().Handle());
