@@ -225,6 +225,34 @@ dialog_shot mask-editor-land-types MaskEditLandTypes "Mask Editor"
 dialog_shot climate-manager ClimateManager "Climate Manager"
 dialog_shot land-type-editor LandTypeEdit "Land Type Editor"
 dialog_shot material-editor MaterialEditor "Material Editor"
+# The 3D window over the fixture project, with its HUD, menus and sky box
+# (set in its settings file), opened by the 3D view's tool bar button.
+if [ -x "$fixtureProg" ]; then
+  for dir in "$XDG_DATA_HOME"/Quillworks/Vorn/*/Settings; do
+    cat > "$dir/Vistrel.ini.xml" << 'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<varlist name="Settings">
+	<varlist name="UI">
+		<bool name="StartMaximised">false</bool>
+	</varlist>
+	<varlist name="Skybox">
+		<bool name="IsShown">true</bool>
+	</varlist>
+</varlist>
+XML
+  done
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  VORN_VIEW_FIXTURE=Vistrel launch "$fixtureProg" "$fixture/out-vistrel.txt" 1
+  vid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vistrel$' | head -n 1) || true
+  if [ -n "$vid" ]; then
+    sleep 2
+    shot vistrel-window -window "$vid"
+  else
+    echo "the 3D window did not appear; the program wrote:"
+    cat "$fixture/out-vistrel.txt"
+  fi
+fi
+
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.
 if [ -x "$fixtureProg" ]; then

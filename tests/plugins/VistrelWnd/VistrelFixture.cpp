@@ -103,7 +103,7 @@ void VistrelTest::SetUp() {
     ASSERT_TRUE(host.Settings().AppVarList.SetItemValueA("Paths.Vorn.IniDir", VarID_string, &ini));
   }
   ASSERT_TRUE(host.AddProjectMaps({"HF", "WM", "TX", "LM"}));
-  ASSERT_TRUE(g_ExtAPI.InitAPI(&Lookup, direct.ID()));
+  Bind();
   m_previousGl = vistrel::SetSceneGl(&gl);
   vistrel::SetVistrelSurfaceFactory([this](vistrel::CVistrelWnd&) -> std::unique_ptr<vistrel::IVistrelSurface> {
     if (!surfaceAllowed) return nullptr;
@@ -113,6 +113,8 @@ void VistrelTest::SetUp() {
   });
   rep.Clear();
 }
+
+void VistrelTest::Bind() { ASSERT_TRUE(g_ExtAPI.InitAPI(&Lookup, direct.ID())); }
 
 void VistrelTest::TearDown() {
   // The plug-in's window goes as at unload, before the host's variables.

@@ -140,6 +140,9 @@ class VistrelTest : public ::testing::Test {
   // Shows the window over an HF of 64 × 64.
   void ShowOver(int size = 64);
 
+  // Binds the linked-in plug-in to the host, with script lines recorded.
+  void Bind();
+
   vistrel::CVistrelWnd& Wnd() { return vistrel::CVistrelApp::Get().Wnd(); }
 
   CLoaderHost host;

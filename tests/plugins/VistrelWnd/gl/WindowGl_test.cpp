@@ -20,6 +20,8 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "test_plugins_vistrel_gl";
   static char* argv[] = {name, nullptr};
+  // The X server's platform: the OpenGL view composes through it.
+  qputenv("QT_QPA_PLATFORM", "xcb");
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
@@ -53,7 +55,7 @@ class VistrelGl : public VistrelTest {
     // Strata reads and writes the images (sky faces, captures).
     host.Install("Strata", std::string(VORN_EXT_DIR) + "/Strata.qev");
     ASSERT_TRUE(host.Manager().LoadDLL("Strata"));
-    ASSERT_TRUE(g_ExtAPI.InitAPI(&CInProcessPlugin::Lookup, direct.ID()));
+    Bind();
     // The generated resources.
     const std::string res = std::string(VORN_BINARY_DIR) + "/bin/Resources (default)";
     CSettingsTree::CLock lock(host.Settings());
@@ -107,9 +109,11 @@ TEST_F(VistrelGl, ShowFramesAndHideOnTheTimer) {
   // The timer's paints draw the frames.
   EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= 5; }, 20000));
   EXPECT_EQ(window->windowTitle(), "Vistrel");
+  ASSERT_FALSE(Scripts().empty());
   EXPECT_EQ(Scripts().front(), "qta:view.EnableDraw false");
   ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
   EXPECT_FALSE(window->isVisible());
+  ASSERT_FALSE(Scripts().empty());
   EXPECT_EQ(Scripts().back(), "qta:view.Refresh false");
 }
 
@@ -123,7 +127,7 @@ TEST_F(VistrelGl, StraightDownOnFlatGroundIsAllDefaultColour) {
   CVar* map = Capture();
   const CMapWrap& m = *map->As<CMapWrap>();
   const SRgb ground{153, 255, 76};
-  const int w = window->View()->width();
+  const int w = window->ViewWidth();
   for (int y : {0, m.GetHeight() / 2, m.GetHeight() - 1})
     for (int x : {0, w / 2, w - 1}) EXPECT_TRUE(Near(Pixel(map, x, y), ground)) << x << "," << y << " " << Str(Pixel(map, x, y));
 }
@@ -138,7 +142,7 @@ TEST_F(VistrelGl, StraightUpIsAllSkyAndLevelSplitsGroundAndSky) {
   CVar* up = Capture();
   const SRgb sky{153, 179, 230};
   const int h = up->As<CMapWrap>()->GetHeight();
-  const int w = window->View()->width();
+  const int w = window->ViewWidth();
   for (int y : {0, h / 2, h - 1})
     for (int x : {0, w / 2, w - 1}) EXPECT_TRUE(Near(Pixel(up, x, y), sky)) << Str(Pixel(up, x, y));
   cam.position = vistrel::Vec3d{32, 0, 15};
@@ -169,7 +173,7 @@ TEST_F(VistrelGl, TheSkyBoxDrawsItsFacesAboveAndTheHudItsText) {
   cam.UpdateOrientation();
   CVar* frame = Capture();
   const int h = frame->As<CMapWrap>()->GetHeight();
-  const int w = window->View()->width();
+  const int w = window->ViewWidth();
   // The top of the frame is the sky face's gradient, not the clear colour.
   const SRgb top = Pixel(frame, w - 20, h - 2);
   EXPECT_FALSE(Near(top, {153, 179, 230}, 2)) << Str(top);
@@ -195,7 +199,7 @@ TEST_F(VistrelGl, APngCaptureReadsBackThroughTheImagePlugin) {
   QImage image(QString::fromStdString(file));
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width() % 4, 0);
-  EXPECT_EQ(image.height(), window->View()->height());
+  EXPECT_EQ(image.height(), window->ViewHeight());
 }
 
 }  // namespace vorn::test
