@@ -557,7 +557,7 @@ bool CVistrelWnd::ScreenCap(const char* fileName) {
   const std::string name = fileName ? fileName : "";
   const size_t dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  QevHVar format = g_ExtAPI.format_GetFormatByExt("Formats", QEV_MAPTYPE_RGB, ext.c_str());
+  QevHVar format = g_ExtAPI.format_GetFormatByExt(nullptr, QEV_MAPTYPE_RGB, ext.c_str());
   if (!format) {
     g_ExtAPI.ReportError(
         Format("CVistrelWnd::ScreenCap error:\r\n - cannot find format '%s' for file '%s'", ext.c_str(), name.c_str())

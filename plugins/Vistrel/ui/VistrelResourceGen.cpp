@@ -67,9 +67,7 @@ QImage SideFace(int seed) {
     painter.drawEllipse(QPointF(random.bounded(size), 30 + random.bounded(70)), 20 + random.bounded(30),
                         6 + random.bounded(8));
   painter.end();
-  // Image rows run top-down; texture coordinate t = 0 is the first row, the
-  // bottom of the face.
-  return image.mirrored(false, true);
+  return image;
 }
 
 QImage Flat(QColor colour) {

@@ -91,8 +91,8 @@ void VistrelTest::SetUp() {
   Scripts().clear();
   SetMessageBoxHook(&RecordBox);
   ASSERT_TRUE(host.InitProjectObject());
-  ASSERT_TRUE(formats.Install());
-  if (!GetFormatByExt(nullptr, MAPTYPE_RGB, "png")) ASSERT_TRUE(formats.AddFormat(nullptr, MAPTYPE_RGB, "png"));
+  if (testFormats) ASSERT_TRUE(formats.Install());
+  if (testFormats && !GetFormatByExt(nullptr, MAPTYPE_RGB, "png")) ASSERT_TRUE(formats.AddFormat(nullptr, MAPTYPE_RGB, "png"));
   {
     const std::string res = host.Root() + "/res";
     CreateDir(res);

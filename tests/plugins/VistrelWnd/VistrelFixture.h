@@ -153,6 +153,8 @@ class VistrelTest : public ::testing::Test {
   CVar result;
   CFakeSurface* surface = nullptr;
   bool surfaceAllowed = true;
+  // The fixture's own "png" for RGB maps (off where a real image plug-in is loaded).
+  bool testFormats = true;
 
  private:
   vistrel::CvGl* m_previousGl = nullptr;

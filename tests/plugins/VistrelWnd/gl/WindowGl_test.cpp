@@ -49,6 +49,7 @@ class VistrelGl : public VistrelTest {
   void SetUp() override {
     if (!qEnvironmentVariableIsSet("DISPLAY")) GTEST_FAIL() << "cannot make an OpenGL context: no X display";
     App();
+    testFormats = false;
     VistrelTest::SetUp();
     vistrel::SetSceneGl(nullptr);
     vistrel::InstallVistrelWidgets();
@@ -181,14 +182,23 @@ TEST_F(VistrelGl, TheSkyBoxDrawsItsFacesAboveAndTheHudItsText) {
   // The centre shows the terrain.
   const SRgb centre = Pixel(frame, w / 2, h / 4);
   EXPECT_GT(centre.g, centre.b) << Str(centre);
-  // The HUD's first lines darken pixels at the top left.
-  int dark = 0;
-  for (int y = h - 60; y < h - 5; ++y)
-    for (int x = 10; x < 120; ++x) {
-      const SRgb p = Pixel(frame, x, y);
-      dark += p.r + p.g + p.b < 300;
+  // The HUD's lines darken the top left: the same frame without them differs
+  // there and nowhere else.
+  Wnd().Hud().visible = false;
+  CVar* bare = Capture();
+  int changed = 0, elsewhere = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const SRgb a = Pixel(frame, x, y), b = Pixel(bare, x, y);
+      const bool darker = a.r + a.g + a.b + 30 < b.r + b.g + b.b;
+      if (!darker) continue;
+      if (y > h - 140 && x < 300)
+        ++changed;
+      else
+        ++elsewhere;
     }
-  EXPECT_GT(dark, 20);
+  EXPECT_GT(changed, 200);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(VistrelGl, APngCaptureReadsBackThroughTheImagePlugin) {
