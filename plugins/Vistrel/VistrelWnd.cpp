@@ -591,8 +591,12 @@ bool CallIvrenne(const char* name, std::initializer_list<std::pair<int32_t, cons
   CqFunc func;
   if (!func.GetFunc(name)) return false;
   int i = 0;
-  for (const auto& [type, value] : args)
-    if (!func.SetArg(i++, type, value)) return false;
+  for (const auto& [type, value] : args) {
+    const bool set = type == QEV_TYPE_STRING ? g_ExtAPI.str_SetText(func.GetArg(i), static_cast<const char*>(value))
+                                             : func.SetArg(i, type, value);
+    if (!set) return false;
+    ++i;
+  }
   QevHVar r = func.Execute(func.GetArgs().GetHandle());
   if (!r) return false;
   if (result) {
