@@ -243,8 +243,10 @@ XML
   done
   kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
   VORN_VIEW_FIXTURE=Vistrel launch "$fixtureProg" "$fixture/out-vistrel.txt" 1
-  vid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vistrel$' | head -n 1) || true
+  vid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vistrel( - PAUSED)?$' | head -n 1) || true
   if [ -n "$vid" ]; then
+    # Above the main window (no window manager raises it).
+    xdotool windowraise "$vid"
     sleep 2
     shot vistrel-window -window "$vid"
   else
