@@ -65,6 +65,11 @@ class VistrelVideo : public VistrelTest {
         {"Ivrenne.CloseStream", &CloseStream, VarID_bool, {{VarID_hvar, "hStream"}}},
     }));
   }
+  void TearDown() override {
+    VistrelTest::TearDown();
+    // The stream's value goes while the variable types are still known.
+    g_video.stream.Reset();
+  }
 };
 
 TEST_F(VistrelVideo, OneFramePerFrameAndTheStreamClosedBeforeTheSceneGoes) {
