@@ -34,9 +34,9 @@ bool AddStdFont(CVarList& windows) {
 
 // The delivered plug-ins, enabled, in load order: the raster formats (no
 // heightfield can be saved without them), the script language, design-map
-// inflation and the image operations.
+// inflation, the image operations and the 3D view.
 bool AddShippedPlugins(CVarList& dllInfo) {
-  for (const char* name : {"Strata", "Quenta", "Pomerane", "Tessaly"}) {
+  for (const char* name : {"Strata", "Quenta", "Pomerane", "Tessaly", "Vistrel"}) {
     CVarList* entry = nullptr;
     if (!dllInfo.GetOrCreateDataEx(VarID_varlist, name, &entry)) return false;
     const std::string file = std::string(name) + ".qev";

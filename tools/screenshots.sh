@@ -238,6 +238,36 @@ dialog_shot schemes-dm-dialog SchemesDM "Edit schemes for design map"
 dialog_shot wizard-open-project WizardOpen "Vorn Wizard"
 dialog_shot wizard-export WizardExport "Vorn Wizard"
 dialog_shot wizard-export-mosaic WizardExportMosaic "Vorn Wizard"
+# The 3D window over the fixture project, with its HUD and menus, opened by
+# the 3D view's tool bar button.
+if [ -x "$fixtureProg" ]; then
+  for dir in "$XDG_DATA_HOME"/Quillworks/Vorn/*/Settings; do
+    cat > "$dir/Vistrel.ini.xml" << 'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<varlist name="Settings">
+	<varlist name="UI">
+		<bool name="StartMaximised">false</bool>
+	</varlist>
+	<varlist name="Skybox">
+		<bool name="IsShown">false</bool>
+	</varlist>
+</varlist>
+XML
+  done
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  VORN_VIEW_FIXTURE=Vistrel launch "$fixtureProg" "$fixture/out-vistrel.txt" 1
+  vid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vistrel( - PAUSED)?$' | head -n 1) || true
+  if [ -n "$vid" ]; then
+    # Above the main window (no window manager raises it).
+    xdotool windowraise "$vid"
+    sleep 2
+    shot vistrel-window -window "$vid"
+  else
+    echo "the 3D window did not appear; the program wrote:"
+    cat "$fixture/out-vistrel.txt"
+  fi
+fi
+
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.
 if [ -x "$fixtureProg" ]; then

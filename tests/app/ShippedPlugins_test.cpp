@@ -90,9 +90,9 @@ std::string Choices(const std::string& path) {
   return out;
 }
 
-const char* const kShipped[] = {"Strata", "Quenta", "Pomerane", "Tessaly"};
+const char* const kShipped[] = {"Strata", "Quenta", "Pomerane", "Tessaly", "Vistrel"};
 
-TEST(ShippedPlugins, StartUpInAnEmptyHomeLoadsTheFourAndTheirFunctionsAnswerByName) {
+TEST(ShippedPlugins, StartUpInAnEmptyHomeLoadsTheShippedAndTheirFunctionsAnswerByName) {
   CEmptyHome home;
   CVornApp app;  // every folder the platform's default
   ASSERT_TRUE(app.InitInstance(true));
@@ -106,7 +106,7 @@ TEST(ShippedPlugins, StartUpInAnEmptyHomeLoadsTheFourAndTheirFunctionsAnswerByNa
     EXPECT_GT(at, last) << name << " out of order";
     last = at;
   }
-  EXPECT_NE(log.find("4 libraries loaded OK"), std::string::npos);
+  EXPECT_NE(log.find("5 libraries loaded OK"), std::string::npos);
 
   // Quenta: a script file runs and gives its value.
   const std::string script = home.Path() + "/seven.qta";

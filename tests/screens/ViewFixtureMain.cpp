@@ -9,6 +9,7 @@
 
 #include "core/settings/SettingsTree.h"
 
+#include "app/commands/PluginCommands.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/VornGuiApp.h"
 #include "core/hostui/HostUi.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     hf->SetMapFlag(MAPFLAG_IsReady, true);
     CHostUiCall().View().ShowMap("HF", true, false);
     // VORN_VIEW_FIXTURE=Tools: more layers for the tabs, a selection, the
-    // scale bar and a drape of bands; =Flood: the flood tool's window.
+    // scale bar and a drape of bands; =Flood: the flood tool's window;
+    // =Vistrel: the 3D window over the project.
     const char* extra = std::getenv("VORN_VIEW_FIXTURE");
     if (!extra) return;
     CMapWrap* wm = nullptr;
@@ -68,6 +70,9 @@ int main(int argc, char** argv) {
       call.View().LoadImageDrape(drape);
     } else if (std::string(extra) == "Flood") {
       QTimer::singleShot(1000, &frame, [&frame] { frame.RunCommand(32847); });
+    } else if (std::string(extra) == "Vistrel") {
+      // The 3D view's tool bar button.
+      QTimer::singleShot(1000, &frame, [&frame] { frame.RunCommand(ID_TOOLBAR_3DVIEW); });
     }
   };
   return vorn::RunVornGui(argc, argv, options);

@@ -1,0 +1,693 @@
+#include "plugins/Vistrel/VistrelWnd.h"
+
+#include <GL/glu.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "plugins/api/ByNameFuncs.h"
+#include "plugins/api/CqVar.h"
+#include "plugins/api/ExtAPI.h"
+#include "plugins/api/PluginMsgBox.h"
+#include "plugins/api/PluginText.h"
+
+namespace vorn::vistrel {
+
+namespace {
+
+VistrelSurfaceFactory& Factory() {
+  static VistrelSurfaceFactory factory;
+  return factory;
+}
+
+uint64_t NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+constexpr const char* kCaption = "Vistrel";
+
+}  // namespace
+
+void SetVistrelSurfaceFactory(VistrelSurfaceFactory factory) { Factory() = std::move(factory); }
+bool HasVistrelSurfaceFactory() { return static_cast<bool>(Factory()); }
+
+CVistrelWnd::CVistrelWnd() : m_skybox(std::make_unique<CvSkybox>()), m_hud(std::make_unique<CvHUD>()) {}
+
+CVistrelWnd::~CVistrelWnd() {
+  if (m_shown) HideWnd();
+  m_surface.reset();
+}
+
+void CVistrelWnd::Log(const char* text) { g_ExtAPI.WriteToLog(text); }
+
+void CVistrelWnd::Box(const char* text) {
+  if (!m_settings.showDebugMessages) return;
+  Log(text);
+  ShowPluginMessageBox(text, kCaption, kQevBoxOk);
+}
+
+void CVistrelWnd::RunScriptLine(const char* line) {
+  CqVar result;
+  result.Create(QEV_TYPE_BOOL);
+  g_ExtAPI.script_Execute("qta", line, result.GetHandle());
+}
+
+void CVistrelWnd::SetTitle(const char* title) {
+  m_title = title;
+  if (m_surface) m_surface->SetTitle(title);
+}
+
+bool CVistrelWnd::BuildSettings() { return m_settingsList.Build(m_settings, VistrelResourcesDir()); }
+
+// ---- show ----
+
+bool CVistrelWnd::ShowWnd(uint32_t flags) {
+  if (m_shown) return true;
+  BuildSettings();
+  Box("CVistrelWnd::ShowWnd");
+  if (flags & 0x20) m_settings.showHud = true;
+  if (flags & 0x40) m_settings.showHud = false;
+  if (!m_surface) {
+    Box("CVistrelWnd::ShowWnd - Creating window");
+    if (Factory()) m_surface = Factory()(*this);
+    if (!m_surface) {
+      g_ExtAPI.ReportError("CVistrelWnd::CreateWnd error:\r\n - cannot create window");
+      g_ExtAPI.ReportError("CVistrelWnd::ShowWnd error:\r\n - call to CreateWnd failed.");
+      return false;
+    }
+  }
+  Box("CVistrelWnd::ShowWnd - Showing menu and toolbar");
+  Log("\r\nOpening Vistrel renderer window\r\nCompiled OpenGL version: 1.4");
+  m_firstFrame = true;
+  int cx = 0, cy = 0;
+  if (!m_settings.startMaximised) {
+    qapp_GetWndSetting(0, "Vistrel.WndSize.cx", QEV_TYPE_INT, &cx, false, false);
+    qapp_GetWndSetting(0, "Vistrel.WndSize.cy", QEV_TYPE_INT, &cy, false, false);
+    if (cx <= 0 || cy <= 0) cx = cy = 0;
+  }
+  Box("CVistrelWnd::ShowWnd - showing window");
+  if (!m_surface->Show(m_settings.startMaximised, cx, cy, m_settings.showMenu, m_settings.showToolbar)) {
+    g_ExtAPI.ReportError("CVistrelWnd::glSetupPixelFormat error:\r\n - can't create rendering context");
+    m_surface->Hide();
+    return false;
+  }
+  m_shown = true;
+  SetTitle("Vistrel - LOADING");
+  m_frameCount = 0;
+  m_surface->MakeCurrent();
+  const bool gl = m_surface->HasGl();
+  Box("CVistrelWnd::ShowWnd - initialising OpenGL");
+  SetupViewport();
+  if (gl) {
+    glClearColor(0, 0, 0, 0.5f);
+    glClearDepth(1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_RESCALE_NORMAL);
+    glClearColor(0, 0, 0, 0);
+  }
+  const std::string version =
+      m_glVersionOverride.empty() ? m_surface->GlString(GL_VERSION) : m_glVersionOverride;
+  const std::string vendor = m_surface->GlString(GL_VENDOR), renderer = m_surface->GlString(GL_RENDERER);
+  Log(Format("User OpenGL version: %s\r\nUser OpenGL vendor: %s\r\nUser OpenGL hardware: %s\r\nUser OpenGL "
+             "extensions: %s\r\n",
+             version.c_str(), vendor.c_str(), renderer.c_str(), m_surface->GlString(GL_EXTENSIONS).c_str())
+          .c_str());
+  int major = 0, minor = 0;
+  if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) != 2 || major < 2) {
+    const std::string text =
+        Format("OpenGL 2.0 is not supported on your system. Please update your graphics drivers.\r\n\r\nYour "
+               "driver information:\r\n - OpenGL version: %s\r\n - Card/chipset: %s\r\n - Vendor: %s",
+               version.c_str(), renderer.c_str(), vendor.c_str());
+    Log(text.c_str());
+    ShowPluginMessageBox(text.c_str(), kCaption, kQevBoxOk | kQevBoxIconError);
+    HideWnd();
+    return false;
+  }
+  if (gl) {
+    const auto& sky = m_settings.skyColour;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(sky[0] / 255.0f, sky[1] / 255.0f, sky[2] / 255.0f, 1);
+  }
+  Box("CVistrelWnd::ShowWnd - initialising landscape");
+  Log("CVistrelWnd::ShowWnd - calling InitLandscape");
+  if (!InitScene(flags)) {
+    HideWnd();
+    return false;
+  }
+  Log("CVistrelWnd::ShowWnd - calling InitAtmosphere");
+  SetupFog();
+  Log("CVistrelWnd::ShowWnd - calling InitHUD");
+  m_hud->visible = m_settings.showHud;
+  m_hud->InitHUD(m_surface->HudFont());
+  Log("CVistrelWnd::ShowWnd - calling InitSkybox");
+  m_skybox->landscape = m_landscape.get();
+  m_skybox->farDistance = static_cast<float>(m_settings.farDistance);
+  m_skybox->visible = m_settings.skyboxShown;
+  m_skybox->LoadTextures(m_settings.skyboxFaces);
+  m_surface->DoneCurrent();
+  Log("CVistrelWnd::ShowWnd - starting timer");
+  UpdatePauseState();
+  RunScriptLine("view.EnableDraw false");
+  m_surface->TakeFocus();
+  m_drawEnabled = true;
+  m_surface->StartTimer(m_settings.loopPeriod > 0 ? m_settings.loopPeriod : 10);
+  Log("CVistrelWnd::ShowWnd - done!");
+  Box("CVistrelWnd::ShowWnd - Done!");
+  return true;
+}
+
+bool CVistrelWnd::InitScene(uint32_t flags) {
+  m_landscape = std::make_unique<CvLandscape>();
+  CvLandscape& land = *m_landscape;
+  land.patchSize = m_settings.patchSize;
+  land.optimiseForView = m_settings.optimiseForView;
+  land.minFrameVariance = m_settings.minFrameVariance;
+  land.farDistance = m_settings.farDistance;
+  land.waterEnabled = m_settings.waterShown;
+  land.Water().textureFileName = m_settings.waterTexture;
+  land.Water().textureScale = m_settings.waterTextureScale;
+  land.Water().textureAlpha = m_settings.waterTextureAlpha;
+  CvHeightfield& terrain = land.Terrain();
+  terrain.useRuntimeLight = m_settings.useRuntimeLight;
+  for (int i = 0; i < 3; ++i) terrain.defaultColour[i] = m_settings.defaultColour[i];
+  terrain.elevColourEnabled = m_settings.elevLutEnabled;
+  terrain.elevRange = m_settings.elevRange;
+  terrain.autoElevRange = m_settings.autoElevRange;
+  terrain.elevColourFileName = m_settings.elevLutFile;
+  terrain.detailMapShown = m_settings.detailShown;
+  terrain.detailTextureScale = m_settings.detailScale;
+  terrain.detailMapFileName = m_settings.detailFile;
+  CvTextureMap& tex = terrain.TextureMap();
+  tex.lodEnabled = m_settings.texLodEnabled;
+  tex.lodDistance = m_settings.texLodDistance;
+  tex.lodAutoBias = m_settings.texLodAutoBias;
+  tex.stitchTileBorders = m_settings.texStitchBorders;
+  tex.totalVram = m_settings.totalVram;
+  tex.maxUsedVram = m_settings.maxUsedVram;
+  tex.minUsedVram = m_settings.minUsedVram;
+  m_camera.fieldOfView = m_settings.viewportAngle;
+  m_camera.visibilityTest = m_settings.frustumCulling;
+  m_camera.zoom = 1.0;
+  if (!land.InitLandscape(m_hf, m_wm, m_tx, &m_camera, static_cast<int>(flags))) return false;
+  const int w = land.GetMapWidth();
+  float h = 0, water = 0;
+  land.GetHeight(w / 2, 0, &h);
+  if (land.waterEnabled && land.Water().GetHeight(w / 2, 0, &water) && water > h) h = water;
+  m_camera.azimuth = 0;
+  m_camera.elevation = -0.523598775;
+  m_camera.position = Vec3d{static_cast<double>(w / 2), 0.0, static_cast<double>(h) + 100.0};
+  m_camera.UpdateOrientation();
+  return true;
+}
+
+void CVistrelWnd::SetupViewport() {
+  if (!m_surface || !m_surface->HasGl()) return;
+  const int w = std::max(1, m_surface->ViewWidth()), h = std::max(1, m_surface->ViewHeight());
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  double angle = m_settings.viewportAngle;
+  if (angle <= 0 || angle >= 90) angle = 45;
+  gluPerspective(angle / (m_camera.zoom > 0 ? m_camera.zoom : 1.0), static_cast<double>(w) / h, 0.1,
+                 2.0 * m_settings.farDistance);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void CVistrelWnd::OnResize() { SetupViewport(); }
+
+void CVistrelWnd::SetupFog() {
+  const bool gl = m_surface && m_surface->HasGl();
+  const auto& sky = m_settings.skyColour;
+  if (m_landscape && m_landscape->GetRenderMode() > 1) {
+    SceneGl().SetFogEnabled(false);
+    m_skybox->visible = false;
+    if (gl) glClearColor(0, 0, 0, 0);
+    return;
+  }
+  if (!m_settings.fogEnabled) {
+    SceneGl().SetFogEnabled(false);
+    return;
+  }
+  m_skybox->visible = m_settings.skyboxShown;
+  if (!gl) return;
+  glClearColor(sky[0] / 255.0f, sky[1] / 255.0f, sky[2] / 255.0f, 1);
+  const float fog[4] = {m_settings.fogColour[0] / 255.0f, m_settings.fogColour[1] / 255.0f,
+                        m_settings.fogColour[2] / 255.0f, 1};
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogfv(GL_FOG_COLOR, fog);
+  glFogf(GL_FOG_DENSITY, 0.9f);
+  glHint(GL_FOG_HINT, GL_DONT_CARE);
+  glFogf(GL_FOG_START, m_settings.fogFactorMin * m_settings.farDistance);
+  glFogf(GL_FOG_END, m_settings.fogFactor * m_settings.farDistance);
+  SceneGl().SetFogEnabled(true);
+}
+
+// ---- hide ----
+
+bool CVistrelWnd::HideWnd() {
+  Box("CVistrelWnd::HideWnd");
+  if (!m_shown) return false;
+  m_drawEnabled = false;
+  Log("CVistrelWnd::HideWnd - killing timer");
+  if (m_surface) m_surface->StopTimer();
+  Box("CVistrelWnd::HideWnd - suspending capture");
+  if (m_recording) {
+    Log("CVistrelWnd::HideWnd - stopping video");
+    VideoCapStop();
+  }
+  Log("CVistrelWnd::HideWnd - pausing renderer");
+  if (!SetPause(true)) {
+    g_ExtAPI.ReportError("CVistrelWnd::HideWnd error:\r\n - cannot pause renderer");
+    return false;
+  }
+  m_mouseMode = 0;
+  const bool current = m_surface && m_surface->MakeCurrent();
+  Log("CVistrelWnd::HideWnd - calling glFinish");
+  if (current && m_surface->HasGl()) glFinish();
+  Log("CVistrelWnd::HideWnd - writing settings to ini file");
+  m_settingsList.Save();
+  Log("CVistrelWnd::HideWnd - calling FreeLandscape");
+  if (m_landscape) m_landscape->FreeData();
+  m_landscape.reset();
+  Log("CVistrelWnd::HideWnd - calling FreeSkybox");
+  m_skybox->FreeTextures();
+  m_skybox->landscape = nullptr;
+  Log("CVistrelWnd::HideWnd - calling FreeHud");
+  m_hud->FreeHUD();
+  Log("CVistrelWnd::HideWnd - storing window size");
+  if (m_surface) {
+    int w = 0, h = 0;
+    m_surface->OuterSize(&w, &h);
+    qapp_SetWndSetting(0, "Vistrel.WndSize.cx", QEV_TYPE_INT, &w);
+    qapp_SetWndSetting(0, "Vistrel.WndSize.cy", QEV_TYPE_INT, &h);
+  }
+  Log("CVistrelWnd::HideWnd - deleting wgl render context");
+  if (current) m_surface->DoneCurrent();
+  Log("CVistrelWnd::HideWnd - releasing device context");
+  Log("CVistrelWnd::HideWnd - calling ShowWindow(SW_HIDE)");
+  if (m_surface) m_surface->Hide();
+  m_shown = false;
+  if (m_hf && g_ExtAPI.map_GetFlag(m_hf, 5)) {
+    CqStr hfName;
+    QevHVar active = g_ExtAPI.view_GetActiveMap();
+    CqStr activeName;
+    if (active && g_ExtAPI.map_GetNameInProject(m_hf, hfName.GetHandle()) &&
+        g_ExtAPI.map_GetNameInProject(active, activeName.GetHandle()) && hfName.GetText() && activeName.GetText() &&
+        std::strcmp(hfName.GetText(), activeName.GetText()) == 0) {
+      Log("CVistrelWnd::HideWnd - refreshing HF in main window");
+      g_ExtAPI.view_ShowMap(hfName.GetText());
+    }
+  }
+  if (m_scriptQueue) {
+    Log("CVistrelWnd::HideWnd - deleting script queue");
+    g_ExtAPI.list_DelAll(m_scriptQueue);
+  }
+  Log("CVistrelWnd::HideWnd - re-enabling main view");
+  RunScriptLine("view.EnableDraw true");
+  Log("CVistrelWnd::HideWnd - refreshing main view");
+  RunScriptLine("view.Refresh false");
+  SetPause(false);
+  Log("CVistrelWnd::HideWnd - done");
+  Box("CVistrelWnd::HideWnd - Done!");
+  return true;
+}
+
+// ---- pause ----
+
+bool CVistrelWnd::SetPause(bool pause) {
+  switch (m_gate.SetPause(pause)) {
+    case CvPauseGate::EResult::kNotPaused:
+      // A release without its pause: the level stays at 0.
+      g_ExtAPI.ReportError("CVistrelWnd::SetPause error:\r\n - the renderer is not paused");
+      return false;
+    case CvPauseGate::EResult::kTimedOut:
+      g_ExtAPI.ReportError("CVistrelWnd::SetPause error:\r\n - cannot pause render");
+      return false;
+    case CvPauseGate::EResult::kOk: break;
+  }
+  UpdatePauseState();
+  return true;
+}
+
+void CVistrelWnd::UpdatePauseState() {
+  if (!m_shown || !m_surface) return;
+  const bool paused = m_gate.IsPaused();
+  // Until the fifth frame the title says the scene is loading.
+  if (m_frameCount >= 5 || paused) SetTitle(paused ? "Vistrel - PAUSED" : "Vistrel");
+  m_surface->SetPauseChecked(paused);
+}
+
+void CVistrelWnd::OnMenuEnter() {
+  m_gate.MenuEnter();
+  if (m_surface) m_surface->SetPauseChecked(m_gate.Level() > 1);
+}
+
+void CVistrelWnd::OnMenuLeave() {
+  m_gate.MenuLeave();
+  UpdatePauseState();
+}
+
+void CVistrelWnd::OnPauseCommand() {
+  SetPause(!m_gate.IsPaused());
+  if (m_gate.IsPaused() && m_mouseMode != 0) m_mouseMode = 0;
+}
+
+// ---- loop ----
+
+void CVistrelWnd::OnTimer() {
+  if (m_gate.IsPaused() || !m_landscape || !m_landscape->IsInitialised()) return;
+  if (m_scriptQueue) {
+    while (g_ExtAPI.list_nItems(m_scriptQueue) > 0) {
+      QevHVar item = g_ExtAPI.list_GetItemI(m_scriptQueue, 0);
+      const char* text = item ? g_ExtAPI.str_GetText(item) : nullptr;
+      const std::string line = text ? text : "";
+      if (!g_ExtAPI.list_DelItemI(m_scriptQueue, 0)) break;
+      if (!line.empty()) RunScriptLine(line.c_str());
+      if (!m_shown) return;
+    }
+  }
+  if (m_drawEnabled && m_surface) m_surface->RequestPaint();
+}
+
+bool CVistrelWnd::CheckGlErrors(const char* label) {
+  if (SceneGl().CheckErrors(label)) return true;
+  m_gate.RequestPause();
+  return false;
+}
+
+std::string CVistrelWnd::HudText() {
+  if (!m_landscape) return {};
+  CvLandscape& land = *m_landscape;
+  const double vf = land.verticalFactor > 0 ? land.verticalFactor : 1.0;
+  const Vec3d& p = m_camera.position;
+  std::string text = Format("pos: %.0f, %.0f\n", p.x, p.y);
+  text += Format("alt: %.1fm", p.z / vf);
+  float h = 0;
+  if (p.x >= 0 && p.y >= 0 && p.x < land.GetMapWidth() && p.y < land.GetMapHeight() &&
+      land.GetHeightInterp(p.x, p.y, &h)) {
+    const double above = (p.z - h) / vf;
+    text += above >= 0 ? Format(" (+%.1fm)", above) : Format(" (%.1fm)", above);
+  }
+  text += " - hovering\n";
+  text += Format("fps: %.1f (%dms)\n", m_frameRate, m_frameTime);
+  CvTextureMap& tex = land.Terrain().TextureMap();
+  text += Format(m_settings.texLodAutoBias ? "tex: %d / %dMB (%d bias-auto)\n" : "tex: %d / %dMB (%d bias-user)\n",
+                 tex.GetUsedVram() / 1048576, m_settings.totalVram / 1048576, tex.LodBias());
+  text += Format("tri: %d / %d\n", land.triangleCount, land.desiredTriangles);
+  text += Format("var: %.2f\n", land.frameVariance);
+  text += Format("far: %.0fm (%dv)", m_settings.farDistance * land.horizontalScale, m_settings.farDistance);
+  text += Format("\ncur: %.1f, %.1f, %.1fm", 0.0, 0.0, 0.0);
+  if (m_recording) text += Format("\nAVI frame: %d", m_videoFrames);
+  return text;
+}
+
+bool CVistrelWnd::DrawScene(bool evenIfPaused) {
+  if (!m_drawEnabled || !m_landscape || !m_landscape->IsInitialised()) return false;
+  if (!m_gate.BeginFrame(evenIfPaused)) return false;
+  const uint64_t start = NowMs();
+  const bool gl = m_surface->HasGl();
+  if (gl) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  }
+  m_camera.Apply();
+  CheckGlErrors("Vistrel::DrawScene (OpenGL - follows glInitCamera)");
+  if (!m_skybox->RenderObject()) {
+    g_ExtAPI.ReportError("CVistrelWnd::DrawScene erorr:\r\n - call to CvSkybox::RenderObject failed");
+    // The frame ends first; the hide runs from the event loop.
+    m_gate.EndFrame();
+    m_surface->Post([this] { HideWnd(); });
+    return false;
+  }
+  CheckGlErrors("Vistrel::DrawScene (OpenGL - follows skybox)");
+  if (gl) glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
+  if (gl && m_settings.lightingEnabled) {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glShadeModel(GL_SMOOTH);
+    const float pos[4] = {static_cast<float>(m_camera.position.x), static_cast<float>(m_camera.position.y),
+                          static_cast<float>(m_camera.position.z + 10), 1};
+    const float ambient[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, pos);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+  }
+  if (!m_landscape->RenderObject()) {
+    g_ExtAPI.ReportError("CVistrelWnd::DrawScene error:\r\n - call to CvLandscape::RenderObject failed");
+    m_gate.RequestPause();
+  }
+  if (gl) glPopAttrib();
+  CheckGlErrors("Vistrel::DrawScene (OpenGL - follows terrain)");
+  const int wholeRate = static_cast<int>(m_frameRate);
+  if (m_frameRate < 5 || wholeRate / 5 <= 0 || m_frameCount % static_cast<uint64_t>(wholeRate / 5) == 0) {
+    m_hud->SetText(HudText());
+    ++m_hudRebuilds;
+  }
+  if (m_hud->visible &&
+      !m_hud->Render(m_surface->ViewWidth(), m_surface->ViewHeight(),
+                     m_landscape->GetRenderMode() == CvLandscape::kWireframe)) {
+    g_ExtAPI.ReportError("CVistrelWnd::DrawScene error:\r\n - call to CvHUD::RenderObject failed");
+    m_gate.RequestPause();
+  }
+  CheckGlErrors("Vistrel::DrawScene (OpenGL - follows HUD)");
+  if (gl) glFlush();
+  CheckGlErrors("Vistrel::DrawScene (OpenGL - follows SwapBuffers)");
+  if (m_recording) VideoStep();
+  const uint64_t now = NowMs();
+  if (m_firstFrame) {
+    m_firstFrame = false;
+    m_frameRate = 0;
+    m_framesSinceRate = 1;
+    m_rateTime = now;
+  } else if (++m_framesSinceRate >= 10) {
+    const double elapsed = static_cast<double>(now - m_rateTime) * 0.001;
+    if (elapsed > 0) m_frameRate = static_cast<float>(m_framesSinceRate / elapsed);
+    m_framesSinceRate = 0;
+    m_rateTime = now;
+  }
+  if (++m_frameCount == 5) {
+    if (!m_gate.IsPaused() || m_gate.Level() == 1) SetTitle("Vistrel");
+    m_surface->TakeFocus();
+  }
+  CheckGlErrors("Vistrel::DrawScene (OpenGL - end of function)");
+  m_frameTime = static_cast<int>(NowMs() - start);
+  if (m_gate.EndFrame()) UpdatePauseState();
+  return true;
+}
+
+// ---- scripts' operations ----
+
+bool CVistrelWnd::RefreshHeightfield() {
+  if (!m_landscape || !m_landscape->IsInitialised()) return false;
+  SetPause(true);
+  const bool ok = m_landscape->RefreshHeightfield();
+  SetPause(false);
+  return ok;
+}
+
+bool CVistrelWnd::RefreshTexture() {
+  if (!m_landscape || !m_landscape->IsInitialised()) return false;
+  SetPause(true);
+  const bool ok = m_landscape->RefreshTexture();
+  SetPause(false);
+  return ok;
+}
+
+bool CVistrelWnd::AddFrameScript(QevHVar hScript) {
+  if (!m_scriptQueue) m_scriptQueue = g_ExtAPI.var_CreateTemp(QEV_TYPE_VARLIST);
+  if (!m_scriptQueue) return false;
+  QevHVar item = g_ExtAPI.list_CreateItem(m_scriptQueue, QEV_TYPE_STRING, nullptr);
+  return item && g_ExtAPI.var_CopyValue(item, hScript);
+}
+
+void CVistrelWnd::DeleteFrameScriptQueue() {
+  if (m_scriptQueue) g_ExtAPI.var_Delete(&m_scriptQueue);
+  m_scriptQueue = nullptr;
+}
+
+// ---- capture ----
+
+bool CVistrelWnd::ReadFrame(std::vector<uint8_t>& rgb, int* width, int* height) {
+  if (!m_shown || !m_surface) return false;
+  if (!m_surface->MakeCurrent()) return false;
+  if (!DrawScene(true)) {
+    m_surface->DoneCurrent();
+    return false;
+  }
+  const int h = std::max(1, m_surface->ViewHeight());
+  // Rows of a width rounded up to 4 pixels.
+  const int w = (std::max(1, m_surface->ViewWidth()) + 3) & ~3;
+  rgb.assign(static_cast<size_t>(w) * h * 3, 0);
+  const bool ok = m_surface->ReadPixels(w, h, rgb.data());
+  m_surface->DoneCurrent();
+  *width = w;
+  *height = h;
+  return ok;
+}
+
+bool CVistrelWnd::ScreenCap2(QevHVar hMap) {
+  CqMap map;
+  if (!hMap || !map.Attach(hMap)) return false;
+  int w = 0, h = 0;
+  if (!ReadFrame(m_frameRgb, &w, &h)) return false;
+  if (map.GetMapType() != QEV_MAPTYPE_RGB || map.GetWidth() != w || map.GetHeight() != h) {
+    // A map of another size or type is made anew.
+    if (map.GetWidth() > 0) map.Free();
+    if (!map.Init(w, h, QEV_MAPTYPE_RGB, 1.0f, false)) return false;
+  }
+  // The map's first row is the frame's bottom row.
+  uint8_t* data = static_cast<uint8_t*>(map.GetMapData());
+  if (data) {
+    std::memcpy(data, m_frameRgb.data(), m_frameRgb.size());
+  } else {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) map.SetPixel(x, y, &m_frameRgb[(static_cast<size_t>(y) * w + x) * 3]);
+  }
+  return true;
+}
+
+bool CVistrelWnd::ScreenCap(const char* fileName) {
+  const std::string name = fileName ? fileName : "";
+  const size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  QevHVar format = g_ExtAPI.format_GetFormatByExt(nullptr, QEV_MAPTYPE_RGB, ext.c_str());
+  if (!format) {
+    g_ExtAPI.ReportError(
+        Format("CVistrelWnd::ScreenCap error:\r\n - cannot find format '%s' for file '%s'", ext.c_str(), name.c_str())
+            .c_str());
+    return false;
+  }
+  CqMap map;
+  if (!map.Create()) return false;
+  if (!ScreenCap2(map.GetHandle())) return false;
+  return map.SaveFile(name.c_str(), format, 0, 0);
+}
+
+bool CVistrelWnd::CaptureToClipboard() {
+  int w = 0, h = 0;
+  if (!ReadFrame(m_frameRgb, &w, &h)) {
+    g_ExtAPI.ReportError("CVistrelWnd::OnCaptureToClipboard error:\r\n - call to ScreenCap2 failed");
+    return false;
+  }
+  std::vector<uint8_t> top(m_frameRgb.size());
+  const size_t row = static_cast<size_t>(w) * 3;
+  for (int y = 0; y < h; ++y) std::memcpy(&top[y * row], &m_frameRgb[(h - 1 - y) * row], row);
+  m_surface->SetClipboardImage(w, h, top.data());
+  return true;
+}
+
+namespace {
+
+// Calls a function of the video plug-in by name; false when it is missing or
+// fails.
+bool CallIvrenne(const char* name, std::initializer_list<std::pair<int32_t, const void*>> args, QevHVar* result) {
+  CqFunc func;
+  if (!func.GetFunc(name)) return false;
+  int i = 0;
+  for (const auto& [type, value] : args) {
+    const bool set = type == QEV_TYPE_STRING ? g_ExtAPI.str_SetText(func.GetArg(i), static_cast<const char*>(value))
+                                             : func.SetArg(i, type, value);
+    if (!set) return false;
+    ++i;
+  }
+  QevHVar r = func.Execute(func.GetArgs().GetHandle());
+  if (!r) return false;
+  if (result) {
+    *result = nullptr;
+    return g_ExtAPI.var_GetValueEx(r, QEV_TYPE_HVAR, result) ||
+           g_ExtAPI.var_GetValueEx(r, 20, result);
+  }
+  bool ok = false;
+  return g_ExtAPI.var_GetValueEx(r, QEV_TYPE_BOOL, &ok) && ok;
+}
+
+}  // namespace
+
+bool CVistrelWnd::VideoCapStart(const char* fileName, int rate) {
+  if (m_recording || !m_surface) return false;
+  if (!g_ExtAPI.qevfunc_GetFunc("Ivrenne.OpenStream")) {
+    ShowPluginMessageBox("Cannot start video capture!\r\n\r\nThe Ivrenne plugin is not installed.", kCaption,
+                         kQevBoxOk | kQevBoxIconError);
+    return false;
+  }
+  const int w = (std::max(1, m_surface->ViewWidth()) + 3) & ~3, h = std::max(1, m_surface->ViewHeight());
+  QevHVar stream = nullptr;
+  if (!CallIvrenne("Ivrenne.OpenStream",
+                   {{QEV_TYPE_STRING, fileName}, {QEV_TYPE_INT, &w}, {QEV_TYPE_INT, &h}, {QEV_TYPE_INT, &rate},
+                    {QEV_TYPE_STRING, "CVID"}},
+                   &stream) ||
+      !stream) {
+    ShowPluginMessageBox("Cannot start video capture!", kCaption, kQevBoxOk | kQevBoxIconError);
+    return false;
+  }
+  m_videoStream = stream;
+  m_videoFrames = 0;
+  m_recording = true;
+  return true;
+}
+
+void CVistrelWnd::VideoCapStop() {
+  if (!m_recording) return;
+  m_recording = false;
+  CallIvrenne("Ivrenne.CloseStream", {{QEV_TYPE_HVAR, &m_videoStream}}, nullptr);
+  m_videoStream = nullptr;
+}
+
+void CVistrelWnd::VideoStep() {
+  const int h = std::max(1, m_surface->ViewHeight());
+  const int w = (std::max(1, m_surface->ViewWidth()) + 3) & ~3;
+  CqMap frame;
+  bool ok = frame.Create() && frame.Init(w, h, QEV_MAPTYPE_RGB, 1.0f, false);
+  if (ok) {
+    m_frameRgb.assign(static_cast<size_t>(w) * h * 3, 0);
+    ok = m_surface->ReadPixels(w, h, m_frameRgb.data());
+    if (uint8_t* data = static_cast<uint8_t*>(frame.GetMapData()); ok && data)
+      std::memcpy(data, m_frameRgb.data(), m_frameRgb.size());
+  }
+  QevHVar hFrame = frame.GetHandle();
+  if (!ok || !CallIvrenne("Ivrenne.AddFrame", {{QEV_TYPE_HVAR, &m_videoStream}, {QEV_TYPE_HVAR, &hFrame}}, nullptr)) {
+    g_ExtAPI.ReportError("CVistrelWnd::DrawScene error:\r\n - terminating video capture following errors.");
+    VideoCapStop();
+    return;
+  }
+  ++m_videoFrames;
+}
+
+void CVistrelWnd::OnRecordVideo() {
+  if (m_recording) {
+    VideoCapStop();
+    return;
+  }
+  if (!g_ExtAPI.qevfunc_GetFunc("Ivrenne.OpenStream")) {
+    ShowPluginMessageBox("Cannot start video capture!\r\n\r\nThe Ivrenne plugin is not installed.", kCaption,
+                         kQevBoxOk | kQevBoxIconError);
+    return;
+  }
+  SetPause(true);
+  CqVar rate;
+  rate.Create(QEV_TYPE_INT);
+  int value = 25;
+  rate.SetValueEx(QEV_TYPE_INT, &value);
+  bool asked = false;
+  while ((asked = rate.EditUI("Frame rate"))) {
+    rate.GetValueEx(QEV_TYPE_INT, &value);
+    if (value >= 1 && value <= 60) break;
+    ShowPluginMessageBox("Please enter a frame rate between 1 and 60 inclusive.", kCaption, kQevBoxOk);
+  }
+  if (asked) {
+    CqFileSel file;
+    if (file.InitFS(false, "", "Video files (*.avi)|*.avi|", "", "avi") && file.EditUI("Record video") &&
+        file.GetFilename() && *file.GetFilename())
+      VideoCapStart(file.GetFilename(), value);
+  }
+  SetPause(false);
+}
+
+}  // namespace vorn::vistrel

@@ -1,0 +1,196 @@
+#pragma once
+// CVistrelWnd: the 3D window's behaviour without its widgets. It holds the
+// shown maps, the settings, the scene (camera, landscape, sky box, HUD), the
+// pause gate and the render loop, and runs the show and hide sequences. The
+// widgets (a main window with menu, tool bar and an OpenGL view) are an
+// IVistrelSurface made at the first show by the installed factory; without
+// one (no application window) the show reports and fails.
+//
+// Threads: everything but SetPause runs on the window's (UI) thread; the
+// exports bring their calls there.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugins/Vistrel/VistrelHud.h"
+#include "plugins/Vistrel/VistrelPause.h"
+#include "plugins/Vistrel/VistrelSettings.h"
+#include "plugins/Vistrel/scene/Vistrel.h"
+
+namespace vorn::vistrel {
+
+class CVistrelWnd;
+
+// What the window needs of its widgets and their OpenGL context.
+class IVistrelSurface {
+ public:
+  virtual ~IVistrelSurface() = default;
+  // Shows the window (maximised, or at the stored size when both are above
+  // 0) and makes its context; false when no context could be made.
+  virtual bool Show(bool maximised, int width, int height, bool showMenu, bool showToolbar) = 0;
+  virtual void Hide() = 0;
+  virtual bool MakeCurrent() = 0;
+  virtual void DoneCurrent() = 0;
+  virtual void SetTitle(const char* title) = 0;
+  virtual void SetPauseChecked(bool checked) = 0;
+  // The OpenGL view's size in pixels.
+  virtual int ViewWidth() const = 0;
+  virtual int ViewHeight() const = 0;
+  virtual void OuterSize(int* width, int* height) const = 0;
+  virtual void StartTimer(int periodMs) = 0;
+  virtual void StopTimer() = 0;
+  // Asks for a paint, which draws a frame (DrawScene) with the context
+  // current.
+  virtual void RequestPaint() = 0;
+  // Runs the work from the event loop, after the current call returns.
+  virtual void Post(std::function<void()> work) = 0;
+  // Reads the view's pixels (current context) bottom-up, rows of the given
+  // width (a multiple of 4) as RGB.
+  virtual bool ReadPixels(int width, int height, uint8_t* rgb) = 0;
+  // Whether OpenGL calls reach a context (a test's surface has none).
+  virtual bool HasGl() const { return true; }
+  virtual void SetClipboardImage(int width, int height, const uint8_t* rgbTopDown) = 0;
+  virtual void TakeFocus() = 0;
+  // The window's handle as scripts see it.
+  virtual void* Handle() = 0;
+  // The HUD's font, drawn by glyph lists in the current context.
+  virtual CvHudFont* HudFont() = 0;
+  // The OpenGL strings, read in the current context.
+  virtual std::string GlString(unsigned name) = 0;
+};
+
+using VistrelSurfaceFactory = std::function<std::unique_ptr<IVistrelSurface>(CVistrelWnd&)>;
+// Installed by the widgets' code when an application window exists; tests
+// install their own.
+void SetVistrelSurfaceFactory(VistrelSurfaceFactory factory);
+bool HasVistrelSurfaceFactory();
+
+class CvSkybox;
+
+class CVistrelWnd {
+ public:
+  CVistrelWnd();
+  ~CVistrelWnd();
+  CVistrelWnd(const CVistrelWnd&) = delete;
+  CVistrelWnd& operator=(const CVistrelWnd&) = delete;
+
+  // ---- show and hide ----
+  bool ShowWnd(uint32_t flags);
+  bool HideWnd();
+  bool IsShown() const { return m_shown; }
+  void SetMaps(QevHVar hf, QevHVar wm, QevHVar tx) {
+    m_hf = hf;
+    m_wm = wm;
+    m_tx = tx;
+  }
+  QevHVar HeightfieldMap() const { return m_hf; }
+  QevHVar WaterMap() const { return m_wm; }
+  QevHVar TextureMap() const { return m_tx; }
+  void* Handle() { return m_surface && m_shown ? m_surface->Handle() : nullptr; }
+
+  // ---- render loop ----
+  // One level of pause up (true) or down (false); any thread.
+  bool SetPause(bool pause);
+  bool IsPaused() const { return m_gate.IsPaused(); }
+  int PauseLevel() const { return m_gate.Level(); }
+  void OnTimer();
+  // One frame; evenIfPaused for a frame a script orders under its pause.
+  bool DrawScene(bool evenIfPaused = false);
+  void OnMenuEnter();
+  void OnMenuLeave();
+  void OnPauseCommand();
+  // The window's OpenGL view changed its size (context current).
+  void OnResize();
+  // Reads the OpenGL error queue; reports each error with the label.
+  bool CheckGlErrors(const char* label);
+
+  // ---- capture ----
+  bool ScreenCap(const char* fileName);
+  bool ScreenCap2(QevHVar hMap);
+  bool CaptureToClipboard();
+  // Video: starts recording into the file at the rate (frames a second).
+  bool VideoCapStart(const char* fileName, int rate);
+  void VideoCapStop();
+  bool IsRecording() const { return m_recording; }
+  int VideoFrames() const { return m_videoFrames; }
+  // The menu command: asks for a rate and a file, or stops.
+  void OnRecordVideo();
+
+  // ---- the scripts' handles ----
+  CvCamera& Camera() { return m_camera; }
+  CvLandscape* Landscape() { return m_landscape.get(); }
+  CvHUD& Hud() { return *m_hud; }
+  CvSkybox& Skybox() { return *m_skybox; }
+  // Another sky box object (a test's), while hidden.
+  void ReplaceSkybox(std::unique_ptr<CvSkybox> skybox) { m_skybox = std::move(skybox); }
+  int MouseMode() const { return m_mouseMode; }
+  void SetMouseMode(int mode) { m_mouseMode = mode; }
+  int BrushRadius() const { return m_brushRadius; }
+  void SetBrushRadius(int radius) { m_brushRadius = radius; }
+  bool RefreshHeightfield();
+  bool RefreshTexture();
+  // The frame-script queue (a host list of strings), created on first use.
+  bool AddFrameScript(QevHVar hScript);
+  void DeleteFrameScriptQueue();
+
+  // ---- settings ----
+  SVistrelSettings& Settings() { return m_settings; }
+  CVistrelSettingsList& SettingsList() { return m_settingsList; }
+  bool BuildSettings();
+
+  // ---- state the tests and the widgets read ----
+  const std::string& Title() const { return m_title; }
+  uint64_t FrameCount() const { return m_frameCount; }
+  float FrameRate() const { return m_frameRate; }
+  void SetFrameRate(float rate) { m_frameRate = rate; }
+  int HudRebuilds() const { return m_hudRebuilds; }
+  std::string HudText();
+  IVistrelSurface* Surface() { return m_surface.get(); }
+  bool DrawingEnabled() const { return m_drawEnabled; }
+  // For the OpenGL version check: the string read in place of the driver's.
+  void SetGlVersionOverride(std::string version) { m_glVersionOverride = std::move(version); }
+
+ private:
+  bool InitScene(uint32_t flags);
+  void SetupViewport();
+  void SetupFog();
+  void SetTitle(const char* title);
+  void UpdatePauseState();
+  void RunScriptLine(const char* line);
+  void Log(const char* text);
+  void Box(const char* text);
+  bool ReadFrame(std::vector<uint8_t>& rgb, int* width, int* height);
+  void VideoStep();
+
+  std::unique_ptr<IVistrelSurface> m_surface;
+  QevHVar m_hf = nullptr, m_wm = nullptr, m_tx = nullptr;
+  SVistrelSettings m_settings;
+  CVistrelSettingsList m_settingsList;
+  CvPauseGate m_gate;
+  CvCamera m_camera;
+  std::unique_ptr<CvLandscape> m_landscape;
+  std::unique_ptr<CvSkybox> m_skybox;
+  std::unique_ptr<CvHUD> m_hud;
+  bool m_shown = false;
+  bool m_drawEnabled = false;
+  bool m_firstFrame = false;
+  uint64_t m_frameCount = 0;
+  int m_framesSinceRate = 0;
+  uint64_t m_rateTime = 0;
+  float m_frameRate = 0;
+  int m_frameTime = 0;
+  int m_hudRebuilds = 0;
+  int m_mouseMode = 0;
+  int m_brushRadius = 10;
+  std::string m_title;
+  std::string m_glVersionOverride;
+  QevHVar m_scriptQueue = nullptr;
+  bool m_recording = false;
+  int m_videoFrames = 0;
+  QevHVar m_videoStream = nullptr;
+  std::vector<uint8_t> m_frameRgb;
+};
+
+}  // namespace vorn::vistrel

@@ -1,0 +1,493 @@
+#include "plugins/Vistrel/ui/VistrelWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <QThread>
+#include <QToolBar>
+
+#include <GL/gl.h>
+
+#include <cstring>
+
+#include "plugins/Vistrel/VistrelApp.h"
+
+namespace vorn::vistrel {
+
+// ---- the OpenGL view ----
+
+class CVistrelView : public QOpenGLWidget {
+ public:
+  explicit CVistrelView(CVistrelWnd& wnd, QWidget* parent) : QOpenGLWidget(parent), m_wnd(wnd) {
+    QSurfaceFormat format;
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    format.setDepthBufferSize(16);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    setFormat(format);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+  bool Ready() const { return m_ready; }
+
+ protected:
+  void initializeGL() override { m_ready = context() && context()->isValid(); }
+  void resizeGL(int, int) override {
+    if (m_wnd.IsShown()) m_wnd.OnResize();
+  }
+  void paintGL() override {
+    if (m_wnd.DrawingEnabled()) m_wnd.DrawScene();
+  }
+
+ private:
+  CVistrelWnd& m_wnd;
+  bool m_ready = false;
+};
+
+// ---- the HUD's glyphs: a monospace font rasterised into bitmap lists ----
+
+class CQtHudFont : public CvHudFont {
+ public:
+  bool Init(int charHeight, int charWidth, float lineSpacing, const std::string& face, int* lineHeight) override {
+    Free();
+    QFont font(QString::fromStdString(face));
+    if (!QFontDatabase::families().contains(font.family())) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(charHeight);
+    if (charWidth > 0) font.setStretch(100);
+    const QFontMetrics metrics(font);
+    const int w = std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), h = std::max(1, metrics.height());
+    m_base = glGenLists(96);
+    if (!m_base) return false;
+    // One bitmap per character: bottom-up rows of bits, 32-bit aligned.
+    const int rowBytes = ((w + 31) / 32) * 4;
+    std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * h);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (int c = 32; c < 128; ++c) {
+      QImage glyph(w, h, QImage::Format_Grayscale8);
+      glyph.fill(0);
+      {
+        QPainter painter(&glyph);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(0, metrics.ascent(), QString(QChar(c)));
+      }
+      std::fill(bits.begin(), bits.end(), 0);
+      for (int y = 0; y < h; ++y) {
+        const uchar* row = glyph.constScanLine(h - 1 - y);
+        for (int x = 0; x < w; ++x)
+          if (row[x] > 96) bits[y * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+      glNewList(m_base + c - 32, GL_COMPILE);
+      glBitmap(w, h, 0, static_cast<float>(h - metrics.ascent()), static_cast<float>(w), 0, bits.data());
+      glEndList();
+    }
+    *lineHeight = static_cast<int>(lineSpacing * charHeight);
+    return true;
+  }
+
+  void Free() override {
+    if (m_base) glDeleteLists(m_base, 96);
+    m_base = 0;
+  }
+
+  void DrawLines(const std::vector<std::string>& lines, int lineHeight, int viewWidth, int viewHeight,
+                 bool white) override {
+    if (!m_base) return;
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT | GL_VIEWPORT_BIT | GL_LIST_BIT |
+                 GL_CURRENT_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(0, 0, -1);
+    glViewport(0, 0, viewWidth, viewHeight);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_FOG);
+    if (white) {
+      glColor4f(1, 1, 1, 1);
+    } else {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glColor4f(0, 0, 0, 0.4f);
+    }
+    glListBase(m_base - 32);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const float x = 10.0f, y = static_cast<float>((i + 1) * lineHeight);
+      glRasterPos3f(x / (viewWidth / 2.0f) - 1, 1 - y / (viewHeight / 2.0f), 0);
+      const std::string& line = lines[i];
+      glCallLists(static_cast<GLsizei>(line.size()), GL_UNSIGNED_BYTE, line.data());
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+  }
+
+ private:
+  GLuint m_base = 0;
+};
+
+// ---- the main window ----
+
+namespace {
+
+struct SItem {
+  const char* menu;
+  const char* text;
+  int id;
+  bool checkable;
+  bool separatorBefore;
+};
+
+// Menu 12002.
+const SItem kMenu[] = {
+    {"Edit", "Heightfield tools\tH", 12015, true, false},
+    {"Edit", "Attributes brush", 12030, true, false},
+    {"Edit", "Texture brush", 12031, true, false},
+    {"Edit", "Undo\tCTRL+Z", 57643, false, true},
+    {"Edit", "Backup", 12017, false, false},
+    {"Edit", "Restore", 12019, false, false},
+    {"View", "Pause\tP", 12022, true, false},
+    {"View", "Textured", 12005, true, true},
+    {"View", "Polygon", 12004, true, false},
+    {"View", "Wireframe", 12003, true, false},
+    {"View", "Record video...", 32797, true, true},
+    {"View", "Capture to file...\tC", 12014, false, false},
+    {"View", "Capture to clipboard", 32771, false, false},
+    {"View", "Toolbar", 32786, true, true},
+    {"Position", "Teleport\tT", 12010, false, false},
+    {"Position", "Path record...", 32818, true, true},
+    {"Position", "Path playback...", 32819, true, false},
+    {"Options/Terrain", "Select texture...", 12025, false, false},
+    {"Options/Terrain", "View-optimised mesh", 12009, true, false},
+    {"Options/Terrain", "Colour by elevation", 12024, true, false},
+    {"Options/Terrain", "Show detail map", 12028, true, false},
+    {"Options/Atmosphere", "Show skybox", 12006, true, false},
+    {"Options/Atmosphere", "Sky colour...", 32808, false, false},
+    {"Options/Atmosphere", "Show fog", 12007, true, true},
+    {"Options/Atmosphere", "Fog colour...", 32801, false, false},
+    {"Options/Atmosphere", "Fog start...", 32811, false, false},
+    {"Options/Atmosphere", "Fog end...", 32812, false, false},
+    {"Options", "Show HUD", 12012, true, true},
+    {"Options", "Show water", 12008, true, false},
+    {"Options", "Show cursor object", 32806, true, false},
+    {"Options", "Frustum culling", 32799, true, false},
+    {"Options", "Polygon lighting over texture", 12026, true, false},
+    {"Scripts", "Script editor...", 32822, false, false},
+    {"Scripts", "Run script file...", 32823, false, false},
+    {"Help", "List of controls (PDF)", 12021, false, false},
+    {"Help", "Full user-guide (web)", 12016, false, false},
+};
+
+// Tool bar 12036 (0 a separator); ids without a menu item get an action of
+// their own.
+const int kToolBar[] = {12022, 32797, 12014, 32771, 0,     12015, 12030, 12031, 0,     57643, 12017, 12019, 0,     32791,
+                        32792, 32795, 0,     12005, 12004, 12003, 0,     12006, 0,     32788, 32787, 32790, 32789};
+
+// A small drawn icon per button: a letter on a coloured square, 20 × 15.
+QIcon ButtonIcon(int id, const QString& text) {
+  QPixmap pixmap(20, 15);
+  const QColor colour = QColor::fromHsv((id * 37) % 360, 90, 200);
+  pixmap.fill(colour);
+  QPainter painter(&pixmap);
+  painter.setPen(Qt::black);
+  QFont font = painter.font();
+  font.setPixelSize(11);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(pixmap.rect(), Qt::AlignCenter, text.isEmpty() ? QStringLiteral("?") : text.left(1));
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+CVistrelMainWindow::CVistrelMainWindow(CVistrelWnd& wnd) : QMainWindow(nullptr), m_wnd(wnd) {
+  setObjectName(QStringLiteral("VistrelWindow"));
+  setWindowTitle(QStringLiteral("Vistrel"));
+  m_view = new CVistrelView(wnd, this);
+  setCentralWidget(m_view);
+  resize(800, 600);
+  BuildMenu();
+  BuildToolBar();
+  m_timer.setTimerType(Qt::PreciseTimer);
+  connect(&m_timer, &QTimer::timeout, this, [this] { m_wnd.OnTimer(); });
+  m_font = std::make_unique<CQtHudFont>();
+}
+
+CVistrelMainWindow::~CVistrelMainWindow() {
+  m_timer.stop();
+  if (m_view && m_view->context()) {
+    m_view->makeCurrent();
+    m_font->Free();
+    m_view->doneCurrent();
+  }
+}
+
+void CVistrelMainWindow::BuildMenu() {
+  std::map<QString, QMenu*> menus;
+  auto menuOf = [&](const QString& path) {
+    if (auto it = menus.find(path); it != menus.end()) return it->second;
+    const int slash = path.lastIndexOf('/');
+    QMenu* menu = slash < 0 ? menuBar()->addMenu(path) : menus.at(path.left(slash))->addMenu(path.mid(slash + 1));
+    if (slash < 0) {
+      connect(menu, &QMenu::aboutToShow, this, [this] { m_wnd.OnMenuEnter(); });
+      connect(menu, &QMenu::aboutToHide, this, [this] { m_wnd.OnMenuLeave(); });
+    }
+    menus[path] = menu;
+    return menu;
+  };
+  for (const SItem& item : kMenu) {
+    const QString path = QString::fromLatin1(item.menu);
+    if (path.contains('/')) menuOf(path.left(path.indexOf('/')));
+    QMenu* menu = menuOf(path);
+    if (item.separatorBefore) menu->addSeparator();
+    QString text = QString::fromLatin1(item.text);
+    QString shortcut;
+    if (const int tab = text.indexOf('\t'); tab >= 0) {
+      shortcut = text.mid(tab + 1).replace(QStringLiteral("CTRL"), QStringLiteral("Ctrl"));
+      text = text.left(tab);
+    }
+    QAction* action = menu->addAction(text);
+    if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
+    action->setCheckable(item.checkable);
+    action->setData(item.id);
+    // A command runs after its menu closed, so the menu's pause is released
+    // first.
+    const int id = item.id;
+    connect(action, &QAction::triggered, this, [this, id] { QTimer::singleShot(0, this, [this, id] { Command(id); }); });
+    m_actions[id] = action;
+  }
+}
+
+void CVistrelMainWindow::BuildToolBar() {
+  m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+  m_toolBar->setObjectName(QStringLiteral("VistrelToolBar"));
+  m_toolBar->setIconSize(QSize(20, 15));
+  m_toolBar->setMovable(false);
+  addToolBar(Qt::TopToolBarArea, m_toolBar);
+  for (int id : kToolBar) {
+    if (id == 0) {
+      m_toolBar->addSeparator();
+      continue;
+    }
+    QAction* action = Action(id);
+    if (!action) {
+      action = new QAction(QStringLiteral("Camera %1").arg(id), this);
+      action->setData(id);
+      connect(action, &QAction::triggered, this, [this, id] { Command(id); });
+      m_actions[id] = action;
+    }
+    action->setIcon(ButtonIcon(id, action->text()));
+    m_toolBar->addAction(action);
+  }
+}
+
+QAction* CVistrelMainWindow::Action(int id) const {
+  auto it = m_actions.find(id);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CVistrelMainWindow::RefreshChecks() {
+  CvLandscape* land = m_wnd.Landscape();
+  const int mode = land ? land->GetRenderMode() : -1;
+  auto check = [this](int id, bool on) {
+    if (QAction* a = Action(id)) a->setChecked(on);
+  };
+  check(12005, mode == CvLandscape::kTextured);
+  check(12004, mode == CvLandscape::kPolygon);
+  check(12003, mode == CvLandscape::kWireframe);
+  check(12006, m_wnd.Settings().skyboxShown);
+  check(12007, m_wnd.Settings().fogEnabled);
+  check(12012, m_wnd.Hud().visible);
+  check(32786, m_toolBar && m_toolBar->isVisible());
+  check(32797, m_wnd.IsRecording());
+  check(12022, m_wnd.IsPaused());
+  for (int id : {12015, 12030, 12031}) check(id, m_wnd.MouseMode() == (id == 12015 ? 2 : id == 12030 ? 3 : 4));
+}
+
+void CVistrelMainWindow::Command(int id) {
+  CVistrelWnd& wnd = m_wnd;
+  switch (id) {
+    case 12022: wnd.OnPauseCommand(); break;
+    case 12005:
+    case 12004:
+    case 12003:
+      if (CvLandscape* land = wnd.Landscape()) {
+        land->SetRenderMode(id == 12005 ? 0 : id == 12004 ? 1 : 2);
+        m_view->makeCurrent();
+        wnd.OnResize();
+        m_view->doneCurrent();
+      }
+      break;
+    case 32797: wnd.OnRecordVideo(); break;
+    case 12014: {
+      wnd.SetPause(true);
+      CqFileSel file;
+      if (file.InitFS(false, "", "Image files|*.png;*.jpg;*.bmp|", "", "png") && file.EditUI("Capture to file") &&
+          file.GetFilename() && *file.GetFilename())
+        wnd.ScreenCap(file.GetFilename());
+      wnd.SetPause(false);
+      break;
+    }
+    case 32771: wnd.CaptureToClipboard(); break;
+    case 32786: m_toolBar->setVisible(!m_toolBar->isVisible()); break;
+    case 12006:
+      wnd.Settings().skyboxShown = !wnd.Settings().skyboxShown;
+      wnd.Skybox().visible = wnd.Settings().skyboxShown;
+      wnd.SettingsList().Store("Skybox.IsShown", QEV_TYPE_BOOL, &wnd.Settings().skyboxShown);
+      break;
+    case 12012:
+      wnd.Hud().visible = !wnd.Hud().visible;
+      wnd.Settings().showHud = wnd.Hud().visible;
+      wnd.SettingsList().Store("UI.ShowHUD", QEV_TYPE_BOOL, &wnd.Settings().showHud);
+      break;
+    case 12013: wnd.HideWnd(); break;
+    default: break;
+  }
+  RefreshChecks();
+}
+
+void CVistrelMainWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (m_wnd.IsShown()) m_wnd.HideWnd();
+}
+
+void CVistrelMainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && m_wnd.IsShown()) {
+    m_wnd.HideWnd();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+bool CVistrelMainWindow::Show(bool maximised, int width, int height, bool showMenu, bool showToolbar) {
+  menuBar()->setVisible(showMenu);
+  m_toolBar->setVisible(showToolbar);
+  if (maximised) {
+    showMaximized();
+  } else {
+    if (width > 0 && height > 0) resize(width, height);
+    showNormal();
+  }
+  // The view's context exists once it has been shown and initialised.
+  if (!m_view->context()) QCoreApplication::processEvents();
+  if (!m_view->context() || !m_view->context()->isValid()) return false;
+  RefreshChecks();
+  return true;
+}
+
+void CVistrelMainWindow::Hide() { hide(); }
+
+bool CVistrelMainWindow::MakeCurrent() {
+  if (!m_view->context()) return false;
+  m_view->makeCurrent();
+  return true;
+}
+
+void CVistrelMainWindow::DoneCurrent() {
+  if (m_view->context()) m_view->doneCurrent();
+}
+
+void CVistrelMainWindow::SetTitle(const char* title) {
+  const QString text = QString::fromUtf8(title);
+  if (QThread::currentThread() == thread())
+    setWindowTitle(text);
+  else
+    QMetaObject::invokeMethod(this, [this, text] { setWindowTitle(text); }, Qt::QueuedConnection);
+}
+
+void CVistrelMainWindow::SetPauseChecked(bool checked) {
+  QAction* pause = Action(12022);
+  if (!pause) return;
+  if (QThread::currentThread() == thread())
+    pause->setChecked(checked);
+  else
+    QMetaObject::invokeMethod(this, [pause, checked] { pause->setChecked(checked); }, Qt::QueuedConnection);
+}
+
+int CVistrelMainWindow::ViewWidth() const {
+  return std::max(1, static_cast<int>(m_view->width() * m_view->devicePixelRatioF()));
+}
+int CVistrelMainWindow::ViewHeight() const {
+  return std::max(1, static_cast<int>(m_view->height() * m_view->devicePixelRatioF()));
+}
+
+void CVistrelMainWindow::OuterSize(int* width, int* height) const {
+  *width = frameGeometry().width();
+  *height = frameGeometry().height();
+}
+
+void CVistrelMainWindow::StartTimer(int periodMs) { m_timer.start(periodMs); }
+void CVistrelMainWindow::StopTimer() { m_timer.stop(); }
+void CVistrelMainWindow::RequestPaint() { m_view->update(); }
+
+void CVistrelMainWindow::Post(std::function<void()> work) {
+  QMetaObject::invokeMethod(this, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+}
+
+bool CVistrelMainWindow::ReadPixels(int width, int height, uint8_t* rgb) {
+  const QOpenGLContext* context = QOpenGLContext::currentContext();
+  if (!context) return false;
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  // Columns past the view (the width rounded up to 4) read as black.
+  std::memset(rgb, 0, static_cast<size_t>(width) * height * 3);
+  const int viewWidth = std::min(width, ViewWidth());
+  std::vector<uint8_t> row(static_cast<size_t>(viewWidth) * 3 + 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  for (int y = 0; y < height; ++y) {
+    glReadPixels(0, y, viewWidth, 1, GL_RGB, GL_UNSIGNED_BYTE, row.data());
+    std::memcpy(rgb + static_cast<size_t>(y) * width * 3, row.data(), static_cast<size_t>(viewWidth) * 3);
+  }
+  return glGetError() == GL_NO_ERROR;
+}
+
+void CVistrelMainWindow::SetClipboardImage(int width, int height, const uint8_t* rgbTopDown) {
+  QImage image(rgbTopDown, width, height, width * 3, QImage::Format_RGB888);
+  QApplication::clipboard()->setImage(image.copy());
+}
+
+void CVistrelMainWindow::TakeFocus() {
+  activateWindow();
+  raise();
+  m_view->setFocus();
+}
+
+CvHudFont* CVistrelMainWindow::HudFont() { return m_font.get(); }
+
+std::string CVistrelMainWindow::GlString(unsigned name) {
+  const auto* text = reinterpret_cast<const char*>(glGetString(name));
+  return text ? text : "";
+}
+
+void InstallVistrelWidgets() {
+  SetVistrelSurfaceFactory([](CVistrelWnd& wnd) -> std::unique_ptr<IVistrelSurface> {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    return std::make_unique<CVistrelMainWindow>(wnd);
+  });
+  SetVistrelUiRunner([](const std::function<bool()>& work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return work();
+    bool result = false;
+    QMetaObject::invokeMethod(app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+  });
+}
+
+}  // namespace vorn::vistrel

@@ -1,0 +1,69 @@
+#pragma once
+// The 3D window's widgets: a parentless main window with the menu and the
+// tool bar, and an OpenGL view (RGBA8, 16-bit depth, double buffered,
+// compatibility profile) whose paint draws a frame of CVistrelWnd.
+#include <QMainWindow>
+#include <QOpenGLWidget>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+#include "plugins/Vistrel/VistrelWnd.h"
+
+namespace vorn::vistrel {
+
+class CVistrelView;
+
+class CVistrelMainWindow : public QMainWindow, public IVistrelSurface {
+ public:
+  explicit CVistrelMainWindow(CVistrelWnd& wnd);
+  ~CVistrelMainWindow() override;
+
+  // IVistrelSurface
+  bool Show(bool maximised, int width, int height, bool showMenu, bool showToolbar) override;
+  void Hide() override;
+  bool MakeCurrent() override;
+  void DoneCurrent() override;
+  void SetTitle(const char* title) override;
+  void SetPauseChecked(bool checked) override;
+  int ViewWidth() const override;
+  int ViewHeight() const override;
+  void OuterSize(int* width, int* height) const override;
+  void StartTimer(int periodMs) override;
+  void StopTimer() override;
+  void RequestPaint() override;
+  void Post(std::function<void()> work) override;
+  bool ReadPixels(int width, int height, uint8_t* rgb) override;
+  void SetClipboardImage(int width, int height, const uint8_t* rgbTopDown) override;
+  void TakeFocus() override;
+  void* Handle() override { return this; }
+  CvHudFont* HudFont() override;
+  std::string GlString(unsigned name) override;
+
+  QAction* Action(int id) const;
+  CVistrelView* View() const { return m_view; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void BuildToolBar();
+  void Command(int id);
+  void RefreshChecks();
+
+  CVistrelWnd& m_wnd;
+  CVistrelView* m_view = nullptr;
+  QToolBar* m_toolBar = nullptr;
+  QTimer m_timer;
+  std::map<int, QAction*> m_actions;
+  std::unique_ptr<CvHudFont> m_font;
+};
+
+// Makes the window's widgets when a QApplication exists, and brings the
+// plug-in's window calls to its thread.
+void InstallVistrelWidgets();
+
+}  // namespace vorn::vistrel

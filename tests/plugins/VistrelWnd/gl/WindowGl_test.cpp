@@ -1,0 +1,215 @@
+// The 3D window on a real OpenGL context (Xvfb, Mesa's software renderer):
+// frames drawn by the window's loop, read back and checked.
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QTest>
+
+#include <cmath>
+
+#include "core/settings/SettingsTree.h"
+#include "plugins/Vistrel/VistrelHud.h"
+#include "plugins/Vistrel/ui/VistrelWindow.h"
+#include "tests/plugins/VistrelWnd/VistrelFixture.h"
+
+namespace vorn::test {
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_plugins_vistrel_gl";
+  static char* argv[] = {name, nullptr};
+  // The X server's platform: the OpenGL view composes through it.
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+struct SRgb {
+  int r, g, b;
+};
+
+SRgb Pixel(CVar* map, int x, int y) {
+  uint8_t p[3] = {};
+  map->As<CMapWrap>()->GetPixel(x, y, p);
+  return {p[0], p[1], p[2]};
+}
+
+bool Near(SRgb a, SRgb b, int tolerance = 3) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string Str(SRgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
+
+}  // namespace
+
+class VistrelGl : public VistrelTest {
+ protected:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsSet("DISPLAY")) GTEST_FAIL() << "cannot make an OpenGL context: no X display";
+    App();
+    testFormats = false;
+    VistrelTest::SetUp();
+    vistrel::SetSceneGl(nullptr);
+    vistrel::InstallVistrelWidgets();
+    // Strata reads and writes the images (sky faces, captures).
+    host.Install("Strata", std::string(VORN_EXT_DIR) + "/Strata.qev");
+    ASSERT_TRUE(host.Manager().LoadDLL("Strata"));
+    Bind();
+    // The generated resources.
+    const std::string res = std::string(VORN_BINARY_DIR) + "/bin/Resources (default)";
+    CSettingsTree::CLock lock(host.Settings());
+    ASSERT_TRUE(host.Settings().AppVarList.SetItemValueA("Paths.Vorn.Resources", VarID_string, &res));
+  }
+  void TearDown() override {
+    VistrelTest::TearDown();
+    vistrel::SetVistrelUiRunner(nullptr);
+    QApplication::processEvents();
+  }
+
+  // The plain scene: fog, lighting, HUD, sky box and elevation colour off.
+  void Plain(vistrel::SVistrelSettings& s) {
+    s.startMaximised = false;
+    s.fogEnabled = false;
+    s.lightingEnabled = false;
+    s.showHud = false;
+    s.skyboxShown = false;
+    s.elevLutEnabled = false;
+    s.detailShown = false;
+  }
+
+  void Show(const std::function<void(vistrel::SVistrelSettings&)>& settings) {
+    Wnd().BuildSettings();
+    settings(Wnd().Settings());
+    // The list takes the test's values, so the show's build keeps them.
+    CVar* list = static_cast<CVar*>(Wnd().SettingsList().Handle());
+    ASSERT_TRUE(list);
+    list->As<CVarList>()->DeleteAll();
+    ASSERT_TRUE(ProjectMap("HF", 64, 64, MAPTYPE_HF, 10.0f));
+    ASSERT_TRUE(Call(&ExtShowWnd, VarID_bool, {}));
+    ASSERT_TRUE(BoolResult()) << rep.AllErrors();
+    window = dynamic_cast<vistrel::CVistrelMainWindow*>(Wnd().Surface());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  }
+
+  CVar* Capture() {
+    CVar* map = NewMap();
+    EXPECT_TRUE(Call(&ExtScreenCap2, VarID_bool, {HV(map)}));
+    EXPECT_TRUE(BoolResult()) << rep.AllErrors();
+    return map;
+  }
+
+  vistrel::CVistrelMainWindow* window = nullptr;
+};
+
+TEST_F(VistrelGl, ShowFramesAndHideOnTheTimer) {
+  Show([this](auto& s) { Plain(s); });
+  EXPECT_EQ(window->windowTitle(), "Vistrel - LOADING");
+  // The timer's paints draw the frames.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= 5; }, 20000));
+  EXPECT_EQ(window->windowTitle(), "Vistrel");
+  ASSERT_FALSE(Scripts().empty());
+  EXPECT_EQ(Scripts().front(), "qta:view.EnableDraw false");
+  ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
+  EXPECT_FALSE(window->isVisible());
+  ASSERT_FALSE(Scripts().empty());
+  EXPECT_EQ(Scripts().back(), "qta:view.Refresh false");
+}
+
+TEST_F(VistrelGl, StraightDownOnFlatGroundIsAllDefaultColour) {
+  Show([this](auto& s) { Plain(s); });
+  auto& cam = Wnd().Camera();
+  cam.position = vistrel::Vec3d{32, 32, 40};
+  cam.azimuth = 0;
+  cam.elevation = -1.5707;
+  cam.UpdateOrientation();
+  CVar* map = Capture();
+  const CMapWrap& m = *map->As<CMapWrap>();
+  const SRgb ground{153, 255, 76};
+  const int w = window->ViewWidth();
+  for (int y : {0, m.GetHeight() / 2, m.GetHeight() - 1})
+    for (int x : {0, w / 2, w - 1}) EXPECT_TRUE(Near(Pixel(map, x, y), ground)) << x << "," << y << " " << Str(Pixel(map, x, y));
+}
+
+TEST_F(VistrelGl, StraightUpIsAllSkyAndLevelSplitsGroundAndSky) {
+  Show([this](auto& s) { Plain(s); });
+  auto& cam = Wnd().Camera();
+  cam.position = vistrel::Vec3d{32, 32, 40};
+  cam.azimuth = 0;
+  cam.elevation = 1.5707;
+  cam.UpdateOrientation();
+  CVar* up = Capture();
+  const SRgb sky{153, 179, 230};
+  const int h = up->As<CMapWrap>()->GetHeight();
+  const int w = window->ViewWidth();
+  for (int y : {0, h / 2, h - 1})
+    for (int x : {0, w / 2, w - 1}) EXPECT_TRUE(Near(Pixel(up, x, y), sky)) << Str(Pixel(up, x, y));
+  cam.position = vistrel::Vec3d{32, 0, 15};
+  cam.elevation = 0;
+  cam.UpdateOrientation();
+  CVar* level = Capture();
+  EXPECT_TRUE(Near(Pixel(level, w / 2, 0), {153, 255, 76})) << Str(Pixel(level, w / 2, 0));
+  EXPECT_TRUE(Near(Pixel(level, w / 2, h - 1), sky)) << Str(Pixel(level, w / 2, h - 1));
+  // The clipboard's picture is top-down.
+  ASSERT_TRUE(Wnd().CaptureToClipboard());
+  const QImage clip = QApplication::clipboard()->image();
+  ASSERT_FALSE(clip.isNull());
+  const QColor top = clip.pixelColor(w / 2, 0);
+  EXPECT_TRUE(Near({top.red(), top.green(), top.blue()}, sky));
+}
+
+TEST_F(VistrelGl, TheSkyBoxDrawsItsFacesAboveAndTheHudItsText) {
+  Show([this](auto& s) {
+    Plain(s);
+    s.fogEnabled = true;
+    s.skyboxShown = true;
+    s.showHud = true;
+  });
+  EXPECT_EQ(Wnd().Skybox().LoadedCount(), 6) << rep.AllErrors();
+  auto& cam = Wnd().Camera();
+  cam.position = vistrel::Vec3d{32, 0, 15};
+  cam.elevation = 0;
+  cam.UpdateOrientation();
+  CVar* frame = Capture();
+  const int h = frame->As<CMapWrap>()->GetHeight();
+  const int w = window->ViewWidth();
+  // The top of the frame is the sky face's gradient, not the clear colour.
+  const SRgb top = Pixel(frame, w - 20, h - 2);
+  EXPECT_FALSE(Near(top, {153, 179, 230}, 2)) << Str(top);
+  EXPECT_GT(top.b, top.r) << Str(top);
+  // The centre shows the terrain.
+  const SRgb centre = Pixel(frame, w / 2, h / 4);
+  EXPECT_GT(centre.g, centre.b) << Str(centre);
+  // The HUD's lines darken the top left: the same frame without them differs
+  // there and nowhere else.
+  Wnd().Hud().visible = false;
+  CVar* bare = Capture();
+  int changed = 0, elsewhere = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const SRgb a = Pixel(frame, x, y), b = Pixel(bare, x, y);
+      const bool darker = a.r + a.g + a.b + 30 < b.r + b.g + b.b;
+      if (!darker) continue;
+      if (y > h - 140 && x < 300)
+        ++changed;
+      else
+        ++elsewhere;
+    }
+  EXPECT_GT(changed, 200);
+  EXPECT_EQ(elsewhere, 0);
+}
+
+TEST_F(VistrelGl, APngCaptureReadsBackThroughTheImagePlugin) {
+  Show([this](auto& s) { Plain(s); });
+  const std::string file = host.Root() + "/shot.png";
+  ASSERT_TRUE(Call(&ExtScreenCap, VarID_bool, {ST(file)}));
+  EXPECT_TRUE(BoolResult()) << rep.AllErrors();
+  QImage image(QString::fromStdString(file));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width() % 4, 0);
+  EXPECT_EQ(image.height(), window->ViewHeight());
+}
+
+}  // namespace vorn::test
