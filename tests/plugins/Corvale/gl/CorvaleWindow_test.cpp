@@ -240,6 +240,22 @@ TEST_F(CorvaleWindowTest, WithNormalsTheMeshIsLit) {
   EXPECT_GT(qRed(centre), qBlue(centre));
 }
 
+TEST_F(CorvaleWindowTest, AnOpenGLErrorIsReportedAndHoldsTheRotation) {
+  LoadRect(-1000, 1000, 1000);
+  LookDownFrom(10);
+  ASSERT_TRUE(Show());
+  Dlg()->GLWidget()->makeCurrent();
+  glEnable(GL_TEXTURE_2D + 0x7777);  // no such capability: GL_INVALID_ENUM
+  bool drew = true;
+  Frame(&drew);
+  EXPECT_FALSE(drew);
+  EXPECT_EQ(R().m_frameCounter, 0u);
+  EXPECT_EQ(host.reports, std::vector<std::string>{"CCorvaleDlg::glDrawScene error:\r\n - GL_INVALID_ENUM"});
+  Frame(&drew);
+  EXPECT_TRUE(drew);
+  EXPECT_EQ(R().m_frameCounter, 1u);
+}
+
 TEST_F(CorvaleWindowTest, ViewHFWhileShownLeavesTheShownMesh) {
   LoadRect(-1000, 1000, 1000);
   ASSERT_TRUE(Show());
