@@ -54,7 +54,6 @@ struct SWorld : vorn::bench::SBenchWorld {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     if (getenv("DISPLAY")) qapp = std::make_unique<QApplication>(argc, argv);
   }
-  ~SWorld() { TheApp().Shutdown(); }
 };
 
 SWorld& World() {
@@ -212,5 +211,6 @@ void PrintComparison() {
 
 int main(int argc, char** argv) {
   AddRows();
-  return vorn::bench::RunWithComparison(argc, argv, PrintComparison, nullptr);
+  // The viewer goes before the host it was bound to.
+  return vorn::bench::RunWithComparison(argc, argv, PrintComparison, [] { TheApp().Shutdown(); });
 }
