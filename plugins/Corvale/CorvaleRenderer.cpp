@@ -67,7 +67,6 @@ bool CCorvaleRenderer::LoadMesh(QevHVar hVertBuffer, QevHVar hFaceBuffer, QevHVa
   int32_t nVertices = 0, nFaces = 0;
   const float* vertices = Items<float>(m_vertices.get(), nVertices);
   const uint32_t* faces = Items<uint32_t>(m_faces.get(), nFaces);
-  if (faces && !vertices) nVertices = 0;
   if (faces) {
     const uint32_t* end = faces + size_t(nFaces) * 3;
     if (std::any_of(faces, end, [nVertices](uint32_t i) { return i >= uint32_t(nVertices); })) {
