@@ -34,15 +34,18 @@ bool AddStdFont(CVarList& windows) {
 
 // The delivered plug-ins, enabled, in load order: the raster formats (no
 // heightfield can be saved without them), the script language, design-map
-// inflation, the image operations and the 3D view.
+// inflation, the image operations, the 3D view and the mesh viewer. The
+// viewer is built with the windows only: where it is missing, the loader
+// only logs it.
 bool AddShippedPlugins(CVarList& dllInfo) {
-  for (const char* name : {"Strata", "Quenta", "Pomerane", "Tessaly", "Vistrel"}) {
+  for (const char* name : {"Strata", "Quenta", "Pomerane", "Tessaly", "Vistrel", "Corvale"}) {
     CVarList* entry = nullptr;
     if (!dllInfo.GetOrCreateDataEx(VarID_varlist, name, &entry)) return false;
     const std::string file = std::string(name) + ".qev";
     if (!entry->SetValueA("FileName", file) || !entry->SetValueA("EnableFlag", true) ||
         !entry->SetValueA("GlobalFlag", false))
       return false;
+    if (std::string(name) == "Corvale" && !entry->SetValueA("SilentError", true)) return false;
   }
   return true;
 }

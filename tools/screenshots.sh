@@ -152,6 +152,9 @@ VORN_SCREENSHOT_DIALOG=KarrowPopup launch "$prog" "$fixture/out-karrow.txt" 2
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 shot karrow-popup -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}"
 
+# The mesh viewer (Corvale.qev) over a small lit hill, turning.
+dialog_shot mesh-viewer MeshViewer "Corvale mesh viewer"
+
 # A patch file named on the command line: the first question is answered
 # Yes, the second lists the lines that touch protected settings (shot) and
 # is answered with its default No; the patch also fills the recent-file

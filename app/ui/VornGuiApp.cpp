@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -29,12 +30,14 @@
 #include "dialogs/ui/SmallDialogs.h"
 #include "dialogs/ui/MapUtilDialogs.h"
 #include "dialogs/ui/ResourceEditors.h"
+#include "core/BufferWrap.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/settings/SettingsTree.h"
 #include "core/VarList.h"
 #include "core/commonctrl/CommonCtrl.h"
 #include "extensions/registry/QevFunc.h"
+#include "extensions/registry/Registry.h"
 #include "platform/QuitSignals.h"
 #include "wizard/ui/WizardDlgWnd.h"
 
@@ -91,6 +94,48 @@ void ShowCommonCtrlSample(QWidget* parent) {
   add(VarID_ComUI_Edit, "Name", "Ridge and valley", 108, 232, 26);
   add(VarID_ComUI_Button, "Apply", "Apply", 152, 100, 30);
   dlg->ShowUI();
+}
+
+// The mesh viewer over a small lit hill, fed and opened through its
+// registered functions as a script feeds it.
+void ShowMeshViewerSample() {
+  constexpr int n = 24;
+  CVar vertices, faces, meshArgs, cameraArgs;
+  vertices.Create(VarID_buffer, "Vertices");
+  faces.Create(VarID_buffer, "Faces");
+  auto* v = vertices.As<CBufferWrap>();
+  auto* f = faces.As<CBufferWrap>();
+  if (!v || !f || !v->InitByType(n * n, VarID_vector3f) || !f->Init((n - 1) * (n - 1) * 2, 12)) return;
+  auto* xyz = static_cast<float*>(v->GetPtr());
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float dx = x - n / 2.0f, dy = y - n / 2.0f;
+      *xyz++ = dx;
+      *xyz++ = dy;
+      *xyz++ = 7.0f * std::exp(-(dx * dx + dy * dy) / 40.0f);
+    }
+  auto* idx = static_cast<uint32_t*>(f->GetPtr());
+  for (uint32_t y = 0; y + 1 < n; ++y)
+    for (uint32_t x = 0; x + 1 < n; ++x) {
+      const uint32_t i = y * n + x;
+      for (uint32_t k : {i, i + 1, i + n + 1, i, i + n + 1, i + n}) *idx++ = k;
+    }
+  meshArgs.Create(VarID_varlist, "Args");
+  CVar* no = nullptr;
+  for (auto [name, h] : {std::pair{"hVertBuffer", &vertices}, {"hFaceBuffer", &faces}, {"hNormBuffer", no}}) {
+    CVar* item = nullptr;
+    if (meshArgs.As<CVarList>()->Create(VarID_hvar, name, &item)) *static_cast<CVar**>(item->GetDataPtr()) = h;
+  }
+  cameraArgs.Create(VarID_varlist, "Args");
+  const float l = n / 1.3f;
+  for (auto [name, value] : {std::pair{"x", 0.0f}, {"y", -l}, {"z", l}, {"AzimDeg", 0.0f}, {"ElevDeg", -50.0f}}) {
+    CVar* item = nullptr;
+    if (cameraArgs.As<CVarList>()->Create(VarID_float, name, &item)) item->Set(value);
+  }
+  CQevRegistry::CallByName("Corvale.LoadMesh", &meshArgs);
+  CQevRegistry::CallByName("Corvale.CalcNormals", nullptr);
+  CQevRegistry::CallByName("Corvale.SetCameraPos", &cameraArgs);
+  CQevRegistry::CallByName("Corvale.ShowWnd", nullptr);
 }
 
 // The calculation commands' windows as the commands open them: the
@@ -178,6 +223,8 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     const std::vector<SKarrowExporter> all(std::begin(kKarrowExporters), std::end(kKarrowExporters));
     const QPoint at = parent->mapToGlobal(QPoint(120, 80));
     ShowKarrowPopup(parent, all, &at);
+  } else if (name == "MeshViewer") {
+    ShowMeshViewerSample();
   } else if (ShowMapUtilDialogForScreenshot(name, parent)) {
   } else if (ShowWizardForScreenshot(name, parent)) {
   } else if (ShowResourceEditorForScreenshot(name, parent)) {

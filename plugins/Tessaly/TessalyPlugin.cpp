@@ -5,25 +5,14 @@
 #include "plugins/Tessaly/Tessaly.h"
 #include "plugins/api/PluginMsgBox.h"
 #include "plugins/api/PluginPage.h"
+#include "plugins/api/PluginRegister.h"
 
 namespace vorn::tessaly {
 
 namespace {
 
-struct SArg {
-  int32_t type;
-  const char* name;
-};
-
-struct SFunc {
-  const char* fullName;
-  const char* exportName;
-  int32_t returnType;
-  std::vector<SArg> args;
-};
-
 // In registration order.
-const SFunc kFunctions[] = {
+const SPluginFunc kFunctions[] = {
     {"Tessaly.Overlay",
      "ExtOverlay",
      kBool,
@@ -84,12 +73,7 @@ bool InitTessaly(QevLookupProc lookup, QevHVar hID) {
     wiki.LoadFunc("ExtWikiPage", kVoid, proto.GetHandle());
   }
   // A registration that fails is reported by the host and stops nothing.
-  for (const SFunc& row : kFunctions) {
-    proto.DelAll();
-    for (const SArg& arg : row.args) proto.CreateItem(arg.type, arg.name);
-    CqFunc func;
-    func.LoadFuncEx(row.fullName, row.exportName, row.returnType, proto.GetHandle());
-  }
+  RegisterPluginFunctions(kFunctions);
   return true;
 }
 

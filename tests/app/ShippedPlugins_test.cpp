@@ -90,9 +90,15 @@ std::string Choices(const std::string& path) {
   return out;
 }
 
-const char* const kShipped[] = {"Strata", "Quenta", "Pomerane", "Tessaly", "Vistrel"};
+// The mesh viewer is built with the windows only; without it its absence
+// is only logged (SilentError).
+std::vector<std::string> Shipped() {
+  std::vector<std::string> names = {"Strata", "Quenta", "Pomerane", "Tessaly", "Vistrel"};
+  if (fs::exists(std::string(VORN_BINARY_DIR) + "/bin/Extensions/Corvale.qev")) names.push_back("Corvale");
+  return names;
+}
 
-TEST(ShippedPlugins, StartUpInAnEmptyHomeLoadsTheShippedAndTheirFunctionsAnswerByName) {
+TEST(ShippedPlugins, StartUpInAnEmptyHomeLoadsTheShippedOnesAndTheirFunctionsAnswerByName) {
   CEmptyHome home;
   CVornApp app;  // every folder the platform's default
   ASSERT_TRUE(app.InitInstance(true));
@@ -100,13 +106,14 @@ TEST(ShippedPlugins, StartUpInAnEmptyHomeLoadsTheShippedAndTheirFunctionsAnswerB
   EXPECT_EQ(app.GetUserDir().rfind(home.Path() + "/", 0), 0u) << app.GetUserDir();
   const std::string log = ReadFile(app.GetLogPath());
   size_t last = 0;
-  for (const char* name : kShipped) {
-    const size_t at = log.find(std::string("Plugin '") + name + ".qev' initialised OK");
+  const std::vector<std::string> shipped = Shipped();
+  for (const std::string& name : shipped) {
+    const size_t at = log.find("Plugin '" + name + ".qev' initialised OK");
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_GT(at, last) << name << " out of order";
     last = at;
   }
-  EXPECT_NE(log.find("5 libraries loaded OK"), std::string::npos);
+  EXPECT_NE(log.find(std::to_string(shipped.size()) + " libraries loaded OK"), std::string::npos);
 
   // Quenta: a script file runs and gives its value.
   const std::string script = home.Path() + "/seven.qta";

@@ -236,10 +236,10 @@ TEST(ExtensionMenuProgram, ShellBuildsTheFramesMenu) {
     rebuilt = Captions(ext);
   };
   EXPECT_EQ(RunVornGuiForTest(options), 0);
-  // The script plug-in's own pop-up, built at start; a rebuild empties the
-  // menu after its first item before it appends.
-  EXPECT_EQ(atStart.join('|').toStdString(), "Extension manager...|-|Quenta");
-  EXPECT_EQ(rebuilt.join('|').toStdString(), "Extension manager...|-|Quenta|Late");
+  // The script plug-in's and the mesh viewer's own pop-ups, built at start;
+  // a rebuild empties the menu after its first item before it appends.
+  EXPECT_EQ(atStart.join('|').toStdString(), "Extension manager...|-|Quenta|Corvale");
+  EXPECT_EQ(rebuilt.join('|').toStdString(), "Extension manager...|-|Quenta|Corvale|Late");
 }
 
 TEST(KarrowPopup, ItemsAndChoice) {

@@ -19,6 +19,7 @@ size_t ValueSize(int32_t type) {
     case QEV_TYPE_FLOAT: return 4;
     case QEV_TYPE_INT64:
     case QEV_TYPE_DOUBLE:
+    case 20:  // voidptr
     case QEV_TYPE_HVAR: return 8;
     default: return 0;
   }
@@ -200,6 +201,10 @@ CFakeHost::CFakeHost() {
     if (!d || !s || d->type != s->type) return false;
     d->text = s->text;
     std::memcpy(d->value, s->value, sizeof d->value);
+    d->block = s->block;
+    d->nItems = s->nItems;
+    d->itemSize = s->itemSize;
+    d->itemType = s->itemType;
     return true;
   });
   FAKE(var_GetDataPtr, [](QevHVar, QevHVar h) -> void* { return h ? V(h)->value : nullptr; });
@@ -253,7 +258,28 @@ CFakeHost::CFakeHost() {
     V(h)->block.assign(static_cast<size_t>(n) * static_cast<size_t>(size), 0);
     V(h)->nItems = n;
     V(h)->itemSize = size;
+    V(h)->itemType = 0;
     return true;
+  });
+  FAKE(buffer_InitByType, [](QevHVar, QevHVar h, int32_t n, int32_t type) {
+    // The item types the tests use: vector3f, vector3d, ushort, uint, int64.
+    static const std::map<int32_t, int32_t> sizes = {{14, 12}, {103, 24}, {105, 2}, {106, 4}, {QEV_TYPE_INT64, 8}};
+    auto size = sizes.find(type);
+    if (!h || V(h)->type != QEV_TYPE_BUFFER || n <= 0 || size == sizes.end() || !V(h)->block.empty()) return false;
+    V(h)->block.assign(static_cast<size_t>(n) * static_cast<size_t>(size->second), 0);
+    V(h)->nItems = n;
+    V(h)->itemSize = size->second;
+    V(h)->itemType = type;
+    return true;
+  });
+  FAKE(buffer_Free, [](QevHVar, QevHVar h) {
+    if (!h || V(h)->type != QEV_TYPE_BUFFER) return false;
+    V(h)->block.clear();
+    V(h)->nItems = V(h)->itemSize = V(h)->itemType = 0;
+    return true;
+  });
+  FAKE(buffer_ItemType, [](QevHVar, QevHVar h) -> int32_t {
+    return (h && V(h)->type == QEV_TYPE_BUFFER) ? V(h)->itemType : 0;
   });
   FAKE(buffer_nItems, [](QevHVar, QevHVar h) -> int32_t { return h ? V(h)->nItems : 0; });
   FAKE(buffer_ItemSize, [](QevHVar, QevHVar h) -> int32_t { return h ? V(h)->itemSize : 0; });
@@ -302,6 +328,22 @@ CFakeHost::CFakeHost() {
     return true;
   });
 
+  FAKE(qevfunc_LoadFuncEx,
+       [](QevHVar, const char* fullName, const char* exportName, int32_t returnType, QevHVar hProto) -> QevHVar {
+         if (!fullName || !exportName || (hProto && !IsList(V(hProto)))) return nullptr;
+         for (const std::string& refused : Current().refuseRegistration)
+           if (refused == fullName) return nullptr;
+         RegisteredFunc row{fullName, exportName, returnType, {}};
+         if (hProto)
+           for (const auto& item : V(hProto)->items) row.prototype.emplace_back(item->type, item->name);
+         Current().registered.push_back(row);
+         return Current().AddFunction(fullName, returnType, row.prototype, nullptr);
+       });
+  FAKE(menu_InsertItemEx, [](QevHVar, const char* funcName, const char* menuText, bool runInThread) {
+    if (!funcName || !menuText) return false;
+    Current().insertedItems.push_back({funcName, menuText, runInThread});
+    return true;
+  });
   FAKE(menu_InsertItem2, [](QevHVar, const char* funcName, const char*, int32_t, int32_t) -> int32_t {
     if (!funcName || std::strcmp(funcName, "Missing") == 0) return -1;
     return Current().menuItems++;

@@ -40,6 +40,7 @@ struct FakeVar {
   float scale = 0;
   std::vector<unsigned char> block;  // buffer
   int32_t nItems = 0, itemSize = 0;
+  int32_t itemType = 0;  // buffer items' type id (0: sized only)
   // Function: return type, prototype, its own result, the body, and the
   // result variable of its last call.
   int32_t returnType = 0;
@@ -62,6 +63,19 @@ struct FakeVar {
 };
 
 inline FakeVar* V(QevHVar h) { return static_cast<FakeVar*>(h); }
+
+// A function the plug-in registered ("qevfunc.LoadFuncEx").
+struct RegisteredFunc {
+  std::string fullName, exportName;
+  int32_t returnType;
+  std::vector<std::pair<int32_t, std::string>> prototype;
+};
+
+// A menu item the plug-in inserted ("menu.InsertItemEx").
+struct InsertedMenuItem {
+  std::string funcName, menuText;
+  bool runInThread;
+};
 
 struct BoxRecord {
   std::string text, caption;
@@ -93,6 +107,9 @@ class CFakeHost {
   std::vector<std::string> log;      // app.WriteToLog
   int stubCalls = 0;                 // calls of entries without a fake
   int menuItems = 0;                 // menu.InsertItem2 ids handed out
+  std::vector<RegisteredFunc> registered;        // qevfunc.LoadFuncEx
+  std::vector<std::string> refuseRegistration;   // names LoadFuncEx refuses
+  std::vector<InsertedMenuItem> insertedItems;  // menu.InsertItemEx
 
   static CFakeHost& Current();
   FakeVar& Temp() { return m_temp; }
