@@ -74,6 +74,9 @@ class CPoolPass final : public ICalcContext {
         m_changed = false;
         finished = m_running == 0;
       }
+      // Cleared before the counts are read: a count added after this
+      // wakes the calling thread again.
+      m_pending.store(false);
       const int64_t units = m_units.exchange(0);
       if (units > 0 && !m_aborted && m_pass.report && !m_pass.report(units)) Abort();
       const int64_t count = m_progCount.load();
@@ -139,7 +142,10 @@ class CPoolPass final : public ICalcContext {
   std::string GetProjectPath() const override { return Real() ? Real()->GetProjectPath() : std::string(); }
 
  private:
+  // One wake-up for any number of counts until the calling thread has
+  // read them: the workers do not queue on the lock once per unit.
   void Changed() {
+    if (m_pending.exchange(true)) return;
     std::lock_guard lock(m_lock);
     m_changed = true;
     m_cv.notify_one();
@@ -160,6 +166,7 @@ class CPoolPass final : public ICalcContext {
   std::atomic<int> m_next{0};
   std::atomic<int> m_firstFailed{INT_MAX};
   std::atomic<int64_t> m_units{0};
+  std::atomic<bool> m_pending{false};  // a wake-up is on its way
   std::atomic<int64_t> m_progCount{-1};
   std::atomic<int64_t> m_progMax{0};
   std::mutex m_lock;
