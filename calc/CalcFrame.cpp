@@ -115,6 +115,15 @@ bool CCalcRun::Units(int64_t n) {
   return true;
 }
 
+EPoolEnd CCalcRun::Pool(int count, const std::function<bool(CPoolItem&)>& item) {
+  SPoolPass pass;
+  pass.count = count;
+  pass.ctx = Context();
+  pass.report = [this](int64_t n) { return Units(n); };
+  pass.abortFlag = m_poll != ECalcPoll::None;
+  return CWorkerPool::Shared().Run(pass, item);
+}
+
 bool CCalcRun::AbortFlag() const {
   ICalcContext* ctx = Context();
   return ctx && ctx->IsAbortSet();

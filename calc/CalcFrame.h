@@ -48,8 +48,14 @@
 // period every unit; a delay of 0 never sleeps.
 //
 // Threads: a run lives on its caller's thread and takes no lock; the
-// project's progress, abort and throttle fields are atomics.
+// project's progress, abort and throttle fields are atomics. A pass whose
+// output pixels are independent hands its bands or tiles to the shared
+// worker pool with Pool() (project/calcthread/WorkerPool.h): the items
+// count units and throttle through their CPoolItem, the run reports the
+// units as they come, and an abort stops every item at its next unit.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +63,7 @@
 #include "core/progress/CalcContext.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "project/calcthread/WorkerPool.h"
 
 namespace vorn {
 
@@ -127,6 +134,11 @@ class CCalcRun {
   // The abort flag now, whatever the run's polling.
   bool AbortFlag() const;
 
+  // Items 0 .. count-1 of one pass on the shared worker pool; their units
+  // go through Units() here, so progress and abort are the run's. Aborted()
+  // tells an abort from a failed item (which reported its own message).
+  EPoolEnd Pool(int count, const std::function<bool(CPoolItem&)>& item);
+
   // ---- CPU throttle (K: the function's constant) ----
   void Throttle(int32_t k);
   void ThrottleUnits(int64_t n, int32_t k);
@@ -149,5 +161,28 @@ class CCalcRun {
   int32_t m_throttleCount = 0;
   uint32_t m_startTick = 0;
 };
+
+// A whole-map pass over T pixels whose output pixels depend on their own
+// input alone, in bands of kPoolBandRows rows on the worker pool:
+// fn(x, y, T* p, n) for every run of pixels (as ForEachSpan gives them),
+// each run counted as n units. Bands next to each other run together, so
+// the workers of a mosaic share the tiles of one tile row. kFailed: a tile
+// could not be had (the walk reported it).
+inline constexpr int kPoolBandRows = 64;
+template <class T, class Fn>
+EPoolEnd PoolSpans(CCalcRun& run, CMapWrap& map, Fn&& fn) {
+  const int w = map.GetWidth(), h = map.GetHeight();
+  const int bands = (h + kPoolBandRows - 1) / kPoolBandRows;
+  return run.Pool(bands, [&](CPoolItem& item) {
+    const int y0 = item.Index() * kPoolBandRows, rows = std::min(kPoolBandRows, h - y0);
+    const bool walked = map.ForEachSpan<T>({0, y0, w, rows}, [&](int x, int y, T* p, int n) {
+      item.Units(n);  // a refused report stops the band before this run
+      if (!item.Go()) return false;
+      fn(x, y, p, n);
+      return true;
+    });
+    return walked || !item.Go();
+  });
+}
 
 }  // namespace vorn

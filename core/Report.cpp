@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 
+#include "core/ReportList.h"
 #include "core/StrFormat.h"
 
 namespace vorn {
@@ -10,7 +11,18 @@ namespace vorn {
 namespace {
 std::atomic<CReportSink*> g_sink{nullptr};
 thread_local CReportGather* t_gather = nullptr;
+thread_local CReportList* t_list = nullptr;
 }  // namespace
+
+// A list takes the thread's errors from the gathers outside it.
+CReportList::CReportList() : m_outerList(t_list), m_outerGather(t_gather) {
+  t_list = this;
+  t_gather = nullptr;
+}
+CReportList::~CReportList() {
+  t_list = m_outerList;
+  t_gather = m_outerGather;
+}
 
 CReportGather::CReportGather() : m_outer(t_gather) { t_gather = this; }
 CReportGather::~CReportGather() { t_gather = m_outer; }
@@ -34,6 +46,12 @@ void ReportError(const char* text) {
   if (CReportGather* gather = t_gather) {
     if (!text || !*text) return;
     gather->Add(text);
+    WriteLogStr(text);
+    return;
+  }
+  if (CReportList* list = t_list) {
+    if (!text || !*text) return;
+    list->Add(text);
     WriteLogStr(text);
     return;
   }

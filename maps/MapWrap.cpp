@@ -267,6 +267,7 @@ void SetPendingMaster(CMapWrap& map, const std::string& master) {
 
 bool CMapWrap::AdoptPixels(CMapWrap& src) {
   if (&src == this || !src.IsInit()) return false;
+  const float scale = src.GetHorizScale();  // before src's storage moves
   if (!FreeMap(false)) return false;
   if (src.m_mosaic) {
     if (!MosaicAdopt(src)) return false;
@@ -277,7 +278,7 @@ bool CMapWrap::AdoptPixels(CMapWrap& src) {
   m_mapType = src.m_mapType;
   m_nominalType = src.m_mapType;
   m_pixelSize = src.m_pixelSize;
-  m_horizScale = src.m_horizScale;
+  m_horizScale = scale;
   m_wrap = src.m_wrap;
   m_mosaic = src.m_mosaic;
   m_init = true;
@@ -303,8 +304,9 @@ bool CMapWrap::AdoptPixels(CMapWrap& src) {
 // ---- Attributes ---------------------------------------------------------------
 
 float CMapWrap::GetHorizScale() {
-  if (m_mosaic) m_horizScale = MosaicHorizScale();
-  return m_horizScale;
+  // A mosaic's scale is its master's; read without writing here, so that
+  // the workers of a pooled pass may all ask.
+  return m_mosaic ? MosaicHorizScale() : m_horizScale;
 }
 
 bool CMapWrap::SetHorizScale(float scale) {

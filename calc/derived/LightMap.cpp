@@ -495,6 +495,7 @@ bool calc_LM_lighting() {
     });
     if (!added) return ReportError("calc_LM_lighting error\r\n - Cannot create tile info (list)"), false;
   }
+  job.SetPooled(true);  // each tile writes its own rectangle only
   if (!job.Run()) return ReportError("calc_LM_GenMap error\r\n - call to calcman failed"), false;
   run.RecordRunTime("LM.CalcLighting");
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <mutex>
 #include <string>
 
 #include "calc/CalcFrame.h"
@@ -92,7 +93,7 @@ bool CTileJob::AddTile(const STileRect& r, CMapWrap* progMap, const FillFn& fill
 bool CTileJob::Run() {
   CVar rval;
   if (!rval.Create(VarID_bool, "rval")) return false;
-  return threadman_RunTiles(&rval, &m_args) && *rval.As<bool>();
+  return RunTiles(&rval, &m_args, m_pooled) && *rval.As<bool>();
 }
 
 bool AttachMap(CVarList& info, const char* path, CMapWrap* map) {
@@ -181,6 +182,9 @@ void CTileWork::PaintCell(int cx, int cy, uint8_t r, uint8_t g, uint8_t b) {
   if (!progMap || cx < 0 || cy < 0 || cx >= progMap->GetWidth() || cy >= progMap->GetHeight()) return;
   if (progMap->GetPixelSize() != 3) return;
   const uint8_t px[3] = {r, g, b};
+  // Two tiles of a pooled job may share a cell.
+  static std::mutex paintLock;
+  std::lock_guard lock(paintLock);
   progMap->SetPixel(cx, cy, px);
 }
 

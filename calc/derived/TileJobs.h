@@ -3,7 +3,7 @@
 // cuts its output map into rectangles, describes each by a TileInfo record
 // and hands the list with the registry's tile function to the tile runner
 // (project/calcthread/TileRunner.h), which calls the tile function once per
-// record on the calling thread.
+// record on the calling thread, or on the worker pool (SetPooled).
 //
 // Area side:
 //   CTileJob job("calc_TN_GenMapArea");
@@ -15,7 +15,9 @@
 // and walks the progress cells that meet the rectangle, with progress,
 // abort, throttle and the in-work colour of the grid.
 //
-// Threads: a job lives inside one call of its area function and runs there.
+// Threads: a job lives inside one call of its area function and runs there;
+// a pooled job's tiles run on the pool's workers meanwhile, each with its own
+// CTileWork. Progress cells straddling two tiles are painted under one lock.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -75,6 +77,9 @@ class CTileJob {
   bool AddTile(const STileRect& r, CMapWrap* progMap, const FillFn& fill);
   // threadman_RunTiles over the job; true when every tile is done.
   bool Run();
+  // The tiles of this job may run on the worker pool: each writes only its
+  // own rectangle and reads nothing another tile of the job writes.
+  void SetPooled(bool pooled) { m_pooled = pooled; }
 
   CTileRunCounters& Counters() { return m_counters; }
   CVar& Args() { return m_args; }
@@ -83,6 +88,7 @@ class CTileJob {
  private:
   CVar m_args;
   CTileRunCounters m_counters;
+  bool m_pooled = false;
 };
 
 // Attaches a map to a record item without ownership ("maps.pHF" ...).

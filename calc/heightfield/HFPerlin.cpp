@@ -1,6 +1,7 @@
 #include "calc/heightfield/HFPerlin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -58,52 +59,46 @@ bool calc_HF_Perlin(CMapWrap* map, float featureScale, int nOctaves, float persi
   gen.Init(1.0f / (float(std::max(w, h)) * featureScale), nOctaves, persistence,
            Amplitude(altRange, nOctaves, persistence), noiseKey);
   const int k = 256 * nOctaves;
-  // Cells in tile order; the cells of one cell row of a tile are ticked
-  // first, then their pixels are made a whole row of noise at a time.
-  const STileGrid tiles = TileGridOf(*map);
-  std::vector<float> last(size_t(cellsX), 0.0f);
-  bool stopped = false;
-  ForEachTile(tiles, false, [&](int tx, int ty) {
-    const int cx1 = int(int64_t(tiles.side) * tx / c), cy1 = int(int64_t(tiles.side) * ty / c);
-    const int cx2 = std::min(cellsX, CeilDiv(int64_t(tiles.side) * (tx + 1), c));
-    const int cy2 = std::min(cellsY, CeilDiv(int64_t(tiles.side) * (ty + 1), c));
-    for (int cy = cy1; cy < cy2 && !stopped; ++cy) {
-      int ticked = cx1;
-      for (; ticked < cx2; ++ticked) {
-        if (!run.Unit()) {
-          stopped = true;
-          break;
+  // One cell row a pool item: its cells are ticked, then its pixels made a
+  // whole map row of noise at a time. Every pixel is its own noise value,
+  // so the rows may be made in any order and on any worker.
+  std::atomic<bool> failed{false};
+  const EPoolEnd end = run.Pool(cellsY, [&](CPoolItem& item) {
+    const int cy = item.Index();
+    item.Units(cellsX);  // a refused report stops the row before its pixels
+    if (!item.Go()) return true;
+    const uint8_t working = 246;
+    if (grid)
+      for (int cx = 0; cx < cellsX; ++cx) grid->SetPixel(cx, cy, &working);
+    const int y0 = cy * c, y1 = std::min(y0 + c, h);
+    std::vector<float> last(size_t(cellsX), 0.0f);
+    const bool written = map->ForEachSpan<float>({0, y0, w, y1 - y0}, [&](int x, int y, float* p, int n) {
+      if (!item.Go()) return false;
+      gen.FillRow(x, y, n, p);
+      if (y == y1 - 1) {
+        for (int cx = x / c; cx < cellsX && cx * c < x + n; ++cx) {
+          const int xl = std::min((cx + 1) * c, w) - 1;
+          if (xl >= x && xl < x + n) last[size_t(cx)] = p[xl - x];
         }
-        const uint8_t working = 246;
-        if (grid) grid->SetPixel(ticked, cy, &working);
       }
-      if (ticked == cx1) break;
-      const int y0 = cy * c, y1 = std::min(y0 + c, h), x0 = cx1 * c, x1 = std::min(ticked * c, w);
-      const bool written = map->ForEachSpan<float>({x0, y0, x1 - x0, y1 - y0}, [&](int x, int y, float* p, int n) {
-        gen.FillRow(x, y, n, p);
-        if (y == y1 - 1) {
-          for (int cx = cx1; cx < ticked; ++cx) {
-            const int xl = std::min((cx + 1) * c, w) - 1;
-            if (xl >= x && xl < x + n) last[size_t(cx)] = p[xl - x];
-          }
-        }
-        for (int i = 0; i < n; ++i) p[i] += meanAlt;
-        run.ThrottleUnits(n, k);
-      });
-      if (!written) {
-        run.Fail("SetAlt returned false");
-        stopped = true;
-        break;
-      }
-      for (int cx = cx1; cx < ticked && grid; ++cx) {
-        const uint8_t shade = CellShade(last[size_t(cx)], altRange);
-        grid->SetPixel(cx, cy, &shade);
-      }
+      for (int i = 0; i < n; ++i) p[i] += meanAlt;
+      item.ThrottleUnits(n, k);
+      return true;
+    });
+    if (!item.Go()) return true;
+    if (!written) {
+      failed = true;
+      return false;
     }
-    return !stopped;
+    for (int cx = 0; cx < cellsX && grid; ++cx) {
+      const uint8_t shade = CellShade(last[size_t(cx)], altRange);
+      grid->SetPixel(cx, cy, &shade);
+    }
+    return true;
   });
   run.ReleaseBusy(map);
-  return !stopped;
+  if (end == EPoolEnd::kFailed && failed) return run.Fail("SetAlt returned false");
+  return end == EPoolEnd::kDone;
 }
 
 bool calc_HF_PerlinBomb(CMapWrap* map, int xpos, int ypos, int rad, float featureScale, int nOctaves, float persistence,

@@ -25,16 +25,12 @@ bool PointPass(CCalcRun& run, CMapWrap* map, bool showProgress, const char* logL
   if (!run.FetchGroup() || !run.CheckHF(map) || !run.TakeBusy(map, "map is busy")) return false;
   if (showProgress) run.OpenProgress(title, true, true);
   run.BeginUnits(map->GetPixelCount(), showProgress ? ECalcPoll::Report : ECalcPoll::None);
-  const bool walked = map->ForEachSpan<float>(map->GetRect(), [&](int, int, float* p, int n) {
-    if (!run.Units(n)) return false;
-    fn(p, n);
-    return true;
-  });
+  const EPoolEnd end = PoolSpans<float>(run, *map, [&](int, int, float* p, int n) { fn(p, n); });
   CCalcRun::MarkModified(map);
   bool ok = true;
-  if (run.Aborted()) {
+  if (end == EPoolEnd::kAborted) {
     ok = run.Fail(kAborted);
-  } else if (!walked) {
+  } else if (end == EPoolEnd::kFailed) {
     ok = run.Fail(readFail);
   }
   if (!ok && closing) run.Fail(closing);
@@ -86,20 +82,16 @@ bool calc_HF_ClampMap(CMapWrap* map, float minAlt, float maxAlt, bool showProgre
   run.BeginUnits(map->GetPixelCount(), showProgress ? ECalcPoll::Report : ECalcPoll::None);
   const float span = maxAlt - minAlt, old = mx - mn;
   const bool empty = mn == mx;  // no ratio: every pixel becomes minAlt
-  const bool walked = ForEachBlock(*map, 64, [&](const SPixelRect& block) {
-    return map->ForEachSpan<float>(block, [&](int, int, float* p, int n) {
-      if (!run.Units(n)) return false;
-      if (empty) {
-        for (int i = 0; i < n; ++i) p[i] = minAlt;
-      } else {
-        for (int i = 0; i < n; ++i) p[i] = minAlt + span * (p[i] - mn) / old;
-      }
-      return true;
-    });
+  const EPoolEnd end = PoolSpans<float>(run, *map, [&](int, int, float* p, int n) {
+    if (empty) {
+      for (int i = 0; i < n; ++i) p[i] = minAlt;
+    } else {
+      for (int i = 0; i < n; ++i) p[i] = minAlt + span * (p[i] - mn) / old;
+    }
   });
   CCalcRun::MarkModified(map);
-  if (run.Aborted()) return run.Fail(kAborted);
-  if (!walked) return run.Fail("GetPixel returned false");
+  if (end == EPoolEnd::kAborted) return run.Fail(kAborted);
+  if (end == EPoolEnd::kFailed) return run.Fail("GetPixel returned false");
   return true;
 }
 
@@ -121,20 +113,16 @@ bool PowerFilter(const char* name, CMapWrap* map, float power, bool norm, bool s
   }
   if (showProgress) run.OpenProgress("Applying power filter", true, true);
   run.BeginUnits(map->GetPixelCount(), showProgress ? ECalcPoll::Report : ECalcPoll::None);
-  bool stopped = false;
-  const bool walked = map->ForEachSpan<float>(map->GetRect(), [&](int, int, float* p, int count) {
-    // A refused report stops the run after this run of pixels.
-    if (!run.Units(count)) stopped = true;
+  const EPoolEnd end = PoolSpans<float>(run, *map, [&](int, int, float* p, int count) {
     for (int i = 0; i < count; ++i) {
       const float v = p[i], a = std::fabs(v);
       const float r = norm ? float(MathPow(double(a / n), double(power))) * n : float(MathPow(a, power));
       p[i] = v < 0 ? -r : r;
     }
-    return !stopped;
   });
   run.ReleaseBusy(map);
   CCalcRun::MarkModified(map);
-  if (stopped || !walked) return run.Fail("an error has occurred");
+  if (end != EPoolEnd::kDone) return run.Fail("an error has occurred");
   return true;
 }
 

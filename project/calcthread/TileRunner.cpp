@@ -2,11 +2,14 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
+#include "core/progress/CalcContext.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
+#include "project/calcthread/WorkerPool.h"
 
 namespace vorn {
 
@@ -106,7 +109,60 @@ bool GetTileProgRefs(const CVarList& record, STileProgRefs* out, const char* cal
   return true;
 }
 
-bool threadman_RunTiles(CVar* hRval, CVar* hArgs) {
+namespace {
+
+// The pending records of a list whose every record is pending and carries
+// a live run's counters, in list order; false (nothing reported) for any
+// other list, which the one-thread loop then takes with its own messages.
+bool PendingRecords(CVarList& tiles, std::vector<CVar*>& out) {
+  const int n = tiles.GetCount();
+  for (int i = 0; i < n; ++i) {
+    CVar* rec = tiles.At(i);
+    CVarList* info = rec ? rec->As<CVarList>() : nullptr;
+    const int32_t* state = info ? info->FindData<int32_t>("TileStateFlag") : nullptr;
+    if (!state || *state != kTilePending) return false;
+    CReportGather quiet;
+    if (!GetTileProgRefs(*info, nullptr, "threadman_RunTiles")) return false;
+    out.push_back(rec);
+  }
+  return true;
+}
+
+// The tiles on the shared worker pool: each tile writes its own rectangle,
+// so the maps come out as the one-thread loop leaves them.
+bool RunTilesPooled(CVar* hRval, CQevFunc* tileFn, const std::vector<CVar*>& records) {
+  SPoolPass pass;
+  pass.count = int(records.size());
+  pass.ctx = GetCalcContext();
+  const EPoolEnd end = CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) {
+    CVar* rec = records[size_t(item.Index())];
+    int32_t* state = rec->As<CVarList>()->FindData<int32_t>("TileStateFlag");
+    WriteLogStrF("threadman_RunTiles: running tile %d inline", item.Index());
+    CVar tileRval;
+    if (tileFn->CallFunction(rec, &tileRval)) {
+      *state = kTileDone;
+      return true;
+    }
+    ReportError("threadman_RunTiles error:\r\n - call to inline tile function failed (non-threaded case)");
+    *state = kTileFailed;
+    return false;
+  });
+  if (end != EPoolEnd::kDone) {
+    ReportError("threadman_RunTiles error:\r\n - calculation aborted following errors");
+    return false;
+  }
+  WriteLogStrF("threadman_RunTiles loop report:\r\n - threadcnt = %d, tilecnt = %d, tilemax = %d",
+               CWorkerPool::Shared().Size(), pass.count, pass.count - 1);
+  WriteLogStr("threadman_RunTiles: all done");
+  hRval->Set(true);
+  return true;
+}
+
+}  // namespace
+
+bool threadman_RunTiles(CVar* hRval, CVar* hArgs) { return RunTiles(hRval, hArgs, false); }
+
+bool RunTiles(CVar* hRval, CVar* hArgs, bool pooled) {
   if (!hRval) {
     ReportError("threadman_RunTiles error:\r\n - invalid handle to rval");
     return false;
@@ -138,6 +194,10 @@ bool threadman_RunTiles(CVar* hRval, CVar* hArgs) {
     ReportError("threadman_RunTiles error:\r\n - cannot get tile list");
     return false;
   }
+
+  std::vector<CVar*> records;
+  if (pooled && CWorkerPool::Shared().Size() > 1 && PendingRecords(*tiles, records) && records.size() > 1)
+    return RunTilesPooled(hRval, tileFn, records);
 
   const int n = tiles->GetCount();
   CVar tileRval;  // one result variable for every tile

@@ -51,6 +51,11 @@ bool GetTileProgRefs(const CVarList& record, STileProgRefs* out, const char* cal
 // The registered form: hRval a bool, hArgs a varlist with "hTileFn" (a
 // QevFunc, or an hvar of one) and "TileList" (one varlist per tile).
 bool threadman_RunTiles(CVar* hRval, CVar* hArgs);
+// The same; pooled: a list of pending tiles of a live run goes to the shared
+// worker pool (project/calcthread/WorkerPool.h), for tile functions that
+// write only their own rectangle and read nothing another tile writes. Any
+// other list runs as above.
+bool RunTiles(CVar* hRval, CVar* hArgs, bool pooled);
 // Registers "threadman.RunTiles" (QevFunc hTileFn, varlist TileList -> bool);
 // a name registered already is kept.
 bool RegisterTileRunnerFunctions();

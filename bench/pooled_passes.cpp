@@ -1,0 +1,179 @@
+// The passes on the worker pool, one worker beside all the machine's cores
+// in the same run (medians of alternating rounds, printed at the end; read
+// them from an optimised build): the Perlin heightfield, the normals map and
+// the light map (without and with shadows; the shadow cast itself is still
+// one thread), flat and as mosaics of 512-pixel tiles in raw tile files.
+// Side: 4096 (VORN_BENCH_SIDE overrides it, e.g. 8192). Aims: every pooled
+// step at least 4x faster on 8 cores than on 1, at least 1.7x on 2.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchRawTiles.h"
+#include "bench/BenchTiming.h"
+#include "bench/BenchWorld.h"
+#include "calc/derived/LightMap.h"
+#include "calc/derived/NormalsMap.h"
+#include "calc/heightfield/HFPerlin.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+#include "project/calcthread/TileRunner.h"
+#include "project/calcthread/WorkerPool.h"
+
+namespace {
+
+using namespace vorn;
+
+constexpr int kTile = 512;
+constexpr float kScale = 10.0f;
+
+int Side() {
+  const char* env = std::getenv("VORN_BENCH_SIDE");
+  const int side = env ? std::atoi(env) : 0;
+  return side >= 256 ? side : 4096;
+}
+
+struct SWorld : bench::SBenchWorld {
+  bool ok = false;
+  CMapGroup* group = nullptr;
+  std::string projDir;
+
+  SWorld() : SBenchWorld("pooled_passes", bench::RawTileDriver(), true) {
+    group = GetMapGroup();
+    if (!projectReady || !group) return;
+    for (const char* type : {"HF", "RGB", "TN", "BYTE"})
+      if (!AddTileFormat(type, "rawt")) return;
+    RegisterTileRunnerFunctions();
+    RegisterTNCalcFunctions();
+    RegisterLMCalcFunctions();
+    projDir = root + "/proj";
+    ok = group->SetProjectPath((projDir + "/Bench.proj").c_str()) && group->SetSetting("LM.Azim", 315.0f) &&
+         group->SetSetting("LM.Elev", 30.0f) && group->SetSetting("LM.SunAmbRatio", 0.7f) &&
+         group->SetSetting("LM.Brightness", 1.0f) && group->SetSetting("LM.UseWM", false) &&
+         group->SetSetting("LM.Sun", ColourRGB{255, 250, 230}) &&
+         group->SetSetting("LM.Amb", ColourRGB{150, 170, 255});
+  }
+};
+
+SWorld& World() {
+  static SWorld world;
+  return world;
+}
+
+CMapWrap* Map(const char* name) {
+  CMapWrap* m = nullptr;
+  return GetMap(name, &m) ? m : nullptr;
+}
+
+// The project's heightfield, flat or a mosaic beside the project file.
+bool MakeHF(bool mosaic) {
+  for (const char* name : {"LM", "SpecLM", "SH", "TN", "HF"}) {
+    CMapWrap* m = Map(name);
+    if (!m || !m->IsInit()) continue;
+    if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
+    m->FreeMap(false);
+  }
+  CMapWrap* hf = Map("HF");
+  const int side = Side();
+  const std::string master = World().projDir + "/HF/Bench_HF.mmf";
+  const bool made = hf && (mosaic ? hf->InitMosaic(side, side, kTile, MAPTYPE_HF, "HF", master.c_str(),
+                                                   GetDefaultFormat(nullptr, MAPTYPE_HF), kScale, false, true)
+                                  : hf->InitMap(side, side, MAPTYPE_HF, kScale, false));
+  return made && World().group->SetSetting("LM.MosaicFlag", mosaic);
+}
+
+bool Perlin() {
+  CMapWrap* hf = Map("HF");
+  const bool ok = calc_HF_Perlin(hf, 0.5f, 8, 0.5f, 0.0f, 400.0f, 7, true);
+  hf->SetMapFlag(MAPFLAG_IsReady, true);
+  return ok;
+}
+bool Normals() { return calc_TN_GenMap(); }
+bool Light(bool shadows) {
+  World().group->SetSetting("LM.ShadowFlag", shadows);
+  World().group->SetSetting("LM.RecalcShadowFlag", shadows);
+  return calc_LM_GenMap();
+}
+
+// One row so that --benchmark_filter finds the program; the table is the
+// measurement.
+void BM_ChainAllCores(benchmark::State& state) {
+  if (!World().ok || !MakeHF(false)) {
+    state.SkipWithError("cannot set up the project");
+    return;
+  }
+  for (auto _ : state)
+    if (!Perlin() || !Normals() || !Light(false)) state.SkipWithError("a step failed");
+}
+BENCHMARK(BM_ChainAllCores)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double PeakMiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+void PrintComparison() {
+  constexpr int kRounds = 3;
+  if (!World().ok) {
+    std::printf("cannot set up the project\n");
+    return;
+  }
+  const int cores = CWorkerPool::DefaultSize();
+  const int side = Side();
+  struct SStep {
+    const char* name;
+    bool (*run)();
+    std::vector<double> one, all;
+  };
+  SStep steps[] = {
+      {"Perlin heightfield", &Perlin, {}, {}},
+      {"normals map", &Normals, {}, {}},
+      {"light map, no shadows", +[] { return Light(false); }, {}, {}},
+      {"light map, shadows", +[] { return Light(true); }, {}, {}},
+  };
+  std::printf("\nPooled passes at %d x %d, 1 worker beside %d (the machine's cores, or VORN_POOL_SIZE);\n"
+              "wall-clock medians of %d alternating rounds\n",
+              side, side, cores, kRounds);
+  for (bool mosaic : {false, true}) {
+    bool ok = MakeHF(mosaic);
+    for (SStep& s : steps) s.one.clear(), s.all.clear();
+    for (int round = 0; round < kRounds && ok; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        CPoolSizeScope pool(turn == 0 ? 1 : cores);
+        for (SStep& s : steps) {
+          const double t = bench::Seconds([&] { ok = ok && s.run(); });
+          (turn == 0 ? s.one : s.all).push_back(t);
+        }
+      }
+    }
+    if (!ok) {
+      std::printf("%s: a step failed\n", mosaic ? "mosaic" : "flat");
+      continue;
+    }
+    std::printf("\n%s\n%-24s %10s %10s %8s\n", mosaic ? "Mosaic, 512-pixel tiles" : "Flat maps", "step", "1 core",
+                "all cores", "speed-up");
+    double one = 0, all = 0;
+    for (SStep& s : steps) {
+      const double a = bench::Median(s.one), b = bench::Median(s.all);
+      one += a, all += b;
+      std::printf("%-24s %8.0f ms %8.0f ms %7.2fx\n", s.name, a * 1e3, b * 1e3, a / b);
+    }
+    std::printf("%-24s %8.0f ms %8.0f ms %7.2fx   (aim >= 4x on 8 cores)\n", "the four steps", one * 1e3, all * 1e3,
+                one / all);
+  }
+  std::printf("peak resident memory %.0f MiB\n", PeakMiB());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return vorn::bench::RunWithComparison(argc, argv, nullptr, &PrintComparison); }

@@ -1,0 +1,281 @@
+#include "project/calcthread/WorkerPool.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+#include "core/Report.h"
+#include "core/ReportList.h"
+#include "core/progress/CalcContext.h"
+#include "core/progress/ThreadCalcContext.h"
+
+namespace vorn {
+
+// One pass in work: the items' dispenser, the counts the workers hand to
+// the calling thread, and the stand-in context the items see.
+class CPoolPass final : public ICalcContext {
+ public:
+  CPoolPass(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item, int workers)
+      : m_pass(pass), m_item(item), m_running(workers), m_messages(size_t(std::max(pass.count, 0))) {}
+
+  // Every item on the calling thread, in order.
+  EPoolEnd RunInline() {
+    m_inline = true;
+    int32_t throttleCount = 0;
+    for (int i = 0; i < m_pass.count; ++i) {
+      CPoolItem it(this, i, &throttleCount);
+      if (!m_item(it)) return AbortSeen() ? EPoolEnd::kAborted : EPoolEnd::kFailed;
+      if (m_aborted || m_sawAbort.load()) return EPoolEnd::kAborted;
+    }
+    return EPoolEnd::kDone;
+  }
+
+  // A worker's share: items until none is left or the pass stops.
+  void Work() {
+    int32_t throttleCount = 0;
+    // Without a context of the calculation the items see none either.
+    ICalcContext* previous = SetThreadCalcContext(Real() ? this : nullptr);
+    for (;;) {
+      if (m_stop.load(std::memory_order_acquire)) break;
+      const int i = m_next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= m_pass.count) break;
+      bool ok = false;
+      {
+        CReportList errors;
+        CPoolItem it(this, i, &throttleCount);
+        ok = m_item(it);
+        m_messages[size_t(i)] = std::move(errors.Items());
+      }
+      if (!ok) {
+        int first = m_firstFailed.load();
+        while (i < first && !m_firstFailed.compare_exchange_weak(first, i)) {
+        }
+        m_stop.store(true, std::memory_order_release);
+      }
+    }
+    SetThreadCalcContext(previous);
+    std::lock_guard lock(m_lock);
+    --m_running;
+    m_changed = true;
+    // Notified under the lock: the calling thread frees the pass as soon
+    // as it sees the last worker gone.
+    m_cv.notify_one();
+  }
+
+  // The calling thread: passes counts on until every worker has left.
+  EPoolEnd Wait() {
+    int64_t reported = -1;
+    for (;;) {
+      bool finished = false;
+      {
+        std::unique_lock lock(m_lock);
+        m_cv.wait(lock, [&] { return m_changed || m_running == 0; });
+        m_changed = false;
+        finished = m_running == 0;
+      }
+      // Cleared before the counts are read: a count added after this
+      // wakes the calling thread again.
+      m_pending.store(false);
+      const int64_t units = m_units.exchange(0);
+      if (units > 0 && !m_aborted && m_pass.report && !m_pass.report(units)) Abort();
+      const int64_t count = m_progCount.load();
+      if (count >= 0 && count != reported && !m_aborted) {
+        reported = count;
+        const int64_t maximum = m_progMax.load();
+        const bool go = m_pass.progress ? m_pass.progress(count, maximum)
+                                        : (!m_pass.ctx || m_pass.ctx->SetCalcProgress(count, maximum));
+        if (!go) Abort();
+      }
+      if (finished) break;
+    }
+    // The messages a one-thread run would have given: those of the items
+    // before the first that failed, and its own.
+    const int last = std::min(m_firstFailed.load(), m_pass.count - 1);
+    for (int i = 0; i <= last; ++i)
+      for (const std::string& text : m_messages[size_t(i)]) ReportError(text);
+    if (m_firstFailed.load() == INT_MAX) return m_aborted || m_sawAbort.load() ? EPoolEnd::kAborted : EPoolEnd::kDone;
+    return AbortSeen() ? EPoolEnd::kAborted : EPoolEnd::kFailed;
+  }
+
+  void Units(int64_t n) {
+    if (m_inline) {
+      if (!m_aborted && m_pass.report && !m_pass.report(n)) Abort();
+      return;
+    }
+    m_units.fetch_add(n);
+    Changed();
+  }
+  bool Go() const {
+    if (m_stop.load(std::memory_order_acquire)) return false;
+    if (!m_pass.abortFlag || !Real() || !Real()->IsAbortSet()) return true;
+    m_sawAbort.store(true);
+    m_stop.store(true, std::memory_order_release);
+    return false;
+  }
+  ICalcContext* Real() const { return m_pass.ctx; }
+
+  // ---- The stand-in context of the items ----
+  bool StartCalcProgress(const std::string& title, bool showProgBar, bool estimateTime) override {
+    return Go() && (!Real() || Real()->StartCalcProgress(title, showProgBar, estimateTime));
+  }
+  void SetCalcTitle(const std::string& title) override {
+    if (Real()) Real()->SetCalcTitle(title);
+  }
+  bool ResetCalcProgress() override { return !Real() || Real()->ResetCalcProgress(); }
+  bool SetCalcProgress(int64_t count, int64_t maximum) override {
+    if (!Go()) return false;
+    m_progMax.store(maximum);
+    int64_t seen = m_progCount.load();
+    while (count > seen && !m_progCount.compare_exchange_weak(seen, count)) {
+    }
+    Changed();
+    // An abort set meanwhile stops the item now, as the real report would.
+    return Go() && !(Real() && Real()->IsAbortSet());
+  }
+  bool AddCalcStage(const char* name) override { return !Real() || Real()->AddCalcStage(name); }
+  bool AdvanceCalcStage() override { return !Real() || Real()->AdvanceCalcStage(); }
+  bool IsAbortSet() const override { return !Go() || (Real() && Real()->IsAbortSet()); }
+  bool ThrottleWork(int32_t blockSize, int32_t* counter) const override {
+    return Real() && Real()->ThrottleWork(blockSize, counter);
+  }
+  std::string GetProjectPath() const override { return Real() ? Real()->GetProjectPath() : std::string(); }
+
+ private:
+  // One wake-up for any number of counts until the calling thread has
+  // read them: the workers do not queue on the lock once per unit.
+  void Changed() {
+    if (m_pending.exchange(true)) return;
+    std::lock_guard lock(m_lock);
+    m_changed = true;
+    m_cv.notify_one();
+  }
+  // A failed item that stopped for an abort failed for the abort.
+  bool AbortSeen() const { return m_aborted || m_sawAbort.load() || (Real() && Real()->IsAbortSet()); }
+  void Abort() {
+    m_aborted = true;
+    m_stop.store(true, std::memory_order_release);
+  }
+
+  const SPoolPass& m_pass;
+  const std::function<bool(CPoolItem&)>& m_item;
+  bool m_inline = false;
+  bool m_aborted = false;  // calling thread only
+  mutable std::atomic<bool> m_stop{false};
+  mutable std::atomic<bool> m_sawAbort{false};  // an item saw the abort flag
+  std::atomic<int> m_next{0};
+  std::atomic<int> m_firstFailed{INT_MAX};
+  std::atomic<int64_t> m_units{0};
+  std::atomic<bool> m_pending{false};  // a wake-up is on its way
+  std::atomic<int64_t> m_progCount{-1};
+  std::atomic<int64_t> m_progMax{0};
+  std::mutex m_lock;
+  std::condition_variable m_cv;
+  int m_running;           // workers still in the pass (m_lock)
+  bool m_changed = false;  // (m_lock)
+  std::vector<std::vector<std::string>> m_messages;  // per item, written by its worker
+};
+
+// ---- CPoolItem ----
+
+void CPoolItem::Units(int64_t n) { m_pass->Units(n); }
+bool CPoolItem::Go() const { return m_pass->Go(); }
+
+void CPoolItem::Throttle(int32_t k) {
+  if (ICalcContext* ctx = m_pass->Real()) ctx->ThrottleWork(k, m_throttleCount);
+}
+
+void CPoolItem::ThrottleUnits(int64_t n, int32_t k) {
+  ICalcContext* ctx = m_pass->Real();
+  if (!ctx) return;
+  for (int64_t i = 0; i < n; ++i) {
+    const int32_t before = *m_throttleCount;
+    // Without a delay the rule neither counts nor sleeps: one call is enough.
+    if (!ctx->ThrottleWork(k, m_throttleCount) && *m_throttleCount == before) return;
+  }
+}
+
+// ---- CWorkerPool ----
+
+CWorkerPool::CWorkerPool(int size) : m_size(std::clamp(size, 1, 256)) {
+  if (m_size == 1) return;
+  m_threads.reserve(size_t(m_size));
+  for (int i = 0; i < m_size; ++i) m_threads.emplace_back([this] { WorkerMain(); });
+}
+
+CWorkerPool::~CWorkerPool() {
+  {
+    std::lock_guard lock(m_lock);
+    m_quit = true;
+  }
+  m_wake.notify_all();
+  for (std::thread& t : m_threads) t.join();
+}
+
+void CWorkerPool::WorkerMain() {
+  uint64_t seen = 0;
+  for (;;) {
+    CPoolPass* pass = nullptr;
+    {
+      std::unique_lock lock(m_lock);
+      m_wake.wait(lock, [&] { return m_quit || (m_pass && m_passSerial != seen); });
+      if (m_quit) return;
+      seen = m_passSerial;
+      pass = m_pass;
+    }
+    pass->Work();
+  }
+}
+
+EPoolEnd CWorkerPool::Run(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item) {
+  if (pass.count <= 0) return EPoolEnd::kDone;
+  std::lock_guard passLock(m_passLock);
+  if (m_size == 1 || pass.count == 1) return CPoolPass(pass, item, 0).RunInline();
+  CPoolPass work(pass, item, m_size);
+  {
+    std::lock_guard lock(m_lock);
+    m_pass = &work;
+    ++m_passSerial;
+  }
+  m_wake.notify_all();
+  const EPoolEnd end = work.Wait();
+  std::lock_guard lock(m_lock);
+  m_pass = nullptr;
+  return end;
+}
+
+namespace {
+std::mutex g_sharedLock;
+std::unique_ptr<CWorkerPool> g_shared;
+int g_fixedSize = 0;  // CPoolSizeScope; 0: the default
+}  // namespace
+
+int CWorkerPool::DefaultSize() {
+  if (const char* env = std::getenv("VORN_POOL_SIZE")) {
+    char* end = nullptr;
+    const long n = std::strtol(env, &end, 10);
+    if (end != env && *end == '\0' && n >= 1 && n <= 256) return int(n);
+  }
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+CWorkerPool& CWorkerPool::Shared() {
+  std::lock_guard lock(g_sharedLock);
+  if (!g_shared) g_shared = std::make_unique<CWorkerPool>(g_fixedSize > 0 ? g_fixedSize : DefaultSize());
+  return *g_shared;
+}
+
+CPoolSizeScope::CPoolSizeScope(int size) {
+  std::lock_guard lock(g_sharedLock);
+  m_previous = g_fixedSize;
+  g_fixedSize = std::max(size, 1);
+  g_shared.reset();
+}
+
+CPoolSizeScope::~CPoolSizeScope() {
+  std::lock_guard lock(g_sharedLock);
+  g_fixedSize = m_previous;
+  g_shared.reset();
+}
+
+}  // namespace vorn

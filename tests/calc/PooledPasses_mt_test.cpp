@@ -1,0 +1,179 @@
+// The passes that run on the worker pool give the same bytes for every pool
+// size (1, 2, and 7, whose bands and tiles end off every boundary), flat and
+// as mosaics with a cache of a few tiles; an abort during each ends it as a
+// one-thread run ends.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calc/derived/DerivedSettings.h"
+#include "calc/derived/LightMap.h"
+#include "calc/derived/NormalsMap.h"
+#include "calc/heightfield/HFFeatureTest.h"
+#include "calc/heightfield/HFPerlin.h"
+#include "extensions/registry/Registry.h"
+#include "project/calcthread/TileRunner.h"
+#include "project/calcthread/WorkerPool.h"
+#include "support/core/ReportRecorder.h"
+#include "support/core/StubCalcContext.h"
+
+namespace vorn {
+namespace {
+
+const int kSizes[] = {1, 2, 7};
+
+float Hills(int x, int y) {
+  return 18.0f * std::sin(x * 0.29f) * std::cos(y * 0.21f) + 0.5f * x + 3.0f * float((x * 7 + y * 3) % 5);
+}
+
+// Every byte of a map, row after row.
+std::vector<std::byte> Bytes(CMapWrap& m) {
+  std::vector<std::byte> out(size_t(m.GetPixelCount()) * size_t(m.GetPixelSize()));
+  EXPECT_TRUE(m.CopyRect(m.GetRect(), out.data()));
+  return out;
+}
+
+class PooledPassesTest : public HFFeatureTest {
+ protected:
+  void SetUp() override {
+    HFFeatureTest::SetUp();
+    hf = ProjectMap("HF");
+    tn = ProjectMap("TN");
+    lm = ProjectMap("LM");
+    sh = ProjectMap("SH");
+    spec = ProjectMap("SpecLM");
+    RegisterTNCalcFunctions();
+    RegisterLMCalcFunctions();
+    ASSERT_TRUE(RegisterTileRunnerFunctions());
+    ASSERT_TRUE(CQevRegistry::QevFuncExists("calc.LM.GenTile"));
+    ASSERT_TRUE(SetPlainLightSettings(*group));
+    ASSERT_TRUE(group->SetSetting("LM.Elev", 35.0f) && group->SetSetting("LM.Azim", 120.0f) &&
+                group->SetSetting("LM.SpecularFlag", true) && group->SetSetting("LM.ShadowFlag", true) &&
+                group->SetSetting("LM.Spec", ColourRGB{240, 220, 200}));
+  }
+  void TearDown() override { FreeMaps(); }
+  void FreeMaps() {
+    for (CMapWrap* m : {spec, sh, lm, tn, hf})
+      if (m && m->IsInit()) {
+        if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
+        m->FreeMap(false);
+      }
+  }
+  // The project's heightfield as hills, all other maps gone; flat, or as a
+  // mosaic of 32-pixel tiles whose cache holds three tiles, in a project
+  // folder of its own (run).
+  void Terrain(bool mosaic, int run = 0) {
+    FreeMaps();
+    if (!mosaic) return InitHF(*hf, 203, 157, Hills, false, 1.5f);
+    for (int type : {MAPTYPE_TN, MAPTYPE_RGB, MAPTYPE_BYTE}) fmt.AddFormat(nullptr, type, "tfm");
+    const std::string dir = Dir("proj" + std::to_string(run));
+    ASSERT_TRUE(group->SetProjectPath((dir + "/Isle.proj").c_str()));
+    ASSERT_TRUE(group->SetSetting("LM.MosaicFlag", true));
+    ASSERT_TRUE(hf->InitMosaic(203, 157, 32, MAPTYPE_HF, "HF", (dir + "/Isle_HF.mmf").c_str(),
+                               GetFormatByExt("HF", MAPTYPE_HF, "hfz"), 1.5f, false, true));
+    Fill(*hf, Hills);
+    ASSERT_TRUE(hf->SetMosaicCacheSize(3));
+  }
+
+  CReportRecorder rec;
+  CMapWrap *hf = nullptr, *tn = nullptr, *lm = nullptr, *sh = nullptr, *spec = nullptr;
+};
+
+TEST_F(PooledPassesTest, PerlinIsTheSameForEveryPoolSize) {
+  std::vector<std::byte> first;
+  for (bool mosaic : {false, true}) {
+    for (int size : kSizes) {
+      SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " pool " << size);
+      CPoolSizeScope pool(size);
+      CMapWrap m;
+      if (mosaic) {
+        const std::string master = Dir("perlin" + std::to_string(size)) + "/p.mmf";
+        ASSERT_TRUE(m.InitMosaic(1000, 700, 96, MAPTYPE_HF, "P", master.c_str(),
+                                 GetFormatByExt(nullptr, MAPTYPE_HF, "hfz"), 1.0f, false, false));
+        ASSERT_TRUE(m.SetMosaicCacheSize(2));
+      } else {
+        ASSERT_TRUE(m.InitMap(1000, 700, MAPTYPE_HF, 1.0f, false));
+      }
+      CStubCalcContext ctx;
+      ASSERT_TRUE(calc_HF_Perlin(&m, 0.7f, 6, 0.55f, 12.0f, 80.0f, 9, true));
+      EXPECT_EQ(ctx.GetProgressMax(), 32 * 22);
+      const std::vector<std::byte> bytes = Bytes(m);
+      if (first.empty()) first = bytes;
+      EXPECT_TRUE(bytes == first);
+      if (mosaic) m.DiscardMosaicTiles();
+    }
+  }
+}
+
+// Normals, the shadow cast and the light map with highlights, flat and as
+// mosaics: one pool size's bytes are every pool size's.
+TEST_F(PooledPassesTest, NormalsAndLightAreTheSameForEveryPoolSize) {
+  for (bool mosaic : {false, true}) {
+    std::vector<std::byte> tn1, lm1, spec1;
+    for (int size : kSizes) {
+      SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " pool " << size);
+      CPoolSizeScope pool(size);
+      Terrain(mosaic, size);
+      ASSERT_TRUE(calc_TN_GenMap());
+      ASSERT_TRUE(calc_LM_GenMap());
+      ASSERT_EQ(tn->GetMosaicFlag(), mosaic);
+      ASSERT_EQ(lm->GetMosaicFlag(), mosaic);
+      const auto t = Bytes(*tn), l = Bytes(*lm), s = Bytes(*spec);
+      if (tn1.empty()) tn1 = t, lm1 = l, spec1 = s;
+      EXPECT_TRUE(t == tn1);
+      EXPECT_TRUE(l == lm1);
+      EXPECT_TRUE(s == spec1);
+      EXPECT_FALSE(hf->GetBusyFlag() || tn->GetBusyFlag() || lm->GetBusyFlag());
+    }
+  }
+}
+
+// An abort during a pooled step ends it with the step's own messages and
+// leaves its maps as a one-thread run leaves them.
+TEST_F(PooledPassesTest, AbortDuringEachPooledStep) {
+  CPoolSizeScope pool(7);
+  {
+    // The abort comes while a worker is inside its band: its throttle
+    // step (one a row here) sets the flag, as the user's click would.
+    class CAbortInBand : public CStubCalcContext {
+     public:
+      bool ThrottleWork(int32_t, int32_t*) const override {
+        if (++steps == 50) const_cast<CAbortInBand*>(this)->AbortCalc();
+        return false;
+      }
+      mutable std::atomic<int64_t> steps{0};
+    } ctx;
+    CMapWrap m;
+    ASSERT_TRUE(m.InitMap(1000, 700, MAPTYPE_HF, 1.0f, false));
+    EXPECT_FALSE(calc_HF_Perlin(&m, 0.7f, 6, 0.55f, 12.0f, 80.0f, 9, true));
+    EXPECT_FALSE(m.GetBusyFlag());
+    EXPECT_LT(ctx.steps.load(), 700);  // one step a row: the workers stopped early
+  }
+  Terrain(false);
+  {
+    CStubCalcContext ctx;
+    ctx.AbortAtProgress(3);
+    EXPECT_FALSE(calc_TN_GenMap());
+    EXPECT_TRUE(rec.HasError("calc_TN_GenMapArea error\r\n - call to calcman failed"));
+    EXPECT_TRUE(rec.HasError("threadman_RunTiles error:\r\n - calculation aborted following errors"));
+    EXPECT_FALSE(tn->IsInit());
+    EXPECT_FALSE(group->GetOpFlag("GenTN"));
+    EXPECT_FALSE(hf->GetBusyFlag() || tn->GetBusyFlag());
+  }
+  ASSERT_TRUE(calc_TN_GenMap());
+  ASSERT_TRUE(group->SetSetting("LM.ShadowFlag", false));  // the abort comes in the lighting tiles
+  {
+    CStubCalcContext ctx;
+    ctx.AbortAtProgress(3);
+    EXPECT_FALSE(calc_LM_GenMap());
+    EXPECT_TRUE(rec.HasError("calc_LM_GenMap error\r\n - call to calcman failed"));
+    EXPECT_FALSE(hf->GetBusyFlag() || tn->GetBusyFlag() || lm->GetBusyFlag());
+  }
+}
+
+}  // namespace
+}  // namespace vorn

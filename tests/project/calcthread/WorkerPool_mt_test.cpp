@@ -1,0 +1,226 @@
+// The calculations' worker pool: every item once, progress only from the
+// calling thread and exact, abort seen by every worker, failures reported
+// as a one-thread run would, the throttle per worker.
+#include "project/calcthread/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "support/core/ReportRecorder.h"
+#include "support/core/StubCalcContext.h"
+
+namespace vorn {
+namespace {
+
+const int kSizes[] = {1, 2, 7};
+
+// Each item writes its own slot: the same output for every pool size.
+TEST(WorkerPoolTest, EveryItemRunsOnceWhateverTheSize) {
+  for (int size : kSizes) {
+    SCOPED_TRACE(size);
+    CWorkerPool pool(size);
+    EXPECT_EQ(pool.Size(), size);
+    std::vector<int> hits(101, 0);
+    SPoolPass pass;
+    pass.count = int(hits.size());
+    const EPoolEnd end = pool.Run(pass, [&](CPoolItem& it) {
+      hits[size_t(it.Index())] += it.Index() + 1;
+      return true;
+    });
+    EXPECT_EQ(end, EPoolEnd::kDone);
+    for (size_t i = 0; i < hits.size(); ++i) EXPECT_EQ(hits[i], int(i) + 1) << i;
+  }
+}
+
+// Units reach the report function on the calling thread only, and add up
+// to the pass's total.
+TEST(WorkerPoolTest, ProgressIsReportedFromTheCallingThreadAndExact) {
+  for (int size : kSizes) {
+    SCOPED_TRACE(size);
+    CWorkerPool pool(size);
+    const std::thread::id caller = std::this_thread::get_id();
+    int64_t total = 0, calls = 0;
+    bool elsewhere = false;
+    SPoolPass pass;
+    pass.count = 37;
+    pass.report = [&](int64_t n) {
+      elsewhere |= std::this_thread::get_id() != caller;
+      total += n;
+      ++calls;
+      return true;
+    };
+    ASSERT_EQ(pool.Run(pass,
+                       [](CPoolItem& it) {
+                         for (int row = 0; row < 10; ++row) it.Units(it.Index() + 1);
+                         return true;
+                       }),
+              EPoolEnd::kDone);
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(total, 10 * (37 * 38 / 2));
+    EXPECT_GT(calls, 0);
+  }
+}
+
+// Items that would run for ever stop once the report says abort: every
+// worker sees it at its next unit.
+TEST(WorkerPoolTest, AbortByTheReportStopsEveryWorker) {
+  for (int size : kSizes) {
+    SCOPED_TRACE(size);
+    CWorkerPool pool(size);
+    int64_t seen = 0;
+    SPoolPass pass;
+    pass.count = 50;
+    pass.report = [&](int64_t n) { return (seen += n) < 1000; };
+    std::atomic<int> started{0};
+    const EPoolEnd end = pool.Run(pass, [&](CPoolItem& it) {
+      ++started;
+      while (it.Go()) it.Units(1);
+      return false;  // stopped: the item is not finished
+    });
+    EXPECT_EQ(end, EPoolEnd::kAborted);
+    EXPECT_GE(seen, 1000);
+    EXPECT_LE(started.load(), size);  // no item starts after the abort
+  }
+}
+
+// Inside an item the context is the pass's stand-in: the project's abort
+// flag reaches an item that only reports progress through it, and the
+// project's own context is back once the pass ends.
+TEST(WorkerPoolTest, AbortFlagReachesItemsThroughTheirContext) {
+  for (int size : kSizes) {
+    SCOPED_TRACE(size);
+    CWorkerPool pool(size);
+    CStubCalcContext ctx;
+    ctx.AbortAtProgress(500);
+    SPoolPass pass;
+    pass.count = 20;
+    pass.ctx = &ctx;
+    std::atomic<int64_t> next{0};
+    std::atomic<bool> standIn{true};
+    const EPoolEnd end = pool.Run(pass, [&](CPoolItem&) {
+      ICalcContext* c = GetCalcContext();
+      if (size > 1 && c == &ctx) standIn = false;
+      while (c->SetCalcProgress(next++, 1 << 30)) {
+      }
+      return false;
+    });
+    EXPECT_EQ(end, EPoolEnd::kAborted);
+    EXPECT_TRUE(ctx.IsAbortSet());
+    EXPECT_TRUE(standIn.load());
+    EXPECT_EQ(GetCalcContext(), &ctx);
+  }
+}
+
+// The messages of a failed pass are those a one-thread run gives: the
+// items before the failure in order, then the failure's; nothing of items
+// that ran beside or after it.
+TEST(WorkerPoolTest, FailureReportsTheMessagesOfAOneThreadRun) {
+  for (int size : kSizes) {
+    SCOPED_TRACE(size);
+    CWorkerPool pool(size);
+    CReportRecorder rec;
+    SPoolPass pass;
+    pass.count = 40;
+    const EPoolEnd end = pool.Run(pass, [&](CPoolItem& it) {
+      ReportErrorF("item %d", it.Index());
+      return it.Index() != 9;
+    });
+    EXPECT_EQ(end, EPoolEnd::kFailed);
+    std::vector<std::string> want;
+    for (int i = 0; i <= 9; ++i) want.push_back("item " + std::to_string(i));
+    EXPECT_EQ(rec.Errors(), want);
+  }
+}
+
+// Each worker follows the throttle with its own count; every unit is one
+// step of the rule.
+TEST(WorkerPoolTest, ThrottleStepsEveryUnitWithAWorkersOwnCount) {
+  class CCountingContext : public CStubCalcContext {
+   public:
+    bool ThrottleWork(int32_t block, int32_t* counter) const override {
+      std::lock_guard lock(m_countLock);
+      ++steps;
+      counters.insert(counter);
+      blocks.insert(block);
+      ++*counter;
+      return false;
+    }
+    mutable std::mutex m_countLock;
+    mutable int64_t steps = 0;
+    mutable std::set<int32_t*> counters;
+    mutable std::set<int32_t> blocks;
+  };
+  for (int size : kSizes) {
+    SCOPED_TRACE(size);
+    CWorkerPool pool(size);
+    CCountingContext ctx;
+    SPoolPass pass;
+    pass.count = 64;
+    pass.ctx = &ctx;
+    std::mutex idsLock;
+    std::set<std::thread::id> ids;
+    ASSERT_EQ(pool.Run(pass,
+                       [&](CPoolItem& it) {
+                         {
+                           std::lock_guard lock(idsLock);
+                           ids.insert(std::this_thread::get_id());
+                         }
+                         it.ThrottleUnits(5, 77);
+                         it.Throttle(77);
+                         return true;
+                       }),
+              EPoolEnd::kDone);
+    EXPECT_EQ(ctx.steps, 64 * 6);
+    EXPECT_EQ(ctx.counters.size(), ids.size());
+    EXPECT_EQ(ctx.blocks, std::set<int32_t>{77});
+  }
+}
+
+// Size 1 runs the items on the calling thread in order, with the project's
+// own context.
+TEST(WorkerPoolTest, SizeOneIsTheCallingThreadInOrder) {
+  CWorkerPool pool(1);
+  CStubCalcContext ctx;
+  std::vector<int> order;
+  SPoolPass pass;
+  pass.count = 5;
+  pass.ctx = &ctx;
+  ASSERT_EQ(pool.Run(pass,
+                     [&](CPoolItem& it) {
+                       EXPECT_EQ(GetCalcContext(), &ctx);
+                       order.push_back(it.Index());
+                       return true;
+                     }),
+            EPoolEnd::kDone);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// One pool serves pass after pass; the shared pool takes the size a test
+// fixes and the default again afterwards.
+TEST(WorkerPoolTest, PassAfterPassAndTheSharedPoolsSize) {
+  {
+    CPoolSizeScope fixed(3);
+    EXPECT_EQ(CWorkerPool::Shared().Size(), 3);
+    for (int round = 0; round < 20; ++round) {
+      std::atomic<int> n{0};
+      SPoolPass pass;
+      pass.count = 9;
+      ASSERT_EQ(CWorkerPool::Shared().Run(pass,
+                                          [&](CPoolItem&) {
+                                            ++n;
+                                            return true;
+                                          }),
+                EPoolEnd::kDone);
+      EXPECT_EQ(n.load(), 9);
+    }
+  }
+  EXPECT_EQ(CWorkerPool::Shared().Size(), CWorkerPool::DefaultSize());
+}
+
+}  // namespace
+}  // namespace vorn
