@@ -236,10 +236,11 @@ TEST(ExtensionMenuProgram, ShellBuildsTheFramesMenu) {
     rebuilt = Captions(ext);
   };
   EXPECT_EQ(RunVornGuiForTest(options), 0);
-  // The script plug-in's and the mesh viewer's own pop-ups, built at start;
+  // The script plug-in's, the 3D view's and the mesh viewer's own pop-ups,
+  // built at start;
   // a rebuild empties the menu after its first item before it appends.
-  EXPECT_EQ(atStart.join('|').toStdString(), "Extension manager...|-|Quenta|Corvale");
-  EXPECT_EQ(rebuilt.join('|').toStdString(), "Extension manager...|-|Quenta|Corvale|Late");
+  EXPECT_EQ(atStart.join('|').toStdString(), "Extension manager...|-|Quenta|Vistrel|Corvale");
+  EXPECT_EQ(rebuilt.join('|').toStdString(), "Extension manager...|-|Quenta|Vistrel|Corvale|Late");
 }
 
 TEST(KarrowPopup, ItemsAndChoice) {

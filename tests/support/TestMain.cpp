@@ -3,6 +3,7 @@
 // user's real settings.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -34,6 +35,11 @@ const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+  // Qt, which the plug-ins with windows link, brings the OpenMP runtime; it
+  // keeps a block from its load that LeakSanitizer reports once a plug-in's
+  // unload has taken the library away (and with it the name a suppression
+  // could match). Loaded here for good, the block stays reachable.
+  dlopen("libgomp.so.1", RTLD_NOW | RTLD_NODELETE);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // A private home for this process: settings, logs and temporary folders of
   // the program under test land there.

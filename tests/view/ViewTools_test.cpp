@@ -287,7 +287,8 @@ TEST_F(ViewToolsProjectTest, EditActiveTable) {
     const char* note;
   } cases[] = {
       {"W16", MAPTYPE_WORD, false, 0, nullptr},
-      {"HF", MAPTYPE_HF, false, 0, "CVornView::OnToolsEditActive error:\r\n - cannot find Vistrel function"},
+      // The 3D view ships: it is asked, and without a window system it says so.
+      {"HF", MAPTYPE_HF, false, 0, "CVistrelWnd::CreateWnd error:\r\n - cannot create window"},
       {"WS", MAPTYPE_HF, false, 0, "Sorry, no tool is avalable for this map."},
       {"B8", MAPTYPE_BYTE, true, 284, nullptr},
       {"TX", MAPTYPE_RGB, true, 33080, nullptr},

@@ -1,11 +1,13 @@
 #pragma once
 // Records what the code under test reports, for tests that check the exact
 // messages. Installs itself as the report sink for its lifetime and puts back
-// the sink that was there before.
+// the sink that was there before. Workers of a pooled pass write into it
+// beside each other: each record is taken under its lock.
 //
 //   CReportCapture rep;
 //   EXPECT_FALSE(list.FindItemA(""));
 //   EXPECT_EQ(rep.Errors(), Msgs({"CVarList::FindItemA error\r\n - Zero length item name"}));
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,7 @@ class CReportCapture : public CReportSink {
 
  private:
   CReportSink* m_previous;
+  mutable std::mutex m_lock;
   Msgs m_errors, m_logs, m_notes, m_queries;
   int m_answer = -1;
 };
