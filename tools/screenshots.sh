@@ -230,6 +230,10 @@ dialog_shot material-editor MaterialEditor "Material Editor"
 dialog_shot wizard-open-project WizardOpen "Vorn Wizard"
 dialog_shot wizard-export WizardExport "Vorn Wizard"
 dialog_shot wizard-export-mosaic WizardExportMosaic "Vorn Wizard"
+# The light-map wizard on its sun pane, and the alpha-map wizard on its
+# layer pane over a sample of four materials, with the coverage preview.
+dialog_shot wizard-light-map WizardLightMap "Vorn Wizard"
+dialog_shot wizard-alpha-layers WizardAlphaLayers "Vorn Wizard"
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.
 if [ -x "$fixtureProg" ]; then

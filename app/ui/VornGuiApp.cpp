@@ -35,6 +35,7 @@
 #include "core/commonctrl/CommonCtrl.h"
 #include "extensions/registry/QevFunc.h"
 #include "platform/QuitSignals.h"
+#include "wizard/ui/WizardDerivedDlgs.h"
 #include "wizard/ui/WizardDlgWnd.h"
 
 namespace vorn {
@@ -179,6 +180,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     ShowKarrowPopup(parent, all, &at);
   } else if (ShowMapUtilDialogForScreenshot(name, parent)) {
   } else if (ShowWizardForScreenshot(name, parent)) {
+  } else if (ShowDerivedWizardForScreenshot(name, parent)) {
   } else if (ShowResourceEditorForScreenshot(name, parent)) {
   } else {
     if (!ShowDiagWindowForScreenshot(name, parent)) ShowHelpWindowForScreenshot(name, parent);

@@ -255,3 +255,9 @@ class CWizardPaneDlg_TX_Alpha2 : public CWizardPaneDlg {
 void RegisterDerivedPaneWindows();
 
 }  // namespace vorn
+
+namespace vorn {
+// The screenshot script's derived-map wizards ("WizardLightMap",
+// "WizardAlphaLayers"); false for another name.
+bool ShowDerivedWizardForScreenshot(const std::string& name, QWidget* parent);
+}  // namespace vorn
