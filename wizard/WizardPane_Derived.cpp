@@ -229,13 +229,15 @@ void CWizardPane_Normals::OnBumpClicked(bool on) {
   if (!on) m_tangent = false;
 }
 
-bool CWizardPane_Normals::IsAMMissing() const {
-  if (WizardHasPane(*this, kPaneAlgorithms)) {
-    const CVarList* autoCalc = GetAutoCalc(*this, false);
+bool IsAttributesMapMissing(const CWizardPane& pane) {
+  if (WizardHasPane(pane, kPaneAlgorithms)) {
+    const CVarList* autoCalc = GetAutoCalc(pane, false);
     return !autoCalc || !autoCalc->ItemExistsA("Ops.GenAM");
   }
-  return !WizardHasPane(*this, kPaneAM) && !IsMapUsable("AM");
+  return !WizardHasPane(pane, kPaneAM) && !IsMapUsable("AM");
 }
+
+bool CWizardPane_Normals::IsAMMissing() const { return IsAttributesMapMissing(*this); }
 
 bool CWizardPane_Normals::OnNext() {
   UpdateData(true);
@@ -556,9 +558,7 @@ bool CWizardPane_LightMap2::OnNext() {
     return true;
   };
   if (m_bump) {
-    CWizardPane_Normals probe;
-    probe.m_wizard = m_wizard;
-    if (probe.IsAMMissing() &&
+    if (IsAttributesMapMissing(*this) &&
         skipBump("You have chosen to apply bump-mapping, but the required attributes map does not exist.\r\n\r\n"
                  "Do you wish to skip bump-mapping the light map?"))
       return false;

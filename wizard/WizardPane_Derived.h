@@ -29,6 +29,11 @@ class CWizardPane_AM : public CWizardPaneStd {
   bool m_regClimate = false;
 };
 
+// No attributes map will be there for bump mapping: in a new-map wizard
+// none is generated, otherwise the wizard makes none and the project's is
+// missing, not ready or invalid.
+bool IsAttributesMapMissing(const CWizardPane& pane);
+
 class CWizardPane_Normals : public CWizardPaneStd {
  public:
   CWizardPane_Normals();
@@ -38,7 +43,6 @@ class CWizardPane_Normals : public CWizardPaneStd {
   bool SavePreset(const std::string& name) override;
   bool LoadPreset(const std::string& name) override;
   void OnBumpClicked(bool on);
-  // No attributes map will be there for bump mapping.
   bool IsAMMissing() const;
 
   bool m_bump = true;

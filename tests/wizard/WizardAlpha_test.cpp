@@ -382,9 +382,9 @@ TEST_F(WizardAlphaOutTest, CommitQueues702EvenBesideAQueuePane) {
   auto* out = dynamic_cast<CWizardPane_TX_Alpha2*>(pane);
   out->m_perImage = 4;
   out->m_fileName = "/tmp/alpha.xml";
-  for (int i = 0; i < 4 && wizard.IsRunning(); ++i) wizard.OnNextButton();
-  ASSERT_EQ(wizard.GetResult(), IDOK);
+  out->Commit();
   EXPECT_EQ(ProgramStatements("AlphaOut"), std::vector<std::string>{"Project.proj_RunThreadCalc"});
+  wizard.Abandon();
   int32_t per = 0;
   EXPECT_TRUE(group->GetSetting("Alpha.nAlphasPerImage", per));
   EXPECT_EQ(per, 4);

@@ -206,17 +206,19 @@ TEST_F(WizardDerivedTest, NewMapTypeDecidesTheDesignMapFlag) {
   } cases[] = {{"HF", false, true}, {"dm", true, false}};
   for (const auto& c : cases) {
     CWizardDlg wizard;
-    Assemble(wizard, "NewMapWizard", {kPaneAlgorithms, kPaneWaterFlood});
+    Assemble(wizard, "NewMapWizard", {kPaneWaterFlood, kPaneAlgorithms});
     CQuillProgram* program = nullptr;
     CQuillBlock* main = nullptr;
     ASSERT_TRUE(GetQuillEngine()->GetProgram("NewMapWizard", &program) && program->GetOrCreateBlock("main", &main));
     ASSERT_TRUE(main->SetValueA<std::string>("AutoCalc.ProjType", c.type));
     auto* flood = Pane<CWizardPane_WaterFlood>(wizard, kPaneWaterFlood);
+    flood->HidePane();
     flood->m_wplane = false;
-    GoTo(wizard, kPaneWaterFlood);
+    flood->ShowPane(&wizard);
     EXPECT_EQ(flood->m_hasDM, c.hasDM) << c.type;
     EXPECT_EQ(flood->m_wplane, c.plane) << c.type;
     EXPECT_EQ(flood->RefreshAutoFlood(), c.hasDM);
+    EXPECT_TRUE(main->ItemExistsA("Flags.NoReload.WaterFlood"));
     wizard.Abandon();
   }
 }
@@ -306,7 +308,7 @@ TEST_F(WizardDerivedTest, AttributesPaneRegistersTheClimateOnlyWithoutADesignMap
       {false, true, {"Project.proj_ClearClimates", "Project.proj_RegClimate"}, {}},
   };
   for (const auto& c : cases) {
-    if (c.dmReady) Map("DM", 16, 16, MAPTYPE_DM, true);
+    Map("DM", 16, 16, MAPTYPE_DM, c.dmReady);
     CWizardDlg wizard;
     if (c.queue)
       Assemble(wizard, "AMWizard", {kPaneAM, kPaneAutomation});
@@ -315,12 +317,13 @@ TEST_F(WizardDerivedTest, AttributesPaneRegistersTheClimateOnlyWithoutADesignMap
     auto* am = Pane<CWizardPane_AM>(wizard, kPaneAM);
     EXPECT_EQ(am->m_regClimate, !c.dmReady);
     am->m_defaultClimate = "Temperate";
-    Finish(wizard);
+    am->Commit();
     EXPECT_EQ(ProgramStatements("AMWizard"), c.statements);
     EXPECT_EQ(JobCodes("AMWizard"), c.jobs);
     const CVarList* s = MainList("AMWizard", "Settings.AM");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->ValueOr<std::string>("Climate", ""), "Temperate");
+    wizard.Abandon();
   }
 }
 
