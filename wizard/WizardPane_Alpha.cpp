@@ -65,7 +65,9 @@ void CWizardPane_TX_Alpha::ShowPane(CWizardDlg* wizard) {
   if (IsShown()) return;
   m_wizard = wizard;
   CMapGroup* group = GetMapGroup();
-  if (m_state != EState::Ready) m_state = EState::Idle;
+  // A failed survey is tried again when the pane comes back; a running
+  // one is waited for still.
+  if (m_state == EState::Failed) m_state = EState::Idle;
   if (group && m_state == EState::Idle) {
     if (HasAllLists(false)) {
       m_state = EState::Ready;

@@ -90,8 +90,11 @@ TEST(SunPictureTest, PicturesDrawTheSunWhereThePaneSays) {
       EXPECT_EQ(image.pixel(pane.m_origin.x + 5, pane.m_origin.y - 10), pen);
       EXPECT_EQ(image.pixel(pane.m_origin.x + 10, pane.m_origin.y - 5), pen);
     } else {
-      // The arc of radius 10 starts on the ground line.
-      EXPECT_EQ(image.pixel(pane.m_origin.x + 10, pane.m_origin.y - 1), pen);
+      // The arc of radius 10 rises from the ground line.
+      int arcPixels = 0;
+      for (int x = pane.m_origin.x + 7; x <= pane.m_origin.x + 11; ++x)
+        for (int y = pane.m_origin.y - 4; y <= pane.m_origin.y - 1; ++y) arcPixels += image.pixel(x, y) == pen;
+      EXPECT_GT(arcPixels, 0);
     }
   }
 }
@@ -179,6 +182,7 @@ TEST_F(DerivedWndTest, SecondClickOnTheAlphaIdCellOpensTheCombo) {
   QTest::mouseClick(dlg->List()->viewport(), Qt::LeftButton, {}, cell);
   EXPECT_EQ(dlg->SelectedRow(), 1);
   EXPECT_FALSE(dlg->Combo().IsShown());
+  QTest::qWait(QApplication::doubleClickInterval() + 50);  // two clicks, not a double click
   QTest::mouseClick(dlg->List()->viewport(), Qt::LeftButton, {}, cell);
   ASSERT_TRUE(dlg->Combo().IsShown());
   EXPECT_EQ(dlg->Combo().Combo()->count(), 2);

@@ -677,7 +677,6 @@ CWizardPaneDlg_TX_Alpha::CWizardPaneDlg_TX_Alpha(CWizardPane_TX_Alpha& pane, QWi
   for (int c = 0; c < 3; ++c) m_list->setColumnWidth(c, widths[c]);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setAllColumnsShowFocus(true);
-  m_list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }"));
   if (CVornApp* app = GetVornApp())
     if (const CStdFont* font = app->GetStdFont(); font && font->Native())
       m_list->setFont(*static_cast<const QFont*>(font->Native()));
@@ -746,6 +745,7 @@ void CWizardPaneDlg_TX_Alpha::SelectRow(int row) {
 }
 
 void CWizardPaneDlg_TX_Alpha::RedrawPreview() {
+  m_pending = m_pane.m_inTransition;
   m_pane.Redraw(m_selected, m_tab, m_buffer);
   m_image = PreviewImage(m_buffer);
   update(m_area);
@@ -755,7 +755,14 @@ void CWizardPaneDlg_TX_Alpha::paintEvent(QPaintEvent* event) {
   CWizardPaneDlg::paintEvent(event);
   QPainter p(this);
   p.fillRect(m_area, Qt::black);
-  if (m_image.isNull() || m_pane.m_inTransition) return;
+  if (m_pane.m_inTransition) return;
+  // A preview asked for during the pane's transition is drawn now.
+  if (m_pending) {
+    m_pending = false;
+    m_pane.Redraw(m_selected, m_tab, m_buffer);
+    m_image = PreviewImage(m_buffer);
+  }
+  if (m_image.isNull()) return;
   const float s = std::min(float(m_area.width()) / m_image.width(), float(m_area.height()) / m_image.height());
   const int w = int(m_image.width() * s), h = int(m_image.height() * s);
   const QRect dest(m_area.left() + (m_area.width() - w) / 2, m_area.top() + (m_area.height() - h) / 2, w, h);

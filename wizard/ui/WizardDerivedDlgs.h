@@ -229,6 +229,7 @@ class CWizardPaneDlg_TX_Alpha : public CWizardPaneDlg {
   int m_edited = -1;
   int m_tab = 1;
   int m_dropHeight = 150;
+  bool m_pending = false;  // asked for while the pane was in transition
 };
 
 class CWizardPaneDlg_TX_Alpha2 : public CWizardPaneDlg {
