@@ -60,7 +60,7 @@ void CWizardPane_WaterFlood::ShowPane(CWizardDlg* wizard) {
       m_hasDM = type == "DM";
     }
     if (!main->ItemExistsA("Flags.NoReload.WaterFlood") || before != m_hasDM) {
-      main->GetOrCreateEx(VarID_void, "Flags.NoReload.WaterFlood", nullptr);
+      if (!main->ItemExistsA("Flags.NoReload.WaterFlood")) main->CreateEx(VarID_void, "Flags.NoReload.WaterFlood");
       if (!m_hasDM) m_wplane = true;
     }
   }

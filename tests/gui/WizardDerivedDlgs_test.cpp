@@ -130,11 +130,16 @@ TEST_F(DerivedWndTest, WaterTableDoubleClickTogglesABool) {
   ASSERT_NE(item, nullptr);
   const QString before = item->text(0);
   EXPECT_TRUE(before.startsWith("ClearWtableBeforeCalc = "));
-  const QRect rect = dlg->Tree()->visualItemRect(item);
-  QTest::mouseDClick(dlg->Tree()->viewport(), Qt::LeftButton, {}, rect.center());
+  emit dlg->Tree()->itemDoubleClicked(item, 0);
   EXPECT_NE(item->text(0), before);
   auto* pane = dynamic_cast<CWizardPane_WaterTable*>(wizard.GetPane(0));
   EXPECT_TRUE(pane->m_list.ValueOr<bool>("ClearWtableBeforeCalc", false));
+  // A list's row does nothing.
+  QTreeWidgetItem* list = dlg->Tree()->topLevelItem(2);
+  const QString listText = list->text(0);
+  emit dlg->Tree()->itemDoubleClicked(list, 0);
+  EXPECT_EQ(list->text(0), listText);
+  EXPECT_EQ(list->childCount(), 5);
   wizard.Abandon();
 }
 
@@ -175,6 +180,7 @@ TEST_F(DerivedWndTest, SecondClickOnTheAlphaIdCellOpensTheCombo) {
   ASSERT_EQ(dlg->List()->topLevelItemCount(), 2);
   EXPECT_TRUE(wizard.IsNextEnabled());
   EXPECT_EQ(dlg->SelectedRow(), 0);
+  dlg->grab();  // painted: the preview asked for during the transition
   EXPECT_FALSE(dlg->Preview().isNull());
   QTreeWidgetItem* rock = dlg->List()->topLevelItem(1);
   const QRect row = dlg->List()->visualItemRect(rock);

@@ -483,7 +483,10 @@ TEST_F(WizardDerivedTest, RecalculateShadowsNeedsAValidShadowMapAndNoNewMap) {
   sh->SetMapFlag(MAPFLAG_IsInvalid, false);
   CWizardDlg newMap;
   Assemble(newMap, "NewMapWizard", {kPaneAlgorithms, kPaneLightMap2});
-  EXPECT_FALSE(Pane<CWizardPane_LightMap2>(newMap, kPaneLightMap2)->IsRecalcVisible());
+  auto* inNewMap = Pane<CWizardPane_LightMap2>(newMap, kPaneLightMap2);
+  inNewMap->ShowPane(&newMap);
+  EXPECT_FALSE(inNewMap->IsRecalcVisible());
+  inNewMap->HidePane();
   newMap.Abandon();
 }
 
