@@ -135,6 +135,16 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   int32_t GetCalcID() const { return m_calcId.load(); }
   // Runs the step of a job code on the calling thread.
   bool RunCalc(int32_t calcId);
+  // How the last job that ended went: its code and whether its step
+  // succeeded (a job not run, thrown or failed: false). Stored before the
+  // job's code clears, so whoever sees the project idle again can read how
+  // its job ended; serial counts the jobs that ended (0: none yet).
+  struct SJobOutcome {
+    int32_t calcId = 0;
+    bool ok = false;
+    uint64_t serial = 0;
+  };
+  SJobOutcome GetLastJobOutcome() const;
   void NotifyCalcFinished();
   void AbortCalc() override;
   // A worker thread exists (it may outlive an abort until its next report).
@@ -360,6 +370,9 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   std::thread m_worker;
   std::atomic<bool> m_workerAlive{false};
   int32_t m_workerCalcId = 0;
+  mutable std::mutex m_outcomeLock;  // guards m_lastOutcome (a leaf)
+  SJobOutcome m_lastOutcome;
+  void SetJobOutcome(int32_t calcId, bool ok);
 
   // Group state, settings, climates.
   mutable std::recursive_mutex m_groupLock;

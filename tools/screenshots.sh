@@ -241,6 +241,10 @@ dialog_shot schemes-dm-dialog SchemesDM "Edit schemes for design map"
 dialog_shot wizard-open-project WizardOpen "Vorn Wizard"
 dialog_shot wizard-export WizardExport "Vorn Wizard"
 dialog_shot wizard-export-mosaic WizardExportMosaic "Vorn Wizard"
+# The light-map wizard on its sun pane, and the alpha-map wizard on its
+# layer pane over a sample of four materials, with the coverage preview.
+dialog_shot wizard-light-map WizardLightMap "Vorn Wizard"
+dialog_shot wizard-alpha-layers WizardAlphaLayers "Vorn Wizard"
 # The 3D window over the fixture project, with its HUD and menus, opened by
 # the 3D view's tool bar button.
 if [ -x "$fixtureProg" ]; then

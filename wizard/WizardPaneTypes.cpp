@@ -4,6 +4,9 @@
 
 #include "core/VarFactory.h"
 #include "wizard/WizardDlg.h"
+#include "wizard/WizardPane_Alpha.h"
+#include "wizard/WizardPane_Derived.h"
+#include "wizard/WizardPane_Water.h"
 
 namespace vorn {
 
@@ -35,19 +38,19 @@ const SPaneTypeRow kPaneTypes[] = {
     {kPaneDesignParams, &MakePane<CWizardPane_DesignParams>},
     {kPaneFractal, &MakeBlankPane<kPaneFractal>},
     {kPanePerlin, &MakeBlankPane<kPanePerlin>},
-    {kPaneWaterFlood, &MakeBlankPane<kPaneWaterFlood>},
-    {kPaneWaterTable, &MakeBlankPane<kPaneWaterTable>},
-    {kPaneLightMap, &MakeBlankPane<kPaneLightMap>},
-    {kPaneLightMap2, &MakeBlankPane<kPaneLightMap2>},
-    {kPaneLMWater, &MakeBlankPane<kPaneLMWater>},
-    {kPaneTexture, &MakeBlankPane<kPaneTexture>},
-    {kPaneAlpha1, &MakeBlankPane<kPaneAlpha1>},
-    {kPaneAlpha2, &MakeBlankPane<kPaneAlpha2>},
+    {kPaneWaterFlood, &MakePane<CWizardPane_WaterFlood>},
+    {kPaneWaterTable, &MakePane<CWizardPane_WaterTable>},
+    {kPaneLightMap, &MakePane<CWizardPane_LightMap>},
+    {kPaneLightMap2, &MakePane<CWizardPane_LightMap2>},
+    {kPaneLMWater, &MakePane<CWizardPane_LM_Water>},
+    {kPaneTexture, &MakePane<CWizardPane_Texture>},
+    {kPaneAlpha1, &MakePane<CWizardPane_TX_Alpha>},
+    {kPaneAlpha2, &MakePane<CWizardPane_TX_Alpha2>},
     {kPaneExport, &MakePane<CWizardPane_Export>},
     {kPaneMosaic, &MakePane<CWizardPane_Mosaic>},
     {kPaneAutomation, &MakeBlankPane<kPaneAutomation>},
-    {kPaneAM, &MakeBlankPane<kPaneAM>},
-    {kPaneNormals, &MakeBlankPane<kPaneNormals>},
+    {kPaneAM, &MakePane<CWizardPane_AM>},
+    {kPaneNormals, &MakePane<CWizardPane_Normals>},
     {kPaneHeightfield, &MakePane<CWizardPane_HF>},
 };
 

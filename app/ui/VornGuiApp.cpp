@@ -39,6 +39,7 @@
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
 #include "platform/QuitSignals.h"
+#include "wizard/ui/WizardDerivedDlgs.h"
 #include "wizard/ui/WizardDlgWnd.h"
 
 namespace vorn {
@@ -227,6 +228,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     ShowMeshViewerSample();
   } else if (ShowMapUtilDialogForScreenshot(name, parent)) {
   } else if (ShowWizardForScreenshot(name, parent)) {
+  } else if (ShowDerivedWizardForScreenshot(name, parent)) {
   } else if (ShowResourceEditorForScreenshot(name, parent)) {
   } else if (ShowBrushDialogForScreenshot(name, parent)) {
   } else {

@@ -145,19 +145,22 @@ int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId) {
         ReportErrorF("GroupThreadCtrlFn error\r\n - exception thrown by job (%d)", calcId);
       }
     }
+    group->SetJobOutcome(calcId, false);
     group->EndJob(calcId);
     return -1;
   }
   std::string mapName;
+  bool ok = false;
   const SCalcJobInfo* job = FindCalcJob(calcId);
   try {
     if (!job) {
       ReportErrorF("GroupThreadCtrlFn error\r\n - Invalid command ID (%d)", calcId);
     } else if (calcId == kJobViewRedraw) {
       CHostUiCall().View().RedrawBufferThreadProc();
+      ok = true;
     } else if (calcId == kJobOpThread) {
-      group->RunCalc(calcId);
-    } else if (group->RunCalc(calcId)) {
+      ok = group->RunCalc(calcId);
+    } else if ((ok = group->RunCalc(calcId))) {
       if (job->mapShown) mapName = job->mapShown;
       if (calcId == kJobWaterTable) {
         CHostUiCall().View().SetWaterTableDisplay(true, true);
@@ -168,8 +171,10 @@ int GroupThreadCtrlFn(CMapGroup* group, int32_t calcId) {
     // the user chose to end the program over it, the exit is orderly.
     ReportErrorF("GroupThreadCtrlFn error\r\n - exception thrown by job (%d)", calcId);
     mapName.clear();
+    ok = false;
     if (TakeUserExitRequest()) CHostUiCall().Shell().ForceShutdown();
   }
+  group->SetJobOutcome(calcId, ok);
   group->CompleteJob(calcId);
   if (!mapName.empty()) {
     CHostUiCall().View().ShowMap(mapName, true, false);
@@ -186,6 +191,18 @@ bool CMapGroup::RunCalc(int32_t calcId) {
   }
   if (job->stepName) WriteLogStrF("Running %s", job->stepName);
   return step(*this);
+}
+
+void CMapGroup::SetJobOutcome(int32_t calcId, bool ok) {
+  std::lock_guard lock(m_outcomeLock);
+  m_lastOutcome.calcId = calcId;
+  m_lastOutcome.ok = ok;
+  ++m_lastOutcome.serial;
+}
+
+CMapGroup::SJobOutcome CMapGroup::GetLastJobOutcome() const {
+  std::lock_guard lock(m_outcomeLock);
+  return m_lastOutcome;
 }
 
 void CMapGroup::NotifyCalcFinished() { CompleteJob(m_calcId.load()); }

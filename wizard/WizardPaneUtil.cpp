@@ -1,0 +1,115 @@
+#include "wizard/WizardPaneUtil.h"
+
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/hostui/HostUi.h"
+#include "extensions/quill/QuillEngine.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+#include "wizard/WizardDlg.h"
+
+namespace vorn {
+
+template <class T>
+bool ReadProjSetting(const char* name, T& out) {
+  CMapGroup* group = GetMapGroup();
+  if (!group || !group->GroupSettingExists(name) || group->GetSettingType(name) != VarTypeOf<T>::value) return false;
+  return group->GetSetting(name, out);
+}
+template bool ReadProjSetting<bool>(const char*, bool&);
+template bool ReadProjSetting<int32_t>(const char*, int32_t&);
+template bool ReadProjSetting<float>(const char*, float&);
+template bool ReadProjSetting<std::string>(const char*, std::string&);
+template bool ReadProjSetting<ColourRGB>(const char*, ColourRGB&);
+template bool ReadProjSetting<Vector3f>(const char*, Vector3f&);
+
+bool IsMapInit(const char* name) {
+  CMapWrap* map = nullptr;
+  return GetMap(name, &map) && map && map->IsInit();
+}
+
+bool IsMapUsable(const char* name, bool needReady) {
+  CMapWrap* map = nullptr;
+  if (!GetMap(name, &map) || !map) return false;
+  if (needReady ? !map->GetMapFlag(MAPFLAG_IsReady) : !map->IsInit()) return false;
+  return !map->GetMapFlag(MAPFLAG_IsInvalid);
+}
+
+bool WizardHasPane(const CWizardPane& pane, int type) {
+  CWizardDlg* wizard = nullptr;
+  return pane.GetWizard(&wizard) && wizard->FindPaneByType(type) >= 0;
+}
+
+CVarList* GetAutoCalc(const CWizardPane& pane, bool create) {
+  CQuillBlock* main = nullptr;
+  if (!pane.GetMainBlock(&main)) return nullptr;
+  if (!create) return main->FindData<CVarList>("AutoCalc");
+  CVar* var = nullptr;
+  return main->GetOrCreateEx(VarID_varlist, "AutoCalc", &var) && var ? var->As<CVarList>() : nullptr;
+}
+
+bool SavePresetFields(CWizardPane& pane, const char* cls, const std::string& name,
+                      std::initializer_list<SPresetField> fields) {
+  pane.UpdateData(true);
+  CVarList* presets = nullptr;
+  if (!pane.GetPresetList(&presets)) {
+    ReportError(StrFormat("%s::SavePreset error:\r\n - cannot retrieve presets list", cls));
+    return false;
+  }
+  CVar* var = nullptr;
+  CVarList* preset = nullptr;
+  if (!presets->GetOrCreateEx(VarID_varlist, name, &var) || !var || !(preset = var->As<CVarList>())) {
+    ReportError(StrFormat("%s::SavePreset error:\r\n - can neither get nor create new preset", cls));
+    return false;
+  }
+  preset->DeleteAll();
+  for (const SPresetField& f : fields)
+    if (!preset->AddValue(f.type, f.name, f.value)) return false;
+  return true;
+}
+
+bool LoadPresetFields(CWizardPane& pane, const std::string& name, std::initializer_list<SPresetField> fields) {
+  CVarList* presets = nullptr;
+  if (!pane.GetPresetList(&presets)) return false;
+  const CVarList* preset = presets->FindData<CVarList>(name);
+  if (!preset) return false;
+  for (const SPresetField& f : fields) {
+    CVar* item = preset->Find(f.name);
+    if (item && item->IsType(f.type)) item->GetValue(f.value);
+  }
+  pane.UpdateData(false);
+  return true;
+}
+
+bool AddSettingsAndJob(CWizardPane& pane, const char* cls, int jobCode) {
+  auto fail = [cls](const char* reason) {
+    ReportError(StrFormat("%s::Commit error:\r\n - %s", cls, reason));
+    return false;
+  };
+  if (WizardHasPane(pane, kPaneAutomation)) return true;
+  CQuillBlock* main = nullptr;
+  if (!pane.GetMainBlock(&main)) return false;
+  CQuillFunc* reg = nullptr;
+  if (!main->AddFuncCall("Project.proj_RegSettingsEx", &reg) || !reg) return fail("cannot create function");
+  CVar* argList = reg->GetArgs().At(0);
+  CVarList* list = argList ? argList->As<CVarList>() : nullptr;
+  if (!list) return fail("cannot get function arg list");
+  list->DeleteAll();
+  CVar* getVar = nullptr;
+  if (!list->Create(VarID_QuillFunc, nullptr, &getVar) || !getVar || !getVar->As<CQuillFunc>() ||
+      !getVar->As<CQuillFunc>()->InitByName("Core.GetVar", main->GetProgram()))
+    return fail("cannot create function");
+  CVar* varName = getVar->As<CQuillFunc>()->GetArgs().At(0);
+  if (!varName || !varName->Set<std::string>("Settings")) return fail("cannot create function");
+  if (jobCode == 0) return true;
+  CQuillFunc* run = nullptr;
+  if (!main->AddFuncCall("Project.proj_RunThreadCalc", &run) || !run) return fail("cannot create Func");
+  CVar* arg = run->GetArgs().At(0);
+  if (!arg || !arg->SetValue2(VarID_int, &jobCode)) return fail("cannot get function arg list");
+  return true;
+}
+
+void ShowGuidePage(int page) { CHostUiCall().Shell().ShowWthru(page); }
+
+}  // namespace vorn

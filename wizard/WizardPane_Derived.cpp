@@ -1,0 +1,876 @@
+#include "wizard/WizardPane_Derived.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/VornApp.h"
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "extensions/quill/QuillEngine.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
+#include "platform/MsgBox.h"
+#include "project/MapGroup.h"
+#include "project/resources/Climate.h"
+#include "wizard/WizardDlg.h"
+#include "wizard/WizardPaneUtil.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kHelpBase = "https://vorn.example.org/help/wizard/";
+
+// The settings list below block "main" (made); reports the pane's failure.
+CVarList* SettingsList(CWizardPane& pane, const char* cls, const char* path) {
+  CQuillBlock* main = nullptr;
+  if (!pane.GetMainBlock(&main)) return nullptr;
+  CVar* var = nullptr;
+  CVarList* list = main->GetOrCreateEx(VarID_varlist, path, &var) && var ? var->As<CVarList>() : nullptr;
+  if (!list) ReportError(StrFormat("%s::Commit error:\r\n - cannot get or create AutoCalc settings", cls));
+  return list;
+}
+
+bool NeedProject(const char* cls) {
+  if (GetMapGroup()) return true;
+  ReportError(StrFormat("%s::Commit error:\r\n - cannot get group handle", cls));
+  return false;
+}
+
+// A question with Yes and No; not interactive it answers Yes.
+bool AskedToSkip(const char* question) { return QueryUser(question, MB_YESNO | MB_ICONQUESTION, IDYES) != IDNO; }
+
+void SourceFromHF(SResTile& rt) {
+  CMapWrap* hf = nullptr;
+  if (GetMap("HF", &hf) && hf && hf->IsInit()) rt.SetSource(hf->GetWidth(), hf->GetHeight());
+}
+
+// Project type "DM" in AutoCalc.
+bool AutoCalcSaysDM(const CVarList* autoCalc) {
+  std::string type;
+  if (!autoCalc || !autoCalc->GetValueA("ProjType", type)) return false;
+  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+  return type == "DM";
+}
+
+// The reload from AutoCalc, once per pane object.
+bool TakeReloadMarker(CWizardPane& pane, const CVarList* autoCalc) {
+  if (!autoCalc || pane.m_markers.ItemExistsA("NoReload")) return false;
+  pane.m_markers.Create(VarID_void, "NoReload");
+  return true;
+}
+
+void ReadSize(const CVarList& autoCalc, SResTile& rt) {
+  int32_t nx = 0, ny = 0;
+  if (autoCalc.GetValueA("HF.nx", nx) && autoCalc.GetValueA("HF.ny", ny)) rt.SetSource(nx, ny);
+}
+
+// The mosaic flag and tile size of a map named in AutoCalc.
+void ReadMosaic(const CVarList& autoCalc, const char* map, SResTile& rt) {
+  bool mosaic = false;
+  if (autoCalc.GetValueA(StrFormat("%s.MosaicFlag", map), mosaic)) rt.mosaic = mosaic;
+  if (rt.mosaic) autoCalc.GetValueA(StrFormat("%s.MosaicSize", map), rt.tileSize);
+}
+
+void SetAutoCalcSize(CVarList& autoCalc, const char* map, const char* ratioName, const SResTile& rt) {
+  autoCalc.SetValueA<int32_t>(StrFormat("%s.%s", map, ratioName), rt.EffectiveRatio());
+  autoCalc.SetValueA<bool>(StrFormat("%s.MosaicFlag", map), rt.mosaic);
+  if (rt.mosaic) autoCalc.SetValueA<int32_t>(StrFormat("%s.MosaicSize", map), rt.tileSize);
+}
+
+}  // namespace
+
+// ---- Attributes map ----
+
+CWizardPane_AM::CWizardPane_AM() : CWizardPaneStd(kPaneAM) {
+  m_title = "Attributes map calc.";
+  m_presetKey = "AM";
+  m_settingsKey = "AttribMap";
+  m_helpLink = std::string(kHelpBase) + "attributes-map.html";
+  m_paneCx = 210;
+  m_paneCy = 100;
+  m_hasPresets = true;
+  LoadPreset("Default");
+  ReadProjSetting("DM.Climate", m_defaultClimate);
+  ReadProjSetting("AM.Climate", m_defaultClimate);
+  ReadProjSetting("AM.AM_in_HF", m_rt.ratio);
+  m_rt.hiRes = m_rt.ratio > 1;
+  bool hfMosaic = false;
+  if (ReadProjSetting("HF.MosaicFlag", hfMosaic) && hfMosaic) {
+    m_rt.mosaic = true;
+    ReadProjSetting("HF.MosaicSize", m_rt.tileSize);
+  }
+  ReadProjSetting("AM.MosaicFlag", m_rt.mosaic);
+  ReadProjSetting("AM.MosaicSize", m_rt.tileSize);
+  SourceFromHF(m_rt);
+}
+
+std::vector<std::string> CWizardPane_AM::GetClimateNames() {
+  std::vector<std::string> names;
+  CVornApp* app = GetVornApp();
+  CVarList* list = nullptr;
+  if (!app || !app->GetClimateList(&list) || !list) return names;
+  for (CVar* var : *list)
+    if (const CClimate* climate = var ? var->As<CClimate>() : nullptr) names.push_back(climate->m_Name);
+  return names;
+}
+
+void CWizardPane_AM::ShowPane(CWizardDlg* wizard) {
+  if (IsShown()) return;
+  m_wizard = wizard;
+  const bool newMap = WizardHasPane(*this, kPaneAlgorithms);
+  CQuillBlock* main = nullptr;
+  CVarList* autoCalc = GetAutoCalc(*this, false);
+  if (newMap && autoCalc && GetMainBlock(&main) && !main->ItemExistsA("Flags.NoReload.AM")) {
+    ReadSize(*autoCalc, m_rt);
+    main->CreateEx(VarID_void, "Flags.NoReload.AM");
+    bool mosaic = false;
+    if (autoCalc->GetValueA("HF.MosaicFlag", mosaic) && mosaic) {
+      m_rt.mosaic = true;
+      autoCalc->GetValueA("HF.MosaicSize", m_rt.tileSize);
+    }
+  }
+  m_regClimate = newMap ? !AutoCalcSaysDM(autoCalc) : !IsMapUsable("DM");
+  ShowPaneDlg(wizard);
+  ShowGuidePage(26);
+}
+
+bool CWizardPane_AM::OnNext() {
+  UpdateData(true);
+  if (!m_rt.CheckSize("The attributes map size exceeds the limit of %d x %d for non-tiled maps. Please split into "
+                      "tiles or reduce attributes map resolution.",
+                      "The attributes map size exceeds limit of %d x %d for tiled maps. Please reduce attributes map "
+                      "resolution."))
+    return false;
+  if (CVarList* autoCalc = GetAutoCalc(*this, true)) SetAutoCalcSize(*autoCalc, "AM", "AM_in_HF", m_rt);
+  return true;
+}
+
+void CWizardPane_AM::Commit() {
+  const char* cls = "CWizardPane_AM";
+  UpdateData(true);
+  CQuillBlock* main = nullptr;
+  if (!GetMainBlock(&main)) return;
+  CVarList* settings = SettingsList(*this, cls, "Settings.AM");
+  if (!settings) return;
+  settings->SetValueA<std::string>("Climate", m_defaultClimate);
+  if (!m_rt.hiRes) m_rt.ratio = 1;
+  settings->SetValueA<int32_t>("AM_in_HF", m_rt.EffectiveRatio());
+  settings->SetValueA<bool>("MosaicFlag", m_rt.mosaic);
+  if (m_rt.mosaic) settings->SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
+  if (m_regClimate) {
+    CQuillFunc* call = nullptr;
+    main->AddFuncCall("Project.proj_ClearClimates", &call);
+    call = nullptr;
+    CVar* arg = nullptr;
+    if (!main->AddFuncCall("Project.proj_RegClimate", &call) || !call || !(arg = call->GetArgs().At(0)) ||
+        !arg->Set<std::string>(m_defaultClimate)) {
+      ReportError("CWizardPane_AM::Commit error:\r\n - cannot create func");
+      return;
+    }
+  }
+  AddSettingsAndJob(*this, cls, 4);
+}
+
+bool CWizardPane_AM::SavePreset(const std::string& name) {
+  return SavePresetFields(*this, "CWizardPane_AM", name,
+                          {{"DefaultClimate", VarID_string, &m_defaultClimate},
+                           {"HiResFlag", VarID_bool, &m_rt.hiRes},
+                           {"AM_in_HF", VarID_int, &m_rt.ratio},
+                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
+                           {"TileSize", VarID_int, &m_rt.tileSize}});
+}
+
+bool CWizardPane_AM::LoadPreset(const std::string& name) {
+  return LoadPresetFields(*this, name,
+                          {{"DefaultClimate", VarID_string, &m_defaultClimate},
+                           {"HiResFlag", VarID_bool, &m_rt.hiRes},
+                           {"AM_in_HF", VarID_int, &m_rt.ratio},
+                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
+                           {"TileSize", VarID_int, &m_rt.tileSize}});
+}
+
+// ---- Normals ----
+
+CWizardPane_Normals::CWizardPane_Normals() : CWizardPaneStd(kPaneNormals) {
+  m_title = "Normal mapping";
+  m_presetKey = "TN";
+  m_settingsKey = "Normals";
+  m_helpLink = std::string(kHelpBase) + "normal-mapping.html";
+  m_paneCx = 210;
+  m_paneCy = 120;
+  m_hasPresets = true;
+  LoadPreset("Default");
+  ReadProjSetting("TN.BumpMapping", m_bump);
+  ReadProjSetting("TN.TangentFlag", m_tangent);
+  if (ReadProjSetting("TN.TN_in_HF", m_rt.ratio)) m_rt.hiRes = m_rt.ratio > 1;
+  for (const char* map : {"HF", "AM", "TN"}) ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), m_rt.mosaic);
+  for (const char* map : {"HF", "AM", "TN"}) ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), m_rt.tileSize);
+  SourceFromHF(m_rt);
+}
+
+void CWizardPane_Normals::ShowPane(CWizardDlg* wizard) {
+  if (IsShown()) return;
+  m_wizard = wizard;
+  CVarList* autoCalc = GetAutoCalc(*this, false);
+  CMapGroup* group = GetMapGroup();
+  if (TakeReloadMarker(*this, autoCalc) && group &&
+      (!group->GroupSettingExists("LM") || WizardHasPane(*this, kPaneAlgorithms))) {
+    ReadSize(*autoCalc, m_rt);
+    ReadMosaic(*autoCalc, autoCalc->ItemExistsA("AM") ? "AM" : "HF", m_rt);
+    if (autoCalc->GetValueA("AM.AM_in_HF", m_rt.ratio)) m_rt.hiRes = m_rt.ratio > 1;
+  }
+  ShowPaneDlg(wizard);
+  ShowGuidePage(27);
+}
+
+void CWizardPane_Normals::OnBumpClicked(bool on) {
+  m_bump = on;
+  if (!on) m_tangent = false;
+}
+
+bool IsAttributesMapMissing(const CWizardPane& pane) {
+  if (WizardHasPane(pane, kPaneAlgorithms)) {
+    const CVarList* autoCalc = GetAutoCalc(pane, false);
+    return !autoCalc || !autoCalc->ItemExistsA("Ops.GenAM");
+  }
+  return !WizardHasPane(pane, kPaneAM) && !IsMapUsable("AM");
+}
+
+bool CWizardPane_Normals::IsAMMissing() const { return IsAttributesMapMissing(*this); }
+
+bool CWizardPane_Normals::OnNext() {
+  UpdateData(true);
+  if (!m_rt.CheckSize("The normal map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
+                      "or reduce normal map resolution.",
+                      "The normal map size exceeds limit of %d x %d for tiled maps. Please reduce normal map "
+                      "resolution."))
+    return false;
+  CVarList* autoCalc = GetAutoCalc(*this, true);
+  if (!autoCalc) return true;
+  if (m_bump && IsAMMissing() &&
+      AskedToSkip("You have chosen to apply bump-mapping, but the required attributes map does not exist.\r\n\r\n"
+                  "Do you wish to skip bump-mapping the terrain normals?")) {
+    OnBumpClicked(false);
+    UpdateData(false);
+    return false;
+  }
+  autoCalc->SetValueA<bool>("TN.BumpMapping", m_bump);
+  autoCalc->SetValueA<bool>("TN.TangentFlag", m_tangent);
+  SetAutoCalcSize(*autoCalc, "TN", "TN_in_HF", m_rt);
+  return true;
+}
+
+void CWizardPane_Normals::Commit() {
+  if (!m_rt.hiRes) m_rt.ratio = 1;
+  CommitCalcPane(*this, "CWizardPane_Normals", "Settings.TN", 5, [this](CVarList& s) {
+    if (!m_rt.hiRes) m_rt.ratio = 1;
+    s.SetValueA<bool>("BumpMapping", m_bump);
+    s.SetValueA<bool>("TangentFlag", m_tangent);
+    s.SetValueA<int32_t>("TN_in_HF", m_rt.EffectiveRatio());
+    s.SetValueA<bool>("MosaicFlag", m_rt.mosaic);
+    if (m_rt.mosaic) s.SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
+    return true;
+  });
+}
+
+bool CWizardPane_Normals::SavePreset(const std::string& name) {
+  return SavePresetFields(*this, "CWizardPane_Normals", name,
+                          {{"BumpMapping", VarID_bool, &m_bump},
+                           {"TangentFlag", VarID_bool, &m_tangent},
+                           {"HiResFlag", VarID_bool, &m_rt.hiRes},
+                           {"TN_in_HF", VarID_int, &m_rt.ratio},
+                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
+                           {"TileSize", VarID_int, &m_rt.tileSize}});
+}
+
+bool CWizardPane_Normals::LoadPreset(const std::string& name) {
+  return LoadPresetFields(*this, name,
+                          {{"BumpMapping", VarID_bool, &m_bump},
+                           {"TangentFlag", VarID_bool, &m_tangent},
+                           {"HiResFlag", VarID_bool, &m_rt.hiRes},
+                           {"TN_in_HF", VarID_int, &m_rt.ratio},
+                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
+                           {"TileSize", VarID_int, &m_rt.tileSize}});
+}
+
+// ---- The sun ----
+
+float SunAngle(float x, float y) {
+  if (x == 0.f) return y > 0.f ? 1.570795f : (y < 0.f ? -1.570795f : 0.f);
+  float a = std::atan(y / x);
+  if (x < 0.f) a += 3.14159f;
+  return a;
+}
+
+SSunPoint SunRotate(int x, int y, float degrees) {
+  const float r = std::sqrt(float(x * x + y * y));
+  const float t = SunAngle(float(x), float(y)) + degrees * 3.14159f / 180.f;
+  return {static_cast<int>(std::cos(t) * r), static_cast<int>(std::sin(t) * r)};
+}
+
+ColourRGB SunDarken(ColourRGB c) {
+  auto d = [](uint8_t v) { return uint8_t(v < 100 ? 0 : v - 100); };
+  return {d(c.r), d(c.g), d(c.b)};
+}
+
+CWizardPane_LightMap::CWizardPane_LightMap() : CWizardPaneStd(kPaneLightMap) {
+  m_title = "Light mapping";
+  m_presetKey = "LM.GenLM";
+  m_settingsKey = "LightMap";
+  m_helpLink = std::string(kHelpBase) + "light-mapping.html";
+  m_paneCx = 285;
+  m_paneCy = 110;
+  m_hasPresets = true;
+  LoadPreset("Default");
+  ReadProjSetting("LM.Sun", m_sun);
+  ReadProjSetting("LM.Amb", m_amb);
+  ReadProjSetting("LM.Spec", m_spec);
+  ReadProjSetting("LM.Elev", m_elev);
+  ReadProjSetting("LM.Azim", m_azim);
+  ReadProjSetting("LM.Brightness", m_brightness);
+  ReadProjSetting("LM.SunAmbRatio", m_sunAmbRatio);
+}
+
+void CWizardPane_LightMap::ComputeBoxes() {
+  int32_t xElev = 120, xAzim = 22, yPos = 53, nx = 73, ny = 68;
+  if (m_wizard) {
+    auto read = [this](const char* name, int32_t& v) {
+      m_wizard->GetWndSettingDPI(StrFormat("Panes.%s.CustomDraw.AzimElev.%s", m_settingsKey.c_str(), name).c_str(),
+                                 VarID_int, &v, false);
+    };
+    read("xElev", xElev);
+    read("xAzim", xAzim);
+    read("yPos", yPos);
+    read("nx", nx);
+    read("ny", ny);
+  }
+  m_dirBox = {xAzim, yPos, xAzim + nx, yPos + ny};
+  m_elevBox = {xElev, yPos, xElev + nx, yPos + ny};
+}
+
+void CWizardPane_LightMap::ShowPane(CWizardDlg* wizard) {
+  if (IsShown()) return;
+  m_wizard = wizard;
+  ComputeBoxes();
+  ShowPaneDlg(wizard);
+  ShowGuidePage(13);
+}
+
+SSunDrawing CWizardPane_LightMap::DirectionPicture() const {
+  SSunDrawing d;
+  d.box = m_dirBox;
+  d.fill = m_amb;
+  d.pen = SunDarken(m_amb);
+  d.discFill = m_sun;
+  d.discPen = SunDarken(m_sun);
+  const SSunPoint m{m_dirBox.left + (m_dirBox.right - m_dirBox.left) / 2,
+                    m_dirBox.top + (m_dirBox.bottom - m_dirBox.top) / 2};
+  auto at = [&](int x, int y) {
+    const SSunPoint r = SunRotate(x, y, m_azim);
+    return SSunPoint{m.x + r.x, m.y + r.y};
+  };
+  d.lines.push_back({at(0, 25), at(0, -10)});
+  d.disc = at(0, -20);
+  d.lines.push_back({at(0, 25), at(5, 20)});
+  d.lines.push_back({at(0, 25), at(-5, 20)});
+  return d;
+}
+
+SSunDrawing CWizardPane_LightMap::ElevationPicture() {
+  SSunDrawing d;
+  d.box = m_elevBox;
+  d.fill = m_amb;
+  d.pen = SunDarken(m_amb);
+  d.discFill = m_sun;
+  d.discPen = SunDarken(m_sun);
+  const SSunPoint o{m_elevBox.left + 10 - static_cast<int>(10.f * (std::cos(m_elev * 3.14159f / 180.f) - 1.f)),
+                    m_elevBox.bottom - 10};
+  m_origin = o;
+  d.lines.push_back({o, {o.x + 35, o.y}});
+  const SSunPoint ray = SunRotate(35, 0, -m_elev), sun = SunRotate(45, 0, -m_elev);
+  d.lines.push_back({o, {o.x + ray.x, o.y + ray.y}});
+  d.disc = {o.x + sun.x, o.y + sun.y};
+  if (m_elev == 90.f) {
+    d.lines.push_back({{o.x, o.y - 10}, {o.x + 10, o.y - 10}});
+    d.lines.push_back({{o.x + 10, o.y - 10}, {o.x + 10, o.y}});
+  } else {
+    d.arc = true;
+    d.arcCentre = o;
+    d.arcDegrees = m_elev;
+  }
+  return d;
+}
+
+int CWizardPane_LightMap::OnMousePoint(int x, int y) {
+  const SRect32& a = m_dirBox;
+  if (x >= a.left && x <= a.right && y >= a.top && y <= a.bottom) {
+    const int cx = (a.left + a.right) / 2, cy = (a.top + a.bottom) / 2;
+    int deg = static_cast<int>(SunAngle(float(x - cx), float(y - cy)) * 180.f / 3.14159f + 90.f);
+    if (deg < 0) deg += 360;
+    m_azim = float(deg);
+    return 1;
+  }
+  const SRect32& e = m_elevBox;
+  if (x >= e.left && x <= e.right && y >= e.top && y <= e.bottom) {
+    const int deg = static_cast<int>(SunAngle(float(x - m_origin.x), float(m_origin.y - y)) * 180.f / 3.14159f);
+    m_elev = float(std::clamp(deg, 0, 90));
+    return 2;
+  }
+  return 0;
+}
+
+bool CWizardPane_LightMap::ClampElevation() {
+  const float clamped = std::clamp(m_elev, 0.f, 90.f);
+  if (clamped == m_elev) return false;
+  m_elev = clamped;
+  return true;
+}
+
+void CWizardPane_LightMap::Commit() {
+  CommitCalcPane(*this, "CWizardPane_LightMap", "Settings.LM", 6, [this](CVarList& s) {
+    s.SetValueA<ColourRGB>("Sun", m_sun);
+    s.SetValueA<ColourRGB>("Amb", m_amb);
+    s.SetValueA<ColourRGB>("Spec", m_spec);
+    s.SetValueA<float>("Azim", m_azim);
+    s.SetValueA<float>("Elev", m_elev);
+    s.SetValueA<float>("Brightness", m_brightness);
+    s.SetValueA<float>("SunAmbRatio", m_sunAmbRatio);
+    return true;
+  });
+}
+
+bool CWizardPane_LightMap::SavePreset(const std::string& name) {
+  return SavePresetFields(*this, "CWizardPane_LightMap", name,
+                          {{"Sun", VarID_colour, &m_sun},
+                           {"Amb", VarID_colour, &m_amb},
+                           {"Spec", VarID_colour, &m_spec},
+                           {"Azim", VarID_float, &m_azim},
+                           {"Elev", VarID_float, &m_elev},
+                           {"Brightness", VarID_float, &m_brightness},
+                           {"SunAmbRatio", VarID_float, &m_sunAmbRatio}});
+}
+
+bool CWizardPane_LightMap::LoadPreset(const std::string& name) {
+  return LoadPresetFields(*this, name,
+                          {{"Sun", VarID_colour, &m_sun},
+                           {"Amb", VarID_colour, &m_amb},
+                           {"Spec", VarID_colour, &m_spec},
+                           {"Azim", VarID_float, &m_azim},
+                           {"Elev", VarID_float, &m_elev},
+                           {"Brightness", VarID_float, &m_brightness},
+                           {"SunAmbRatio", VarID_float, &m_sunAmbRatio}});
+}
+
+// ---- Light-map options ----
+
+CWizardPane_LightMap2::CWizardPane_LightMap2() : CWizardPaneStd(kPaneLightMap2) {
+  m_title = "Light mapping";
+  m_presetKey = "LM.Pane2";
+  m_settingsKey = "LightMap2";
+  m_helpLink = std::string(kHelpBase) + "light-mapping.html";
+  m_paneCx = 210;
+  m_paneCy = 150;
+  m_hasPresets = true;
+  LoadPreset("Default");
+  CMapWrap* hf = nullptr;
+  CMapWrap* dm = nullptr;
+  if (GetMap("HF", &hf) && hf) {
+    if (hf->IsInit()) {
+      if (hf->GetMosaicFlag()) {
+        m_rt.mosaic = true;
+        m_rt.tileSize = hf->GetMosaicTileSize();
+      }
+      m_rt.SetSource(hf->GetWidth(), hf->GetHeight());
+    } else if (GetMap("DM", &dm) && dm && dm->IsInit()) {
+      m_rt.SetSource(dm->GetWidth() * 64, dm->GetHeight() * 64);
+    }
+  }
+  for (const char* map : {"HF", "AM", "TN"}) {
+    ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), m_rt.mosaic);
+    ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), m_rt.tileSize);
+  }
+  ReadProjSetting("LM.UseWM", m_useWM);
+  ReadProjSetting("LM.LM_in_HF", m_rt.ratio);
+  ReadProjSetting("LM.ShadowFlag", m_shadow);
+  ReadProjSetting("LM.SpecularFlag", m_specular);
+  ReadProjSetting("LM.RecalcShadowFlag", m_recalcShadow);
+  ReadProjSetting("LM.MosaicFlag", m_rt.mosaic);
+  ReadProjSetting("LM.MosaicSize", m_rt.tileSize);
+  ReadProjSetting("LM.BumpMapping", m_bump);
+  m_rt.hiRes = m_rt.ratio > 1;
+}
+
+void CWizardPane_LightMap2::ShowPane(CWizardDlg* wizard) {
+  if (IsShown()) return;
+  m_wizard = wizard;
+  CVarList* autoCalc = GetAutoCalc(*this, false);
+  CMapGroup* group = GetMapGroup();
+  if (TakeReloadMarker(*this, autoCalc) && group &&
+      (!group->GroupSettingExists("LM") || WizardHasPane(*this, kPaneAlgorithms))) {
+    ReadSize(*autoCalc, m_rt);
+    ReadMosaic(*autoCalc, autoCalc->ItemExistsA("TN") ? "TN" : (autoCalc->ItemExistsA("AM") ? "AM" : "HF"), m_rt);
+    autoCalc->GetValueA("TN.TN_in_HF", m_rt.ratio);
+    m_rt.hiRes = m_rt.ratio > 1;
+  }
+  ShowPaneDlg(wizard);
+  ShowGuidePage(14);
+}
+
+void CWizardPane_LightMap2::UpdateData(bool save) {
+  CWizardPaneStd::UpdateData(save);
+  if (!save && IsShown()) PlaceWaterPane();
+}
+
+void CWizardPane_LightMap2::PlaceWaterPane() {
+  CWizardDlg* wizard = nullptr;
+  if (!GetWizard(&wizard)) return;
+  CWizardPane* active = nullptr;
+  if (!wizard->GetActivePane(&active) || active != this) return;
+  if (!m_useWM)
+    wizard->KillNextPaneIf(kPaneLMWater);
+  else if (!wizard->IsNextPaneType(kPaneLMWater))
+    wizard->AddNextPane(kPaneLMWater);
+}
+
+bool CWizardPane_LightMap2::IsRecalcVisible() const {
+  return m_shadow && !WizardHasPane(*this, kPaneAlgorithms) && IsMapUsable("SH", false);
+}
+
+void CWizardPane_LightMap2::OnHiResClicked(bool on) {
+  m_rt.hiRes = on;
+  if (!on) m_rt.ratio = 1;
+}
+
+bool CWizardPane_LightMap2::OnNext() {
+  UpdateData(true);
+  if (!m_rt.CheckSize("The light map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
+                      "or reduce light map resolution.",
+                      "The light map size exceeds limit of %d x %d for tiled maps. Please reduce light map "
+                      "resolution."))
+    return false;
+  CVarList* autoCalc = GetAutoCalc(*this, true);
+  if (!autoCalc) return true;
+  auto skipBump = [this](const char* question) {
+    if (!AskedToSkip(question)) return false;
+    m_bump = false;
+    UpdateData(false);
+    return true;
+  };
+  if (m_bump) {
+    if (IsAttributesMapMissing(*this) &&
+        skipBump("You have chosen to apply bump-mapping, but the required attributes map does not exist.\r\n\r\n"
+                 "Do you wish to skip bump-mapping the light map?"))
+      return false;
+  }
+  if (m_bump) {
+    bool tnBump = false;
+    if (WizardHasPane(*this, kPaneNormals))
+      autoCalc->GetValueA("TN.BumpMapping", tnBump);
+    else
+      ReadProjSetting("TN.BumpMapping", tnBump);
+    if (tnBump && skipBump("You have chosen to apply bump-mapping to both the terrain normals and the light map.\r\n"
+                           "This is unnecessary, as the two operations are equivalent.\r\n\r\n"
+                           "Do you wish to skip bump-mapping the light map?"))
+      return false;
+  }
+  if (m_useWM && !WizardHasPane(*this, kPaneWaterFlood) && !WizardHasPane(*this, kPaneWaterTable) &&
+      (WizardHasPane(*this, kPaneAlgorithms) || !IsMapUsable("WM")) &&
+      AskedToSkip("You have chosen to apply water effects to the light map, but no water map exisits.\r\n\r\n"
+                  "Do you wish to disable water effects the light map?")) {
+    m_useWM = false;
+    UpdateData(false);
+    return false;
+  }
+  SetAutoCalcSize(*autoCalc, "LM", "LM_in_HF", m_rt);
+  return true;
+}
+
+void CWizardPane_LightMap2::Commit() {
+  UpdateData(true);
+  CQuillBlock* main = nullptr;
+  if (!GetMainBlock(&main)) return;
+  CVarList* s = SettingsList(*this, "CWizardPane_LightMap2", "Settings.LM");
+  if (!s) return;
+  s->SetValueA<bool>("UseWM", m_useWM);
+  s->SetValueA<bool>("ShadowFlag", m_shadow);
+  s->SetValueA<bool>("SpecularFlag", m_specular);
+  s->SetValueA<bool>("RecalcShadowFlag", m_recalcShadow);
+  s->SetValueA<bool>("BumpMapping", m_bump);
+  s->SetValueA<bool>("MosaicFlag", m_rt.mosaic);
+  if (m_rt.mosaic) s->SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
+  s->SetValueA<int32_t>("LM_in_HF", m_rt.EffectiveRatio());
+}
+
+bool CWizardPane_LightMap2::SavePreset(const std::string& name) {
+  return SavePresetFields(*this, "CWizardPane_LightMap2", name,
+                          {{"LM_in_HF", VarID_int, &m_rt.ratio},
+                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
+                           {"MosaicSize", VarID_int, &m_rt.tileSize},
+                           {"ShadowFlag", VarID_bool, &m_shadow},
+                           {"SpecularFlag", VarID_bool, &m_specular},
+                           {"RecalcShadowFlag", VarID_bool, &m_recalcShadow},
+                           {"BumpMapping", VarID_bool, &m_bump},
+                           {"UseWM", VarID_bool, &m_useWM}});
+}
+
+bool CWizardPane_LightMap2::LoadPreset(const std::string& name) {
+  const bool ok = LoadPresetFields(*this, name,
+                                   {{"LM_in_HF", VarID_int, &m_rt.ratio},
+                                    {"MosaicFlag", VarID_bool, &m_rt.mosaic},
+                                    {"MosaicSize", VarID_int, &m_rt.tileSize},
+                                    {"ShadowFlag", VarID_bool, &m_shadow},
+                                    {"SpecularFlag", VarID_bool, &m_specular},
+                                    {"RecalcShadowFlag", VarID_bool, &m_recalcShadow},
+                                    {"BumpMapping", VarID_bool, &m_bump},
+                                    {"UseWM", VarID_bool, &m_useWM}});
+  if (ok) m_rt.hiRes = m_rt.ratio > 1;
+  return ok;
+}
+
+// ---- Water effects ----
+
+CWizardPane_LM_Water::CWizardPane_LM_Water() : CWizardPaneStd(kPaneLMWater) {
+  m_title = "Light/water effects";
+  m_presetKey = "LM.WaterAbs";
+  m_settingsKey = "WaterAbs";
+  m_helpLink = std::string(kHelpBase) + "water-absorption.html";
+  m_paneCx = 240;
+  m_paneCy = 160;
+  m_hasPresets = true;
+  LoadPreset("Default");
+  if (CMapGroup* group = GetMapGroup()) {
+    if (!ReadProjSetting("LM.AbsRGB", m_abs) && ReadProjSetting("LM.WaterAbs", m_abs)) {
+      group->SetSetting("LM.AbsRGB", m_abs);
+      group->DelGroupSetting("LM.WaterAbs");
+    }
+    ReadProjSetting("LM.DoFresnel", m_fresnel);
+    ReadProjSetting("LM.DefaultTx", m_defaultTx);
+  }
+}
+
+void CWizardPane_LM_Water::ShowPane(CWizardDlg* wizard) {
+  if (IsShown()) return;
+  ShowPaneDlg(wizard);
+  ShowGuidePage(15);
+}
+
+void CWizardPane_LM_Water::HidePane() {
+  if (!IsShown()) return;
+  UpdateData(true);
+  CQuillBlock* main = nullptr;
+  if (GetMainBlock(&main)) {
+    main->SetValueA<Vector3f>("LM.AbsRGB", m_abs);
+    main->SetValueA<bool>("LM.DoFresnel", m_fresnel);
+    main->SetValueA<float>("LM.DefaultTx", m_defaultTx);
+  }
+  HidePaneDlg(false);
+}
+
+int CWizardPane_LM_Water::DepthToPos(float depth) {
+  if (!(depth > 0.f)) return 0;
+  const float pos = (std::log10(depth) + 1.f) * 25.f;
+  return std::clamp(static_cast<int>(pos), 0, 100);
+}
+
+float CWizardPane_LM_Water::PosToDepth(int pos) { return std::pow(10.f, float(pos) * 4.f / 100.f - 1.f); }
+
+std::string CWizardPane_LM_Water::DepthText(float depth) {
+  if (depth < 10.f) return StrFormat("%.2f", depth);
+  if (depth < 100.f) return StrFormat("%.1f", depth);
+  return StrFormat("%.0f", depth);
+}
+
+bool CWizardPane_LM_Water::OnDepthEdited(int channel, const std::string& text) {
+  if (channel < 0 || channel > 2) return false;
+  char* end = nullptr;
+  const float v = std::strtof(text.c_str(), &end);
+  if (text.empty() || end == text.c_str() || std::isnan(v)) return false;
+  (&m_abs.x)[channel] = v;
+  return true;
+}
+
+void CWizardPane_LM_Water::Commit() {
+  CQuillBlock* main = nullptr;
+  if (!GetMainBlock(&main)) return;
+  CVarList* s = SettingsList(*this, "CWizardPane_LM_Water", "Settings.LM");
+  if (!s) return;
+  s->SetValueA<Vector3f>("AbsRGB", m_abs);
+  s->SetValueA<bool>("DoFresnel", m_fresnel);
+  s->SetValueA<float>("DefaultTx", m_defaultTx);
+}
+
+bool CWizardPane_LM_Water::SavePreset(const std::string& name) {
+  return SavePresetFields(*this, "CWizardPane_LM_Water", name,
+                          {{"AbsRGB", VarID_vector3f, &m_abs},
+                           {"DefaultTx", VarID_float, &m_defaultTx},
+                           {"DoFresnel", VarID_bool, &m_fresnel}});
+}
+
+bool CWizardPane_LM_Water::LoadPreset(const std::string& name) {
+  return LoadPresetFields(*this, name,
+                          {{"AbsRGB", VarID_vector3f, &m_abs},
+                           {"DefaultTx", VarID_float, &m_defaultTx},
+                           {"DoFresnel", VarID_bool, &m_fresnel}});
+}
+
+// ---- Texture ----
+
+CWizardPane_Texture::CWizardPane_Texture() : CWizardPaneStd(kPaneTexture) {
+  m_title = "Texture settings";
+  m_presetKey = "TX";
+  m_settingsKey = "Texture";
+  m_helpLink = std::string(kHelpBase) + "texture-map.html";
+  m_paneCx = 210;
+  m_paneCy = 140;
+  m_hasPresets = true;
+  LoadPreset("Default");
+  if (GetMapGroup()) {
+    CMapWrap* map = nullptr;
+    if (GetMap("LM", &map) && map && map->IsInit() && map->GetMosaicFlag()) {
+      m_rt.mosaic = true;
+      m_rt.tileSize = map->GetMosaicTileSize();
+    }
+    SourceFromHF(m_rt);
+    if (!m_rt.srcKnown && GetMap("DM", &map) && map && map->IsInit())
+      m_rt.SetSource(map->GetWidth() * 64, map->GetHeight() * 64);
+    ReadProjSetting("AM.AM_in_HF", m_rt.ratio);
+    ReadProjSetting("LM.LM_in_HF", m_rt.ratio);
+    ReadProjSetting("TX.TX_in_HF", m_rt.ratio);
+    ReadProjSetting("TX.UseLM", m_useLM);
+    ReadProjSetting("TX.UseTX", m_useTX);
+    ReadProjSetting("TX.UseStrata", m_useStrata);
+    ReadProjSetting("TX.MosaicFlag", m_rt.mosaic);
+    ReadProjSetting("TX.MosaicSize", m_rt.tileSize);
+    ReadProjSetting("TX.MaxRadAA", m_maxRadAA);
+  }
+  m_rt.hiRes = m_rt.ratio > 1;
+  m_aaCheck = m_maxRadAA != 0;
+}
+
+void CWizardPane_Texture::ShowPane(CWizardDlg* wizard) {
+  if (IsShown()) return;
+  m_wizard = wizard;
+  CVarList* autoCalc = GetAutoCalc(*this, false);
+  CMapGroup* group = GetMapGroup();
+  if (TakeReloadMarker(*this, autoCalc) && group &&
+      (!group->GroupSettingExists("TX") || WizardHasPane(*this, kPaneAlgorithms))) {
+    ReadSize(*autoCalc, m_rt);
+    const char* map = "HF";
+    for (const char* m : {"LM", "TN", "AM"})
+      if (autoCalc->ItemExistsA(m)) {
+        map = m;
+        break;
+      }
+    ReadMosaic(*autoCalc, map, m_rt);
+    autoCalc->GetValueA("LM.LM_in_HF", m_rt.ratio);
+    m_rt.hiRes = m_rt.ratio > 1;
+  }
+  m_aaCheck = m_maxRadAA != 0;
+  ShowPaneDlg(wizard);
+  ShowGuidePage(17);
+}
+
+int CWizardPane_Texture::RadiusToPos(int radius) {
+  if (radius <= 0) return 0;
+  return static_cast<int>(std::log(double(radius)) / std::log(2.0) + 1e-9) + 1;
+}
+
+int CWizardPane_Texture::PosToRadius(int pos) { return static_cast<int>(std::pow(2.0, pos - 1)); }
+
+std::string CWizardPane_Texture::AAText() const {
+  return m_maxRadAA != 0 && m_aaCheck ? StrFormat("%dx", m_maxRadAA) : std::string("none");
+}
+
+void CWizardPane_Texture::OnAACheck(bool on) {
+  m_aaCheck = on;
+  if (!on) m_maxRadAA = 0;
+}
+
+void CWizardPane_Texture::OnAAReleased(int pos) {
+  m_maxRadAA = PosToRadius(pos);
+  if (m_maxRadAA > 0) m_aaCheck = true;
+}
+
+void CWizardPane_Texture::OnInterpClicked(bool on) {
+  m_useTX = on;
+  if (!on) {
+    m_rt.hiRes = false;
+    m_rt.ratio = 1;
+  }
+}
+
+void CWizardPane_Texture::OnHiResClicked(bool on) {
+  m_rt.hiRes = on;
+  if (!on) m_rt.ratio = 1;
+}
+
+bool CWizardPane_Texture::OnNext() {
+  UpdateData(true);
+  if (!m_rt.CheckSize("The texture size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles or "
+                      "reduce texture resolution.",
+                      "The texture size exceeds limit of %d x %d for tiled maps. Please reduce texture resolution."))
+    return false;
+  if (m_rt.mosaic && (m_rt.tileSize < 1 || m_rt.tileSize > 4096)) {
+    ShowNotification("Invalid tile size (1...4096)", MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  if (m_rt.hiRes && (m_rt.ratio < 1 || m_rt.ratio > 32)) {
+    ShowNotification("Invalid res ratio (1...32)", MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  if (m_useLM && !WizardHasPane(*this, kPaneLightMap) &&
+      (WizardHasPane(*this, kPaneAlgorithms) || !IsMapUsable("LM")) &&
+      AskedToSkip("You have chosen to apply the light map to the texture, but no light map exisits.\r\n\r\n"
+                  "Do you wish to disable the light map overlay?")) {
+    m_useLM = false;
+    UpdateData(false);
+    return false;
+  }
+  return true;
+}
+
+void CWizardPane_Texture::Commit() {
+  if (!NeedProject("CWizardPane_Texture")) return;
+  CQuillBlock* main = nullptr;
+  if (!GetMainBlock(&main)) return;
+  CVarList* s = SettingsList(*this, "CWizardPane_Texture", "Settings.TX");
+  if (!s) return;
+  s->SetValueA<bool>("UseLM", m_useLM);
+  s->SetValueA<bool>("UseTX", m_useTX);
+  s->SetValueA<bool>("UseStrata", m_useStrata);
+  s->SetValueA<int32_t>("TX_in_HF", m_rt.EffectiveRatio());
+  s->SetValueA<bool>("MosaicFlag", m_rt.mosaic);
+  s->SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
+  s->SetValueA<int32_t>("MaxRadAA", m_aaCheck ? m_maxRadAA : 0);
+  AddSettingsAndJob(*this, "CWizardPane_Texture", 7);
+}
+
+bool CWizardPane_Texture::SavePreset(const std::string& name) {
+  return SavePresetFields(*this, "CWizardPane_Texture", name,
+                          {{"TX_in_HF", VarID_int, &m_rt.ratio},
+                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
+                           {"MosaicSize", VarID_int, &m_rt.tileSize},
+                           {"UseLM", VarID_bool, &m_useLM},
+                           {"UseTX", VarID_bool, &m_useTX},
+                           {"UseStrata", VarID_bool, &m_useStrata},
+                           {"MaxRadAA", VarID_int, &m_maxRadAA}});
+}
+
+bool CWizardPane_Texture::LoadPreset(const std::string& name) {
+  const bool ok = LoadPresetFields(*this, name,
+                                   {{"TX_in_HF", VarID_int, &m_rt.ratio},
+                                    {"MosaicFlag", VarID_bool, &m_rt.mosaic},
+                                    {"MosaicSize", VarID_int, &m_rt.tileSize},
+                                    {"UseLM", VarID_bool, &m_useLM},
+                                    {"UseTX", VarID_bool, &m_useTX},
+                                    {"UseStrata", VarID_bool, &m_useStrata},
+                                    {"MaxRadAA", VarID_int, &m_maxRadAA}});
+  if (ok) {
+    m_rt.hiRes = m_rt.ratio > 1;
+    m_aaCheck = m_maxRadAA != 0;
+  }
+  return ok;
+}
+
+}  // namespace vorn

@@ -1,0 +1,180 @@
+#pragma once
+// The panes that set up the derived maps: attributes map (219), normals
+// (220), the light map's sun (212), options (2121) and water effects (2122),
+// and the texture (213). Their rules live here; the windows show the values
+// and forward the user's edits (true answers: the window must show the
+// values again).
+#include <string>
+#include <vector>
+
+#include "core/TypeIds.h"
+#include "wizard/WizardPane.h"
+#include "wizard/WizardResTile.h"
+
+namespace vorn {
+
+class CWizardPane_AM : public CWizardPaneStd {
+ public:
+  CWizardPane_AM();
+  void ShowPane(CWizardDlg* wizard) override;
+  bool OnNext() override;
+  void Commit() override;
+  bool SavePreset(const std::string& name) override;
+  bool LoadPreset(const std::string& name) override;
+  // The application's climates, in list order.
+  static std::vector<std::string> GetClimateNames();
+
+  std::string m_defaultClimate;
+  SResTile m_rt;
+  bool m_regClimate = false;
+};
+
+// No attributes map will be there for bump mapping: in a new-map wizard
+// none is generated, otherwise the wizard makes none and the project's is
+// missing, not ready or invalid.
+bool IsAttributesMapMissing(const CWizardPane& pane);
+
+class CWizardPane_Normals : public CWizardPaneStd {
+ public:
+  CWizardPane_Normals();
+  void ShowPane(CWizardDlg* wizard) override;
+  bool OnNext() override;
+  void Commit() override;
+  bool SavePreset(const std::string& name) override;
+  bool LoadPreset(const std::string& name) override;
+  void OnBumpClicked(bool on);
+  bool IsAMMissing() const;
+
+  bool m_bump = true;
+  bool m_tangent = false;
+  SResTile m_rt;
+};
+
+// The sun picker's geometry, in single precision with pi as 3.14159.
+struct SSunPoint {
+  int x = 0, y = 0;
+};
+float SunAngle(float x, float y);
+SSunPoint SunRotate(int x, int y, float degrees);
+// A colour less 100 per channel (0 at least): the pens and the disc outline.
+ColourRGB SunDarken(ColourRGB c);
+
+// What a sun picture consists of, for whoever paints it.
+struct SSunDrawing {
+  struct SLine {
+    SSunPoint a, b;
+  };
+  SRect32 box{};
+  ColourRGB fill{}, pen{}, discFill{}, discPen{};
+  std::vector<SLine> lines;
+  SSunPoint disc;  // centre, radius 5
+  bool arc = false;  // radius 10 around arcCentre, from 0 sweeping arcDegrees counter-clockwise
+  SSunPoint arcCentre;
+  float arcDegrees = 0;
+};
+
+class CWizardPane_LightMap : public CWizardPaneStd {
+ public:
+  CWizardPane_LightMap();
+  void ShowPane(CWizardDlg* wizard) override;
+  void Commit() override;
+  bool SavePreset(const std::string& name) override;
+  bool LoadPreset(const std::string& name) override;
+
+  // The two boxes from the window settings at the wizard's DPI.
+  void ComputeBoxes();
+  SSunDrawing DirectionPicture() const;
+  // Also stores the origin for the mouse.
+  SSunDrawing ElevationPicture();
+  // A click or drag at a dialog point: 1 direction changed, 2 elevation
+  // changed, 0 nothing.
+  int OnMousePoint(int x, int y);
+  // A typed elevation: clamped to 0..90; true when it was changed.
+  bool ClampElevation();
+
+  ColourRGB m_sun{255, 240, 210};
+  ColourRGB m_amb{230, 245, 255};
+  ColourRGB m_spec{255, 255, 255};
+  float m_azim = 0.f;
+  float m_elev = 30.f;
+  float m_brightness = 1.f;
+  float m_sunAmbRatio = 0.75f;
+  SRect32 m_dirBox{22, 53, 95, 121};
+  SRect32 m_elevBox{120, 53, 193, 121};
+  SSunPoint m_origin;
+};
+
+class CWizardPane_LightMap2 : public CWizardPaneStd {
+ public:
+  CWizardPane_LightMap2();
+  void ShowPane(CWizardDlg* wizard) override;
+  void UpdateData(bool save) override;
+  bool OnNext() override;
+  void Commit() override;
+  bool SavePreset(const std::string& name) override;
+  bool LoadPreset(const std::string& name) override;
+  // Adds the water-effects pane after this one while UseWM is set (an
+  // existing one is kept), removes it otherwise.
+  void PlaceWaterPane();
+  // "(re-calculate shadows)" is offered.
+  bool IsRecalcVisible() const;
+  void OnHiResClicked(bool on);
+
+  bool m_shadow = true;
+  bool m_specular = true;
+  bool m_recalcShadow = false;
+  bool m_useWM = true;
+  bool m_bump = false;
+  SResTile m_rt;
+};
+
+class CWizardPane_LM_Water : public CWizardPaneStd {
+ public:
+  CWizardPane_LM_Water();
+  void ShowPane(CWizardDlg* wizard) override;
+  void HidePane() override;
+  void Commit() override;
+  bool SavePreset(const std::string& name) override;
+  bool LoadPreset(const std::string& name) override;
+
+  // Track-bar position (0..100) of a half-depth and back.
+  static int DepthToPos(float depth);
+  static float PosToDepth(int pos);
+  static std::string DepthText(float depth);
+  // A typed half-depth of channel 0..2; text that is no number is ignored.
+  bool OnDepthEdited(int channel, const std::string& text);
+  void OnTrackReleased(int channel, int pos) { (&m_abs.x)[channel] = PosToDepth(pos); }
+
+  Vector3f m_abs{20.f, 50.f, 100.f};
+  bool m_fresnel = true;
+  float m_defaultTx = 1.f;
+};
+
+class CWizardPane_Texture : public CWizardPaneStd {
+ public:
+  CWizardPane_Texture();
+  void ShowPane(CWizardDlg* wizard) override;
+  bool OnNext() override;
+  void Commit() override;
+  bool SavePreset(const std::string& name) override;
+  bool LoadPreset(const std::string& name) override;
+
+  // Anti-aliasing: track-bar position of a radius and back; the text.
+  static int RadiusToPos(int radius);
+  static int PosToRadius(int pos);
+  std::string AAText() const;
+  void OnAACheck(bool on);
+  void OnAAReleased(int pos);
+  int AAPos() const { return m_aaCheck ? RadiusToPos(m_maxRadAA) : 0; }
+  void OnInterpClicked(bool on);
+  void OnHiResClicked(bool on);
+
+  bool m_useLM = true;
+  bool m_useTX = true;
+  bool m_useStrata = true;
+  int m_maxRadAA = 4;
+  bool m_aaCheck = true;
+  SResTile m_rt;
+};
+
+}  // namespace vorn

@@ -1,0 +1,263 @@
+#include "wizard/WizardPane_Water.h"
+
+#include <algorithm>
+
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/VarFactory.h"
+#include "core/hostui/HostUi.h"
+#include "extensions/quill/QuillEngine.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+#include "wizard/WizardDlg.h"
+#include "wizard/WizardPaneUtil.h"
+
+namespace vorn {
+
+namespace {
+
+bool DesignMapReady() {
+  CMapWrap* dm = nullptr;
+  return GetMap("DM", &dm) && dm && dm->GetMapFlag(MAPFLAG_IsReady);
+}
+
+}  // namespace
+
+// ---- Flooding ----
+
+CWizardPane_WaterFlood::CWizardPane_WaterFlood() : CWizardPaneStd(kPaneWaterFlood) {
+  m_title = "Water flooding";
+  m_presetKey = "WM.Wflood";
+  m_settingsKey = "WaterFlood";
+  m_helpLink = "https://vorn.example.org/help/wizard/water-flooding.html";
+  m_paneCx = 210;
+  m_paneCy = 130;
+  m_hasPresets = true;
+  m_hasDM = DesignMapReady();
+  if (!m_hasDM) m_wplane = true;
+  if (GetMapGroup()) {
+    ReadProjSetting("WM.FloodAll.ClearFlag", m_clear);
+    ReadProjSetting("WM.FloodAll.WplaneFlag", m_wplane);
+    ReadProjSetting("WM.FloodAll.WplaneLevel", m_wplaneLevel);
+    ReadProjSetting("WM.FloodAll.WplaneType", m_wplaneType);
+    ReadProjSetting("WM.FloodAll.SeaFlag", m_sea);
+    ReadProjSetting("WM.FloodAll.LakesFlag", m_lakes);
+    ReadProjSetting("WM.FloodAll.WtableFlag", m_wtable);
+  }
+}
+
+void CWizardPane_WaterFlood::ShowPane(CWizardDlg* wizard) {
+  if (IsShown()) return;
+  m_wizard = wizard;
+  CQuillBlock* main = nullptr;
+  const CVarList* autoCalc = GetAutoCalc(*this, false);
+  if (WizardHasPane(*this, kPaneAlgorithms) && autoCalc && GetMainBlock(&main)) {
+    const bool before = m_hasDM;
+    std::string type;
+    if (autoCalc->GetValueA("ProjType", type)) {
+      std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+      m_hasDM = type == "DM";
+    }
+    if (!main->ItemExistsA("Flags.NoReload.WaterFlood") || before != m_hasDM) {
+      if (!main->ItemExistsA("Flags.NoReload.WaterFlood")) main->CreateEx(VarID_void, "Flags.NoReload.WaterFlood");
+      if (!m_hasDM) m_wplane = true;
+    }
+  }
+  ShowPaneDlg(wizard);
+  ShowGuidePage(8);
+}
+
+bool CWizardPane_WaterFlood::RefreshAutoFlood() {
+  if (m_hasDM) return true;
+  m_sea = m_lakes = false;
+  return false;
+}
+
+void CWizardPane_WaterFlood::UpdateData(bool save) {
+  if (!IsShown()) return;
+  if (!save) RefreshAutoFlood();
+  CWizardPaneStd::UpdateData(save);
+  SetWaterTable(m_wtable);
+}
+
+void CWizardPane_WaterFlood::SetWaterTable(bool on) {
+  m_wtable = on;
+  CWizardDlg* wizard = nullptr;
+  CWizardPane* active = nullptr;
+  if (!GetWizard(&wizard) || !wizard->GetActivePane(&active) || active != this) return;
+  if (!on) {
+    wizard->KillNextPaneIf(kPaneWaterTable);
+    return;
+  }
+  if (wizard->IsNextPaneType(kPaneWaterTable)) return;
+  if (auto* table = dynamic_cast<CWizardPane_WaterTable*>(wizard->AddNextPane(kPaneWaterTable))) table->m_noJob = true;
+}
+
+void CWizardPane_WaterFlood::Commit() {
+  auto fail = [](const char* reason) {
+    ReportError(StrFormat("CWizardPane_WaterFlood::Commit error:\r\n - %s", reason));
+  };
+  if (!GetMapGroup()) return fail("cannot get group handle");
+  UpdateData(true);
+  CQuillBlock* main = nullptr;
+  if (!GetMainBlock(&main)) return;
+  CVar* var = nullptr;
+  CVarList* s = main->GetOrCreateEx(VarID_varlist, "Settings.WM.FloodAll", &var) && var ? var->As<CVarList>() : nullptr;
+  if (!s) return fail("cannot get or create AutoCalc settings");
+  s->SetValueA<bool>("ClearFlag", m_clear);
+  s->SetValueA<bool>("WplaneFlag", m_wplane);
+  s->SetValueA<float>("WplaneLevel", m_wplaneLevel);
+  s->SetValueA<int32_t>("WplaneType", m_wplaneType);
+  s->SetValueA<bool>("SeaFlag", m_sea);
+  s->SetValueA<bool>("LakesFlag", m_lakes);
+  s->SetValueA<bool>("WtableFlag", m_wtable);
+  AddSettingsAndJob(*this, "CWizardPane_WaterFlood", 3);
+}
+
+bool CWizardPane_WaterFlood::SavePreset(const std::string& name) {
+  return SavePresetFields(*this, "CWizardPane_WaterFlood", name,
+                          {{"ClearFlag", VarID_bool, &m_clear},
+                           {"WplaneFlag", VarID_bool, &m_wplane},
+                           {"WplaneLevel", VarID_float, &m_wplaneLevel},
+                           {"WplaneType", VarID_int, &m_wplaneType},
+                           {"SeaFlag", VarID_bool, &m_sea},
+                           {"LakesFlag", VarID_bool, &m_lakes},
+                           {"WtableFlag", VarID_bool, &m_wtable}});
+}
+
+bool CWizardPane_WaterFlood::LoadPreset(const std::string& name) {
+  CVarList* presets = nullptr;
+  if (!GetPresetList(&presets)) {
+    ReportError("CWizardPane_WaterFlood::LoadPreset error:\r\n - cannot retrieve presets list");
+    return false;
+  }
+  return LoadPresetFields(*this, name,
+                          {{"ClearFlag", VarID_bool, &m_clear},
+                           {"WplaneFlag", VarID_bool, &m_wplane},
+                           {"WplaneLevel", VarID_float, &m_wplaneLevel},
+                           {"WplaneType", VarID_int, &m_wplaneType},
+                           {"SeaFlag", VarID_bool, &m_sea},
+                           {"LakesFlag", VarID_bool, &m_lakes},
+                           {"WtableFlag", VarID_bool, &m_wtable}});
+}
+
+// ---- Water table ----
+
+CWizardPane_WaterTable::CWizardPane_WaterTable() : CWizardPaneStd(kPaneWaterTable) {
+  m_title = "Water-table modelling";
+  m_presetKey = "WM.Wtable";
+  m_settingsKey = "WaterTable";
+  m_helpLink = "https://vorn.example.org/help/wizard/water-table.html";
+  m_paneCx = 210;
+  m_paneCy = 160;
+  m_hasPresets = true;
+  m_list.SetValueA<int32_t>("nIter", 3);
+  m_list.SetValueA<bool>("ClearWtableBeforeCalc", false);
+  m_list.SetValueA<float>("Wtable.MaxDepth", 100.f);
+  m_list.SetValueA<float>("Wtable.RiseParam", 0.8f);
+  m_list.SetValueA<float>("Wtable.FallParam", 0.98f);
+  m_list.SetValueA<float>("Wtable.LossParam", 10.f);
+  m_list.SetValueA<float>("Wtable.Tolerance", 0.01f);
+  m_list.SetValueA<bool>("Salin.EnableFlag", true);
+  m_list.SetValueA<float>("Salin.LossParam", 5.f);
+  m_list.SetValueA<float>("Salin.GradExpon", 0.05f);
+  m_list.SetValueA<float>("Salin.LakeLoss", 0.f);
+  m_list.SetValueA<float>("Salin.Tolerance", 0.0005f);
+  LoadPreset("Default");
+  CMapGroup* group = GetMapGroup();
+  CVarList* settings = group ? group->GetSettingsList() : nullptr;
+  if (!settings) return;
+  for (const char* name : {"nIter", "ClearWtableBeforeCalc", "Wtable", "Salin"}) {
+    CVar* from = settings->Find(StrFormat("WM.Wtable.%s", name));
+    if (!from) continue;
+    CVar* to = nullptr;
+    if (m_list.GetOrCreateEx(from->GetType(), name, &to) && to) {
+      if (to->GetType() != from->GetType()) to->ReInit(from->GetType());
+      from->CopyTo(to);
+      to->Rename(name);
+    }
+  }
+}
+
+void CWizardPane_WaterTable::ShowPane(CWizardDlg* wizard) {
+  if (IsShown()) return;
+  ShowPaneDlg(wizard);
+  ShowGuidePage(9);
+}
+
+void CWizardPane_WaterTable::UpdateData(bool save) {
+  // Edits change the list directly: only the tree is refilled.
+  if (!save) CWizardPaneStd::UpdateData(false);
+}
+
+std::string CWizardPane_WaterTable::VarLabel(const CVar* var) {
+  if (!var) return {};
+  std::string label = var->GetName();
+  if (label.empty()) {
+    std::string type;
+    VARFAC_GetTypeStr(var->GetType(), type, false);
+    label = StrFormat("(%s)", type.c_str());
+  }
+  if (var->GetType() != VarID_none && var->GetType() != VarID_void) {
+    std::string value;
+    if (!var->IsType(VarID_varlist) && VARFAC_FormatDataStr(var, value, false) && !value.empty())
+      label += " = " + value;
+  }
+  return label;
+}
+
+bool CWizardPane_WaterTable::EditVar(CVar* var) {
+  if (!var || var->IsType(VarID_varlist)) return false;
+  if (var->IsType(VarID_bool)) {
+    bool b = false;
+    var->Get(b);
+    return var->Set(!b);
+  }
+  return CHostUiCall().Dialogs().VarUI_EditVar(var, nullptr, nullptr);
+}
+
+void CWizardPane_WaterTable::Commit() {
+  auto fail = [](const char* reason) {
+    ReportError(StrFormat("CWizardPane_WaterTable::Commit error:\r\n - %s", reason));
+  };
+  if (!GetMapGroup()) return fail("cannot get group handle");
+  CQuillBlock* main = nullptr;
+  if (!GetMainBlock(&main)) return;
+  CVar* var = nullptr;
+  CVarList* s = main->GetOrCreateEx(VarID_varlist, "Settings.WM", &var) && var ? var->As<CVarList>() : nullptr;
+  CVar* table = nullptr;
+  CVarList* tableList = nullptr;
+  if (!s || !s->GetOrCreateEx(VarID_varlist, "Wtable", &table) || !table || !(tableList = table->As<CVarList>()))
+    return fail("cannot get or create AutoCalc settings");
+  tableList->CopyList(&m_list);
+  // Added by the flooding pane, the flooding job runs the water table.
+  AddSettingsAndJob(*this, "CWizardPane_WaterTable", m_noJob ? 0 : 303);
+}
+
+bool CWizardPane_WaterTable::SavePreset(const std::string& name) {
+  CVarList* presets = nullptr;
+  if (!GetPresetList(&presets)) {
+    ReportError("CWizardPane_WaterTable::SavePreset error:\r\n - cannot retrieve presets list");
+    return false;
+  }
+  CVar* var = nullptr;
+  CVarList* preset = nullptr;
+  if (!presets->GetOrCreateEx(VarID_varlist, name, &var) || !var || !(preset = var->As<CVarList>())) {
+    ReportError("CWizardPane_WaterTable::SavePreset error:\r\n - can neither get nor create new preset");
+    return false;
+  }
+  return preset->CopyList(&m_list);
+}
+
+bool CWizardPane_WaterTable::LoadPreset(const std::string& name) {
+  CVarList* presets = nullptr;
+  if (!GetPresetList(&presets)) return false;
+  const CVarList* preset = presets->FindData<CVarList>(name);
+  if (!preset) return false;
+  m_list.CopyList(preset);
+  UpdateData(false);
+  return true;
+}
+
+}  // namespace vorn

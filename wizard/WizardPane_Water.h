@@ -1,0 +1,53 @@
+#pragma once
+// The water panes: flooding (210) — clear, water plane, automatic sea and
+// lake flooding, and whether the water table follows — and the water table
+// (211), a tree of typed parameters edited in place.
+#include <string>
+
+#include "wizard/WizardPane.h"
+
+namespace vorn {
+
+class CWizardPane_WaterFlood : public CWizardPaneStd {
+ public:
+  CWizardPane_WaterFlood();
+  void ShowPane(CWizardDlg* wizard) override;
+  void UpdateData(bool save) override;
+  void Commit() override;
+  bool SavePreset(const std::string& name) override;
+  bool LoadPreset(const std::string& name) override;
+  // Adds the water-table pane after this one (once), or removes it.
+  void SetWaterTable(bool on);
+  // The auto-flood checks may be used; when not they are cleared.
+  bool RefreshAutoFlood();
+
+  bool m_clear = false;
+  bool m_wplane = false;
+  float m_wplaneLevel = 0.f;
+  int m_wplaneType = 10;
+  bool m_sea = true;
+  bool m_lakes = true;
+  bool m_wtable = true;
+  bool m_hasDM = false;
+};
+
+class CWizardPane_WaterTable : public CWizardPaneStd {
+ public:
+  CWizardPane_WaterTable();
+  void ShowPane(CWizardDlg* wizard) override;
+  void UpdateData(bool save) override;
+  void Commit() override;
+  bool SavePreset(const std::string& name) override;
+  bool LoadPreset(const std::string& name) override;
+
+  // A tree row's label: "name = value", "(type)" without a name.
+  static std::string VarLabel(const CVar* var);
+  // A double click on a row's variable: a bool toggles, another type opens
+  // the variable editor, a list does nothing. True when it changed.
+  static bool EditVar(CVar* var);
+
+  CVarList m_list;
+  bool m_noJob = false;
+};
+
+}  // namespace vorn
