@@ -230,6 +230,12 @@ dialog_shot material-editor MaterialEditor "Material Editor"
 dialog_shot wizard-open-project WizardOpen "Vorn Wizard"
 dialog_shot wizard-export WizardExport "Vorn Wizard"
 dialog_shot wizard-export-mosaic WizardExportMosaic "Vorn Wizard"
+# The new-map wizard's project types, the queue of a Perlin heightmap, and
+# the import pane (with the image options when an image format exists).
+dialog_shot wizard-new-map WizardNewMap "Vorn Wizard"
+dialog_shot wizard-queue WizardQueue "Vorn Wizard"
+dialog_shot wizard-import WizardImport "Vorn Wizard"
+dialog_shot wizard-import-image WizardImportImage "Vorn Wizard"
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.
 if [ -x "$fixtureProg" ]; then

@@ -36,6 +36,7 @@
 #include "extensions/registry/QevFunc.h"
 #include "platform/QuitSignals.h"
 #include "wizard/ui/WizardDlgWnd.h"
+#include "wizard/ui/WizardStartDlgs.h"
 
 namespace vorn {
 
@@ -179,6 +180,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     ShowKarrowPopup(parent, all, &at);
   } else if (ShowMapUtilDialogForScreenshot(name, parent)) {
   } else if (ShowWizardForScreenshot(name, parent)) {
+  } else if (ShowStartWizardForScreenshot(name, parent)) {
   } else if (ShowResourceEditorForScreenshot(name, parent)) {
   } else {
     if (!ShowDiagWindowForScreenshot(name, parent)) ShowHelpWindowForScreenshot(name, parent);

@@ -12,6 +12,7 @@
 #include "core/WindowSettings.h"
 #include "maps/FileConfig.h"
 #include "wizard/WizardDlg.h"
+#include "wizard/ui/WizardStartDlgs.h"
 
 namespace vorn {
 
@@ -308,6 +309,7 @@ void RegisterWizardPaneWindows() {
   RegisterWizardPaneDlg(kPaneOpen, &Make<CWizardPaneDlg_Open, CWizardPane_Open>);
   RegisterWizardPaneDlg(kPaneMosaic, &Make<CWizardPaneDlg_Mosaic, CWizardPane_Mosaic>);
   RegisterWizardPaneDlg(kPaneExport, &Make<CWizardPaneDlg_Export, CWizardPane_Export>);
+  RegisterWizardStartWindows();
   // Panes still to be built show a blank window.
   for (int type : {kPaneImport, kPaneImportImageHF, kPaneImportDM, kPaneAlgorithms, kPaneDesign, kPaneDesignParams,
                    kPaneFractal, kPanePerlin, kPaneWaterFlood, kPaneWaterTable, kPaneLightMap, kPaneLightMap2,
