@@ -289,7 +289,7 @@ void CWizardPane_Export::FixExtension() {
   size_t cut = std::string::npos;
   for (const std::string& k : known) {
     const std::string suffix = "." + k;
-    if (lowerName.size() > suffix.size() && lowerName.compare(lowerName.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (lowerName.size() >= suffix.size() && lowerName.compare(lowerName.size() - suffix.size(), suffix.size(), suffix) == 0)
       cut = std::min(cut, nameStart + lowerName.size() - suffix.size());
   }
   const std::string base = cut == std::string::npos ? m_fileName : m_fileName.substr(0, cut);

@@ -256,6 +256,7 @@ TEST_F(WizardLayoutTest, TheFirstPaneNeverAnimatesAndAnAnimationEndsExactly) {
   wizard.m_animStepCount = 4;
   AddFake(wizard, "A");
   CFakePane* second = AddFake(wizard, "B");
+  second->m_settingsKey = "FakeWide";
   second->m_paneCx = 260;
   second->m_paneCy = 170;
   wizard.Start(&wnd);

@@ -1,6 +1,9 @@
 // The commit conventions and the open-project pane, without windows.
 #include <gtest/gtest.h>
 
+#include "core/FileUtils.h"
+#include "core/hostui/HostUi.h"
+#include "core/settings/SettingsTree.h"
 #include "wizard/WizardTestUtil.h"
 
 namespace vorn {
@@ -137,6 +140,43 @@ TEST_F(WizardTest, TheOpenPaneLoadsByTheFileNamesExtension) {
     }
     GetQuillEngine()->DeleteProgram("OpenProjectWizard");
   }
+}
+
+// Opening a project needs a view and a document.
+struct SDocUi : CHeadlessUi {
+  bool HasView() const override { return true; }
+  bool HasDocument() const override { return true; }
+};
+
+TEST_F(WizardTest, TheOpenWizardsProgramOpensASavedProject) {
+  SDocUi ui;
+  SetHostUi(&ui);
+  const std::string dir = fx->Root() + "/saved";
+  ASSERT_TRUE(CreateDir(dir));
+  const std::string file = dir + "/alps.proj";
+  ASSERT_TRUE(group->SetProjectPath(file.c_str()));
+  ASSERT_TRUE(group->SetSetting<int32_t>("Marker", 3));
+  ASSERT_TRUE(group->SaveProjectFile());
+  group->FreeGroup(true);
+  ASSERT_TRUE(group->InitGroup());
+  ASSERT_TRUE(group->GetProjectPath().empty());
+  CWizardDlg wizard;
+  wizard.m_progName = "OpenProjectWizard";
+  wizard.SetFirstPane(kPaneOpen);
+  wizard.Start(nullptr);
+  static_cast<CWizardPane_Open*>(wizard.GetPane(0))->SetFileName(file);
+  wizard.OnNextButton();
+  ASSERT_EQ(wizard.GetResult(), IDOK);
+  EXPECT_TRUE(GetQuillEngine()->ExecuteProgram("OpenProjectWizard", true)) << ::testing::PrintToString(rec->Errors());
+  group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  int32_t marker = 0;
+  EXPECT_TRUE(group->GetSetting("Marker", marker));
+  EXPECT_EQ(marker, 3) << ::testing::PrintToString(rec->Errors());
+  EXPECT_EQ(group->GetProjectPath(), file);
+  EXPECT_FALSE(ProgramExists("OpenProjectWizard"));
+  group->WaitForWorker(-1);
+  SetHostUi(nullptr);
 }
 
 TEST_F(WizardTest, TheOpenPaneListsTheRecentProjects) {

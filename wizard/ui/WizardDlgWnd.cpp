@@ -165,6 +165,7 @@ void CWizardDlgWnd::ApplyLayout(const SWizardLayout& l, bool redraw) {
   if (l.resizeWindow || size() != QSize(l.windowCx - GetMetrics().frameCx, l.windowCy - GetMetrics().frameCy)) {
     const SWizardMetrics m = GetMetrics();
     const QSize client(l.windowCx - m.frameCx, l.windowCy - m.frameCy);
+    m_applied = client;
     if (!m_wizard.m_allowResize || m_wizard.IsAnimating()) setFixedSize(client);
     else {
       setMinimumSize(0, 0);
@@ -185,7 +186,8 @@ void CWizardDlgWnd::ApplyLayout(const SWizardLayout& l, bool redraw) {
 void CWizardDlgWnd::MoveWindow(int left, int top, int cx, int cy) {
   m_applying = true;
   const SWizardMetrics m = GetMetrics();
-  setFixedSize(std::max(1, cx - m.frameCx), std::max(1, cy - m.frameCy));
+  m_applied = QSize(std::max(1, cx - m.frameCx), std::max(1, cy - m.frameCy));
+  setFixedSize(m_applied);
   move(left, top);
   m_applying = false;
 }
@@ -246,7 +248,8 @@ void CWizardDlgWnd::closeEvent(QCloseEvent* event) {
 
 void CWizardDlgWnd::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  if (m_applying || !m_wizard.IsRunning()) return;
+  // Sizes we set arrive late when the window was hidden: only the user's count.
+  if (m_applying || !m_wizard.IsRunning() || event->size() == m_applied) return;
   const SWizardMetrics m = GetMetrics();
   m_wizard.OnUserResize(event->size().width() + m.frameCx, event->size().height() + m.frameCy);
 }

@@ -60,7 +60,7 @@ class CWizardDlgWnd : public QDialog, public IWizardWnd {
   QFont BannerFont() const;
 
   // ---- IWizardWnd ----
-  void* GetNativeWnd() override { return this; }
+  void* GetNativeWnd() override { return static_cast<QWidget*>(this); }
   SWizardMetrics GetMetrics() override;
   void ApplyLayout(const SWizardLayout& layout, bool redraw) override;
   void MoveWindow(int left, int top, int cx, int cy) override;
@@ -87,6 +87,7 @@ class CWizardDlgWnd : public QDialog, public IWizardWnd {
   QPointer<CWizardPresetsBarWnd> m_presetsWnd;
   QTimer m_timer;
   bool m_applying = false;  // our own resizes are no user's
+  QSize m_applied;          // the client size we gave the window last
   bool m_ending = false;
 };
 

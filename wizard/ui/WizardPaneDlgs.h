@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QWidget>
+#include <functional>
 
 #include "wizard/WizardPane.h"
 #include "wizard/WizardPane_Export.h"
@@ -23,7 +24,7 @@ class CWizardPaneDlg : public QWidget, public IWizardPaneDlg {
   explicit CWizardPaneDlg(QWidget* parent);
   void MovePane(int x, int y, int cx, int cy) override { setGeometry(x, y, cx, cy); }
   void FocusPane() override { setFocus(); }
-  void* GetNativeWnd() override { return this; }
+  void* GetNativeWnd() override { return static_cast<QWidget*>(this); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
