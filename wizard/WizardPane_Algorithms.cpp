@@ -41,7 +41,10 @@ std::string CWizardPane_Algorithms::GetInfoText(int index) {
 void CWizardPane_Algorithms::ShowPane(CWizardDlg* wizard) {
   if (IsShown()) return;
   ShowPaneDlg(wizard);
-  SetAlgorithm(m_selected >= 0 ? m_selected : 0);
+  const int index = m_selected >= 0 ? m_selected : 0;
+  // A type chosen before the pane had a wizard has no panes yet.
+  if (!m_appended) m_selected = -1;
+  SetAlgorithm(index);
   CHostUiCall().Shell().ShowWthru(1);
 }
 
@@ -54,6 +57,7 @@ void CWizardPane_Algorithms::SetAlgorithm(int index) {
   if (index != m_selected && wizard) {
     wizard->KillSubsequentPanes();
     m_selected = index;
+    m_appended = true;
     auto add = [&](int type, const char* help) {
       CWizardPane* pane = wizard->AddPane(type);
       if (pane && help) pane->m_helpLink = std::string(kHelpBase) + help;

@@ -29,6 +29,7 @@ class CWizardPane_Algorithms : public CWizardPaneStd {
 
  private:
   int m_selected = -1;
+  bool m_appended = false;  // the later panes follow m_selected
 };
 
 }  // namespace vorn

@@ -119,6 +119,18 @@ TEST_F(WizardStartTest, EachProjectTypeAppendsItsPanes) {
   EXPECT_EQ(ui->WthruPages(), std::vector<int>(5, 1));
 }
 
+TEST_F(WizardStartTest, ATypeChosenBeforeTheWizardStartsGetsItsPanes) {
+  CWizardDlg wizard;
+  wizard.m_progName = "NewMapWizard";
+  wizard.SetFirstPane(kPaneAlgorithms);
+  Pane<CWizardPane_Algorithms>(wizard, kPaneAlgorithms)->SetAlgorithm(3);
+  EXPECT_EQ(wizard.GetPaneCount(), 1);
+  wizard.Start(nullptr);
+  EXPECT_EQ(wizard.GetPaneCount(), 3);
+  EXPECT_EQ(wizard.GetPaneType(1), kPaneFractal);
+  wizard.Abandon();
+}
+
 TEST_F(WizardStartTest, TheSameTypeKeepsTheLaterPanesAnotherReplacesThem) {
   CWizardDlg wizard;
   CWizardPane_Algorithms* algorithms = StartNewMap(wizard, 2);
@@ -738,6 +750,44 @@ TEST_F(WizardStartTest, WalkThroughPages) {
   wizard.Abandon();
 }
 
+// The queue asks for the page of its first checked step.
+TEST_F(WizardStartTest, TheQueuesWalkThroughPageFollowsItsFirstCheckedStep) {
+  for (const char* name : {"HF", "AM"}) {
+    CMapWrap* map = nullptr;
+    ASSERT_TRUE(GetOrCreateMap(name, &map));
+    ASSERT_TRUE(map->InitMap(32, 32, std::string(name) == "HF" ? MAPTYPE_HF : MAPTYPE_AM, 10.f, false));
+    map->SetMapFlag(MAPFLAG_IsReady, true);
+  }
+  GetMapGroup()->SetSetting("HF.Algorithm", std::string("Perlin"));
+  struct SCase {
+    std::vector<const char*> checked;
+    std::vector<int> pages;
+  };
+  const SCase cases[] = {
+      {{"Attributes map"}, {23}},
+      {{"Terrain normals", "Texture map"}, {24}},
+      {{"Texture map"}, {25}},
+      {{"Terrain normals", "Light map"}, {24}},
+  };
+  for (const SCase& c : cases) {
+    CWizardDlg wizard;
+    wizard.m_progName = "AutomationWizard";
+    wizard.SetFirstPane(kPaneAutomation);
+    auto* queue = Pane<CWizardPane_Automation>(wizard, kPaneAutomation);
+    for (int i = 0; i < queue->GetOptionCount(); ++i) {
+      CCommonCtrl_Check* ctrl = nullptr;
+      ASSERT_TRUE(queue->GetOptionCtrl(i, &ctrl));
+      bool on = false;
+      for (const char* caption : c.checked) on = on || queue->GetOptionCaption(i) == caption;
+      ctrl->SetCheck(on);
+    }
+    ui = std::make_unique<SStartUi>();
+    wizard.Start(nullptr);
+    EXPECT_EQ(ui->WthruPages(), c.pages) << c.checked[0];
+    wizard.Abandon();
+  }
+}
+
 // ---- End to end ----
 
 TEST_F(WizardStartTest, APerlinHeightmapWithDefaultsIsGenerated) {
@@ -816,10 +866,10 @@ TEST_F(WizardImportTest, TheImportPaneRecognisesTheFileByItsExtension) {
   EXPECT_NE(import->GetFilter().find("Supported formats|"), std::string::npos);
   EXPECT_NE(import->GetFilter().find("*.tfm;"), std::string::npos);
   EXPECT_NE(import->GetFilter().find(";*.mmf|All files (*.*)|*.*|"), std::string::npos);
-  CQuillBlock* main = Main("ImportHF_Wizard");
-  std::string file;
-
   import->SetFilename("/d/map.tpng");
+  CQuillBlock* main = Main("ImportHF_Wizard");
+  ASSERT_NE(main, nullptr);
+  std::string file;
   EXPECT_TRUE(wizard.IsNextEnabled());
   EXPECT_EQ(wizard.GetPaneType(1), kPaneImportImageHF);
   EXPECT_EQ(Pane<CWizardPane_ImportImageHF>(wizard, kPaneImportImageHF)->GetFormatName(), "Test image");
