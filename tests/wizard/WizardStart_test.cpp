@@ -781,6 +781,7 @@ TEST_F(WizardStartTest, TheQueuesWalkThroughPageFollowsItsFirstCheckedStep) {
       for (const char* caption : c.checked) on = on || queue->GetOptionCaption(i) == caption;
       ctrl->SetCheck(on);
     }
+    ui.reset();  // before the new one installs itself
     ui = std::make_unique<SStartUi>();
     wizard.Start(nullptr);
     EXPECT_EQ(ui->WthruPages(), c.pages) << c.checked[0];
