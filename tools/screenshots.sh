@@ -245,6 +245,12 @@ dialog_shot wizard-export-mosaic WizardExportMosaic "Vorn Wizard"
 # layer pane over a sample of four materials, with the coverage preview.
 dialog_shot wizard-light-map WizardLightMap "Vorn Wizard"
 dialog_shot wizard-alpha-layers WizardAlphaLayers "Vorn Wizard"
+# The new-map wizard's project types, the queue of a Perlin heightmap, and
+# the import pane (with the image options when an image format exists).
+dialog_shot wizard-new-map WizardNewMap "Vorn Wizard"
+dialog_shot wizard-queue WizardQueue "Vorn Wizard"
+dialog_shot wizard-import WizardImport "Vorn Wizard"
+dialog_shot wizard-import-image WizardImportImage "Vorn Wizard"
 # The 3D window over the fixture project, with its HUD and menus, opened by
 # the 3D view's tool bar button.
 if [ -x "$fixtureProg" ]; then

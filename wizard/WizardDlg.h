@@ -13,59 +13,18 @@
 #include <vector>
 
 #include "wizard/WizardPane.h"
+#include "wizard/WizardPane_Algorithms.h"
+#include "wizard/WizardPane_Automation.h"
+#include "wizard/WizardPane_Design.h"
 #include "wizard/WizardPane_Export.h"
+#include "wizard/WizardPane_Fractal.h"
+#include "wizard/WizardPane_HF.h"
+#include "wizard/WizardPane_Import.h"
 #include "wizard/WizardPane_Open.h"
 
 namespace vorn {
 
 class CMapWrap;
-
-// 202: the file to import; its title is settable.
-class CWizardPane_Import : public CWizardPane {
- public:
-  CWizardPane_Import() : CWizardPane(kPaneImport) {}
-  void SetFilename(const std::string& path) { m_fileName = path; }
-  const std::string& GetFilename() const { return m_fileName; }
-
- private:
-  std::string m_fileName;
-};
-
-// 206: the design: heightfield size and the design map's resolution ratio;
-// m_noCommit keeps the pane from writing them itself.
-class CWizardPane_Design : public CWizardPane {
- public:
-  CWizardPane_Design() : CWizardPane(kPaneDesign) {}
-  int m_hfWidth = 0;
-  int m_hfHeight = 0;
-  int m_ratio = 0;
-  bool m_noCommit = false;
-  std::string m_helpLink;
-};
-
-// 207: the design parameters; in derived mode the pane starts "DM.SeaLand",
-// "DM.FlatSteep" and "DM.FeatureScale" at 0 and does not write them.
-class CWizardPane_DesignParams : public CWizardPane {
- public:
-  CWizardPane_DesignParams() : CWizardPane(kPaneDesignParams) {}
-  std::string m_helpLink;
-  bool m_derivedMode = false;
-};
-
-// 221: the heightfield's size, scale and tiling; m_settingsOnly keeps its
-// commit from adding project calls.
-class CWizardPane_HF : public CWizardPane {
- public:
-  CWizardPane_HF() : CWizardPane(kPaneHeightfield) {}
-  int m_width = 0;
-  int m_height = 0;
-  float m_horizScale = 0.f;
-  bool m_wrap = false;
-  bool m_mosaic = false;
-  int m_tileSize = 0;
-  bool m_settingsOnly = false;
-  std::string m_helpLink;
-};
 
 class CWizardDlg;
 

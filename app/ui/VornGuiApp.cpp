@@ -41,6 +41,7 @@
 #include "platform/QuitSignals.h"
 #include "wizard/ui/WizardDerivedDlgs.h"
 #include "wizard/ui/WizardDlgWnd.h"
+#include "wizard/ui/WizardStartDlgs.h"
 
 namespace vorn {
 
@@ -229,6 +230,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
   } else if (ShowMapUtilDialogForScreenshot(name, parent)) {
   } else if (ShowWizardForScreenshot(name, parent)) {
   } else if (ShowDerivedWizardForScreenshot(name, parent)) {
+  } else if (ShowStartWizardForScreenshot(name, parent)) {
   } else if (ShowResourceEditorForScreenshot(name, parent)) {
   } else if (ShowBrushDialogForScreenshot(name, parent)) {
   } else {

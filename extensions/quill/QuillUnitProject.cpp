@@ -123,7 +123,19 @@ bool qfunc_proj_RegSettingsEx(CVar* rval, CVarList* args, CQuillBlock*) {
   {
     std::lock_guard lock(group->GetGroupLock());
     CVarList* settings = group->GetSettingsList();
-    merged = settings && settings->CopyListEx(list);
+    merged = settings != nullptr;
+    // An unnamed list (the value of "Core.GetVar" "Settings") is a whole
+    // settings list: its items merge by name, like the named ones.
+    for (int i = 0; merged && i < list->GetCount(); ++i) {
+      CVar* item = list->At(i);
+      const CVarList* whole = item && item->GetName().empty() ? item->As<CVarList>() : nullptr;
+      if (whole) {
+        merged = settings->CopyListEx(whole);
+      } else {
+        CVarList one;
+        merged = item && one.AddCopy(item) && settings->CopyListEx(&one);
+      }
+    }
   }
   if (!merged) return Fail("qfunc_proj_RegSettingsEx error: Call to CopylistEx failed");
   bool* result = Result<bool>(rval);

@@ -29,8 +29,10 @@ TEST_F(WizardTest, CalcPanesRegisterAndRunTheirJobUnlessAQueueIsPresent) {
     wizard.CommitAndQuit();
     SCOPED_TRACE(queue);
     ASSERT_EQ(wizard.GetResult(), IDOK);
+    // With a queue, only the queue's own statements run the chain.
     const std::vector<std::string> expected =
-        queue ? std::vector<std::string>{}
+        queue ? std::vector<std::string>{"Project.proj_RegSettingsEx", "Project.proj_RegSettings",
+                                         "Project.proj_RunThreadCalc"}
               : std::vector<std::string>{"Project.proj_RegSettingsEx", "Project.proj_RunThreadCalc",
                                          "Project.proj_RegSettingsEx", "Project.proj_RunThreadCalc"};
     EXPECT_EQ(ProgramStatements("ConventionWizard"), expected);

@@ -13,6 +13,7 @@
 #include "maps/FileConfig.h"
 #include "wizard/WizardDlg.h"
 #include "wizard/ui/WizardDerivedDlgs.h"
+#include "wizard/ui/WizardStartDlgs.h"
 
 namespace vorn {
 
@@ -310,6 +311,7 @@ void RegisterWizardPaneWindows() {
   RegisterWizardPaneDlg(kPaneMosaic, &Make<CWizardPaneDlg_Mosaic, CWizardPane_Mosaic>);
   RegisterWizardPaneDlg(kPaneExport, &Make<CWizardPaneDlg_Export, CWizardPane_Export>);
   RegisterDerivedPaneWindows();
+  RegisterWizardStartWindows();
   // Panes still to be built show a blank window.
   for (int type : {kPaneImport, kPaneImportImageHF, kPaneImportDM, kPaneAlgorithms, kPaneDesign, kPaneDesignParams,
                    kPaneFractal, kPanePerlin, kPaneWaterFlood, kPaneWaterTable, kPaneLightMap, kPaneLightMap2,

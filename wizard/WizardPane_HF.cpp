@@ -1,0 +1,249 @@
+#include "wizard/WizardPane_HF.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/VornApp.h"
+#include "core/Report.h"
+#include "core/StrFormat.h"
+#include "core/hostui/HostUi.h"
+#include "maps/FileConfig.h"
+#include "maps/MapTypes.h"
+#include "project/MapGroup.h"
+#include "wizard/WizardCalls.h"
+#include "wizard/WizardDlg.h"
+
+namespace vorn {
+
+namespace {
+
+void CommitError(const char* reason) { ReportError(StrFormat("CWizardPane_HF::Commit error:\r\n - %s", reason)); }
+
+}  // namespace
+
+CWizardPane_HF::CWizardPane_HF() : CWizardPaneStd(kPaneHeightfield) {
+  m_title = "Heightfield size";
+  m_paneCx = 210;
+  m_paneCy = 165;
+  m_hasPresets = true;
+  m_presetKey = "HF.Size";
+  m_settingsKey = "HF.Size";
+  LoadPreset("Default");
+  if (CMapGroup* group = GetMapGroup()) {
+    group->GetSetting("HF.nx", m_width);
+    group->GetSetting("HF.ny", m_height);
+    group->GetSetting("HF.HorizScale", m_horizScale);
+    group->GetSetting("HF.MosaicFlag", m_mosaic);
+    group->GetSetting("HF.MosaicSize", m_tileSize);
+    group->GetSetting("WrapFlag", m_wrap);
+  }
+}
+
+void CWizardPane_HF::ShowPane(CWizardDlg* wizard) {
+  if (IsShown()) return;
+  m_wizard = wizard;
+  CQuillBlock* main = nullptr;
+  // The new-map wizard resets the size once per run, then keeps it.
+  if (wizard && wizard->FindPaneByType(kPaneAlgorithms) >= 0 && GetMainBlock(&main)) {
+    CVarList* autoCalc = main->FindData<CVarList>("AutoCalc");
+    if (autoCalc && !main->ItemExistsA("Flags.NoReload.HF.Size")) {
+      LoadPreset("Default");
+      main->CreateEx(VarID_void, "Flags.NoReload.HF.Size");
+      autoCalc->GetValueA("HF.nx", m_width);
+      autoCalc->GetValueA("HF.ny", m_height);
+      autoCalc->GetValueA("HF.MosaicFlag", m_mosaic);
+      autoCalc->GetValueA("HF.MosaicSize", m_tileSize);
+      autoCalc->GetValueA("HF.HorizScale", m_horizScale);
+      autoCalc->GetValueA("WrapFlag", m_wrap);
+    }
+  }
+  ShowPaneDlg(wizard);
+  CHostUiCall().Shell().ShowWthru(2);
+}
+
+void CWizardPane_HF::UpdateData(bool save) {
+  if (save) {
+    CWizardPaneStd::UpdateData(true);
+    if (!m_wrapAllowed) m_wrap = false;
+    return;
+  }
+  if (!IsShown()) return;
+  if (!m_wrapAllowed) m_wrap = false;
+  CWizardPaneStd::UpdateData(false);
+}
+
+int CWizardPane_HF::GetStepCount() const {
+  int steps = 0;
+  for (long long size = GetMinSize(); size < GetMaxSize(); size *= 2) steps += m_mosaic ? 1 : 2;
+  return steps;
+}
+
+int CWizardPane_HF::SizeOfStep(int step) const {
+  if (step < 0) step = 0;
+  const long long min = GetMinSize();
+  if (m_mosaic) return static_cast<int>(min << step);
+  const long long even = min << (step / 2);
+  return static_cast<int>(step % 2 ? even + even / 2 : even);
+}
+
+int CWizardPane_HF::StepOfSize(int size) const {
+  if (size <= GetMinSize()) return 0;
+  const int count = GetStepCount();
+  for (int step = 0; step <= count; ++step)
+    if (SizeOfStep(step) >= size) return step;
+  return count;
+}
+
+int CWizardPane_HF::ScaleSliderPos(float scale) {
+  static const float bounds[] = {0.1f, 0.2f, 0.5f, 1.f, 2.f, 5.f, 10.f, 20.f, 50.f, 100.f, 200.f, 500.f};
+  for (int pos = 0; pos < 12; ++pos)
+    if (scale <= bounds[pos]) return pos;
+  return 12;
+}
+
+float CWizardPane_HF::ScaleOfSliderPos(int pos) {
+  static const float mantissa[] = {1.f, 2.f, 5.f};
+  if (pos < 0) pos = 0;
+  return static_cast<float>(mantissa[pos % 3] * 0.1 * std::pow(10.0, pos / 3));
+}
+
+void CWizardPane_HF::StepTileSize(int delta) {
+  long long next = 1;
+  if (delta <= 0) {
+    while (next <= m_tileSize) next <<= 1;
+  } else if (m_tileSize > 2) {
+    while (next * 2 < m_tileSize) next <<= 1;
+  }
+  if (next < 64) next = 64;
+  if (next > 8192) next = 8192;
+  m_tileSize = static_cast<int>(next);
+}
+
+std::string CWizardPane_HF::GetWorldSizeText() const {
+  const double w = m_width * static_cast<double>(m_horizScale) / 1000.0;
+  const double h = m_height * static_cast<double>(m_horizScale) / 1000.0;
+  const char* fmt = (w > 10 || h > 10) ? "%.0f x %.0f %s" : "%.1f x %.1f %s";
+  return "World size: " + StrFormat(fmt, w, h, "kilometres");
+}
+
+std::string CWizardPane_HF::GetMosaicText() const {
+  if (!m_mosaic) return {};
+  if (m_tileSize <= 0) return "Invalid tile size";
+  const long long across = (m_width + static_cast<long long>(m_tileSize) - 1) / m_tileSize;
+  const long long down = (m_height + static_cast<long long>(m_tileSize) - 1) / m_tileSize;
+  if (across < 1 || down < 1 || across * down <= 0) return "Invalid map size";
+  if (across * down == 1) return "One tile in mosaic?";
+  return StrFormat("%d x %d mosaic", static_cast<int>(across), static_cast<int>(down));
+}
+
+bool CWizardPane_HF::OnNext() {
+  UpdateData(true);
+  if (m_horizScale <= 0) {
+    ShowNotification("Invalid horizontal scale", MB_ICONINFORMATION);
+    m_horizScale = 1.0f;
+    UpdateData(false);
+    return false;
+  }
+  const int min = kMinFlat;
+  if (m_width < min || m_height < min) {
+    ShowNotification(StrFormat("The map size must be larger than or equal to %dx%d.", min, min), MB_ICONINFORMATION);
+    if (m_width < min) m_width = min;
+    if (m_height < min) m_height = min;
+    UpdateData(false);
+    return false;
+  }
+  CQuillBlock* main = nullptr;
+  if (GetMainBlock(&main))
+    if (CVarList* autoCalc = GetAutoCalc(main)) {
+      autoCalc->SetValueA<std::string>("ProjType", "HF");
+      autoCalc->SetValueA<int32_t>("HF.nx", m_width);
+      autoCalc->SetValueA<int32_t>("HF.ny", m_height);
+      autoCalc->SetValueA<bool>("HF.MosaicFlag", m_mosaic);
+      autoCalc->SetValueA<int32_t>("HF.MosaicSize", m_tileSize);
+      autoCalc->SetValueA<float>("HF.HorizScale", m_horizScale);
+      autoCalc->SetValueA<bool>("WrapFlag", m_wrap);
+    }
+  return true;
+}
+
+void CWizardPane_HF::Commit() {
+  UpdateData(true);
+  if (!GetMapGroup()) return CommitError("cannot get group handle");
+  CQuillBlock* main = nullptr;
+  if (!GetMainBlock(&main)) return;
+  CVarList* settings = GetOrCreateList(main, "Settings");
+  if (!settings) return CommitError("cannot get or create AutoCalc settings");
+  settings->SetValueA<int32_t>("HF.nx", m_width);
+  settings->SetValueA<int32_t>("HF.ny", m_height);
+  settings->SetValueA<bool>("WrapFlag", m_wrap);
+  settings->SetValueA<float>("HF.HorizScale", m_horizScale);
+  settings->SetValueA<bool>("HF.MosaicFlag", m_mosaic);
+  settings->SetValueA<int32_t>("HF.MosaicSize", m_tileSize);
+  if (!m_blankHF || m_settingsOnly) return;
+
+  if (!AppendCall(main, "Project.proj_Free") || !AppendCall(main, "Project.proj_Init") ||
+      AppendRegSettingsEx(main, nullptr, "Settings") != ECallFail::None)
+    return CommitError("cannot create function");
+  if (m_wizard && m_wizard->FindPaneByType(kPaneAutomation) >= 0) return;
+
+  if (m_mosaic) {
+    CQuillFunc* init = AppendCall(main, "MemberFunc.map.InitMosaic");
+    CQuillFunc* getMap = NestCall(init, 0, "Project.proj_GetMap_TP", main->GetProgram());
+    std::string dir;
+    if (CVornApp* app = GetVornApp()) dir = app->GetTempDir(true);
+    const std::string folder = dir + "/BlankHF";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    CVar* format = GetDefaultFormat("HF", MAPTYPE_HF);
+    CVar* formatArg = init ? init->GetArgs().At(8) : nullptr;
+    if (!getMap || !SetCallArg<std::string>(getMap, 0, "HF") || !SetCallArg<int32_t>(init, 1, m_width) ||
+        !SetCallArg<int32_t>(init, 2, m_height) || !SetCallArg<int32_t>(init, 3, MAPTYPE_HF) ||
+        !SetCallArg<float>(init, 4, m_horizScale) || !SetCallArg<bool>(init, 5, m_wrap) ||
+        !SetCallArg<std::string>(init, 6, folder + "/HF.mmf") || !SetCallArg<int32_t>(init, 7, m_tileSize) ||
+        !formatArg || !formatArg->SetValue2(VarID_hvar, &format) || !SetCallArg<std::string>(init, 9, "HF"))
+      return CommitError("cannot create func");
+  } else if (!AppendMapInit(main, "HF", m_width, m_height, MAPTYPE_HF, m_horizScale, m_wrap)) {
+    return CommitError("cannot create func");
+  }
+  SetCallArg<std::string>(AppendCall(main, "View.view_EditMap"), 0, "HF");
+}
+
+bool CWizardPane_HF::SavePreset(const std::string& name) {
+  UpdateData(true);
+  CVarList* presets = nullptr;
+  if (!GetPresetList(&presets)) {
+    ReportError("CWizardPane_HF::SavePreset error:\r\n - cannot retrieve presets list");
+    return false;
+  }
+  CVar* var = nullptr;
+  CVarList* preset = nullptr;
+  if (!presets->GetOrCreate(VarID_varlist, name.c_str(), &var) || !var || !(preset = var->As<CVarList>())) {
+    ReportError("CWizardPane_HF::SavePreset error:\r\n - can neither get nor create new preset");
+    return false;
+  }
+  preset->DeleteAll();
+  preset->SetValueA<int32_t>("HF.nx", m_width);
+  preset->SetValueA<int32_t>("HF.ny", m_height);
+  preset->SetValueA<bool>("MosaicFlag", m_mosaic);
+  preset->SetValueA<int32_t>("TileSize", m_tileSize);
+  preset->SetValueA<float>("HorizScale", m_horizScale);
+  preset->SetValueA<bool>("WrapFlag", m_wrap);
+  return true;
+}
+
+bool CWizardPane_HF::LoadPreset(const std::string& name) {
+  CVarList* presets = nullptr;
+  if (!GetPresetList(&presets)) return false;
+  const CVarList* preset = presets->FindData<CVarList>(name.c_str());
+  if (!preset) return false;
+  preset->GetValueA("HF.nx", m_width);
+  preset->GetValueA("HF.ny", m_height);
+  preset->GetValueA("MosaicFlag", m_mosaic);
+  preset->GetValueA("TileSize", m_tileSize);
+  preset->GetValueA("HorizScale", m_horizScale);
+  preset->GetValueA("WrapFlag", m_wrap);
+  UpdateData(false);
+  return true;
+}
+
+}  // namespace vorn
