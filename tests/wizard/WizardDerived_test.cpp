@@ -482,8 +482,12 @@ TEST_F(WizardDerivedTest, RecalculateShadowsNeedsAValidShadowMapAndNoNewMap) {
   wizard.Abandon();
   sh->SetMapFlag(MAPFLAG_IsInvalid, false);
   CWizardDlg newMap;
-  Assemble(newMap, "NewMapWizard", {kPaneAlgorithms, kPaneLightMap2});
+  Assemble(newMap, "NewMapWizard", {kPaneAlgorithms});
+  // The project type pane lays out its own pages when the wizard starts; the
+  // options pane joins them afterwards.
+  if (!Pane<CWizardPane_LightMap2>(newMap, kPaneLightMap2)) newMap.AddPane(kPaneLightMap2);
   auto* inNewMap = Pane<CWizardPane_LightMap2>(newMap, kPaneLightMap2);
+  ASSERT_NE(inNewMap, nullptr);
   inNewMap->ShowPane(&newMap);
   EXPECT_FALSE(inNewMap->IsRecalcVisible());
   inNewMap->HidePane();
