@@ -50,7 +50,7 @@ CVarList* GetAutoCalc(const CWizardPane& pane, bool create) {
 }
 
 bool SavePresetFields(CWizardPane& pane, const char* cls, const std::string& name,
-                      std::initializer_list<SPresetField> fields) {
+                      const std::vector<SPresetField>& fields) {
   pane.UpdateData(true);
   CVarList* presets = nullptr;
   if (!pane.GetPresetList(&presets)) {
@@ -69,7 +69,7 @@ bool SavePresetFields(CWizardPane& pane, const char* cls, const std::string& nam
   return true;
 }
 
-bool LoadPresetFields(CWizardPane& pane, const std::string& name, std::initializer_list<SPresetField> fields) {
+bool LoadPresetFields(CWizardPane& pane, const std::string& name, const std::vector<SPresetField>& fields) {
   CVarList* presets = nullptr;
   if (!pane.GetPresetList(&presets)) return false;
   const CVarList* preset = presets->FindData<CVarList>(name);

@@ -2,8 +2,8 @@
 // Small helpers of the derived-map panes: project settings read only when
 // present, the wizard program's "AutoCalc" list, map states, and presets as
 // a table of named fields.
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/VarList.h"
 #include "wizard/WizardPane.h"
@@ -31,9 +31,9 @@ struct SPresetField {
 };
 // "<cls>::SavePreset error:\r\n - ..." on failure; the preset is emptied first.
 bool SavePresetFields(CWizardPane& pane, const char* cls, const std::string& name,
-                      std::initializer_list<SPresetField> fields);
+                      const std::vector<SPresetField>& fields);
 // Reads the items present; false without the presets list or the preset.
-bool LoadPresetFields(CWizardPane& pane, const std::string& name, std::initializer_list<SPresetField> fields);
+bool LoadPresetFields(CWizardPane& pane, const std::string& name, const std::vector<SPresetField>& fields);
 
 // Appends "Project.proj_RegSettingsEx" of "GetVar" "Settings" and the job
 // call (none for job 0), unless the wizard holds a calculation-queue pane.

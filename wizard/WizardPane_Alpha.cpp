@@ -188,7 +188,8 @@ int CWizardPane_TX_Alpha::MoveMaterial(CVarList& types, CVarList& mtls, CVarList
       const int index = mtls.FindItemA(item->GetName());
       CVarList* m = index >= 0 ? EntryAt(mtls, index) : nullptr;
       if (!m) return fail("cannot get TexEntry in final sort");
-      if (!m->SetValueA<int32_t>("AlphaID", j)) return fail("can neither get nor create AlphaID in TexEntry in final sort");
+      if (!m->SetValueA<int32_t>("AlphaID", j))
+        return fail("can neither get nor create AlphaID in TexEntry in final sort");
       if (index != n) mtls.Sort(index, n);
       ++n;
     }
@@ -468,28 +469,20 @@ void CWizardPane_TX_Alpha2::Commit() {
   group->SetSetting<int32_t>("Alpha.MaxRadiusAA", m_maxRadiusAA);
 }
 
+// The fields a preset of this pane holds; saving and loading share them.
+static std::vector<SPresetField> PresetFieldsOf(CWizardPane_TX_Alpha2& pane) {
+  return {{"TileSize", VarID_int, &pane.m_tileSize},  {"MosaicFlag", VarID_bool, &pane.m_mosaic},
+          {"FileExt", VarID_string, &pane.m_fileExt}, {"nAlphaPerImage", VarID_int, &pane.m_perImage},
+          {"HiResRatio", VarID_int, &pane.m_ratio},   {"HiResFlag", VarID_bool, &pane.m_hiRes},
+          {"ExportFlag", VarID_bool, &pane.m_export}, {"MaxRadiusAA", VarID_int, &pane.m_maxRadiusAA}};
+}
+
 bool CWizardPane_TX_Alpha2::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_TX_Alpha2", name,
-                          {{"TileSize", VarID_int, &m_tileSize},
-                           {"MosaicFlag", VarID_bool, &m_mosaic},
-                           {"FileExt", VarID_string, &m_fileExt},
-                           {"nAlphaPerImage", VarID_int, &m_perImage},
-                           {"HiResRatio", VarID_int, &m_ratio},
-                           {"HiResFlag", VarID_bool, &m_hiRes},
-                           {"ExportFlag", VarID_bool, &m_export},
-                           {"MaxRadiusAA", VarID_int, &m_maxRadiusAA}});
+  return SavePresetFields(*this, "CWizardPane_TX_Alpha2", name, PresetFieldsOf(*this));
 }
 
 bool CWizardPane_TX_Alpha2::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name,
-                          {{"TileSize", VarID_int, &m_tileSize},
-                           {"MosaicFlag", VarID_bool, &m_mosaic},
-                           {"FileExt", VarID_string, &m_fileExt},
-                           {"nAlphaPerImage", VarID_int, &m_perImage},
-                           {"HiResRatio", VarID_int, &m_ratio},
-                           {"HiResFlag", VarID_bool, &m_hiRes},
-                           {"ExportFlag", VarID_bool, &m_export},
-                           {"MaxRadiusAA", VarID_int, &m_maxRadiusAA}});
+  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
 }
 
 }  // namespace vorn

@@ -172,22 +172,21 @@ void CWizardPane_AM::Commit() {
   AddSettingsAndJob(*this, cls, 4);
 }
 
+// The fields a preset of this pane holds; saving and loading share them.
+static std::vector<SPresetField> PresetFieldsOf(CWizardPane_AM& pane) {
+  return {{"DefaultClimate", VarID_string, &pane.m_defaultClimate},
+          {"HiResFlag", VarID_bool, &pane.m_rt.hiRes},
+          {"AM_in_HF", VarID_int, &pane.m_rt.ratio},
+          {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic},
+          {"TileSize", VarID_int, &pane.m_rt.tileSize}};
+}
+
 bool CWizardPane_AM::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_AM", name,
-                          {{"DefaultClimate", VarID_string, &m_defaultClimate},
-                           {"HiResFlag", VarID_bool, &m_rt.hiRes},
-                           {"AM_in_HF", VarID_int, &m_rt.ratio},
-                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
-                           {"TileSize", VarID_int, &m_rt.tileSize}});
+  return SavePresetFields(*this, "CWizardPane_AM", name, PresetFieldsOf(*this));
 }
 
 bool CWizardPane_AM::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name,
-                          {{"DefaultClimate", VarID_string, &m_defaultClimate},
-                           {"HiResFlag", VarID_bool, &m_rt.hiRes},
-                           {"AM_in_HF", VarID_int, &m_rt.ratio},
-                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
-                           {"TileSize", VarID_int, &m_rt.tileSize}});
+  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
 }
 
 // ---- Normals ----
@@ -274,24 +273,19 @@ void CWizardPane_Normals::Commit() {
   });
 }
 
+// The fields a preset of this pane holds; saving and loading share them.
+static std::vector<SPresetField> PresetFieldsOf(CWizardPane_Normals& pane) {
+  return {{"BumpMapping", VarID_bool, &pane.m_bump},     {"TangentFlag", VarID_bool, &pane.m_tangent},
+          {"HiResFlag", VarID_bool, &pane.m_rt.hiRes},   {"TN_in_HF", VarID_int, &pane.m_rt.ratio},
+          {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic}, {"TileSize", VarID_int, &pane.m_rt.tileSize}};
+}
+
 bool CWizardPane_Normals::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_Normals", name,
-                          {{"BumpMapping", VarID_bool, &m_bump},
-                           {"TangentFlag", VarID_bool, &m_tangent},
-                           {"HiResFlag", VarID_bool, &m_rt.hiRes},
-                           {"TN_in_HF", VarID_int, &m_rt.ratio},
-                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
-                           {"TileSize", VarID_int, &m_rt.tileSize}});
+  return SavePresetFields(*this, "CWizardPane_Normals", name, PresetFieldsOf(*this));
 }
 
 bool CWizardPane_Normals::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name,
-                          {{"BumpMapping", VarID_bool, &m_bump},
-                           {"TangentFlag", VarID_bool, &m_tangent},
-                           {"HiResFlag", VarID_bool, &m_rt.hiRes},
-                           {"TN_in_HF", VarID_int, &m_rt.ratio},
-                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
-                           {"TileSize", VarID_int, &m_rt.tileSize}});
+  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
 }
 
 // ---- The sun ----
@@ -440,26 +434,23 @@ void CWizardPane_LightMap::Commit() {
   });
 }
 
+// The fields a preset of this pane holds; saving and loading share them.
+static std::vector<SPresetField> PresetFieldsOf(CWizardPane_LightMap& pane) {
+  return {{"Sun", VarID_colour, &pane.m_sun},
+          {"Amb", VarID_colour, &pane.m_amb},
+          {"Spec", VarID_colour, &pane.m_spec},
+          {"Azim", VarID_float, &pane.m_azim},
+          {"Elev", VarID_float, &pane.m_elev},
+          {"Brightness", VarID_float, &pane.m_brightness},
+          {"SunAmbRatio", VarID_float, &pane.m_sunAmbRatio}};
+}
+
 bool CWizardPane_LightMap::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_LightMap", name,
-                          {{"Sun", VarID_colour, &m_sun},
-                           {"Amb", VarID_colour, &m_amb},
-                           {"Spec", VarID_colour, &m_spec},
-                           {"Azim", VarID_float, &m_azim},
-                           {"Elev", VarID_float, &m_elev},
-                           {"Brightness", VarID_float, &m_brightness},
-                           {"SunAmbRatio", VarID_float, &m_sunAmbRatio}});
+  return SavePresetFields(*this, "CWizardPane_LightMap", name, PresetFieldsOf(*this));
 }
 
 bool CWizardPane_LightMap::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name,
-                          {{"Sun", VarID_colour, &m_sun},
-                           {"Amb", VarID_colour, &m_amb},
-                           {"Spec", VarID_colour, &m_spec},
-                           {"Azim", VarID_float, &m_azim},
-                           {"Elev", VarID_float, &m_elev},
-                           {"Brightness", VarID_float, &m_brightness},
-                           {"SunAmbRatio", VarID_float, &m_sunAmbRatio}});
+  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
 }
 
 // ---- Light-map options ----
@@ -602,28 +593,20 @@ void CWizardPane_LightMap2::Commit() {
   s->SetValueA<int32_t>("LM_in_HF", m_rt.EffectiveRatio());
 }
 
+// The fields a preset of this pane holds; saving and loading share them.
+static std::vector<SPresetField> PresetFieldsOf(CWizardPane_LightMap2& pane) {
+  return {{"LM_in_HF", VarID_int, &pane.m_rt.ratio},      {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic},
+          {"MosaicSize", VarID_int, &pane.m_rt.tileSize}, {"ShadowFlag", VarID_bool, &pane.m_shadow},
+          {"SpecularFlag", VarID_bool, &pane.m_specular}, {"RecalcShadowFlag", VarID_bool, &pane.m_recalcShadow},
+          {"BumpMapping", VarID_bool, &pane.m_bump},      {"UseWM", VarID_bool, &pane.m_useWM}};
+}
+
 bool CWizardPane_LightMap2::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_LightMap2", name,
-                          {{"LM_in_HF", VarID_int, &m_rt.ratio},
-                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
-                           {"MosaicSize", VarID_int, &m_rt.tileSize},
-                           {"ShadowFlag", VarID_bool, &m_shadow},
-                           {"SpecularFlag", VarID_bool, &m_specular},
-                           {"RecalcShadowFlag", VarID_bool, &m_recalcShadow},
-                           {"BumpMapping", VarID_bool, &m_bump},
-                           {"UseWM", VarID_bool, &m_useWM}});
+  return SavePresetFields(*this, "CWizardPane_LightMap2", name, PresetFieldsOf(*this));
 }
 
 bool CWizardPane_LightMap2::LoadPreset(const std::string& name) {
-  const bool ok = LoadPresetFields(*this, name,
-                                   {{"LM_in_HF", VarID_int, &m_rt.ratio},
-                                    {"MosaicFlag", VarID_bool, &m_rt.mosaic},
-                                    {"MosaicSize", VarID_int, &m_rt.tileSize},
-                                    {"ShadowFlag", VarID_bool, &m_shadow},
-                                    {"SpecularFlag", VarID_bool, &m_specular},
-                                    {"RecalcShadowFlag", VarID_bool, &m_recalcShadow},
-                                    {"BumpMapping", VarID_bool, &m_bump},
-                                    {"UseWM", VarID_bool, &m_useWM}});
+  const bool ok = LoadPresetFields(*this, name, PresetFieldsOf(*this));
   if (ok) m_rt.hiRes = m_rt.ratio > 1;
   return ok;
 }
@@ -700,18 +683,19 @@ void CWizardPane_LM_Water::Commit() {
   s->SetValueA<float>("DefaultTx", m_defaultTx);
 }
 
+// The fields a preset of this pane holds; saving and loading share them.
+static std::vector<SPresetField> PresetFieldsOf(CWizardPane_LM_Water& pane) {
+  return {{"AbsRGB", VarID_vector3f, &pane.m_abs},
+          {"DefaultTx", VarID_float, &pane.m_defaultTx},
+          {"DoFresnel", VarID_bool, &pane.m_fresnel}};
+}
+
 bool CWizardPane_LM_Water::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_LM_Water", name,
-                          {{"AbsRGB", VarID_vector3f, &m_abs},
-                           {"DefaultTx", VarID_float, &m_defaultTx},
-                           {"DoFresnel", VarID_bool, &m_fresnel}});
+  return SavePresetFields(*this, "CWizardPane_LM_Water", name, PresetFieldsOf(*this));
 }
 
 bool CWizardPane_LM_Water::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name,
-                          {{"AbsRGB", VarID_vector3f, &m_abs},
-                           {"DefaultTx", VarID_float, &m_defaultTx},
-                           {"DoFresnel", VarID_bool, &m_fresnel}});
+  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
 }
 
 // ---- Texture ----
@@ -846,26 +830,20 @@ void CWizardPane_Texture::Commit() {
   AddSettingsAndJob(*this, "CWizardPane_Texture", 7);
 }
 
+// The fields a preset of this pane holds; saving and loading share them.
+static std::vector<SPresetField> PresetFieldsOf(CWizardPane_Texture& pane) {
+  return {{"TX_in_HF", VarID_int, &pane.m_rt.ratio},      {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic},
+          {"MosaicSize", VarID_int, &pane.m_rt.tileSize}, {"UseLM", VarID_bool, &pane.m_useLM},
+          {"UseTX", VarID_bool, &pane.m_useTX},           {"UseStrata", VarID_bool, &pane.m_useStrata},
+          {"MaxRadAA", VarID_int, &pane.m_maxRadAA}};
+}
+
 bool CWizardPane_Texture::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_Texture", name,
-                          {{"TX_in_HF", VarID_int, &m_rt.ratio},
-                           {"MosaicFlag", VarID_bool, &m_rt.mosaic},
-                           {"MosaicSize", VarID_int, &m_rt.tileSize},
-                           {"UseLM", VarID_bool, &m_useLM},
-                           {"UseTX", VarID_bool, &m_useTX},
-                           {"UseStrata", VarID_bool, &m_useStrata},
-                           {"MaxRadAA", VarID_int, &m_maxRadAA}});
+  return SavePresetFields(*this, "CWizardPane_Texture", name, PresetFieldsOf(*this));
 }
 
 bool CWizardPane_Texture::LoadPreset(const std::string& name) {
-  const bool ok = LoadPresetFields(*this, name,
-                                   {{"TX_in_HF", VarID_int, &m_rt.ratio},
-                                    {"MosaicFlag", VarID_bool, &m_rt.mosaic},
-                                    {"MosaicSize", VarID_int, &m_rt.tileSize},
-                                    {"UseLM", VarID_bool, &m_useLM},
-                                    {"UseTX", VarID_bool, &m_useTX},
-                                    {"UseStrata", VarID_bool, &m_useStrata},
-                                    {"MaxRadAA", VarID_int, &m_maxRadAA}});
+  const bool ok = LoadPresetFields(*this, name, PresetFieldsOf(*this));
   if (ok) {
     m_rt.hiRes = m_rt.ratio > 1;
     m_aaCheck = m_maxRadAA != 0;

@@ -115,15 +115,19 @@ void CWizardPane_WaterFlood::Commit() {
   AddSettingsAndJob(*this, "CWizardPane_WaterFlood", 3);
 }
 
+// The fields a preset of this pane holds; saving and loading share them.
+static std::vector<SPresetField> PresetFieldsOf(CWizardPane_WaterFlood& pane) {
+  return {{"ClearFlag", VarID_bool, &pane.m_clear},
+          {"WplaneFlag", VarID_bool, &pane.m_wplane},
+          {"WplaneLevel", VarID_float, &pane.m_wplaneLevel},
+          {"WplaneType", VarID_int, &pane.m_wplaneType},
+          {"SeaFlag", VarID_bool, &pane.m_sea},
+          {"LakesFlag", VarID_bool, &pane.m_lakes},
+          {"WtableFlag", VarID_bool, &pane.m_wtable}};
+}
+
 bool CWizardPane_WaterFlood::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_WaterFlood", name,
-                          {{"ClearFlag", VarID_bool, &m_clear},
-                           {"WplaneFlag", VarID_bool, &m_wplane},
-                           {"WplaneLevel", VarID_float, &m_wplaneLevel},
-                           {"WplaneType", VarID_int, &m_wplaneType},
-                           {"SeaFlag", VarID_bool, &m_sea},
-                           {"LakesFlag", VarID_bool, &m_lakes},
-                           {"WtableFlag", VarID_bool, &m_wtable}});
+  return SavePresetFields(*this, "CWizardPane_WaterFlood", name, PresetFieldsOf(*this));
 }
 
 bool CWizardPane_WaterFlood::LoadPreset(const std::string& name) {
@@ -132,14 +136,7 @@ bool CWizardPane_WaterFlood::LoadPreset(const std::string& name) {
     ReportError("CWizardPane_WaterFlood::LoadPreset error:\r\n - cannot retrieve presets list");
     return false;
   }
-  return LoadPresetFields(*this, name,
-                          {{"ClearFlag", VarID_bool, &m_clear},
-                           {"WplaneFlag", VarID_bool, &m_wplane},
-                           {"WplaneLevel", VarID_float, &m_wplaneLevel},
-                           {"WplaneType", VarID_int, &m_wplaneType},
-                           {"SeaFlag", VarID_bool, &m_sea},
-                           {"LakesFlag", VarID_bool, &m_lakes},
-                           {"WtableFlag", VarID_bool, &m_wtable}});
+  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
 }
 
 // ---- Water table ----
