@@ -123,11 +123,9 @@ dialog_shot memory-explorer Explorer "Vorn Memory Explorer"
 dialog_shot ram-chart RamChart "RAM chart"
 
 # The Help menu's windows: the update alert (its caption counts the new
-# messages from the first tick), the update manager with sample messages,
-# and a walk-through page in author mode.
+# messages from the first tick) and the update manager with sample messages.
 dialog_shot update-alert UpdateAlert "Update notification"
 dialog_shot update-manager UpdateManager "Update Manager"
-dialog_shot walkthrough-author WthruAuthor "Vorn walk-through guide"
 
 dialog_shot map-layer-picker LayerPick "Select layers to save"
 dialog_shot crop-map-layer-dialog CropMapLayer "Crop map layer"
@@ -251,6 +249,10 @@ dialog_shot wizard-new-map WizardNewMap "Vorn Wizard"
 dialog_shot wizard-queue WizardQueue "Vorn Wizard"
 dialog_shot wizard-import WizardImport "Vorn Wizard"
 dialog_shot wizard-import-image WizardImportImage "Vorn Wizard"
+# A walk-through page in author mode. It switches the guide on for this
+# user, whose pages would then stand over every later window: the last of
+# the dialogs.
+dialog_shot walkthrough-author WthruAuthor "Vorn walk-through guide"
 # The 3D window over the fixture project, with its HUD and menus, opened by
 # the 3D view's tool bar button.
 if [ -x "$fixtureProg" ]; then
