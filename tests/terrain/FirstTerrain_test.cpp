@@ -91,10 +91,8 @@ class CPathDriver {
  private:
   void Tick() {
     if (WatchBoxes()) return;
-    if (m_index >= m_steps.size()) {
-      m_timer.stop();
-      return;
-    }
+    // Past the last step the boxes are still watched: the close may ask.
+    if (m_index >= m_steps.size()) return;
     SStep& step = m_steps[m_index];
     if (step.ready && !step.ready()) {
       const double waited = std::chrono::duration<double>(Clock::now() - m_stepStart).count();
