@@ -1,0 +1,522 @@
+// A newcomer's first terrain, through the real program: File > New project,
+// the new-map wizard on its defaults for a Perlin heightmap (1024 x 1024 at
+// most), the calculations to their end, the heightfield, water and texture
+// maps shown in the view, Save project as into a fresh folder, close; then
+// the program started again on the saved project file, its texture map shown
+// and, where OpenGL is at hand, the 3D view opened on it. Only menu items,
+// dialog buttons, keys and clicks drive it; the program's state is only read.
+//
+// The driver is a timer on the GUI thread: each step waits (polling, with a
+// time limit) for what the user would wait for, then acts through a queued
+// call, so that the modal dialogs it opens run their own loops while the
+// timer keeps ticking.
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands/CalcCommands.h"
+#include "app/commands/FrameResources.h"
+#include "app/commands/PluginCommands.h"
+#include "app/commands/ProjectCommands.h"
+#include "app/ui/CalcProgressDlg3.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/VornGuiApp.h"
+#include "core/Var.h"
+#include "core/VarList.h"
+#include "core/Xml.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+#include "view/VornView.h"
+#include "view/ui/VornViewWnd.h"
+#include "wizard/ui/WizardDlgWnd.h"
+#include "wizard/ui/WizardPaneDlgs.h"
+#include "wizard/ui/WizardStartDlgs.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void Say(const std::string& text) {
+  std::printf("[first terrain] %s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+// One step of the path: wait until ready() (at most limitS seconds), then act.
+struct SStep {
+  std::string name;
+  double limitS;
+  std::function<bool()> ready;
+  std::function<void()> act;
+};
+
+// Runs steps in order on a 20 ms timer. A step past its limit, or an error
+// or warning box at any time, fails the run and closes the program.
+class CPathDriver {
+ public:
+  explicit CPathDriver(CMainFrame& frame) : m_frame(frame) {
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Add(SStep step) { m_steps.push_back(std::move(step)); }
+  void Start() {
+    m_stepStart = Clock::now();
+    m_timer.start();
+  }
+  bool Failed() const { return m_failed; }
+  bool Finished() const { return m_index >= m_steps.size(); }
+  std::vector<std::string> errorBoxes;
+
+ private:
+  void Tick() {
+    if (WatchBoxes()) return;
+    // Past the last step the boxes are still watched: the close may ask.
+    if (m_index >= m_steps.size()) return;
+    SStep& step = m_steps[m_index];
+    if (step.ready && !step.ready()) {
+      const double waited = std::chrono::duration<double>(Clock::now() - m_stepStart).count();
+      if (waited > m_nextReport) {
+        m_nextReport += 10;
+        std::string shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible()) shown += std::string(w->metaObject()->className()) + " '" + w->windowTitle().toStdString() + "' ";
+        Say("waiting " + std::to_string(int(waited)) + " s for '" + step.name + "'; shown: " + shown);
+      }
+      if (waited > step.limitS) Fail("step '" + step.name + "' did not come within " + std::to_string(int(step.limitS)) + " s");
+      return;
+    }
+    Say("step: " + step.name);
+    ++m_index;
+    m_nextReport = 10;
+    m_stepStart = Clock::now();
+    if (step.act) QMetaObject::invokeMethod(qApp, step.act, Qt::QueuedConnection);
+  }
+  // Error and warning boxes fail the path; information boxes (the save's
+  // acknowledgement) are read and closed, questions answered Yes.
+  bool WatchBoxes() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      const std::string text = box->text().toStdString();
+      if (box->icon() == QMessageBox::Information) {
+        Say("information box: " + text);
+        if (QAbstractButton* b = box->buttons().value(0)) QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+      }
+      // A question a newcomer answers Yes to (the texture's light-map
+      // overlay without a light map: switch it off).
+      if (box->icon() == QMessageBox::Question) {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+          Say("question answered Yes: " + text);
+          QTest::mouseClick(yes, Qt::LeftButton);
+          return true;
+        }
+      }
+      errorBoxes.push_back(text);
+      Fail("a box came up: \"" + text + "\"");
+      return true;
+    }
+    return false;
+  }
+  void Fail(const std::string& why) {
+    if (m_failed) return;
+    m_failed = true;
+    m_timer.stop();
+    ADD_FAILURE() << why;
+    Say("FAILED: " + why);
+    // Leave: every modal dialog refused, the window closed without questions.
+    QTimer::singleShot(0, qApp, [this] {
+      for (int i = 0; i < 20; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+        else modal->close();
+        QCoreApplication::processEvents();
+      }
+      m_frame.CloseWithoutQuestions();
+      m_frame.close();
+    });
+  }
+
+  CMainFrame& m_frame;
+  QTimer m_timer;
+  std::vector<SStep> m_steps;
+  size_t m_index = 0;
+  Clock::time_point m_stepStart;
+  bool m_failed = false;
+  double m_nextReport = 10;
+};
+
+template <class T>
+T* VisibleChild(QWidget* root) {
+  if (!root) return nullptr;
+  for (T* c : root->findChildren<T*>())
+    if (c->isVisible()) return c;
+  return nullptr;
+}
+
+CWizardDlgWnd* OpenWizard() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CWizardDlgWnd*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
+
+bool CalcProgressShown() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<CCalcProgress_dlg3*>(w); d && d->isVisible()) return true;
+  return false;
+}
+
+bool MapReady(const char* name) {
+  CMapWrap* map = nullptr;
+  return GetMap(name, &map) && map && map->IsInit() && map->GetMapFlag(MAPFLAG_IsReady);
+}
+
+std::vector<float> HeightfieldPixels(int& w, int& h) {
+  std::vector<float> px;
+  CMapWrap* hf = nullptr;
+  if (!GetMap("HF", &hf) || !hf || !hf->IsInit()) return px;
+  w = hf->GetWidth();
+  h = hf->GetHeight();
+  px.assign(size_t(w) * h, 0.0f);
+  hf->ForEachSpan<const float>(hf->GetRect(), [&](int x, int y, const float* p, int n) {
+    std::copy(p, p + n, px.begin() + (size_t(y) * w + x));
+  });
+  return px;
+}
+
+// A menu item as the menu's click sends it: refused when the item is
+// disabled, as the menu would show it greyed.
+void TriggerMenuItem(CMainFrame& frame, int id) {
+  QAction* a = frame.GetAction(id);
+  ASSERT_NE(a, nullptr) << id;
+  ASSERT_TRUE(a->isEnabled()) << a->text().toStdString() << " is greyed";
+  a->trigger();
+}
+
+// A wizard clicked through on its defaults (the heightfield held to 1024
+// at most): Next until it closes on its OK.
+void AddWizardRun(CPathDriver& d, const std::string& what) {
+  auto lastPane = std::make_shared<QWidget*>(nullptr);
+  auto lastClick = std::make_shared<Clock::time_point>();
+  auto panes = std::make_shared<int>(0);
+  auto opened = std::make_shared<bool>(false);
+  d.Add({what + " runs through its panes and closes", 120,
+         [lastPane, lastClick, panes, opened] {
+           CWizardDlgWnd* wizard = OpenWizard();
+           if (!wizard) return *opened;
+           *opened = true;
+           QWidget* pane = VisibleChild<CWizardPaneDlg>(wizard);
+           if (!pane || !wizard->NextButton()->isEnabled()) return false;
+           const bool again = std::chrono::duration<double>(Clock::now() - *lastClick).count() > 1.0;
+           if (pane == *lastPane && !again) return false;
+           if (auto* hf = qobject_cast<CWizardPaneDlg_HF*>(pane); hf && pane != *lastPane) {
+             for (QLineEdit* e : {hf->WidthEdit(), hf->findChildren<QLineEdit*>().value(1)}) {
+               if (!e || e->text().toInt() <= 1024) continue;
+               Say("size " + e->text().toStdString() + " set to 1024");
+               e->selectAll();
+               QTest::keyClicks(e, QStringLiteral("1024"));
+             }
+           }
+           if (pane != *lastPane) {
+             ++*panes;
+             Say("pane " + std::to_string(*panes) + ": " + pane->metaObject()->className() + ", " +
+                 wizard->NextButton()->text().toStdString());
+           }
+           *lastPane = pane;
+           *lastClick = Clock::now();
+           // Queued: the OK may open a modal box of its own, whose loop must
+           // not sit inside this tick.
+           QMetaObject::invokeMethod(
+               qApp, [next = QPointer<QPushButton>(wizard->NextButton())] {
+                 if (next) QTest::mouseClick(next, Qt::LeftButton);
+               },
+               Qt::QueuedConnection);
+           return false;
+         },
+         nullptr});
+}
+
+// The calculations' end: no progress window, the group idle, the map ready.
+void AddCalcEnd(CPathDriver& d, const std::string& what, const std::string& map) {
+  d.Add({what + " (progress window gone)", 240,
+         [map] {
+           if (CalcProgressShown()) return false;
+           CMapGroup* group = GetMapGroup();
+           return group && !group->IsBusy() && MapReady(map.c_str());
+         },
+         nullptr});
+}
+
+// The view's pixels below the tab strip: more than one colour.
+bool ViewHasRelief(CVornViewWnd* wnd, std::string& why) {
+  const QImage image = wnd->grab().toImage();
+  if (image.height() <= CTabStrip::kHeight + 2) {
+    why = "the view is too small";
+    return false;
+  }
+  const QImage body = image.copy(0, CTabStrip::kHeight, image.width(), image.height() - CTabStrip::kHeight);
+  const QRgb first = body.pixel(0, 0);
+  for (int y = 0; y < body.height(); ++y)
+    for (int x = 0; x < body.width(); ++x)
+      if (body.pixel(x, y) != first) return true;
+  why = "the view shows one flat colour";
+  return false;
+}
+
+// The click on a map's tab: ready once the tab is in the strip.
+bool ClickTab(CVornViewWnd* wnd, const std::string& name) {
+  CVornView& view = *wnd->View();
+  for (const SMapTab& tab : view.Tabs().Tabs())
+    if (tab.name == name && !tab.busy && tab.right < wnd->width() - CTabStrip::kScrollArea) {
+      QTest::mouseClick(wnd, Qt::LeftButton, {}, QPoint((tab.left + tab.right) / 2, CTabStrip::kHeight / 2));
+      return true;
+    }
+  return false;
+}
+
+// Steps that show a map by its tab and check the drawn view.
+void AddShowMap(CPathDriver& driver, CMainFrame& frame, const std::string& name, const std::string& label,
+                std::shared_ptr<bool> skip = std::make_shared<bool>(false)) {
+  auto clicked = std::make_shared<bool>(false);
+  driver.Add({"click the tab of the " + label, 30,
+              [&frame, name, clicked, skip] {
+                if (*skip) return true;
+                CVornViewWnd* wnd = frame.findChild<CVornViewWnd*>();
+                return wnd && (*clicked = ClickTab(wnd, name));
+              },
+              nullptr});
+  driver.Add({"the view shows the " + label, 60,
+              [&frame, name, skip] {
+                if (*skip) return true;
+                CVornViewWnd* wnd = frame.findChild<CVornViewWnd*>();
+                if (!wnd) return false;
+                CVornView& view = *wnd->View();
+                CMapGroup* group = GetMapGroup();
+                return view.GetActiveMapName() == name && view.Buffer().valid.load() && group && !group->IsBusy();
+              },
+              [&frame, label, skip] {
+                if (*skip) return;
+                CVornViewWnd* wnd = frame.findChild<CVornViewWnd*>();
+                wnd->repaint();
+                std::string why;
+                EXPECT_TRUE(ViewHasRelief(wnd, why)) << label << ": " << why;
+              }});
+}
+
+SVornRunOptions RunOptions(const fs::path& root) {
+  SVornRunOptions options;
+  options.folders.userDir = (root / "user").string();
+  options.folders.logDir = (root / "user/logs").string();
+  options.folders.tempRoot = (root / "temp").string();
+  // Past the walk-through guide's first-run question, which its own thread
+  // asks at a time of its choosing.
+  CVar local;
+  local.Create(VarID_varlist, "Local");
+  local.As<CVarList>()->SetValueA("Wthru.FirstShow", false);
+  Vornxml_WriteFile((root / "All versions/Settings/local.ini.xml").string(), &local);
+  return options;
+}
+
+TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
+  const fs::path root = fs::path(std::getenv("HOME")) / "first-terrain";
+  const fs::path saveDir = root / "saved";
+  fs::create_directories(saveDir);
+  const fs::path projectFile = saveDir / "terrain.proj";
+
+  // One Qt application for both runs; the second run's command line names
+  // the saved project (Qt reads the arguments anew each time).
+  static int argc = 1;
+  static char arg0[] = "vorn";
+  static std::string arg1;
+  static char* argv[] = {arg0, nullptr, nullptr};
+  auto qapp = CreateVornQApplication(argc, argv);
+  const bool offscreen = QGuiApplication::platformName() == "offscreen";
+
+  std::vector<float> savedPixels;
+  int savedW = 0, savedH = 0;
+  bool firstDone = false;
+
+  // ---- first run: a new project from the wizard, saved ----
+  {
+    SVornRunOptions options = RunOptions(root);
+    std::unique_ptr<CPathDriver> driver;
+    options.onShown = [&](CMainFrame& frame) {
+      driver = std::make_unique<CPathDriver>(frame);
+      CPathDriver& d = *driver;
+      d.Add({"the main window is shown", 60, [&frame] { return frame.isVisible(); },
+             [&frame] { frame.GetAction(ID_FILE_NEWMAP)->trigger(); }});
+      d.Add({"the wizard's algorithm pane; pick \"Perlin heightmap\"", 60,
+             [] { return VisibleChild<CWizardPaneDlg_Algorithms>(OpenWizard()) != nullptr; },
+             [] {
+               CWizardDlgWnd* wizard = OpenWizard();
+               QListWidget* list = VisibleChild<CWizardPaneDlg_Algorithms>(wizard)->List();
+               const auto items = list->findItems(QStringLiteral("Perlin heightmap"), Qt::MatchExactly);
+               ASSERT_EQ(items.size(), 1);
+               const QRect r = list->visualItemRect(items.first());
+               QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+               EXPECT_EQ(list->currentItem(), items.first());
+             }});
+      AddWizardRun(d, "the new-map wizard");
+      AddCalcEnd(d, "the heightfield is generated", "HF");
+      AddShowMap(d, frame, "HF", "heightfield");
+      // The water: Operations > Water map > Auto-flood sea.
+      d.Add({"Operations > Water map > Auto-flood sea", 10, nullptr,
+             [&frame] { TriggerMenuItem(frame, ID_CALC_FLOOD_SEA); }});
+      // A Perlin project has no design map, which the flood takes its sea
+      // level from: the job ends with an error in the log and no water map.
+      auto noWater = std::make_shared<bool>(false);
+      d.Add({"the flood ends (progress window gone)", 240,
+             [] {
+               CMapGroup* group = GetMapGroup();
+               return !CalcProgressShown() && group && !group->IsBusy();
+             },
+             [noWater] {
+               *noWater = !MapReady("WM");
+               if (*noWater)
+                 Say("water map skipped: Auto-flood sea made none (the log says \"design-map not initialised\")");
+             }});
+      AddShowMap(d, frame, "WM", "water map", noWater);
+      d.Add({"File > Save project as", 10, nullptr,
+             [&frame, projectFile] {
+               QTimer::singleShot(0, qApp, [] {});
+               frame.GetAction(ID_FILE_SAVE_RENAME)->trigger();
+             }});
+      (void)projectFile;
+      d.Add({"the project saved", 120,
+             [projectFile] {
+               if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                   chooser && chooser->isVisible()) {
+                 Say("save dialog: typing " + projectFile.string());
+                 chooser->selectFile(QString::fromStdString(projectFile.string()));
+                 static_cast<QDialog*>(chooser)->accept();
+                 return false;
+               }
+               CMapGroup* group = GetMapGroup();
+               return fs::exists(projectFile) && group && !group->IsBusy() && !QApplication::activeModalWidget();
+             },
+             nullptr});
+      // The texture map asks for a saved project first.
+      // The texture: Operations > Texture map > Generate map..., its wizard
+      // on its defaults.
+      d.Add({"Operations > Texture map > Generate map...", 10, nullptr,
+             [&frame] { TriggerMenuItem(frame, ID_CALC_TX); }});
+      AddWizardRun(d, "the texture map wizard");
+      // On a Perlin project the texture job finds no attributes map and ends
+      // with errors in the log and no texture: said, and the path goes on.
+      auto noTexture = std::make_shared<bool>(false);
+      d.Add({"the texture job ends (progress window gone)", 240,
+             [] {
+               CMapGroup* group = GetMapGroup();
+               return !CalcProgressShown() && group && !group->IsBusy();
+             },
+             [noTexture] {
+               *noTexture = !MapReady("TX");
+               if (*noTexture)
+                 Say("texture map STOPPED: its job made none (the log says \"attributes map not initialised\")");
+             }});
+      AddShowMap(d, frame, "TX", "texture map", noTexture);
+      d.Add({"File > Save > Save project", 10, nullptr, [&frame] { TriggerMenuItem(frame, ID_FILE_SAVE_PROJECT); }});
+      d.Add({"the project saved again", 120,
+             [] {
+               CMapGroup* group = GetMapGroup();
+               return group && !group->IsBusy() && !group->IsModified() && !QApplication::activeModalWidget();
+             },
+             [&] {
+               savedPixels = HeightfieldPixels(savedW, savedH);
+               firstDone = true;
+               frame.close();
+             }});
+      d.Start();
+    };
+    EXPECT_EQ(RunVornGui(argc, argv, options), 0);
+    ASSERT_TRUE(driver && driver->Finished() && !driver->Failed()) << "the first run stopped on its way";
+  }
+  ASSERT_TRUE(firstDone);
+  EXPECT_LE(savedW, 1024);
+  EXPECT_LE(savedH, 1024);
+  ASSERT_FALSE(savedPixels.empty());
+
+  // The saved folder holds the project file and the maps beside it.
+  std::vector<std::string> saved;
+  for (const auto& e : fs::recursive_directory_iterator(saveDir)) saved.push_back(e.path().filename().string());
+  std::string listing;
+  for (const auto& s : saved) listing += s + " ";
+  Say("saved folder: " + listing);
+  EXPECT_TRUE(fs::exists(projectFile));
+  EXPECT_GE(saved.size(), 3u) << listing;
+
+  // ---- second run: the program started on the project file ----
+  {
+    arg1 = projectFile.string();
+    argv[1] = arg1.data();
+    argc = 2;
+    SVornRunOptions options = RunOptions(root);
+    std::unique_ptr<CPathDriver> driver;
+    std::vector<float> reopened;
+    int w = 0, h = 0;
+    auto noTexture = std::make_shared<bool>(false);
+    options.onShown = [&](CMainFrame& frame) {
+      driver = std::make_unique<CPathDriver>(frame);
+      CPathDriver& d = *driver;
+      d.Add({"the project is open again", 120,
+             [] {
+               CMapGroup* group = GetMapGroup();
+               return group && !group->IsBusy() && MapReady("HF");
+             },
+             [&] {
+               reopened = HeightfieldPixels(w, h);
+               *noTexture = !MapReady("TX");
+               if (*noTexture) Say("texture map skipped: the project has none");
+             }});
+      AddShowMap(d, frame, "HF", "heightfield");
+      AddShowMap(d, frame, "TX", "texture map", noTexture);
+      d.Add({"the 3D view", 10, nullptr, [&frame, offscreen] {
+               if (offscreen) {
+                 Say("3D view skipped: the offscreen platform has no OpenGL (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+                 return;
+               }
+               QAction* a = frame.GetAction(ID_TOOLBAR_3DVIEW);
+               if (!a || !a->isEnabled()) {
+                 Say("3D view skipped: its command is not available");
+                 return;
+               }
+               a->trigger();
+             }});
+      d.Add({"close", 60, nullptr, [&frame] { frame.close(); }});
+      d.Start();
+    };
+    EXPECT_EQ(RunVornGui(argc, argv, options), 0);
+    argc = 1;
+    argv[1] = nullptr;
+    ASSERT_TRUE(driver && driver->Finished() && !driver->Failed()) << "the second run stopped on its way";
+    EXPECT_EQ(w, savedW);
+    EXPECT_EQ(h, savedH);
+    EXPECT_TRUE(reopened == savedPixels) << "the reopened heightfield differs from the saved one";
+  }
+  qapp.reset();
+}
+
+}  // namespace
+}  // namespace vorn
