@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "plugins/Vistrel/VistrelHfTool.h"
 #include "plugins/Vistrel/VistrelHud.h"
 #include "plugins/Vistrel/VistrelPause.h"
+#include "plugins/Vistrel/VistrelPaths.h"
 #include "plugins/Vistrel/VistrelSettings.h"
 #include "plugins/Vistrel/scene/Vistrel.h"
 
@@ -135,6 +137,41 @@ class CVistrelWnd {
   bool AddFrameScript(QevHVar hScript);
   void DeleteFrameScriptQueue();
 
+  // ---- input state the tools read ----
+  // The picked terrain point (x, y in heightfield pixels, z in world units);
+  // (-1, -1, -1) when nothing is picked.
+  float CursorX() const { return m_cursor[0]; }
+  float CursorY() const { return m_cursor[1]; }
+  float CursorZ() const { return m_cursor[2]; }
+  void SetCursor(float x, float y, float z) {
+    m_cursor[0] = x;
+    m_cursor[1] = y;
+    m_cursor[2] = z;
+  }
+  // The mouse position (screen pixels) and the drag start, replaced by the
+  // mouse position at the end of every tick while a drag lasts.
+  int MouseX() const { return m_mouse[0]; }
+  int MouseY() const { return m_mouse[1]; }
+  int DragStartX() const { return m_dragStart[0]; }
+  int DragStartY() const { return m_dragStart[1]; }
+
+  // ---- heightfield tools (VistrelHfTool.cpp) ----
+  CHfTool_dlg& HfTool() { return m_hfTool; }
+
+  // ---- camera paths and teleport (VistrelPaths.cpp) ----
+  bool PathCapStart(const char* name);
+  bool PathCapStop();
+  bool PathPlayStart(const char* name);
+  bool PathPlayStop();
+  bool PathCapStartUI();
+  bool PathPlayStartUI();
+  bool IsPathRecording() const { return m_path.recording; }
+  bool IsPathPlaying() const { return m_path.playing; }
+  // One step of the render loop: records or plays the current path.
+  void PathTick();
+  // The Teleport command: the dialog around the camera.
+  void OnTeleport();
+
   // ---- settings ----
   SVistrelSettings& Settings() { return m_settings; }
   CVistrelSettingsList& SettingsList() { return m_settingsList; }
@@ -191,6 +228,11 @@ class CVistrelWnd {
   int m_videoFrames = 0;
   QevHVar m_videoStream = nullptr;
   std::vector<uint8_t> m_frameRgb;
+  float m_cursor[3] = {-1, -1, -1};
+  int m_mouse[2] = {0, 0};
+  int m_dragStart[2] = {0, 0};
+  CHfTool_dlg m_hfTool;
+  SVistrelPathState m_path;
 };
 
 }  // namespace vorn::vistrel
