@@ -43,8 +43,18 @@ class CVistrelView : public QOpenGLWidget {
   }
 
   bool Ready() const { return m_ready; }
+  // The window's key handling (press true, release false).
+  std::function<void(QKeyEvent*, bool)> keys;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (keys && m_wnd.IsShown()) return keys(event, true);
+    QOpenGLWidget::keyPressEvent(event);
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (keys && m_wnd.IsShown()) return keys(event, false);
+    QOpenGLWidget::keyReleaseEvent(event);
+  }
   // Tab is a key of the window (turbo), not focus navigation.
   bool focusNextPrevChild(bool) override { return false; }
   void mousePressEvent(QMouseEvent* event) override {
@@ -278,6 +288,7 @@ CVistrelMainWindow::CVistrelMainWindow(CVistrelWnd& wnd) : QMainWindow(nullptr),
   setObjectName(QStringLiteral("VistrelWindow"));
   setWindowTitle(QStringLiteral("Vistrel"));
   m_view = new CVistrelView(wnd, this);
+  m_view->keys = [this](QKeyEvent* event, bool press) { press ? KeyPress(event) : KeyRelease(event); };
   setCentralWidget(m_view);
   resize(800, 600);
   BuildMenu();
