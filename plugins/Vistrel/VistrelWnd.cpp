@@ -269,6 +269,7 @@ bool CVistrelWnd::HideWnd() {
   // The scene goes with the window: the editing mode's texture is not put back.
   m_texSaved = false;
   SetMouseMode(0);
+  ReleaseMouse();
   m_keyHeld[0] = m_keyHeld[1] = m_keyHeld[2] = m_keyHeld[3] = m_keyHeld[4] = m_keyHeld[5] = false;
   m_leftHeld = m_rightHeld = m_dragging = false;
   const bool current = m_surface && m_surface->MakeCurrent();
@@ -411,7 +412,8 @@ std::string CVistrelWnd::HudText() {
     const double above = (p.z - h) / vf;
     text += above >= 0 ? Format(" (+%.1fm)", above) : Format(" (%.1fm)", above);
   }
-  text += " - hovering\n";
+  text += m_movementMode == 1 ? " - walking" : " - hovering";
+  text += m_turbo ? ", turbo\n" : "\n";
   text += Format("fps: %.1f (%dms)\n", m_frameRate, m_frameTime);
   CvTextureMap& tex = land.Terrain().TextureMap();
   text += Format(m_settings.texLodAutoBias ? "tex: %d / %dMB (%d bias-auto)\n" : "tex: %d / %dMB (%d bias-user)\n",
@@ -419,7 +421,7 @@ std::string CVistrelWnd::HudText() {
   text += Format("tri: %d / %d\n", land.triangleCount, land.desiredTriangles);
   text += Format("var: %.2f\n", land.frameVariance);
   text += Format("far: %.0fm (%dv)", m_settings.farDistance * land.horizontalScale, m_settings.farDistance);
-  text += Format("\ncur: %.1f, %.1f, %.1fm", 0.0, 0.0, 0.0);
+  text += Format("\ncur: %.1f, %.1f, %.1fm", m_cursor[0], m_cursor[1], m_cursor[2] / vf);
   if (m_recording) text += Format("\nAVI frame: %d", m_videoFrames);
   return text;
 }

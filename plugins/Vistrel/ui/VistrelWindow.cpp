@@ -372,6 +372,18 @@ void CVistrelMainWindow::BuildToolBar() {
     if (action->icon().isNull()) action->setIcon(ButtonIcon(id, action->text()));
     m_toolBar->addAction(action);
   }
+  // The prompts and tips of the capture and pause buttons.
+  const struct {
+    int id;
+    const char* prompt;
+    const char* tip;
+  } kTips[] = {{12014, "Save screen capture to image file", "Save to image file."},
+               {12022, "Pause or resume rendering", "Pause or resume rendering"}};
+  for (const auto& t : kTips)
+    if (QAction* action = Action(t.id)) {
+      action->setStatusTip(QString::fromLatin1(t.prompt));
+      action->setToolTip(QString::fromLatin1(t.tip));
+    }
 }
 
 QAction* CVistrelMainWindow::Action(int id) const {
