@@ -308,3 +308,17 @@ TEST_F(VistrelInput, TypedCharactersCompareExactlyAndKeysInBothCases) {
 }
 
 }  // namespace vorn::test
+
+namespace vorn::test {
+
+TEST_F(VistrelInput, TheHudNamesTheMovementModeTurboAndThePickedPoint) {
+  ShowLevel();
+  Wnd().OnCommand(32791);
+  Wnd().OnCommand(32795);
+  Wnd().SetCursor(12.5f, 20, 10);
+  const std::string text = Wnd().HudText();
+  EXPECT_NE(text.find(" - walking, turbo\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\ncur: 12.5, 20.0, 10.0m"), std::string::npos) << text;
+}
+
+}  // namespace vorn::test
