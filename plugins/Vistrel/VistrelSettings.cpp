@@ -11,7 +11,7 @@ namespace vorn::vistrel {
 
 namespace {
 
-enum : int32_t { kBool = 3, kInt = 7, kFloat = 9, kColour = 13, kVector3f = 14, kFileSel = 300 };
+enum : int32_t { kBool = 3, kChar = 4, kInt = 7, kFloat = 9, kColour = 13, kVector3f = 14, kFileSel = 300 };
 
 constexpr const char* kImageFilter = "Image files|*.jpg;*.bmp;*.png;*.tga|";
 
@@ -39,6 +39,28 @@ const std::vector<SSetting>& Table() {
       {"UI.MouseSpeed", kFloat, F(mouseSpeed)},
       {"UI.MousePanInvertY", kBool, F(mousePanInvertY)},
       {"Timers.Loop", kInt, F(loopPeriod)},
+      {"UI.Keys.Forward", kChar, F(keys[kKeyForward])},
+      {"UI.Keys.Backward", kChar, F(keys[kKeyBackward])},
+      {"UI.Keys.Left", kChar, F(keys[kKeyLeft])},
+      {"UI.Keys.Right", kChar, F(keys[kKeyRight])},
+      {"UI.Keys.Up", kChar, F(keys[kKeyUp])},
+      {"UI.Keys.Down", kChar, F(keys[kKeyDown])},
+      {"UI.Keys.PauseToggle", kChar, F(keys[kKeyPauseToggle])},
+      {"UI.Keys.ScreenCapture", kChar, F(keys[kKeyScreenCapture])},
+      {"UI.Keys.HfEditor", kChar, F(keys[kKeyHfEditor])},
+      {"UI.Keys.MoveModeToggle", kChar, F(keys[kKeyMoveModeToggle])},
+      {"UI.Keys.TexLodBiasDecr", kChar, F(keys[kKeyTexLodBiasDecr])},
+      {"UI.Keys.TexLodBiasIncr", kChar, F(keys[kKeyTexLodBiasIncr])},
+      {"UI.Keys.TexLodBiasAuto", kChar, F(keys[kKeyTexLodBiasAuto])},
+      {"UI.Keys.TurboToggle", kChar, F(keys[kKeyTurboToggle])},
+      {"UI.Keys.Teleport", kChar, F(keys[kKeyTeleport])},
+      {"UI.Keys.RoamTriIncr", kChar, F(keys[kKeyRoamTriIncr])},
+      {"UI.Keys.RoamTriDecr", kChar, F(keys[kKeyRoamTriDecr])},
+      {"UI.Keys.FogDistDecr", kChar, F(keys[kKeyFogDistDecr])},
+      {"UI.Keys.FogDistIncr", kChar, F(keys[kKeyFogDistIncr])},
+      {"UI.Keys.SkyboxRotLft", kChar, F(keys[kKeySkyboxRotLft])},
+      {"UI.Keys.SkyboxRotRgt", kChar, F(keys[kKeySkyboxRotRgt])},
+      {"UI.Keys.RenderModeToggle", kChar, F(keys[kKeyRenderModeToggle])},
       {"UI.CursorMesh.FileName", kFileSel, F(cursorMeshFile), "ArmyMan2.obj", "Wavefront mesh object (*.obj)|*.obj|",
        "obj", true},
       {"UI.CursorMesh.IsShown", kBool, F(cursorMeshShown)},

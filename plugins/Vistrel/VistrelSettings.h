@@ -10,6 +10,33 @@
 
 namespace vorn::vistrel {
 
+// The key bindings, in the order the typed characters are tested.
+enum EVistrelKey {
+  kKeyForward,
+  kKeyBackward,
+  kKeyLeft,
+  kKeyRight,
+  kKeyUp,
+  kKeyDown,
+  kKeyPauseToggle,
+  kKeyScreenCapture,
+  kKeyHfEditor,
+  kKeyMoveModeToggle,
+  kKeyTexLodBiasDecr,
+  kKeyTexLodBiasIncr,
+  kKeyTexLodBiasAuto,
+  kKeyTurboToggle,
+  kKeyTeleport,
+  kKeyRoamTriIncr,
+  kKeyRoamTriDecr,
+  kKeyFogDistDecr,
+  kKeyFogDistIncr,
+  kKeySkyboxRotLft,
+  kKeySkyboxRotRgt,
+  kKeyRenderModeToggle,
+  kKeyCount
+};
+
 // The working values; the defaults are the settings' defaults.
 struct SVistrelSettings {
   bool startMaximised = true;
@@ -19,6 +46,8 @@ struct SVistrelSettings {
   float mouseSpeed = 1.0f;
   bool mousePanInvertY = false;
   int loopPeriod = 10;
+  std::array<char, kKeyCount> keys{'w', 's', 'a', 'd', 'e', 'r', 'p', 'c', 'h', ' ', '[',
+                                   ']', '\\', '\t', 't', '0', '9', '-', '=', ',', '.', 'm'};
   std::string cursorMeshFile;
   bool cursorMeshShown = true;
   std::array<float, 3> cursorMeshScale{1, 1, 1};

@@ -151,6 +151,7 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
   m_surface->DoneCurrent();
   Log("CVistrelWnd::ShowWnd - starting timer");
   UpdatePauseState();
+  RefreshChecks();
   RunScriptLine("view.EnableDraw false");
   m_surface->TakeFocus();
   m_drawEnabled = true;
@@ -265,7 +266,12 @@ bool CVistrelWnd::HideWnd() {
     g_ExtAPI.ReportError("CVistrelWnd::HideWnd error:\r\n - cannot pause renderer");
     return false;
   }
-  m_mouseMode = 0;
+  // The scene goes with the window: the editing mode's texture is not put back.
+  m_texSaved = false;
+  SetMouseMode(0);
+  ReleaseMouse();
+  m_keyHeld[0] = m_keyHeld[1] = m_keyHeld[2] = m_keyHeld[3] = m_keyHeld[4] = m_keyHeld[5] = false;
+  m_leftHeld = m_rightHeld = m_dragging = false;
   const bool current = m_surface && m_surface->MakeCurrent();
   Log("CVistrelWnd::HideWnd - calling glFinish");
   if (current && m_surface->HasGl()) glFinish();
@@ -354,12 +360,13 @@ void CVistrelWnd::OnMenuLeave() {
 
 void CVistrelWnd::OnPauseCommand() {
   SetPause(!m_gate.IsPaused());
-  if (m_gate.IsPaused() && m_mouseMode != 0) m_mouseMode = 0;
+  if (m_gate.IsPaused() && m_mouseMode != 0) SetMouseMode(0);
 }
 
 // ---- loop ----
 
 void CVistrelWnd::OnTimer() {
+  if (m_awaitImage) WatchImageCalc();
   if (m_gate.IsPaused() || !m_landscape || !m_landscape->IsInitialised()) return;
   if (m_scriptQueue) {
     while (g_ExtAPI.list_nItems(m_scriptQueue) > 0) {
@@ -371,6 +378,18 @@ void CVistrelWnd::OnTimer() {
       if (!m_shown) return;
     }
   }
+  if (m_gate.IsPaused() || !m_landscape) return;
+  MoveStep();
+  if (m_surface) m_surface->GetMousePos(&m_mouse[0], &m_mouse[1]);
+  Pick();
+  ToolStep();
+  if (!m_shown || !m_landscape) return;
+  MouseLookStep();
+  if (m_dragging) {
+    m_dragStart[0] = m_mouse[0];
+    m_dragStart[1] = m_mouse[1];
+  }
+  PathTick();
   if (m_drawEnabled && m_surface) m_surface->RequestPaint();
 }
 
@@ -393,7 +412,8 @@ std::string CVistrelWnd::HudText() {
     const double above = (p.z - h) / vf;
     text += above >= 0 ? Format(" (+%.1fm)", above) : Format(" (%.1fm)", above);
   }
-  text += " - hovering\n";
+  text += m_movementMode == 1 ? " - walking" : " - hovering";
+  text += m_turbo ? ", turbo\n" : "\n";
   text += Format("fps: %.1f (%dms)\n", m_frameRate, m_frameTime);
   CvTextureMap& tex = land.Terrain().TextureMap();
   text += Format(m_settings.texLodAutoBias ? "tex: %d / %dMB (%d bias-auto)\n" : "tex: %d / %dMB (%d bias-user)\n",
@@ -401,7 +421,7 @@ std::string CVistrelWnd::HudText() {
   text += Format("tri: %d / %d\n", land.triangleCount, land.desiredTriangles);
   text += Format("var: %.2f\n", land.frameVariance);
   text += Format("far: %.0fm (%dv)", m_settings.farDistance * land.horizontalScale, m_settings.farDistance);
-  text += Format("\ncur: %.1f, %.1f, %.1fm", 0.0, 0.0, 0.0);
+  text += Format("\ncur: %.1f, %.1f, %.1fm", m_cursor[0], m_cursor[1], m_cursor[2] / vf);
   if (m_recording) text += Format("\nAVI frame: %d", m_videoFrames);
   return text;
 }
@@ -445,6 +465,8 @@ bool CVistrelWnd::DrawScene(bool evenIfPaused) {
   }
   if (gl) glPopAttrib();
   CheckGlErrors("Vistrel::DrawScene (OpenGL - follows terrain)");
+  DrawToolCursor();
+  CheckGlErrors("Vistrel::DrawScene (OpenGL - follows RenderTool)");
   const int wholeRate = static_cast<int>(m_frameRate);
   if (m_frameRate < 5 || wholeRate / 5 <= 0 || m_frameCount % static_cast<uint64_t>(wholeRate / 5) == 0) {
     m_hud->SetText(HudText());
@@ -474,6 +496,10 @@ bool CVistrelWnd::DrawScene(bool evenIfPaused) {
   }
   if (++m_frameCount == 5) {
     if (!m_gate.IsPaused() || m_gate.Level() == 1) SetTitle("Vistrel");
+    // The stored mode is entered after the frame, out of the paint.
+    m_surface->Post([this] {
+      if (m_shown) SetMouseMode(m_mouseMode);
+    });
     m_surface->TakeFocus();
   }
   CheckGlErrors("Vistrel::DrawScene (OpenGL - end of function)");
@@ -485,19 +511,29 @@ bool CVistrelWnd::DrawScene(bool evenIfPaused) {
 // ---- scripts' operations ----
 
 bool CVistrelWnd::RefreshHeightfield() {
-  if (!m_landscape || !m_landscape->IsInitialised()) return false;
-  SetPause(true);
-  const bool ok = m_landscape->RefreshHeightfield();
-  SetPause(false);
-  return ok;
+  if (!m_shown || !m_landscape || !m_landscape->IsInitialised()) return false;
+  const bool paused = SetPause(true);
+  if (!paused) g_ExtAPI.ReportError("CVistrelWnd::RefreshHeightfield error:\r\n - cannot pause renderer");
+  m_landscape->RefreshHeightfield();
+  if (paused && !SetPause(false))
+    g_ExtAPI.ReportError("CVistrelWnd::RefreshHeightfield error:\r\n - cannot unpause renderer");
+  return true;
 }
 
 bool CVistrelWnd::RefreshTexture() {
-  if (!m_landscape || !m_landscape->IsInitialised()) return false;
-  SetPause(true);
-  const bool ok = m_landscape->RefreshTexture();
-  SetPause(false);
-  return ok;
+  if (!m_shown || !m_landscape || !m_landscape->IsInitialised()) return false;
+  if (!SetPause(true)) {
+    g_ExtAPI.ReportError("CVistrelWnd::RefreshTexture error:\r\n - cannot pause renderer");
+    return false;
+  }
+  const bool current = m_surface && m_surface->MakeCurrent();
+  m_landscape->RefreshTexture();
+  if (current) m_surface->DoneCurrent();
+  if (!SetPause(false)) {
+    g_ExtAPI.ReportError("CVistrelWnd::RefreshTexture error:\r\n - cannot unpause renderer");
+    return false;
+  }
+  return true;
 }
 
 bool CVistrelWnd::AddFrameScript(QevHVar hScript) {

@@ -61,6 +61,28 @@ class IVistrelSurface {
   virtual CvHudFont* HudFont() = 0;
   // The OpenGL strings, read in the current context.
   virtual std::string GlString(unsigned name) = 0;
+
+  // ---- menu, tool bar and pointer (commands and input) ----
+  // The menu item's check mark and greying, and the tool bar button of the
+  // same id.
+  virtual void SetCheckEnable(int id, bool checked, bool enabled) {}
+  virtual void SetToolbarVisible(bool visible) {}
+  virtual bool ToolbarVisible() const { return false; }
+  // The pointer in screen pixels; false when it cannot be read.
+  virtual bool GetMousePos(int* x, int* y) const { return false; }
+  virtual void SetMousePos(int x, int y) {}
+  // The window's outer rectangle and the OpenGL view's, in screen pixels.
+  virtual void GetWindowRect(int* left, int* top, int* width, int* height) const {
+    *left = *top = 0;
+    OuterSize(width, height);
+  }
+  virtual void GetViewRect(int* left, int* top, int* width, int* height) const {
+    *left = *top = 0;
+    *width = ViewWidth();
+    *height = ViewHeight();
+  }
+  virtual void SetCapture(bool capture) {}
+  virtual void SetPointerHidden(bool hidden) {}
 };
 
 using VistrelSurfaceFactory = std::function<std::unique_ptr<IVistrelSurface>(CVistrelWnd&)>;
@@ -128,7 +150,9 @@ class CVistrelWnd {
   // Another sky box object (a test's), while hidden.
   void ReplaceSkybox(std::unique_ptr<CvSkybox> skybox) { m_skybox = std::move(skybox); }
   int MouseMode() const { return m_mouseMode; }
-  void SetMouseMode(int mode) { m_mouseMode = mode; }
+  // Leaves the current mode and enters the new one (only stored while
+  // hidden).
+  void SetMouseMode(int mode);
   int BrushRadius() const { return m_brushRadius; }
   void SetBrushRadius(int radius) { m_brushRadius = radius; }
   bool RefreshHeightfield();
@@ -154,6 +178,36 @@ class CVistrelWnd {
   int MouseY() const { return m_mouse[1]; }
   int DragStartX() const { return m_dragStart[0]; }
   int DragStartY() const { return m_dragStart[1]; }
+
+  // ---- commands (VistrelCommands.cpp) ----
+  // A menu, tool bar or window command by its id.
+  void OnCommand(int id);
+  // The check marks and enabled states of every id (with UI.ShowMenu on).
+  void RefreshChecks();
+  bool SetTexture(const char* name);
+  void SetRenderMode(int mode);
+  int MovementMode() const { return m_movementMode; }
+  bool Turbo() const { return m_turbo; }
+
+  // ---- input (VistrelInput.cpp) ----
+  // Key codes: letters and other printable keys as their character, Tab 9,
+  // Esc 27; characters as typed.
+  void OnKeyDown(int key);
+  void OnKeyUp(int key);
+  void OnChar(int ch);
+  void OnLButtonDown();
+  void OnLButtonUp();
+  void OnRButtonDown();
+  void OnRButtonUp();
+  // A forward turn above 0.
+  void OnMouseWheel(int delta);
+  // The picked point under the pointer (context made current here).
+  void Pick();
+  // Casts the ray over the terrain; the cursor gets the hit or (-1, -1, -1).
+  void PickRay(const Vec3d& origin, const Vec3d& direction);
+  bool IsMouseCaptured() const { return m_captured; }
+  // One keyboard movement step with terrain following.
+  void MoveStep();
 
   // ---- heightfield tools (VistrelHfTool.cpp) ----
   CHfTool_dlg& HfTool() { return m_hfTool; }
@@ -196,6 +250,39 @@ class CVistrelWnd {
   void SetTitle(const char* title);
   void UpdatePauseState();
   void RunScriptLine(const char* line);
+  // A script line with a result of the type; false when the line fails.
+  bool RunLine(const std::string& line, int32_t type, void* result);
+  void SetupViewportCurrent();
+  void SetupFogCurrent();
+  void StoreSetting(const char* name, int32_t type, const void* value);
+  void ToggleSetting(bool& field, const char* name);
+  void ChangeFarDistance(bool longer);
+  void ChangeTriangles(bool more);
+  void SelectTexture();
+  void EditColour(std::array<uint8_t, 3>& field, const char* name, const char* caption);
+  void EditFogDistance(float& field, const char* name, const char* caption);
+  void OnBackup();
+  void OnRestore();
+  void OnUndo();
+  void OnListOfControls();
+  void OnCaptureToFile();
+  void OnDetailMap();
+  void OnEditMode(int mode);
+  // Input and mouse modes.
+  void CaptureMouse(bool centre);
+  void ReleaseMouse();
+  void CentreMouse();
+  void MouseLookStep();
+  void ToolStep();
+  void BrushStep(bool texture);
+  void InitEditRecord(int mode);
+  void SaveTextureState();
+  void RestoreTextureState();
+  bool EnterBrushAM();
+  bool EnterBrushTX();
+  void WatchImageCalc();
+  void DrawToolCursor();
+  void ResetFrameCounter();
   void Log(const char* text);
   void Box(const char* text);
   bool ReadFrame(std::vector<uint8_t>& rgb, int* width, int* height);
@@ -233,6 +320,23 @@ class CVistrelWnd {
   int m_dragStart[2] = {0, 0};
   CHfTool_dlg m_hfTool;
   SVistrelPathState m_path;
+  // Input state.
+  int m_movementMode = 0;  // 0 hovering, 1 walking
+  bool m_turbo = false;
+  bool m_keyHeld[6] = {};  // forward, backward, left, right, up, down
+  bool m_leftHeld = false, m_rightHeld = false;
+  bool m_captured = false;
+  bool m_dragging = false;
+  int m_captureRect[4] = {0, 0, 0, 0};
+  float m_strokeStart[3] = {-1, -1, -1};
+  // The texture state before an editing mode changed it.
+  bool m_texSaved = false;
+  std::string m_savedTexture;
+  int m_savedRenderMode = 0;
+  bool m_savedDetail = false, m_savedRuntimeLight = false;
+  // Mode 3 waits for the attributes image under its own pause.
+  bool m_awaitImage = false;
+  int m_awaitLevel = 0;
 };
 
 }  // namespace vorn::vistrel

@@ -67,6 +67,10 @@ class CvLandscape : public CvObject {
   CvHeightfield& Terrain() { return *m_terrain; }
   CvWaterMap& Water() { return *m_water; }
   int FrameCounter() const { return m_frameCounter; }
+  // The terrain is tessellated again at the next frame.
+  void ResetFrameCounter() { m_frameCounter = 0; }
+  // The map the terrain texture comes from (null for none).
+  QevHVar GetTextureMapVar() const { return m_textureMap; }
 
   // ROAM controls and settings ("Terrain.ROAM", "Terrain.FarDistance").
   bool waterEnabled = true;

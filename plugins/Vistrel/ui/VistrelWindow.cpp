@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include <GL/gl.h>
 
@@ -40,8 +43,31 @@ class CVistrelView : public QOpenGLWidget {
   }
 
   bool Ready() const { return m_ready; }
+  // The window's key handling (press true, release false).
+  std::function<void(QKeyEvent*, bool)> keys;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (keys && m_wnd.IsShown()) return keys(event, true);
+    QOpenGLWidget::keyPressEvent(event);
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (keys && m_wnd.IsShown()) return keys(event, false);
+    QOpenGLWidget::keyReleaseEvent(event);
+  }
+  // Tab is a key of the window (turbo), not focus navigation.
+  bool focusNextPrevChild(bool) override { return false; }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) m_wnd.OnLButtonDown();
+    if (event->button() == Qt::RightButton) m_wnd.OnRButtonDown();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) m_wnd.OnLButtonUp();
+    if (event->button() == Qt::RightButton) m_wnd.OnRButtonUp();
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    if (const int delta = event->angleDelta().y()) m_wnd.OnMouseWheel(delta);
+  }
   void initializeGL() override { m_ready = context() && context()->isValid(); }
   void resizeGL(int, int) override {
     if (m_wnd.IsShown()) m_wnd.OnResize();
@@ -144,6 +170,23 @@ class CQtHudFont : public CvHudFont {
   GLuint m_base = 0;
 };
 
+// ---- the tool bar: keys go to the window, and so does the focus ----
+
+class CVistrelToolBar : public QToolBar {
+ public:
+  CVistrelToolBar(CVistrelMainWindow* window) : QToolBar(QStringLiteral("Toolbar"), window), m_window(window) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { m_window->KeyPress(event); }
+  void keyReleaseEvent(QKeyEvent* event) override { m_window->KeyRelease(event); }
+  void focusInEvent(QFocusEvent*) override {
+    if (m_window->View()) m_window->View()->setFocus();
+  }
+
+ private:
+  CVistrelMainWindow* m_window;
+};
+
 // ---- the main window ----
 
 namespace {
@@ -202,6 +245,29 @@ const int kToolBar[] = {12022, 32797, 12014, 32771, 0,     12015, 12030, 12031, 
                         32792, 32795, 0,     12005, 12004, 12003, 0,     12006, 0,     32788, 32787, 32790, 32789};
 
 // A small drawn icon per button: a letter on a coloured square, 20 × 15.
+// The bitmaps of the menu items Undo, Backup, Restore, Record video, Capture
+// to file and Capture to clipboard.
+const std::pair<int, int> kMenuBitmaps[] = {{57643, 12038}, {12017, 12039}, {12019, 12040},
+                                            {32797, 12041}, {12014, 12042}, {32771, 12043}};
+
+// The key code the window compares: letters and other printable keys as
+// their character, Tab 9, Esc 27; 0 for keys no binding can name.
+int KeyCode(const QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return 9;
+  if (key == Qt::Key_Escape) return 27;
+  return key > 0 && key < 0x100 ? key : 0;
+}
+
+// The typed character, or 0.
+int TypedChar(const QKeyEvent* event) {
+  const QString text = event->text();
+  if (!text.isEmpty() && text.at(0).unicode() < 0x100) return text.at(0).unicode();
+  if (event->key() == Qt::Key_Tab) return 9;
+  if (event->key() == Qt::Key_Escape) return 27;
+  return 0;
+}
+
 QIcon ButtonIcon(int id, const QString& text) {
   QPixmap pixmap(20, 15);
   const QColor colour = QColor::fromHsv((id * 37) % 360, 90, 200);
@@ -222,6 +288,7 @@ CVistrelMainWindow::CVistrelMainWindow(CVistrelWnd& wnd) : QMainWindow(nullptr),
   setObjectName(QStringLiteral("VistrelWindow"));
   setWindowTitle(QStringLiteral("Vistrel"));
   m_view = new CVistrelView(wnd, this);
+  m_view->keys = [this](QKeyEvent* event, bool press) { press ? KeyPress(event) : KeyRelease(event); };
   setCentralWidget(m_view);
   resize(800, 600);
   BuildMenu();
@@ -265,7 +332,13 @@ void CVistrelMainWindow::BuildMenu() {
       text = text.left(tab);
     }
     QAction* action = menu->addAction(text);
-    if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
+    // Single keys are the window's bindings (compared as typed); only the
+    // control combinations are shortcuts.
+    if (shortcut.startsWith(QStringLiteral("Ctrl"))) {
+      action->setShortcut(QKeySequence(shortcut));
+    } else if (!shortcut.isEmpty()) {
+      action->setText(text + QLatin1Char('\t') + shortcut);
+    }
     action->setCheckable(item.checkable);
     action->setData(item.id);
     // A command runs after its menu closed, so the menu's pause is released
@@ -274,10 +347,12 @@ void CVistrelMainWindow::BuildMenu() {
     connect(action, &QAction::triggered, this, [this, id] { QTimer::singleShot(0, this, [this, id] { Command(id); }); });
     m_actions[id] = action;
   }
+  for (const auto& [id, bitmap] : kMenuBitmaps)
+    if (QAction* action = Action(id)) action->setIcon(ButtonIcon(bitmap, action->text()));
 }
 
 void CVistrelMainWindow::BuildToolBar() {
-  m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+  m_toolBar = new CVistrelToolBar(this);
   m_toolBar->setObjectName(QStringLiteral("VistrelToolBar"));
   m_toolBar->setIconSize(QSize(20, 15));
   m_toolBar->setMovable(false);
@@ -294,9 +369,21 @@ void CVistrelMainWindow::BuildToolBar() {
       connect(action, &QAction::triggered, this, [this, id] { Command(id); });
       m_actions[id] = action;
     }
-    action->setIcon(ButtonIcon(id, action->text()));
+    if (action->icon().isNull()) action->setIcon(ButtonIcon(id, action->text()));
     m_toolBar->addAction(action);
   }
+  // The prompts and tips of the capture and pause buttons.
+  const struct {
+    int id;
+    const char* prompt;
+    const char* tip;
+  } kTips[] = {{12014, "Save screen capture to image file", "Save to image file."},
+               {12022, "Pause or resume rendering", "Pause or resume rendering"}};
+  for (const auto& t : kTips)
+    if (QAction* action = Action(t.id)) {
+      action->setStatusTip(QString::fromLatin1(t.prompt));
+      action->setToolTip(QString::fromLatin1(t.tip));
+    }
 }
 
 QAction* CVistrelMainWindow::Action(int id) const {
@@ -304,64 +391,66 @@ QAction* CVistrelMainWindow::Action(int id) const {
   return it == m_actions.end() ? nullptr : it->second;
 }
 
-void CVistrelMainWindow::RefreshChecks() {
-  CvLandscape* land = m_wnd.Landscape();
-  const int mode = land ? land->GetRenderMode() : -1;
-  auto check = [this](int id, bool on) {
-    if (QAction* a = Action(id)) a->setChecked(on);
-  };
-  check(12005, mode == CvLandscape::kTextured);
-  check(12004, mode == CvLandscape::kPolygon);
-  check(12003, mode == CvLandscape::kWireframe);
-  check(12006, m_wnd.Settings().skyboxShown);
-  check(12007, m_wnd.Settings().fogEnabled);
-  check(12012, m_wnd.Hud().visible);
-  check(32786, m_toolBar && m_toolBar->isVisible());
-  check(32797, m_wnd.IsRecording());
-  check(12022, m_wnd.IsPaused());
-  for (int id : {12015, 12030, 12031}) check(id, m_wnd.MouseMode() == (id == 12015 ? 2 : id == 12030 ? 3 : 4));
+void CVistrelMainWindow::Command(int id) { m_wnd.OnCommand(id); }
+
+void CVistrelMainWindow::SetCheckEnable(int id, bool checked, bool enabled) {
+  QAction* action = Action(id);
+  if (!action) return;
+  if (checked && !action->isCheckable()) action->setCheckable(true);
+  action->setChecked(checked);
+  action->setEnabled(enabled);
 }
 
-void CVistrelMainWindow::Command(int id) {
-  CVistrelWnd& wnd = m_wnd;
-  switch (id) {
-    case 12022: wnd.OnPauseCommand(); break;
-    case 12005:
-    case 12004:
-    case 12003:
-      if (CvLandscape* land = wnd.Landscape()) {
-        land->SetRenderMode(id == 12005 ? 0 : id == 12004 ? 1 : 2);
-        m_view->makeCurrent();
-        wnd.OnResize();
-        m_view->doneCurrent();
-      }
-      break;
-    case 32797: wnd.OnRecordVideo(); break;
-    case 12014: {
-      wnd.SetPause(true);
-      CqFileSel file;
-      if (file.InitFS(false, "", "Image files|*.png;*.jpg;*.bmp|", "", "png") && file.EditUI("Capture to file") &&
-          file.GetFilename() && *file.GetFilename())
-        wnd.ScreenCap(file.GetFilename());
-      wnd.SetPause(false);
-      break;
-    }
-    case 32771: wnd.CaptureToClipboard(); break;
-    case 32786: m_toolBar->setVisible(!m_toolBar->isVisible()); break;
-    case 12006:
-      wnd.Settings().skyboxShown = !wnd.Settings().skyboxShown;
-      wnd.Skybox().visible = wnd.Settings().skyboxShown;
-      wnd.SettingsList().Store("Skybox.IsShown", QEV_TYPE_BOOL, &wnd.Settings().skyboxShown);
-      break;
-    case 12012:
-      wnd.Hud().visible = !wnd.Hud().visible;
-      wnd.Settings().showHud = wnd.Hud().visible;
-      wnd.SettingsList().Store("UI.ShowHUD", QEV_TYPE_BOOL, &wnd.Settings().showHud);
-      break;
-    case 12013: wnd.HideWnd(); break;
-    default: break;
+void CVistrelMainWindow::SetToolbarVisible(bool visible) { m_toolBar->setVisible(visible); }
+bool CVistrelMainWindow::ToolbarVisible() const { return m_toolBar->isVisible(); }
+
+bool CVistrelMainWindow::GetMousePos(int* x, int* y) const {
+  const QPoint p = QCursor::pos();
+  *x = p.x();
+  *y = p.y();
+  return true;
+}
+
+void CVistrelMainWindow::SetMousePos(int x, int y) { QCursor::setPos(x, y); }
+
+void CVistrelMainWindow::GetWindowRect(int* left, int* top, int* width, int* height) const {
+  const QRect r = frameGeometry();
+  *left = r.left();
+  *top = r.top();
+  *width = r.width();
+  *height = r.height();
+}
+
+void CVistrelMainWindow::GetViewRect(int* left, int* top, int* width, int* height) const {
+  const QPoint origin = m_view->mapToGlobal(QPoint(0, 0));
+  *left = origin.x();
+  *top = origin.y();
+  *width = m_view->width();
+  *height = m_view->height();
+}
+
+void CVistrelMainWindow::SetCapture(bool capture) {
+  if (capture) {
+    m_view->grabMouse();
+    m_view->setFocus();
+  } else {
+    m_view->releaseMouse();
   }
-  RefreshChecks();
+}
+
+void CVistrelMainWindow::SetPointerHidden(bool hidden) {
+  m_view->setCursor(hidden ? Qt::BlankCursor : Qt::ArrowCursor);
+}
+
+void CVistrelMainWindow::KeyPress(QKeyEvent* event) {
+  if (const int key = KeyCode(event)) m_wnd.OnKeyDown(key);
+  if (const int ch = TypedChar(event)) m_wnd.OnChar(ch);
+}
+
+void CVistrelMainWindow::KeyRelease(QKeyEvent* event) {
+  // A held key's repeats do not release it.
+  if (event->isAutoRepeat()) return;
+  if (const int key = KeyCode(event)) m_wnd.OnKeyUp(key);
 }
 
 void CVistrelMainWindow::closeEvent(QCloseEvent* event) {
@@ -370,11 +459,13 @@ void CVistrelMainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void CVistrelMainWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && m_wnd.IsShown()) {
-    m_wnd.HideWnd();
-    return;
-  }
-  QMainWindow::keyPressEvent(event);
+  if (!m_wnd.IsShown()) return QMainWindow::keyPressEvent(event);
+  KeyPress(event);
+}
+
+void CVistrelMainWindow::keyReleaseEvent(QKeyEvent* event) {
+  if (!m_wnd.IsShown()) return QMainWindow::keyReleaseEvent(event);
+  KeyRelease(event);
 }
 
 bool CVistrelMainWindow::Show(bool maximised, int width, int height, bool showMenu, bool showToolbar) {
@@ -388,9 +479,7 @@ bool CVistrelMainWindow::Show(bool maximised, int width, int height, bool showMe
   }
   // The view's context exists once it has been shown and initialised.
   if (!m_view->context()) QCoreApplication::processEvents();
-  if (!m_view->context() || !m_view->context()->isValid()) return false;
-  RefreshChecks();
-  return true;
+  return m_view->context() && m_view->context()->isValid();
 }
 
 void CVistrelMainWindow::Hide() { hide(); }

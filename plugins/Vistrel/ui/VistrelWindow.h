@@ -40,19 +40,33 @@ class CVistrelMainWindow : public QMainWindow, public IVistrelSurface {
   void* Handle() override { return this; }
   CvHudFont* HudFont() override;
   std::string GlString(unsigned name) override;
+  void SetCheckEnable(int id, bool checked, bool enabled) override;
+  void SetToolbarVisible(bool visible) override;
+  bool ToolbarVisible() const override;
+  bool GetMousePos(int* x, int* y) const override;
+  void SetMousePos(int x, int y) override;
+  void GetWindowRect(int* left, int* top, int* width, int* height) const override;
+  void GetViewRect(int* left, int* top, int* width, int* height) const override;
+  void SetCapture(bool capture) override;
+  void SetPointerHidden(bool hidden) override;
 
   QAction* Action(int id) const;
   CVistrelView* View() const { return m_view; }
+  QToolBar* ToolBar() const { return m_toolBar; }
+  // A key message of the view or the tool bar: movement keys, then the
+  // typed character.
+  void KeyPress(QKeyEvent* event);
+  void KeyRelease(QKeyEvent* event);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void BuildMenu();
   void BuildToolBar();
   void Command(int id);
-  void RefreshChecks();
 
   CVistrelWnd& m_wnd;
   CVistrelView* m_view = nullptr;

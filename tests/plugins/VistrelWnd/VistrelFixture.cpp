@@ -21,8 +21,9 @@ int RecordBox(const char* text, const char* caption, uint32_t style) {
   return GetDefaultAnswer(style);
 }
 
-bool RecordScript(QevHVar, const char* language, const char* script, QevHVar) {
+bool RecordScript(QevHVar, const char* language, const char* script, QevHVar result) {
   VistrelTest::Scripts().push_back(std::string(language ? language : "") + ":" + (script ? script : ""));
+  if (VistrelTest::Answer()) return VistrelTest::Answer()(script ? script : "", result);
   return true;
 }
 
@@ -86,9 +87,15 @@ std::vector<std::string>& VistrelTest::Scripts() {
   return scripts;
 }
 
+VistrelTest::ScriptAnswer& VistrelTest::Answer() {
+  static ScriptAnswer answer;
+  return answer;
+}
+
 void VistrelTest::SetUp() {
   Boxes().clear();
   Scripts().clear();
+  Answer() = nullptr;
   SetMessageBoxHook(&RecordBox);
   ASSERT_TRUE(host.InitProjectObject());
   if (testFormats) ASSERT_TRUE(formats.Install());
@@ -123,6 +130,7 @@ void VistrelTest::TearDown() {
   vistrel::SetVistrelSurfaceFactory(nullptr);
   vistrel::SetSceneGl(m_previousGl);
   SetMessageBoxHook(nullptr);
+  Answer() = nullptr;
   m_maps.clear();
 }
 

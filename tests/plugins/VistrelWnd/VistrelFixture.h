@@ -80,6 +80,16 @@ class CFakeSurface : public vistrel::IVistrelSurface, public vistrel::CvHudFont 
   vistrel::CvHudFont* HudFont() override { return this; }
   std::string GlString(unsigned name) override;
   bool HasGl() const override { return false; }
+  void SetCheckEnable(int id, bool checked, bool enabled) override { checks.push_back({id, checked, enabled}); }
+  void SetToolbarVisible(bool visible) override { toolbar = visible; }
+  bool ToolbarVisible() const override { return toolbar; }
+  bool GetMousePos(int* x, int* y) const override {
+    *x = mouse.first, *y = mouse.second;
+    return true;
+  }
+  void SetMousePos(int x, int y) override { mouse = {x, y}; }
+  void SetCapture(bool capture) override { captured = capture; }
+  void SetPointerHidden(bool hidden) override { pointerHidden = hidden; }
   // CvHudFont
   bool Init(int, int, float, const std::string&, int* lineHeight) override {
     *lineHeight = 16;
@@ -104,6 +114,13 @@ class CFakeSurface : public vistrel::IVistrelSurface, public vistrel::CvHudFont 
   std::pair<int, int> clipboardSize{0, 0};
   std::vector<std::string> drawn;
   std::string version = "2.1 Mesa";
+  struct SCheck {
+    int id;
+    bool checked, enabled;
+  };
+  std::vector<SCheck> checks;
+  bool toolbar = true, captured = false, pointerHidden = false;
+  std::pair<int, int> mouse{0, 0};
 };
 
 // A recording OpenGL that reports the errors queued by the test.
@@ -117,6 +134,10 @@ class VistrelTest : public ::testing::Test {
  public:
   static std::vector<std::string>& Boxes();
   static std::vector<std::string>& Scripts();
+  // Answers a recorded script line (its text without the language) into
+  // its result; without one every line succeeds and leaves its result.
+  using ScriptAnswer = std::function<bool(const std::string& line, QevHVar result)>;
+  static ScriptAnswer& Answer();
 
   void SetUp() override;
   void TearDown() override;

@@ -1,0 +1,251 @@
+// The render window's menu, tool bar and key commands without widgets.
+#include <algorithm>
+
+#include "core/VarList.h"
+#include "plugins/api/PluginPage.h"
+#include "tests/plugins/VistrelWnd/VistrelFixture.h"
+
+namespace vorn::test {
+
+namespace {
+
+std::vector<std::string>& Opened() {
+  static std::vector<std::string> opened;
+  return opened;
+}
+
+bool RecordOpen(const char*, const char* url) {
+  Opened().push_back(url ? url : "");
+  return true;
+}
+
+class VistrelCommands : public VistrelTest {
+ public:
+  void SetUp() override {
+    VistrelTest::SetUp();
+    Opened().clear();
+    SetPluginUrlLauncher(&RecordOpen);
+  }
+  void TearDown() override {
+    SetPluginUrlLauncher(nullptr);
+    VistrelTest::TearDown();
+  }
+  bool Ran(const std::string& prefix) const {
+    return std::any_of(Scripts().begin(), Scripts().end(),
+                       [&](const std::string& s) { return s.rfind("qta:" + prefix, 0) == 0; });
+  }
+  const CFakeSurface::SCheck* LastCheck(int id) const {
+    for (auto it = surface->checks.rbegin(); it != surface->checks.rend(); ++it)
+      if (it->id == id) return &*it;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(VistrelCommands, KeyZeroRaisesTheTriangleBudgetByRootTwoAndNineStopsAt8192) {
+  ShowOver();
+  vistrel::CvLandscape* land = Wnd().Landscape();
+  ASSERT_EQ(land->desiredTriangles, 32768);
+  const int expected[] = {46340, 65534, 92679, 131067, 185356, 262132, 370710, 524263};
+  for (int e : expected) {
+    Wnd().OnChar('0');
+    EXPECT_EQ(land->desiredTriangles, e);
+  }
+  Wnd().OnChar('0');
+  Wnd().OnChar('0');
+  EXPECT_EQ(land->desiredTriangles, 1048524);
+  Wnd().OnChar('0');
+  EXPECT_EQ(land->desiredTriangles, 1048576);
+  Wnd().OnChar('0');
+  EXPECT_EQ(land->desiredTriangles, 1048576);
+  land->desiredTriangles = 8192;
+  const float variance = land->frameVariance;
+  Wnd().OnChar('9');
+  EXPECT_EQ(land->desiredTriangles, 8192);
+  EXPECT_EQ(land->frameVariance, variance);
+  land->desiredTriangles = 11000;
+  Wnd().OnChar('9');
+  EXPECT_EQ(land->desiredTriangles, 8192);
+}
+
+TEST_F(VistrelCommands, TheFarDistanceShortensByAFifthOctaveAndStaysWithinItsBounds) {
+  ShowOver();
+  vistrel::SVistrelSettings& s = Wnd().Settings();
+  ASSERT_EQ(s.farDistance, 1024);
+  Wnd().OnChar('-');
+  EXPECT_EQ(s.farDistance, 891);
+  Wnd().OnChar('-');
+  EXPECT_EQ(s.farDistance, 775);
+  for (int i = 0; i < 60; ++i) Wnd().OnChar('-');
+  EXPECT_EQ(s.farDistance, 16);
+  EXPECT_EQ(Wnd().Landscape()->farDistance, 16);
+  // Lengthening leaves the floor again.
+  Wnd().OnChar('=');
+  EXPECT_EQ(s.farDistance, 18);
+  // and never overflows.
+  s.farDistance = 1000000;
+  Wnd().OnChar('=');
+  EXPECT_EQ(s.farDistance, 1048576);
+  Wnd().OnChar('=');
+  EXPECT_EQ(s.farDistance, 1048576);
+  // Stored in the settings list.
+  int32_t stored = 0;
+  CVar* list = static_cast<CVar*>(Wnd().SettingsList().Handle());
+  ASSERT_TRUE(list->As<CVarList>()->Find("Terrain.FarDistance")->Get(stored));
+  EXPECT_EQ(stored, 1048576);
+}
+
+TEST_F(VistrelCommands, ChecksFollowTheStateOnlyWithTheMenuShown) {
+  ShowOver();
+  surface->checks.clear();
+  Wnd().OnCommand(12006);
+  ASSERT_TRUE(LastCheck(12006));
+  EXPECT_TRUE(LastCheck(12006)->checked);
+  EXPECT_TRUE(Wnd().Settings().skyboxShown);
+  // Editing commands are enabled only in the editing modes.
+  ASSERT_TRUE(LastCheck(57643));
+  EXPECT_FALSE(LastCheck(57643)->enabled);
+  Wnd().OnCommand(32791);
+  EXPECT_TRUE(LastCheck(32791)->checked);
+  EXPECT_FALSE(LastCheck(32792)->checked);
+
+  Wnd().Settings().showMenu = false;
+  surface->checks.clear();
+  Wnd().OnCommand(12006);
+  Wnd().OnCommand(12015);
+  EXPECT_FALSE(Wnd().Settings().skyboxShown);
+  EXPECT_EQ(Wnd().MouseMode(), 2);
+  EXPECT_TRUE(surface->checks.empty());
+}
+
+TEST_F(VistrelCommands, UndoWithoutTheRecordStoreHasNothingToUndo) {
+  ShowOver();
+  Wnd().OnCommand(57643);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "Nothing to undo.");
+  EXPECT_TRUE(Ran("Cresswold.ExtGetRecordCount"));
+  EXPECT_FALSE(Ran("Cresswold.ExtUndo"));
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
+  // A store with records undoes.
+  Answer() = [](const std::string& line, QevHVar result) {
+    int32_t count = 2;
+    if (line == "Cresswold.ExtGetRecordCount") g_ExtAPI.var_SetValueEx(result, QEV_TYPE_INT, &count);
+    return true;
+  };
+  Wnd().OnCommand(57643);
+  EXPECT_TRUE(Ran("Cresswold.ExtUndo"));
+  EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(VistrelCommands, BackupInNavigationOnlyPausesAndResumes) {
+  ShowOver();
+  Scripts().clear();
+  Wnd().OnCommand(12017);
+  EXPECT_TRUE(Scripts().empty());
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
+  // In the heightfield tools the record store backs up the HF.
+  Wnd().SetMouseMode(2);
+  Wnd().OnCommand(12017);
+  EXPECT_TRUE(Ran("Cresswold.ExtBackupMap \"HF\" \"Restore point for 'HF'\" 2 \"Vistrel.RefreshHF\""));
+  EXPECT_TRUE(Wnd().Landscape()->Terrain().visible);
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
+}
+
+TEST_F(VistrelCommands, TheListOfControlsWithoutItsFileOffersTheOnlineList) {
+  ShowOver();
+  Wnd().OnCommand(12021);
+  ASSERT_EQ(Boxes().size(), 1u);
+  const std::string path = host.Root() + "/res/Vistrel/vistrel-controls.pdf";
+  EXPECT_EQ(Boxes()[0],
+            "The file '" + path + "' was not found.\r\n\r\nWould you like to read the on-line version?");
+  // Opened in the browser, or logged without a display.
+  EXPECT_TRUE(Opened().size() == 1u || HasLog("Vistrel project page: https://"));
+  EXPECT_FALSE(Wnd().IsPaused());
+}
+
+TEST_F(VistrelCommands, TheDetailMapNeedsMultitexturing) {
+  ShowOver();
+  vistrel::SVistrelSettings& s = Wnd().Settings();
+  // Turning it off always works.
+  ASSERT_TRUE(s.detailShown);
+  Wnd().OnCommand(12028);
+  EXPECT_FALSE(s.detailShown);
+  EXPECT_TRUE(Boxes().empty());
+  // Turning it on without multitexturing (the recording OpenGL has none).
+  Wnd().OnCommand(12028);
+  EXPECT_FALSE(s.detailShown);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "Sorry, your system does not support OpenGL multi-texturing, and thus cannot render a detail map.");
+  EXPECT_TRUE(HasLog("Sorry, your system does not support OpenGL multi-texturing"));
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
+}
+
+TEST_F(VistrelCommands, SelectingATextureWithOnlyAHeightfieldSaysNoneIsSuitable) {
+  ShowOver();
+  Wnd().OnCommand(12025);
+  ASSERT_EQ(Boxes().size(), 1u) << rep.AllErrors();
+  EXPECT_EQ(Boxes()[0], "No suitable texture images are loaded in the project.");
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
+}
+
+TEST_F(VistrelCommands, SetTextureOfAMissingMapFails) {
+  ShowOver();
+  EXPECT_FALSE(Wnd().SetTexture("Nowhere"));
+  EXPECT_TRUE(HasError("CVistrelWnd::SetTexture error:\r\n - cannot get texture"));
+  ASSERT_TRUE(ProjectMap("TX", 64, 64, MAPTYPE_RGB));
+  EXPECT_TRUE(Wnd().SetTexture("TX"));
+  EXPECT_EQ(Wnd().Landscape()->GetRenderMode(), vistrel::CvLandscape::kTextured);
+}
+
+TEST_F(VistrelCommands, TogglesAreStoredUnderTheirSettings) {
+  ShowOver();
+  CVarList* list = static_cast<CVar*>(Wnd().SettingsList().Handle())->As<CVarList>();
+  const struct {
+    int id;
+    const char* name;
+  } cases[] = {{12006, "Skybox.IsShown"},
+               {12007, "Atmosphere.FogEnabled"},
+               {12008, "WaterMap.IsShown"},
+               {12009, "Terrain.ROAM.OptimiseForView"},
+               {12012, "UI.ShowHUD"},
+               {12024, "Terrain.ElevLUT.EnableFlag"},
+               {12026, "Terrain.Texture.UseRuntimeLight"},
+               {32799, "Camera.FrustumCulling"},
+               {32806, "UI.CursorMesh.IsShown"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool before = false, after = false;
+    ASSERT_TRUE(list->Find(c.name)->Get(before));
+    Wnd().OnCommand(c.id);
+    ASSERT_TRUE(list->Find(c.name)->Get(after));
+    EXPECT_NE(before, after);
+    ASSERT_TRUE(LastCheck(c.id));
+    EXPECT_EQ(LastCheck(c.id)->checked, after);
+  }
+}
+
+TEST_F(VistrelCommands, TheKeyBindingsAreSettingsWithTheirDefaults) {
+  ASSERT_TRUE(Wnd().BuildSettings());
+  CVarList* list = static_cast<CVar*>(Wnd().SettingsList().Handle())->As<CVarList>();
+  const struct {
+    const char* name;
+    char key;
+  } cases[] = {{"UI.Keys.Forward", 'w'},        {"UI.Keys.Down", 'r'},         {"UI.Keys.MoveModeToggle", ' '},
+               {"UI.Keys.TexLodBiasAuto", '\\'}, {"UI.Keys.TurboToggle", '\t'}, {"UI.Keys.FogDistIncr", '='},
+               {"UI.Keys.RenderModeToggle", 'm'}};
+  for (const auto& c : cases) {
+    CVar* item = list->Find(c.name);
+    ASSERT_TRUE(item) << c.name;
+    char value = 0;
+    EXPECT_TRUE(item->Get(value)) << c.name;
+    EXPECT_EQ(value, c.key) << c.name;
+  }
+  // A changed binding takes effect at the next build.
+  char t = 'y';
+  ASSERT_TRUE(list->Find("UI.Keys.PauseToggle")->Set(t));
+  ASSERT_TRUE(Wnd().BuildSettings());
+  EXPECT_EQ(Wnd().Settings().keys[vistrel::kKeyPauseToggle], 'y');
+}
+
+}  // namespace vorn::test
