@@ -19,13 +19,23 @@ constexpr const char* kPathList = "Vistrel.PathList";
 constexpr const char* kNewPath = "[ new path ]";
 constexpr uint32_t kBoxInformation = 0x40;
 
-// The project's settings list attached to the wrapper.
 bool AttachProjectSettings(CqList& list) {
-  QevHVar settings = g_ExtAPI.project_GetSettingsList();
+  QevHVar settings = ProjectSettingsList();
   return settings && list.Attach(settings);
 }
 
 }  // namespace
+
+QevHVar ProjectSettingsList() {
+  CqFunc func;
+  if (!func.GetFunc("project.GetSettingsListH")) return nullptr;
+  QevHVar result = func.Execute(nullptr);
+  QevHVar list = nullptr;
+  if (!result || !g_ExtAPI.var_GetValueEx(result, QEV_TYPE_HVAR, &list) || !list ||
+      !g_ExtAPI.var_IsType(list, QEV_TYPE_VARLIST))
+    return nullptr;
+  return list;
+}
 
 bool IsValidPathName(const char* name) { return name && *name && !std::strchr(name, '.') && !std::strchr(name, '|'); }
 

@@ -23,4 +23,9 @@ struct SVistrelPathState {
 // lists under "Vistrel.PathList") nor '|' (it splits the picker's options).
 bool IsValidPathName(const char* name);
 
+// The project's settings list by its handle ("project.GetSettingsListH"),
+// null when there is none. The handle form leaves no result variable
+// referring to the list, which would outlive the project.
+QevHVar ProjectSettingsList();
+
 }  // namespace vorn::vistrel

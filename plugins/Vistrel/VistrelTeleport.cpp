@@ -67,7 +67,7 @@ QevHVar CTeleportModel::GetPresetList() {
     if (!list) Report(kScope, "can neither get nor create preset list in Vistrel settings");
     return list;
   }
-  QevHVar settings = g_ExtAPI.project_GetSettingsList();
+  QevHVar settings = ProjectSettingsList();
   if (!settings || !owner.Attach(settings)) {
     Report(kScope, "cannot get project settings list");
     return nullptr;
