@@ -25,6 +25,7 @@ class CTeleportModel {
   enum ESource { kProject = 0, kVistrel = 1 };
 
   explicit CTeleportModel(CVistrelWnd& wnd) : m_wnd(wnd) {}
+  CVistrelWnd& Wnd() { return m_wnd; }
 
   // The values of the edit fields.
   float x = 0, y = 0, z = 0, azim = 0, elev = 0;
