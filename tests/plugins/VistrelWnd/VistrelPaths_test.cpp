@@ -275,6 +275,17 @@ TEST_F(VistrelPathsTest, NamesThatWouldBreakThePathListAreRefused) {
   EXPECT_FALSE(Wnd().PathCapStart(""));
 }
 
+// Without the widgets the Teleport command ends as cancelled.
+TEST_F(VistrelPathsTest, TeleportWithoutTheDialogLeavesTheCamera) {
+  Wnd().Camera().position = {1, 2, 3};
+  Wnd().SetMouseMode(2);
+  const SPose before = Pose();
+  Wnd().OnTeleport();
+  EXPECT_EQ(Pose(), before);
+  EXPECT_EQ(Wnd().MouseMode(), 0);
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
+}
+
 }  // namespace
 
 }  // namespace vorn::test
