@@ -318,3 +318,10 @@ if [ -x "$glProg" ]; then
     --gtest_filter=VistrelFrame.ASmallSceneDrawnInPerspective > "$fixture/out-vistrel.txt" 2>&1 ||
     { echo "the 3D view's scene was not drawn:"; cat "$fixture/out-vistrel.txt"; }
 fi
+# The 3D view's Teleport dialog over two presets, drawn by its test program.
+teleportProg=$(dirname "$prog")/test_plugins_vistrel_teleport
+if [ -x "$teleportProg" ]; then
+  QT_QPA_PLATFORM=offscreen VORN_SCREENSHOT_OUT="$out/vistrel-teleport.png" "$teleportProg" \
+    --gtest_filter=TeleportDlgTest.Screenshot > "$fixture/out-teleport.txt" 2>&1 ||
+    { echo "the teleport dialog was not drawn:"; cat "$fixture/out-teleport.txt"; }
+fi

@@ -106,6 +106,7 @@ const std::vector<SSetting>& Table() {
       {"Skybox.Textures.top_zpos", kFileSel, F(skyboxFaces[4]), "Skybox/Default/top_zpos.jpg", kImageFilter, "jpg"},
       {"Skybox.Textures.bottom_zneg", kFileSel, F(skyboxFaces[5]), "Skybox/Default/bottom_zneg.jpg", kImageFilter,
        "jpg"},
+      {"Teleport.UseProjectList", kBool, F(teleportUseProjectList)},
   };
   return table;
 }

@@ -89,6 +89,9 @@ struct SVistrelSettings {
   bool skyboxShown = false;
   // front_ypos, back_yneg, right_xpos, left_xneg, top_zpos, bottom_zneg
   std::array<std::string, 6> skyboxFaces;
+
+  // Teleport presets in the project (true) or in these settings.
+  bool teleportUseProjectList = false;
 };
 
 inline constexpr const char* kSkyboxFaceNames[6] = {"front_ypos", "back_yneg", "right_xpos",

@@ -261,6 +261,9 @@ bool CVistrelWnd::HideWnd() {
     Log("CVistrelWnd::HideWnd - stopping video");
     VideoCapStop();
   }
+  // A recording keeps its pending entry.
+  PathCapStop();
+  PathPlayStop();
   Log("CVistrelWnd::HideWnd - pausing renderer");
   if (!SetPause(true)) {
     g_ExtAPI.ReportError("CVistrelWnd::HideWnd error:\r\n - cannot pause renderer");

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "plugins/Vistrel/VistrelApp.h"
+#include "plugins/Vistrel/ui/TeleportDlg.h"
 
 namespace vorn::vistrel {
 
@@ -566,6 +567,7 @@ std::string CVistrelMainWindow::GlString(unsigned name) {
 }
 
 void InstallVistrelWidgets() {
+  InstallTeleportDialog();
   SetVistrelSurfaceFactory([](CVistrelWnd& wnd) -> std::unique_ptr<IVistrelSurface> {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     return std::make_unique<CVistrelMainWindow>(wnd);
