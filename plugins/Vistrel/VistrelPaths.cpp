@@ -152,6 +152,8 @@ bool CVistrelWnd::PathPlayStop() {
   if (!m_path.playing) return false;
   m_path.path = nullptr;
   m_path.playing = false;
+  // A path that ends by itself unchecks its menu item.
+  RefreshChecks();
   return true;
 }
 
