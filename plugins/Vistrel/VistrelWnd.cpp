@@ -445,6 +445,7 @@ bool CVistrelWnd::DrawScene(bool evenIfPaused) {
   }
   if (gl) glPopAttrib();
   CheckGlErrors("Vistrel::DrawScene (OpenGL - follows terrain)");
+  if (m_hfTool.IsShown()) m_hfTool.DrawCursor();
   const int wholeRate = static_cast<int>(m_frameRate);
   if (m_frameRate < 5 || wholeRate / 5 <= 0 || m_frameCount % static_cast<uint64_t>(wholeRate / 5) == 0) {
     m_hud->SetText(HudText());

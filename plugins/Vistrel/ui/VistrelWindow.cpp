@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "plugins/Vistrel/VistrelApp.h"
+#include "plugins/Vistrel/ui/HfToolDlg.h"
 
 namespace vorn::vistrel {
 
@@ -481,6 +482,7 @@ void InstallVistrelWidgets() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     return std::make_unique<CVistrelMainWindow>(wnd);
   });
+  InstallHfToolDialog();
   SetVistrelUiRunner([](const std::function<bool()>& work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) return work();
