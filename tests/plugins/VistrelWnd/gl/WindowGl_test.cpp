@@ -2,6 +2,8 @@
 // frames drawn by the window's loop, read back and checked.
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QListWidget>
 #include <QImage>
 #include <QTest>
 
@@ -9,6 +11,7 @@
 
 #include "core/settings/SettingsTree.h"
 #include "plugins/Vistrel/VistrelHud.h"
+#include "plugins/Vistrel/scene/Landscape.h"
 #include "plugins/Vistrel/ui/VistrelWindow.h"
 #include "tests/plugins/VistrelWnd/VistrelFixture.h"
 
@@ -210,6 +213,80 @@ TEST_F(VistrelGl, APngCaptureReadsBackThroughTheImagePlugin) {
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width() % 4, 0);
   EXPECT_EQ(image.height(), window->ViewHeight());
+}
+
+// ---- the heightfield tools ----
+
+// The wireframe cursor from straight above flat ground: the red pixels'
+// box, square and centred on the picked point, cut into 8 x 8 cells, each
+// marked where the loop passes.
+TEST_F(VistrelGl, TheWireframeCursorCircleOverFlatGround) {
+  Show([this](auto& s) { Plain(s); });
+  Wnd().Landscape()->SetRenderMode(vistrel::CvLandscape::kWireframe);
+  auto& cam = Wnd().Camera();
+  cam.position = vistrel::Vec3d{32, 32, 40};
+  cam.azimuth = 0;
+  cam.elevation = -1.5707963;
+  cam.UpdateOrientation();
+  Wnd().HfTool().SetWindow(&Wnd(), Wnd().Landscape());
+  Wnd().HfTool().SetCurrentTool(vistrel::CHfTool_dlg::kSmooth);
+  Wnd().HfTool().Show();
+  Wnd().SetBrushRadius(12);
+  Wnd().SetCursor(32, 32, 10);
+  CVar* frame = Capture();
+  const CMapWrap& m = *frame->As<CMapWrap>();
+  const int w = window->ViewWidth(), h = m.GetHeight();
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  auto red = [&](int x, int y) {
+    const SRgb p = Pixel(frame, x, y);
+    return p.r > 200 && p.g < 90 && p.b < 90;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (red(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  ASSERT_GT(x1, x0 + 16) << "no cursor drawn";
+  EXPECT_NEAR(x1 - x0, y1 - y0, 2);
+  EXPECT_NEAR((x0 + x1) / 2.0, (w - 1) / 2.0, 2);
+  EXPECT_NEAR((y0 + y1) / 2.0, (h - 1) / 2.0, 2);
+  const char* const want[8] = {".######.", "##....##", "#......#", "#......#",
+                               "#......#", "#......#", "##....##", ".######."};
+  std::string got, expected;
+  for (int cy = 0; cy < 8; ++cy) {
+    for (int cx = 0; cx < 8; ++cx) {
+      bool any = false;
+      for (int y = y0 + (y1 - y0 + 1) * cy / 8; y < y0 + (y1 - y0 + 1) * (cy + 1) / 8 && !any; ++y)
+        for (int x = x0 + (x1 - x0 + 1) * cx / 8; x < x0 + (x1 - x0 + 1) * (cx + 1) / 8 && !any; ++x) any = red(x, y);
+      got += any ? '#' : '.';
+    }
+    got += '\n';
+    expected += std::string(want[cy]) + '\n';
+  }
+  EXPECT_EQ(got, expected);
+}
+
+// The dialog: the thirteen tools, a choice reaching the tool, and the close
+// box leaving mouse mode 2.
+TEST_F(VistrelGl, TheToolDialogListsTheToolsAndClosesModeTwo) {
+  Show([this](auto& s) { Plain(s); });
+  vistrel::CHfTool_dlg& tool = Wnd().HfTool();
+  tool.SetWindow(&Wnd(), Wnd().Landscape());
+  tool.Show();
+  Wnd().SetMouseMode(2);
+  auto* dlg = window->findChild<QDialog*>("HfToolDlg");
+  ASSERT_TRUE(dlg);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->windowTitle(), "Heightfield tools");
+  auto* list = dlg->findChild<QListWidget*>("toolList");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->count(), 13);
+  EXPECT_EQ(list->item(0)->text(), "Point grab");
+  EXPECT_EQ(list->item(12)->text(), "Perlin noise");
+  list->setCurrentRow(11);
+  EXPECT_EQ(tool.CurrentTool(), vistrel::CHfTool_dlg::kSmooth);
+  dlg->close();
+  EXPECT_FALSE(tool.IsShown());
+  EXPECT_EQ(Wnd().MouseMode(), 0);
+  EXPECT_FALSE(dlg->isVisible());
 }
 
 }  // namespace vorn::test
