@@ -25,7 +25,7 @@ CHfToolDialog::CHfToolDialog(CHfTool_dlg& tool, QWidget* parent) : QDialog(paren
   });
   connect(m_list, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { m_tool.OnActivate(m_list->row(item)); });
-  resize(180, 300);
+  resize(170, 250);
 }
 
 void CHfToolDialog::SetCurrent(int tool) {

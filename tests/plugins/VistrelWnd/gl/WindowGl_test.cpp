@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QListWidget>
 #include <QImage>
 #include <QTest>
@@ -287,6 +290,73 @@ TEST_F(VistrelGl, TheToolDialogListsTheToolsAndClosesModeTwo) {
   EXPECT_FALSE(tool.IsShown());
   EXPECT_EQ(Wnd().MouseMode(), 0);
   EXPECT_FALSE(dlg->isVisible());
+}
+
+// Mode 2 over a small hilly terrain, seen from above and aside: the tool
+// dialog and the cyan sphere of the cursor. With VORN_SCREENSHOT_OUT set the
+// window and its dialog are saved there (the screenshot script's picture).
+TEST_F(VistrelGl, TheCursorSphereOverHillsInModeTwo) {
+  Show([this](auto& s) {
+    Plain(s);
+    s.lightingEnabled = true;
+  });
+  CMapWrap* hf = static_cast<CVar*>(Wnd().HeightfieldMap())->As<CMapWrap>();
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const float v = 10.0f + 6.0f * std::sin(x / 6.0f) * std::cos(y / 7.0f) + 0.1f * float(x + y);
+      hf->SetPixel(x, y, &v);
+    }
+  ASSERT_TRUE(Wnd().RefreshHeightfield());
+  Wnd().Landscape()->SetRenderMode(vistrel::CvLandscape::kPolygon);
+  auto& cam = Wnd().Camera();
+  cam.position = vistrel::Vec3d{32, -14, 42};
+  cam.azimuth = 0;
+  cam.elevation = -0.75;
+  cam.UpdateOrientation();
+  vistrel::CHfTool_dlg& tool = Wnd().HfTool();
+  tool.SetWindow(&Wnd(), Wnd().Landscape());
+  Wnd().SetMouseMode(2);
+  tool.Show();
+  tool.SetCurrentTool(vistrel::CHfTool_dlg::kRaiseBrush);
+  Wnd().SetBrushRadius(8);
+  float ground = 0;
+  ASSERT_TRUE(Wnd().Landscape()->GetHeight(32, 30, &ground));
+  Wnd().SetCursor(32, 30, ground);
+  CVar* with = Capture();
+  tool.Hide();
+  CVar* without = Capture();
+  // The sphere brightens the green and blue of the ground under it.
+  const int w = window->ViewWidth(), h = with->As<CMapWrap>()->GetHeight();
+  int brighter = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const SRgb a = Pixel(with, x, y), b = Pixel(without, x, y);
+      brighter += a.b > b.b + 20;
+    }
+  EXPECT_GT(brighter, 30);
+  if (const char* out = std::getenv("VORN_SCREENSHOT_OUT")) {
+    Wnd().SetMouseMode(2);
+    tool.Show();
+    auto* dlg = window->findChild<QDialog*>("HfToolDlg");
+    ASSERT_TRUE(dlg);
+    dlg->move(window->geometry().topLeft() + QPoint(16, 72));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    const uint64_t frames = Wnd().FrameCount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= frames + 5; }, 20000))
+        << Wnd().IsPaused() << " " << rep.AllErrors();
+    QApplication::processEvents();
+    // The screen holds the OpenGL view; the dialog (a tool window no window
+    // manager stacks here) is painted over it where it stands.
+    const QRect area = window->frameGeometry();
+    QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    {
+      QPainter painter(&shot);
+      painter.drawPixmap(dlg->geometry().topLeft() - area.topLeft(), dlg->grab());
+      painter.setPen(Qt::gray);
+      painter.drawRect(QRect(dlg->geometry().topLeft() - area.topLeft(), dlg->size()).adjusted(0, 0, -1, -1));
+    }
+    EXPECT_TRUE(shot.save(out)) << out;
+  }
 }
 
 }  // namespace vorn::test
