@@ -93,7 +93,8 @@ CvLandscape* CHfTool_dlg::Land() const {
 }
 
 bool CHfTool_dlg::Create() {
-  if (m_created) return true;
+  if (m_created && (!m_view || m_view->Alive())) return true;
+  m_view.reset();
   if (ViewFactory()) m_view = ViewFactory()(*this);
   if (m_view) m_view->SetCurrent(m_tool);
   m_created = true;

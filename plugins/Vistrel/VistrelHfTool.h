@@ -32,6 +32,8 @@ class IHfToolView {
   virtual void Hide() = 0;
   // Selects the row without its selection event.
   virtual void SetCurrent(int tool) = 0;
+  // False once the widgets went with their parent window.
+  virtual bool Alive() const { return true; }
 };
 using HfToolViewFactory = std::function<std::unique_ptr<IHfToolView>(CHfTool_dlg&)>;
 // Installed by the widgets' code; tests install their own or none.

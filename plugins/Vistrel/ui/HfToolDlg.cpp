@@ -63,6 +63,7 @@ class CHfToolView : public IHfToolView {
   void SetCurrent(int tool) override {
     if (m_dlg) m_dlg->SetCurrent(tool);
   }
+  bool Alive() const override { return !m_dlg.isNull(); }
 
  private:
   QPointer<CHfToolDialog> m_dlg;
