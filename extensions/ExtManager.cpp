@@ -13,6 +13,7 @@
 #include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFFeatureFunctions.h"
 #include "calc/heightfield/HFFunctions.h"
+#include "calc/heightfield/HFToolCalcs.h"
 #include "calc/steps/GenSteps.h"
 #include "calc/water/WaterCalc.h"
 #include "core/FileUtils.h"
@@ -132,6 +133,7 @@ void CExtManager::RegisterCoreFunctions() {
   RegisterHFFeatureFunctions();
   RegisterMapOpFunctions("calc.HF.");
   RegisterMapOpFunctions("calc.ByteMap.");
+  RegisterHFToolFunctions();  // the 3D view's area tools
   // calc.AM, calc.VM, calc.MaskGen, classes.maskgen, calc.TN, calc.LM, calc.TX.
   RegisterAMCalcFunctions();
   SetAttributeColours({&AttributeColour, &AttributeCode});  // the host API's calc.AM entries

@@ -282,6 +282,15 @@ XML
     cat "$fixture/out-vistrel.txt"
   fi
 fi
+# Mouse mode 2 over a small hilly terrain: the heightfield tools' dialog
+# and the cursor sphere, drawn by the 3D window's OpenGL test program.
+vistrelGl=$(dirname "$prog")/test_plugins_vistrel_gl
+if [ -x "$vistrelGl" ]; then
+  kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
+  LIBGL_ALWAYS_SOFTWARE=1 VORN_SCREENSHOT_OUT="$out/vistrel-hf-tools.png" "$vistrelGl" \
+    --gtest_filter=VistrelGl.TheCursorSphereOverHillsInModeTwo > "$fixture/out-vistrel-tools.txt" 2>&1 ||
+    { echo "the heightfield tools were not drawn:"; cat "$fixture/out-vistrel-tools.txt"; }
+fi
 
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.

@@ -17,6 +17,9 @@ class CVarList;
 int AM_BlockSide(int width, int height, int tileSide);
 
 bool calc_AM_GenMap();
+// Creates or updates the project map "AM-image": RGB, the size of "AM",
+// each pixel its land type's colour, its invalid flag cleared.
+bool calc_AM_ConvToImage_GenMap();
 bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws, int tileCol, int tileRow,
                      int tileSide, int b, int bx, int by, CMapGroup* group, int64_t* count, int64_t total,
                      int32_t* throttle, int32_t K, CMapWrap* grid);

@@ -226,6 +226,11 @@ const SWrapperDef kAMRows[] = {
      nullptr,
      VarID_hvar,
      &qevfunc_calc_AM_GetFilterListH},
+    // The 3D view's attributes brush paints over this picture.
+    {"qevfunc_calc_AM_ConvToImage_GenMap",
+     "calc.AM.ConvToImage.GenMap",
+     {},
+     [](const UWrapVal*, CVar*) { return calc_AM_ConvToImage_GenMap(); }},
 };
 
 }  // namespace

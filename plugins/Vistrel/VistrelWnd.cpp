@@ -164,6 +164,7 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
 bool CVistrelWnd::InitScene(uint32_t flags) {
   m_landscape = std::make_unique<CvLandscape>();
   CvLandscape& land = *m_landscape;
+  m_hfTool.SetWindow(this, m_landscape.get());
   land.patchSize = m_settings.patchSize;
   land.optimiseForView = m_settings.optimiseForView;
   land.minFrameVariance = m_settings.minFrameVariance;
@@ -282,6 +283,7 @@ bool CVistrelWnd::HideWnd() {
   m_settingsList.Save();
   Log("CVistrelWnd::HideWnd - calling FreeLandscape");
   if (m_landscape) m_landscape->FreeData();
+  m_hfTool.SetWindow(this, nullptr);
   m_landscape.reset();
   Log("CVistrelWnd::HideWnd - calling FreeSkybox");
   m_skybox->FreeTextures();

@@ -178,6 +178,10 @@ class CVistrelWnd {
   int MouseY() const { return m_mouse[1]; }
   int DragStartX() const { return m_dragStart[0]; }
   int DragStartY() const { return m_dragStart[1]; }
+  void SetMousePosition(int x, int y, int dragX, int dragY) {
+    m_mouse[0] = x, m_mouse[1] = y;
+    m_dragStart[0] = dragX, m_dragStart[1] = dragY;
+  }
 
   // ---- commands (VistrelCommands.cpp) ----
   // A menu, tool bar or window command by its id.

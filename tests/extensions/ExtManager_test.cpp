@@ -225,7 +225,7 @@ TEST_F(ExtManagerTest, CoreFunctionsAreTheHostsOwn) {
                                       "ApplyOverlay", "ApplyOverlayMax", "ApplyOverlayMin", "GenPeakOverlay",
                                       "PeakPass",     "MountainPass",    "PlateauPass",     "TerracePass",
                                       "VolcanoPass",  "VolcanoOverlay",  "FileOverlayPass", "ConvToRGB",
-                                      "ConvToByte"}));
+                                      "ConvToByte",   "TerraceOverlay",  "ErodeThermalAreaRad", "roads"}));
   CQevFunc* scale = nullptr;
   ASSERT_TRUE(CQevRegistry::GetQevFunc("calc.HF.ScaleMap", &scale));
   EXPECT_EQ(scale->GetPluginName(), "Vorn-CORE");

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "plugins/Vistrel/VistrelApp.h"
+#include "plugins/Vistrel/ui/HfToolDlg.h"
 #include "plugins/Vistrel/ui/TeleportDlg.h"
 
 namespace vorn::vistrel {
@@ -572,6 +573,7 @@ void InstallVistrelWidgets() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     return std::make_unique<CVistrelMainWindow>(wnd);
   });
+  InstallHfToolDialog();
   SetVistrelUiRunner([](const std::function<bool()>& work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) return work();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "calc/derived/AttributeCodes.h"
@@ -372,6 +373,64 @@ TEST_F(AttributeMapTest, FlatCodesArePinned) {
     }
   EXPECT_GE(seen.size(), 3u);  // both climates and more than one land type
   EXPECT_EQ(h, 0x848e1793c1aeeb84ull) << std::hex << h;
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// "AM-image" through its registered name: RGB, the size of "AM", each
+// pixel its land type's colour (magenta for a code of no land type).
+TEST_F(AttributeMapTest, ImageOfTheAttributesMapTakesTheLandTypeColours) {
+  LandType(temperate, 1)->m_DisplayCol = {10, 20, 30};
+  LandType(temperate, 2)->m_DisplayCol = {200, 100, 50};
+  ASSERT_TRUE(am->InitMap(6, 4, MAPTYPE_AM, 1.0f, false));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const uint16_t code = x < 3 ? (0 | 1 << 8) : (0 | 2 << 8);
+      am->SetPixel(x, y, &code);
+    }
+  const uint16_t stray = 5 | 1 << 8;  // a climate the project lacks
+  am->SetPixel(5, 3, &stray);
+  // An old image of another size is made again.
+  CMapWrap* image = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("AM-image", &image));
+  ASSERT_TRUE(image->InitMap(2, 2, MAPTYPE_RGB, 1.0f, false));
+  image->SetMapFlag(MAPFLAG_IsInvalid, true);
+  CVar rval;
+  ASSERT_TRUE(rval.Create(VarID_bool, "rval"));
+  ASSERT_TRUE(RegisterAMCalcFunctions());
+  CVar args;
+  ASSERT_TRUE(args.Create(VarID_varlist, "args"));
+  CResCapture rep;
+  ASSERT_TRUE(CQevRegistry::CallByName("calc.AM.ConvToImage.GenMap", &args, &rval)) << rep.AllErrors();
+  ASSERT_TRUE(*rval.As<bool>());
+  ASSERT_TRUE(GetMap("AM-image", &image));
+  ASSERT_TRUE(image->IsInitAs(MAPTYPE_RGB));
+  EXPECT_EQ(image->GetWidth(), 6);
+  EXPECT_EQ(image->GetHeight(), 4);
+  EXPECT_FALSE(image->GetMapFlag(MAPFLAG_IsInvalid));
+  EXPECT_FALSE(image->GetBusyFlag());
+  EXPECT_FALSE(am->GetBusyFlag());
+  auto rgb = [&](int x, int y) {
+    uint8_t p[3] = {};
+    EXPECT_TRUE(image->GetPixel(x, y, p));
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(rgb(0, 0), (std::array<int, 3>{10, 20, 30}));
+  EXPECT_EQ(rgb(4, 1), (std::array<int, 3>{200, 100, 50}));
+  EXPECT_EQ(rgb(5, 3), (std::array<int, 3>{255, 0, 255}));
+}
+
+TEST_F(AttributeMapTest, ImageOfAnAttributesMapOfTheWrongTypeFails) {
+  ASSERT_TRUE(am->InitMap(4, 4, MAPTYPE_HF, 1.0f, false));
+  CResCapture rep;
+  EXPECT_FALSE(calc_AM_ConvToImage_GenMap());
+  EXPECT_TRUE(rep.HasError("calc_AM_ConvToImage_GenMap error:\r\n - attributes map is not initialised"));
+  CMapWrap* image = nullptr;
+  EXPECT_FALSE(GetMap("AM-image", &image) && image && image->IsInit());
 }
 
 }  // namespace

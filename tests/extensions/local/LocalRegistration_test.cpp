@@ -41,15 +41,15 @@ using LocalRegistrationTest = LocalFnTest;
 // Start-up registers the project's functions with the project object and
 // the local functions with the registration routine: 11 + 109, the 24
 // heightfield calculations, the 15 calc.HF functions of the inflation, the
-// overlays and the feature passes, and the derived-map calculations: 8
-// calc.AM, 1 calc.VM, 2 calc.MaskGen, classes.maskgen.LoadFile, 3 calc.TN, 2
-// calc.LM and 3 calc.TX.
+// overlays and the feature passes, the 3 area calls of the 3D view's tools,
+// and the derived-map calculations: 9 calc.AM, 1 calc.VM, 2 calc.MaskGen,
+// classes.maskgen.LoadFile, 3 calc.TN, 2 calc.LM and 3 calc.TX.
 TEST_F(LocalRegistrationTest, AllHostFunctionsAreVornCore) {
   const auto all = AllFunctions();
   int core = 0;
   for (const auto& [name, func] : all) core += func->GetPluginName() == "Vorn-CORE";
-  EXPECT_EQ(core, 179);
-  EXPECT_EQ(all.size(), 179u);
+  EXPECT_EQ(core, 183);
+  EXPECT_EQ(all.size(), 183u);
 }
 
 // The alpha maps have no script wrappers: start-up gives them their jobs.

@@ -2,6 +2,11 @@
 // frames drawn by the window's loop, read back and checked.
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QListWidget>
 #include <QImage>
 #include <QTest>
 
@@ -9,6 +14,7 @@
 
 #include "core/settings/SettingsTree.h"
 #include "plugins/Vistrel/VistrelHud.h"
+#include "plugins/Vistrel/scene/Landscape.h"
 #include "plugins/Vistrel/ui/VistrelWindow.h"
 #include "tests/plugins/VistrelWnd/VistrelFixture.h"
 
@@ -210,6 +216,147 @@ TEST_F(VistrelGl, APngCaptureReadsBackThroughTheImagePlugin) {
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width() % 4, 0);
   EXPECT_EQ(image.height(), window->ViewHeight());
+}
+
+// ---- the heightfield tools ----
+
+// The wireframe cursor from straight above flat ground: the red pixels'
+// box, square and centred on the picked point, cut into 8 x 8 cells, each
+// marked where the loop passes.
+TEST_F(VistrelGl, TheWireframeCursorCircleOverFlatGround) {
+  Show([this](auto& s) { Plain(s); });
+  Wnd().Landscape()->SetRenderMode(vistrel::CvLandscape::kWireframe);
+  auto& cam = Wnd().Camera();
+  cam.position = vistrel::Vec3d{32, 32, 40};
+  cam.azimuth = 0;
+  cam.elevation = -1.5707963;
+  cam.UpdateOrientation();
+  Wnd().HfTool().SetWindow(&Wnd(), Wnd().Landscape());
+  Wnd().HfTool().SetCurrentTool(vistrel::CHfTool_dlg::kSmooth);
+  Wnd().HfTool().Show();
+  Wnd().SetBrushRadius(12);
+  Wnd().SetCursor(32, 32, 10);
+  CVar* frame = Capture();
+  const CMapWrap& m = *frame->As<CMapWrap>();
+  const int w = window->ViewWidth(), h = m.GetHeight();
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  auto red = [&](int x, int y) {
+    const SRgb p = Pixel(frame, x, y);
+    return p.r > 200 && p.g < 90 && p.b < 90;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (red(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  ASSERT_GT(x1, x0 + 16) << "no cursor drawn";
+  EXPECT_NEAR(x1 - x0, y1 - y0, 2);
+  EXPECT_NEAR((x0 + x1) / 2.0, (w - 1) / 2.0, 2);
+  EXPECT_NEAR((y0 + y1) / 2.0, (h - 1) / 2.0, 2);
+  const char* const want[8] = {".######.", "##....##", "#......#", "#......#",
+                               "#......#", "#......#", "##....##", ".######."};
+  std::string got, expected;
+  for (int cy = 0; cy < 8; ++cy) {
+    for (int cx = 0; cx < 8; ++cx) {
+      bool any = false;
+      for (int y = y0 + (y1 - y0 + 1) * cy / 8; y < y0 + (y1 - y0 + 1) * (cy + 1) / 8 && !any; ++y)
+        for (int x = x0 + (x1 - x0 + 1) * cx / 8; x < x0 + (x1 - x0 + 1) * (cx + 1) / 8 && !any; ++x) any = red(x, y);
+      got += any ? '#' : '.';
+    }
+    got += '\n';
+    expected += std::string(want[cy]) + '\n';
+  }
+  EXPECT_EQ(got, expected);
+}
+
+// The dialog: the thirteen tools, a choice reaching the tool, and the close
+// box leaving mouse mode 2.
+TEST_F(VistrelGl, TheToolDialogListsTheToolsAndClosesModeTwo) {
+  Show([this](auto& s) { Plain(s); });
+  vistrel::CHfTool_dlg& tool = Wnd().HfTool();
+  tool.SetWindow(&Wnd(), Wnd().Landscape());
+  tool.Show();
+  Wnd().SetMouseMode(2);
+  auto* dlg = window->findChild<QDialog*>("HfToolDlg");
+  ASSERT_TRUE(dlg);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->windowTitle(), "Heightfield tools");
+  auto* list = dlg->findChild<QListWidget*>("toolList");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->count(), 13);
+  EXPECT_EQ(list->item(0)->text(), "Point grab");
+  EXPECT_EQ(list->item(12)->text(), "Perlin noise");
+  list->setCurrentRow(11);
+  EXPECT_EQ(tool.CurrentTool(), vistrel::CHfTool_dlg::kSmooth);
+  dlg->close();
+  EXPECT_FALSE(tool.IsShown());
+  EXPECT_EQ(Wnd().MouseMode(), 0);
+  EXPECT_FALSE(dlg->isVisible());
+}
+
+// Mode 2 over a small hilly terrain, seen from above and aside: the tool
+// dialog and the cyan sphere of the cursor. With VORN_SCREENSHOT_OUT set the
+// window and its dialog are saved there (the screenshot script's picture).
+TEST_F(VistrelGl, TheCursorSphereOverHillsInModeTwo) {
+  Show([this](auto& s) {
+    Plain(s);
+    s.lightingEnabled = true;
+  });
+  CMapWrap* hf = static_cast<CVar*>(Wnd().HeightfieldMap())->As<CMapWrap>();
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const float v = 10.0f + 6.0f * std::sin(x / 6.0f) * std::cos(y / 7.0f) + 0.1f * float(x + y);
+      hf->SetPixel(x, y, &v);
+    }
+  ASSERT_TRUE(Wnd().RefreshHeightfield());
+  Wnd().Landscape()->SetRenderMode(vistrel::CvLandscape::kPolygon);
+  auto& cam = Wnd().Camera();
+  cam.position = vistrel::Vec3d{32, -14, 42};
+  cam.azimuth = 0;
+  cam.elevation = -0.75;
+  cam.UpdateOrientation();
+  vistrel::CHfTool_dlg& tool = Wnd().HfTool();
+  tool.SetWindow(&Wnd(), Wnd().Landscape());
+  Wnd().SetMouseMode(2);
+  tool.Show();
+  tool.SetCurrentTool(vistrel::CHfTool_dlg::kRaiseBrush);
+  Wnd().SetBrushRadius(8);
+  float ground = 0;
+  ASSERT_TRUE(Wnd().Landscape()->GetHeight(32, 30, &ground));
+  Wnd().SetCursor(32, 30, ground);
+  CVar* with = Capture();
+  tool.Hide();
+  CVar* without = Capture();
+  // The sphere brightens the green and blue of the ground under it.
+  const int w = window->ViewWidth(), h = with->As<CMapWrap>()->GetHeight();
+  int brighter = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const SRgb a = Pixel(with, x, y), b = Pixel(without, x, y);
+      brighter += a.b > b.b + 20;
+    }
+  EXPECT_GT(brighter, 30);
+  if (const char* out = std::getenv("VORN_SCREENSHOT_OUT")) {
+    Wnd().SetMouseMode(2);
+    tool.Show();
+    auto* dlg = window->findChild<QDialog*>("HfToolDlg");
+    ASSERT_TRUE(dlg);
+    dlg->move(window->geometry().topLeft() + QPoint(16, 72));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    const uint64_t frames = Wnd().FrameCount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= frames + 5; }, 20000))
+        << Wnd().IsPaused() << " " << rep.AllErrors();
+    QApplication::processEvents();
+    // The screen holds the OpenGL view; the dialog (a tool window no window
+    // manager stacks here) is painted over it where it stands.
+    const QRect area = window->frameGeometry();
+    QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    {
+      QPainter painter(&shot);
+      painter.drawPixmap(dlg->geometry().topLeft() - area.topLeft(), dlg->grab());
+      painter.setPen(Qt::gray);
+      painter.drawRect(QRect(dlg->geometry().topLeft() - area.topLeft(), dlg->size()).adjusted(0, 0, -1, -1));
+    }
+    EXPECT_TRUE(shot.save(out)) << out;
+  }
 }
 
 }  // namespace vorn::test
