@@ -321,4 +321,23 @@ TEST_F(VistrelInput, TheHudNamesTheMovementModeTurboAndThePickedPoint) {
   EXPECT_NE(text.find("\ncur: 12.5, 20.0, 10.0m"), std::string::npos) << text;
 }
 
+// The window hands its landscape to the heightfield tool at the show, so a
+// stroke in mode 2 reaches the host.
+TEST_F(VistrelInput, AHeldStrokeInModeTwoRunsTheChosenTool) {
+  ShowLevel();
+  Wnd().SetMouseMode(2);
+  ASSERT_EQ(Wnd().MouseMode(), 2) << rep.AllErrors();
+  Wnd().HfTool().SetCurrentTool(11);  // Smooth
+  Wnd().SetCursor(20, 20, 10);
+  Wnd().OnLButtonDown();
+  Wnd().SetCursor(20, 20, 10);
+  Scripts().clear();
+  Wnd().OnTimer();
+  bool smoothed = false;
+  for (const std::string& s : Scripts()) smoothed = smoothed || s.rfind("qta:calc.HF.CurvFilterAreaRad", 0) == 0;
+  EXPECT_TRUE(smoothed) << (Scripts().empty() ? std::string("no line") : Scripts().front());
+  Wnd().OnLButtonUp();
+  Wnd().SetMouseMode(0);
+}
+
 }  // namespace vorn::test
