@@ -264,7 +264,8 @@ void AddWizardRun(CPathDriver& d, const std::string& what, std::vector<QString> 
            if (!wizard) return *opened;
            *opened = true;
            QWidget* pane = VisibleChild<CWizardPaneDlg>(wizard);
-           if (!pane || !wizard->NextButton()->isEnabled()) return false;
+           // A user waits for the window to end its change of size.
+           if (!pane || !wizard->NextButton()->isEnabled() || wizard->AnimTimer().isActive()) return false;
            const bool again = std::chrono::duration<double>(Clock::now() - *lastClick).count() > 1.0;
            if (pane == *lastPane && !again) return false;
            if (auto* hf = qobject_cast<CWizardPaneDlg_HF*>(pane); hf && pane != *lastPane) {
@@ -391,7 +392,11 @@ void AddShowMap(CPathDriver& driver, CMainFrame& frame, const std::string& name,
                 if (!wnd) return false;
                 CVornView& view = *wnd->View();
                 CMapGroup* group = GetMapGroup();
-                return view.GetActiveMapName() == name && view.Buffer().valid.load() && group && !group->IsBusy();
+                // The strip marks the shown map's tab on the view's next tick.
+                const int active = view.Tabs().Active();
+                const bool marked = active >= 0 && active < view.Tabs().Count() && view.Tabs().Tabs()[active].name == name;
+                return view.GetActiveMapName() == name && marked && view.Buffer().valid.load() && group &&
+                       !group->IsBusy();
               },
               [&frame, label, skip, shotName] {
                 if (*skip) return;
@@ -518,6 +523,14 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
   std::string listing;
   for (const auto& s : saved) listing += s + " ";
   Say("saved folder: " + listing);
+  // The texture as the saved file holds it, beside the view's shots, to
+  // compare their way up.
+  if (const char* dir = std::getenv("VORN_FIRST_TERRAIN_SHOTS"); dir && *dir) {
+    std::error_code ec;
+    fs::copy_file(saveDir / "terrain_TX.png", fs::path(dir) / "first-terrain-saved-texture-file.png",
+                  fs::copy_options::overwrite_existing, ec);
+    Say(ec ? "the saved texture file was not copied: " + ec.message() : "screenshot: the saved texture file copied");
+  }
   EXPECT_TRUE(fs::exists(projectFile));
   for (const char* map : {"HF", "WM", "TX"}) {
     const std::string prefix = "terrain_" + std::string(map);
