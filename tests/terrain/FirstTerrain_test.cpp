@@ -82,6 +82,8 @@ void Shot(QWidget* w, const std::string& name) {
     Say("screenshot " + path + " NOT saved");
 }
 
+CCalcProgress_dlg3* CalcProgressWindow();
+
 // One step of the path: wait until ready() (at most limitS seconds), then act.
 struct SStep {
   std::string name;
@@ -175,8 +177,26 @@ class CPathDriver {
     m_timer.stop();
     ADD_FAILURE() << why;
     Say("FAILED: " + why);
-    // Leave: every modal dialog refused, the window closed without questions.
-    QTimer::singleShot(0, qApp, [this] {
+    QTimer::singleShot(0, qApp, [this] { LeaveAfterFailure(0); });
+  }
+  // Leave as a user would: a running calculation cancelled from its progress
+  // window (pressed twice: it asks to be sure) and waited for (boxes
+  // meanwhile closed), then every modal dialog
+  // refused and the window closed without questions.
+  void LeaveAfterFailure(int tries) {
+    CMapGroup* group = GetMapGroup();
+    if (group && (group->IsBusy() || group->IsWorkerAlive()) && tries < 600) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->reject();
+      if (CCalcProgress_dlg3* progress = CalcProgressWindow())
+        for (QPushButton* b : progress->findChildren<QPushButton*>())
+          if ((b->text() == QStringLiteral("Cancel") || b->text() == QStringLiteral("Really?")) && b->isVisible() &&
+              b->isEnabled())
+            QTest::mouseClick(b, Qt::LeftButton);
+      QTimer::singleShot(100, qApp, [this, tries] { LeaveAfterFailure(tries + 1); });
+      return;
+    }
+    {
       for (int i = 0; i < 20; ++i) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) break;
@@ -186,7 +206,7 @@ class CPathDriver {
       }
       m_frame.CloseWithoutQuestions();
       m_frame.close();
-    });
+    }
   }
 
   CMainFrame& m_frame;
