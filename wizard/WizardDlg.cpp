@@ -409,9 +409,10 @@ void CWizardDlg::DluToPixels(int dluW, int dluH, int& w, int& h) const {
 
 void CWizardDlg::PaneAreaPixels(const CWizardPane& pane, int& w, int& h) const {
   DluToPixels(pane.m_paneCx, pane.m_paneCy, w, h);
-  // Prev sits 240 pixels left of the area's right edge; the link at 8.
+  // Prev sits 240 pixels left of the area's right edge; the link, shown
+  // for a pane with a help page, at 8.
   const SWizardMetrics m = m_wnd ? m_wnd->GetMetrics() : m_metrics;
-  if (m.helpLinkCx > 0) w = std::max(w, 240 + 8 + m.helpLinkCx + 8);
+  if (!pane.m_helpLink.empty() && m.helpLinkCx > 0) w = std::max(w, 240 + 8 + m.helpLinkCx + 8);
 }
 
 void CWizardDlg::PixelsToDlu(int w, int h, int& dluW, int& dluH) const {

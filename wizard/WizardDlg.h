@@ -212,7 +212,7 @@ class CWizardDlg {
   void FormatButtons();
   void DluToPixels(int dluW, int dluH, int& w, int& h) const;
   // A pane's area in pixels: its dialog units, widened where the button row
-  // would put "<< Prev." over the help link.
+  // would put "<< Prev." over the pane's help link.
   void PaneAreaPixels(const CWizardPane& pane, int& w, int& h) const;
   void PixelsToDlu(int w, int h, int& dluW, int& dluH) const;
   int PresetsHeight();

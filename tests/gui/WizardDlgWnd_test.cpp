@@ -298,6 +298,7 @@ TEST_F(WizardWndTest, OnANarrowPaneTheHelpLinkStaysLeftOfPrev) {
   wizard.AddPane(kPresetPaneType, &narrow);
   for (CWizardPane* pane : {first, narrow}) {
     pane->m_hasPresets = false;
+    pane->m_helpLink = "https://help.invalid/queue";
     pane->m_paneCx = 160;
     pane->m_paneCy = 130;
   }
