@@ -57,6 +57,29 @@ cat > "$XDG_DATA_HOME/Quillworks/Vorn/All versions/Settings/local.ini.xml" << 'X
 </varlist>
 XML
 
+# A newcomer's first terrain (the end-to-end test program beside the
+# program): the wizard's first and last pane, the progress window mid-run,
+# the main window with the heightfield, the water map and the texture map.
+# The test shoots its own windows (offscreen: the 3D step is not part of
+# these shots). VORN_SHOTS_ONLY=first-terrain takes only these.
+first_terrain_shots() {
+  local ft
+  ft=$(dirname "$prog")/test_first_terrain
+  if [ ! -x "$ft" ]; then
+    echo "no $ft: the first terrain's screenshots are left out"
+    return
+  fi
+  mkdir -p "$fixture/first-terrain-home"
+  HOME=$fixture/first-terrain-home QT_QPA_PLATFORM=offscreen VORN_FIRST_TERRAIN_SHOTS=$out \
+    timeout 600 "$ft" > "$fixture/out-first-terrain.txt" 2>&1 ||
+    { echo "the first terrain's path failed:"; tail -40 "$fixture/out-first-terrain.txt"; }
+  grep -o "screenshot .*png" "$fixture/out-first-terrain.txt" | sed 's/^screenshot //' || true
+}
+if [ "${VORN_SHOTS_ONLY:-}" = first-terrain ]; then
+  first_terrain_shots
+  exit 0
+fi
+
 launch "$prog" "$fixture/out.txt" 1.5
 
 shot() {  # name, then import's source arguments
@@ -291,6 +314,8 @@ if [ -x "$vistrelGl" ]; then
     --gtest_filter=VistrelGl.TheCursorSphereOverHillsInModeTwo > "$fixture/out-vistrel-tools.txt" 2>&1 ||
     { echo "the heightfield tools were not drawn:"; cat "$fixture/out-vistrel-tools.txt"; }
 fi
+
+first_terrain_shots
 
 # The map view's tools over the fixture project: tabs for three layers, the
 # scale bar, a selection and a drape of bands; then the flood tool's window.

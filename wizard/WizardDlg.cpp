@@ -280,7 +280,7 @@ void CWizardDlg::ShowActivePane() {
       StartAnim();
     } else {
       pane->m_inTransition = false;
-      DluToPixels(pane->m_paneCx, pane->m_paneCy, m_areaCx, m_areaCy);
+      PaneAreaPixels(*pane, m_areaCx, m_areaCy);
       FormatWindow(true);
     }
   });
@@ -407,6 +407,14 @@ void CWizardDlg::DluToPixels(int dluW, int dluH, int& w, int& h) const {
   DLUToPixelsFromMetrics(m.avgCharWidth, m.fontHeight, dluW, dluH, w, h);
 }
 
+void CWizardDlg::PaneAreaPixels(const CWizardPane& pane, int& w, int& h) const {
+  DluToPixels(pane.m_paneCx, pane.m_paneCy, w, h);
+  // Prev sits 240 pixels left of the area's right edge; the link, shown
+  // for a pane with a help page, at 8.
+  const SWizardMetrics m = m_wnd ? m_wnd->GetMetrics() : m_metrics;
+  if (!pane.m_helpLink.empty() && m.helpLinkCx > 0) w = std::max(w, 240 + 8 + m.helpLinkCx + 8);
+}
+
 void CWizardDlg::PixelsToDlu(int w, int h, int& dluW, int& dluH) const {
   const SWizardMetrics m = m_wnd ? m_wnd->GetMetrics() : m_metrics;
   PixelsToDLUFromMetrics(m.avgCharWidth, m.fontHeight, w, h, dluW, dluH);
@@ -438,7 +446,7 @@ bool CWizardDlg::FormatWindow(bool resize) {
   CWizardPane* pane = GetPane(m_active);
   if (!pane) return ReportError("CWizardDlg::FormatWindow error:\r\n - cannot get active pane"), false;
   const SWizardMetrics m = m_wnd ? m_wnd->GetMetrics() : m_metrics;
-  if (resize) DluToPixels(pane->m_paneCx, pane->m_paneCy, m_areaCx, m_areaCy);
+  if (resize) PaneAreaPixels(*pane, m_areaCx, m_areaCy);
   const int presets = PresetsHeight();
   SWizardLayout layout;
   PlaceInArea(m_areaCx, m_areaCy, presets, layout);
@@ -479,7 +487,7 @@ void CWizardDlg::StartAnim() {
   if (!pane) return;
   const SWizardMetrics m = m_wnd ? m_wnd->GetMetrics() : m_metrics;
   int areaCx = 0, areaCy = 0;
-  DluToPixels(pane->m_paneCx, pane->m_paneCy, areaCx, areaCy);
+  PaneAreaPixels(*pane, areaCx, areaCy);
   const int presets = PresetsHeight();
   const float steps = static_cast<float>(std::max(1, m_animStepCount));
   float* a = m_anim;  // width, height, left, top: current, target, step

@@ -61,6 +61,7 @@ struct SWizardMetrics {
   float avgCharWidth = 8.f;      // the dialog font, for dialog units
   int fontHeight = 16;
   int dpi = 96;
+  int helpLinkCx = 0;  // the "On-line help" link's width; 0: not known
 };
 
 class CWizardPresetsDlg;
@@ -210,6 +211,9 @@ class CWizardDlg {
   void HideActivePane();
   void FormatButtons();
   void DluToPixels(int dluW, int dluH, int& w, int& h) const;
+  // A pane's area in pixels: its dialog units, widened where the button row
+  // would put "<< Prev." over the pane's help link.
+  void PaneAreaPixels(const CWizardPane& pane, int& w, int& h) const;
   void PixelsToDlu(int w, int h, int& dluW, int& dluH) const;
   int PresetsHeight();
   void PlaceInArea(int areaCx, int areaCy, int presetsHeight, SWizardLayout& out) const;

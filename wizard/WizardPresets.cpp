@@ -43,6 +43,7 @@ const CWizardPresetsDlg::SLayout& CWizardPresetsDlg::ArrangeBar(int x, int y, in
   const int clientW = width, clientH = m_barHeight;
   const int h = clientH - 2 * m_border;
   const int avail = clientW - 2 * m_border - 3 * m_padding - 3 * m_buttonWidth;
+  if (m_labelWidth > 0) m_labelWidth = std::max(m_labelWidth, m_labelTextWidth);
   int combo = avail - m_labelWidth - m_labelPadding;
   if (combo < m_comboMinWidth) {
     m_labelWidth = 0;

@@ -55,6 +55,9 @@ class CWizardPresetsDlg {
   int m_comboTop = 4;
   int m_buttonWidth = 40;
   int m_labelWidth = 38;
+  // The label text's width as the window's font draws it (0: unknown); a
+  // shown label is never narrower, so its text is not cut.
+  int m_labelTextWidth = 0;
 
  private:
   void ReadSettings();

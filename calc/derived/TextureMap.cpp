@@ -529,8 +529,21 @@ bool calc_TX_GenMapAA() {
     shape.flat = nx <= INT32_MAX && ny <= INT32_MAX;
     shape = {shape.flat, int(nx), int(ny), MAPTYPE_RGB, hf->GetHorizScale() / float(s.txInHF), hf->GetWrapFlag()};
   }
+  // Without an attributes map the area run cannot start: refused before the
+  // texture the project has is thrown away.
+  if (!am->IsInitAs(MAPTYPE_AM)) return run.Fail("attributes map not initialised");
   if (!RenewTarget(*tx, shape, [&] { return group->AutoInitTX(); })) return run.Fail("cannot initialise map");
-  if (!calc_TX_GenMapArea(0, 0, tx->GetWidth() - 1, tx->GetHeight() - 1)) return run.Fail("call to GenMapArea failed");
+  if (!calc_TX_GenMapArea(0, 0, tx->GetWidth() - 1, tx->GetHeight() - 1)) {
+    // The renewed map holds no texture: nothing of it may be saved or read
+    // as ready.
+    if (tx->IsInit()) {
+      if (tx->GetMosaicFlag()) tx->DiscardMosaicTiles();
+      tx->FreeMap(false);
+    }
+    tx->SetMapFlag(MAPFLAG_IsReady, false);
+    tx->SetMapFlag(MAPFLAG_IsSaved, false);
+    return run.Fail("call to GenMapArea failed");
+  }
   if (tx->GetMosaicFlag()) {
     group->AutoSaveMap("TX");
     group->SaveProjectFile();

@@ -22,7 +22,6 @@ struct SRunState {
   uint64_t serial = 0;
   CQevFunc* readings[kReadingCount] = {};
   bool readingMissingReported[kReadingCount] = {};
-  bool autoBackupMissingReported = false;
 };
 
 std::mutex g_stateLock;  // a leaf: nothing is called while it is held
@@ -72,7 +71,7 @@ struct SUndoBridge {
   const char* callFailed = nullptr;
   const char* noValue = nullptr;
   const char* returnedFalse = nullptr;  // a bool result that says no
-  bool reportNoFuncOnce = false;
+  bool noFuncLogOnly = false;
 };
 
 bool ShuttingDown(const char* bridge) {
@@ -86,18 +85,12 @@ void Say(const char* text) {
   if (text) ReportError(text);
 }
 
-// The missing function's report; the once-per-run ones go to the log after
-// their first time.
+// The missing function's report. The undo plug-in is not delivered with the
+// program, and every map command asks for its flag: its absence goes to the
+// log file only, so the event log does not pop up over every job.
 void SayNoFunc(const SUndoBridge& b) {
   if (!b.noFunc) return;
-  bool first = true;
-  if (b.reportNoFuncOnce) {
-    WithRunState([&](SRunState& s) {
-      first = !s.autoBackupMissingReported;
-      s.autoBackupMissingReported = true;
-    });
-  }
-  first ? ReportError(b.noFunc) : WriteLogStr(b.noFunc);
+  b.noFuncLogOnly ? WriteLogStr(b.noFunc) : ReportError(b.noFunc);
 }
 
 // Calls the bridge's function: true when the call succeeded and its result
@@ -160,7 +153,7 @@ const SUndoBridge kGetAutoBackup{
     .noFunc = VORN_UNDO_ERR("Vornundo_GetAutoBackupFlag", "cannot get backup/restore function"),
     .callFailed = VORN_UNDO_ERR("Vornundo_GetAutoBackupFlag", "function call failed"),
     .noValue = VORN_UNDO_ERR("Vornundo_GetAutoBackupFlag", "cannot get rval value"),
-    .reportNoFuncOnce = true};
+    .noFuncLogOnly = true};
 // Two of its texts carry the getter's name.
 const SUndoBridge kSetAutoBackup{
     .name = "Vornundo_SetAutoBackupFlag",

@@ -215,6 +215,8 @@ TEST_F(WizardWndTest, PresetsBarCreatesSelectsAndRefusesBadNames) {
   EXPECT_FALSE(bar->DeleteButton()->isEnabled());
   EXPECT_TRUE(bar->Label()->isVisible());
   EXPECT_EQ(bar->Label()->text(), "Presets");
+  // The label holds its whole text in the window's font.
+  EXPECT_GE(bar->Label()->width(), bar->Label()->fontMetrics().horizontalAdvance("Presets") + 4);
   // The bar sits between the pane and the buttons.
   EXPECT_EQ(bar->geometry().y(), wizard.GetLayout().areaCy + wizard.m_banner.height + 2);
   EXPECT_EQ(wnd.NextButton()->geometry().y(), wizard.GetLayout().areaCy + bar->height() + 2 + wizard.m_banner.height + 5);
@@ -282,6 +284,31 @@ TEST_F(WizardWndTest, ANarrowWizardDropsThePresetsLabelAndAWiderOneBringsItBack)
   ASSERT_NE(wnd.PresetsBar(), nullptr);
   EXPECT_TRUE(wizard.GetPresetsBar()->GetLayout().labelShown);
   EXPECT_TRUE(wnd.PresetsBar()->Label()->isVisible());
+  wnd.reject();
+}
+
+// A pane as narrow as the calculation queue (160 dialog units): the window
+// widens so that "<< Prev." stays clear of the help link.
+TEST_F(WizardWndTest, OnANarrowPaneTheHelpLinkStaysLeftOfPrev) {
+  CWizardDlg wizard;
+  wizard.m_progName = "NarrowWizard";
+  CWizardPane* first = nullptr;
+  CWizardPane* narrow = nullptr;
+  wizard.AddPane(kPresetPaneType, &first);
+  wizard.AddPane(kPresetPaneType, &narrow);
+  for (CWizardPane* pane : {first, narrow}) {
+    pane->m_hasPresets = false;
+    pane->m_helpLink = "https://help.invalid/queue";
+    pane->m_paneCx = 160;
+    pane->m_paneCy = 130;
+  }
+  CWizardDlgWnd wnd(wizard, nullptr);
+  wnd.show();
+  QTest::mouseClick(wnd.NextButton(), Qt::LeftButton);
+  ASSERT_TRUE(wnd.PrevButton()->isVisible());
+  EXPECT_GT(wnd.HelpLink()->width(), 0);
+  EXPECT_LT(wnd.HelpLink()->geometry().right(), wnd.PrevButton()->geometry().left());
+  EXPECT_EQ(wnd.NextButton()->geometry().x(), wizard.GetLayout().areaCx - 80);
   wnd.reject();
 }
 

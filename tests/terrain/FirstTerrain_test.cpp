@@ -1,7 +1,9 @@
 // A newcomer's first terrain, through the real program: File > New project,
 // the new-map wizard on its defaults for a Perlin heightmap (1024 x 1024 at
-// most), the calculations to their end, the heightfield, water and texture
-// maps shown in the view, Save project as into a fresh folder, close; then
+// most) with the water, attributes, normals, light and texture maps ticked
+// on its calculation queue, the calculations to their end, the heightfield,
+// water and texture maps shown in the view, Save project as into a fresh
+// folder, close; then
 // the program started again on the saved project file, its texture map shown
 // and, where OpenGL is at hand, the 3D view opened on it. Only menu items,
 // dialog buttons, keys and clicks drive it; the program's state is only read.
@@ -17,8 +19,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -38,6 +43,8 @@
 #include "app/commands/PluginCommands.h"
 #include "app/commands/ProjectCommands.h"
 #include "app/ui/CalcProgressDlg3.h"
+#include "app/ui/LogView.h"
+#include "dialogs/ui/SmallControls.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/VornGuiApp.h"
 #include "core/Var.h"
@@ -63,6 +70,20 @@ void Say(const std::string& text) {
   std::fflush(stdout);
 }
 
+// The screenshot script's pictures of the path, into the folder it names
+// (tools/screenshots.sh); none without it.
+void Shot(QWidget* w, const std::string& name) {
+  const char* dir = std::getenv("VORN_FIRST_TERRAIN_SHOTS");
+  if (!dir || !*dir || !w) return;
+  const std::string path = (fs::path(dir) / (name + ".png")).string();
+  if (w->grab().save(QString::fromStdString(path)))
+    Say("screenshot " + path);
+  else
+    Say("screenshot " + path + " NOT saved");
+}
+
+CCalcProgress_dlg3* CalcProgressWindow();
+
 // One step of the path: wait until ready() (at most limitS seconds), then act.
 struct SStep {
   std::string name;
@@ -71,8 +92,9 @@ struct SStep {
   std::function<void()> act;
 };
 
-// Runs steps in order on a 20 ms timer. A step past its limit, or an error
-// or warning box at any time, fails the run and closes the program.
+// Runs steps in order on a 20 ms timer. A step past its limit, a box that
+// says something went wrong, or the event log coming up with error reports,
+// at any time, fails the run and closes the program.
 class CPathDriver {
  public:
   explicit CPathDriver(CMainFrame& frame) : m_frame(frame) {
@@ -112,14 +134,24 @@ class CPathDriver {
     m_stepStart = Clock::now();
     if (step.act) QMetaObject::invokeMethod(qApp, step.act, Qt::QueuedConnection);
   }
-  // Error and warning boxes fail the path; information boxes (the save's
-  // acknowledgement) are read and closed, questions answered Yes.
+  // Error and warning boxes fail the path, and so do information boxes
+  // other than the save's acknowledgement (a job that could not start says
+  // so in one); questions are answered Yes. The event log pops itself up
+  // when an error is reported: its text fails the path.
   bool WatchBoxes() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* log = qobject_cast<CLogViewWnd*>(w);
+      if (!log || !log->isVisible()) continue;
+      const std::string text = log->m_edit->toPlainText().toStdString();
+      errorBoxes.push_back(text);
+      Fail("the event log came up with error reports:\n" + text);
+      return true;
+    }
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (!box || !box->isVisible()) continue;
       const std::string text = box->text().toStdString();
-      if (box->icon() == QMessageBox::Information) {
+      if (box->icon() == QMessageBox::Information && text.rfind("Project saved as", 0) == 0) {
         Say("information box: " + text);
         if (QAbstractButton* b = box->buttons().value(0)) QTest::mouseClick(b, Qt::LeftButton);
         return true;
@@ -145,8 +177,26 @@ class CPathDriver {
     m_timer.stop();
     ADD_FAILURE() << why;
     Say("FAILED: " + why);
-    // Leave: every modal dialog refused, the window closed without questions.
-    QTimer::singleShot(0, qApp, [this] {
+    QTimer::singleShot(0, qApp, [this] { LeaveAfterFailure(0); });
+  }
+  // Leave as a user would: a running calculation cancelled from its progress
+  // window (pressed twice: it asks to be sure) and waited for (boxes
+  // meanwhile closed), then every modal dialog
+  // refused and the window closed without questions.
+  void LeaveAfterFailure(int tries) {
+    CMapGroup* group = GetMapGroup();
+    if (group && (group->IsBusy() || group->IsWorkerAlive()) && tries < 600) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->reject();
+      if (CCalcProgress_dlg3* progress = CalcProgressWindow())
+        for (QPushButton* b : progress->findChildren<QPushButton*>())
+          if ((b->text() == QStringLiteral("Cancel") || b->text() == QStringLiteral("Really?")) && b->isVisible() &&
+              b->isEnabled())
+            QTest::mouseClick(b, Qt::LeftButton);
+      QTimer::singleShot(100, qApp, [this, tries] { LeaveAfterFailure(tries + 1); });
+      return;
+    }
+    {
       for (int i = 0; i < 20; ++i) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) break;
@@ -156,7 +206,7 @@ class CPathDriver {
       }
       m_frame.CloseWithoutQuestions();
       m_frame.close();
-    });
+    }
   }
 
   CMainFrame& m_frame;
@@ -182,12 +232,6 @@ CWizardDlgWnd* OpenWizard() {
   return nullptr;
 }
 
-bool CalcProgressShown() {
-  for (QWidget* w : QApplication::allWidgets())
-    if (auto* d = qobject_cast<CCalcProgress_dlg3*>(w); d && d->isVisible()) return true;
-  return false;
-}
-
 bool MapReady(const char* name) {
   CMapWrap* map = nullptr;
   return GetMap(name, &map) && map && map->IsInit() && map->GetMapFlag(MAPFLAG_IsReady);
@@ -206,29 +250,42 @@ std::vector<float> HeightfieldPixels(int& w, int& h) {
   return px;
 }
 
+// A menu item's state as its menu shows it: the menu's opening runs the
+// rules of its items first.
+bool MenuItemEnabled(CMainFrame& frame, int id) {
+  QAction* a = frame.GetAction(id);
+  if (!a) return false;
+  for (QObject* o : a->associatedObjects())
+    if (auto* menu = qobject_cast<QMenu*>(o)) frame.UpdateMenuItems(menu);
+  return a->isEnabled();
+}
+
 // A menu item as the menu's click sends it: refused when the item is
-// disabled, as the menu would show it greyed.
+// disabled, as the menu shows it greyed.
 void TriggerMenuItem(CMainFrame& frame, int id) {
   QAction* a = frame.GetAction(id);
   ASSERT_NE(a, nullptr) << id;
-  ASSERT_TRUE(a->isEnabled()) << a->text().toStdString() << " is greyed";
+  ASSERT_TRUE(MenuItemEnabled(frame, id)) << a->text().toStdString() << " is greyed";
   a->trigger();
 }
 
 // A wizard clicked through on its defaults (the heightfield held to 1024
-// at most): Next until it closes on its OK.
-void AddWizardRun(CPathDriver& d, const std::string& what) {
+// at most, the steps named in queue ticked on the calculation queue pane):
+// Next until it closes on its OK. The first and the last pane are shot.
+void AddWizardRun(CPathDriver& d, const std::string& what, std::vector<QString> queue = {},
+                  std::string shotName = {}) {
   auto lastPane = std::make_shared<QWidget*>(nullptr);
   auto lastClick = std::make_shared<Clock::time_point>();
   auto panes = std::make_shared<int>(0);
   auto opened = std::make_shared<bool>(false);
   d.Add({what + " runs through its panes and closes", 120,
-         [lastPane, lastClick, panes, opened] {
+         [lastPane, lastClick, panes, opened, queue, shotName] {
            CWizardDlgWnd* wizard = OpenWizard();
            if (!wizard) return *opened;
            *opened = true;
            QWidget* pane = VisibleChild<CWizardPaneDlg>(wizard);
-           if (!pane || !wizard->NextButton()->isEnabled()) return false;
+           // A user waits for the window to end its change of size.
+           if (!pane || !wizard->NextButton()->isEnabled() || wizard->AnimTimer().isActive()) return false;
            const bool again = std::chrono::duration<double>(Clock::now() - *lastClick).count() > 1.0;
            if (pane == *lastPane && !again) return false;
            if (auto* hf = qobject_cast<CWizardPaneDlg_HF*>(pane); hf && pane != *lastPane) {
@@ -239,10 +296,27 @@ void AddWizardRun(CPathDriver& d, const std::string& what) {
                QTest::keyClicks(e, QStringLiteral("1024"));
              }
            }
+           if (qobject_cast<CWizardPaneDlg_Automation*>(pane) && pane != *lastPane) {
+             // In display order: each tick opens the steps that need it.
+             for (const QString& caption : queue) {
+               QCheckBox* tick = nullptr;
+               for (QCheckBox* c : pane->findChildren<QCheckBox*>())
+                 if (c->text() == caption) tick = c;
+               if (!tick || !tick->isEnabled()) {
+                 ADD_FAILURE() << "the queue has no open \"" << caption.toStdString() << "\"";
+                 continue;
+               }
+               if (!tick->isChecked()) QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(6, tick->height() / 2));
+               EXPECT_TRUE(tick->isChecked()) << caption.toStdString();
+               Say("queue: " + caption.toStdString() + (tick->isChecked() ? " ticked" : " NOT ticked"));
+             }
+           }
            if (pane != *lastPane) {
              ++*panes;
-             Say("pane " + std::to_string(*panes) + ": " + pane->metaObject()->className() + ", " +
-                 wizard->NextButton()->text().toStdString());
+             const std::string next = wizard->NextButton()->text().toStdString();
+             Say("pane " + std::to_string(*panes) + ": " + pane->metaObject()->className() + ", " + next);
+             if (!shotName.empty() && *panes == 1) Shot(wizard, shotName + "-first-pane");
+             if (!shotName.empty() && next.rfind("Next", 0) != 0) Shot(wizard, shotName + "-last-pane");
            }
            *lastPane = pane;
            *lastClick = Clock::now();
@@ -258,15 +332,39 @@ void AddWizardRun(CPathDriver& d, const std::string& what) {
          nullptr});
 }
 
-// The calculations' end: no progress window, the group idle, the map ready.
-void AddCalcEnd(CPathDriver& d, const std::string& what, const std::string& map) {
-  d.Add({what + " (progress window gone)", 240,
-         [map] {
-           if (CalcProgressShown()) return false;
+CCalcProgress_dlg3* CalcProgressWindow() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<CCalcProgress_dlg3*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
+
+// The calculations' end: no progress window, the group idle, every map
+// ready, the last job's outcome good. The progress window is shot once it
+// has been up a while.
+void AddCalcEnd(CPathDriver& d, const std::string& what, std::vector<std::string> maps,
+                std::string shotName = {}) {
+  auto shownSince = std::make_shared<Clock::time_point>();
+  auto shot = std::make_shared<bool>(shotName.empty());
+  d.Add({what + " (progress window gone)", 400,
+         [shownSince, shot, shotName] {
+           if (CCalcProgress_dlg3* progress = CalcProgressWindow()) {
+             if (*shownSince == Clock::time_point{}) *shownSince = Clock::now();
+             if (!*shot && std::chrono::duration<double>(Clock::now() - *shownSince).count() > 2.0) {
+               *shot = true;
+               Shot(progress, shotName);
+             }
+             return false;
+           }
            CMapGroup* group = GetMapGroup();
-           return group && !group->IsBusy() && MapReady(map.c_str());
+           return group && !group->IsBusy() && !group->IsWorkerAlive();
          },
-         nullptr});
+         [maps] {
+           CMapGroup* group = GetMapGroup();
+           ASSERT_NE(group, nullptr);
+           EXPECT_TRUE(group->GetLastJobOutcome().ok) << "the last job failed (" << group->GetLastJobOutcome().calcId
+                                                      << ")";
+           for (const std::string& map : maps) EXPECT_TRUE(MapReady(map.c_str())) << map << " is not ready";
+         }});
 }
 
 // The view's pixels below the tab strip: more than one colour.
@@ -298,7 +396,7 @@ bool ClickTab(CVornViewWnd* wnd, const std::string& name) {
 
 // Steps that show a map by its tab and check the drawn view.
 void AddShowMap(CPathDriver& driver, CMainFrame& frame, const std::string& name, const std::string& label,
-                std::shared_ptr<bool> skip = std::make_shared<bool>(false)) {
+                std::shared_ptr<bool> skip = std::make_shared<bool>(false), std::string shotName = {}) {
   auto clicked = std::make_shared<bool>(false);
   driver.Add({"click the tab of the " + label, 30,
               [&frame, name, clicked, skip] {
@@ -314,14 +412,19 @@ void AddShowMap(CPathDriver& driver, CMainFrame& frame, const std::string& name,
                 if (!wnd) return false;
                 CVornView& view = *wnd->View();
                 CMapGroup* group = GetMapGroup();
-                return view.GetActiveMapName() == name && view.Buffer().valid.load() && group && !group->IsBusy();
+                // The strip marks the shown map's tab on the view's next tick.
+                const int active = view.Tabs().Active();
+                const bool marked = active >= 0 && active < view.Tabs().Count() && view.Tabs().Tabs()[active].name == name;
+                return view.GetActiveMapName() == name && marked && view.Buffer().valid.load() && group &&
+                       !group->IsBusy();
               },
-              [&frame, label, skip] {
+              [&frame, label, skip, shotName] {
                 if (*skip) return;
                 CVornViewWnd* wnd = frame.findChild<CVornViewWnd*>();
                 wnd->repaint();
                 std::string why;
                 EXPECT_TRUE(ViewHasRelief(wnd, why)) << label << ": " << why;
+                if (!shotName.empty()) Shot(&frame, shotName);
               }});
 }
 
@@ -366,7 +469,7 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
       driver = std::make_unique<CPathDriver>(frame);
       CPathDriver& d = *driver;
       d.Add({"the main window is shown", 60, [&frame] { return frame.isVisible(); },
-             [&frame] { frame.GetAction(ID_FILE_NEWMAP)->trigger(); }});
+             [&frame] { TriggerMenuItem(frame, ID_FILE_NEWMAP); }});
       d.Add({"the wizard's algorithm pane; pick \"Perlin heightmap\"", 60,
              [] { return VisibleChild<CWizardPaneDlg_Algorithms>(OpenWizard()) != nullptr; },
              [] {
@@ -378,30 +481,27 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
                EXPECT_EQ(list->currentItem(), items.first());
              }});
-      AddWizardRun(d, "the new-map wizard");
-      AddCalcEnd(d, "the heightfield is generated", "HF");
-      AddShowMap(d, frame, "HF", "heightfield");
-      // The water: Operations > Water map > Auto-flood sea.
-      d.Add({"Operations > Water map > Auto-flood sea", 10, nullptr,
-             [&frame] { TriggerMenuItem(frame, ID_CALC_FLOOD_SEA); }});
-      // A Perlin project has no design map, which the flood takes its sea
-      // level from: the job ends with an error in the log and no water map.
-      auto noWater = std::make_shared<bool>(false);
-      d.Add({"the flood ends (progress window gone)", 240,
-             [] {
-               CMapGroup* group = GetMapGroup();
-               return !CalcProgressShown() && group && !group->IsBusy();
-             },
-             [noWater] {
-               *noWater = !MapReady("WM");
-               if (*noWater)
-                 Say("water map skipped: Auto-flood sea made none (the log says \"design-map not initialised\")");
+      // The calculation queue: the water, the land and its texture, lit
+      // (the light map needs the terrain normals), in one job.
+      AddWizardRun(d, "the new-map wizard",
+                   {"Water map", "Attributes map", "Terrain normals", "Light map", "Texture map"},
+                   "first-terrain-wizard");
+      AddCalcEnd(d, "the maps are generated", {"HF", "WM", "AM", "TN", "LM", "TX"}, "first-terrain-progress");
+      // Without a design map the sea and the lakes are not flooded on their
+      // own: the menu shows those items greyed, and the flood wizard (a
+      // water plane) open.
+      d.Add({"Operations > Water map as the menu shows it", 10, nullptr, [&frame] {
+               EXPECT_FALSE(MenuItemEnabled(frame, ID_CALC_FLOOD_SEA)) << "Auto-flood sea without a design map";
+               EXPECT_FALSE(MenuItemEnabled(frame, ID_CALC_FLOOD_LAKES)) << "Auto-flood lakes without a design map";
+               EXPECT_TRUE(MenuItemEnabled(frame, ID_CALC_FLOOD_WIZARD));
+               EXPECT_TRUE(MenuItemEnabled(frame, ID_CALC_TX));
              }});
-      AddShowMap(d, frame, "WM", "water map", noWater);
+      AddShowMap(d, frame, "HF", "heightfield", std::make_shared<bool>(false), "first-terrain-heightfield");
+      AddShowMap(d, frame, "WM", "water map", std::make_shared<bool>(false), "first-terrain-water-map");
+      AddShowMap(d, frame, "TX", "texture map", std::make_shared<bool>(false), "first-terrain-texture-map");
       d.Add({"File > Save project as", 10, nullptr,
              [&frame, projectFile] {
-               QTimer::singleShot(0, qApp, [] {});
-               frame.GetAction(ID_FILE_SAVE_RENAME)->trigger();
+               TriggerMenuItem(frame, ID_FILE_SAVE_RENAME);
              }});
       (void)projectFile;
       d.Add({"the project saved", 120,
@@ -417,28 +517,7 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
                return fs::exists(projectFile) && group && !group->IsBusy() && !QApplication::activeModalWidget();
              },
              nullptr});
-      // The texture map asks for a saved project first.
-      // The texture: Operations > Texture map > Generate map..., its wizard
-      // on its defaults.
-      d.Add({"Operations > Texture map > Generate map...", 10, nullptr,
-             [&frame] { TriggerMenuItem(frame, ID_CALC_TX); }});
-      AddWizardRun(d, "the texture map wizard");
-      // On a Perlin project the texture job finds no attributes map and ends
-      // with errors in the log and no texture: said, and the path goes on.
-      auto noTexture = std::make_shared<bool>(false);
-      d.Add({"the texture job ends (progress window gone)", 240,
-             [] {
-               CMapGroup* group = GetMapGroup();
-               return !CalcProgressShown() && group && !group->IsBusy();
-             },
-             [noTexture] {
-               *noTexture = !MapReady("TX");
-               if (*noTexture)
-                 Say("texture map STOPPED: its job made none (the log says \"attributes map not initialised\")");
-             }});
-      AddShowMap(d, frame, "TX", "texture map", noTexture);
-      d.Add({"File > Save > Save project", 10, nullptr, [&frame] { TriggerMenuItem(frame, ID_FILE_SAVE_PROJECT); }});
-      d.Add({"the project saved again", 120,
+      d.Add({"nothing left unsaved", 120,
              [] {
                CMapGroup* group = GetMapGroup();
                return group && !group->IsBusy() && !group->IsModified() && !QApplication::activeModalWidget();
@@ -464,8 +543,21 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
   std::string listing;
   for (const auto& s : saved) listing += s + " ";
   Say("saved folder: " + listing);
+  // The texture as the saved file holds it, beside the view's shots, to
+  // compare their way up.
+  if (const char* dir = std::getenv("VORN_FIRST_TERRAIN_SHOTS"); dir && *dir) {
+    std::error_code ec;
+    fs::copy_file(saveDir / "terrain_TX.png", fs::path(dir) / "first-terrain-saved-texture-file.png",
+                  fs::copy_options::overwrite_existing, ec);
+    Say(ec ? "the saved texture file was not copied: " + ec.message() : "screenshot: the saved texture file copied");
+  }
   EXPECT_TRUE(fs::exists(projectFile));
-  EXPECT_GE(saved.size(), 3u) << listing;
+  for (const char* map : {"HF", "WM", "TX"}) {
+    const std::string prefix = "terrain_" + std::string(map);
+    bool found = false;
+    for (const auto& name : saved) found = found || name.rfind(prefix, 0) == 0;
+    EXPECT_TRUE(found) << "no " << map << " file in the saved folder: " << listing;
+  }
 
   // ---- second run: the program started on the project file ----
   {
@@ -488,7 +580,7 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
              [&] {
                reopened = HeightfieldPixels(w, h);
                *noTexture = !MapReady("TX");
-               if (*noTexture) Say("texture map skipped: the project has none");
+               EXPECT_FALSE(*noTexture) << "the reopened project has no texture map";
              }});
       AddShowMap(d, frame, "HF", "heightfield");
       AddShowMap(d, frame, "TX", "texture map", noTexture);

@@ -36,6 +36,9 @@ CWizardPresetsBarWnd::CWizardPresetsBarWnd(CWizardPresetsDlg& bar, QWidget* pare
   m_label->setFrame(false);
   m_label->setFocusPolicy(Qt::NoFocus);
   m_label->setText(QString::fromStdString(m_bar.m_labelText));
+  m_label->setCursorPosition(0);
+  // The edit's own margins beside the text (2 pixels each side).
+  m_bar.m_labelTextWidth = m_label->fontMetrics().horizontalAdvance(m_label->text()) + 6;
   for (QPushButton* b : {m_save, m_load, m_delete}) b->setAutoDefault(false);
   connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_filling) return;
@@ -157,6 +160,7 @@ SWizardMetrics CWizardDlgWnd::GetMetrics() {
     m.fontHeight = static_cast<int>(fm.height());
   }
   m.dpi = static_cast<int>(logicalDpiX());
+  m.helpLinkCx = m_help->width();
   return m;
 }
 

@@ -164,6 +164,35 @@ TEST_F(TextureTest, FailedAreaRunFreesTheWholeMap) {
   EXPECT_FALSE(tx->GetBusyFlag());
 }
 
+// A texture run without an attributes map fails and leaves nothing that
+// reads as a texture: a texture made before stays as it was, and a project
+// without one gets no empty map (which a save would write and a reopening
+// would show as ready).
+TEST_F(TextureTest, WithoutAttributesMapNoTextureIsMadeOrLost) {
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "a texture made before" : "no texture before");
+    if (tx->IsInit()) tx->FreeMap(false);
+    if (!am->IsInit()) {
+      ASSERT_TRUE(am->InitMap(W, W, MAPTYPE_AM, 1.0f, false));
+      Paint(0, 0, W - 1, W - 1, 1);
+    }
+    ColourRGB made{};
+    if (before) {
+      ASSERT_TRUE(calc_TX_GenMapAA());
+      made = Px(tx, 3, 3);
+    }
+    ASSERT_TRUE(am->FreeMap(false));
+    const char* refused = "calc_TX_GenMapAA error\r\n - attributes map not initialised";
+    const int reported = rec->CountErrors(refused);
+    EXPECT_FALSE(calc_TX_GenMapAA());
+    EXPECT_EQ(rec->CountErrors(refused), reported + 1);
+    EXPECT_EQ(tx->IsInit(), before);
+    EXPECT_EQ(tx->GetMapFlag(MAPFLAG_IsReady), before);
+    if (before) Expect(Px(tx, 3, 3), made.r, made.g, made.b, "the texture made before");
+    EXPECT_FALSE(tx->GetBusyFlag());
+  }
+}
+
 TEST_F(TextureTest, MosaicOnAnUnsavedProjectIsAbortedWhenNotSaved) {
   Set("TX.MosaicFlag", true);
   EXPECT_FALSE(calc_TX_GenMapAA());

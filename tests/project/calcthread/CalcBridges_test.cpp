@@ -90,8 +90,8 @@ const std::vector<SBridge>& Bridges() {
   static const std::vector<SBridge> bridges = {
       {"Vornundo_nRecords", [] { EXPECT_EQ(Vornundo_nRecords(), 0); }, nullptr},
       {"Vornundo_ClearRecords", [] { EXPECT_FALSE(Vornundo_ClearRecords()); }, nullptr},
-      {"Vornundo_GetAutoBackupFlag", [] { EXPECT_FALSE(Vornundo_GetAutoBackupFlag()); },
-       "Vornundo_GetAutoBackupFlag error:\r\n - cannot get backup/restore function"},
+      // Logged only (below).
+      {"Vornundo_GetAutoBackupFlag", [] { EXPECT_FALSE(Vornundo_GetAutoBackupFlag()); }, nullptr},
       {"Vornundo_SetAutoBackupFlag", [] { Vornundo_SetAutoBackupFlag(true); },
        "Vornundo_SetAutoBackupFlag error:\r\n - cannot get backup/restore function"},
       {"Vornundo_GetRecordFlags", [] { EXPECT_EQ(Vornundo_GetRecordFlags(0), 0u); },
@@ -134,18 +134,18 @@ TEST_F(CalcBridgesTest, UndoNoticesOnEveryPress) {
   for (unsigned style : Rec().NoteStyles()) EXPECT_EQ(style, unsigned(MB_ICONERROR));
 }
 
-// Every map command asks for the flag: the missing plug-in is reported once
-// per run, then only logged.
-TEST_F(CalcBridgesTest, AutoBackupFlagMissingReportedOncePerRun) {
+// Every map command asks for the flag: the missing plug-in (not delivered
+// with the program) goes to the log file on each call, never to the event
+// log, whose window would pop up over every job.
+TEST_F(CalcBridgesTest, AutoBackupFlagMissingOnlyLogged) {
   const char* text = "Vornundo_GetAutoBackupFlag error:\r\n - cannot get backup/restore function";
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Vornundo_GetAutoBackupFlag());
-  EXPECT_EQ(Rec().CountErrors(text), 1);
-  EXPECT_EQ(Rec().CountLogs(text), 2);
-
-  // Another run (another settings tree) reports it again.
+  EXPECT_EQ(Rec().CountErrors(text), 0);
+  EXPECT_EQ(Rec().CountLogs(text), 3);
   NewRun();
   EXPECT_FALSE(Vornundo_GetAutoBackupFlag());
-  EXPECT_EQ(Rec().CountErrors(text), 1);
+  EXPECT_EQ(Rec().CountErrors(text), 0);
+  EXPECT_EQ(Rec().CountLogs(text), 1);
 }
 
 TEST_F(CalcBridgesTest, NothingToUndoWithoutRecords) {
