@@ -264,7 +264,7 @@ if [ -x "$fixtureProg" ]; then
 		<bool name="StartMaximised">false</bool>
 	</varlist>
 	<varlist name="Skybox">
-		<bool name="IsShown">false</bool>
+		<bool name="IsShown">true</bool>
 	</varlist>
 </varlist>
 XML

@@ -144,6 +144,8 @@ class CQtHudFont : public CvHudFont {
   GLuint m_base = 0;
 };
 
+std::unique_ptr<CvHudFont> MakeVistrelHudFont() { return std::make_unique<CQtHudFont>(); }
+
 // ---- the main window ----
 
 namespace {
@@ -221,6 +223,10 @@ QIcon ButtonIcon(int id, const QString& text) {
 CVistrelMainWindow::CVistrelMainWindow(CVistrelWnd& wnd) : QMainWindow(nullptr), m_wnd(wnd) {
   setObjectName(QStringLiteral("VistrelWindow"));
   setWindowTitle(QStringLiteral("Vistrel"));
+  // A window beside the program's main window, not one that keeps the
+  // program running: the program ends when its main window closes, and the
+  // plug-in's shutdown hides this one.
+  setAttribute(Qt::WA_QuitOnClose, false);
   m_view = new CVistrelView(wnd, this);
   setCentralWidget(m_view);
   resize(800, 600);

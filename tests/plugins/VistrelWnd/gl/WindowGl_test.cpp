@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -248,6 +249,33 @@ TEST_F(VistrelGl, APngCaptureReadsBackThroughTheImagePlugin) {
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width() % 4, 0);
   EXPECT_EQ(image.height(), window->ViewHeight());
+}
+
+// The program's event loop ends when its main window closes, the 3D window
+// shown or not: a shown 3D window kept the program running for good.
+TEST_F(VistrelGl, ClosingTheMainWindowEndsTheEventLoopWhileTheWindowIsShown) {
+  QWidget main;
+  main.resize(200, 100);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  Show([this](auto& s) { Plain(s); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= 1; }, 20000));
+  bool timedOut = false;
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  limit.start(20000);
+  QTimer::singleShot(0, &main, [&] { main.close(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(timedOut) << "the event loop ran on after the main window closed";
+  limit.stop();
+  // The quit closed the 3D window too, through its own hide.
+  EXPECT_FALSE(Wnd().IsShown());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(HasLog("CVistrelWnd::HideWnd - done"));
 }
 
 }  // namespace vorn::test
