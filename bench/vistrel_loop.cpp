@@ -219,12 +219,24 @@ struct SWorld : bench::SBenchWorld {
   // One tick of the window's loop: the timer's work and the paint's frame.
   void Tick() { wnd->OnTimer(); }
 
-  // The scene's own frame: clear, camera, landscape, finish.
-  void BareFrame() {
+  // The scene's own frame: clear, camera, landscape, finish; lit, the
+  // window's light at the camera as its frames have it.
+  void BareFrame(bool lit) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     wnd->Camera().Apply();
+    if (lit) {
+      glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
+      glEnable(GL_LIGHTING);
+      glEnable(GL_LIGHT0);
+      glShadeModel(GL_SMOOTH);
+      const Vec3d& p = wnd->Camera().position;
+      const float pos[4] = {float(p.x), float(p.y), float(p.z + 10), 1}, white[4] = {1, 1, 1, 1};
+      glLightfv(GL_LIGHT0, GL_POSITION, pos);
+      glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    }
     wnd->Landscape()->RenderObject();
+    if (lit) glPopAttrib();
     glFinish();
   }
 };
@@ -236,20 +248,21 @@ SWorld& World() {
 
 struct SCase {
   const char* name;
-  bool loop, hud, sky;
+  bool loop, hud, sky, lit;
 };
-constexpr SCase kCases[] = {{"scene (bare frame)", false, false, false},
-                            {"loop, HUD and sky box off", true, false, false},
-                            {"loop, HUD on", true, true, false},
-                            {"loop, sky box on", true, false, true},
-                            {"loop, HUD and sky box on", true, true, true}};
+constexpr SCase kCases[] = {{"scene (bare frame)", false, false, false, false},
+                            {"scene, lit as the window", false, false, false, true},
+                            {"loop, HUD and sky box off", true, false, false, true},
+                            {"loop, HUD on", true, true, false, true},
+                            {"loop, sky box on", true, false, true, true},
+                            {"loop, HUD and sky box on", true, true, true, true}};
 
 void Run(SWorld& w, const SCase& c) {
   w.SetParts(c.hud, c.sky);
   if (c.loop)
     w.Tick();
   else
-    w.BareFrame();
+    w.BareFrame(c.lit);
 }
 
 void RegisterAll() {
@@ -270,28 +283,40 @@ void RegisterAll() {
         ->UseRealTime();
 }
 
-// The cases against the bare scene frame, in alternating rounds.
+// The cases against the bare scene frame, in alternating rounds: wall time,
+// and the process's processor time (llvmpipe's threads included), which a
+// busy machine disturbs less.
 void Compare() {
   SWorld& w = World();
   if (!w.ok) {
     std::printf("vistrel_loop: %s\n", w.why.c_str());
     return;
   }
-  constexpr int kFrames = 10, kRounds = 5;
-  std::vector<std::vector<double>> times(std::size(kCases));
+  constexpr int kFrames = 10, kRounds = 9;
+  const size_t n = std::size(kCases);
+  std::vector<std::vector<double>> wall(n), cpu(n);
   for (int r = 0; r < kRounds; ++r)
-    for (size_t i = 0; i < std::size(kCases); ++i)
-      times[i].push_back(bench::Seconds([&] {
-                           for (int f = 0; f < kFrames; ++f) Run(w, kCases[i]);
-                         }) /
-                         kFrames);
+    for (size_t i = 0; i < n; ++i) {
+      double seconds = 0;
+      cpu[i].push_back(bench::CpuSeconds(
+                           [&] {
+                             seconds = bench::Seconds([&] {
+                               for (int f = 0; f < kFrames; ++f) Run(w, kCases[i]);
+                             });
+                           },
+                           CLOCK_PROCESS_CPUTIME_ID) /
+                       kFrames);
+      wall[i].push_back(seconds / kFrames);
+    }
   std::printf("\nThe window's loop against the bare scene frame, side %d, %d triangles, %d x %d (aim: at most +10 %%)\n",
               Side(), w.wnd->Landscape()->triangleCount, kViewW, kViewH);
-  std::printf("%-28s %10s %8s %9s\n", "frame", "ms", "fps", "vs scene");
-  const double scene = bench::Median(times[0]);
-  for (size_t i = 0; i < std::size(kCases); ++i) {
-    const double t = bench::Median(times[i]);
-    std::printf("%-28s %10.2f %8.1f %+8.1f%%\n", kCases[i].name, t * 1e3, 1.0 / t, (t / scene - 1) * 100);
+  std::printf("(vs scene: against the lit scene frame, whose light the window's frames have too)\n");
+  std::printf("%-28s %9s %8s %9s %9s %9s\n", "frame", "wall ms", "fps", "vs scene", "cpu ms", "vs scene");
+  const double sceneWall = bench::Median(wall[1]), sceneCpu = bench::Median(cpu[1]);
+  for (size_t i = 0; i < n; ++i) {
+    const double t = bench::Median(wall[i]), c = bench::Median(cpu[i]);
+    std::printf("%-28s %9.2f %8.1f %+8.1f%% %9.2f %+8.1f%%\n", kCases[i].name, t * 1e3, 1.0 / t,
+                (t / sceneWall - 1) * 100, c * 1e3, (c / sceneCpu - 1) * 100);
   }
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   std::printf("renderer: %s\n", renderer ? renderer : "?");

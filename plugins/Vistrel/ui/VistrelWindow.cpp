@@ -222,7 +222,8 @@ QIcon ButtonIcon(int id, const QString& text) {
 
 CVistrelMainWindow::CVistrelMainWindow(CVistrelWnd& wnd) : QMainWindow(nullptr), m_wnd(wnd) {
   setObjectName(QStringLiteral("VistrelWindow"));
-  setWindowTitle(QStringLiteral("Vistrel"));
+  // As the show names it until the fifth frame.
+  setWindowTitle(QStringLiteral("Vistrel - LOADING"));
   // A window beside the program's main window, not one that keeps the
   // program running: the program ends when its main window closes, and the
   // plug-in's shutdown hides this one.
