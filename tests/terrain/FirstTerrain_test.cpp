@@ -493,6 +493,14 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
       AddShowMap(d, frame, "HF", "heightfield");
       AddShowMap(d, frame, "TX", "texture map", noTexture);
       auto shown3d = std::make_shared<bool>(false);
+      // The tool bar's state follows on the idle timer.
+      d.Add({"the 3D view's button is enabled", 30,
+             [&frame, offscreen] {
+               if (offscreen || !FwdExists("Vistrel.ShowWnd")) return true;
+               QAction* a = frame.GetAction(ID_TOOLBAR_3DVIEW);
+               return a && a->isEnabled();
+             },
+             nullptr});
       d.Add({"the 3D view", 10, nullptr, [&frame, offscreen, shown3d] {
                if (offscreen) {
                  Say("3D view skipped: the offscreen platform has no OpenGL (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
