@@ -253,8 +253,9 @@ dialog_shot wizard-import-image WizardImportImage "Vorn Wizard"
 # user, whose pages would then stand over every later window: the last of
 # the dialogs.
 dialog_shot walkthrough-author WthruAuthor "Vorn walk-through guide"
-# The 3D window over the fixture project, with its HUD, sky box and menus,
-# opened by the 3D view's tool bar button and turned nearly level.
+# The 3D window over the fixture project, with its HUD, sky box, menus and
+# the main view's selection as a box, opened by the 3D view's tool bar
+# button and turned nearly level.
 if [ -x "$fixtureProg" ]; then
   for dir in "$XDG_DATA_HOME"/Quillworks/Vorn/*/Settings; do
     cat > "$dir/Vistrel.ini.xml" << 'XML'
