@@ -276,8 +276,9 @@ dialog_shot wizard-import-image WizardImportImage "Vorn Wizard"
 # user, whose pages would then stand over every later window: the last of
 # the dialogs.
 dialog_shot walkthrough-author WthruAuthor "Vorn walk-through guide"
-# The 3D window over the fixture project, with its HUD and menus, opened by
-# the 3D view's tool bar button.
+# The 3D window over the fixture project, with its HUD, sky box, menus and
+# the main view's selection as a box, opened by the 3D view's tool bar
+# button and turned nearly level.
 if [ -x "$fixtureProg" ]; then
   for dir in "$XDG_DATA_HOME"/Quillworks/Vorn/*/Settings; do
     cat > "$dir/Vistrel.ini.xml" << 'XML'
@@ -287,7 +288,7 @@ if [ -x "$fixtureProg" ]; then
 		<bool name="StartMaximised">false</bool>
 	</varlist>
 	<varlist name="Skybox">
-		<bool name="IsShown">false</bool>
+		<bool name="IsShown">true</bool>
 	</varlist>
 </varlist>
 XML
@@ -296,9 +297,12 @@ XML
   VORN_VIEW_FIXTURE=Vistrel launch "$fixtureProg" "$fixture/out-vistrel.txt" 1
   vid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vistrel( - PAUSED)?$' | head -n 1) || true
   if [ -n "$vid" ]; then
-    # Above the main window (no window manager raises it).
+    # Above the main window (no window manager raises it), again just before
+    # the shot: the main window comes back on top as its own dialogs close.
     xdotool windowraise "$vid"
     sleep 2
+    xdotool windowraise "$vid"
+    sleep 0.5
     shot vistrel-window -window "$vid"
   else
     echo "the 3D window did not appear; the program wrote:"

@@ -203,7 +203,61 @@ bool CVistrelWnd::InitScene(uint32_t flags) {
   m_camera.elevation = -0.523598775;
   m_camera.position = Vec3d{static_cast<double>(w / 2), 0.0, static_cast<double>(h) + 100.0};
   m_camera.UpdateOrientation();
+  // The main view's selection, from the shown map's pixels to the
+  // heightfield's.
+  m_selBox = false;
+  QevRect area{};
+  QevHVar active = g_ExtAPI.view_GetActiveMap();
+  const int aw = active ? g_ExtAPI.map_GetWidth(active) : 0, ah = active ? g_ExtAPI.map_GetHeight(active) : 0;
+  if (aw > 0 && ah > 0 && g_ExtAPI.view_GetSelectedArea2(&area)) {
+    const double sx = static_cast<double>(w) / aw, sy = static_cast<double>(land.GetMapHeight()) / ah;
+    m_selRect[0] = static_cast<int>(area.left * sx);
+    m_selRect[1] = static_cast<int>((area.top + 1) * sy - 1);
+    m_selRect[2] = static_cast<int>((area.right + 1) * sx - 1);
+    m_selRect[3] = static_cast<int>(area.bottom * sy);
+    m_selBox = true;
+  }
   return true;
+}
+
+void CVistrelWnd::DrawSelectionBox() {
+  float lowest = 0, highest = 0;
+  if (!m_hf || !g_ExtAPI.map_GetMinMaxAlt(m_hf, &lowest, &highest)) return;
+  float scale = g_ExtAPI.map_GetHorizScale(m_hf);
+  if (!(scale > 0)) scale = 1;
+  const float z0 = std::trunc(lowest / scale), z1 = highest / scale;
+  const float x0 = static_cast<float>(m_selRect[0]), x1 = static_cast<float>(m_selRect[2]);
+  const float y0 = static_cast<float>(m_selRect[3]), y1 = static_cast<float>(m_selRect[1]);
+  const float corner[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  CvGl& gl = SceneGl();
+  gl.PushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
+  gl.SetEnabled(GL_LIGHTING, false);
+  gl.SetEnabled(GL_TEXTURE_2D, false);
+  // The sides: translucent, pulsing slowly, not hiding what lies behind.
+  gl.SetEnabled(GL_BLEND, true);
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl.DepthMask(false);
+  gl.Begin(GL_QUADS);
+  gl.Colour(1, 1, 1, static_cast<float>(0.1 * std::cos(0.04 * static_cast<double>(m_frameCount)) + 0.2));
+  for (int i = 0; i < 4; ++i) {
+    const float* a = corner[i];
+    const float* b = corner[(i + 1) % 4];
+    gl.Vertex(a[0], a[1], z0), gl.Vertex(b[0], b[1], z0), gl.Vertex(b[0], b[1], z1), gl.Vertex(a[0], a[1], z1);
+  }
+  gl.End();
+  gl.DepthMask(true);
+  gl.SetEnabled(GL_BLEND, false);
+  // The edges in opaque white.
+  gl.Begin(GL_LINES);
+  gl.Colour(1, 1, 1, 1);
+  for (const auto& c : corner) gl.Vertex(c[0], c[1], z0), gl.Vertex(c[0], c[1], z1);
+  gl.End();
+  for (float z : {z0, z1}) {
+    gl.Begin(GL_LINE_LOOP);
+    for (const auto& c : corner) gl.Vertex(c[0], c[1], z);
+    gl.End();
+  }
+  gl.PopAttrib();
 }
 
 void CVistrelWnd::SetupViewport() {
@@ -472,6 +526,10 @@ bool CVistrelWnd::DrawScene(bool evenIfPaused) {
   CheckGlErrors("Vistrel::DrawScene (OpenGL - follows terrain)");
   DrawToolCursor();
   CheckGlErrors("Vistrel::DrawScene (OpenGL - follows RenderTool)");
+  if (m_selBox) {
+    DrawSelectionBox();
+    CheckGlErrors("Vistrel::DrawScene (OpenGL - follows SelArea)");
+  }
   const int wholeRate = static_cast<int>(m_frameRate);
   if (m_frameRate < 5 || wholeRate / 5 <= 0 || m_frameCount % static_cast<uint64_t>(wholeRate / 5) == 0) {
     m_hud->SetText(HudText());

@@ -213,6 +213,11 @@ class CVistrelWnd {
   // One keyboard movement step with terrain following.
   void MoveStep();
 
+  // ---- the main view's selection, drawn as a box ----
+  bool SelectionBoxShown() const { return m_selBox; }
+  // left, top, right, bottom in heightfield pixels (top is the larger y).
+  const int* SelectionBox() const { return m_selRect; }
+
   // ---- heightfield tools (VistrelHfTool.cpp) ----
   CHfTool_dlg& HfTool() { return m_hfTool; }
 
@@ -291,6 +296,7 @@ class CVistrelWnd {
   void Box(const char* text);
   bool ReadFrame(std::vector<uint8_t>& rgb, int* width, int* height);
   void VideoStep();
+  void DrawSelectionBox();
 
   std::unique_ptr<IVistrelSurface> m_surface;
   QevHVar m_hf = nullptr, m_wm = nullptr, m_tx = nullptr;
@@ -322,6 +328,8 @@ class CVistrelWnd {
   float m_cursor[3] = {-1, -1, -1};
   int m_mouse[2] = {0, 0};
   int m_dragStart[2] = {0, 0};
+  bool m_selBox = false;
+  int m_selRect[4] = {0, 0, 0, 0};
   CHfTool_dlg m_hfTool;
   SVistrelPathState m_path;
   // Input state.

@@ -71,8 +71,16 @@ int main(int argc, char** argv) {
     } else if (std::string(extra) == "Flood") {
       QTimer::singleShot(1000, &frame, [&frame] { frame.RunCommand(32847); });
     } else if (std::string(extra) == "Vistrel") {
-      // The 3D view's tool bar button.
-      QTimer::singleShot(1000, &frame, [&frame] { frame.RunCommand(ID_TOOLBAR_3DVIEW); });
+      // The 3D view's tool bar button, over a selection it shows as a box.
+      QTimer::singleShot(1000, &frame, [&frame] {
+        CHostUiCall().View().SetSelArea2("HF", 150, 40, 200, 90);
+        frame.RunCommand(ID_TOOLBAR_3DVIEW);
+      });
+      // Then nearly level, so that the sky box shows above the ground.
+      QTimer::singleShot(2500, &frame, [] {
+        const double elev = -0.12;
+        CallForwarded("Vistrel.Camera.SetElev", {{"elev", VarID_double, &elev}});
+      });
     }
   };
   return vorn::RunVornGui(argc, argv, options);

@@ -40,6 +40,14 @@ int main(int argc, char** argv) {
   // unload has taken the library away (and with it the name a suppression
   // could match). Loaded here for good, the block stays reachable.
   dlopen("libgomp.so.1", RTLD_NOW | RTLD_NODELETE);
+  // Likewise Mesa's GLX library and its software driver, which the close of
+  // an X display unloads: a test that ends its QApplication on the X server
+  // would see the driver's blocks reported under no name.
+  if (getenv("DISPLAY")) {
+    dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib64/dri", "/usr/lib/dri"})
+      if (dlopen((std::string(dir) + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_NODELETE)) break;
+  }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // A private home for this process: settings, logs and temporary folders of
   // the program under test land there.

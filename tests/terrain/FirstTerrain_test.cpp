@@ -584,7 +584,16 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
              }});
       AddShowMap(d, frame, "HF", "heightfield");
       AddShowMap(d, frame, "TX", "texture map", noTexture);
-      d.Add({"the 3D view", 10, nullptr, [&frame, offscreen] {
+      auto shown3d = std::make_shared<bool>(false);
+      // The tool bar's state follows on the idle timer.
+      d.Add({"the 3D view's button is enabled", 30,
+             [&frame, offscreen] {
+               if (offscreen || !FwdExists("Vistrel.ShowWnd")) return true;
+               QAction* a = frame.GetAction(ID_TOOLBAR_3DVIEW);
+               return a && a->isEnabled();
+             },
+             nullptr});
+      d.Add({"the 3D view", 10, nullptr, [&frame, offscreen, shown3d] {
                if (offscreen) {
                  Say("3D view skipped: the offscreen platform has no OpenGL (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
                  return;
@@ -595,7 +604,19 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
                  return;
                }
                a->trigger();
+               *shown3d = true;
              }});
+      // Its title reads "Vistrel" from the fifth frame on ("Vistrel -
+      // PAUSED" after an OpenGL error); the close below ends the program
+      // with the 3D view still open.
+      d.Add({"the 3D view draws its frames (title \"Vistrel\")", 120,
+             [shown3d] {
+               if (!*shown3d) return true;
+               for (QWidget* w : QApplication::topLevelWidgets())
+                 if (w->isVisible() && w->windowTitle() == QStringLiteral("Vistrel")) return true;
+               return false;
+             },
+             nullptr});
       d.Add({"close", 60, nullptr, [&frame] { frame.close(); }});
       d.Start();
     };

@@ -14,18 +14,25 @@ CvGl g_realGl;
 CvGl* g_gl = &g_realGl;
 
 // Multitexture entry points of GL 1.3; Mesa's libGL exports them directly.
+// The version is read once, in a current context and never between glBegin
+// and glEnd, where glGetString is refused (GL_INVALID_OPERATION): Begin reads
+// it first. -1: not read yet.
+int g_multitexture = -1;
+
 bool MultitextureAvailable() {
-  static const bool available = [] {
+  if (g_multitexture < 0) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) return false;
-    return version[0] > '1' || (version[0] == '1' && version[2] >= '3');
-  }();
-  return available;
+    g_multitexture = version[0] > '1' || (version[0] == '1' && version[2] >= '3') ? 1 : 0;
+  }
+  return g_multitexture == 1;
 }
 
 }  // namespace
 
 CvGl& SceneGl() { return *g_gl; }
+
+void ForgetSceneGlVersion() { g_multitexture = -1; }
 
 CvGl* SetSceneGl(CvGl* gl) {
   CvGl* previous = g_gl;
@@ -50,7 +57,10 @@ void CvGl::DepthMask(bool on) { glDepthMask(on ? GL_TRUE : GL_FALSE); }
 void CvGl::ShadeSmooth() { glShadeModel(GL_SMOOTH); }
 void CvGl::FrontMaterial(GLenum pname, const float* values) { glMaterialfv(GL_FRONT, pname, values); }
 
-void CvGl::Begin(GLenum mode) { glBegin(mode); }
+void CvGl::Begin(GLenum mode) {
+  MultitextureAvailable();
+  glBegin(mode);
+}
 void CvGl::End() { glEnd(); }
 void CvGl::Colour(float r, float g, float b, float a) { glColor4f(r, g, b, a); }
 void CvGl::Normal(float x, float y, float z) { glNormal3f(x, y, z); }

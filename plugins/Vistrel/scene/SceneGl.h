@@ -82,5 +82,8 @@ class CvGl {
 CvGl& SceneGl();
 // Installs gl (null: the real one again); returns the previous.
 CvGl* SetSceneGl(CvGl* gl);
+// Forgets the OpenGL version read from the first context, so that the next
+// call reads it again (a new context).
+void ForgetSceneGlVersion();
 
 }  // namespace vorn::vistrel

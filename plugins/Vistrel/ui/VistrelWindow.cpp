@@ -188,6 +188,7 @@ class CVistrelToolBar : public QToolBar {
  private:
   CVistrelMainWindow* m_window;
 };
+std::unique_ptr<CvHudFont> MakeVistrelHudFont() { return std::make_unique<CQtHudFont>(); }
 
 // ---- the main window ----
 
@@ -288,7 +289,12 @@ QIcon ButtonIcon(int id, const QString& text) {
 
 CVistrelMainWindow::CVistrelMainWindow(CVistrelWnd& wnd) : QMainWindow(nullptr), m_wnd(wnd) {
   setObjectName(QStringLiteral("VistrelWindow"));
-  setWindowTitle(QStringLiteral("Vistrel"));
+  // As the show names it until the fifth frame.
+  setWindowTitle(QStringLiteral("Vistrel - LOADING"));
+  // A window beside the program's main window, not one that keeps the
+  // program running: the program ends when its main window closes, and the
+  // plug-in's shutdown hides this one.
+  setAttribute(Qt::WA_QuitOnClose, false);
   m_view = new CVistrelView(wnd, this);
   m_view->keys = [this](QKeyEvent* event, bool press) { press ? KeyPress(event) : KeyRelease(event); };
   setCentralWidget(m_view);

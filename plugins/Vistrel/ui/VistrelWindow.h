@@ -76,6 +76,10 @@ class CVistrelMainWindow : public QMainWindow, public IVistrelSurface {
   std::unique_ptr<CvHudFont> m_font;
 };
 
+// The HUD's glyphs as the window makes them (a QGuiApplication must exist),
+// for the current OpenGL context.
+std::unique_ptr<CvHudFont> MakeVistrelHudFont();
+
 // Makes the window's widgets when a QApplication exists, and brings the
 // plug-in's window calls to its thread.
 void InstallVistrelWidgets();

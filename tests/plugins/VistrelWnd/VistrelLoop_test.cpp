@@ -1,5 +1,6 @@
 // The render loop, its pause protocol, the HUD, capture and video.
 #include "core/VarList.h"
+#include "core/hostui/HostUi.h"
 #include "plugins/api/CqVar.h"
 #include "tests/plugins/VistrelWnd/VistrelFixture.h"
 
@@ -12,7 +13,75 @@ namespace {
 // Draws a frame as the paint would.
 bool Paint(vistrel::CVistrelWnd& wnd) { return wnd.DrawScene(); }
 
+// A main view showing one map with a selection on it.
+class CSelectionView : public CHeadlessUi {
+ public:
+  bool HasView() const override { return true; }
+  bool GetActiveMapName(std::string& mapName) override {
+    mapName = active;
+    return !active.empty();
+  }
+  bool GetSelArea(std::string& mapName, int& x1, int& x2, int& y1, int& y2) override {
+    mapName = active;
+    x1 = sel[0], x2 = sel[1], y1 = sel[2], y2 = sel[3];
+    return true;
+  }
+  std::string active = "HF";
+  std::vector<int> sel = {-1, -1, -1, -1};  // x1, x2, y1, y2
+};
+
 }  // namespace
+
+// The main view's selection shows as a box over the terrain, in heightfield
+// pixels when the view shows a map of another size; no selection, no box.
+TEST_F(VistrelLoop, TheMainViewsSelectionIsDrawnAsABox) {
+  struct SCase {
+    const char* active;  // HF 64 x 64, TX 128 x 128
+    std::vector<int> sel;  // x1, x2, y1, y2 in the shown map
+    bool shown;
+    int left, top, right, bottom;  // heightfield pixels
+  } cases[] = {{"HF", {10, 20, 5, 8}, true, 10, 8, 20, 5},
+               {"TX", {10, 21, 4, 9}, true, 5, 4, 10, 2},
+               {"HF", {-1, -1, -1, -1}, false, 0, 0, 0, 0}};
+  ASSERT_TRUE(ProjectMap("HF", 64, 64, MAPTYPE_HF, 10.0f));
+  ASSERT_TRUE(ProjectMap("TX", 128, 128, MAPTYPE_RGB));
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.active);
+    CSelectionView view;
+    view.active = c.active;
+    view.sel = c.sel;
+    SetHostUi(&view);
+    ASSERT_TRUE(Call(&ExtShowWnd, VarID_bool, {}));
+    ASSERT_TRUE(BoolResult()) << rep.AllErrors();
+    EXPECT_EQ(Wnd().SelectionBoxShown(), c.shown);
+    gl.Clear();
+    ASSERT_TRUE(Paint(Wnd())) << rep.AllErrors();
+    std::vector<SRecordedVertex> quads, loops;
+    for (size_t i = 0; i < gl.vertices.size(); ++i) {
+      if (gl.modes[i] == GL_QUADS) quads.push_back(gl.vertices[i]);
+      if (gl.modes[i] == GL_LINE_LOOP) loops.push_back(gl.vertices[i]);
+    }
+    if (!c.shown) {
+      EXPECT_TRUE(quads.empty());
+    } else {
+      const int* box = Wnd().SelectionBox();
+      EXPECT_EQ(std::vector<int>(box, box + 4), std::vector<int>({c.left, c.top, c.right, c.bottom}));
+      // Four translucent sides and two outlines, from the ground (10) up.
+      ASSERT_EQ(quads.size(), 16u);
+      ASSERT_EQ(loops.size(), 8u);
+      for (const auto& v : quads) {
+        EXPECT_TRUE(v.x == c.left || v.x == c.right) << v.x;
+        EXPECT_TRUE(v.y == c.bottom || v.y == c.top) << v.y;
+        EXPECT_GT(v.a, 0.05f);
+        EXPECT_LT(v.a, 0.35f);
+      }
+      EXPECT_FLOAT_EQ(loops.front().z, 10.0f);
+      EXPECT_FLOAT_EQ(loops.front().a, 1.0f);
+    }
+    ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
+    SetHostUi(nullptr);
+  }
+}
 
 TEST_F(VistrelLoop, TheTitleSaysLoadingUntilTheFifthFrame) {
   ShowOver();

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -58,6 +59,8 @@ class VistrelGl : public VistrelTest {
     testFormats = false;
     VistrelTest::SetUp();
     vistrel::SetSceneGl(nullptr);
+    // Each test starts as the program does, with nothing read of OpenGL yet.
+    vistrel::ForgetSceneGlVersion();
     vistrel::InstallVistrelWidgets();
     // Strata reads and writes the images (sky faces, captures).
     host.Install("Strata", std::string(VORN_EXT_DIR) + "/Strata.qev");
@@ -85,7 +88,7 @@ class VistrelGl : public VistrelTest {
     s.detailShown = false;
   }
 
-  void Show(const std::function<void(vistrel::SVistrelSettings&)>& settings) {
+  void Show(const std::function<void(vistrel::SVistrelSettings&)>& settings, bool water = false) {
     Wnd().BuildSettings();
     settings(Wnd().Settings());
     // The list takes the test's values, so the show's build keeps them.
@@ -93,6 +96,18 @@ class VistrelGl : public VistrelTest {
     ASSERT_TRUE(list);
     list->As<CVarList>()->DeleteAll();
     ASSERT_TRUE(ProjectMap("HF", 64, 64, MAPTYPE_HF, 10.0f));
+    if (water) {
+      // A lake over the west half, its level above the ground.
+      CVar* wm = ProjectMap("WM", 64, 64, MAPTYPE_WM);
+      ASSERT_TRUE(wm);
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 32; ++x) {
+          QevWMPixel p{};
+          p.Type = 1;
+          p.Level = 12.0f;
+          wm->As<CMapWrap>()->SetPixel(x, y, &p);
+        }
+    }
     ASSERT_TRUE(Call(&ExtShowWnd, VarID_bool, {}));
     ASSERT_TRUE(BoolResult()) << rep.AllErrors();
     window = dynamic_cast<vistrel::CVistrelMainWindow*>(Wnd().Surface());
@@ -205,6 +220,30 @@ TEST_F(VistrelGl, TheSkyBoxDrawsItsFacesAboveAndTheHudItsText) {
     }
   EXPECT_GT(changed, 200);
   EXPECT_EQ(elsewhere, 0);
+}
+
+// Sky box, fog, lighting, HUD and a water map together, as a new user's
+// settings have them: the loop's first frames draw without an OpenGL error
+// and the loop keeps running. (The sky box's quads are the first primitives
+// of the window's life; nothing may ask OpenGL a question inside them.)
+TEST_F(VistrelGl, TheLoopDrawsTheSkyBoxOverWaterFogAndLightWithoutErrors) {
+  Show(
+      [](auto& s) {
+        s.startMaximised = false;
+        s.fogEnabled = true;
+        s.lightingEnabled = true;
+        s.skyboxShown = true;
+        s.showHud = true;
+        s.waterShown = true;
+      },
+      true);
+  ASSERT_EQ(Wnd().Skybox().LoadedCount(), 6) << rep.AllErrors();
+  ASSERT_TRUE(Wnd().Landscape()->Water().IsInitialised()) << rep.AllErrors();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= 6 || Wnd().IsPaused() || !Wnd().IsShown(); }, 30000));
+  EXPECT_FALSE(Wnd().IsPaused()) << rep.AllErrors();
+  EXPECT_GE(Wnd().FrameCount(), 6u);
+  EXPECT_EQ(rep.AllErrors(), "");
+  EXPECT_EQ(window->windowTitle().toStdString(), "Vistrel");
 }
 
 TEST_F(VistrelGl, APngCaptureReadsBackThroughTheImagePlugin) {
@@ -357,6 +396,32 @@ TEST_F(VistrelGl, TheCursorSphereOverHillsInModeTwo) {
     }
     EXPECT_TRUE(shot.save(out)) << out;
   }
+
+// The program's event loop ends when its main window closes, the 3D window
+// shown or not: a shown 3D window kept the program running for good.
+TEST_F(VistrelGl, ClosingTheMainWindowEndsTheEventLoopWhileTheWindowIsShown) {
+  QWidget main;
+  main.resize(200, 100);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  Show([this](auto& s) { Plain(s); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= 1; }, 20000));
+  bool timedOut = false;
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  limit.start(20000);
+  QTimer::singleShot(0, &main, [&] { main.close(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(timedOut) << "the event loop ran on after the main window closed";
+  limit.stop();
+  // The quit closed the 3D window too, through its own hide.
+  EXPECT_FALSE(Wnd().IsShown());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(HasLog("CVistrelWnd::HideWnd - done"));
 }
 
 }  // namespace vorn::test
