@@ -396,6 +396,7 @@ TEST_F(VistrelGl, TheCursorSphereOverHillsInModeTwo) {
     }
     EXPECT_TRUE(shot.save(out)) << out;
   }
+}
 
 // The program's event loop ends when its main window closes, the 3D window
 // shown or not: a shown 3D window kept the program running for good.
