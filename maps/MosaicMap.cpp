@@ -485,7 +485,10 @@ int64_t CMosaicMap::GetTileAge(int index) const {
   return t.stamp < 0 ? -1 : m_prepCounter - t.stamp;
 }
 
-int CMosaicMap::GetUsedSlotCount() const { return m_pool.GetUsedCount(); }
+int CMosaicMap::GetUsedSlotCount() const {
+  Lock state(m_stateLock);
+  return m_pool.GetUsedCount();
+}
 
 bool CMosaicMap::GetTileHandleXY(int tx, int ty, CSubMap** ppBuffer) {
   if (tx < 0 || ty < 0 || tx >= m_tilesX || ty >= m_tilesY) return false;

@@ -360,7 +360,7 @@ class CMosaicMap {
   int m_tileCount = 0;
   CMosaicMemTable m_pool;
   CMosaicLock m_tileLockLock;
-  CMosaicLock m_stateLock;
+  mutable CMosaicLock m_stateLock;
   CMosaicLock m_ioLock;
   // Tile locks held by pooled workers, by worker (state lock).
   std::map<STileWaiter*, int> m_workerHolds;
