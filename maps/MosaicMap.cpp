@@ -140,9 +140,12 @@ CMosaicWorkerScope::CMosaicWorkerScope() {
 
 CMosaicWorkerScope::~CMosaicWorkerScope() {
   if (!m_outer) return;
-  std::lock_guard wl(g_waitLock);
   t_waiter->inItem.store(false);
-  NoticeLocked();  // no longer a holder anyone waits for
+  // No longer a holder anyone waits for. A waiter counts itself before it
+  // looks at the holders, so either it sees this or this sees it.
+  if (g_waiters.load(std::memory_order_seq_cst) == 0) return;
+  std::lock_guard wl(g_waitLock);
+  NoticeLocked();
 }
 
 int MosaicTileWaiters() { return g_waiters.load(); }
@@ -155,13 +158,16 @@ void CMosaicMap::WaitForRoom(int self) {
   for (;;) {
     if (m_cacheSize < 1 || m_pool.GetUsedCount() < m_cacheSize || FindVictim(self, nullptr) >= 0) return;
     std::unique_lock wl(g_waitLock);
+    g_waiters.fetch_add(1, std::memory_order_seq_cst);  // before the holders are looked at
     bool atWork = false;
     for (const auto& [w, n] : m_workerHolds)
-      if (w != me && n > 0 && w->inItem.load() && !w->waiting.load()) atWork = true;
+      if (w != me && n > 0 && w->inItem.load(std::memory_order_seq_cst) && !w->waiting.load()) atWork = true;
     // Every other holder waits too: this one goes on past the budget.
-    if (!atWork) return;
+    if (!atWork) {
+      g_waiters.fetch_sub(1, std::memory_order_seq_cst);
+      return;
+    }
     me->waiting.store(true);
-    g_waiters.fetch_add(1, std::memory_order_seq_cst);
     NoticeLocked();  // one more waiter: a holder waiting elsewhere may go on now
     const uint64_t seen = g_waitSerial;
     for (int i = 0; i < depth; ++i) m_stateLock.unlock();

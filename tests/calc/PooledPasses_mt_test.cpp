@@ -15,6 +15,8 @@
 #include "calc/derived/AttributeMap.h"
 #include "calc/derived/DerivedSettings.h"
 #include "calc/derived/LightMap.h"
+#include "calc/derived/MaskGen.h"
+#include "calc/derived/MaskMaps.h"
 #include "calc/derived/NormalsMap.h"
 #include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFFeatureTest.h"
@@ -193,6 +195,7 @@ class PooledDerivedTest : public ::testing::Test {
   void SetUp() override {
     m_fx = std::make_unique<CResourceFixture>(true);
     m_fx->LoadLists();
+    ASSERT_TRUE(InstallMaskGen(&m_fx->Resources()));
     CClimate* c = m_fx->OnlyClimate("Temperate");
     ASSERT_NE(c, nullptr);
     for (const char* name : {"Grass", "Rock", "Sand"}) ASSERT_NE(c->AddLandType(name), nullptr);
@@ -216,7 +219,8 @@ class PooledDerivedTest : public ::testing::Test {
     rock->m_BaseProb = 3.0f;
     ASSERT_TRUE(RegisterTXCalcFunctions() || true);
     ASSERT_TRUE(RegisterTileRunnerFunctions());
-    ASSERT_TRUE(GetMap("HF", &hf) && GetMap("AM", &am) && GetMap("TX", &tx));
+    ASSERT_TRUE(GetMap("HF", &hf) && GetMap("AM", &am) && GetMap("TX", &tx) && GetMap("WM", &wm));
+    ASSERT_TRUE(group->SetSetting("AM.AM_in_HF", int32_t(1)));
     ASSERT_TRUE(SetPlainTextureSettings(*group, false));
     ASSERT_TRUE(fmt.Install());
     InstallMosaicTileAccess(fmt);
@@ -224,7 +228,7 @@ class PooledDerivedTest : public ::testing::Test {
   }
   void TearDown() override { FreeMaps(); }
   void FreeMaps() {
-    for (CMapWrap* m : {tx, am, hf})
+    for (CMapWrap* m : {tx, am, wm, hf})
       if (m && m->IsInit()) {
         if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
         m->FreeMap(false);
@@ -245,22 +249,57 @@ class PooledDerivedTest : public ::testing::Test {
                                  GetDefaultFormat(nullptr, MAPTYPE_HF), 1.5f, false, true));
       ASSERT_TRUE(hf->SetMosaicCacheSize(3));
     }
+    ASSERT_TRUE(wm->InitMap(203, 157, MAPTYPE_WM, 1.5f, false));
     for (int y = 0; y < 157; ++y)
       for (int x = 0; x < 203; ++x) {
         const float a = Hills(x, y) + 10.0f;
         ASSERT_TRUE(hf->SetPixel(x, y, &a));
+        WMpxl w{};
+        w.Level = x < 60 ? 12.0f : -1000.0f;  // a lake on the left
+        ASSERT_TRUE(wm->SetPixel(x, y, &w));
       }
+  }
+  // A mask of the altitude and water depth over rock and grass; its bytes.
+  std::vector<std::byte> Mask() {
+    CVarList jobs;
+    CVar target;
+    target.Create(VarID_map, "Mask0");
+    CVarList* job = nullptr;
+    EXPECT_TRUE(jobs.CreateData(VarID_varlist, "", &job));
+    CMaskGen* def = nullptr;
+    EXPECT_TRUE(job->CreateData(VarID_MaskGen, "MaskGen", &def));
+    CVar* to = &target;
+    job->AddValue(VarID_hvar, "hMap", &to);
+    def->m_AltRange.MinFlag = true;
+    def->m_AltRange.MinBevel = 40.0f;
+    def->m_WtableRange.MinFlag = true;  // fading out into the lake
+    def->m_WtableRange.Min = -20.0f;
+    def->m_WtableRange.MinBevel = 15.0f;
+    CVarList* e = nullptr;
+    EXPECT_TRUE(def->m_LandTypeParams.CreateData(VarID_varlist, "", &e));
+    e->AddValueT<std::string>("CliName", "");
+    e->AddValueT<std::string>("TypeName", "Rock");
+    e->AddValueT("Param", 0.6f);
+    e->AddValueT("Flags", uint32_t(0));
+    EXPECT_TRUE(calc_MaskGen_ProcessList(&jobs));
+    CMapWrap* m = target.As<CMapWrap>();
+    std::vector<std::byte> out = m && m->IsInit() ? Bytes(*m) : std::vector<std::byte>{};
+    if (m && m->IsInit()) {
+      if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
+      m->FreeMap(false);
+    }
+    return out;
   }
 
   std::unique_ptr<CResourceFixture> m_fx;
   std::unique_ptr<CReportRecorder> rec;
   CTestFormatProvider fmt;
   CMapGroup* group = nullptr;
-  CMapWrap *hf = nullptr, *am = nullptr, *tx = nullptr;
+  CMapWrap *hf = nullptr, *am = nullptr, *tx = nullptr, *wm = nullptr;
 };
 
-TEST_F(PooledDerivedTest, AttributesAndTextureAreTheSameForEveryPoolSize) {
-  std::vector<std::byte> am1, tx1;
+TEST_F(PooledDerivedTest, AttributesTextureAndMasksAreTheSameForEveryPoolSize) {
+  std::vector<std::byte> am1, tx1, mask1;
   for (bool mosaic : {false, true}) {
     for (int size : kSizes) {
       SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " pool " << size);
@@ -274,9 +313,12 @@ TEST_F(PooledDerivedTest, AttributesAndTextureAreTheSameForEveryPoolSize) {
       ASSERT_EQ(am->GetMosaicFlag(), mosaic);
       ASSERT_EQ(tx->GetMosaicFlag(), mosaic);
       const auto a = Bytes(*am), t = Bytes(*tx);
-      if (am1.empty()) am1 = a, tx1 = t;
+      if (am1.empty()) am1 = a, tx1 = t, mask1 = Mask();  // masks of a flat project
       EXPECT_TRUE(a == am1);  // and flat equals mosaic
       EXPECT_TRUE(t == tx1);
+      if (!mosaic) {
+        EXPECT_TRUE(Mask() == mask1);
+      }
       EXPECT_FALSE(hf->GetBusyFlag() || am->GetBusyFlag() || tx->GetBusyFlag());
       // An area off the tile grid has overlapping tiles: still the same.
       ASSERT_TRUE(calc_TX_GenMapArea(5, 3, 150, 120));
@@ -287,6 +329,11 @@ TEST_F(PooledDerivedTest, AttributesAndTextureAreTheSameForEveryPoolSize) {
   std::set<uint16_t> codes;
   for (size_t i = 0; i + 1 < am1.size(); i += 2) codes.insert(uint16_t(uint8_t(am1[i]) | uint8_t(am1[i + 1]) << 8));
   EXPECT_EQ(codes.size(), 3u);
+  // The mask is neither empty nor full.
+  ASSERT_EQ(mask1.size(), size_t(203 * 157));
+  std::set<uint8_t> levels;
+  for (std::byte b : mask1) levels.insert(uint8_t(b));
+  EXPECT_GT(levels.size(), 20u);
 }
 
 // An abort ends a pooled attributes or texture run as a one-thread run
