@@ -156,6 +156,8 @@ void CMosaicMap::WaitForRoom(int self) {
   const int depth = m_stateLock.Depth();
   if (t_mosaicLocksHeld != depth) return;  // inside a load, save or another mosaic: never wait there
   for (;;) {
+    // Another worker may have loaded the tile meanwhile.
+    if (m_tiles[size_t(self)].GetState() == MOSAIC_TILE_LOADED) return;
     if (m_cacheSize < 1 || m_pool.GetUsedCount() < m_cacheSize || FindVictim(self, nullptr) >= 0) return;
     std::unique_lock wl(g_waitLock);
     g_waiters.fetch_add(1, std::memory_order_seq_cst);  // before the holders are looked at
