@@ -203,9 +203,8 @@ EWalk WalkMasks(CCalcRun& run, const SInputs& in, const std::vector<SMaskSource>
       item.Units(bw);
       if (!item.Go()) return true;
       const SPixelRect row{bx, y, bw, 1};
-      if (!in.am->ForEachSpan<const uint16_t>(row, [&](int x, int, const uint16_t* p, int k) {
-            std::memcpy(&codes[x - bx], p, sizeof(uint16_t) * k);
-          }))
+      if (!in.am->ForEachSpan<const uint16_t>(
+              row, [&](int x, int, const uint16_t* p, int k) { std::memcpy(&codes[x - bx], p, sizeof(uint16_t) * k); }))
         return run.Fail("cannot get AM pixel");
       if (!ReadRow(run, in, bx, y, bw, v)) return false;
       for (size_t d = 0; d < src.size(); ++d) {

@@ -23,10 +23,10 @@
 #include "calc/heightfield/HFPerlin.h"
 #include "extensions/registry/Registry.h"
 #include "project/MapGroup.h"
-#include "project/resources/Climate.h"
-#include "project/resources/LandType.h"
 #include "project/calcthread/TileRunner.h"
 #include "project/calcthread/WorkerPool.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
 #include "support/maps/MosaicTestUtil.h"
@@ -314,7 +314,7 @@ TEST_F(PooledDerivedTest, AttributesTextureAndMasksAreTheSameForEveryPoolSize) {
       ASSERT_EQ(tx->GetMosaicFlag(), mosaic);
       const auto a = Bytes(*am), t = Bytes(*tx);
       if (am1.empty()) am1 = a, tx1 = t, mask1 = Mask();  // masks of a flat project
-      EXPECT_TRUE(a == am1);  // and flat equals mosaic
+      EXPECT_TRUE(a == am1);                              // and flat equals mosaic
       EXPECT_TRUE(t == tx1);
       if (!mosaic) {
         EXPECT_TRUE(Mask() == mask1);
