@@ -2,7 +2,8 @@
 // in the same run (medians of alternating rounds, printed at the end; read
 // them from an optimised build): the Perlin heightfield, the normals map and
 // the light map (without and with shadows; the shadow cast itself is still
-// one thread), flat and as mosaics of 512-pixel tiles in raw tile files.
+// one thread), the attributes map and the texture map (lit by the light
+// map), flat and as mosaics of 512-pixel tiles in raw tile files.
 // Side: 4096 (VORN_BENCH_SIDE overrides it, e.g. 8192). Aims: every pooled
 // step at least 4x faster on 8 cores than on 1, at least 1.7x on 2.
 #include <benchmark/benchmark.h>
@@ -19,8 +20,10 @@
 #include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
+#include "calc/derived/AttributeMap.h"
 #include "calc/derived/LightMap.h"
 #include "calc/derived/NormalsMap.h"
+#include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFPerlin.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
@@ -28,6 +31,9 @@
 #include "project/MapGroup.h"
 #include "project/calcthread/TileRunner.h"
 #include "project/calcthread/WorkerPool.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
+#include "project/resources/ResourceLibrary.h"
 
 namespace {
 
@@ -50,17 +56,52 @@ struct SWorld : bench::SBenchWorld {
   SWorld() : SBenchWorld("pooled_passes", bench::RawTileDriver(), true) {
     group = GetMapGroup();
     if (!projectReady || !group) return;
-    for (const char* type : {"HF", "RGB", "TN", "BYTE"})
+    for (const char* type : {"HF", "RGB", "TN", "BYTE", "AM"})
       if (!AddTileFormat(type, "rawt")) return;
     RegisterTileRunnerFunctions();
     RegisterTNCalcFunctions();
     RegisterLMCalcFunctions();
+    RegisterTXCalcFunctions();
+    if (!app->InitResources() || !MakeClimate()) return;
     projDir = root + "/proj";
     ok = group->SetProjectPath((projDir + "/Bench.proj").c_str()) && group->SetSetting("LM.Azim", 315.0f) &&
          group->SetSetting("LM.Elev", 30.0f) && group->SetSetting("LM.SunAmbRatio", 0.7f) &&
          group->SetSetting("LM.Brightness", 1.0f) && group->SetSetting("LM.UseWM", false) &&
          group->SetSetting("LM.Sun", ColourRGB{255, 250, 230}) &&
-         group->SetSetting("LM.Amb", ColourRGB{150, 170, 255});
+         group->SetSetting("LM.Amb", ColourRGB{150, 170, 255}) && group->SetSetting("TX.UseLM", true) &&
+         group->SetSetting("TX.UseTX", false) && group->SetSetting("TX.UseStrata", false) &&
+         group->SetSetting("TX.TX_in_HF", int32_t(1)) && group->SetSetting("TX.MosaicSize", int32_t(kTile));
+  }
+  // Five land types over the altitude range, the steep one by its slope.
+  static bool MakeClimate() {
+    CResourceLibrary* lib = GetResourceLibrary();
+    CMapGroup* g = GetMapGroup();
+    CClimate* c = nullptr;
+    if (!lib || !g || !lib->CreateLists() || !lib->CreateClimate(&c) || !c) return false;
+    c->m_Name = "Bench";
+    const struct {
+      const char* name;
+      float lo, hi, grad;
+      ColourRGB colour;
+    } rows[] = {{"Beach", -100, 0, 0, {220, 200, 150}},
+                {"Grass", -20, 40, 0, {60, 150, 40}},
+                {"Forest", 20, 80, 0, {20, 90, 30}},
+                {"Rock", 0, 0, 2, {120, 110, 100}},
+                {"Snow", 60, 200, 0, {240, 240, 250}}};
+    for (const auto& r : rows) {
+      CLandType* lt = c->AddLandType(r.name);
+      if (!lt) return false;
+      lt->m_MinAltFlag = lt->m_MaxAltFlag = r.grad == 0;
+      lt->m_MinAlt1 = r.lo;
+      lt->m_MinAlt2 = r.lo + 10;
+      lt->m_MaxAlt1 = r.hi - 10;
+      lt->m_MaxAlt2 = r.hi;
+      lt->m_Grad = r.grad;
+      lt->m_RandAmp = 0.2f;
+      lt->m_RandKey = 7;
+      lt->m_DisplayCol = r.colour;
+    }
+    return g->AddClimate(lib->GetClimateCount() - 1);
   }
 };
 
@@ -76,7 +117,7 @@ CMapWrap* Map(const char* name) {
 
 // The project's heightfield, flat or a mosaic beside the project file.
 bool MakeHF(bool mosaic) {
-  for (const char* name : {"LM", "SpecLM", "SH", "TN", "HF"}) {
+  for (const char* name : {"TX", "AM", "LM", "SpecLM", "SH", "TN", "HF"}) {
     CMapWrap* m = Map(name);
     if (!m || !m->IsInit()) continue;
     if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
@@ -88,7 +129,8 @@ bool MakeHF(bool mosaic) {
   const bool made = hf && (mosaic ? hf->InitMosaic(side, side, kTile, MAPTYPE_HF, "HF", master.c_str(),
                                                    GetDefaultFormat(nullptr, MAPTYPE_HF), kScale, false, true)
                                   : hf->InitMap(side, side, MAPTYPE_HF, kScale, false));
-  return made && World().group->SetSetting("LM.MosaicFlag", mosaic);
+  return made && World().group->SetSetting("LM.MosaicFlag", mosaic) &&
+         World().group->SetSetting("TX.MosaicFlag", mosaic);
 }
 
 bool Perlin() {
@@ -103,6 +145,8 @@ bool Light(bool shadows) {
   World().group->SetSetting("LM.RecalcShadowFlag", shadows);
   return calc_LM_GenMap();
 }
+bool Attributes() { return calc_AM_GenMap(); }
+bool Texture() { return calc_TX_GenMapAA(); }
 
 // One row so that --benchmark_filter finds the program; the table is the
 // measurement.
@@ -140,6 +184,8 @@ void PrintComparison() {
       {"normals map", &Normals, {}, {}},
       {"light map, no shadows", +[] { return Light(false); }, {}, {}},
       {"light map, shadows", +[] { return Light(true); }, {}, {}},
+      {"attributes map", &Attributes, {}, {}},
+      {"texture map", &Texture, {}, {}},
   };
   std::printf("\nPooled passes at %d x %d, 1 worker beside %d (the machine's cores, or VORN_POOL_SIZE);\n"
               "wall-clock medians of %d alternating rounds\n",
@@ -168,7 +214,7 @@ void PrintComparison() {
       one += a, all += b;
       std::printf("%-24s %8.0f ms %8.0f ms %7.2fx\n", s.name, a * 1e3, b * 1e3, a / b);
     }
-    std::printf("%-24s %8.0f ms %8.0f ms %7.2fx   (aim >= 4x on 8 cores)\n", "the four steps", one * 1e3, all * 1e3,
+    std::printf("%-24s %8.0f ms %8.0f ms %7.2fx   (aim >= 4x on 8 cores)\n", "the six steps", one * 1e3, all * 1e3,
                 one / all);
   }
   std::printf("peak resident memory %.0f MiB\n", PeakMiB());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <thread>
 
 #include "core/FileUtils.h"
@@ -21,7 +22,7 @@ namespace vorn {
 
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<CMosaicLock>;
 
 int64_t TileTableBytes(int count) { return int64_t(count) * int64_t(sizeof(MosaicTile)); }
 
@@ -94,6 +95,92 @@ CTileClaim::CTileClaim(MosaicTile& t) : m_tile(t) {
   WaitForPixelAccess(t);
 }
 
+// ---- Pooled workers waiting for room in a cache -----------------------------------------
+
+// A thread's record as a pooled worker; records are kept until the program
+// ends, so that a mosaic's list of holders never names a freed one.
+struct STileWaiter {
+  std::atomic<bool> inItem{false};
+  std::atomic<bool> waiting{false};  // written under g_waitLock
+};
+
+namespace {
+std::mutex g_waitLock;  // after any state lock
+std::condition_variable g_waitCv;
+uint64_t g_waitSerial = 0;  // g_waitLock: bumped by every notice
+std::atomic<int> g_waiters{0};
+thread_local STileWaiter* t_waiter = nullptr;
+std::vector<std::unique_ptr<STileWaiter>>& WaiterRecords() {
+  static auto* records = new std::vector<std::unique_ptr<STileWaiter>>;  // g_waitLock
+  return *records;
+}
+
+void NoticeLocked() {
+  ++g_waitSerial;
+  g_waitCv.notify_all();
+}
+
+// Something a waiter waits for happened: a slot or an evictable tile.
+void NoticeRoom() {
+  if (g_waiters.load(std::memory_order_seq_cst) == 0) return;
+  std::lock_guard wl(g_waitLock);
+  NoticeLocked();
+}
+}  // namespace
+
+CMosaicWorkerScope::CMosaicWorkerScope() {
+  if (!t_waiter) {
+    std::lock_guard wl(g_waitLock);
+    WaiterRecords().push_back(std::make_unique<STileWaiter>());
+    t_waiter = WaiterRecords().back().get();
+  }
+  m_outer = !t_waiter->inItem.load();
+  t_waiter->inItem.store(true);
+}
+
+CMosaicWorkerScope::~CMosaicWorkerScope() {
+  if (!m_outer) return;
+  t_waiter->inItem.store(false);
+  // No longer a holder anyone waits for. A waiter counts itself before it
+  // looks at the holders, so either it sees this or this sees it.
+  if (g_waiters.load(std::memory_order_seq_cst) == 0) return;
+  std::lock_guard wl(g_waitLock);
+  NoticeLocked();
+}
+
+int MosaicTileWaiters() { return g_waiters.load(); }
+
+void CMosaicMap::WaitForRoom(int self) {
+  STileWaiter* me = t_waiter;
+  if (!me || !me->inItem.load()) return;
+  const int depth = m_stateLock.Depth();
+  if (t_mosaicLocksHeld != depth) return;  // inside a load, save or another mosaic: never wait there
+  for (;;) {
+    // Another worker may have loaded the tile meanwhile.
+    if (m_tiles[size_t(self)].GetState() == MOSAIC_TILE_LOADED) return;
+    if (m_cacheSize < 1 || m_pool.GetUsedCount() < m_cacheSize || FindVictim(self, nullptr) >= 0) return;
+    std::unique_lock wl(g_waitLock);
+    g_waiters.fetch_add(1, std::memory_order_seq_cst);  // before the holders are looked at
+    bool atWork = false;
+    for (const auto& [w, n] : m_workerHolds)
+      if (w != me && n > 0 && w->inItem.load(std::memory_order_seq_cst) && !w->waiting.load()) atWork = true;
+    // Every other holder waits too: this one goes on past the budget.
+    if (!atWork) {
+      g_waiters.fetch_sub(1, std::memory_order_seq_cst);
+      return;
+    }
+    me->waiting.store(true);
+    NoticeLocked();  // one more waiter: a holder waiting elsewhere may go on now
+    const uint64_t seen = g_waitSerial;
+    for (int i = 0; i < depth; ++i) m_stateLock.unlock();
+    g_waitCv.wait(wl, [&] { return g_waitSerial != seen; });
+    me->waiting.store(false);
+    g_waiters.fetch_sub(1, std::memory_order_seq_cst);
+    wl.unlock();
+    for (int i = 0; i < depth; ++i) m_stateLock.lock();
+  }
+}
+
 CMosaicMap::CMosaicMap() = default;
 
 CMosaicMap::~CMosaicMap() {
@@ -113,11 +200,16 @@ void CMosaicMap::SyncEvictable(MosaicTile& t) {
     m_evictable.insert({t.stamp, TileIndex(t)});
     t.evictable = true;
     t.evictStamp = t.stamp;
+    NoticeRoom();
   }
 }
 
 void CMosaicMap::AddLockCount(MosaicTile& t, int delta) {
   t.lockCount += delta;
+  if (STileWaiter* w = t_waiter; w && w->inItem.load()) {
+    auto it = m_workerHolds.emplace(w, 0).first;
+    if ((it->second += delta) <= 0) m_workerHolds.erase(it);
+  }
   SyncEvictable(t);
 }
 
@@ -401,7 +493,10 @@ int64_t CMosaicMap::GetTileAge(int index) const {
   return t.stamp < 0 ? -1 : m_prepCounter - t.stamp;
 }
 
-int CMosaicMap::GetUsedSlotCount() const { return m_pool.GetUsedCount(); }
+int CMosaicMap::GetUsedSlotCount() const {
+  Lock state(m_stateLock);
+  return m_pool.GetUsedCount();
+}
 
 bool CMosaicMap::GetTileHandleXY(int tx, int ty, CSubMap** ppBuffer) {
   if (tx < 0 || ty < 0 || tx >= m_tilesX || ty >= m_tilesY) return false;
@@ -434,6 +529,7 @@ bool CMosaicMap::PrepareTile(int index) {
   }
   AgeAll();
   MosaicTile& t = m_tiles[size_t(index)];
+  if (t.GetState() != MOSAIC_TILE_LOADED) WaitForRoom(index);
   switch (t.GetState()) {
     case MOSAIC_TILE_FREE:
       if (!AllocTileLocked(t, true)) {
@@ -548,12 +644,12 @@ bool CMosaicMap::CloseTileLocked(MosaicTile& t, bool force) {
   t.slot.store(-1, std::memory_order_relaxed);
   SetState(t, MOSAIC_TILE_FREE);
   MAP_PAGED += m_tileBytes;
+  NoticeRoom();
   return true;
 }
 
 bool CMosaicMap::SetTileLock(int tx, int ty, bool lock) {
   Lock state(m_stateLock);
-  Lock lockLock(m_tileLockLock);
   MosaicTile* t =
       (tx >= 0 && ty >= 0 && tx < m_tilesX && ty < m_tilesY) ? &m_tiles[size_t(tx + ty * m_tilesX)] : nullptr;
   if (!t) {
@@ -561,15 +657,21 @@ bool CMosaicMap::SetTileLock(int tx, int ty, bool lock) {
     return false;
   }
   if (lock) {
-    AddLockCount(*t, 1);
+    {
+      Lock lockLock(m_tileLockLock);
+      AddLockCount(*t, 1);
+    }
+    // Without the count lock: a pooled worker may wait for room in there.
     if (!PrepareTile(tx, ty)) {
       ReportErrorF("CMosaicMap::SetTileLock error\r\n - cannot prepare sub map %d, %d in map %s", tx, ty,
                    GetMapName() ? GetMapName() : "");
+      Lock lockLock(m_tileLockLock);
       AddLockCount(*t, -1);
       return false;
     }
     return true;
   }
+  Lock lockLock(m_tileLockLock);
   if (t->lockCount <= 0) {
     ReportErrorF(
         "CMosaicMap::SetTileLock error\r\n - cannot decrement %d lock count for tile %d, %d in map "

@@ -14,14 +14,24 @@
 // Locks (all re-entrant):
 //   1. m_stateLock     - tile states, slots, lock counts, ages, the pool;
 //                        taken first by every operation that changes them
-//   2. m_tileLockLock  - SetTileLock
+//   2. m_tileLockLock  - SetTileLock's count changes
 //   3. m_ioLock        - tile file input and output (LoadTile, SaveTile)
-//   then the settings tree's lock and the format plug-in's own.
+//   then the settings tree's lock and the format plug-in's own; the
+//   tile-wait lock (below) comes after the state lock.
 // The tile-lock and input/output locks are only ever taken with the state
 // lock held, so the state lock serialises them: a plug-in may lock tiles
 // from inside a tile load or save without a deadlock. Saving raises the
 // tile's lock count directly instead of calling SetTileLock. Never call
 // into a mosaic while holding the settings tree's lock.
+// Budget under pooled workers: a worker of a pooled pass (within a
+// CMosaicWorkerScope) that needs a tile while every cached tile is locked
+// waits until another worker's lock ends, instead of growing the cache
+// past its budget. It waits only while some other worker holding locks of
+// this mosaic is still at work (not waiting itself), and only when this
+// mosaic's state lock is the only mosaic lock it holds, so a wait never
+// closes a circle: when every other holder waits, the cache grows by the
+// tiles this worker needs, as a one-thread run's cache does.
+// Any other thread grows the cache as it always has.
 // Pixel reads and writes of a LOADED tile take no lock: the accessing
 // thread publishes the tile in its own hazard slot for the length of the
 // access. Every operation that frees or parks a tile buffer first marks the
@@ -32,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -86,6 +97,50 @@ extern thread_local constinit SPixelHazard* t_pixelHazard;
 SPixelHazard* RegisterPixelHazard();
 // Waits until no thread's hazard slot names the tile.
 void WaitForPixelAccess(const MosaicTile& t);
+
+// The mosaic locks the calling thread holds, of every mosaic.
+inline thread_local int t_mosaicLocksHeld = 0;
+
+// A re-entrant lock that knows how deep the owning thread holds it, so
+// that a tile wait can let go of it wholly and take it again as deep.
+class CMosaicLock {
+ public:
+  void lock() {
+    m_mutex.lock();
+    ++m_depth;
+    ++t_mosaicLocksHeld;
+  }
+  void unlock() {
+    --t_mosaicLocksHeld;
+    --m_depth;
+    m_mutex.unlock();
+  }
+  // Only for the thread holding the lock.
+  int Depth() const { return m_depth; }
+
+ private:
+  std::recursive_mutex m_mutex;
+  int m_depth = 0;  // under m_mutex
+};
+
+struct STileWaiter;
+
+// Marks the calling thread, for its scope, as a worker of a pooled pass:
+// one that lets go of every tile lock it takes before its item ends and
+// meanwhile waits for nothing but tiles. Nested scopes count as one.
+class CMosaicWorkerScope {
+ public:
+  CMosaicWorkerScope();
+  ~CMosaicWorkerScope();
+  CMosaicWorkerScope(const CMosaicWorkerScope&) = delete;
+  CMosaicWorkerScope& operator=(const CMosaicWorkerScope&) = delete;
+
+ private:
+  bool m_outer;
+};
+
+// Workers waiting for room in a mosaic's cache now (tests wait for it).
+int MosaicTileWaiters();
 
 class CMosaicMap {
  public:
@@ -291,6 +346,9 @@ class CMosaicMap {
   bool SaveTileLocked(MosaicTile& t);
   bool LoadTileLocked(MosaicTile& t);
   bool AllocTileLocked(MosaicTile& t, bool erase);
+  // A pooled worker's wait for a free or evictable slot before tile `self`
+  // takes one (see the budget rule above).
+  void WaitForRoom(int self);
   int TileIndex(const MosaicTile& t) const { return t.x + t.y * m_tilesX; }
   CFileConfig* GetFormatConfig() const;
   int FileRow(int ty, const CFileConfig* cfg) const;
@@ -301,9 +359,11 @@ class CMosaicMap {
   std::unique_ptr<MosaicTile[]> m_tiles;
   int m_tileCount = 0;
   CMosaicMemTable m_pool;
-  std::recursive_mutex m_tileLockLock;
-  std::recursive_mutex m_stateLock;
-  std::recursive_mutex m_ioLock;
+  CMosaicLock m_tileLockLock;
+  mutable CMosaicLock m_stateLock;
+  CMosaicLock m_ioLock;
+  // Tile locks held by pooled workers, by worker (state lock).
+  std::map<STileWaiter*, int> m_workerHolds;
   int m_cacheSize = 0;
   int m_width = 0, m_height = 0;
   int m_tilesX = 0, m_tilesY = 0;

@@ -22,6 +22,7 @@
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/WorkerPool.h"
 #include "project/resources/LandType.h"
 
 namespace vorn {
@@ -42,15 +43,14 @@ int AM_BlockSide(int width, int height, int tileSide) {
   return t < 1 ? 1 : t;
 }
 
-bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws, int tileCol, int tileRow,
-                     int tileSide, int b, int bx, int by, CMapGroup* group, int64_t* count, int64_t total,
-                     int32_t* throttle, int32_t K, CMapWrap* grid) {
-  if (!am || !hf || !group || !count || !throttle || b < 1) return false;
+namespace {
+
+// Blocks c0 .. c1 - 1 of block rows r0 .. r1 - 1 (side b). nextBlock()
+// before each block and nextPixel() before each pixel: false stops.
+template <class Block, class Pixel>
+bool GenBlocks(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws, int b, int c0, int c1, int r0,
+               int r1, CMapWrap* grid, Block&& nextBlock, Pixel&& nextPixel) {
   const int W = am->GetWidth(), H = am->GetHeight();
-  const int c0 = int(int64_t(tileCol) * tileSide / b);
-  const int c1 = std::min(bx, int((int64_t(tileCol + 1) * tileSide + b - 1) / b));
-  const int r0 = int(int64_t(tileRow) * tileSide / b);
-  const int r1 = std::min(by, int((int64_t(tileRow + 1) * tileSide + b - 1) / b));
   const int step = std::max(1, b / 2);
   std::vector<uint16_t> codes;
   // The block's heightfield (with a one-pixel rim), water levels and
@@ -63,8 +63,7 @@ bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMa
   std::vector<float> heights, levels, salins;
   for (int br = r0; br < r1; ++br) {
     for (int bc = c0; bc < c1; ++bc) {
-      if (!group->SetCalcProgress(*count, total)) return false;
-      ++*count;
+      if (!nextBlock()) return false;
       const bool inGrid = grid && grid->IsValidCoord(bc, br);
       if (inGrid) {
         const SRGB red{255, 0, 0};
@@ -104,15 +103,7 @@ bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMa
       // Column by column, as the block's pixels have always been visited.
       for (int i = 0; i < nx; ++i) {
         for (int j = 0; j < ny; ++j) {
-          const int32_t delay = group->GetThrottleDelay();
-          if (delay != 0) {
-            const int32_t old = (*throttle)++;
-            if (old >= group->GetThrottlePeriod() * K) {
-              std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-              *throttle = 0;
-            }
-          }
-          if (group->IsAbortSet()) return false;
+          if (!nextPixel()) return false;
           uint16_t& code = codes[size_t(j) * nx + i];
           const int x = x0 + i, y = y0 + j;
           bool made = false;
@@ -179,6 +170,40 @@ bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMa
   return true;
 }
 
+// The block columns (or rows) of tile i of side ts: those whose first
+// pixel lies in the tile, so that each block belongs to one tile.
+int FirstBlockOf(int i, int ts, int b) { return int((int64_t(i) * ts + b - 1) / b); }
+
+}  // namespace
+
+bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws, int tileCol, int tileRow,
+                     int tileSide, int b, int bx, int by, CMapGroup* group, int64_t* count, int64_t total,
+                     int32_t* throttle, int32_t K, CMapWrap* grid) {
+  if (!am || !hf || !group || !count || !throttle || b < 1) return false;
+  const int c0 = int(int64_t(tileCol) * tileSide / b);
+  const int c1 = std::min(bx, int((int64_t(tileCol + 1) * tileSide + b - 1) / b));
+  const int r0 = int(int64_t(tileRow) * tileSide / b);
+  const int r1 = std::min(by, int((int64_t(tileRow + 1) * tileSide + b - 1) / b));
+  return GenBlocks(
+      am, dm, hf, wm, ws, b, c0, c1, r0, r1, grid,
+      [&] {
+        if (!group->SetCalcProgress(*count, total)) return false;
+        ++*count;
+        return true;
+      },
+      [&] {
+        const int32_t delay = group->GetThrottleDelay();
+        if (delay != 0) {
+          const int32_t old = (*throttle)++;
+          if (old >= group->GetThrottlePeriod() * K) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            *throttle = 0;
+          }
+        }
+        return !group->IsAbortSet();
+      });
+}
+
 bool calc_AM_GenMap() {
   CCalcRun run("calc_AM_GenMap", CCalcRun::kSepOld);
   WriteLogStr("Calculating attributes map");
@@ -239,14 +264,46 @@ bool calc_AM_GenMap() {
   run.SetTitle("Calculating land types");
   if (ICalcContext* ctx = run.Context()) ctx->AddCalcStage("Generate attributes map");
 
-  int64_t count = 0;
+  // Every block's codes depend on its inputs alone: a block row of one
+  // tile is a pool item, the items of a tile next to each other so that
+  // the workers of a mosaic share its tiles. Each block is made once.
+  struct SItem {
+    int c0, c1, row;
+  };
+  std::vector<SItem> items;
+  for (int ty = 0; ty < tilesY; ++ty) {
+    const int r0 = FirstBlockOf(ty, tileSide, b), r1 = std::min(by, FirstBlockOf(ty + 1, tileSide, b));
+    for (int tx = 0; tx < tilesX; ++tx) {
+      const int c0 = FirstBlockOf(tx, tileSide, b), c1 = std::min(bx, FirstBlockOf(tx + 1, tileSide, b));
+      for (int r = r0; r < r1 && c0 < c1; ++r) items.push_back({c0, c1, r});
+    }
+  }
   const int64_t total = int64_t(bx) * by;
-  int32_t throttle = 0;
-  bool ok = true;
-  for (int ty = 0; ty < tilesY && ok; ++ty)
-    for (int tx = 0; tx < tilesX && ok; ++tx)
-      ok = calc_AM_GenTile(am, dm, hf, wm, ws, tx, ty, tileSide, b, bx, by, group, &count, total, &throttle, kThrottleK,
-                           grid);
+  int64_t done = 0;
+  SPoolPass pass;
+  pass.count = int(items.size());
+  pass.ctx = group;
+  pass.report = [&](int64_t n) {
+    if (!group->SetCalcProgress(done, total)) return false;
+    done += n;
+    return true;
+  };
+  pass.abortFlag = true;
+  const EPoolEnd end = CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) {
+    const SItem& it = items[size_t(item.Index())];
+    const bool made = GenBlocks(
+        am, dm, hf, wm, ws, b, it.c0, it.c1, it.row, it.row + 1, grid,
+        [&] {
+          item.Units(1);
+          return item.Go();
+        },
+        [&] {
+          item.Throttle(kThrottleK);
+          return item.Go();
+        });
+    return made || !item.Go();
+  });
+  const bool ok = end == EPoolEnd::kDone;
 
   run.ReleaseBusy(dm);
   run.ReleaseBusy(hf);

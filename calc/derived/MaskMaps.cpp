@@ -180,62 +180,59 @@ enum class EWalk { Done, Aborted, Failed };
 
 // Steps 13 and 14: block rows from the top, blocks from the left; inside a
 // block row by row (progress per row of a block, so an abort ends the walk
-// after the current row), each definition's row written as one span.
+// after the current row), each definition's row written as one span. Every
+// mask pixel depends on its own inputs alone: the blocks' rows run on the
+// worker pool, each item with its own buffers.
 EWalk WalkMasks(CCalcRun& run, const SInputs& in, const std::vector<SMaskSource>& src,
                 const std::vector<std::vector<float>>& weights, const std::vector<CMapWrap*>& maps, const STexts& t) {
   run.OpenProgress(t.secondStage, true, true);
   run.BeginUnits(int64_t(in.W) * in.H, ECalcPoll::Report);
-  std::vector<uint16_t> codes;
-  std::vector<uint8_t> out;
-  SRowValues v;
-  for (int by = 0; by < in.H; by += in.B) {
-    for (int bx = 0; bx < in.W; bx += in.B) {
-      const int bw = std::min(in.B, in.W - bx), bh = std::min(in.B, in.H - by);
-      codes.resize(size_t(bw));
-      out.resize(size_t(bw));
-      for (int y = by; y < by + bh; ++y) {
-        if (!run.Units(bw)) {
-          Aborted(run, t);
-          return EWalk::Aborted;
+  // Items: bands of a block's rows, the bands of one block next to each
+  // other so that the workers of a mosaic share its tiles.
+  const int nbx = (in.W + in.B - 1) / in.B, nby = (in.H + in.B - 1) / in.B;
+  const int bands = (in.B + kPoolBandRows - 1) / kPoolBandRows;
+  const EPoolEnd end = run.Pool(nbx * nby * bands, [&](CPoolItem& item) {
+    const int block = item.Index() / bands, band = item.Index() % bands;
+    const int bx = block % nbx * in.B, by = block / nbx * in.B;
+    const int bw = std::min(in.B, in.W - bx), bh = std::min(in.B, in.H - by);
+    const int y0 = by + band * kPoolBandRows, y1 = std::min(y0 + kPoolBandRows, by + bh);
+    std::vector<uint16_t> codes(static_cast<size_t>(bw));
+    std::vector<uint8_t> out(static_cast<size_t>(bw));
+    SRowValues v;
+    for (int y = y0; y < y1; ++y) {
+      item.Units(bw);
+      if (!item.Go()) return true;
+      const SPixelRect row{bx, y, bw, 1};
+      if (!in.am->ForEachSpan<const uint16_t>(
+              row, [&](int x, int, const uint16_t* p, int k) { std::memcpy(&codes[x - bx], p, sizeof(uint16_t) * k); }))
+        return run.Fail("cannot get AM pixel");
+      if (!ReadRow(run, in, bx, y, bw, v)) return false;
+      for (size_t d = 0; d < src.size(); ++d) {
+        if (d >= weights.size() || weights[d].size() != 65536) return run.Fail(t.buffer);
+        CMapWrap* map = d < maps.size() ? maps[d] : nullptr;
+        if (!map) return run.Fail(t.mask);
+        const SMaskSource& s = src[d];
+        const float* w = weights[d].data();
+        for (int i = 0; i < bw; ++i) {
+          float p = w[codes[i]];
+          p = p * GetRangeWeight(s.rules[0], v.alt[i]);
+          p = p * GetRangeWeight(s.rules[1], v.slope[i]);
+          p = p * GetRangeWeight(s.rules[2], v.depth[i]);
+          p = p * GetRangeWeight(s.rules[3], v.salin[i]);
+          out[i] = MaskPixel(p);
         }
-        const SPixelRect row{bx, y, bw, 1};
-        if (!in.am->ForEachSpan<const uint16_t>(row, [&](int x, int, const uint16_t* p, int k) {
-              std::memcpy(&codes[x - bx], p, sizeof(uint16_t) * k);
-            })) {
-          run.Fail("cannot get AM pixel");
-          return EWalk::Failed;
-        }
-        if (!ReadRow(run, in, bx, y, bw, v)) return EWalk::Failed;
-        for (size_t d = 0; d < src.size(); ++d) {
-          if (d >= weights.size() || weights[d].size() != 65536) {
-            run.Fail(t.buffer);
-            return EWalk::Failed;
-          }
-          CMapWrap* map = d < maps.size() ? maps[d] : nullptr;
-          if (!map) {
-            run.Fail(t.mask);
-            return EWalk::Failed;
-          }
-          const SMaskSource& s = src[d];
-          const float* w = weights[d].data();
-          for (int i = 0; i < bw; ++i) {
-            float p = w[codes[i]];
-            p = p * GetRangeWeight(s.rules[0], v.alt[i]);
-            p = p * GetRangeWeight(s.rules[1], v.slope[i]);
-            p = p * GetRangeWeight(s.rules[2], v.depth[i]);
-            p = p * GetRangeWeight(s.rules[3], v.salin[i]);
-            out[i] = MaskPixel(p);
-          }
-          if (!map->ForEachSpan<uint8_t>(
-                  row, [&](int x, int, uint8_t* p, int k) { std::memcpy(p, &out[x - bx], size_t(k)); })) {
-            run.Fail("cannot set mask pixel");
-            return EWalk::Failed;
-          }
-        }
+        if (!map->ForEachSpan<uint8_t>(row,
+                                       [&](int x, int, uint8_t* p, int k) { std::memcpy(p, &out[x - bx], size_t(k)); }))
+          return run.Fail("cannot set mask pixel");
       }
     }
+    return true;
+  });
+  if (end == EPoolEnd::kAborted) {
+    Aborted(run, t);
+    return EWalk::Aborted;
   }
-  return EWalk::Done;
+  return end == EPoolEnd::kDone ? EWalk::Done : EWalk::Failed;
 }
 
 // Steps 10 to 16 of both callers once their maps are prepared.

@@ -391,7 +391,7 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
       }
       if (counted > 0 && work.progMap && cx < work.progMap->GetWidth() && cy < work.progMap->GetHeight()) {
         const ColourRGB mean{uint8_t(sum[0] / counted), uint8_t(sum[1] / counted), uint8_t(sum[2] / counted)};
-        if (!work.progMap->SetPixel(cx, cy, &mean)) {
+        if (!work.SetCell(cx, cy, &mean)) {
           ReportErrorF("qevfunc_calc_TX_GenTile error:\r\n - cannot set prog map pixel %d , %d", cx, cy);
           ok = false, stop = true;
         }
@@ -466,6 +466,7 @@ bool calc_TX_GenMapArea(int x1, int y1, int x2, int y2) {
   if (s.useLM && !busy(lm, "Light map map is busy")) return false;
   if (specular && !busy(specLM, "Specular light map map is busy")) return false;
 
+  job.SetPooled(true);  // each tile writes its own rectangle only
   const bool ok = job.Run();
   if (!ok) run.Fail("call to calcman failed");
   if (ctx) ctx->SetCalcTitle("Unloading materials"), ctx->ResetCalcProgress();

@@ -49,6 +49,14 @@ std::vector<STileRect> CutTiles(int s, int X1, int Y1, int X2, int Y2) {
   return tiles;
 }
 
+bool TilesDisjoint(std::vector<STileRect> tiles) {
+  std::sort(tiles.begin(), tiles.end(), [](const STileRect& a, const STileRect& b) { return a.x1 < b.x1; });
+  for (size_t i = 0; i < tiles.size(); ++i)
+    for (size_t j = i + 1; j < tiles.size() && tiles[j].x1 <= tiles[i].x2; ++j)
+      if (tiles[j].y1 <= tiles[i].y2 && tiles[i].y1 <= tiles[j].y2) return false;
+  return true;
+}
+
 int ProgressCellSide(int s) { return std::clamp(s, 1, 32); }
 
 int LightCellSide(int s, int width, int height) {
@@ -87,13 +95,17 @@ bool CTileJob::AddTile(const STileRect& r, CMapWrap* progMap, const FillFn& fill
   if (fill && !fill(*info)) return false;
   if (!AttachMap(*info, "prog.hProgMap", progMap)) return false;
   if (!m_counters.WriteToRecord(*info)) return false;
-  return info->SetValueA<int32_t>("TileStateFlag", kTilePending);
+  if (!info->SetValueA<int32_t>("TileStateFlag", kTilePending)) return false;
+  m_rects.push_back(r);
+  return true;
 }
 
 bool CTileJob::Run() {
   CVar rval;
   if (!rval.Create(VarID_bool, "rval")) return false;
-  return RunTiles(&rval, &m_args, m_pooled) && *rval.As<bool>();
+  // An area starting off the tile grid has a first row or column of tiles
+  // overlapping the next: those tiles run one after another.
+  return RunTiles(&rval, &m_args, m_pooled && TilesDisjoint(m_rects)) && *rval.As<bool>();
 }
 
 bool AttachMap(CVarList& info, const char* path, CMapWrap* map) {
@@ -178,14 +190,21 @@ void CTileWork::SetCellSide(int outWidth) {
   if (cellSide < 1) cellSide = 1;
 }
 
+namespace {
+// Two tiles of a pooled job may share a progress cell.
+std::mutex g_paintLock;
+}  // namespace
+
 void CTileWork::PaintCell(int cx, int cy, uint8_t r, uint8_t g, uint8_t b) {
   if (!progMap || cx < 0 || cy < 0 || cx >= progMap->GetWidth() || cy >= progMap->GetHeight()) return;
   if (progMap->GetPixelSize() != 3) return;
   const uint8_t px[3] = {r, g, b};
-  // Two tiles of a pooled job may share a cell.
-  static std::mutex paintLock;
-  std::lock_guard lock(paintLock);
-  progMap->SetPixel(cx, cy, px);
+  SetCell(cx, cy, px);
+}
+
+bool CTileWork::SetCell(int cx, int cy, const void* px) {
+  std::lock_guard lock(g_paintLock);
+  return progMap && progMap->SetPixel(cx, cy, px);
 }
 
 int32_t CTileWork::Throttle(int pixels) {

@@ -54,6 +54,9 @@ std::vector<STileRect> CutTiles(int s, int X1, int Y1, int X2, int Y2);
 // Progress cell side: min(s, 32) for normals and texture; the light map
 // starts at s / 4 (at least 1) and doubles, never beyond s, while the grid
 // of a width x height map would have more than 16384 cells.
+// No two of the rectangles share a pixel.
+bool TilesDisjoint(std::vector<STileRect> tiles);
+
 int ProgressCellSide(int s);
 int LightCellSide(int s, int width, int height);
 // Cells of a side-c grid over a width x height map (ceil).
@@ -89,6 +92,7 @@ class CTileJob {
   CVar m_args;
   CTileRunCounters m_counters;
   bool m_pooled = false;
+  std::vector<STileRect> m_rects;
 };
 
 // Attaches a map to a record item without ownership ("maps.pHF" ...).
@@ -131,6 +135,8 @@ class CTileWork {
                 const std::function<void(int cx, int cy, const STileRect& cell)>& done);
   // Paints a grid pixel (RGB) when it lies inside the grid.
   void PaintCell(int cx, int cy, uint8_t r, uint8_t g, uint8_t b);
+  // Sets a progress cell's pixel under the lock PaintCell takes.
+  bool SetCell(int cx, int cy, const void* px);
 
   STileRect area;
   int cellSide = 1;

@@ -9,6 +9,7 @@
 #include "core/ReportList.h"
 #include "core/progress/CalcContext.h"
 #include "core/progress/ThreadCalcContext.h"
+#include "maps/MosaicMap.h"
 
 namespace vorn {
 
@@ -44,6 +45,9 @@ class CPoolPass final : public ICalcContext {
       {
         CReportList errors;
         CPoolItem it(this, i, &throttleCount);
+        // A worker short of room in a mosaic's cache waits for the others'
+        // tiles instead of growing the cache past its budget.
+        CMosaicWorkerScope worker;
         ok = m_item(it);
         m_messages[size_t(i)] = std::move(errors.Items());
       }

@@ -29,6 +29,11 @@
 //   after the pass, in item order, up to and including the first item that
 //   failed: the messages a one-thread run would have given.
 //
+// Mosaics: each item runs in a CMosaicWorkerScope (maps/MosaicMap.h), so a
+// worker short of room in a tile cache waits for the other workers' tiles
+// instead of growing the cache past its budget; an item must let go of the
+// tile locks it takes before it ends.
+//
 // Threads: one pass at a time (the calculation thread runs one job);
 // Run() from two threads at once serialises on the pool's pass lock. The
 // pool's state is under m_lock; the per-pass counters are atomics.

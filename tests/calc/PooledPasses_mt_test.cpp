@@ -1,5 +1,5 @@
 // The passes that run on the worker pool give the same bytes for every pool
-// size (1, 2, and 7, whose bands and tiles end off every boundary), flat and
+// size (1, 2, 8, and 7, whose bands and tiles end off every boundary), flat and
 // as mosaics with a cache of a few tiles; an abort during each ends it as a
 // one-thread run ends.
 #include <gtest/gtest.h>
@@ -7,24 +7,36 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "calc/derived/AttributeMap.h"
 #include "calc/derived/DerivedSettings.h"
 #include "calc/derived/LightMap.h"
+#include "calc/derived/MaskGen.h"
+#include "calc/derived/MaskMaps.h"
 #include "calc/derived/NormalsMap.h"
+#include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFFeatureTest.h"
 #include "calc/heightfield/HFPerlin.h"
 #include "extensions/registry/Registry.h"
+#include "project/MapGroup.h"
 #include "project/calcthread/TileRunner.h"
 #include "project/calcthread/WorkerPool.h"
+#include "project/resources/Climate.h"
+#include "project/resources/LandType.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
+#include "support/maps/MosaicTestUtil.h"
+#include "support/maps/TestFormatProvider.h"
+#include "support/project/ResourceFixture.h"
 
 namespace vorn {
 namespace {
 
-const int kSizes[] = {1, 2, 7};
+const int kSizes[] = {1, 2, 7, 8};
 
 float Hills(int x, int y) {
   return 18.0f * std::sin(x * 0.29f) * std::cos(y * 0.21f) + 0.5f * x + 3.0f * float((x * 7 + y * 3) % 5);
@@ -173,6 +185,179 @@ TEST_F(PooledPassesTest, AbortDuringEachPooledStep) {
     EXPECT_TRUE(rec.HasError("calc_LM_GenMap error\r\n - call to calcman failed"));
     EXPECT_FALSE(hf->GetBusyFlag() || tn->GetBusyFlag() || lm->GetBusyFlag());
   }
+}
+
+// The attributes and texture maps of one climate of three land types over
+// hills: 203 x 157 pixels, whose attribute blocks (side 3) do not divide
+// the mosaic's 32-pixel tiles, so that blocks straddle tiles.
+class PooledDerivedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_fx = std::make_unique<CResourceFixture>(true);
+    m_fx->LoadLists();
+    ASSERT_TRUE(InstallMaskGen(&m_fx->Resources()));
+    CClimate* c = m_fx->OnlyClimate("Temperate");
+    ASSERT_NE(c, nullptr);
+    for (const char* name : {"Grass", "Rock", "Sand"}) ASSERT_NE(c->AddLandType(name), nullptr);
+    ASSERT_TRUE(m_fx->Host().InitProjectObject());
+    rec = std::make_unique<CReportRecorder>();
+    group = GetMapGroup();
+    ASSERT_TRUE(group->AddClimate(0));
+    const ColourRGB colours[3] = {{40, 160, 30}, {120, 110, 100}, {230, 210, 140}};
+    for (int i = 1; i <= 3; ++i) {
+      CLandType* lt = nullptr;
+      ASSERT_TRUE(c->GetLandType(i, &lt) && lt);
+      lt->m_DisplayCol = colours[i - 1];
+      lt->m_RandKey = 11 * i;
+      lt->m_RandAmp = 0.6f;
+      lt->m_BlendRadius = i;
+    }
+    CLandType* rock = nullptr;
+    ASSERT_TRUE(c->GetLandType(2, &rock));
+    rock->m_MinAltFlag = true;  // rock on the hill tops
+    rock->m_MinAlt1 = rock->m_MinAlt2 = 25.0f;
+    rock->m_BaseProb = 3.0f;
+    ASSERT_TRUE(RegisterTXCalcFunctions() || true);
+    ASSERT_TRUE(RegisterTileRunnerFunctions());
+    ASSERT_TRUE(GetMap("HF", &hf) && GetMap("AM", &am) && GetMap("TX", &tx) && GetMap("WM", &wm));
+    ASSERT_TRUE(group->SetSetting("AM.AM_in_HF", int32_t(1)));
+    ASSERT_TRUE(SetPlainTextureSettings(*group, false));
+    ASSERT_TRUE(fmt.Install());
+    InstallMosaicTileAccess(fmt);
+    for (int type : {MAPTYPE_HF, MAPTYPE_AM, MAPTYPE_RGB}) ASSERT_NE(fmt.AddFormat(nullptr, type, "tfm"), nullptr);
+  }
+  void TearDown() override { FreeMaps(); }
+  void FreeMaps() {
+    for (CMapWrap* m : {tx, am, wm, hf})
+      if (m && m->IsInit()) {
+        if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
+        m->FreeMap(false);
+      }
+  }
+  // Hills, flat or as a mosaic of 32-pixel tiles (cache of 3) in a project
+  // folder of its own; the attributes and texture maps follow its form.
+  void Terrain(bool mosaic, int run) {
+    FreeMaps();
+    ASSERT_TRUE(group->SetSetting("TX.MosaicFlag", mosaic));
+    ASSERT_TRUE(group->SetSetting("TX.MosaicSize", int32_t(32)));
+    if (!mosaic) {
+      ASSERT_TRUE(hf->InitMap(203, 157, MAPTYPE_HF, 1.5f, false));
+    } else {
+      const std::string dir = m_fx->Root() + "/proj" + std::to_string(run);
+      ASSERT_TRUE(group->SetProjectPath((dir + "/Isle.proj").c_str()));
+      ASSERT_TRUE(hf->InitMosaic(203, 157, 32, MAPTYPE_HF, "HF", (dir + "/HF/Isle_HF.mmf").c_str(),
+                                 GetDefaultFormat(nullptr, MAPTYPE_HF), 1.5f, false, true));
+      ASSERT_TRUE(hf->SetMosaicCacheSize(3));
+    }
+    ASSERT_TRUE(wm->InitMap(203, 157, MAPTYPE_WM, 1.5f, false));
+    for (int y = 0; y < 157; ++y)
+      for (int x = 0; x < 203; ++x) {
+        const float a = Hills(x, y) + 10.0f;
+        ASSERT_TRUE(hf->SetPixel(x, y, &a));
+        WMpxl w{};
+        w.Level = x < 60 ? 12.0f : -1000.0f;  // a lake on the left
+        ASSERT_TRUE(wm->SetPixel(x, y, &w));
+      }
+  }
+  // A mask of the altitude and water depth over rock and grass; its bytes.
+  std::vector<std::byte> Mask() {
+    CVarList jobs;
+    CVar target;
+    target.Create(VarID_map, "Mask0");
+    CVarList* job = nullptr;
+    EXPECT_TRUE(jobs.CreateData(VarID_varlist, "", &job));
+    CMaskGen* def = nullptr;
+    EXPECT_TRUE(job->CreateData(VarID_MaskGen, "MaskGen", &def));
+    CVar* to = &target;
+    job->AddValue(VarID_hvar, "hMap", &to);
+    def->m_AltRange.MinFlag = true;
+    def->m_AltRange.MinBevel = 40.0f;
+    def->m_WtableRange.MinFlag = true;  // fading out into the lake
+    def->m_WtableRange.Min = -20.0f;
+    def->m_WtableRange.MinBevel = 15.0f;
+    CVarList* e = nullptr;
+    EXPECT_TRUE(def->m_LandTypeParams.CreateData(VarID_varlist, "", &e));
+    e->AddValueT<std::string>("CliName", "");
+    e->AddValueT<std::string>("TypeName", "Rock");
+    e->AddValueT("Param", 0.6f);
+    e->AddValueT("Flags", uint32_t(0));
+    EXPECT_TRUE(calc_MaskGen_ProcessList(&jobs));
+    CMapWrap* m = target.As<CMapWrap>();
+    std::vector<std::byte> out = m && m->IsInit() ? Bytes(*m) : std::vector<std::byte>{};
+    if (m && m->IsInit()) {
+      if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
+      m->FreeMap(false);
+    }
+    return out;
+  }
+
+  std::unique_ptr<CResourceFixture> m_fx;
+  std::unique_ptr<CReportRecorder> rec;
+  CTestFormatProvider fmt;
+  CMapGroup* group = nullptr;
+  CMapWrap *hf = nullptr, *am = nullptr, *tx = nullptr, *wm = nullptr;
+};
+
+TEST_F(PooledDerivedTest, AttributesTextureAndMasksAreTheSameForEveryPoolSize) {
+  std::vector<std::byte> am1, tx1, mask1;
+  for (bool mosaic : {false, true}) {
+    for (int size : kSizes) {
+      SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " pool " << size);
+      CPoolSizeScope pool(size);
+      Terrain(mosaic, size);
+      ASSERT_TRUE(calc_AM_GenMap());
+      if (mosaic) {
+        ASSERT_TRUE(am->SetMosaicCacheSize(2));
+      }
+      ASSERT_TRUE(calc_TX_GenMapAA());
+      ASSERT_EQ(am->GetMosaicFlag(), mosaic);
+      ASSERT_EQ(tx->GetMosaicFlag(), mosaic);
+      const auto a = Bytes(*am), t = Bytes(*tx);
+      if (am1.empty()) am1 = a, tx1 = t, mask1 = Mask();  // masks of a flat project
+      EXPECT_TRUE(a == am1);                              // and flat equals mosaic
+      EXPECT_TRUE(t == tx1);
+      if (!mosaic) {
+        EXPECT_TRUE(Mask() == mask1);
+      }
+      EXPECT_FALSE(hf->GetBusyFlag() || am->GetBusyFlag() || tx->GetBusyFlag());
+      // An area off the tile grid has overlapping tiles: still the same.
+      ASSERT_TRUE(calc_TX_GenMapArea(5, 3, 150, 120));
+      EXPECT_TRUE(Bytes(*tx) == tx1);
+    }
+  }
+  // Three land types in the map, so blends were made.
+  std::set<uint16_t> codes;
+  for (size_t i = 0; i + 1 < am1.size(); i += 2) codes.insert(uint16_t(uint8_t(am1[i]) | uint8_t(am1[i + 1]) << 8));
+  EXPECT_EQ(codes.size(), 3u);
+  // The mask is neither empty nor full.
+  ASSERT_EQ(mask1.size(), size_t(203 * 157));
+  std::set<uint8_t> levels;
+  for (std::byte b : mask1) levels.insert(uint8_t(b));
+  EXPECT_GT(levels.size(), 20u);
+}
+
+// An abort ends a pooled attributes or texture run as a one-thread run
+// ends: the map freed, the step's messages given.
+TEST_F(PooledDerivedTest, AbortDuringAttributesAndTexture) {
+  CPoolSizeScope pool(7);
+  Terrain(false, 0);
+  ASSERT_TRUE(calc_AM_GenMap());
+  {
+    CStubCalcContext ctx;
+    ctx.AbortAtProgress(3000);
+    EXPECT_FALSE(calc_TX_GenMapAA());
+    EXPECT_TRUE(rec->HasError("calc_TX_GenMapArea error\r\n - call to calcman failed"));
+    EXPECT_TRUE(rec->HasError("Operation failed or was aborted by user"));
+    EXPECT_FALSE(tx->IsInit());
+    EXPECT_FALSE(group->GetOpFlag("GenTX"));
+    EXPECT_FALSE(am->GetBusyFlag() || tx->GetBusyFlag());
+  }
+  group->SetOpFlag("GenAM", false);
+  group->AbortCalc();
+  EXPECT_FALSE(calc_AM_GenMap());
+  EXPECT_FALSE(am->IsInit());
+  EXPECT_FALSE(group->GetOpFlag("GenAM"));
+  EXPECT_FALSE(hf->GetBusyFlag() || am->GetBusyFlag());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "maps/MapTypes.h"
@@ -88,6 +89,100 @@ TEST(MosaicMapMtTest, LockAreasWhileAnotherThreadEvicts) {
   ASSERT_TRUE(m.GetPixel(1, 1, &v));
   EXPECT_EQ(v, 49.0f);
   ASSERT_TRUE(m.FreeMap(false));
+}
+
+// Pooled workers and a cache of two tiles: a worker that needs a third tile
+// while the other worker holds both cached ones waits for one of them
+// instead of growing the cache; when both wait on each other's tiles, one
+// goes on past the budget instead of both waiting for ever.
+class MosaicBudgetMtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m.InitMosaic(kTile * 4, kTile, kTile, MAPTYPE_BYTE, "Budget", (fx.Dir("mt") + "/Budget").c_str(),
+                             fx.Format(MAPTYPE_BYTE), 1.0f, false, false));
+    ASSERT_TRUE(m.SetMosaicCacheSize(2));
+    ASSERT_TRUE(m.GetMosaicMap(&mos) && mos);
+  }
+  void TearDown() override { EXPECT_TRUE(m.FreeMap(false)); }
+  // Until a worker waits for room (the event the test needs next).
+  static void AwaitWaiter() {
+    while (MosaicTileWaiters() != 1) std::this_thread::yield();
+  }
+  static constexpr int kTile = 16;
+  CMosaicFixture fx;
+  CMapWrap m;
+  CMosaicMap* mos = nullptr;
+};
+
+TEST_F(MosaicBudgetMtTest, WorkerWaitsForAnotherWorkersTile) {
+  std::promise<void> held, release;
+  std::thread a([&] {
+    CMosaicWorkerScope worker;
+    EXPECT_TRUE(mos->SetTileLock(0, 0, true) && mos->SetTileLock(1, 0, true));
+    const uint8_t v = 77;
+    EXPECT_TRUE(m.SetPixel(3, 3, &v));
+    held.set_value();
+    release.get_future().wait();
+    EXPECT_TRUE(mos->SetTileLock(0, 0, false));
+    EXPECT_TRUE(mos->SetTileLock(1, 0, false));
+  });
+  held.get_future().wait();
+  std::atomic<bool> got{false};
+  std::thread b([&] {
+    CMosaicWorkerScope worker;
+    EXPECT_TRUE(mos->SetTileLock(2, 0, true));
+    got = true;
+    EXPECT_LE(mos->GetUsedSlotCount(), 2);
+    EXPECT_TRUE(mos->SetTileLock(2, 0, false));
+  });
+  AwaitWaiter();
+  EXPECT_FALSE(got.load());
+  EXPECT_EQ(mos->GetUsedSlotCount(), 2);  // not grown
+  release.set_value();
+  a.join();
+  b.join();
+  EXPECT_TRUE(got.load());
+  EXPECT_EQ(MosaicTileWaiters(), 0);
+  EXPECT_LE(mos->GetUsedSlotCount(), 2);
+  uint8_t v = 0;
+  ASSERT_TRUE(m.GetPixel(3, 3, &v));  // saved when evicted, read back
+  EXPECT_EQ(v, 77);
+}
+
+TEST_F(MosaicBudgetMtTest, WorkersWaitingOnEachOtherDoNotDeadlock) {
+  std::promise<void> aHolds, bHolds;
+  std::thread a([&] {
+    CMosaicWorkerScope worker;
+    EXPECT_TRUE(mos->SetTileLock(0, 0, true));
+    aHolds.set_value();
+    bHolds.get_future().wait();
+    EXPECT_TRUE(mos->SetTileLock(2, 0, true));  // waits: b holds the other slot
+    EXPECT_TRUE(mos->SetTileLock(2, 0, false));
+    EXPECT_TRUE(mos->SetTileLock(0, 0, false));
+  });
+  aHolds.get_future().wait();
+  std::thread b([&] {
+    CMosaicWorkerScope worker;
+    EXPECT_TRUE(mos->SetTileLock(1, 0, true));
+    bHolds.set_value();
+    AwaitWaiter();  // a waits for room now
+    // Every other holder waits: this one goes on, past the budget by one.
+    EXPECT_TRUE(mos->SetTileLock(3, 0, true));
+    EXPECT_EQ(mos->GetUsedSlotCount(), 3);
+    EXPECT_TRUE(mos->SetTileLock(3, 0, false));
+    EXPECT_TRUE(mos->SetTileLock(1, 0, false));
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(MosaicTileWaiters(), 0);
+  EXPECT_LE(mos->GetUsedSlotCount(), 3);
+}
+
+// A thread outside a pooled pass grows the cache as one-thread runs do.
+TEST_F(MosaicBudgetMtTest, OneThreadRunStillGrowsTheCache) {
+  for (int tx = 0; tx < 3; ++tx) ASSERT_TRUE(mos->SetTileLock(tx, 0, true));
+  EXPECT_EQ(mos->GetUsedSlotCount(), 3);
+  for (int tx = 0; tx < 3; ++tx) ASSERT_TRUE(mos->SetTileLock(tx, 0, false));
 }
 
 }  // namespace

@@ -8,16 +8,21 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/MosaicMap.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
+#include "support/maps/MosaicTestUtil.h"
 
 namespace vorn {
 namespace {
 
-const int kSizes[] = {1, 2, 7};
+const int kSizes[] = {1, 2, 7, 8};
 
 // Each item writes its own slot: the same output for every pool size.
 TEST(WorkerPoolTest, EveryItemRunsOnceWhateverTheSize) {
@@ -220,6 +225,51 @@ TEST(WorkerPoolTest, PassAfterPassAndTheSharedPoolsSize) {
     }
   }
   EXPECT_EQ(CWorkerPool::Shared().Size(), CWorkerPool::DefaultSize());
+}
+
+// Items that each lock a tile of a mosaic whose cache holds three: the
+// workers wait for each other's tiles, and the cache never holds more than
+// its budget whatever the pool's size; every item's pixels arrive.
+TEST(WorkerPoolTest, TileLocksOfTheWorkersKeepTheCacheBudget) {
+  CMosaicFixture fx;
+  constexpr int kTile = 16, kTiles = 8;
+  for (int size : kSizes) {
+    SCOPED_TRACE(size);
+    CMapWrap m;
+    ASSERT_TRUE(m.InitMosaic(kTile * kTiles, kTile, kTile, MAPTYPE_BYTE, "Budget",
+                             (fx.Dir("pool" + std::to_string(size)) + "/Budget").c_str(), fx.Format(MAPTYPE_BYTE),
+                             1.0f, false, false));
+    ASSERT_TRUE(m.SetMosaicCacheSize(3));
+    CMosaicMap* mos = nullptr;
+    ASSERT_TRUE(m.GetMosaicMap(&mos) && mos);
+    CWorkerPool pool(size);
+    std::atomic<int> most{0}, failures{0};
+    SPoolPass pass;
+    pass.count = 5 * kTiles;
+    const EPoolEnd end = pool.Run(pass, [&](CPoolItem& it) {
+      const int tx = (it.Index() * 3) % kTiles, row = it.Index() / kTiles;
+      if (!mos->SetTileLock(tx, 0, true)) return false;
+      int used = mos->GetUsedSlotCount(), seen = most.load();
+      while (used > seen && !most.compare_exchange_weak(seen, used)) {
+      }
+      for (int x = tx * kTile; x < (tx + 1) * kTile; ++x) {
+        const uint8_t v = uint8_t(x + row);
+        if (!m.SetPixel(x, row, &v)) ++failures;
+      }
+      return mos->SetTileLock(tx, 0, false);
+    });
+    EXPECT_EQ(end, EPoolEnd::kDone);
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_LE(most.load(), 3);
+    EXPECT_EQ(MosaicTileWaiters(), 0);
+    for (int row = 0; row < 5; ++row)
+      for (int x = 0; x < kTile * kTiles; ++x) {
+        uint8_t v = 0;
+        ASSERT_TRUE(m.GetPixel(x, row, &v));
+        ASSERT_EQ(v, uint8_t(x + row)) << x << "," << row;
+      }
+    ASSERT_TRUE(m.FreeMap(false));
+  }
 }
 
 }  // namespace
