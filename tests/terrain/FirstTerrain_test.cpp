@@ -607,14 +607,27 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
                *shown3d = true;
              }});
       // Its title reads "Vistrel" from the fifth frame on ("Vistrel -
-      // PAUSED" after an OpenGL error); the close below ends the program
-      // with the 3D view still open.
+      // PAUSED" after an OpenGL error).
       d.Add({"the 3D view draws its frames (title \"Vistrel\")", 120,
              [shown3d] {
                if (!*shown3d) return true;
                for (QWidget* w : QApplication::topLevelWidgets())
                  if (w->isVisible() && w->windowTitle() == QStringLiteral("Vistrel")) return true;
                return false;
+             },
+             nullptr});
+      // Its window closed as a user closes it; the maps it held busy are
+      // free for the save the close may ask for.
+      d.Add({"close the 3D view", 10, nullptr, [shown3d] {
+               if (!*shown3d) return;
+               for (QWidget* w : QApplication::topLevelWidgets())
+                 if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Vistrel"))) w->close();
+             }});
+      d.Add({"the 3D view is closed", 60,
+             [] {
+               for (QWidget* w : QApplication::topLevelWidgets())
+                 if (w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Vistrel"))) return false;
+               return true;
              },
              nullptr});
       d.Add({"close", 60, nullptr, [&frame] { frame.close(); }});

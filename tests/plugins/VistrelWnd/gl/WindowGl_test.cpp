@@ -270,9 +270,8 @@ TEST_F(VistrelGl, TheWireframeCursorCircleOverFlatGround) {
   cam.azimuth = 0;
   cam.elevation = -1.5707963;
   cam.UpdateOrientation();
-  Wnd().HfTool().SetWindow(&Wnd(), Wnd().Landscape());
+  Wnd().SetMouseMode(2);
   Wnd().HfTool().SetCurrentTool(vistrel::CHfTool_dlg::kSmooth);
-  Wnd().HfTool().Show();
   Wnd().SetBrushRadius(12);
   Wnd().SetCursor(32, 32, 10);
   CVar* frame = Capture();
