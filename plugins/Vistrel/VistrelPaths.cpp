@@ -135,6 +135,12 @@ bool CVistrelWnd::PathPlayStart(const char* name) {
   m_path.path = path;
   m_path.entry = 0;
   m_path.playing = true;
+  PathPlayEntry();
+  return true;
+}
+
+// Puts the camera at the current entry's pose, or ends a finished path.
+void CVistrelWnd::PathPlayEntry() {
   if (!LoadPathEntry(m_path, m_camera)) {
     PathPlayStop();
     ShowPluginMessageBox("Path finished!", kCaption, kQevBoxOk | kBoxInformation);
@@ -145,7 +151,6 @@ bool CVistrelWnd::PathPlayStart(const char* name) {
     m_surface->DoneCurrent();
   }
   m_camera.UpdateOrientation();
-  return true;
 }
 
 bool CVistrelWnd::PathPlayStop() {
@@ -175,16 +180,7 @@ void CVistrelWnd::PathTick() {
   } else if (m_path.playing) {
     if (--m_path.ticks < 1) {
       ++m_path.entry;
-      if (!LoadPathEntry(m_path, m_camera)) {
-        PathPlayStop();
-        ShowPluginMessageBox("Path finished!", kCaption, kQevBoxOk | kBoxInformation);
-      }
-      // The zoom changes the projection.
-      if (m_surface && m_surface->MakeCurrent()) {
-        SetupViewport();
-        m_surface->DoneCurrent();
-      }
-      m_camera.UpdateOrientation();
+      PathPlayEntry();
     }
   }
 }

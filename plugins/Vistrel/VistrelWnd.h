@@ -254,6 +254,7 @@ class CVistrelWnd {
 
  private:
   bool InitScene(uint32_t flags);
+  void PathPlayEntry();
   void SetupViewport();
   void SetupFog();
   void SetTitle(const char* title);
