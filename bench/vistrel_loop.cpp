@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGlx.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
 #include "core/VarList.h"
@@ -45,6 +46,7 @@ namespace {
 
 using namespace vorn;
 using namespace vorn::vistrel;
+using vorn::bench::SGlx;
 
 constexpr int kViewW = 640, kViewH = 480;
 
@@ -71,32 +73,6 @@ SFormatDriver Images() {
   d.SaveTileFile = &NoTileFile;
   return d;
 }
-
-// An offscreen GLX pbuffer with a compatibility context.
-struct SGlx {
-  Display* display = nullptr;
-  GLXContext context = nullptr;
-  GLXPbuffer pbuffer = 0;
-  std::string why;
-
-  bool Make() {
-    display = XOpenDisplay(nullptr);
-    if (!display) return why = "no X display (run under xvfb-run)", false;
-    const int attrs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE,   8,
-                         GLX_GREEN_SIZE,    8,               GLX_BLUE_SIZE,   8,            GLX_DEPTH_SIZE, 16,
-                         None};
-    int n = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attrs, &n);
-    if (!configs || n == 0) return why = "no pbuffer configuration", false;
-    const int pb[] = {GLX_PBUFFER_WIDTH, kViewW, GLX_PBUFFER_HEIGHT, kViewH, None};
-    pbuffer = glXCreatePbuffer(display, configs[0], pb);
-    context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-    XFree(configs);
-    if (!pbuffer || !context || !Current()) return why = "cannot make the context current", false;
-    return true;
-  }
-  bool Current() { return glXMakeContextCurrent(display, pbuffer, pbuffer, context); }
-};
 
 // The widgets' part: the context, the size, and a paint drawn at once.
 class CPbufferSurface : public IVistrelSurface {
@@ -157,7 +133,7 @@ struct SWorld : bench::SBenchWorld {
     id.Create(VarID_ExtDLL, "Vistrel");
     static_cast<CExtDLL*>(id.GetDataPtr())->SetPluginName("Vistrel");
     g_ExtAPI.InitAPI([](QevHVar hID, const char* name) { return hID ? HostApiFind(name) : nullptr; }, &id);
-    if (!glx.Make()) {
+    if (!glx.Make(kViewW, kViewH, 16)) {
       why = glx.why;
       return;
     }

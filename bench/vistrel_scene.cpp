@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGlx.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
 #include "extensions/ExtDLL.h"
@@ -34,6 +35,7 @@ namespace {
 
 using namespace vorn;
 using namespace vorn::vistrel;
+using vorn::bench::SGlx;
 
 constexpr int kTile = 512;
 constexpr int kView = 512;
@@ -48,42 +50,6 @@ SFormatDriver NoTileFiles() {
   none.SaveTileFile = &NoTileFile;
   return none;
 }
-
-// An offscreen GLX pbuffer with a compatibility context.
-struct SGlx {
-  Display* display = nullptr;
-  GLXContext context = nullptr;
-  GLXPbuffer pbuffer = 0;
-  std::string why;
-
-  bool Make() {
-    display = XOpenDisplay(nullptr);
-    if (!display) return why = "no X display (run under xvfb-run)", false;
-    const int attrs[] = {GLX_DRAWABLE_TYPE,
-                         GLX_PBUFFER_BIT,
-                         GLX_RENDER_TYPE,
-                         GLX_RGBA_BIT,
-                         GLX_RED_SIZE,
-                         8,
-                         GLX_GREEN_SIZE,
-                         8,
-                         GLX_BLUE_SIZE,
-                         8,
-                         GLX_DEPTH_SIZE,
-                         24,
-                         None};
-    int n = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attrs, &n);
-    if (!configs || n == 0) return why = "no pbuffer configuration", false;
-    const int pb[] = {GLX_PBUFFER_WIDTH, kView, GLX_PBUFFER_HEIGHT, kView, None};
-    pbuffer = glXCreatePbuffer(display, configs[0], pb);
-    context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-    XFree(configs);
-    if (!pbuffer || !context || !glXMakeContextCurrent(display, pbuffer, pbuffer, context))
-      return why = "cannot make the context current", false;
-    return true;
-  }
-};
 
 struct SWorld : bench::SBenchWorld {
   CVar id;
@@ -102,7 +68,7 @@ struct SWorld : bench::SBenchWorld {
     id.Create(VarID_ExtDLL, "Vistrel");
     static_cast<CExtDLL*>(id.GetDataPtr())->SetPluginName("Vistrel");
     g_ExtAPI.InitAPI([](QevHVar hID, const char* name) { return hID ? HostApiFind(name) : nullptr; }, &id);
-    glOk = glx.Make();
+    glOk = glx.Make(kView, kView, 24);
     if (!glOk) std::fprintf(stderr, "vistrel_scene: %s\n", glx.why.c_str());
   }
 };
