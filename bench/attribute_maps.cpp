@@ -19,6 +19,7 @@
 
 #include "bench/BenchGdal.h"
 #include "bench/BenchTerrain.h"
+#include "bench/BenchClimate.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
 #include "calc/derived/AttributeCodes.h"
@@ -49,33 +50,7 @@ struct SWorld : vorn::bench::SBenchWorld {
   bool ok = false;
   SWorld() : SBenchWorld("derived_maps", "noio", bench::NoTileIoDriver(), true) {
     amFormat = AddTileFormat("AM", "noio");
-    ok = projectReady && format && amFormat && app->InitResources() && MakeClimate();
-  }
-  // Five land types over the altitude range, the steep one by its slope.
-  static bool MakeClimate() {
-    CResourceLibrary* lib = GetResourceLibrary();
-    CMapGroup* group = GetMapGroup();
-    CClimate* c = nullptr;
-    if (!lib || !group || !lib->CreateLists() || !lib->CreateClimate(&c) || !c) return false;
-    c->m_Name = "Bench";
-    const struct {
-      const char* name;
-      float lo, hi, grad;
-    } rows[] = {
-        {"Beach", -100, 0, 0}, {"Grass", -20, 40, 0}, {"Forest", 20, 80, 0}, {"Rock", 0, 0, 2}, {"Snow", 60, 200, 0}};
-    for (const auto& r : rows) {
-      CLandType* lt = c->AddLandType(r.name);
-      if (!lt) return false;
-      lt->m_MinAltFlag = lt->m_MaxAltFlag = r.grad == 0;
-      lt->m_MinAlt1 = r.lo;
-      lt->m_MinAlt2 = r.lo + 10;
-      lt->m_MaxAlt1 = r.hi - 10;
-      lt->m_MaxAlt2 = r.hi;
-      lt->m_Grad = r.grad;
-      lt->m_RandAmp = 0.2f;
-      lt->m_RandKey = 7;
-    }
-    return group->AddClimate(lib->GetClimateCount() - 1);
+    ok = projectReady && format && amFormat && app->InitResources() && bench::MakeBenchClimate();
   }
 };
 

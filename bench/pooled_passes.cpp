@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchRawTiles.h"
+#include "bench/BenchClimate.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
 #include "calc/derived/AttributeMap.h"
@@ -62,7 +63,7 @@ struct SWorld : bench::SBenchWorld {
     RegisterTNCalcFunctions();
     RegisterLMCalcFunctions();
     RegisterTXCalcFunctions();
-    if (!app->InitResources() || !MakeClimate()) return;
+    if (!app->InitResources() || !bench::MakeBenchClimate()) return;
     projDir = root + "/proj";
     ok = group->SetProjectPath((projDir + "/Bench.proj").c_str()) && group->SetSetting("LM.Azim", 315.0f) &&
          group->SetSetting("LM.Elev", 30.0f) && group->SetSetting("LM.SunAmbRatio", 0.7f) &&
@@ -71,37 +72,6 @@ struct SWorld : bench::SBenchWorld {
          group->SetSetting("LM.Amb", ColourRGB{150, 170, 255}) && group->SetSetting("TX.UseLM", true) &&
          group->SetSetting("TX.UseTX", false) && group->SetSetting("TX.UseStrata", false) &&
          group->SetSetting("TX.TX_in_HF", int32_t(1)) && group->SetSetting("TX.MosaicSize", int32_t(kTile));
-  }
-  // Five land types over the altitude range, the steep one by its slope.
-  static bool MakeClimate() {
-    CResourceLibrary* lib = GetResourceLibrary();
-    CMapGroup* g = GetMapGroup();
-    CClimate* c = nullptr;
-    if (!lib || !g || !lib->CreateLists() || !lib->CreateClimate(&c) || !c) return false;
-    c->m_Name = "Bench";
-    const struct {
-      const char* name;
-      float lo, hi, grad;
-      ColourRGB colour;
-    } rows[] = {{"Beach", -100, 0, 0, {220, 200, 150}},
-                {"Grass", -20, 40, 0, {60, 150, 40}},
-                {"Forest", 20, 80, 0, {20, 90, 30}},
-                {"Rock", 0, 0, 2, {120, 110, 100}},
-                {"Snow", 60, 200, 0, {240, 240, 250}}};
-    for (const auto& r : rows) {
-      CLandType* lt = c->AddLandType(r.name);
-      if (!lt) return false;
-      lt->m_MinAltFlag = lt->m_MaxAltFlag = r.grad == 0;
-      lt->m_MinAlt1 = r.lo;
-      lt->m_MinAlt2 = r.lo + 10;
-      lt->m_MaxAlt1 = r.hi - 10;
-      lt->m_MaxAlt2 = r.hi;
-      lt->m_Grad = r.grad;
-      lt->m_RandAmp = 0.2f;
-      lt->m_RandKey = 7;
-      lt->m_DisplayCol = r.colour;
-    }
-    return g->AddClimate(lib->GetClimateCount() - 1);
   }
 };
 
