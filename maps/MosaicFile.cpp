@@ -403,6 +403,7 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
       t.lockCount = 0;
       SetState(t, on ? MOSAIC_TILE_SAVED : MOSAIC_TILE_FREE);
     }
+    RenewHoldSerial();
     // Probe the first stored tile, so a format plug-in can adjust the
     // layer's format options to what the files hold.
     for (int i = 0; i < m_tileCount; ++i) {

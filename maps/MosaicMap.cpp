@@ -95,6 +95,31 @@ CTileClaim::CTileClaim(MosaicTile& t) : m_tile(t) {
   WaitForPixelAccess(t);
 }
 
+// ---- A thread's own tile locks ------------------------------------------------------------
+
+namespace {
+// The tiles the calling thread holds by a finished SetTileLock(.., true),
+// of every mosaic, and the span holds HoldTile took on them without the
+// state lock (they add nothing to the tile's lock count).
+struct SOwnHold {
+  const MosaicTile* tile;
+  uint64_t serial;  // the mosaic's hold serial when the lock was taken
+  int locks;
+  int spans;
+};
+thread_local std::vector<SOwnHold> t_ownHolds;
+std::atomic<uint64_t> g_holdSerials{0};
+
+SOwnHold* FindOwnHold(const MosaicTile* t) {
+  for (SOwnHold& h : t_ownHolds)
+    if (h.tile == t) return &h;
+  return nullptr;
+}
+void DropOwnHold(const SOwnHold* h) { t_ownHolds.erase(t_ownHolds.begin() + (h - t_ownHolds.data())); }
+}  // namespace
+
+void CMosaicMap::RenewHoldSerial() { m_holdSerial.store(++g_holdSerials, std::memory_order_release); }
+
 // ---- Pooled workers waiting for room in a cache -----------------------------------------
 
 // A thread's record as a pooled worker; records are kept until the program
@@ -280,6 +305,7 @@ bool CMosaicMap::ReadCacheBudget(const char* mapName) {
 bool CMosaicMap::InitMosaic(int width, int height, int tileSize, int mapType, const char* mapName, float horizScale,
                             const char* masterFile, bool saveMaster) {
   Lock state(m_stateLock);
+  RenewHoldSerial();
   WriteLogStr("Initialising mosaic");
   CVar* formatVar = GetFormat();
   if (!formatVar) {
@@ -389,6 +415,7 @@ void CMosaicMap::ReleaseGrid() {
 
 bool CMosaicMap::FreeMosaic(bool save, bool release) {
   Lock state(m_stateLock);
+  RenewHoldSerial();
   if (m_tileCount <= 0) {
     ReportError("CMosaicMap::FreeMosaic error\r\n - mosaic is not active");
     return false;
@@ -669,15 +696,30 @@ bool CMosaicMap::SetTileLock(int tx, int ty, bool lock) {
       AddLockCount(*t, -1);
       return false;
     }
+    const uint64_t serial = m_holdSerial.load(std::memory_order_acquire);
+    SOwnHold* own = FindOwnHold(t);
+    if (own && own->serial != serial) *own = {t, serial, 0, own->spans};
+    if (own) ++own->locks;
+    else t_ownHolds.push_back({t, serial, 1, 0});
     return true;
   }
   Lock lockLock(m_tileLockLock);
+  if (SOwnHold* own = FindOwnHold(t); own && own->locks > 0) {
+    // The thread's last lock of the tile: span holds it still has become
+    // real ones, released later by the slow path.
+    if (--own->locks == 0) {
+      if (own->spans > 0 && own->serial == m_holdSerial.load(std::memory_order_acquire) && t->lockCount > 0)
+        AddLockCount(*t, own->spans);
+      DropOwnHold(own);
+    }
+  }
   if (t->lockCount <= 0) {
     ReportErrorF(
         "CMosaicMap::SetTileLock error\r\n - cannot decrement %d lock count for tile %d, %d in map "
         "%s; set lock count to 0",
         t->lockCount, tx, ty, GetMapName() ? GetMapName() : "");
     t->lockCount = 0;
+    RenewHoldSerial();
     SyncEvictable(*t);
     return false;
   }
@@ -918,6 +960,21 @@ bool CMosaicMap::GetPixelSlow(int x, int y, void* out) { return PixelSlow(false,
 bool CMosaicMap::SetPixelSlow(int x, int y, const void* in) { return PixelSlow(true, x, y, const_cast<void*>(in)); }
 
 uint8_t* CMosaicMap::HoldTile(int tx, int ty, bool write) {
+  if (tx >= 0 && ty >= 0 && tx < m_tilesX && ty < m_tilesY) {
+    MosaicTile& t = m_tiles[size_t(tx) + size_t(ty) * size_t(m_tilesX)];
+    SOwnHold* own = FindOwnHold(&t);
+    // Held by this thread's own lock: prepared, and neither evicted nor
+    // closed until that lock ends.
+    if (own && own->locks > 0 && own->serial == m_holdSerial.load(std::memory_order_acquire)) {
+      const int slot = t.slot.load(std::memory_order_acquire);
+      uint8_t* base = slot >= 0 && t.GetState() == MOSAIC_TILE_LOADED ? m_pool.SlotData(slot) : nullptr;
+      if (base) {
+        ++own->spans;
+        if (write) MarkWritten(t);
+        return base;
+      }
+    }
+  }
   Lock state(m_stateLock);
   if (!SetTileLock(tx, ty, true)) return nullptr;
   MosaicTile& t = m_tiles[size_t(tx) + size_t(ty) * size_t(m_tilesX)];
@@ -933,7 +990,16 @@ uint8_t* CMosaicMap::HoldTile(int tx, int ty, bool write) {
   return base;
 }
 
-void CMosaicMap::ReleaseTile(int tx, int ty) { SetTileLock(tx, ty, false); }
+void CMosaicMap::ReleaseTile(int tx, int ty) {
+  if (tx >= 0 && ty >= 0 && tx < m_tilesX && ty < m_tilesY) {
+    SOwnHold* own = FindOwnHold(&m_tiles[size_t(tx) + size_t(ty) * size_t(m_tilesX)]);
+    if (own && own->spans > 0) {
+      --own->spans;
+      return;
+    }
+  }
+  SetTileLock(tx, ty, false);
+}
 
 bool CMosaicMap::GetPixelByIndex(int64_t index, void* out) {
   if (m_width <= 0 || index < 0) return false;

@@ -210,7 +210,10 @@ class CMosaicMap {
   // Span walks: the tile prepared and held by its lock count rather than
   // the thread's hazard slot, so the holder may read and write other
   // pixels meanwhile; its first pixel, or null (reported). A write hold
-  // marks the tile written as SetPixel would.
+  // marks the tile written as SetPixel would. A tile the calling thread
+  // holds already by SetTileLock (a tile function's locked area) is held
+  // again without the state lock: workers walking their own locked tiles
+  // do not queue on it once a span.
   uint8_t* HoldTile(int tx, int ty, bool write);
   void ReleaseTile(int tx, int ty);
   // A write into a tile held by HoldTile(tx, ty, false): what SetPixel
@@ -376,6 +379,11 @@ class CMosaicMap {
   float m_globalMin = 0.0f, m_globalMax = 0.0f;
   CMapWrap* m_owner = nullptr;
   int64_t m_prepCounter = 0;
+  // Renewed whenever tile lock counts may be reset behind their holders'
+  // backs (a new or reloaded mosaic, a count repaired): a thread's own
+  // holds (HoldTile's fast path) of an older serial no longer count.
+  std::atomic<uint64_t> m_holdSerial{0};
+  void RenewHoldSerial();
   // Evictable tiles (LOADED, lock count 0) by (stamp, index): the first is
   // the eviction choice.
   std::set<std::pair<int64_t, int>> m_evictable;

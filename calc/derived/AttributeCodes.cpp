@@ -128,7 +128,7 @@ float calc_AM_ScoreLandTypeScaled(int x, int y, int scale, CLandType* lt, const 
 namespace {
 // pre: the pixel's sample read by the caller; null reads it from the maps.
 bool GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws,
-              const SAMSample* pre) {
+              const SAMSample* pre, const std::vector<CClimate*>* climates) {
   auto fail = [](const char* why) {
     ReportErrorF("calc_AM_GenPixel error:\r\n - %s", why);
     return false;
@@ -170,9 +170,11 @@ bool GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap
   int fetched = 0;
   for (auto& slot : slots) {
     if (slot.cli < 0 || slot.link >= 0) continue;
-    if (!group->GetClimate(slot.cli, &slot.climate) || !slot.climate) {
+    const bool found = climates ? size_t(slot.cli) < climates->size() && (slot.climate = (*climates)[size_t(slot.cli)])
+                                : group->GetClimate(slot.cli, &slot.climate) && slot.climate;
+    if (!found) {
       ReportErrorF("calc_AM_GenPixel error\r\n - invalid climate index\r\n - index = %d\r\n - Group CliList size = %d",
-                   slot.cli, group->GetClimateCount());
+                   slot.cli, climates ? int(climates->size()) : group->GetClimateCount());
       return false;
     }
     ++fetched;
@@ -238,12 +240,27 @@ bool GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap
 }
 }  // namespace
 
-bool calc_AM_GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws) {
-  return GenPixel(x, y, code, dm, hf, wm, ws, nullptr);
+std::vector<CClimate*> calc_AM_ClimateTable() {
+  std::vector<CClimate*> table;
+  CMapGroup* group = GetMapGroup();
+  if (!group) return table;
+  const int n = group->GetClimateCount();
+  for (int i = 0; i < n; ++i) {
+    CClimate* climate = nullptr;
+    if (!group->GetClimate(i, &climate)) climate = nullptr;
+    table.push_back(climate);
+  }
+  return table;
 }
 
-bool calc_AM_GenPixelFrom(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, const SAMSample& sample) {
-  return GenPixel(x, y, code, dm, hf, nullptr, nullptr, &sample);
+bool calc_AM_GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws,
+                      const std::vector<CClimate*>* climates) {
+  return GenPixel(x, y, code, dm, hf, wm, ws, nullptr, climates);
+}
+
+bool calc_AM_GenPixelFrom(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, const SAMSample& sample,
+                          const std::vector<CClimate*>* climates) {
+  return GenPixel(x, y, code, dm, hf, nullptr, nullptr, &sample, climates);
 }
 
 void calc_AM_SetShape(SAMSample& s, const float (&d)[4]) { SetShape(s, d); }

@@ -10,6 +10,7 @@
 // (project/resources/LandType.h).
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "project/resources/LandType.h"
 
@@ -36,10 +37,18 @@ float calc_AM_ScoreLandType(int x, int y, CLandType* lt, const CClimate* cli, co
 // generators get Freq / scale and are sampled at (x * scale, y * scale).
 float calc_AM_ScoreLandTypeScaled(int x, int y, int scale, CLandType* lt, const CClimate* cli, const SAMSample& s);
 
-// Code of heightfield pixel (x, y). dm, wm, ws may be null.
-bool calc_AM_GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws);
+// The project's climates by index, read once for a whole-map pass: the
+// list does not change while a job runs, and asking the project for each
+// pixel would take its lock once a pixel on every worker.
+std::vector<CClimate*> calc_AM_ClimateTable();
+// Code of heightfield pixel (x, y). dm, wm, ws may be null. climates: the
+// project's climates as calc_AM_ClimateTable gives them (null: asked of
+// the project).
+bool calc_AM_GenPixel(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws,
+                      const std::vector<CClimate*>* climates = nullptr);
 // The same code from a sample the caller has read (altitude, shape, water).
-bool calc_AM_GenPixelFrom(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, const SAMSample& sample);
+bool calc_AM_GenPixelFrom(int x, int y, uint16_t* code, CMapWrap* dm, CMapWrap* hf, const SAMSample& sample,
+                          const std::vector<CClimate*>* climates = nullptr);
 // Slope and curvature of a sample from its x and y slopes and curvatures.
 void calc_AM_SetShape(SAMSample& s, const float (&d)[4]);
 // Code of attributes-map pixel (i, j) of a map AM_in_HF times finer than

@@ -49,7 +49,7 @@ namespace {
 // before each block and nextPixel() before each pixel: false stops.
 template <class Block, class Pixel>
 bool GenBlocks(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap* ws, int b, int c0, int c1, int r0,
-               int r1, CMapWrap* grid, Block&& nextBlock, Pixel&& nextPixel) {
+               int r1, CMapWrap* grid, const std::vector<CClimate*>& climates, Block&& nextBlock, Pixel&& nextPixel) {
   const int W = am->GetWidth(), H = am->GetHeight();
   const int step = std::max(1, b / 2);
   std::vector<uint16_t> codes;
@@ -138,9 +138,9 @@ bool GenBlocks(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMapWrap*
                 if (ws->GetPixel(x, y, &v)) sample.salin = v;
               }
             }
-            made = calc_AM_GenPixelFrom(x, y, &code, dm, hf, sample);
+            made = calc_AM_GenPixelFrom(x, y, &code, dm, hf, sample, &climates);
           } else {
-            made = calc_AM_GenPixel(x, y, &code, dm, hf, wm, ws);
+            made = calc_AM_GenPixel(x, y, &code, dm, hf, wm, ws, &climates);
           }
           if (!made) {
             ReportError("calc_AM_GenTile error\r\n - couldn't calculate attributes-map pixel");
@@ -184,8 +184,9 @@ bool calc_AM_GenTile(CMapWrap* am, CMapWrap* dm, CMapWrap* hf, CMapWrap* wm, CMa
   const int c1 = std::min(bx, int((int64_t(tileCol + 1) * tileSide + b - 1) / b));
   const int r0 = int(int64_t(tileRow) * tileSide / b);
   const int r1 = std::min(by, int((int64_t(tileRow + 1) * tileSide + b - 1) / b));
+  const std::vector<CClimate*> climates = calc_AM_ClimateTable();
   return GenBlocks(
-      am, dm, hf, wm, ws, b, c0, c1, r0, r1, grid,
+      am, dm, hf, wm, ws, b, c0, c1, r0, r1, grid, climates,
       [&] {
         if (!group->SetCalcProgress(*count, total)) return false;
         ++*count;
@@ -289,10 +290,11 @@ bool calc_AM_GenMap() {
     return true;
   };
   pass.abortFlag = true;
+  const std::vector<CClimate*> climates = calc_AM_ClimateTable();
   const EPoolEnd end = CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) {
     const SItem& it = items[size_t(item.Index())];
     const bool made = GenBlocks(
-        am, dm, hf, wm, ws, b, it.c0, it.c1, it.row, it.row + 1, grid,
+        am, dm, hf, wm, ws, b, it.c0, it.c1, it.row, it.row + 1, grid, climates,
         [&] {
           item.Units(1);
           return item.Go();

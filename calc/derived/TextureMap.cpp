@@ -260,21 +260,24 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
       }
       for (int y = ys; y <= ye && !stop; ++y) {
         txRowX = xs, txRowY = y;
-        for (int x = xs; x <= xe && !stop; ++x) {
-          if (work.ctx->IsAbortSet()) {
-            ReportError("qevfunc_calc_TX_GenTile event\r\n - calculation aborted by user");
+        // Abort, progress and throttle once a row of the cell: the counters
+        // are the job's, shared by every tile, and touching them once a pixel
+        // on each worker costs more than the pixels.
+        if (work.ctx->IsAbortSet()) {
+          ReportError("qevfunc_calc_TX_GenTile event\r\n - calculation aborted by user");
+          stop = true, ok = false;
+          break;
+        }
+        if (withProg && xs <= xe) {
+          const int64_t count = work.refs.progCount->fetch_add(xe - xs + 1);
+          if (!work.ctx->SetCalcProgress(count, work.refs.progMax->load())) {
+            ReportError("qevfunc_calc_TX_GenTile event\r\n - calculation aborted by user (case 2)");
             stop = true, ok = false;
+            break;
           }
-          if (withProg) {
-            const int64_t count = work.refs.progCount->fetch_add(1);
-            if (!work.ctx->SetCalcProgress(count, work.refs.progMax->load()) && !stop) {
-              ReportError("qevfunc_calc_TX_GenTile event\r\n - calculation aborted by user (case 2)");
-              stop = true, ok = false;
-            }
-            int32_t k = work.refs.sleepCount->load();
-            work.ctx->ThrottleWork(work.refs.sleepMax->load(), &k);
-            work.refs.sleepCount->store(k);
-          }
+          work.ThrottleRun(xe - xs + 1);
+        }
+        for (int x = xs; x <= xe && !stop; ++x) {
           uint16_t code = 0;
           CLandType* own = nullptr;
           if (!getAM(amPos(x), amPos(y), &code)) {

@@ -137,6 +137,8 @@ class CTileWork {
   void PaintCell(int cx, int cy, uint8_t r, uint8_t g, uint8_t b);
   // Sets a progress cell's pixel under the lock PaintCell takes.
   bool SetCell(int cx, int cy, const void* px);
+  // The throttle steps of a run of pixels, with the job's shared counter.
+  void ThrottleRun(int pixels) { Throttle(pixels); }
 
   STileRect area;
   int cellSide = 1;

@@ -149,7 +149,9 @@ class CPoolPass final : public ICalcContext {
   // One wake-up for any number of counts until the calling thread has
   // read them: the workers do not queue on the lock once per unit.
   void Changed() {
-    if (m_pending.exchange(true)) return;
+    // Read first: while a wake-up is on its way the workers only share the
+    // flag's cache line, instead of writing it at every count.
+    if (m_pending.load(std::memory_order_relaxed) || m_pending.exchange(true)) return;
     std::lock_guard lock(m_lock);
     m_changed = true;
     m_cv.notify_one();

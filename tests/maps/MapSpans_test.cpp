@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "maps/MapTypes.h"
@@ -284,6 +285,69 @@ TEST_F(MapSpansTest, RawBytesAndRecords) {
     EXPECT_EQ(first.Climate, 1);
   }));
   EXPECT_EQ(bytes, 80);
+}
+
+// A walk inside the walker's own locked area holds its tiles without the
+// state lock; when that area lock ends first, the walk's hold must still keep
+// its tile in the cache while the callback pushes the other tiles through.
+TEST_F(MapSpansTest, AWalkInsideItsOwnLockedAreaKeepsItsTileWhenTheLockEndsFirst) {
+  CMapWrap mosaic, flat;
+  Make(mosaic, {32, 32, 16, false, 2});
+  Make(flat, {32, 32, 0, false, 0});
+  ASSERT_TRUE(mosaic.SetMosaicLockArea(0, 15, 0, 15, true));
+  bool unlocked = false;
+  auto touchOthers = [](CMapWrap& m) {
+    float v = 0;
+    for (const auto& [x, y] : {std::pair{20, 4}, std::pair{4, 20}, std::pair{20, 20}, std::pair{20, 4}}) {
+      EXPECT_TRUE(m.GetPixel(x, y, &v));
+      v += 1.0f;
+      EXPECT_TRUE(m.SetPixel(x, y, &v));
+    }
+  };
+  ASSERT_TRUE(mosaic.ForEachSpan<float>({0, 0, 16, 16}, [&](int x, int y, float* p, int n) {
+    if (!unlocked) {
+      EXPECT_TRUE(mosaic.SetMosaicLockArea(0, 15, 0, 15, false));
+      unlocked = true;
+    }
+    touchOthers(mosaic);
+    for (int i = 0; i < n; ++i) p[i] = Mark(x + i, y);
+  }));
+  for (int y = 0; y < 16; ++y) {
+    touchOthers(flat);
+    for (int x = 0; x < 16; ++x) {
+      const float v = Mark(x, y);
+      ASSERT_TRUE(flat.SetPixel(x, y, &v));
+    }
+  }
+  ExpectSame(mosaic, flat);
+  EXPECT_EQ(LockedTiles(mosaic), 0);
+  EXPECT_TRUE(mosaic.FreeMap(false));
+}
+
+// Walks inside the area a thread has locked, nested and written, leave the
+// lock counts as the area lock left them, and the pixels as pixel calls do.
+TEST_F(MapSpansTest, WalksInsideALockedAreaLeaveItsLockCounts) {
+  CMapWrap mosaic, flat;
+  Make(mosaic, {48, 32, 16, false, 3});
+  Make(flat, {48, 32, 0, false, 0});
+  ASSERT_TRUE(mosaic.SetMosaicLockArea(0, 31, 0, 15, true));
+  ASSERT_EQ(LockedTiles(mosaic), 2);
+  for (CMapWrap* m : {&mosaic, &flat}) {
+    ASSERT_TRUE(m->ForEachSpan<float>({8, 2, 24, 10}, [&](int x, int y, float* p, int n) {
+      // Each pixel gains the one below it, which no walk has changed yet.
+      EXPECT_TRUE(m->ForEachSpan<const float>({x, y + 1, n, 1}, [&](int qx, int, const float* q, int k) {
+        for (int i = 0; i < k; ++i) p[qx - x + i] += q[i];
+      }));
+    }));
+  }
+  ExpectSame(mosaic, flat);
+  CMosaicMap* tiles = nullptr;
+  ASSERT_TRUE(mosaic.GetMosaicMap(&tiles));
+  EXPECT_EQ(tiles->GetTilePtr(0)->lockCount, 1);
+  EXPECT_EQ(tiles->GetTilePtr(1)->lockCount, 1);
+  ASSERT_TRUE(mosaic.SetMosaicLockArea(0, 31, 0, 15, false));
+  EXPECT_EQ(LockedTiles(mosaic), 0);
+  EXPECT_TRUE(mosaic.FreeMap(false));
 }
 
 TEST_F(MapSpansTest, AFalseFromTheCallbackStopsTheWalkAndReleasesTheTile) {
