@@ -210,7 +210,8 @@ bool CTileWork::SetCell(int cx, int cy, const void* px) {
 int32_t CTileWork::Throttle(int pixels) {
   // The project's rule, once a pixel, with this job's multiplier and shared
   // counter.
-  int32_t count = refs.sleepCount->load();
+  const int32_t start = refs.sleepCount->load();
+  int32_t count = start;
   const int32_t block = refs.sleepMax->load();
   for (int i = 0; i < pixels; ++i) {
     const int32_t before = count;
@@ -218,7 +219,9 @@ int32_t CTileWork::Throttle(int pixels) {
     // rest of the run's.
     if (!ctx->ThrottleWork(block, &count) && count == before) break;
   }
-  refs.sleepCount->store(count);
+  // Written back only when it moved: with no delay set (the usual case)
+  // the workers of a pooled job then only read the shared counter.
+  if (count != start) refs.sleepCount->store(count);
   return count;
 }
 

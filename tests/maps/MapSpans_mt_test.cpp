@@ -114,5 +114,48 @@ TEST_F(MapSpansMtTest, CopiesIntoBandsBesidePixelWrites) {
   ASSERT_TRUE(m.FreeMap(false));
 }
 
+// Each thread locks its band's tiles (as a tile function locks its area),
+// walks them with spans that then take no state lock, and lets go of the
+// area lock halfway through a walk now and then; the cache of 3 tiles is
+// far smaller than the tiles the threads hold, so tiles come and go around
+// every walk.
+TEST_F(MapSpansMtTest, WalksInsideEachThreadsOwnLockedTiles) {
+  std::atomic<int> failures{0};
+  std::latch start(kThreads);
+  auto work = [&](int i) {
+    start.arrive_and_wait();
+    const SPixelRect r = Band(i);
+    const int x2 = r.x + r.nx - 1, y2 = r.y + r.ny - 1;
+    for (int round = 0; round < kRounds; ++round) {
+      if (!m.SetMosaicLockArea(r.x, x2, r.y, y2, true)) ++failures;
+      const bool early = round % 2 == 1;  // the area lock ends inside the walk
+      bool locked = true;
+      const bool wrote = m.ForEachSpan<float>(r, [&](int x, int y, float* p, int n) {
+        if (early && locked && y > r.y + r.ny / 2) {
+          if (!m.SetMosaicLockArea(r.x, x2, r.y, y2, false)) ++failures;
+          locked = false;
+        }
+        for (int k = 0; k < n; ++k) p[k] = Value(x + k, y, round);
+      });
+      if (!wrote) ++failures;
+      const bool read = m.ForEachSpan<const float>(r, [&](int x, int y, const float* p, int n) {
+        for (int k = 0; k < n; ++k)
+          if (p[k] != Value(x + k, y, round)) ++failures;
+      });
+      if (!read) ++failures;
+      if (locked && !m.SetMosaicLockArea(r.x, x2, r.y, y2, false)) ++failures;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) threads.emplace_back(work, i);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  ExpectRound(kRounds - 1);
+  CMosaicMap* tiles = nullptr;
+  ASSERT_TRUE(m.GetMosaicMap(&tiles));
+  for (int t = 0; t < tiles->GetTileCount(); ++t) EXPECT_EQ(tiles->GetTilePtr(t)->lockCount, 0) << "tile " << t;
+  ASSERT_TRUE(m.FreeMap(false));
+}
+
 }  // namespace
 }  // namespace vorn
