@@ -14,7 +14,8 @@
 // at a side after a larger one it shows the larger one). Then the whole
 // chain and the chain without the flood step. The all-cores chain runs
 // first, from fresh maps and an empty project folder; the 1-core chain the
-// same way after it. One core at a side above VORN_CHAIN_ONE_CORE_MAX_SIDE
+// same way after it (finding the allocator's memory warm: a speed-up is if
+// anything understated). One core at a side above VORN_CHAIN_ONE_CORE_MAX_SIDE
 // (8192 by default) is skipped: it would take hours at 16384². When both
 // ran, their maps are compared (a difference is printed).
 //
@@ -62,6 +63,7 @@
 #include "core/settings/SettingsTree.h"
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
+#include "maps/PixelRecords.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/WorkerPool.h"
 
@@ -106,13 +108,19 @@ struct SBudget {
   int64_t mib;
 };
 std::vector<SBudget> Budgets() {
+  const struct {
+    const char* map;
+    int bytes;
+    bool afterFlood;  // made once the flood's temporary maps are gone
+  } staying[] = {{"HF", 4, false}, {"WM", 8, false}, {"AM", 2, true},
+                 {"TN", 3, true},  {"LM", 3, true},  {"TX", 3, true}};
   std::vector<SBudget> out;
   int64_t later = 0;
-  for (const auto& [map, bytes] : {std::pair{"HF", 4}, {"WM", 8}, {"AM", 2}, {"TN", 3}, {"LM", 3}, {"TX", 3}}) {
-    out.push_back({map, kBudgetMiB * bytes / kStayingBytes});
-    if (bytes != 4 && bytes != 8) later += out.back().mib;
+  for (const auto& m : staying) {
+    out.push_back({m.map, kBudgetMiB * m.bytes / kStayingBytes});
+    if (m.afterFlood) later += out.back().mib;
   }
-  const int64_t aux = kBudgetMiB * 8 / kStayingBytes;
+  const int64_t aux = kBudgetMiB * int64_t(sizeof(AuxWMpxl)) / kStayingBytes;
   if (aux + kLakeMaskMiB <= later) {
     out.push_back({"AuxWM", aux});
     out.push_back({"LakeMask", kLakeMaskMiB});
@@ -176,6 +184,9 @@ void PrintSide(int side, int cores, const SRun& all, const SRun& one, const std:
   std::printf("\n");
   char allHead[32];
   std::snprintf(allHead, sizeof allHead, "%d cores ms", cores);
+  std::printf(
+      "step peak: resident high-water mark during the step (VmHWM); process peak: ru_maxrss after the "
+      "all-cores step, the greatest since the program began\n");
   std::printf("%-22s %11s %12s %9s %14s %14s %14s\n", "step", "1 core ms", allHead, "speed-up", "step peak MiB",
               "1-core peak", "process peak");
   double oneTotal = 0, allTotal = 0, oneNoFlood = 0, allNoFlood = 0, peak = 0, onePeak = 0;
