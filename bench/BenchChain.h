@@ -187,17 +187,18 @@ inline uint64_t MapDigest(const char* name) {
   return h;
 }
 
-// A step's wall time, its own peak resident memory (VmHWM after a reset)
-// and the process's peak after it.
+// A step's wall time, the CPU time of all the process's threads in it, its
+// own peak resident memory (VmHWM after a reset) and the process's peak
+// after it.
 struct SStep {
-  double seconds = 0, peakMiB = 0, processPeakMiB = 0;
+  double seconds = 0, cpuSeconds = 0, peakMiB = 0, processPeakMiB = 0;
   bool ok = false;
 };
 
 inline SStep Measure(const std::function<bool()>& fn) {
   SStep s;
   ResetPeak();
-  s.seconds = Seconds([&] { s.ok = fn(); });
+  s.cpuSeconds = CpuSeconds([&] { s.seconds = Seconds([&] { s.ok = fn(); }); }, CLOCK_PROCESS_CPUTIME_ID);
   s.peakMiB = PeakMiB();
   s.processPeakMiB = ProcessPeakMiB();
   return s;

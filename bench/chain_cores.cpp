@@ -11,7 +11,10 @@
 // own peak resident memory (VmHWM after a reset through clear_refs; it
 // counts what the allocator kept from earlier steps) and the process's
 // peak after the step (ru_maxrss: the greatest since the program began, so
-// at a side after a larger one it shows the larger one). Then the whole
+// at a side after a larger one it shows the larger one). The CPU time of
+// the process's threads in each step beside its wall time shows how many
+// cores the step kept busy, which a busy machine's wall times hide; the
+// 1-core step's CPU time beside it, what the split costs. Then the whole
 // chain and the chain without the flood step. The all-cores chain runs
 // first, from fresh maps and an empty project folder; the 1-core chain the
 // same way after it (finding the allocator's memory warm: a speed-up is if
@@ -185,31 +188,37 @@ void PrintSide(int side, int cores, const SRun& all, const SRun& one, const std:
   char allHead[32];
   std::snprintf(allHead, sizeof allHead, "%d cores ms", cores);
   std::printf(
-      "step peak: resident high-water mark during the step (VmHWM); process peak: ru_maxrss after the "
-      "all-cores step, the greatest since the program began\n");
-  std::printf("%-22s %11s %12s %9s %14s %14s %14s\n", "step", "1 core ms", allHead, "speed-up", "step peak MiB",
-              "1-core peak", "process peak");
-  double oneTotal = 0, allTotal = 0, oneNoFlood = 0, allNoFlood = 0, peak = 0, onePeak = 0;
-  auto row = [&](const char* name, double oneS, double allS, double stepPeak, double oneStepPeak, double procPeak) {
-    char oneCol[32] = "skipped", ratio[32] = "skipped", onePeakCol[32] = "skipped";
+      "cpu: CPU time of all the process's threads in the step (1c: on 1 core); step peak: resident high-water "
+      "mark during the step (VmHWM); process peak: ru_maxrss after the all-cores step, the greatest since the "
+      "program began\n");
+  std::printf("%-22s %11s %12s %9s %10s %10s %8s %14s %12s %12s\n", "step", "1 core ms", allHead, "speed-up",
+              "1c cpu ms", "cpu ms", "cpu/wall", "step peak MiB", "1-core peak", "process peak");
+  auto row = [&](const char* name, const SStep& o, const SStep& a) {
+    char oneCol[32] = "skipped", ratio[32] = "skipped", oneCpu[32] = "skipped", onePeakCol[32] = "skipped";
     if (one.ran) {
-      std::snprintf(oneCol, sizeof oneCol, "%.0f", oneS * 1e3);
-      std::snprintf(ratio, sizeof ratio, "%.2fx", oneS / allS);
-      std::snprintf(onePeakCol, sizeof onePeakCol, "%.0f", oneStepPeak);
+      std::snprintf(oneCol, sizeof oneCol, "%.0f", o.seconds * 1e3);
+      std::snprintf(ratio, sizeof ratio, "%.2fx", o.seconds / a.seconds);
+      std::snprintf(oneCpu, sizeof oneCpu, "%.0f", o.cpuSeconds * 1e3);
+      std::snprintf(onePeakCol, sizeof onePeakCol, "%.0f", o.peakMiB);
     }
-    std::printf("%-22s %11s %12.0f %9s %14.0f %14s %14.0f\n", name, oneCol, allS * 1e3, ratio, stepPeak, onePeakCol,
-                procPeak);
+    std::printf("%-22s %11s %12.0f %9s %10s %10.0f %8.2f %14.0f %12s %12.0f\n", name, oneCol, a.seconds * 1e3, ratio,
+                oneCpu, a.cpuSeconds * 1e3, a.cpuSeconds / a.seconds, a.peakMiB, onePeakCol, a.processPeakMiB);
+  };
+  SStep oneTotal, allTotal, oneNoFlood, allNoFlood;
+  auto add = [](SStep& sum, const SStep& s) {
+    sum.seconds += s.seconds;
+    sum.cpuSeconds += s.cpuSeconds;
+    sum.peakMiB = std::max(sum.peakMiB, s.peakMiB);
+    sum.processPeakMiB = std::max(sum.processPeakMiB, s.processPeakMiB);
   };
   for (int i = 0; i < kChainStepCount; ++i) {
     const SStep &a = all.steps[i], &o = one.steps[i];
-    row(kChainSteps[i], o.seconds, a.seconds, a.peakMiB, o.peakMiB, a.processPeakMiB);
-    oneTotal += o.seconds, allTotal += a.seconds;
-    if (i != kChainFloodStep) oneNoFlood += o.seconds, allNoFlood += a.seconds;
-    peak = std::max(peak, a.peakMiB), onePeak = std::max(onePeak, o.peakMiB);
+    row(kChainSteps[i], o, a);
+    add(oneTotal, o), add(allTotal, a);
+    if (i != kChainFloodStep) add(oneNoFlood, o), add(allNoFlood, a);
   }
-  const double procPeak = all.steps[kChainStepCount - 1].processPeakMiB;
-  row("whole chain", oneTotal, allTotal, peak, onePeak, procPeak);
-  row("chain without flood", oneNoFlood, allNoFlood, peak, onePeak, procPeak);
+  row("whole chain", oneTotal, allTotal);
+  row("chain without flood", oneNoFlood, allNoFlood);
   std::printf(
       "aims: each pooled step >= 4x on 8 cores; chain at 4096² >= 2x, without the flood >= 4x; "
       "16384² on 8 cores <= 10 min, peak <= 2560 MiB\n");
