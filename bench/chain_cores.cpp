@@ -52,7 +52,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -82,7 +81,7 @@ constexpr int kLakeMaskMiB = 8;
 std::vector<int> Sides() {
   std::vector<int> sides;
   const char* env = std::getenv("VORN_CHAIN_SIDES");
-  std::string list = env && *env ? env : "4096,8192,16384";
+  const std::string list = env && *env ? env : "4096,8192,16384";
   size_t at = 0;
   while (at <= list.size()) {
     const size_t comma = std::min(list.find(',', at), list.size());
@@ -111,23 +110,12 @@ struct SBudget {
   int64_t mib;
 };
 std::vector<SBudget> Budgets() {
-  const struct {
-    const char* map;
-    int bytes;
-    bool afterFlood;  // made once the flood's temporary maps are gone
-  } staying[] = {{"HF", 4, false}, {"WM", 8, false}, {"AM", 2, true},
-                 {"TN", 3, true},  {"LM", 3, true},  {"TX", 3, true}};
   std::vector<SBudget> out;
-  int64_t later = 0;
-  for (const auto& m : staying) {
-    out.push_back({m.map, kBudgetMiB * m.bytes / kStayingBytes});
-    if (m.afterFlood) later += out.back().mib;
-  }
-  const int64_t aux = kBudgetMiB * int64_t(sizeof(AuxWMpxl)) / kStayingBytes;
-  if (aux + kLakeMaskMiB <= later) {
-    out.push_back({"AuxWM", aux});
-    out.push_back({"LakeMask", kLakeMaskMiB});
-  }
+  for (const auto& [map, bytes] : {std::pair{"HF", 4}, {"WM", 8}, {"AM", 2}, {"TN", 3}, {"LM", 3}, {"TX", 3}})
+    out.push_back({map, kBudgetMiB * bytes / kStayingBytes});
+  // Gone before AM, TN, LM and TX are made, and within their share.
+  out.push_back({"AuxWM", kBudgetMiB * int64_t(sizeof(AuxWMpxl)) / kStayingBytes});
+  out.push_back({"LakeMask", kLakeMaskMiB});
   return out;
 }
 
