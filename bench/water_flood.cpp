@@ -23,11 +23,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <queue>
 #include <string>
 #include <vector>
 
 #include "app/VornApp.h"
+#include "bench/BenchPriorityFill.h"
 #include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
@@ -65,37 +65,7 @@ SWorld& World() {
 float Terrain(int x, int y) { return ValueNoiseTerrain(x, y, 4, 1.0f / 128); }
 
 // The peer: priority-flood depression fill from the map's edge.
-double PriorityFill(const std::vector<float>& h, int n) {
-  struct SCell {
-    float z;
-    int i;
-    bool operator>(const SCell& o) const { return z > o.z; }
-  };
-  std::vector<float> filled(h);
-  std::vector<uint8_t> seen(h.size(), 0);
-  std::priority_queue<SCell, std::vector<SCell>, std::greater<>> open;
-  for (int i = 0; i < n; ++i)
-    for (int idx : {i, (n - 1) * n + i, i * n, i * n + n - 1})
-      if (!seen[idx]) seen[idx] = 1, open.push({h[idx], idx});
-  double sum = 0;
-  while (!open.empty()) {
-    const SCell c = open.top();
-    open.pop();
-    const int x = c.i % n, y = c.i / n;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int nx = x + dx, ny = y + dy;
-        if (nx < 0 || ny < 0 || nx >= n || ny >= n) continue;
-        const int j = ny * n + nx;
-        if (seen[j]) continue;
-        seen[j] = 1;
-        filled[j] = std::max(filled[j], c.z);
-        open.push({filled[j], j});
-      }
-    sum += filled[c.i];
-  }
-  return sum;
-}
+using vorn::bench::PriorityFill;
 
 void Setup(CMapGroup* g, int n, std::vector<float>& h) {
   CMapWrap *hf = nullptr, *wm = nullptr, *dm = nullptr;
