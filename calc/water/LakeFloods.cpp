@@ -72,6 +72,13 @@ void RadixSortHigh(V& v) {
 }  // namespace
 
 int64_t CLakeFloods::PixelLimit() { return g_pixelLimit.load(); }
+
+// The sort's two key arrays beside the nodes (28), or the nodes, the join
+// list left in the order array and the child lists (also 28); a mosaic's
+// copies of its heightfield and water map add 12.
+int64_t CLakeFloods::BytesPerPixel(bool mosaic) {
+  return int64_t(sizeof(SNode) + 2 * sizeof(uint64_t)) + (mosaic ? int64_t(sizeof(float) + sizeof(WMpxl)) : 0);
+}
 void CLakeFloods::SetPixelLimit(int64_t pixels) { g_pixelLimit.store(pixels); }
 
 template <class Fn>
@@ -115,18 +122,26 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
   const int64_t n64 = int64_t(m_w) * m_h;
   if (n64 <= 0 || n64 > std::min(PixelLimit(), kMaxPixels)) return false;
   const uint32_t n = uint32_t(n64);
+  const bool hfFlat = hf->GetDataPtr() != nullptr, wmFlat = wm->GetDataPtr() != nullptr;
+  // The system would rather page (or end the program) than refuse the
+  // memory: the engine floods what the free memory cannot hold.
+  const int64_t avail = AvailableMemoryBytes();
+  const int64_t perPixel = BytesPerPixel(false) + (hfFlat ? 0 : int64_t(sizeof(float))) +
+                           (wmFlat ? 0 : int64_t(sizeof(WMpxl)));
+  if (avail >= 0 && n64 > avail / 4 * 3 / perPixel) return false;
   try {
-    m_wm.resize(n);
     const SPixelRect all{0, 0, m_w, m_h};
     m_hf = static_cast<const float*>(hf->GetDataPtr());
-    bool read = true;
-    if (!m_hf) {
+    if (!hfFlat) {
       m_hfCopy.resize(n);
       m_hf = m_hfCopy.data();
-      read = hf->CopyRect(all, m_hfCopy.data());
     }
-    read = read && wm->CopyRect(all, m_wm.data());
-    if (!read) {
+    m_wm = static_cast<WMpxl*>(wm->GetDataPtr());
+    if (!wmFlat) {
+      m_wmCopy.resize(n);
+      m_wm = m_wmCopy.data();
+    }
+    if ((!hfFlat && !hf->CopyRect(all, m_hfCopy.data())) || (!wmFlat && !wm->CopyRect(all, m_wmCopy.data()))) {
       *this = CLakeFloods();
       return false;
     }
@@ -139,12 +154,12 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     for (uint32_t i = 0; i < n; ++i) anySea = anySea || flood_rule::IsSeaType(m_wm[i].Type);
     for (uint32_t i = 0; i < n; ++i) {
       if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) {
-        m_node[i] = SNode{kNone, kInf};
+        m_node[i] = SNode{kNone, kInf, 0};
         continue;
       }
       uint32_t v = i;
       if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
-      m_node[i] = SNode{v, kInf};
+      m_node[i] = SNode{v, kInf, 0};
       order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
     }
     const auto stop = [&] {
@@ -157,17 +172,11 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     if (stop()) return false;
     // The union pass touches one word per pixel: for a joined pixel its
     // current parent (found again with path halving; the tree's own parents
-    // keep the history and are made afterwards from the joins), for a root
-    // kRootBit, whether its pixels border the sea and its pixel count.
-    // A join: the pixel count of the parent's subtree after it, less the
-    // parent itself, is the running count of the parent's children so far.
-    struct SJoin {
-      uint32_t child, parent;
-      float level;
-      uint32_t running;
-    };
-    raw_vector<SJoin> joins;
-    joins.reserve(order.size());
+    // keep the history), for a root kRootBit, whether its pixels border the
+    // sea and its pixel count. Each join sets the child's node and is listed,
+    // in join order, over the order entries already passed: after k pixels
+    // there are at most k - 1 joins.
+    size_t joins = 0;
     raw_vector<uint32_t> root(n, kNone);
     const size_t count = order.size();
     for (size_t k = 0; k < count; ++k) {
@@ -215,33 +224,29 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
         const uint32_t merged = kRootBit | ((wp | wq) & kRootSea) | ((wp & kRootSize) + (wq & kRootSize));
         root[smallIndex] = bigIndex;
         root[bigIndex] = merged;
-        joins.push_back(
-            {smallIndex, bigIndex, level, ((merged & kRootSize) - 1) | ((merged & kRootSea) ? kSeaBit : 0)});
+        SNode& child = m_node[smallIndex];
+        child.parent = bigIndex | (child.parent & kSeaBit);
+        child.joinLevel = level;
+        child.running = ((merged & kRootSize) - 1) | ((merged & kRootSea) ? kSeaBit : 0);
+        order[joins++] = smallIndex;
         rp = bigIndex;
         wp = merged;
       });
     }
     raw_vector<uint32_t>().swap(root);
-    raw_vector<uint64_t>().swap(order);
     if (stop()) return false;
     // Each node's children in join order: the counts per parent summed to
     // where each parent's list ends, then the lists filled from their ends
-    // by the joins in reverse order; with them the parents of the tree.
+    // by the joins in reverse order.
     m_childStart.assign(size_t(n) + 1, 0);
-    for (const SJoin& j : joins) ++m_childStart[j.parent];
+    for (size_t j = 0; j < joins; ++j) ++m_childStart[m_node[uint32_t(order[j])].parent & ~kSeaBit];
     for (uint32_t i = 0; i < n; ++i) m_childStart[i + 1] += m_childStart[i];
-    m_childLevel.resize(joins.size());
-    m_childRunning.resize(joins.size());
-    for (size_t i = joins.size(); i-- > 0;) {
-      const SJoin& j = joins[i];
-      const uint32_t k = --m_childStart[j.parent];
-      m_childLevel[k] = j.level;
-      m_childRunning[k] = j.running;
-      SNode& child = m_node[j.child];
-      child.parent = j.parent | (child.parent & kSeaBit);
-      child.joinLevel = j.level;
+    m_child.resize(joins);
+    for (size_t j = joins; j-- > 0;) {
+      const uint32_t c = uint32_t(order[j]);
+      m_child[--m_childStart[m_node[c].parent & ~kSeaBit]] = c;
     }
-    raw_vector<SJoin>().swap(joins);
+    raw_vector<uint64_t>().swap(order);
     m_mark.assign(n, 0);
     m_dirtyX1.assign(size_t(m_h), m_w);
     m_dirtyX2.assign(size_t(m_h), -1);
@@ -263,12 +268,12 @@ void CLakeFloods::Component(uint32_t s, float level, int64_t& size, bool& sea) c
   for (uint32_t up = m_node[x].parent & ~kSeaBit; up != x && m_node[x].joinLevel <= level;
        up = m_node[x].parent & ~kSeaBit)
     x = up;
-  const auto first = m_childLevel.begin() + m_childStart[x], last = m_childLevel.begin() + m_childStart[x + 1];
-  const auto k = std::upper_bound(first, last, level) - m_childLevel.begin();
+  const auto first = m_child.begin() + m_childStart[x], last = m_child.begin() + m_childStart[x + 1];
+  const auto k = std::upper_bound(first, last, level, [&](float l, uint32_t c) { return l < m_node[c].joinLevel; });
   size = 1;
   sea = (m_node[x].parent & kSeaBit) != 0;
-  if (k > int64_t(m_childStart[x])) {
-    const uint32_t v = m_childRunning[size_t(k - 1)];
+  if (k != first) {
+    const uint32_t v = m_node[*(k - 1)].running;
     size += v & ~kSeaBit;
     sea = sea || (v & kSeaBit) != 0;
   }
@@ -376,9 +381,9 @@ bool CLakeFloods::Flush(CMapWrap* wm) {
   for (int y = 0; y < m_h; ++y) {
     const int x1 = m_dirtyX1[size_t(y)], x2 = m_dirtyX2[size_t(y)];
     if (x1 > x2) continue;
-    const WMpxl* row = m_wm.data() + int64_t(y) * m_w;
+    const WMpxl* row = m_wm + int64_t(y) * m_w;
     ok = wm->ForEachSpan<WMpxl>({x1, y, x2 - x1 + 1, 1}, [&](int x, int, WMpxl* p, int k) {
-      std::copy(row + x, row + x + k, p);
+      if (p != row + x) std::copy(row + x, row + x + k, p);
     }) && ok;
     m_dirtyX1[size_t(y)] = m_w;
     m_dirtyX2[size_t(y)] = -1;
