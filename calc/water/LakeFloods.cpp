@@ -173,9 +173,9 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     // The union pass touches one word per pixel: for a joined pixel its
     // current parent (found again with path halving; the tree's own parents
     // keep the history), for a root kRootBit, whether its pixels border the
-    // sea and its pixel count. Each join sets the child's node and is listed,
-    // in join order, over the order entries already passed: after k pixels
-    // there are at most k - 1 joins.
+    // sea and its pixel count. Each join sets the child's level and count and
+    // is listed (parent, child) in join order over the order entries already
+    // passed: after k pixels there are at most k - 1 joins.
     size_t joins = 0;
     raw_vector<uint32_t> root(n, kNone);
     const size_t count = order.size();
@@ -224,11 +224,12 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
         const uint32_t merged = kRootBit | ((wp | wq) & kRootSea) | ((wp & kRootSize) + (wq & kRootSize));
         root[smallIndex] = bigIndex;
         root[bigIndex] = merged;
+        // Stores only: a read of the child's node here would wait for memory
+        // on nearly every join.
         SNode& child = m_node[smallIndex];
-        child.parent = bigIndex | (child.parent & kSeaBit);
         child.joinLevel = level;
         child.running = ((merged & kRootSize) - 1) | ((merged & kRootSea) ? kSeaBit : 0);
-        order[joins++] = smallIndex;
+        order[joins++] = uint64_t(bigIndex) << 32 | smallIndex;
         rp = bigIndex;
         wp = merged;
       });
@@ -237,14 +238,16 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     if (stop()) return false;
     // Each node's children in join order: the counts per parent summed to
     // where each parent's list ends, then the lists filled from their ends
-    // by the joins in reverse order.
+    // by the joins in reverse order; with them the parents of the tree.
     m_childStart.assign(size_t(n) + 1, 0);
-    for (size_t j = 0; j < joins; ++j) ++m_childStart[m_node[uint32_t(order[j])].parent & ~kSeaBit];
+    for (size_t j = 0; j < joins; ++j) ++m_childStart[size_t(order[j] >> 32)];
     for (uint32_t i = 0; i < n; ++i) m_childStart[i + 1] += m_childStart[i];
     m_child.resize(joins);
     for (size_t j = joins; j-- > 0;) {
-      const uint32_t c = uint32_t(order[j]);
-      m_child[--m_childStart[m_node[c].parent & ~kSeaBit]] = c;
+      const uint32_t c = uint32_t(order[j]), parent = uint32_t(order[j] >> 32);
+      m_child[--m_childStart[parent]] = c;
+      SNode& child = m_node[c];
+      child.parent = parent | (child.parent & kSeaBit);
     }
     raw_vector<uint64_t>().swap(order);
     m_mark.assign(n, 0);
