@@ -23,6 +23,9 @@ constexpr uint32_t kSeaBit = 0x80000000u;
 // (indices stay below 2^30, so the flag never marks a parent; kNone has a
 // count no map reaches).
 constexpr uint32_t kRootBit = 0x80000000u, kRootSea = 0x40000000u, kRootSize = 0x3fffffffu;
+// While the tree is made: the pixel itself borders the sea (in its count
+// word, which stays below 2^30).
+constexpr uint32_t kOwnSea = 0x40000000u;
 // A walked pixel: its index and what it is to the flood.
 constexpr uint32_t kIndexMask = 0x3fffffffu;
 constexpr uint32_t kRing = 0, kWet = 1u << 30, kBlocked = 2u << 30;
@@ -159,7 +162,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       }
       uint32_t v = i;
       if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
-      m_node[i] = SNode{v, kInf, 0};
+      m_node[i] = SNode{kNone, kInf, (v & kSeaBit) ? kOwnSea : 0};
       order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
     }
     const auto stop = [&] {
@@ -170,14 +173,15 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     if (stop()) return false;
     RadixSortHigh(order);
     if (stop()) return false;
-    // The union pass touches one word per pixel: for a joined pixel its
-    // current parent (found again with path halving; the tree's own parents
-    // keep the history), for a root kRootBit, whether its pixels border the
-    // sea and its pixel count. Each join sets the child's level and count and
-    // is listed (parent, child) in join order over the order entries already
-    // passed: after k pixels there are at most k - 1 joins.
+    // The union pass keeps in each node's parent word, for a joined pixel
+    // its current parent (found again with path halving; the tree's parents
+    // are set afterwards from the joins), for a root kRootBit, whether its
+    // pixels border the sea and its pixel count; kNone for a pixel not yet
+    // taken. A join sets the child's level and count in the node just read,
+    // and is listed (parent, child) in join order over the order entries
+    // already passed: after k pixels there are at most k - 1 joins.
     size_t joins = 0;
-    raw_vector<uint32_t> root(n, kNone);
+    const auto root = [this](uint32_t i) -> uint32_t& { return m_node[i].parent; };
     const size_t count = order.size();
     for (size_t k = 0; k < count; ++k) {
       // The walk is in level order, all over the map: the rows of the pixel
@@ -185,15 +189,15 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       if (k + kAhead < count) {
         const uint32_t ahead = uint32_t(order[k + kAhead]) & ~kSeaBit;
         for (int64_t row : {int64_t(ahead) - m_w, int64_t(ahead), int64_t(ahead) + m_w})
-          if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&root[size_t(row - 1)], 1);
+          if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&m_node[size_t(row - 1)], 1);
       }
       // Half as far ahead those rows are in, and the parents their pixels
       // name (the first step of each root search) are fetched in turn.
       if (k + kAhead / 2 < count) {
         const uint32_t ahead = uint32_t(order[k + kAhead / 2]) & ~kSeaBit;
         ForNeighbours(ahead, [&](uint32_t q) {
-          const uint32_t v = root[q];
-          if (!(v & kRootBit)) __builtin_prefetch(&root[v], 1);
+          const uint32_t v = root(q);
+          if (!(v & kRootBit)) __builtin_prefetch(&m_node[v], 1);
         });
       }
       if ((k & 0xfffff) == 0xfffff && stop()) return false;
@@ -202,40 +206,45 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       const uint32_t p = uint32_t(e) & ~kSeaBit;
       uint32_t rp = p;
       uint32_t wp = kRootBit | ((uint32_t(e) & kSeaBit) ? kRootSea : 0) | 1;
-      root[p] = wp;
+      root(p) = wp;
       ForNeighbours(p, [&](uint32_t q) {
-        uint32_t wq = root[q];
+        uint32_t wq = root(q);
         if (wq == kNone) return;
         uint32_t rq = q;
         while (!(wq & kRootBit)) {
-          const uint32_t up = root[wq];
+          const uint32_t up = root(wq);
           if (up & kRootBit) {
             rq = wq;
             wq = up;
             break;
           }
-          root[rq] = up;
+          root(rq) = up;
           rq = up;
-          wq = root[up];
+          wq = root(up);
         }
         if (rq == rp) return;
         const bool keepP = (wp & kRootSize) >= (wq & kRootSize);
         const uint32_t bigIndex = keepP ? rp : rq, smallIndex = keepP ? rq : rp;
         const uint32_t merged = kRootBit | ((wp | wq) & kRootSea) | ((wp & kRootSize) + (wq & kRootSize));
-        root[smallIndex] = bigIndex;
-        root[bigIndex] = merged;
-        // Stores only: a read of the child's node here would wait for memory
-        // on nearly every join.
+        root(bigIndex) = merged;
         SNode& child = m_node[smallIndex];
+        child.parent = bigIndex;
         child.joinLevel = level;
-        child.running = ((merged & kRootSize) - 1) | ((merged & kRootSea) ? kSeaBit : 0);
+        child.running = (child.running & kOwnSea) | ((merged & kRootSize) - 1) | ((merged & kRootSea) ? kSeaBit : 0);
         order[joins++] = uint64_t(bigIndex) << 32 | smallIndex;
         rp = bigIndex;
         wp = merged;
       });
     }
-    raw_vector<uint32_t>().swap(root);
     if (stop()) return false;
+    // Every pixel but the sea's was taken: roots name themselves, and the
+    // sea bit of a pixel goes back to its parent word.
+    for (uint32_t i = 0; i < n; ++i) {
+      SNode& node = m_node[i];
+      if (node.parent == kNone) continue;
+      node.parent = i | ((node.running & kOwnSea) ? kSeaBit : 0);
+      node.running &= ~kOwnSea;
+    }
     // Each node's children in join order: the counts per parent summed to
     // where each parent's list ends, then the lists filled from their ends
     // by the joins in reverse order; with them the parents of the tree.

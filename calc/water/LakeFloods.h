@@ -33,8 +33,9 @@ class CLakeFloods {
   // sea and also passes its limit): the engine must run it.
   static constexpr int64_t kAskEngine = INT64_MIN;
   // Maps of more pixels are flooded by the engine, tile by tile: pixel
-  // indices and counts keep two bits of a 32-bit word for flags.
-  static constexpr int64_t kMaxPixels = int64_t(1) << 30;
+  // indices and counts keep two bits of a 32-bit word for flags, and the
+  // count 2^30 - 1 beside both flags marks a pixel not yet taken.
+  static constexpr int64_t kMaxPixels = (int64_t(1) << 30) - 2;
   // The memory the tree takes while it is made, per pixel, besides the maps
   // (a mosaic's copies add BytesPerPixel's difference): the tree is made only
   // where this fits the memory the system has free, else the engine floods.
