@@ -1,11 +1,16 @@
-// The water steps on 1024², 2048² and 4096² value-noise heightfields, all
-// measured in this run:
+// The water steps on 1024², 2048² and 4096² value-noise heightfields (the
+// sides VORN_WATER_BENCH_SIDES lists, e.g. "1024,4096,16384"), all measured
+// in this run:
 // - the plane flood at 0 m (WM_FloodPlane) beside a priority-flood
 //   depression fill of the same field written here (aim: within 2x of it,
 //   growth no worse than n log n);
 // - the lake step (WM_FloodLakes) with a design map of 64-pixel
 //   cells asking for lakes everywhere, beside the same fill;
-// - the water table's time per iteration.
+// - the water table's time per iteration;
+// - the peak resident memory during the lake step, beside the resident
+//   memory before it (the maps and the fill's field).
+// VORN_WATER_BENCH_LAKES_ONLY=1 leaves out the plane flood and the water
+// table (large sides).
 // The test water map and the lake mask are mosaics in raw tile files of a
 // temporary folder. Each figure is the median of VORN_WATER_BENCH_ROUNDS
 // rounds (3 by default), the steps and the fill alternating; the lake step's
@@ -23,6 +28,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +96,22 @@ void Setup(CMapGroup* g, int n, std::vector<float>& h) {
   g->SetSetting("WM.Wtable.nIter", int32_t(1));
 }
 
+// A "Key: n kB" line of /proc/self/status, in MiB.
+double StatusMiB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string k = std::string(key) + ":";
+  while (std::getline(in, line))
+    if (line.compare(0, k.size(), k) == 0) return std::atof(line.c_str() + k.size()) / 1024.0;
+  return -1;
+}
+
+// Sets the peak resident memory back to the resident memory now.
+void ResetPeak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+}
+
 // FNV-1a over the water map's types, levels and body numbers.
 uint64_t WaterDigest(CMapWrap* wm) {
   uint64_t h = kFnvBasisShort;
@@ -109,17 +132,27 @@ void PrintComparison() {
   const char* roundsEnv = std::getenv("VORN_WATER_BENCH_ROUNDS");
   const int rounds = std::max(1, roundsEnv ? std::atoi(roundsEnv) : 3);
   std::printf("medians of %d rounds\n", rounds);
-  std::printf("%6s %12s %12s %8s %12s %8s %14s  %s\n", "side", "fill ms", "plane ms", "x fill", "lakes ms", "x fill",
-              "wtable ms/it", "lakes water digest");
+  const bool lakesOnly = std::getenv("VORN_WATER_BENCH_LAKES_ONLY") != nullptr;
+  std::printf("%6s %12s %12s %8s %12s %8s %10s %14s %14s %14s  %s\n", "side", "fill ms", "plane ms", "x fill",
+              "lakes ms", "x fill", "ns/px", "wtable ms/it", "lakes peak MiB", "before MiB", "lakes water digest");
   double firstPlane = 0, firstFill = 0, firstLakes = 0;
   // VORN_WATER_BENCH_MAX caps the side (a quick look on a busy machine).
   const char* cap = std::getenv("VORN_WATER_BENCH_MAX");
-  const int maxSide = cap ? std::atoi(cap) : 4096;
-  for (int n : {1024, 2048, 4096}) {
+  const int maxSide = cap ? std::atoi(cap) : 1 << 30;
+  std::vector<int> sides = {1024, 2048, 4096};
+  if (const char* list = std::getenv("VORN_WATER_BENCH_SIDES")) {
+    sides.clear();
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+      if (std::atoi(item.c_str()) >= 64) sides.push_back(std::atoi(item.c_str()));
+  }
+  double firstPixels = 0;
+  for (int n : sides) {
     if (n > maxSide) break;
     std::vector<float> h;
     Setup(g, n, h);
     std::vector<double> fills, planes, lakesRuns, tables;
+    double peak = 0, before = 0;
     uint64_t digest = 0;
     for (int r = 0; r < rounds; ++r) {
       double sum = 0;
@@ -128,27 +161,36 @@ void PrintComparison() {
       CMapWrap* wm = nullptr;
       GetMap("WM", &wm);
       if (wm->IsInit()) wm->FreeMap(true);
-      planes.push_back(Seconds([&] { WM_FloodPlane(*g, 10, 0.0f); }));
-      wm->FreeMap(true);
+      if (!lakesOnly) {
+        planes.push_back(Seconds([&] { WM_FloodPlane(*g, 10, 0.0f); }));
+        wm->FreeMap(true);
+      }
+      before = std::max(before, StatusMiB("VmRSS"));
+      ResetPeak();
       lakesRuns.push_back(Seconds([&] { WM_FloodLakes(*g); }));
+      peak = std::max(peak, StatusMiB("VmHWM"));
       digest = WaterDigest(wm);
-      tables.push_back(Seconds([&] { FloodWaterTable(*g); }));
+      if (!lakesOnly) tables.push_back(Seconds([&] { FloodWaterTable(*g); }));
+      wm->FreeMap(true);
     }
     using vorn::bench::Median;
-    const double fill = Median(fills), plane = Median(planes), lakes = Median(lakesRuns), table = Median(tables);
-    std::printf("%6d %12.1f %12.1f %8.2f %12.1f %8.2f %14.1f  %016llx\n", n, fill * 1e3, plane * 1e3, plane / fill,
-                lakes * 1e3, lakes / fill, table * 1e3, static_cast<unsigned long long>(digest));
-    if (n == 1024) {
+    const double fill = Median(fills), plane = lakesOnly ? 0 : Median(planes), lakes = Median(lakesRuns),
+                 table = lakesOnly ? 0 : Median(tables);
+    std::printf("%6d %12.1f %12.1f %8.2f %12.1f %8.2f %10.1f %14.1f %14.0f %14.0f  %016llx\n", n, fill * 1e3,
+                plane * 1e3, plane / fill, lakes * 1e3, lakes / fill, lakes * 1e9 / (double(n) * n), table * 1e3, peak,
+                before, static_cast<unsigned long long>(digest));
+    if (firstPixels == 0) {
+      firstPixels = double(n) * n;
       firstPlane = plane;
       firstFill = fill;
       firstLakes = lakes;
     } else {
-      const double k = double(n) * n / (1024.0 * 1024.0);
+      const double k = double(n) * n / firstPixels;
       std::printf(
-          "       growth from 1024²: plane %.2fx, lakes %.2fx, fill %.2fx, n log n %.2fx (aim: within 2x of the "
-          "fill, growth no worse than n log n)\n",
-          plane / firstPlane, lakes / firstLakes, fill / firstFill,
-          k * std::log2(double(n) * n) / std::log2(1024.0 * 1024.0));
+          "       growth from %d²: plane %.2fx, lakes %.2fx, fill %.2fx, n log n %.2fx, pixels %.0fx (aim: within 2x of "
+          "the fill, growth no worse than n log n)\n",
+          int(std::lround(std::sqrt(firstPixels))), firstPlane > 0 ? plane / firstPlane : 0.0, lakes / firstLakes,
+          fill / firstFill, k * std::log2(double(n) * n) / std::log2(firstPixels), k);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -153,5 +154,16 @@ void FreeZeroedLarge(void* p, size_t bytes) {
 }
 
 size_t ZeroedLargeBlockCount() { return Pool().BlockCount(); }
+
+int64_t AvailableMemoryBytes() {
+  FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) return -1;
+  char line[256];
+  long long kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb < 0 ? -1 : int64_t(kb) * 1024;
+}
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #pragma once
 // Zeroed memory for large pixel buffers, released with FreeZeroedLarge.
 #include <cstddef>
+#include <cstdint>
 
 namespace vorn {
 
@@ -19,6 +20,10 @@ void* AllocZeroedLarge(size_t bytes);
 // Releases a buffer of AllocZeroedLarge of that size; memory of calloc or
 // malloc goes to std::free.
 void FreeZeroedLarge(void* p, size_t bytes);
+
+// The memory the system can give without paging (MemAvailable), in bytes;
+// -1 when it does not say.
+int64_t AvailableMemoryBytes();
 
 // Blocks of huge pages held for the mid-size buffers (tests).
 size_t ZeroedLargeBlockCount();

@@ -23,6 +23,9 @@ constexpr uint32_t kSeaBit = 0x80000000u;
 // (indices stay below 2^30, so the flag never marks a parent; kNone has a
 // count no map reaches).
 constexpr uint32_t kRootBit = 0x80000000u, kRootSea = 0x40000000u, kRootSize = 0x3fffffffu;
+// While the tree is made: the pixel itself borders the sea (in its count
+// word, which stays below 2^30).
+constexpr uint32_t kOwnSea = 0x40000000u;
 // A walked pixel: its index and what it is to the flood.
 constexpr uint32_t kIndexMask = 0x3fffffffu;
 constexpr uint32_t kRing = 0, kWet = 1u << 30, kBlocked = 2u << 30;
@@ -72,6 +75,13 @@ void RadixSortHigh(V& v) {
 }  // namespace
 
 int64_t CLakeFloods::PixelLimit() { return g_pixelLimit.load(); }
+
+// The sort's two key arrays beside the nodes (28), or the nodes, the join
+// list left in the order array and the child lists (also 28); a mosaic's
+// copies of its heightfield and water map add 12.
+int64_t CLakeFloods::BytesPerPixel(bool mosaic) {
+  return int64_t(sizeof(SNode) + 2 * sizeof(uint64_t)) + (mosaic ? int64_t(sizeof(float) + sizeof(WMpxl)) : 0);
+}
 void CLakeFloods::SetPixelLimit(int64_t pixels) { g_pixelLimit.store(pixels); }
 
 template <class Fn>
@@ -115,18 +125,26 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
   const int64_t n64 = int64_t(m_w) * m_h;
   if (n64 <= 0 || n64 > std::min(PixelLimit(), kMaxPixels)) return false;
   const uint32_t n = uint32_t(n64);
+  const bool hfFlat = hf->GetDataPtr() != nullptr, wmFlat = wm->GetDataPtr() != nullptr;
+  // The system would rather page (or end the program) than refuse the
+  // memory: the engine floods what the free memory cannot hold.
+  const int64_t avail = AvailableMemoryBytes();
+  const int64_t perPixel = BytesPerPixel(false) + (hfFlat ? 0 : int64_t(sizeof(float))) +
+                           (wmFlat ? 0 : int64_t(sizeof(WMpxl)));
+  if (avail >= 0 && n64 > avail / 4 * 3 / perPixel) return false;
   try {
-    m_wm.resize(n);
     const SPixelRect all{0, 0, m_w, m_h};
     m_hf = static_cast<const float*>(hf->GetDataPtr());
-    bool read = true;
-    if (!m_hf) {
+    if (!hfFlat) {
       m_hfCopy.resize(n);
       m_hf = m_hfCopy.data();
-      read = hf->CopyRect(all, m_hfCopy.data());
     }
-    read = read && wm->CopyRect(all, m_wm.data());
-    if (!read) {
+    m_wm = static_cast<WMpxl*>(wm->GetDataPtr());
+    if (!wmFlat) {
+      m_wmCopy.resize(n);
+      m_wm = m_wmCopy.data();
+    }
+    if ((!hfFlat && !hf->CopyRect(all, m_hfCopy.data())) || (!wmFlat && !wm->CopyRect(all, m_wmCopy.data()))) {
       *this = CLakeFloods();
       return false;
     }
@@ -139,12 +157,12 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     for (uint32_t i = 0; i < n; ++i) anySea = anySea || flood_rule::IsSeaType(m_wm[i].Type);
     for (uint32_t i = 0; i < n; ++i) {
       if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) {
-        m_node[i] = SNode{kNone, kInf};
+        m_node[i] = SNode{kNone, kInf, 0};
         continue;
       }
       uint32_t v = i;
       if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
-      m_node[i] = SNode{v, kInf};
+      m_node[i] = SNode{kNone, kInf, (v & kSeaBit) ? kOwnSea : 0};
       order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
     }
     const auto stop = [&] {
@@ -155,20 +173,15 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     if (stop()) return false;
     RadixSortHigh(order);
     if (stop()) return false;
-    // The union pass touches one word per pixel: for a joined pixel its
-    // current parent (found again with path halving; the tree's own parents
-    // keep the history and are made afterwards from the joins), for a root
-    // kRootBit, whether its pixels border the sea and its pixel count.
-    // A join: the pixel count of the parent's subtree after it, less the
-    // parent itself, is the running count of the parent's children so far.
-    struct SJoin {
-      uint32_t child, parent;
-      float level;
-      uint32_t running;
-    };
-    raw_vector<SJoin> joins;
-    joins.reserve(order.size());
-    raw_vector<uint32_t> root(n, kNone);
+    // The union pass keeps in each node's parent word, for a joined pixel
+    // its current parent (found again with path halving; the tree's parents
+    // are set afterwards from the joins), for a root kRootBit, whether its
+    // pixels border the sea and its pixel count; kNone for a pixel not yet
+    // taken. A join sets the child's level and count in the node just read,
+    // and is listed (parent, child) in join order over the order entries
+    // already passed: after k pixels there are at most k - 1 joins.
+    size_t joins = 0;
+    const auto root = [this](uint32_t i) -> uint32_t& { return m_node[i].parent; };
     const size_t count = order.size();
     for (size_t k = 0; k < count; ++k) {
       // The walk is in level order, all over the map: the rows of the pixel
@@ -176,15 +189,15 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       if (k + kAhead < count) {
         const uint32_t ahead = uint32_t(order[k + kAhead]) & ~kSeaBit;
         for (int64_t row : {int64_t(ahead) - m_w, int64_t(ahead), int64_t(ahead) + m_w})
-          if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&root[size_t(row - 1)], 1);
+          if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&m_node[size_t(row - 1)], 1);
       }
       // Half as far ahead those rows are in, and the parents their pixels
       // name (the first step of each root search) are fetched in turn.
       if (k + kAhead / 2 < count) {
         const uint32_t ahead = uint32_t(order[k + kAhead / 2]) & ~kSeaBit;
         ForNeighbours(ahead, [&](uint32_t q) {
-          const uint32_t v = root[q];
-          if (!(v & kRootBit)) __builtin_prefetch(&root[v], 1);
+          const uint32_t v = root(q);
+          if (!(v & kRootBit)) __builtin_prefetch(&m_node[v], 1);
         });
       }
       if ((k & 0xfffff) == 0xfffff && stop()) return false;
@@ -193,55 +206,59 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       const uint32_t p = uint32_t(e) & ~kSeaBit;
       uint32_t rp = p;
       uint32_t wp = kRootBit | ((uint32_t(e) & kSeaBit) ? kRootSea : 0) | 1;
-      root[p] = wp;
+      root(p) = wp;
       ForNeighbours(p, [&](uint32_t q) {
-        uint32_t wq = root[q];
+        uint32_t wq = root(q);
         if (wq == kNone) return;
         uint32_t rq = q;
         while (!(wq & kRootBit)) {
-          const uint32_t up = root[wq];
+          const uint32_t up = root(wq);
           if (up & kRootBit) {
             rq = wq;
             wq = up;
             break;
           }
-          root[rq] = up;
+          root(rq) = up;
           rq = up;
-          wq = root[up];
+          wq = root(up);
         }
         if (rq == rp) return;
         const bool keepP = (wp & kRootSize) >= (wq & kRootSize);
         const uint32_t bigIndex = keepP ? rp : rq, smallIndex = keepP ? rq : rp;
         const uint32_t merged = kRootBit | ((wp | wq) & kRootSea) | ((wp & kRootSize) + (wq & kRootSize));
-        root[smallIndex] = bigIndex;
-        root[bigIndex] = merged;
-        joins.push_back(
-            {smallIndex, bigIndex, level, ((merged & kRootSize) - 1) | ((merged & kRootSea) ? kSeaBit : 0)});
+        root(bigIndex) = merged;
+        SNode& child = m_node[smallIndex];
+        child.parent = bigIndex;
+        child.joinLevel = level;
+        child.running = (child.running & kOwnSea) | ((merged & kRootSize) - 1) | ((merged & kRootSea) ? kSeaBit : 0);
+        order[joins++] = uint64_t(bigIndex) << 32 | smallIndex;
         rp = bigIndex;
         wp = merged;
       });
     }
-    raw_vector<uint32_t>().swap(root);
-    raw_vector<uint64_t>().swap(order);
     if (stop()) return false;
+    // Every pixel but the sea's was taken: roots name themselves, and the
+    // sea bit of a pixel goes back to its parent word.
+    for (uint32_t i = 0; i < n; ++i) {
+      SNode& node = m_node[i];
+      if (node.parent == kNone) continue;
+      node.parent = i | ((node.running & kOwnSea) ? kSeaBit : 0);
+      node.running &= ~kOwnSea;
+    }
     // Each node's children in join order: the counts per parent summed to
     // where each parent's list ends, then the lists filled from their ends
     // by the joins in reverse order; with them the parents of the tree.
     m_childStart.assign(size_t(n) + 1, 0);
-    for (const SJoin& j : joins) ++m_childStart[j.parent];
+    for (size_t j = 0; j < joins; ++j) ++m_childStart[size_t(order[j] >> 32)];
     for (uint32_t i = 0; i < n; ++i) m_childStart[i + 1] += m_childStart[i];
-    m_childLevel.resize(joins.size());
-    m_childRunning.resize(joins.size());
-    for (size_t i = joins.size(); i-- > 0;) {
-      const SJoin& j = joins[i];
-      const uint32_t k = --m_childStart[j.parent];
-      m_childLevel[k] = j.level;
-      m_childRunning[k] = j.running;
-      SNode& child = m_node[j.child];
-      child.parent = j.parent | (child.parent & kSeaBit);
-      child.joinLevel = j.level;
+    m_child.resize(joins);
+    for (size_t j = joins; j-- > 0;) {
+      const uint32_t c = uint32_t(order[j]), parent = uint32_t(order[j] >> 32);
+      m_child[--m_childStart[parent]] = c;
+      SNode& child = m_node[c];
+      child.parent = parent | (child.parent & kSeaBit);
     }
-    raw_vector<SJoin>().swap(joins);
+    raw_vector<uint64_t>().swap(order);
     m_mark.assign(n, 0);
     m_dirtyX1.assign(size_t(m_h), m_w);
     m_dirtyX2.assign(size_t(m_h), -1);
@@ -263,12 +280,12 @@ void CLakeFloods::Component(uint32_t s, float level, int64_t& size, bool& sea) c
   for (uint32_t up = m_node[x].parent & ~kSeaBit; up != x && m_node[x].joinLevel <= level;
        up = m_node[x].parent & ~kSeaBit)
     x = up;
-  const auto first = m_childLevel.begin() + m_childStart[x], last = m_childLevel.begin() + m_childStart[x + 1];
-  const auto k = std::upper_bound(first, last, level) - m_childLevel.begin();
+  const auto first = m_child.begin() + m_childStart[x], last = m_child.begin() + m_childStart[x + 1];
+  const auto k = std::upper_bound(first, last, level, [&](float l, uint32_t c) { return l < m_node[c].joinLevel; });
   size = 1;
   sea = (m_node[x].parent & kSeaBit) != 0;
-  if (k > int64_t(m_childStart[x])) {
-    const uint32_t v = m_childRunning[size_t(k - 1)];
+  if (k != first) {
+    const uint32_t v = m_node[*(k - 1)].running;
     size += v & ~kSeaBit;
     sea = sea || (v & kSeaBit) != 0;
   }
@@ -376,9 +393,9 @@ bool CLakeFloods::Flush(CMapWrap* wm) {
   for (int y = 0; y < m_h; ++y) {
     const int x1 = m_dirtyX1[size_t(y)], x2 = m_dirtyX2[size_t(y)];
     if (x1 > x2) continue;
-    const WMpxl* row = m_wm.data() + int64_t(y) * m_w;
+    const WMpxl* row = m_wm + int64_t(y) * m_w;
     ok = wm->ForEachSpan<WMpxl>({x1, y, x2 - x1 + 1, 1}, [&](int x, int, WMpxl* p, int k) {
-      std::copy(row + x, row + x + k, p);
+      if (p != row + x) std::copy(row + x, row + x + k, p);
     }) && ok;
     m_dirtyX1[size_t(y)] = m_w;
     m_dirtyX2[size_t(y)] = -1;

@@ -1,16 +1,17 @@
 #pragma once
 // The outcomes of the lake step's probe and trial floods without running
-// them: the water map read once into memory (and a mosaic heightfield; a
-// flat one is read in place, so it must stay as it is while the floods are
-// asked), and a merge tree of the ground over which lake water may spread
-// (pixels joined in the order of the level from which they take lake
-// water, union by size, each join stamped with its level). The tree answers how many pixels a
-// flood from a seed at a level covers and whether it meets the sea; only
-// a flood that may be accepted is walked pixel by pixel, for its shore
-// ring and its commit. The answers are those of WM_FloodLake on
-// the same maps: a lake committed by a trial only walls off levels at or
-// below its own, and there the seed in it floods nothing, so the tree made
-// before the first commit stays true for every seed that still floods.
+// them: the heightfield and water map read in place (a flat map, which must
+// stay as it is while the floods are asked; commits go straight into the
+// water map's pixels) or copied (a mosaic, read tile by tile), and a merge
+// tree of the ground over which lake water may spread (pixels joined in the
+// order of the level from which they take lake water, union by size, each
+// join stamped with its level). The tree answers how many pixels a flood
+// from a seed at a level covers and whether it meets the sea; only a flood
+// that may be accepted is walked pixel by pixel, for its shore ring and its
+// commit. The answers are those of WM_FloodLake on the same maps: a lake
+// committed by a trial only walls off levels at or below its own, and there
+// the seed in it floods nothing, so the tree made before the first commit
+// stays true for every seed that still floods.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,17 +32,22 @@ class CLakeFloods {
   // A probe whose answer depends on the engine's block order (it meets the
   // sea and also passes its limit): the engine must run it.
   static constexpr int64_t kAskEngine = INT64_MIN;
-  // Maps of more pixels are flooded by the engine, tile by tile: the tree
-  // takes some 48 bytes a pixel while it is made (about 800 MB at 4096²).
-  static constexpr int64_t kMaxPixels = int64_t(1) << 24;
+  // Maps of more pixels are flooded by the engine, tile by tile: pixel
+  // indices and counts keep two bits of a 32-bit word for flags, and the
+  // count 2^30 - 1 beside both flags marks a pixel not yet taken.
+  static constexpr int64_t kMaxPixels = (int64_t(1) << 30) - 2;
+  // The memory the tree takes while it is made, per pixel, besides the maps
+  // (a mosaic's copies add BytesPerPixel's difference): the tree is made only
+  // where this fits the memory the system has free, else the engine floods.
+  static int64_t BytesPerPixel(bool mosaic);
   // The limit in force (kMaxPixels unless a test lowers it to compare the
   // two ways).
   static int64_t PixelLimit();
   static void SetPixelLimit(int64_t pixels);
 
   // Reads the maps and makes the tree; false (nothing kept) when the maps
-  // differ in size or wrapping, are too large, cannot be read, or aborted
-  // (asked now and then) says so.
+  // differ in size or wrapping, are too large for the limit or the free
+  // memory, cannot be read, or aborted (asked now and then) says so.
   bool Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>& aborted = {});
   // A test-only lake flood: > 0 it floods, 0 the seed floods nothing, < 0
   // it meets the sea, or kAskEngine.
@@ -51,7 +57,8 @@ class CLakeFloods {
   // (limit <= 0: none); 0 the seed floods nothing (or no record could be
   // made); -1 it meets the sea; a count above the limit is rejected.
   int64_t Trial(CMapWrap* wm, int x, int y, float level, int64_t limit);
-  // Writes the committed rows back into the water map.
+  // Writes the committed rows back into a mosaic water map; a flat one has
+  // them already, its changed rows are only marked written.
   bool Flush(CMapWrap* wm);
 
  private:
@@ -110,23 +117,28 @@ class CLakeFloods {
 
   int m_w = 0, m_h = 0;
   bool m_wrap = false;
-  // The heightfield: a flat map's own pixels (held busy by the step), else
-  // a copy of the mosaic's.
+  // The heightfield and water map: a flat map's own pixels (held busy by the
+  // step), else copies of the mosaic's.
   raw_vector<float> m_hfCopy;
   const float* m_hf = nullptr;
-  raw_vector<WMpxl> m_wm;
-  // The tree: per pixel its parent (itself for a root; none for sea) with
-  // kSeaBit set where the pixel itself borders the sea, and the level of its
-  // join to it; per node its children in join order with the running count
-  // of their subtrees (kSeaBit: a pixel of them borders the sea).
+  raw_vector<WMpxl> m_wmCopy;
+  WMpxl* m_wm = nullptr;
+  // The tree, 12 bytes a pixel: its parent (itself for a root; none for sea)
+  // with kSeaBit set where the pixel itself borders the sea, the level of its
+  // join to it, and the pixel count of the parent's subtree just after the
+  // join less the parent itself (kSeaBit: a pixel of them borders the sea).
+  // A parent's joins only grow its subtree, so its children in join order
+  // are in the order of these counts.
   struct SNode {
     uint32_t parent;
     float joinLevel;
+    uint32_t running;
   };
   raw_vector<SNode> m_node;
+  // Per node its children in join order: m_child[m_childStart[i] ..
+  // m_childStart[i + 1]).
   raw_vector<uint32_t> m_childStart;
-  raw_vector<float> m_childLevel;
-  raw_vector<uint32_t> m_childRunning;
+  raw_vector<uint32_t> m_child;
   // The walk's marks and its pixels (top two bits: ring, wet or walled off).
   raw_vector<uint8_t> m_mark;
   std::vector<uint32_t> m_walked, m_queue;

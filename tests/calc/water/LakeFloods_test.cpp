@@ -1,13 +1,19 @@
 // The lake step's floods answered in memory against the engine's own: on
 // a field of broad basins beside a sea, random probes and trials (seeds,
 // levels, limits) must be accepted, rejected and committed alike, and the
-// water they leave must be the same.
+// water they leave must be the same; on flat maps, wrapping ones, a map of
+// more than 2^24 pixels and mosaics (whose maps the tree copies).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "calc/water/LakeFloods.h"
 #include "calc/water/WaterFixture.h"
+#include "maps/FileConfig.h"
+#include "maps/MapSpans.h"
 #include "support/maps/ValueNoiseField.h"
 
 namespace vorn {
@@ -16,24 +22,69 @@ namespace {
 // Broad basins, the lowest ground below 0 m.
 float Basins(int x, int y) { return ValueNoiseTerrain(x + 531, y + 97, 4, 1.0f / 24) + 30.0f; }
 
-class LakeFloodsTest : public WaterTest, public ::testing::WithParamInterface<bool> {};
+struct SFieldCase {
+  const char* name;
+  int w, h;
+  bool wrap;
+  int mosaicTile;  // a mosaic heightfield, water map and copy of these tiles
+  int queries;
+};
+
+class LakeFloodsTest : public WaterTest, public ::testing::WithParamInterface<SFieldCase> {
+ protected:
+  void TearDown() override {
+    // The mosaics go before their format's provider does.
+    for (CMapWrap* m : {&copy, Map("WM"), Map("HF")}) {
+      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
+      if (m->IsInit()) m->FreeMap(false);
+    }
+    WaterTest::TearDown();
+  }
+  // The pixels of a map, row by row.
+  static std::vector<WMpxl> Pixels(CMapWrap* m) {
+    std::vector<WMpxl> px(size_t(m->GetWidth()) * size_t(m->GetHeight()));
+    EXPECT_TRUE(m->CopyRect(m->GetRect(), px.data()));
+    return px;
+  }
+  CMapWrap copy;
+};
 
 TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
-  const bool wrap = GetParam();
-  constexpr int N = 96;
-  MakeHF(N, N, Basins, wrap, 10.0f);
+  const SFieldCase& c = GetParam();
+  const bool wrap = c.wrap;
+  const int W = c.w, H = c.h;
+  if (c.mosaicTile > 0) {
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
+    const std::string dir = m_fx->Host().Root() + "/floods";
+    ASSERT_TRUE(group->SetProjectPath((dir + "/floods.proj").c_str()));
+    CMapWrap* hf = Map("HF");
+    if (hf->IsInit()) hf->FreeMap(true);
+    ASSERT_TRUE(hf->InitMosaic(W, H, c.mosaicTile, MAPTYPE_HF, "HF", (dir + "/HF/floods_HF.mmf").c_str(),
+                               GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, wrap, true));
+    ASSERT_TRUE(hf->ForEachSpan<float>(hf->GetRect(), [](int x, int y, float* p, int n) {
+      for (int i = 0; i < n; ++i) p[i] = Basins(x + i, y);
+    }));
+  } else {
+    MakeHF(W, H, Basins, wrap, 10.0f);
+  }
   ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f));
   ASSERT_TRUE(group->AutoInitAuxWM());
   CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
-  ASSERT_GT(CountType(WM_TYPE_OCEAN), 0);
+  ASSERT_EQ(wm->GetMosaicFlag(), c.mosaicTile > 0);
   // The in-memory floods commit into a copy of the water map.
-  CMapWrap copy;
-  ASSERT_TRUE(copy.InitMap(N, N, MAPTYPE_WM, 10.0f, wrap));
-  for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x) {
-      const WMpxl px = WaterAt(x, y);
-      ASSERT_TRUE(copy.SetPixel(x, y, &px));
-    }
+  if (c.mosaicTile > 0) {
+    ASSERT_TRUE(copy.InitMosaic(W, H, c.mosaicTile, MAPTYPE_WM, "WMcopy",
+                                (m_fx->Host().Root() + "/floods/WMcopy/floods_WMcopy.mmf").c_str(),
+                                GetDefaultFormat(nullptr, MAPTYPE_WM), 10.0f, wrap, true));
+  } else {
+    ASSERT_TRUE(copy.InitMap(W, H, MAPTYPE_WM, 10.0f, wrap));
+  }
+  const std::vector<WMpxl> start = Pixels(wm);
+  ASSERT_TRUE(std::any_of(start.begin(), start.end(), [](const WMpxl& p) { return p.Type == WM_TYPE_OCEAN; }));
+  ASSERT_TRUE(copy.ForEachSpan<WMpxl>(copy.GetRect(), [&](int x, int y, WMpxl* p, int n) {
+    std::copy_n(start.begin() + (int64_t(y) * W + x), n, p);
+  }));
   CLakeFloods floods;
   ASSERT_TRUE(floods.Build(hf, &copy));
 
@@ -44,17 +95,17 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   };
   static constexpr int64_t kLimits[] = {0, 3, 40, 400, 4000};
   int accepted = 0, rejected = 0, probes = 0;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < c.queries; ++i) {
     // Seeds in pits: down the steepest slope from a random pixel.
-    int x = int(next(N)), y = int(next(N));
+    int x = int(next(uint32_t(W))), y = int(next(uint32_t(H)));
     float h = 0;
     ASSERT_TRUE(hf->GetPixel(x, y, &h));
     for (bool lower = true; lower;) {
       lower = false;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = (x + dx + N) % N, ny = (y + dy + N) % N;
-          if (!wrap && (x + dx < 0 || y + dy < 0 || x + dx >= N || y + dy >= N)) continue;
+          const int nx = (x + dx + W) % W, ny = (y + dy + H) % H;
+          if (!wrap && (x + dx < 0 || y + dy < 0 || x + dx >= W || y + dy >= H)) continue;
           float v = 0;
           ASSERT_TRUE(hf->GetPixel(nx, ny, &v));
           if (v < h) x = nx, y = ny, h = v, lower = true;
@@ -91,18 +142,21 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   EXPECT_GT(rejected, 10);
   EXPECT_GT(probes, 10);
   ASSERT_TRUE(floods.Flush(&copy));
-  for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x) {
-      WMpxl mine{};
-      ASSERT_TRUE(copy.GetPixel(x, y, &mine));
-      const WMpxl theirs = WaterAt(x, y);
-      ASSERT_EQ(mine.Type, theirs.Type) << x << ", " << y;
-      ASSERT_EQ(mine.Level, theirs.Level) << x << ", " << y;
-    }
+  const std::vector<WMpxl> mine = Pixels(&copy), theirs = Pixels(wm);
+  for (size_t i = 0; i < mine.size(); ++i) {
+    ASSERT_EQ(mine[i].Type, theirs[i].Type) << i % size_t(W) << ", " << i / size_t(W);
+    ASSERT_EQ(mine[i].Level, theirs[i].Level) << i % size_t(W) << ", " << i / size_t(W);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, LakeFloodsTest, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Wrapping" : "Flat"); });
+INSTANTIATE_TEST_SUITE_P(Maps, LakeFloodsTest,
+                         ::testing::Values(SFieldCase{"Flat", 96, 96, false, 0, 400},
+                                           SFieldCase{"Wrapping", 96, 96, true, 0, 400},
+                                           SFieldCase{"Mosaic", 96, 96, false, 32, 400},
+                                           SFieldCase{"MosaicWrapping", 96, 80, true, 32, 400},
+                                           // One row more than 2^24 pixels.
+                                           SFieldCase{"Large", 4097, 4096, false, 0, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorn
