@@ -251,7 +251,8 @@ EBlockEnd calc_WM_FloodWaterTableBlock(const SWtableRun& r, const SSweep& sw, in
 // reads and writes what the one-thread sweep did, pixel for pixel.
 // On a wrapping map the first block of a row reads the last of the row
 // before (the whole row), and tiles that do not end on a block boundary
-// share blocks: one run, the whole sweep, on the calling thread.
+// share blocks: one run, the whole sweep, on the calling thread (as with
+// one worker).
 struct SSweepPlan {
   std::vector<int32_t> order;     // block indices (by * nbx + bx)
   std::vector<int32_t> runStart;  // each run's first position in order, then order's size
@@ -491,7 +492,9 @@ bool WM_FloodWaterTable(CMapGroup& group) {
   const int T = wm->GetMosaicFlag() ? wm->GetMosaicTileSize() : std::max(r.width, r.height);
   const int tilesX = wm->GetMosaicFlag() ? wm->GetMosaicTilesX() : 1;
   const int tilesY = wm->GetMosaicFlag() ? wm->GetMosaicTilesY() : 1;
-  const bool split = !r.wrap && (!wm->GetMosaicFlag() || T % r.d == 0);
+  // One worker sweeps in one run, without the waits.
+  const bool split =
+      !r.wrap && (!wm->GetMosaicFlag() || T % r.d == 0) && CWorkerPool::Shared().Size() > 1;
   SSweepPlan plan;
   bool stop = false;
   for (int iter = 0; iter < r.p.nIter && !stop; ++iter) {
