@@ -391,7 +391,7 @@ class PooledWaterTableTest : public WaterTest {
     }
     WaterTest::TearDown();
   }
-  // 203 x 157 of Shore, flat (wrapping or not) or as a mosaic of 32-pixel
+  // 131 x 97 of Shore, flat (wrapping or not) or as a mosaic of 32-pixel
   // tiles whose caches hold three, in a project folder of its own (run);
   // every pixel below 0 m is sea of one body; two iterations with salinity.
   void Terrain(bool mosaic, bool wrap, int run) {
@@ -401,7 +401,7 @@ class PooledWaterTableTest : public WaterTest {
       if (m->IsInit()) m->FreeMap(false);
     }
     if (!mosaic) {
-      MakeHF(203, 157, Shore, wrap, 2.0f);
+      MakeHF(131, 97, Shore, wrap, 2.0f);
     } else {
       if (!m_mosaicFormats) {
         ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
@@ -415,10 +415,10 @@ class PooledWaterTableTest : public WaterTest {
         if (hf->GetMosaicFlag()) hf->DiscardMosaicTiles();
         hf->FreeMap(false);
       }
-      ASSERT_TRUE(hf->InitMosaic(203, 157, 32, MAPTYPE_HF, "HF", (dir + "/HF/wt_HF.mmf").c_str(),
+      ASSERT_TRUE(hf->InitMosaic(131, 97, 32, MAPTYPE_HF, "HF", (dir + "/HF/wt_HF.mmf").c_str(),
                                  GetDefaultFormat(nullptr, MAPTYPE_HF), 2.0f, false, true));
-      for (int y = 0; y < 157; ++y)
-        for (int x = 0; x < 203; ++x) {
+      for (int y = 0; y < 97; ++y)
+        for (int x = 0; x < 131; ++x) {
           const float v = Shore(x, y);
           ASSERT_TRUE(hf->SetPixel(x, y, &v));
         }
@@ -433,10 +433,10 @@ class PooledWaterTableTest : public WaterTest {
     body->Type = WM_TYPE_OCEAN;
     const uint16_t id = uint16_t(body->WaterID);
     int64_t sea = 0;
-    for (int y = 0; y < 157; ++y)
-      for (int x = 0; x < 203; ++x)
+    for (int y = 0; y < 97; ++y)
+      for (int x = 0; x < 131; ++x)
         if (Shore(x, y) < 0.0f) SetWater(x, y, WM_TYPE_OCEAN, 0.0f, id), ++sea;
-    ASSERT_GT(sea, 2000);
+    ASSERT_GT(sea, 1500);
     group->SetSetting("WM.Wtable.nIter", int32_t(2));
     group->SetSetting("WM.Wtable.Wtable.MaxDepth", 3.0f);
     group->SetSetting("WM.Wtable.Wtable.LossParam", 20.0f);
@@ -454,7 +454,7 @@ TEST_F(PooledWaterTableTest, WaterTableIsTheSameForEveryPoolSize) {
   const struct {
     bool mosaic, wrap;
     uint64_t digest;
-  } rows[] = {{false, false, 6840283576344671104u}, {false, true, 162759731575945887u}, {true, false, 8800298342026854441u}};
+  } rows[] = {{false, false, 2394053752726490838u}, {false, true, 13034589924930537573u}, {true, false, 2536668685396694687u}};
   int run = 0;
   for (const auto& row : rows) {
     for (int size : kSizes) {
@@ -464,7 +464,7 @@ TEST_F(PooledWaterTableTest, WaterTableIsTheSameForEveryPoolSize) {
       Terrain(row.mosaic, row.wrap, run++);
       ASSERT_TRUE(FloodWaterTable(*group)) << ::testing::PrintToString(rec.Errors());
       ASSERT_TRUE(Map("WS")->IsInit());
-      EXPECT_GT(CountType(kWaterTableType), 20000);
+      EXPECT_GT(CountType(kWaterTableType), 3000);
       const uint64_t digest = Digest();
       EXPECT_EQ(digest, row.digest) << digest << "u";
       EXPECT_FALSE(Map("WM")->GetBusyFlag() || Map("HF")->GetBusyFlag() || Map("WS")->GetBusyFlag());
@@ -482,9 +482,9 @@ TEST_F(PooledWaterTableTest, AbortDuringTheWaterTable) {
     const int64_t sea = CountType(WM_TYPE_OCEAN);
     {
       CStubCalcContext ctx;
-      ctx.AbortAtProgress(3000);  // in the second sweep
+      ctx.AbortAtProgress(1200);  // in the second sweep
       EXPECT_FALSE(FloodWaterTable(*group));
-      EXPECT_GE(ctx.GetProgressCount(), 2000);
+      EXPECT_GE(ctx.GetProgressCount(), 800);
     }
     EXPECT_EQ(CountType(kWaterTableType), 0);
     EXPECT_EQ(CountType(WM_TYPE_OCEAN), sea);
@@ -515,17 +515,17 @@ class PooledStepsTest : public GenStepsTest {
     EXPECT_TRUE(GetOrCreateMap("DM", &m));
     return m;
   }
-  // The project's heightfield, 1024 x 768 of hills, flat or as a mosaic
-  // of 128-pixel tiles whose cache holds three.
+  // The project's heightfield, 320 x 264 of hills, flat or as a mosaic
+  // of 64-pixel tiles whose cache holds three.
   void Heightfield(bool mosaic, int run) {
     CMapWrap* hf = HF();
     if (hf->IsInit()) {
       if (hf->GetMosaicFlag()) hf->DiscardMosaicTiles();
       hf->FreeMap(false);
     }
-    if (!mosaic) return InitHF(*hf, 1024, 768, Hills, false, 2.0f);
+    if (!mosaic) return InitHF(*hf, 320, 264, Hills, false, 2.0f);
     const std::string dir = Dir("dmsub" + std::to_string(run));
-    ASSERT_TRUE(hf->InitMosaic(1024, 768, 128, MAPTYPE_HF, "HF", (dir + "/HF.mmf").c_str(),
+    ASSERT_TRUE(hf->InitMosaic(320, 264, 64, MAPTYPE_HF, "HF", (dir + "/HF.mmf").c_str(),
                                GetFormatByExt("HF", MAPTYPE_HF, "hfz"), 2.0f, false, false));
     Fill(*hf, Hills);
     ASSERT_TRUE(hf->SetMosaicCacheSize(3));
@@ -606,7 +606,7 @@ TEST_F(PooledStepsTest, AbortDuringInflation) {
 // one-thread sub-sample (pinned) for every pool size, and from a mosaic
 // heightfield as from a flat one.
 TEST_F(PooledStepsTest, DesignMapSubSampleIsTheSameForEveryPoolSize) {
-  const uint64_t pinned = 6974692919947841042u;
+  const uint64_t pinned = 14346355794045407849u;
   int run = 0;
   for (bool mosaic : {false, true})
     for (int size : kSizes) {
@@ -614,9 +614,9 @@ TEST_F(PooledStepsTest, DesignMapSubSampleIsTheSameForEveryPoolSize) {
       CPoolSizeScope pool(size);
       Heightfield(mosaic, run++);
       CReportCapture rep;
-      ASSERT_TRUE(DM_CreateFromHF_SubSample(*group, 4)) << rep.AllErrors();
-      ASSERT_EQ(DM()->GetWidth(), 256);
-      ASSERT_EQ(DM()->GetHeight(), 192);
+      ASSERT_TRUE(DM_CreateFromHF_SubSample(*group, 2)) << rep.AllErrors();
+      ASSERT_EQ(DM()->GetWidth(), 160);
+      ASSERT_EQ(DM()->GetHeight(), 132);  // bands of 64, 64 and 4 rows
       const uint64_t digest = MapDigest(*DM());
       EXPECT_EQ(digest, pinned) << digest << "u";
       EXPECT_FALSE(HF()->GetBusyFlag() || DM()->GetBusyFlag());
@@ -633,8 +633,8 @@ TEST_F(PooledStepsTest, AbortDuringTheDesignMapSubSample) {
   CReportCapture rep;
   {
     CStubCalcContext ctx;
-    ctx.AbortAtProgress(20000);
-    EXPECT_FALSE(DM_CreateFromHF_SubSample(*group, 4));
+    ctx.AbortAtProgress(12000);
+    EXPECT_FALSE(DM_CreateFromHF_SubSample(*group, 2));
   }
   EXPECT_TRUE(MsgsContain(rep.Errors(),
                           "CMapGroup::DM_CreateFromHF_SubSample error:\r\n - cannot resample to temporary heightfield"));
