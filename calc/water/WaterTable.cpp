@@ -299,6 +299,9 @@ struct alignas(64) SRunDone {
 };
 constexpr int32_t kRunGone = INT32_MAX;
 constexpr int kUnitBatch = 64;  // blocks a progress report covers
+// Blocks between a run's published counts: the runs after it look at its
+// count once a stretch, not once a block.
+constexpr int32_t kPublish = 64;
 
 void MarkDone(SRunDone& run, int32_t count) {
   run.count.store(count);
@@ -307,13 +310,14 @@ void MarkDone(SRunDone& run, int32_t count) {
   if (run.sleepers.load() > 0) run.count.notify_all();
 }
 
-// Waits until more than pos blocks of run are done; false when a run of
-// the sweep stopped early.
-bool WaitForBlock(SRunDone& run, int32_t pos, const std::atomic<bool>& halted) {
-  int32_t seen = run.count.load(std::memory_order_acquire);
-  // The run ahead moves on within a block's time: a short spin first.
-  for (int spin = 0; seen <= pos && spin < 4096; ++spin) {
+// Waits until more than pos blocks of run are done; seen gets the count
+// seen last. False when a run of the sweep stopped early.
+bool WaitForBlock(SRunDone& run, int32_t pos, const std::atomic<bool>& halted, int32_t& seen) {
+  seen = run.count.load(std::memory_order_acquire);
+  // The run ahead moves on within a few blocks' time: a short spin first.
+  for (int spin = 0; seen <= pos && spin < 8192; ++spin) {
     if ((spin & 63) == 63 && halted.load()) return false;
+    __builtin_ia32_pause();
     seen = run.count.load(std::memory_order_acquire);
   }
   while (seen <= pos) {
@@ -338,6 +342,21 @@ bool calc_WM_FloodWaterTableSweep(CCalcRun& run, const SWtableRun& r, const SSwe
     const int k = item.Index();
     const int32_t first = plan.runStart[size_t(k)], last = plan.runStart[size_t(k) + 1];
     int32_t throttle = 0;
+    // The counts last seen of the runs this one waits for (at most a few).
+    struct SSeen {
+      int32_t run = -1, count = 0;
+    } seen[4];
+    int nextSeen = 0;
+    const auto ready = [&](int32_t j, int32_t pos) {
+      SSeen* s = nullptr;
+      for (SSeen& e : seen)
+        if (e.run == j) s = &e;
+      if (!s) {
+        s = &seen[nextSeen++ & 3];
+        *s = {j, 0};
+      }
+      return s->count > pos || WaitForBlock(done[size_t(j)], pos, halted, s->count);
+    };
     // failed: this run's own end (an error, or the abort flag inside a
     // block); stopped: the pass ends (abort, another run's error).
     bool failed = false, stopped = false;
@@ -356,7 +375,7 @@ bool calc_WM_FloodWaterTableSweep(CCalcRun& run, const SWtableRun& r, const SSwe
             if ((ox == 0 && oy == 0) || nx < 0 || ny < 0 || nx >= nbx || ny >= nby) continue;
             const size_t nb = size_t(ny) * size_t(nbx) + size_t(nx);
             const int32_t j = plan.runOf[nb];
-            if (j < k && !WaitForBlock(done[size_t(j)], plan.posOf[nb], halted)) stopped = true;
+            if (j < k && !ready(j, plan.posOf[nb])) stopped = true;
           }
       if (stopped) break;
       uint8_t state = 0;
@@ -382,7 +401,8 @@ bool calc_WM_FloodWaterTableSweep(CCalcRun& run, const SWtableRun& r, const SSwe
           r.blocks->SetPixel(bx, by, &blockDone);
         }
       }
-      if (plan.split) MarkDone(done[size_t(k)], at - first + 1);
+      if (plan.split && ((at - first + 1) % kPublish == 0 || at + 1 == last))
+        MarkDone(done[size_t(k)], at - first + 1);
     }
     if (failed || stopped) {
       halted.store(true);

@@ -482,7 +482,9 @@ TEST_F(PooledWaterTableTest, AbortDuringTheWaterTable) {
     const int64_t sea = CountType(WM_TYPE_OCEAN);
     {
       CStubCalcContext ctx;
-      ctx.AbortAtProgress(1200);  // in the second sweep
+      // 825 blocks a sweep: each sweep's first report gives the blocks of
+      // the sweeps before, so the abort comes by the third sweep's start.
+      ctx.AbortAtProgress(1200);
       EXPECT_FALSE(FloodWaterTable(*group));
       EXPECT_GE(ctx.GetProgressCount(), 800);
     }
@@ -594,7 +596,9 @@ TEST_F(PooledStepsTest, AbortDuringInflation) {
   CReportCapture rep;
   {
     CStubCalcContext ctx;
-    ctx.AbortAtProgress(400);  // in the last level's turns
+    // Each turn reports the rows of the turns before at its start: 533
+    // before the last turn, so the abort comes by then.
+    ctx.AbortAtProgress(400);
     EXPECT_FALSE(calc_HF_Inflate(&hf, &dm, 3, 1.5f));
   }
   EXPECT_TRUE(MsgsContain(rep.Errors(), "calc_HF_Inflate error\r\n - operation aborted due to errors"));
@@ -632,9 +636,18 @@ TEST_F(PooledStepsTest, AbortDuringTheDesignMapSubSample) {
   const uint64_t before = MapDigest(*HF());
   CReportCapture rep;
   {
-    CStubCalcContext ctx;
-    ctx.AbortAtProgress(12000);
+    // The abort comes while the workers are in their bands: each polls
+    // the flag once a row (132 rows), and the 40th poll sets it.
+    class CAbortInBand : public CStubCalcContext {
+     public:
+      bool IsAbortSet() const override {
+        if (++polls == 40) const_cast<CAbortInBand*>(this)->AbortCalc();
+        return CStubCalcContext::IsAbortSet();
+      }
+      mutable std::atomic<int> polls{0};
+    } ctx;
     EXPECT_FALSE(DM_CreateFromHF_SubSample(*group, 2));
+    EXPECT_LT(ctx.GetProgressCount(), 160 * 132);
   }
   EXPECT_TRUE(MsgsContain(rep.Errors(),
                           "CMapGroup::DM_CreateFromHF_SubSample error:\r\n - cannot resample to temporary heightfield"));
