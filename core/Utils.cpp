@@ -30,6 +30,19 @@ constexpr uint32_t kRandMul = 214013u, kRandAdd = 2531011u;
 
 void SeedRand(uint32_t seed) { t_randState = seed; }
 
+uint32_t RandState() { return t_randState; }
+
+uint32_t RandStateAfter(uint32_t state, uint64_t n) {
+  // The step x -> a x + c applied n times, by squaring (mod 2^32).
+  uint32_t mul = kRandMul, add = kRandAdd;
+  for (; n > 0; n >>= 1) {
+    if (n & 1) state = state * mul + add;
+    add = add * mul + add;
+    mul *= mul;
+  }
+  return state;
+}
+
 int Rand() {
   t_randState = t_randState * kRandMul + kRandAdd;
   return static_cast<int>((t_randState >> 16) & 0x7FFF);

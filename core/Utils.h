@@ -18,6 +18,10 @@ float RandUnit();    // Rand() / 32767, in [0, 1]
 float RandSigned();  // 2 * RandUnit() - 1, in [-1, 1]
 // n draws of RandSigned() into out, in order, for loops that draw per point.
 void RandSignedFill(float* out, int n);
+// The calling thread's state, and a state n draws on: a pass that splits
+// its draws over threads seeds each part where one thread would be.
+uint32_t RandState();
+uint32_t RandStateAfter(uint32_t state, uint64_t n);
 
 // ---- curves -----------------------------------------------------------------
 float CosInterp(float x);            // 0 at 0, 1 at 1 (uses 3.14159, not full pi)

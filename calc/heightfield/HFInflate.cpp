@@ -24,6 +24,7 @@
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/WorkerPool.h"
 
 namespace vorn {
 
@@ -349,10 +350,6 @@ struct STurnSetup {
   const char* func;         // for the messages
   const char* warnDiamond;  // the roughness warnings of each turn
   const char* warnSquare;
-  std::vector<float> bases;  // one row's estimates and roughness values
-  std::vector<int> roughs;
-  std::vector<float> noise;
-  CRoughRows rows{rough};
 };
 
 // The first column of a square-turn row (the rows between lattice rows
@@ -371,9 +368,14 @@ inline int SquareRowStart(int x0, int y, const SLevel& lv) {
 // points (independent of each other), then the random draws in point order
 // and the writes. The draws, warnings and values are those of one sweep
 // point by point: every sample lies on the previous lattice or among the
-// turn's other points, never on a point of the same row.
+// turn's other points, never on a point of the same turn. So bands of rows
+// go to the worker pool, each band drawing from where one thread's draws
+// would be at its first row (a row draws once per point), and the calling
+// thread's random state ends where one thread's would.
 //
 // outRow(y) gives where the row's new points go: the map pixel (x0, y).
+constexpr int64_t kBandPoints = 16384;  // below this a turn stays on one thread
+
 template <bool Diamond, class OutRow>
 bool RunTurnOf(const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1, STurnSetup& ts, float* last,
                OutRow&& outRow) {
@@ -391,70 +393,119 @@ bool RunTurnOf(const SField& f, const SLevel& lv, int x0, int x1, int y0, int y1
   const int xl = f.wrap ? f.ox : std::max(f.ox, 0), xh = f.wrap ? f.ox + f.ww : std::min(f.ox + f.ww, f.mapW);
   const int yl = f.wrap ? f.oy : std::max(f.oy, 0), yh = f.wrap ? f.oy + f.wh : std::min(f.oy + f.wh, f.mapH);
   const size_t rowPoints = x1 > x0 ? size_t((x1 - x0) / lv.S + 1) : 0;
-  if (ts.bases.size() < rowPoints) {
-    ts.bases.resize(rowPoints);
-    ts.roughs.resize(rowPoints);
-    ts.noise.resize(rowPoints);
+  const auto rowStart = [&](int y) {
+    return diamond ? x0 + int(WrapMod(int64_t(x0) + lv.h, lv.S)) : SquareRowStart(x0, y, lv);
+  };
+  const auto rowCount = [&](int xStart) { return xStart < x1 ? (x1 - 1 - xStart) / lv.S + 1 : 0; };
+  // The draws before each row.
+  const int rows = firstRow < y1 ? (y1 - 1 - firstRow) / rowStep + 1 : 0;
+  std::vector<uint64_t> drawsBefore(size_t(rows) + 1, 0);
+  for (int j = 0; j < rows; ++j)
+    drawsBefore[size_t(j) + 1] = drawsBefore[size_t(j)] + uint64_t(rowCount(rowStart(firstRow + j * rowStep)));
+  const int workers = CWorkerPool::Shared().Size();
+  const int bands = workers <= 1 || int64_t(drawsBefore.back()) < kBandPoints ? std::min(rows, 1)
+                                                                              : std::min(rows, 4 * workers);
+  struct SBand {
+    int j0 = 0, j1 = 0;
+    uint32_t endState = 0;
+    float last = 0.0f;
+    bool wrote = false, complete = false;
+  };
+  std::vector<SBand> band(static_cast<size_t>(bands));
+  const uint32_t state0 = RandState();
+  for (int b = 0; b < bands; ++b) {
+    band[size_t(b)].j0 = int(int64_t(rows) * b / bands);
+    band[size_t(b)].j1 = int(int64_t(rows) * (b + 1) / bands);
+    band[size_t(b)].endState = RandStateAfter(state0, drawsBefore[size_t(band[size_t(b)].j0)]);
   }
-  float* bases = ts.bases.data();
-  int* rs = ts.roughs.data();
-  ts.rows.Reset(x0, x1);
-  for (int y = firstRow; y < y1; y += rowStep) {
-    if (!ts.run.Unit()) return false;
-    const int xStart = diamond ? x0 + int(WrapMod(int64_t(x0) + lv.h, lv.S)) : SquareRowStart(x0, y, lv);
-    const CRoughness::SRow row = ts.rough.RowAt(y / c, ts.rough.FracOf(y % c));
-    const bool rowPlain = y - lv.far >= yl && y + lv.far < yh;
-    // The estimates: the points whose samples all lie in the array's plain
-    // part (k in kLo .. kHi - 1) in one run, the others checked one by one.
-    const int n = xStart < x1 ? (x1 - 1 - xStart) / lv.S + 1 : 0;
-    int kLo = n, kHi = n;
-    if (rowPlain) {
-      const int64_t lo = int64_t(xl) + lv.far - xStart, hi = int64_t(xh) - lv.far - xStart;
-      kHi = hi <= 0 ? 0 : int(std::min<int64_t>(n, (hi + lv.S - 1) / lv.S));
-      kLo = lo <= 0 ? 0 : int(std::min<int64_t>(kHi, (lo + lv.S - 1) / lv.S));
-    }
-    int points = 0;
-    bool failed = false;
-    auto checked = [&](int to) {
-      for (; !failed && points < to; ++points)
-        failed = !Estimate<true>(f, xStart + points * lv.S, y, dx, dy, lv.h, lv.far, bases[points]);
-      if (failed) --points;
-    };
-    checked(kLo);
-    if (!failed) {
-      EstimateRun<Diamond>(&f.At(xStart + kLo * lv.S, y), f.stride, lv.S, lv.h, lv.far, bases + kLo, kHi - kLo);
-      points = kHi;
-      checked(n);
-    }
-    // The roughness values, with their warnings in point order.
-    const int plain = ts.rows.Values(row, xStart, lv.S, points, rs);
-    for (int k = plain, x = xStart + plain * lv.S; k < points; ++k, x += lv.S) {
-      int r = ts.rough.At(row, x / c, ts.rough.FracOf(x % c), x, y);
-      if (r < 0) {
-        ReportError(diamond ? ts.warnDiamond : ts.warnSquare);
-        r = 0;
+  const EPoolEnd end = ts.run.Pool(bands, [&](CPoolItem& item) {
+    SBand& my = band[size_t(item.Index())];
+    std::vector<float> baseRow(rowPoints), noiseRow(rowPoints);
+    std::vector<int> roughRow(rowPoints);
+    float* bases = baseRow.data();
+    int* rs = roughRow.data();
+    CRoughRows roughRows(ts.rough);
+    roughRows.Reset(x0, x1);
+    const uint32_t own = RandState();
+    SeedRand(my.endState);
+    bool ok = true;
+    for (int j = my.j0; j < my.j1 && ok; ++j) {
+      const int y = firstRow + j * rowStep;
+      item.Units(1);
+      if (!item.Go()) {
+        ok = false;
+        break;
       }
-      rs[k] = r;
-    }
-    float v = *last;
-    if (points > 0) {
-      float* noise = ts.noise.data();
-      RandSignedFill(noise, points);
-      float* out = outRow(y) + (xStart - x0);
-      for (int k = 0; k < points; ++k, out += lv.S) {
-        const int r = rs[k];
-        v = bases[k] + (r < 256 ? amplitude[r] : float(r) * lv.M / 255.0f) * noise[k];
-        *out = v;
+      const int xStart = rowStart(y);
+      const CRoughness::SRow row = ts.rough.RowAt(y / c, ts.rough.FracOf(y % c));
+      const bool rowPlain = y - lv.far >= yl && y + lv.far < yh;
+      // The estimates: the points whose samples all lie in the array's plain
+      // part (k in kLo .. kHi - 1) in one run, the others checked one by one.
+      const int n = rowCount(xStart);
+      int kLo = n, kHi = n;
+      if (rowPlain) {
+        const int64_t lo = int64_t(xl) + lv.far - xStart, hi = int64_t(xh) - lv.far - xStart;
+        kHi = hi <= 0 ? 0 : int(std::min<int64_t>(n, (hi + lv.S - 1) / lv.S));
+        kLo = lo <= 0 ? 0 : int(std::min<int64_t>(kHi, (lo + lv.S - 1) / lv.S));
       }
+      int points = 0;
+      bool failed = false;
+      auto checked = [&](int to) {
+        for (; !failed && points < to; ++points)
+          failed = !Estimate<true>(f, xStart + points * lv.S, y, dx, dy, lv.h, lv.far, bases[points]);
+        if (failed) --points;
+      };
+      checked(kLo);
+      if (!failed) {
+        EstimateRun<Diamond>(&f.At(xStart + kLo * lv.S, y), f.stride, lv.S, lv.h, lv.far, bases + kLo, kHi - kLo);
+        points = kHi;
+        checked(n);
+      }
+      // The roughness values, with their warnings in point order.
+      const int plain = roughRows.Values(row, xStart, lv.S, points, rs);
+      for (int k = plain, x = xStart + plain * lv.S; k < points; ++k, x += lv.S) {
+        int r = ts.rough.At(row, x / c, ts.rough.FracOf(x % c), x, y);
+        if (r < 0) {
+          ReportError(diamond ? ts.warnDiamond : ts.warnSquare);
+          r = 0;
+        }
+        rs[k] = r;
+      }
+      if (points > 0) {
+        float* noise = noiseRow.data();
+        RandSignedFill(noise, points);
+        float* out = outRow(y) + (xStart - x0);
+        float v = 0.0f;
+        for (int k = 0; k < points; ++k, out += lv.S) {
+          const int r = rs[k];
+          v = bases[k] + (r < 256 ? amplitude[r] : float(r) * lv.M / 255.0f) * noise[k];
+          *out = v;
+        }
+        my.last = v;
+        my.wrote = true;
+      }
+      if (failed) {
+        ReportErrorF("%s error\r\n - all GetPixel ops failed in %s turn", ts.func, diamond ? "diamond" : "square");
+        ok = false;
+        break;
+      }
+      item.ThrottleUnits(points, kThrottlePoint);
     }
-    *last = v;
-    if (failed) {
-      ReportErrorF("%s error\r\n - all GetPixel ops failed in %s turn", ts.func, diamond ? "diamond" : "square");
-      return false;
-    }
-    ts.run.ThrottleUnits(points, kThrottlePoint);
+    my.endState = RandState();
+    my.complete = ok;
+    SeedRand(own);
+    return ok;
+  });
+  // The random state and the last value as one thread leaves them: up to
+  // the first band that did not finish.
+  uint32_t state = state0;
+  for (const SBand& b : band) {
+    state = b.endState;
+    if (b.wrote) *last = b.last;
+    if (!b.complete) break;
   }
-  return true;
+  SeedRand(state);
+  return end == EPoolEnd::kDone;
 }
 
 template <class OutRow>
@@ -586,10 +637,7 @@ bool calc_HF_Inflate(CMapWrap* hf, CMapWrap* dm, int nLevels, float fractalFacto
                 rough,
                 "calc_HF_Inflate",
                 "calc_HF_Inflate WARNING\n - roughness interpolation failed, defaulting to 0",
-                "calc_HF_Inflate WARNING\n - roughness interpolation failed, defaults to 0",
-                {},
-                {},
-                {}};
+                "calc_HF_Inflate WARNING\n - roughness interpolation failed, defaults to 0"};
   float d = s0, last = 0.0f;
   for (int i = 0; ok; ++i) {
     if (int(double(b) / std::pow(2.0, i)) < 2) break;
@@ -792,7 +840,7 @@ bool calc_HF_InflateMosaic(CMapWrap* src, CMapWrap* dest, const char* fileName, 
   CRoughness rough;
   bool ok = rough.Load(*dm, b * r);
   const char* warn = "calc_HF_InflateMosaic WARNING\n - roughness interpolation failed, defaults to 0";
-  STurnSetup ts{run, rough, "calc_HF_InflateMosaic", warn, warn, {}, {}, {}};
+  STurnSetup ts{run, rough, "calc_HF_InflateMosaic", warn, warn};
   SMosaicTurn mt{*dest, tiles, ts, srcMin, srcMax, {}, {}};
   float d = s0;
   for (int i = 0; ok && i < nLevels; ++i) {

@@ -14,7 +14,9 @@
 // tile's points there and writes them back, tiles in the project's
 // alternating order, so a pass holds one tile at a time. The points of one
 // turn depend only on points of earlier turns, so both forms give the same
-// altitudes but for the order of the random draws.
+// altitudes but for the order of the random draws. For the same reason a
+// turn's rows (of the map, or of the held tile) go to the worker pool in
+// bands, each drawing where one thread's draws would be.
 //
 // Both hold the busy flags of their maps for the run (flat: DM and HF;
 // mosaic: the source until it is copied and freed, the destination to the

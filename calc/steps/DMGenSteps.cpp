@@ -17,6 +17,7 @@
 #include "core/StrFormat.h"
 #include "core/Utils.h"
 #include "core/hostui/HostUi.h"
+#include "maps/MapCopy.h"
 #include "maps/MapList.h"
 #include "maps/MapOps.h"
 #include "maps/MapTypes.h"
@@ -35,6 +36,54 @@ constexpr const char* kDerivedMaps[] = {"WM", "WS", "AM", "TN", "LM", "TX"};
 
 void InvalidateDerived() {
   for (const char* name : kDerivedMaps) SetMapFlag(name, MAPFLAG_IsInvalid, true);
+}
+
+// The heightfield resampled to nx x ny into a new flat temp, as
+// calc_map_Resize makes it (each pixel interpolated on its own), its rows
+// in bands on the worker pool. False (reported) on an abort or a failed
+// read.
+bool ResampleToTemp(CCalcRun& run, CMapWrap* hf, CMapWrap& temp, int nx, int ny) {
+  const float scale =
+      float(hf->GetHorizScale() * std::sqrt(double(hf->GetPixelCount()) / (double(nx) * double(ny))));
+  if (!temp.InitMap(nx, ny, hf->GetMapType(), scale, hf->GetWrapFlag())) {
+    ReportError("calc_map_Resize error:\r\n - cannot initialise working map");
+    return false;
+  }
+  if (!run.TakeBusy(hf, nullptr)) {
+    ReportError("calc_map_Resize error:\r\n - source map is busy");
+    return false;
+  }
+  float mn = 0, mx = 0;
+  if (!hf->GetMinMaxAlt(mn, mx)) {
+    ReportError("calc_map_Resize error:\r\n - cannot retrieve global scaling");
+    return false;
+  }
+  const double fx = double(hf->GetWidth()) / nx, fy = double(hf->GetHeight()) / ny;
+  run.BeginUnits(int64_t(nx) * ny, ECalcPoll::Report);
+  const int bands = (ny + kPoolBandRows - 1) / kPoolBandRows;
+  const EPoolEnd end = run.Pool(bands, [&](CPoolItem& item) {
+    const int y0 = item.Index() * kPoolBandRows, rows = std::min(kPoolBandRows, ny - y0);
+    bool failed = false;
+    temp.ForEachSpan<float>({0, y0, nx, rows}, [&](int x, int y, float* p, int n) {
+      item.Units(n);
+      if (!item.Go()) return false;
+      for (int i = 0; i < n; ++i)
+        if (!LinInterp(*hf, (x + i) * fx, y * fy, p + i)) {
+          ReportError("calc_map_Resize error:\r\n - call to CMapWrap::LinInterp failed");
+          failed = true;
+          return false;
+        }
+      return true;
+    });
+    return !failed;  // stopped by an abort or another band's failure: not this band's
+  });
+  run.ReleaseBusy(hf);
+  if (end != EPoolEnd::kDone) return false;
+  temp.SetMinMaxAlt(&mn, &mx);
+  if (hf->GetMosaicFlag()) hf->SaveMosaic(true);
+  temp.SetMapFlag(MAPFLAG_IsReady, true);
+  temp.SetMapFlag(MAPFLAG_IsModified, true);
+  return true;
 }
 
 // The cone counts of each level: level count from the feature size, then
@@ -295,7 +344,7 @@ bool DM_CreateFromHF_SubSample(CMapGroup& group, int32_t f) {
   group.SetSetting("HF.MosaicFlag", hf->GetMosaicFlag());
   group.SetSetting("HF.MosaicSize", int32_t(hf->GetMosaicFlag() ? hf->GetMosaicTileSize() : 512));
   CMapWrap temp;
-  if (!calc_map_Resize(hf, &temp, int(nx), int(ny), 0)) return run.Fail("cannot resample to temporary heightfield");
+  if (!ResampleToTemp(run, hf, temp, int(nx), int(ny))) return run.Fail("cannot resample to temporary heightfield");
   temp.SetHorizScale(s * float(f));
   if (!DM_GenLayer_AltFromHF(group, dm, &temp)) {
     ReportError("CMapGroup::DM_CreateFromHF_SubSample error\r\n - DM_CreateFromHF returned false");

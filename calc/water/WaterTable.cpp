@@ -2,12 +2,17 @@
 // fed from open water and neighbouring ground water, falling with distance
 // and rising ground; salinity spreads from the sea inland. Eight directional
 // sweeps per iteration over a map of blocks, of which only the blocks that
-// may still change are worked.
+// may still change are worked. A sweep's block rows go to the worker pool,
+// each block after the blocks around it that the one-thread sweep visits
+// first (SSweepPlan).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "calc/CalcFrame.h"
 #include "calc/water/WaterCalc.h"
@@ -21,6 +26,7 @@
 #include "platform/MsgBox.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/Throttle.h"
+#include "project/calcthread/WorkerPool.h"
 
 namespace vorn {
 
@@ -93,7 +99,8 @@ bool ForEachInSweep(const SSweep& sw, int x1, int x2, int y1, int y2, Fn&& fn) {
   return true;
 }
 
-// The state of one run shared by the tile and block walks.
+// The state of one run shared by the workers of a sweep (read only while
+// a sweep runs).
 struct SWtableRun {
   CMapGroup* group = nullptr;
   CMapWrap *hf = nullptr, *wm = nullptr, *ws = nullptr, *blocks = nullptr;
@@ -102,36 +109,37 @@ struct SWtableRun {
   int width = 0, height = 0;
   bool wrap = false;
   bool first = false;  // first sweep of the first iteration
-  bool stop = false;
-  int64_t progCount = 0, progMax = 0;
-  int32_t throttle = 0;
 };
 
+enum class EBlockEnd { kDone, kAborted, kFailed };
+
 // The pixels of one block in the sweep's order; changes counts the pixels
-// (levels or salinities) written.
-bool calc_WM_FloodWaterTableBlock(SWtableRun& r, const SSweep& sw, int bx, int by, int64_t& changes) {
+// (levels or salinities) written. throttle: the worker's counter.
+EBlockEnd calc_WM_FloodWaterTableBlock(const SWtableRun& r, const SSweep& sw, int bx, int by, int64_t& changes,
+                                       int32_t& throttle) {
   const int x1 = bx * r.d, x2 = std::min(x1 + r.d, r.width) - 1;
   const int y1 = by * r.d, y2 = std::min(y1 + r.d, r.height) - 1;
   // Inner and outer axis steps as pixel offsets.
   const int inX = sw.rowMajor ? sw.dx : 0, inY = sw.rowMajor ? 0 : sw.dy;
   const int outX = sw.rowMajor ? 0 : sw.dx, outY = sw.rowMajor ? sw.dy : 0;
   const SWtableParams& p = r.p;
+  EBlockEnd end = EBlockEnd::kDone;
   ForEachInSweep(sw, x1, x2, y1, y2, [&](int x, int y) {
     if (r.group->IsAbortSet()) {
-      r.stop = true;
+      end = EBlockEnd::kAborted;
       return false;
     }
-    ThrottleWork(r.group->GetThrottleDelay(), r.group->GetThrottlePeriod(), kThrottleMultiplier, &r.throttle);
+    ThrottleWork(r.group->GetThrottleDelay(), r.group->GetThrottlePeriod(), kThrottleMultiplier, &throttle);
     WMpxl px{};
     float h = 0, s = 0;
     if (!r.wm->GetPixel(x, y, &px) || !r.hf->GetPixel(x, y, &h)) {
       ReportErrorF("calc_WM_FloodWaterTableBlock error:\r\n - GetPixel returned false for WM pixel %d, %d", x, y);
-      r.stop = true;
+      end = EBlockEnd::kFailed;
       return false;
     }
     if (r.ws && !r.ws->GetPixel(x, y, &s)) {
       ReportError("calc_WM_FloodWaterTableBlock error:\r\n - GetPixel returned false for WS");
-      r.stop = true;
+      end = EBlockEnd::kFailed;
       return false;
     }
     if (r.first) {
@@ -230,41 +238,181 @@ bool calc_WM_FloodWaterTableBlock(SWtableRun& r, const SSweep& sw, int bx, int b
     }
     return true;
   });
-  return true;
+  return end;
 }
 
-// The blocks of one tile in the sweep's order.
-bool calc_WM_FloodWaterTableTile(SWtableRun& r, const SSweep& sw, int bx1, int bx2, int by1, int by2) {
-  const int nbx = r.blocks->GetWidth(), nby = r.blocks->GetHeight();
-  ForEachInSweep(sw, bx1, bx2, by1, by2, [&](int bx, int by) {
-    if (!r.group->SetCalcProgress(r.progCount, r.progMax)) {
-      r.stop = true;
-      return false;
-    }
-    ++r.progCount;
-    uint8_t state = 0;
-    if (!r.blocks->GetPixel(bx, by, &state)) {
-      ReportError("calc_WM_FloodWaterTableTile error:\r\n - GetPixel returned false for pByteMap");
-      r.stop = true;
-      return false;
-    }
-    if (state != kBlockPending) return true;
-    const uint8_t inWork = kBlockInWork;
-    r.blocks->SetPixel(bx, by, &inWork);
-    int64_t changes = 0;
-    calc_WM_FloodWaterTableBlock(r, sw, bx, by, changes);
-    if (r.stop) return false;
-    const uint8_t pending = kBlockPending, done = kBlockDone;
-    if (changes > 0) {
-      if (bx + sw.dx >= 0 && bx + sw.dx < nbx) r.blocks->SetPixel(bx + sw.dx, by, &pending);
-      if (by + sw.dy >= 0 && by + sw.dy < nby) r.blocks->SetPixel(bx, by + sw.dy, &pending);
-      r.blocks->SetPixel(bx, by, &pending);
-    } else {
-      r.blocks->SetPixel(bx, by, &done);
-    }
+// The blocks of one sweep in the order one thread visits them (the tiles
+// in the sweep's order, a tile's blocks in the sweep's order), cut into
+// runs: the blocks of one block row (or column) of one tile, the items of
+// the pool. A block reads and writes pixels of its own and of the eight
+// blocks around it, and the states of the blocks after it; so a block may
+// go once every block around it that a one-thread sweep visits earlier is
+// done, and blocks apart from each other go together. Each sweep then
+// reads and writes what the one-thread sweep did, pixel for pixel.
+// On a wrapping map the first block of a row reads the last of the row
+// before (the whole row), and tiles that do not end on a block boundary
+// share blocks: one run, the whole sweep, on the calling thread (as with
+// one worker).
+struct SSweepPlan {
+  std::vector<int32_t> order;     // block indices (by * nbx + bx)
+  std::vector<int32_t> runStart;  // each run's first position in order, then order's size
+  std::vector<int32_t> runOf;     // per block: its run (split plans)
+  std::vector<int32_t> posOf;     // per block: its position within its run
+  bool split = false;
+};
+
+void PlanSweep(const SSweep& sw, int tilesX, int tilesY, int T, int d, int nbx, int nby, bool split,
+               SSweepPlan& plan) {
+  plan.order.clear();
+  plan.runStart.clear();
+  plan.split = split;
+  if (split) {
+    plan.runOf.assign(size_t(nbx) * size_t(nby), -1);
+    plan.posOf.assign(size_t(nbx) * size_t(nby), 0);
+  }
+  ForEachInSweep(sw, 0, tilesX - 1, 0, tilesY - 1, [&](int tx, int ty) {
+    const int bx1 = int(int64_t(tx) * T / d), bx2 = std::min(int((int64_t(tx + 1) * T + d - 1) / d), nbx) - 1;
+    const int by1 = int(int64_t(ty) * T / d), by2 = std::min(int((int64_t(ty + 1) * T + d - 1) / d), nby) - 1;
+    int outer = -1;
+    ForEachInSweep(sw, bx1, bx2, by1, by2, [&](int bx, int by) {
+      const int o = sw.rowMajor ? by : bx;
+      if (plan.runStart.empty() || (split && o != outer)) plan.runStart.push_back(int32_t(plan.order.size()));
+      outer = o;
+      const int32_t b = int32_t(by) * nbx + bx;
+      if (split) {
+        plan.runOf[size_t(b)] = int32_t(plan.runStart.size()) - 1;
+        plan.posOf[size_t(b)] = int32_t(plan.order.size()) - plan.runStart.back();
+      }
+      plan.order.push_back(b);
+      return true;
+    });
     return true;
   });
-  return true;
+  plan.runStart.push_back(int32_t(plan.order.size()));
+}
+
+// Blocks of a run done so far; past the end once the run stopped early.
+// One cache line each: the runs of neighbouring rows go on side by side.
+struct alignas(64) SRunDone {
+  std::atomic<int32_t> count{0};
+  std::atomic<int32_t> sleepers{0};  // waiters asleep on count, or about to be
+};
+constexpr int32_t kRunGone = INT32_MAX;
+constexpr int kUnitBatch = 64;  // blocks a progress report covers
+// Blocks between a run's published counts: the runs after it look at its
+// count once a stretch, not once a block.
+constexpr int32_t kPublish = 64;
+
+void MarkDone(SRunDone& run, int32_t count) {
+  run.count.store(count);
+  // After the store: a waiter that counted itself before it looked again
+  // either sees the new count or is woken here.
+  if (run.sleepers.load() > 0) run.count.notify_all();
+}
+
+// Waits until more than pos blocks of run are done; seen gets the count
+// seen last. False when a run of the sweep stopped early.
+bool WaitForBlock(SRunDone& run, int32_t pos, const std::atomic<bool>& halted, int32_t& seen) {
+  seen = run.count.load(std::memory_order_acquire);
+  // The run ahead moves on within a few blocks' time: a short spin first.
+  for (int spin = 0; seen <= pos && spin < 8192; ++spin) {
+    if ((spin & 63) == 63 && halted.load()) return false;
+    __builtin_ia32_pause();
+    seen = run.count.load(std::memory_order_acquire);
+  }
+  while (seen <= pos) {
+    if (halted.load()) return false;
+    run.sleepers.fetch_add(1);
+    seen = run.count.load();
+    if (seen <= pos) run.count.wait(seen);
+    run.sleepers.fetch_sub(1);
+    seen = run.count.load(std::memory_order_acquire);
+  }
+  return !halted.load();
+}
+
+// One sweep over the blocks of plan; false when stopped (abort or error,
+// reported).
+bool calc_WM_FloodWaterTableSweep(CCalcRun& run, const SWtableRun& r, const SSweep& sw, const SSweepPlan& plan) {
+  const int nbx = r.blocks->GetWidth(), nby = r.blocks->GetHeight();
+  const int runs = int(plan.runStart.size()) - 1;
+  std::unique_ptr<SRunDone[]> done(new SRunDone[size_t(std::max(runs, 1))]);
+  std::atomic<bool> halted{false};
+  const EPoolEnd end = run.Pool(runs, [&](CPoolItem& item) {
+    const int k = item.Index();
+    const int32_t first = plan.runStart[size_t(k)], last = plan.runStart[size_t(k) + 1];
+    int32_t throttle = 0;
+    // The counts last seen of the runs this one waits for (at most a few).
+    struct SSeen {
+      int32_t run = -1, count = 0;
+    } seen[4];
+    int nextSeen = 0;
+    const auto ready = [&](int32_t j, int32_t pos) {
+      SSeen* s = nullptr;
+      for (SSeen& e : seen)
+        if (e.run == j) s = &e;
+      if (!s) {
+        s = &seen[nextSeen++ & 3];
+        *s = {j, 0};
+      }
+      return s->count > pos || WaitForBlock(done[size_t(j)], pos, halted, s->count);
+    };
+    // failed: this run's own end (an error, or the abort flag inside a
+    // block); stopped: the pass ends (abort, another run's error).
+    bool failed = false, stopped = false;
+    for (int32_t at = first; at < last && !failed && !stopped; ++at) {
+      if ((at - first) % kUnitBatch == 0) item.Units(std::min<int32_t>(kUnitBatch, last - at));
+      if (!item.Go()) {
+        stopped = true;
+        break;
+      }
+      const int32_t b = plan.order[size_t(at)];
+      const int bx = b % nbx, by = b / nbx;
+      if (plan.split)
+        for (int oy = -1; oy <= 1 && !stopped; ++oy)
+          for (int ox = -1; ox <= 1 && !stopped; ++ox) {
+            const int nx = bx + ox, ny = by + oy;
+            if ((ox == 0 && oy == 0) || nx < 0 || ny < 0 || nx >= nbx || ny >= nby) continue;
+            const size_t nb = size_t(ny) * size_t(nbx) + size_t(nx);
+            const int32_t j = plan.runOf[nb];
+            if (j < k && !ready(j, plan.posOf[nb])) stopped = true;
+          }
+      if (stopped) break;
+      uint8_t state = 0;
+      if (!r.blocks->GetPixel(bx, by, &state)) {
+        ReportError("calc_WM_FloodWaterTableTile error:\r\n - GetPixel returned false for pByteMap");
+        failed = true;
+        break;
+      }
+      if (state == kBlockPending) {
+        const uint8_t inWork = kBlockInWork;
+        r.blocks->SetPixel(bx, by, &inWork);
+        int64_t changes = 0;
+        if (calc_WM_FloodWaterTableBlock(r, sw, bx, by, changes, throttle) != EBlockEnd::kDone) {
+          failed = true;
+          break;
+        }
+        const uint8_t pending = kBlockPending, blockDone = kBlockDone;
+        if (changes > 0) {
+          if (bx + sw.dx >= 0 && bx + sw.dx < nbx) r.blocks->SetPixel(bx + sw.dx, by, &pending);
+          if (by + sw.dy >= 0 && by + sw.dy < nby) r.blocks->SetPixel(bx, by + sw.dy, &pending);
+          r.blocks->SetPixel(bx, by, &pending);
+        } else {
+          r.blocks->SetPixel(bx, by, &blockDone);
+        }
+      }
+      if (plan.split && ((at - first + 1) % kPublish == 0 || at + 1 == last))
+        MarkDone(done[size_t(k)], at - first + 1);
+    }
+    if (failed || stopped) {
+      halted.store(true);
+      if (plan.split) MarkDone(done[size_t(k)], kRunGone);
+    }
+    // A run stopped by the pass's end leaves the messages to the run that
+    // failed.
+    return !failed;
+  });
+  return end == EPoolEnd::kDone;
 }
 
 }  // namespace
@@ -357,27 +505,27 @@ bool WM_FloodWaterTable(CMapGroup& group) {
   if (!run.TakeBusy(wm, "Water map is busy") || !run.TakeBusy(hf, "Heightfield s busy") ||
       (r.ws && !run.TakeBusy(ws, "Salinity map is busy")))
     return false;
-  r.progMax = int64_t(nbx) * nby * r.p.nIter * 8;
   group.StartCalcProgressGrid("Flooding water table", 3, false, false);
   group.AddCalcStage("Flood water table");
+  run.BeginUnits(int64_t(nbx) * nby * r.p.nIter * 8, ECalcPoll::Report);
 
   const int T = wm->GetMosaicFlag() ? wm->GetMosaicTileSize() : std::max(r.width, r.height);
   const int tilesX = wm->GetMosaicFlag() ? wm->GetMosaicTilesX() : 1;
   const int tilesY = wm->GetMosaicFlag() ? wm->GetMosaicTilesY() : 1;
-  for (int iter = 0; iter < r.p.nIter && !r.stop; ++iter) {
+  // One worker sweeps in one run, without the waits.
+  const bool split =
+      !r.wrap && (!wm->GetMosaicFlag() || T % r.d == 0) && CWorkerPool::Shared().Size() > 1;
+  SSweepPlan plan;
+  bool stop = false;
+  for (int iter = 0; iter < r.p.nIter && !stop; ++iter) {
     const uint8_t pending = kBlockPending;
     for (int by = 0; by < nby; ++by)
       for (int bx = 0; bx < nbx; ++bx) r.blocks->SetPixel(bx, by, &pending);
-    for (int s = 0; s < 8 && !r.stop; ++s) {
+    for (int s = 0; s < 8 && !stop; ++s) {
       r.first = iter == 0 && s == 0;
       group.SetCalcTitle(StrFormat("Flooding water table (level %d of %d)", 8 * iter + s + 1, 8 * r.p.nIter));
-      const SSweep& sw = kSweeps[s];
-      ForEachInSweep(sw, 0, tilesX - 1, 0, tilesY - 1, [&](int tx, int ty) {
-        const int bx1 = int(int64_t(tx) * T / r.d), bx2 = std::min(int((int64_t(tx + 1) * T + r.d - 1) / r.d), nbx) - 1;
-        const int by1 = int(int64_t(ty) * T / r.d), by2 = std::min(int((int64_t(ty + 1) * T + r.d - 1) / r.d), nby) - 1;
-        calc_WM_FloodWaterTableTile(r, sw, bx1, bx2, by1, by2);
-        return !r.stop;
-      });
+      PlanSweep(kSweeps[s], tilesX, tilesY, T, r.d, nbx, nby, split, plan);
+      stop = !calc_WM_FloodWaterTableSweep(run, r, kSweeps[s], plan);
     }
   }
   run.ReleaseBusy(ws);
@@ -387,7 +535,7 @@ bool WM_FloodWaterTable(CMapGroup& group) {
   if (wm->GetMosaicFlag()) group.AutoSaveMap("WM");
   if (r.ws && ws->GetMosaicFlag()) group.AutoSaveMap("WS");
   group.AdvanceCalcStage();
-  if (r.stop) {
+  if (stop) {
     WM_ClearWaterTable(group);
     return false;
   }

@@ -20,18 +20,26 @@
 #include "calc/derived/NormalsMap.h"
 #include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFFeatureTest.h"
+#include "calc/heightfield/HFInflate.h"
 #include "calc/heightfield/HFPerlin.h"
+#include "calc/steps/GenStepsTest.h"
+#include "calc/water/WaterFixture.h"
+#include "core/Utils.h"
 #include "extensions/registry/Registry.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/TileRunner.h"
 #include "project/calcthread/WorkerPool.h"
 #include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
+#include "support/core/MsgsContain.h"
+#include "support/core/ReportCapture.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
 #include "support/maps/MosaicTestUtil.h"
 #include "support/maps/TestFormatProvider.h"
+#include "support/maps/ValueNoiseField.h"
 #include "support/project/ResourceFixture.h"
+#include "tests/support/core/Fnv.h"
 
 namespace vorn {
 namespace {
@@ -358,6 +366,294 @@ TEST_F(PooledDerivedTest, AbortDuringAttributesAndTexture) {
   EXPECT_FALSE(am->IsInit());
   EXPECT_FALSE(group->GetOpFlag("GenAM"));
   EXPECT_FALSE(hf->GetBusyFlag() || am->GetBusyFlag());
+}
+
+
+// ---- The water table's sweeps, inflation's turns and the design map's
+// sub-sample on the pool ----
+
+// FNV-1a over every byte of a map.
+uint64_t MapDigest(CMapWrap& m) {
+  const std::vector<std::byte> b = Bytes(m);
+  return Fnv1a(kFnvBasisShort, b.data(), b.size());
+}
+
+// Ground of broad basins, the sea below 0 m on the left.
+float Shore(int x, int y) { return ValueNoiseTerrain(x + 211, y + 37, 4, 1.0f / 40) + 0.35f * float(x - 60); }
+
+class PooledWaterTableTest : public WaterTest {
+ protected:
+  void TearDown() override {
+    for (const char* name : {"WS", "AuxWM", "WM", "HF"}) {
+      CMapWrap* m = Map(name);
+      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
+      if (m->IsInit()) m->FreeMap(false);
+    }
+    WaterTest::TearDown();
+  }
+  // 131 x 97 of Shore, flat (wrapping or not) or as a mosaic of 32-pixel
+  // tiles whose caches hold three, in a project folder of its own (run);
+  // every pixel below 0 m is sea of one body; two iterations with salinity.
+  void Terrain(bool mosaic, bool wrap, int run) {
+    for (const char* name : {"WS", "AuxWM", "WM"}) {
+      CMapWrap* m = Map(name);
+      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
+      if (m->IsInit()) m->FreeMap(false);
+    }
+    if (!mosaic) {
+      MakeHF(131, 97, Shore, wrap, 2.0f);
+    } else {
+      if (!m_mosaicFormats) {
+        ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
+        ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
+        m_mosaicFormats = true;
+      }
+      const std::string dir = m_fx->Host().Root() + "/wtable" + std::to_string(run);
+      ASSERT_TRUE(group->SetProjectPath((dir + "/wt.proj").c_str()));
+      CMapWrap* hf = Map("HF");
+      if (hf->IsInit()) {
+        if (hf->GetMosaicFlag()) hf->DiscardMosaicTiles();
+        hf->FreeMap(false);
+      }
+      ASSERT_TRUE(hf->InitMosaic(131, 97, 32, MAPTYPE_HF, "HF", (dir + "/HF/wt_HF.mmf").c_str(),
+                                 GetDefaultFormat(nullptr, MAPTYPE_HF), 2.0f, false, true));
+      for (int y = 0; y < 97; ++y)
+        for (int x = 0; x < 131; ++x) {
+          const float v = Shore(x, y);
+          ASSERT_TRUE(hf->SetPixel(x, y, &v));
+        }
+      ASSERT_TRUE(hf->SetMosaicCacheSize(3));
+    }
+    MakeWaterMaps();
+    CMapWrap* wm = Map("WM");
+    ASSERT_EQ(wm->GetMosaicFlag(), mosaic);
+    if (mosaic) ASSERT_TRUE(wm->SetMosaicCacheSize(3));
+    CWaterBody* body = nullptr;
+    ASSERT_TRUE(mxWBL_AddWB(wm, &body));
+    body->Type = WM_TYPE_OCEAN;
+    const uint16_t id = uint16_t(body->WaterID);
+    int64_t sea = 0;
+    for (int y = 0; y < 97; ++y)
+      for (int x = 0; x < 131; ++x)
+        if (Shore(x, y) < 0.0f) SetWater(x, y, WM_TYPE_OCEAN, 0.0f, id), ++sea;
+    ASSERT_GT(sea, 1500);
+    group->SetSetting("WM.Wtable.nIter", int32_t(2));
+    group->SetSetting("WM.Wtable.Wtable.MaxDepth", 3.0f);
+    group->SetSetting("WM.Wtable.Wtable.LossParam", 20.0f);
+    group->SetSetting("WM.Wtable.Salin.EnableFlag", true);
+  }
+  static uint64_t Digest() { return Fnv1a(MapDigest(*Map("WM")), &kSalinTag, 1) ^ MapDigest(*Map("WS")); }
+  static constexpr char kSalinTag = 'S';
+  bool m_mosaicFormats = false;
+};
+
+// The sweeps' block rows on the pool: the levels and salinities the
+// one-thread sweeps made (pinned), for every pool size;
+// wrapping maps keep one run per sweep, mosaics sweep tile by tile.
+TEST_F(PooledWaterTableTest, WaterTableIsTheSameForEveryPoolSize) {
+  const struct {
+    bool mosaic, wrap;
+    uint64_t digest;
+  } rows[] = {{false, false, 2394053752726490838u}, {false, true, 13034589924930537573u}, {true, false, 2536668685396694687u}};
+  int run = 0;
+  for (const auto& row : rows) {
+    for (int size : kSizes) {
+      SCOPED_TRACE(testing::Message() << (row.mosaic ? "mosaic" : "flat") << (row.wrap ? " wrap" : "") << " pool "
+                                      << size);
+      CPoolSizeScope pool(size);
+      Terrain(row.mosaic, row.wrap, run++);
+      ASSERT_TRUE(FloodWaterTable(*group)) << ::testing::PrintToString(rec.Errors());
+      ASSERT_TRUE(Map("WS")->IsInit());
+      EXPECT_GT(CountType(kWaterTableType), 3000);
+      const uint64_t digest = Digest();
+      EXPECT_EQ(digest, row.digest) << digest << "u";
+      EXPECT_FALSE(Map("WM")->GetBusyFlag() || Map("HF")->GetBusyFlag() || Map("WS")->GetBusyFlag());
+    }
+  }
+}
+
+// An abort during the pooled sweeps ends the step as a one-thread run
+// ends: false, no water table pixel left, the sea kept, no map busy.
+TEST_F(PooledWaterTableTest, AbortDuringTheWaterTable) {
+  for (bool mosaic : {false, true}) {
+    SCOPED_TRACE(mosaic ? "mosaic" : "flat");
+    CPoolSizeScope pool(7);
+    Terrain(mosaic, false, 100 + int(mosaic));
+    const int64_t sea = CountType(WM_TYPE_OCEAN);
+    {
+      CStubCalcContext ctx;
+      // 825 blocks a sweep: each sweep's first report gives the blocks of
+      // the sweeps before, so the abort comes by the third sweep's start.
+      ctx.AbortAtProgress(1200);
+      EXPECT_FALSE(FloodWaterTable(*group));
+      EXPECT_GE(ctx.GetProgressCount(), 800);
+    }
+    EXPECT_EQ(CountType(kWaterTableType), 0);
+    EXPECT_EQ(CountType(WM_TYPE_OCEAN), sea);
+    EXPECT_FALSE(group->GetOpFlag("WaterTable"));
+    EXPECT_FALSE(Map("WM")->GetBusyFlag() || Map("HF")->GetBusyFlag() || Map("WS")->GetBusyFlag());
+  }
+}
+
+class PooledStepsTest : public GenStepsTest {
+ protected:
+  void SetUp() override {
+    GenStepsTest::SetUp();
+    ASSERT_TRUE(group->InitGroup());
+    Set("DM.Climate", std::string("nowhere"));
+  }
+  void TearDown() override {
+    for (const char* name : {"HF", "DM"}) {
+      CMapWrap* m = nullptr;
+      if (GetMap(name, &m) && m->IsInit()) {
+        if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
+        m->FreeMap(false);
+      }
+    }
+    GenStepsTest::TearDown();
+  }
+  static CMapWrap* DM() {
+    CMapWrap* m = nullptr;
+    EXPECT_TRUE(GetOrCreateMap("DM", &m));
+    return m;
+  }
+  // The project's heightfield, 320 x 264 of hills, flat or as a mosaic
+  // of 64-pixel tiles whose cache holds three.
+  void Heightfield(bool mosaic, int run) {
+    CMapWrap* hf = HF();
+    if (hf->IsInit()) {
+      if (hf->GetMosaicFlag()) hf->DiscardMosaicTiles();
+      hf->FreeMap(false);
+    }
+    if (!mosaic) return InitHF(*hf, 320, 264, Hills, false, 2.0f);
+    const std::string dir = Dir("dmsub" + std::to_string(run));
+    ASSERT_TRUE(hf->InitMosaic(320, 264, 64, MAPTYPE_HF, "HF", (dir + "/HF.mmf").c_str(),
+                               GetFormatByExt("HF", MAPTYPE_HF, "hfz"), 2.0f, false, false));
+    Fill(*hf, Hills);
+    ASSERT_TRUE(hf->SetMosaicCacheSize(3));
+  }
+};
+
+// Seeds of uneven altitudes, and a design map narrower than the seeds'
+// cells, so that the points past it warn (in point order).
+float InflateSeed(int x, int y) { return float((x * 37 + y * 11) % 23) * 10.0f + float(x % 3); }
+
+// Inflation's turns in bands of rows: the altitudes of the one-thread turns
+// (pinned), and the same warnings and random state after, for every pool
+// size, flat and as a mosaic.
+TEST_F(PooledStepsTest, InflationIsTheSameForEveryPoolSize) {
+  const struct {
+    bool mosaic;
+    uint64_t digest;
+  } rows[] = {{false, 1351875978937122518u}, {true, 8258864353551365714u}};
+  for (const auto& row : rows) {
+    const bool mosaic = row.mosaic;
+    uint64_t firstWarn = 0;
+    int firstNext = -1;
+    for (int size : kSizes) {
+      SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " pool " << size);
+      CPoolSizeScope pool(size);
+      CMapWrap hf, dm, dest;
+      InitHF(hf, 53, 41, InflateSeed, false, 64.0f);
+      InitDM(dm, 6, 5, [](int x, int y, DMpxl& p) { p.Frac = uint8_t(60 + x * 31 + y * 17); });
+      SeedRand(2026);
+      // The mosaic turns' tile order from the same start each time.
+      if (!group->TakeTileOrderFlag()) group->TakeTileOrderFlag();
+      CReportCapture rep;
+      CMapWrap* out = &hf;
+      if (mosaic) {
+        const std::string master = Dir("inflate" + std::to_string(size)) + "/m.mmf";
+        ASSERT_TRUE(
+            calc_HF_InflateMosaic(&hf, &dest, master.c_str(), "Pool", 128, nullptr, &dm, 3, 1.5f));
+        out = &dest;
+      } else {
+        ASSERT_TRUE(calc_HF_Inflate(&hf, &dm, 3, 1.5f));
+      }
+      ASSERT_EQ(out->GetWidth(), 424);
+      ASSERT_EQ(out->GetHeight(), 328);
+      const int next = Rand();
+      const uint64_t digest = MapDigest(*out);
+      uint64_t warn = kFnvBasisShort;
+      for (const std::string& m : rep.Errors()) warn = Fnv1a(Fnv1a(warn, m.data(), m.size()), "|", 1);
+      EXPECT_GT(rep.Errors().size(), 1000u);
+      if (firstNext < 0) firstWarn = warn, firstNext = next;
+      EXPECT_EQ(digest, row.digest) << digest << "u";
+      EXPECT_EQ(warn, firstWarn);
+      EXPECT_EQ(next, firstNext);
+      EXPECT_FALSE(out->GetBusyFlag() || dm.GetBusyFlag());
+      if (mosaic) dest.DiscardMosaicTiles();
+    }
+  }
+}
+
+// An abort during a pooled turn ends inflation with its message; the
+// maps are let go.
+TEST_F(PooledStepsTest, AbortDuringInflation) {
+  CPoolSizeScope pool(7);
+  CMapWrap hf, dm;
+  InitHF(hf, 53, 41, InflateSeed, false, 64.0f);
+  InitDM(dm, 6, 5, [](int x, int y, DMpxl& p) { p.Frac = uint8_t(60 + x * 31 + y * 17); });
+  CReportCapture rep;
+  {
+    CStubCalcContext ctx;
+    // Each turn reports the rows of the turns before at its start: 533
+    // before the last turn, so the abort comes by then.
+    ctx.AbortAtProgress(400);
+    EXPECT_FALSE(calc_HF_Inflate(&hf, &dm, 3, 1.5f));
+  }
+  EXPECT_TRUE(MsgsContain(rep.Errors(), "calc_HF_Inflate error\r\n - operation aborted due to errors"));
+  EXPECT_EQ(hf.GetWidth(), 424);
+  EXPECT_FALSE(hf.GetBusyFlag() || dm.GetBusyFlag());
+}
+
+// The design map's sub-sample in bands of rows: the design map of the
+// one-thread sub-sample (pinned) for every pool size, and from a mosaic
+// heightfield as from a flat one.
+TEST_F(PooledStepsTest, DesignMapSubSampleIsTheSameForEveryPoolSize) {
+  const uint64_t pinned = 14346355794045407849u;
+  int run = 0;
+  for (bool mosaic : {false, true})
+    for (int size : kSizes) {
+      SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " pool " << size);
+      CPoolSizeScope pool(size);
+      Heightfield(mosaic, run++);
+      CReportCapture rep;
+      ASSERT_TRUE(DM_CreateFromHF_SubSample(*group, 2)) << rep.AllErrors();
+      ASSERT_EQ(DM()->GetWidth(), 160);
+      ASSERT_EQ(DM()->GetHeight(), 132);  // bands of 64, 64 and 4 rows
+      const uint64_t digest = MapDigest(*DM());
+      EXPECT_EQ(digest, pinned) << digest << "u";
+      EXPECT_FALSE(HF()->GetBusyFlag() || DM()->GetBusyFlag());
+    }
+}
+
+// An abort during the sub-sample ends the step with its message; the
+// heightfield stays as it was, the design map (freed for the new one) is
+// not made.
+TEST_F(PooledStepsTest, AbortDuringTheDesignMapSubSample) {
+  CPoolSizeScope pool(7);
+  Heightfield(false, 0);
+  const uint64_t before = MapDigest(*HF());
+  CReportCapture rep;
+  {
+    // The abort comes while the workers are in their bands: each polls
+    // the flag once a row (132 rows), and the 40th poll sets it.
+    class CAbortInBand : public CStubCalcContext {
+     public:
+      bool IsAbortSet() const override {
+        if (++polls == 40) const_cast<CAbortInBand*>(this)->AbortCalc();
+        return CStubCalcContext::IsAbortSet();
+      }
+      mutable std::atomic<int> polls{0};
+    } ctx;
+    EXPECT_FALSE(DM_CreateFromHF_SubSample(*group, 2));
+    EXPECT_LT(ctx.GetProgressCount(), 160 * 132);
+  }
+  EXPECT_TRUE(MsgsContain(rep.Errors(),
+                          "CMapGroup::DM_CreateFromHF_SubSample error:\r\n - cannot resample to temporary heightfield"));
+  EXPECT_FALSE(DM()->IsInit());
+  EXPECT_EQ(MapDigest(*HF()), before);
+  EXPECT_FALSE(HF()->GetBusyFlag());
 }
 
 }  // namespace

@@ -69,6 +69,18 @@ TEST(Random, SignedFillMatchesSingleDrawsAtEveryLength) {
   }
 }
 
+// The state n draws on is the state after n single draws, for counts on
+// both sides of the powers of two the jump is made of.
+TEST(Random, StateAfterEqualsThatManyDraws) {
+  for (uint64_t n : {0ull, 1ull, 2ull, 7ull, 8ull, 1023ull, 1024ull, 100003ull}) {
+    SCOPED_TRACE(n);
+    SeedRand(4242);
+    const uint32_t start = RandState();
+    for (uint64_t i = 0; i < n; ++i) Rand();
+    EXPECT_EQ(RandStateAfter(start, n), RandState());
+  }
+}
+
 TEST(Curves, SpecialPoints) {
   EXPECT_NEAR(CosInterp(0.0f), 0.0f, 1e-5);
   EXPECT_NEAR(CosInterp(1.0f), 1.0f, 1e-5);
