@@ -18,6 +18,7 @@
 #include "calc/derived/MaskGen.h"
 #include "calc/derived/MaskMaps.h"
 #include "calc/derived/NormalsMap.h"
+#include "calc/derived/ShadowMap.h"
 #include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFFeatureTest.h"
 #include "calc/heightfield/HFPerlin.h"
@@ -27,6 +28,8 @@
 #include "project/calcthread/WorkerPool.h"
 #include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
+#include "core/settings/SettingsTree.h"
+#include "support/core/Fnv.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
 #include "support/maps/MosaicTestUtil.h"
@@ -142,6 +145,76 @@ TEST_F(PooledPassesTest, NormalsAndLightAreTheSameForEveryPoolSize) {
       EXPECT_FALSE(hf->GetBusyFlag() || tn->GetBusyFlag() || lm->GetBusyFlag());
     }
   }
+}
+
+// The shadow cast on its own, at suns from every quadrant, on and near the
+// axes, low enough for long rays, with rays refracted into a lake and with
+// the limit that lets shaded pixels cast again: every pool size gives the
+// bytes the one-thread walk gave before the cast was pooled (the pins),
+// flat and on a mosaic shadow map whose cache holds two tiles.
+TEST_F(PooledPassesTest, ShadowCastIsTheSameForEveryPoolSize) {
+  struct SCase {
+    float azim, elev;
+    int32_t multiCastMax;
+    float threshold;
+    bool water;
+    uint64_t pin;
+  };
+  const SCase cases[] = {
+      {120.0f, 35.0f, 4, 10.0f, false, 0xb3a3f8f8b61802e0ull},  {200.0f, 12.0f, 4, 10.0f, true, 0x9e1314580fe216c2ull},
+      {0.0f, 20.0f, 4, 10.0f, false, 0xf9a2478eea1e7960ull},    {270.0f, 15.0f, 4, 10.0f, true, 0x68c37f4b5ef07119ull},
+      {93.0f, 18.0f, 12, 10.0f, false, 0xb1e739d448d07766ull},  {315.0f, 10.0f, 12, 0.0f, true, 0x1ea227b93ca3adf1ull},
+      {44.0f, 25.0f, 12, 0.0f, false, 0x426b08c6591759f0ull},
+  };
+  CMapWrap* wm = ProjectMap("WM");
+  CSettingsTree* tree = GetSettingsTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_BYTE, "tfm"), nullptr);
+  for (const SCase& c : cases) {
+    std::vector<std::byte> first;
+    tree->SetAppValueT("Presets.Calcs.LM.CastShadows.MultiCastMax", c.multiCastMax);
+    tree->SetAppValueT("Presets.Calcs.LM.CastShadows.MultiCastThreshold", c.threshold);
+    ASSERT_TRUE(group->SetSetting("LM.Azim", c.azim) && group->SetSetting("LM.Elev", c.elev) &&
+                group->SetSetting("LM.UseWM", c.water));
+    for (bool mosaic : {false, true}) {
+      for (int size : kSizes) {
+        SCOPED_TRACE(testing::Message() << "azimuth " << c.azim << (mosaic ? " mosaic" : " flat") << " pool " << size);
+        CPoolSizeScope pool(size);
+        Terrain(false);
+        if (wm->IsInit()) wm->FreeMap(false);
+        ASSERT_TRUE(wm->InitMap(203, 157, MAPTYPE_WM, 1.5f, false));
+        for (int y = 0; y < 157; ++y)
+          for (int x = 0; x < 203; ++x) {
+            WMpxl w{};
+            w.Type = x > 120 ? 1 : 0;  // a lake on the right
+            w.Level = 90.0f;
+            ASSERT_TRUE(wm->SetPixel(x, y, &w));
+          }
+        ASSERT_TRUE(lm->InitMap(203, 157, MAPTYPE_RGB, 1.5f, false));
+        if (mosaic) {
+          const std::string master = Dir("sh" + std::to_string(size)) + "/SH.mmf";
+          ASSERT_TRUE(sh->InitMosaic(203, 157, 32, MAPTYPE_BYTE, "SH", master.c_str(),
+                                     GetFormatByExt(nullptr, MAPTYPE_BYTE, "tfm"), 1.5f, false, true));
+          ASSERT_TRUE(sh->SetMosaicCacheSize(2));
+        } else {
+          ASSERT_TRUE(sh->InitMap(203, 157, MAPTYPE_BYTE, 1.5f, false));
+        }
+        ASSERT_TRUE(sh->SetBusyFlag(true));
+        ASSERT_TRUE(calc_SH_GenMap());
+        EXPECT_FALSE(sh->GetBusyFlag());
+        const std::vector<std::byte> bytes = Bytes(*sh);
+        if (first.empty()) {
+          first = bytes;
+          std::printf("pin %g: 0x%016llxull\n", double(c.azim),
+                      (unsigned long long)Fnv1a(kFnvBasis, bytes.data(), bytes.size()));
+        }
+        EXPECT_TRUE(bytes == first);
+      }
+    }
+    EXPECT_EQ(Fnv1a(kFnvBasis, first.data(), first.size()), c.pin);
+  }
+  FreeMaps();
+  if (wm->IsInit()) wm->FreeMap(false);
 }
 
 // An abort during a pooled step ends it with the step's own messages and
