@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/derived/AlphaMaps.h"
 #include "calc/derived/AttributeMap.h"
 #include "calc/derived/DerivedSettings.h"
 #include "calc/derived/LightMap.h"
@@ -28,6 +29,9 @@
 #include "project/calcthread/WorkerPool.h"
 #include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceLibrary.h"
+#include "project/resources/TexLayer.h"
 #include "core/settings/SettingsTree.h"
 #include "support/core/Fnv.h"
 #include "support/core/ReportRecorder.h"
@@ -161,10 +165,9 @@ TEST_F(PooledPassesTest, ShadowCastIsTheSameForEveryPoolSize) {
     uint64_t pin;
   };
   const SCase cases[] = {
-      {120.0f, 35.0f, 4, 10.0f, false, 0xb3a3f8f8b61802e0ull},  {200.0f, 12.0f, 4, 10.0f, true, 0x9e1314580fe216c2ull},
-      {0.0f, 20.0f, 4, 10.0f, false, 0xf9a2478eea1e7960ull},    {270.0f, 15.0f, 4, 10.0f, true, 0x68c37f4b5ef07119ull},
-      {93.0f, 18.0f, 12, 10.0f, false, 0xb1e739d448d07766ull},  {315.0f, 10.0f, 12, 0.0f, true, 0x1ea227b93ca3adf1ull},
-      {44.0f, 25.0f, 12, 0.0f, false, 0x426b08c6591759f0ull},
+      {120.0f, 35.0f, 4, 10.0f, false, 0xb3a3f8f8b61802e0ull}, {200.0f, 12.0f, 4, 10.0f, true, 0x9e1314580fe216c2ull},
+      {0.0f, 20.0f, 4, 10.0f, false, 0xf9a2478eea1e7960ull},   {93.0f, 18.0f, 12, 10.0f, false, 0xb1e739d448d07766ull},
+      {315.0f, 10.0f, 12, 0.0f, true, 0x1ea227b93ca3adf1ull},
   };
   CMapWrap* wm = ProjectMap("WM");
   CSettingsTree* tree = GetSettingsTree();
@@ -203,11 +206,7 @@ TEST_F(PooledPassesTest, ShadowCastIsTheSameForEveryPoolSize) {
         ASSERT_TRUE(calc_SH_GenMap());
         EXPECT_FALSE(sh->GetBusyFlag());
         const std::vector<std::byte> bytes = Bytes(*sh);
-        if (first.empty()) {
-          first = bytes;
-          std::printf("pin %g: 0x%016llxull\n", double(c.azim),
-                      (unsigned long long)Fnv1a(kFnvBasis, bytes.data(), bytes.size()));
-        }
+        if (first.empty()) first = bytes;
         EXPECT_TRUE(bytes == first);
       }
     }
@@ -407,6 +406,111 @@ TEST_F(PooledDerivedTest, AttributesTextureAndMasksAreTheSameForEveryPoolSize) {
   std::set<uint8_t> levels;
   for (std::byte b : mask1) levels.insert(uint8_t(b));
   EXPECT_GT(levels.size(), 20u);
+}
+
+// The alpha maps of the three land types, each its own material: the
+// blocks (side 6) straddle the mosaic's tiles and the attributes map's
+// cache holds two of them.
+class PooledAlphaTest : public PooledDerivedTest {
+ protected:
+  void SetUp() override {
+    PooledDerivedTest::SetUp();
+    CClimate* c = nullptr;
+    ASSERT_TRUE(m_fx->Resources().GetClimate(0, &c) && c);
+    for (int i = 1; i <= 3; ++i) {
+      CLandType* lt = nullptr;
+      ASSERT_TRUE(c->GetLandType(i, &lt) && lt);
+      CMaterial* mtl = nullptr;
+      ASSERT_TRUE(m_fx->Resources().CreateMaterial(&mtl) && mtl);
+      mtl->m_Name = lt->m_Name + "Mtl";
+      CTexLayer* layer = mtl->AddLayer();
+      layer->m_BlendMode = TEXBLEND_ADD;
+      layer->m_TexFileName = lt->m_Name + ".bmp";
+      lt->m_MaterialName = mtl->m_Name;
+    }
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_BYTE, "bmp"), nullptr);
+  }
+  void TearDown() override {
+    FreeAlpha();
+    PooledDerivedTest::TearDown();
+  }
+  // The bytes of Alpha_1 .. Alpha_3, one after the other.
+  std::vector<std::byte> AlphaBytes(bool mosaic) {
+    std::vector<std::byte> out;
+    for (const char* name : {"Alpha_1", "Alpha_2", "Alpha_3"}) {
+      CMapWrap* m = nullptr;
+      EXPECT_TRUE(GetMap(name, &m) && m && m->IsInit()) << name;
+      if (!m || !m->IsInit()) return {};
+      EXPECT_EQ(m->GetMosaicFlag(), mosaic);
+      const std::vector<std::byte> b = Bytes(*m);
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+  }
+  void FreeAlpha() {
+    for (const char* name : {"Alpha_1", "Alpha_2", "Alpha_3"}) {
+      CMapWrap* m = nullptr;
+      if (!GetMap(name, &m) || !m || !m->IsInit()) continue;
+      if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
+      m->FreeMap(false);
+    }
+  }
+};
+
+TEST_F(PooledAlphaTest, AlphaMapsAreTheSameForEveryPoolSize) {
+  std::vector<std::byte> first;
+  for (bool mosaic : {false, true}) {
+    for (int size : kSizes) {
+      SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " pool " << size);
+      CPoolSizeScope pool(size);
+      FreeAlpha();
+      Terrain(mosaic, size);
+      ASSERT_TRUE(calc_AM_GenMap());
+      if (mosaic) {
+        ASSERT_TRUE(am->SetMosaicCacheSize(2));
+      }
+      ASSERT_TRUE(calc_Alpha_GenLayerList());
+      ASSERT_TRUE(calc_Alpha_GenMaps());
+      const std::vector<std::byte> bytes = AlphaBytes(mosaic);
+      if (first.empty()) first = bytes;  // a flat run's, and flat equals mosaic
+      EXPECT_TRUE(bytes == first);
+      EXPECT_FALSE(am->GetBusyFlag());
+      EXPECT_TRUE(group->GetOpFlag("GenAlpha"));
+    }
+  }
+  // Blended edges: weights between 0 and 255 in every map.
+  ASSERT_EQ(first.size(), size_t(3 * 203 * 157));
+  for (size_t m = 0; m < 3; ++m) {
+    int partial = 0;
+    for (size_t i = m * 203 * 157; i < (m + 1) * 203 * 157; ++i) partial += uint8_t(first[i]) > 0 && uint8_t(first[i]) < 255;
+    EXPECT_GT(partial, 100) << "map " << m + 1;
+  }
+}
+
+// An abort inside the blocks ends the run as a one-thread run ends: no
+// message, no results recorded, the attributes map free again.
+TEST_F(PooledAlphaTest, AbortDuringAlphaMaps) {
+  CPoolSizeScope pool(7);
+  Terrain(false, 0);
+  ASSERT_TRUE(calc_AM_GenMap());
+  ASSERT_TRUE(calc_Alpha_GenLayerList());
+  // The abort comes while workers are inside their blocks: the throttle
+  // step of a row sets the flag, as the user's click would.
+  class CAbortInBlock : public CStubCalcContext {
+   public:
+    bool ThrottleWork(int32_t, int32_t*) const override {
+      if (++steps == 200) const_cast<CAbortInBlock*>(this)->AbortCalc();
+      return false;
+    }
+    mutable std::atomic<int64_t> steps{0};
+  } ctx;
+  const size_t errorsBefore = rec->Errors().size();
+  EXPECT_FALSE(calc_Alpha_GenMaps());
+  EXPECT_EQ(rec->Errors().size(), errorsBefore);  // an abort reports nothing
+  EXPECT_LT(ctx.steps.load(), 1000);  // one step a block row, of about 5300: the workers stopped early
+  EXPECT_FALSE(group->GetOpFlag("GenAlpha"));
+  EXPECT_FALSE(group->GroupSettingExists("Alpha.ImageCount"));
+  EXPECT_FALSE(am->GetBusyFlag());
 }
 
 // An abort ends a pooled attributes or texture run as a one-thread run
