@@ -249,6 +249,21 @@ TEST_F(PooledPassesTest, AbortDuringEachPooledStep) {
     EXPECT_FALSE(hf->GetBusyFlag() || tn->GetBusyFlag());
   }
   ASSERT_TRUE(calc_TN_GenMap());
+  {
+    // The abort comes in the shadow cast (its units are pixels, 203 x 157):
+    // the light map is given up, every busy flag cleared.
+    CStubCalcContext ctx;
+    ctx.AbortAtProgress(3000);
+    EXPECT_FALSE(calc_LM_GenMap());
+    EXPECT_TRUE(rec.HasError("calc_LM_GenMap error\r\n - call to calc_SH_GenMap failed"));
+    EXPECT_TRUE(rec.HasError("calc_LM_GenMap error\r\n - terminating following errors"));
+    EXPECT_FALSE(rec.HasError("calc_LM_GenMap error\r\n - call to calc_LM_lighting failed"));
+    EXPECT_EQ(ctx.GetProgressMax(), 203 * 157);
+    EXPECT_LT(ctx.GetProgressCount(), 3000);
+    EXPECT_FALSE(lm->IsInit());
+    EXPECT_FALSE(group->GetOpFlag("GenLM"));
+    EXPECT_FALSE(hf->GetBusyFlag() || tn->GetBusyFlag() || lm->GetBusyFlag() || sh->GetBusyFlag());
+  }
   ASSERT_TRUE(group->SetSetting("LM.ShadowFlag", false));  // the abort comes in the lighting tiles
   {
     CStubCalcContext ctx;
