@@ -87,8 +87,8 @@ namespace {
 
 // One ray from (x0, y0): mark(ix, iy) for each pixel it passes above.
 // Returns the steps it took (the throttle's units).
-template <class Mark>
-int CastRay(const SShadowRay& r, int x0, int y0, float z0, const Mark& mark) {
+template <class Height, class Mark>
+int CastRay(const SShadowRay& r, int x0, int y0, float z0, const Height& height, const Mark& mark) {
   double px = x0, py = y0, z = z0;
   SRayStep step = r.v;
   bool inWater = false;
@@ -102,7 +102,7 @@ int CastRay(const SShadowRay& r, int x0, int y0, float z0, const Mark& mark) {
     if (!std::isfinite(qx) || !std::isfinite(qy)) return k;
     if (!r.wrap && (qx < 0 || qx > r.width || qy < 0 || qy > r.height)) return k;
     float t = 0.0f;
-    if (!LinInterp(*r.hf, qx, qy, &t)) return k;
+    if (!height(qx, qy, &t)) return k;
     if (t - z > 0) {
       if (k > 2) return k;
       continue;
@@ -125,7 +125,7 @@ int CastRay(const SShadowRay& r, int x0, int y0, float z0, const Mark& mark) {
 }  // namespace
 
 void calc_SH_CastRay(const SShadowRay& r, int x0, int y0, float z0) {
-  CastRay(r, x0, y0, z0, [&](int ix, int iy) {
+  CastRay(r, x0, y0, z0, [&](double x, double y, float* t) { return LinInterp(*r.hf, x, y, t); }, [&](int ix, int iy) {
     uint8_t s = 0;
     if (r.sh->GetPixel(ix, iy, &s) && s < 255) {
       ++s;
@@ -135,6 +135,46 @@ void calc_SH_CastRay(const SShadowRay& r, int x0, int y0, float z0) {
 }
 
 namespace {
+
+// A heightfield that does not wrap, held in memory: LinInterp's height at
+// (x, y), the same sums in the same order, without a tile lookup a pixel.
+struct SHeights {
+  const float* px = nullptr;
+  int w = 0, h = 0;
+  bool operator()(double x, double y, float* out) const {
+    x = x * w / (w + 1);
+    y = y * h / (h + 1);
+    const int64_t x0 = int64_t(x) - (x < 0 ? 1 : 0), y0 = int64_t(y) - (y < 0 ? 1 : 0);
+    const double fx = x - double(x0), fy = y - double(y0);
+    double weight[4], value[4];
+    bool got[4] = {};
+    int count = 0, last = -1;
+    double used = 0.0;
+    for (int i = 0; i < 4; ++i) {
+      weight[i] = ((i & 1) ? fx : 1.0 - fx) * ((i >= 2) ? fy : 1.0 - fy);
+      const int64_t cx = x0 + (i & 1), cy = y0 + i / 2;
+      if (cx < 0 || cx >= w || cy < 0 || cy >= h) continue;
+      value[i] = double(px[cy * w + cx]);
+      got[i] = true;
+      ++count, last = i, used += weight[i];
+    }
+    if (count == 0) {
+      ReportErrorF("CMapWrap::LinInterp error:\r\n - cannot get any pixels for point (%f, %f)", x, y);
+      return false;
+    }
+    if (count == 1) {
+      *out = float(value[last]);
+      ReportErrorF("CMapWrap::LinInterp error:\r\n - only one pixel found for point (%f, %f)", x, y);
+      return true;
+    }
+    const double norm = (count < 4 && used > 0.0) ? used : 1.0;
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i)
+      if (got[i]) sum += weight[i] * value[i];
+    *out = float(sum / norm);
+    return true;
+  }
+};
 
 // What the whole-map cast shares between its serial and pooled walks.
 struct SShadowCast {
@@ -224,6 +264,9 @@ bool CastSerial(CCalcRun& run, SShadowCast& c, int B) {
 // The counts live in memory for the walk; a wrapping map, whose rays come
 // round to pixels behind them, is walked by one thread.
 constexpr int64_t kMaxPooledPixels = int64_t(1) << 28;
+// A mosaic heightfield up to this size is copied into memory for the rays
+// (4 bytes a pixel); a larger one is read through its tile cache.
+constexpr int64_t kMaxHeldHeights = int64_t(1) << 26;
 
 bool CastPooled(CCalcRun& run, SShadowCast& c) {
   const int W = c.W, H = c.H;
@@ -231,6 +274,21 @@ bool CastPooled(CCalcRun& run, SShadowCast& c) {
   if (!c.sh->CopyRect(c.sh->GetRect(), counts.data()))
     return ReportError("calc_SH_GenMap error\r\n - cannot retrieve shadow map pixels"), false;
   c.ray.ctx = nullptr;  // each item throttles by its own counter
+  // The heights the rays read: a flat heightfield's own array, a mosaic's
+  // copy, else its tiles through LinInterp.
+  std::vector<float> held;
+  SHeights heights;
+  if (c.hf->GetPixelSize() == int(sizeof(float)) && !c.hf->GetWrapFlag()) {
+    const int hw = c.hf->GetWidth(), hh = c.hf->GetHeight();
+    if (!c.hf->GetMosaicFlag()) {
+      heights = {static_cast<const float*>(c.hf->GetDataPtr()), hw, hh};
+    } else if (int64_t(hw) * hh <= kMaxHeldHeights) {
+      held.resize(size_t(hw) * hh);
+      if (c.hf->CopyRect(c.hf->GetRect(), held.data())) heights = {held.data(), hw, hh};
+    }
+  }
+  CMapWrap* hfMap = c.hf;
+  auto height = [&](double x, double y, float* t) { return heights.px ? heights(x, y, t) : LinInterp(*hfMap, x, y, t); };
   c.ray.throttleCount = nullptr;
   const int nbx = (W + kSubBlock - 1) / kSubBlock, nby = (H + kSubBlock - 1) / kSubBlock;
   // Items by anti-diagonals of the walk's block coordinates: a block's
@@ -279,8 +337,8 @@ bool CastPooled(CCalcRun& run, SShadowCast& c) {
         c.grid->SetPixel(cx, cy, &inWork);
       }
     }
-    SMapBlock<float> heights;
-    heights.Fill(*c.hf, x0, y0, x0 + bw - 1, y0 + bh - 1);
+    SMapBlock<float> origins;
+    origins.Fill(*c.hf, x0, y0, x0 + bw - 1, y0 + bh - 1);
     int shaded = 0;
     for (int yy = 0; yy < bh; ++yy) {
       item.Units(bw);
@@ -290,14 +348,14 @@ bool CastPooled(CCalcRun& run, SShadowCast& c) {
       for (int xx = 0; xx < bw; ++xx) {
         const int x = x0 + Ordered(xx, bw, c.sx);
         float h = 0;
-        if (const float* hp = heights.At(x, y))
+        if (const float* hp = origins.At(x, y))
           h = *hp;
         else if (!c.hf->GetPixel(x, y, &h))
           return ReportError("calc_SH_GenMap error\r\n - cannot retrieve heightfield pixel"), false;
         const uint8_t s = std::atomic_ref<uint8_t>(counts[size_t(y) * W + x]).load(std::memory_order_relaxed);
         if (s != 0) ++shaded;
         if (s > c.limit) continue;
-        steps += CastRay(c.ray, x, y, h, mark);
+        steps += CastRay(c.ray, x, y, h, height, mark);
       }
       item.ThrottleUnits(steps, kThrottleMul);
     }

@@ -155,7 +155,7 @@ TEST_F(PooledPassesTest, NormalsAndLightAreTheSameForEveryPoolSize) {
 // axes, low enough for long rays, with rays refracted into a lake and with
 // the limit that lets shaded pixels cast again: every pool size gives the
 // bytes the one-thread walk gave before the cast was pooled (the pins),
-// flat and on a mosaic shadow map whose cache holds two tiles.
+// flat and on mosaics (the shadow map's cache holds two tiles).
 TEST_F(PooledPassesTest, ShadowCastIsTheSameForEveryPoolSize) {
   struct SCase {
     float azim, elev;
@@ -183,7 +183,7 @@ TEST_F(PooledPassesTest, ShadowCastIsTheSameForEveryPoolSize) {
       for (int size : kSizes) {
         SCOPED_TRACE(testing::Message() << "azimuth " << c.azim << (mosaic ? " mosaic" : " flat") << " pool " << size);
         CPoolSizeScope pool(size);
-        Terrain(false);
+        Terrain(mosaic, size);  // a mosaic heightfield with a cache of three tiles
         if (wm->IsInit()) wm->FreeMap(false);
         ASSERT_TRUE(wm->InitMap(203, 157, MAPTYPE_WM, 1.5f, false));
         for (int y = 0; y < 157; ++y)
