@@ -371,7 +371,7 @@ namespace {
 // The radii are read on first use by whichever worker meets the code
 // first; a land type's radius is the same for every worker.
 struct SCodeInfo {
-  std::vector<int16_t> alphaOfKey;  // LandTypeAlphaIDBuf: by type key, -1 none
+  std::vector<int16_t> alphaOfKey;                 // LandTypeAlphaIDBuf: by type key, -1 none
   std::unique_ptr<std::atomic<int32_t>[]> radius;  // blend radius by code; INT_MIN: not yet read
   bool Radius(uint16_t code, int32_t& out) {
     std::atomic<int32_t>& slot = radius[code];

@@ -125,13 +125,15 @@ int CastRay(const SShadowRay& r, int x0, int y0, float z0, const Height& height,
 }  // namespace
 
 void calc_SH_CastRay(const SShadowRay& r, int x0, int y0, float z0) {
-  CastRay(r, x0, y0, z0, [&](double x, double y, float* t) { return LinInterp(*r.hf, x, y, t); }, [&](int ix, int iy) {
-    uint8_t s = 0;
-    if (r.sh->GetPixel(ix, iy, &s) && s < 255) {
-      ++s;
-      r.sh->SetPixel(ix, iy, &s);
-    }
-  });
+  CastRay(
+      r, x0, y0, z0, [&](double x, double y, float* t) { return LinInterp(*r.hf, x, y, t); },
+      [&](int ix, int iy) {
+        uint8_t s = 0;
+        if (r.sh->GetPixel(ix, iy, &s) && s < 255) {
+          ++s;
+          r.sh->SetPixel(ix, iy, &s);
+        }
+      });
 }
 
 namespace {
@@ -288,7 +290,9 @@ bool CastPooled(CCalcRun& run, SShadowCast& c) {
     }
   }
   CMapWrap* hfMap = c.hf;
-  auto height = [&](double x, double y, float* t) { return heights.px ? heights(x, y, t) : LinInterp(*hfMap, x, y, t); };
+  auto height = [&](double x, double y, float* t) {
+    return heights.px ? heights(x, y, t) : LinInterp(*hfMap, x, y, t);
+  };
   c.ray.throttleCount = nullptr;
   const int nbx = (W + kSubBlock - 1) / kSubBlock, nby = (H + kSubBlock - 1) / kSubBlock;
   // Items by anti-diagonals of the walk's block coordinates: a block's
@@ -306,8 +310,7 @@ bool CastPooled(CCalcRun& run, SShadowCast& c) {
     if (unsigned(ix) >= unsigned(W) || unsigned(iy) >= unsigned(H)) return;
     std::atomic_ref<uint8_t> a(counts[size_t(iy) * W + ix]);
     uint8_t s = a.load(std::memory_order_relaxed);
-    while (s < 255 && !a.compare_exchange_weak(s, uint8_t(s + 1), std::memory_order_relaxed)) {
-    }
+    while (s < 255 && !a.compare_exchange_weak(s, uint8_t(s + 1), std::memory_order_relaxed)) {}
   };
   run.BeginUnits(int64_t(W) * H, ECalcPoll::Report);
   const EPoolEnd end = run.Pool(int(order.size()), [&](CPoolItem& item) {

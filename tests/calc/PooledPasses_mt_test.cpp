@@ -23,6 +23,7 @@
 #include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFFeatureTest.h"
 #include "calc/heightfield/HFPerlin.h"
+#include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/TileRunner.h"
@@ -32,7 +33,6 @@
 #include "project/resources/Material.h"
 #include "project/resources/ResourceLibrary.h"
 #include "project/resources/TexLayer.h"
-#include "core/settings/SettingsTree.h"
 #include "support/core/Fnv.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
@@ -497,7 +497,8 @@ TEST_F(PooledAlphaTest, AlphaMapsAreTheSameForEveryPoolSize) {
   ASSERT_EQ(first.size(), size_t(3 * 203 * 157));
   for (size_t m = 0; m < 3; ++m) {
     int partial = 0;
-    for (size_t i = m * 203 * 157; i < (m + 1) * 203 * 157; ++i) partial += uint8_t(first[i]) > 0 && uint8_t(first[i]) < 255;
+    for (size_t i = m * 203 * 157; i < (m + 1) * 203 * 157; ++i)
+      partial += uint8_t(first[i]) > 0 && uint8_t(first[i]) < 255;
     EXPECT_GT(partial, 100) << "map " << m + 1;
   }
 }
@@ -522,7 +523,7 @@ TEST_F(PooledAlphaTest, AbortDuringAlphaMaps) {
   const size_t errorsBefore = rec->Errors().size();
   EXPECT_FALSE(calc_Alpha_GenMaps());
   EXPECT_EQ(rec->Errors().size(), errorsBefore);  // an abort reports nothing
-  EXPECT_LT(ctx.steps.load(), 1000);  // one step a block row, of about 5300: the workers stopped early
+  EXPECT_LT(ctx.steps.load(), 1000);              // one step a block row, of about 5300: the workers stopped early
   EXPECT_FALSE(group->GetOpFlag("GenAlpha"));
   EXPECT_FALSE(group->GroupSettingExists("Alpha.ImageCount"));
   EXPECT_FALSE(am->GetBusyFlag());
