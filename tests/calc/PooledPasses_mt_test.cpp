@@ -475,15 +475,15 @@ class PooledAlphaTest : public PooledDerivedTest {
 TEST_F(PooledAlphaTest, AlphaMapsAreTheSameForEveryPoolSize) {
   std::vector<std::byte> first;
   for (bool mosaic : {false, true}) {
+    Terrain(mosaic, 0);
+    ASSERT_TRUE(calc_AM_GenMap());
+    if (mosaic) {
+      ASSERT_TRUE(am->SetMosaicCacheSize(2));
+    }
     for (int size : kSizes) {
       SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " pool " << size);
       CPoolSizeScope pool(size);
       FreeAlpha();
-      Terrain(mosaic, size);
-      ASSERT_TRUE(calc_AM_GenMap());
-      if (mosaic) {
-        ASSERT_TRUE(am->SetMosaicCacheSize(2));
-      }
       ASSERT_TRUE(calc_Alpha_GenLayerList());
       ASSERT_TRUE(calc_Alpha_GenMaps());
       const std::vector<std::byte> bytes = AlphaBytes(mosaic);
@@ -492,6 +492,7 @@ TEST_F(PooledAlphaTest, AlphaMapsAreTheSameForEveryPoolSize) {
       EXPECT_FALSE(am->GetBusyFlag());
       EXPECT_TRUE(group->GetOpFlag("GenAlpha"));
     }
+    FreeAlpha();
   }
   // Blended edges: weights between 0 and 255 in every map.
   ASSERT_EQ(first.size(), size_t(3 * 203 * 157));
