@@ -250,16 +250,23 @@ TEST_F(PooledPassesTest, AbortDuringEachPooledStep) {
   }
   ASSERT_TRUE(calc_TN_GenMap());
   {
-    // The abort comes in the shadow cast (its units are pixels, 203 x 157):
-    // the light map is given up, every busy flag cleared.
-    CStubCalcContext ctx;
-    ctx.AbortAtProgress(3000);
+    // The abort comes in the shadow cast, from a worker's throttle step
+    // (one a row of a sub-block, about 630 in all): the light map is given
+    // up, every busy flag cleared. Every step from the 50th on sets the
+    // flag, so each worker stops at its next row whatever the scheduling.
+    class CAbortInCast : public CStubCalcContext {
+     public:
+      bool ThrottleWork(int32_t, int32_t*) const override {
+        if (++steps >= 50) const_cast<CAbortInCast*>(this)->AbortCalc();
+        return false;
+      }
+      mutable std::atomic<int64_t> steps{0};
+    } ctx;
     EXPECT_FALSE(calc_LM_GenMap());
     EXPECT_TRUE(rec.HasError("calc_LM_GenMap error\r\n - call to calc_SH_GenMap failed"));
     EXPECT_TRUE(rec.HasError("calc_LM_GenMap error\r\n - terminating following errors"));
     EXPECT_FALSE(rec.HasError("calc_LM_GenMap error\r\n - call to calc_LM_lighting failed"));
-    EXPECT_EQ(ctx.GetProgressMax(), 203 * 157);
-    EXPECT_LT(ctx.GetProgressCount(), 3000);
+    EXPECT_LT(ctx.steps.load(), 50 + 8 + 1);  // at most one step more a worker
     EXPECT_FALSE(lm->IsInit());
     EXPECT_FALSE(group->GetOpFlag("GenLM"));
     EXPECT_FALSE(hf->GetBusyFlag() || tn->GetBusyFlag() || lm->GetBusyFlag() || sh->GetBusyFlag());
@@ -512,11 +519,13 @@ TEST_F(PooledAlphaTest, AbortDuringAlphaMaps) {
   ASSERT_TRUE(calc_AM_GenMap());
   ASSERT_TRUE(calc_Alpha_GenLayerList());
   // The abort comes while workers are inside their blocks: the throttle
-  // step of a row sets the flag, as the user's click would.
+  // step of a row sets the flag, as the user's click would; every step from
+  // the 200th on sets it, so each worker stops at its next row whatever the
+  // scheduling.
   class CAbortInBlock : public CStubCalcContext {
    public:
     bool ThrottleWork(int32_t, int32_t*) const override {
-      if (++steps == 200) const_cast<CAbortInBlock*>(this)->AbortCalc();
+      if (++steps >= 200) const_cast<CAbortInBlock*>(this)->AbortCalc();
       return false;
     }
     mutable std::atomic<int64_t> steps{0};
@@ -524,7 +533,7 @@ TEST_F(PooledAlphaTest, AbortDuringAlphaMaps) {
   const size_t errorsBefore = rec->Errors().size();
   EXPECT_FALSE(calc_Alpha_GenMaps());
   EXPECT_EQ(rec->Errors().size(), errorsBefore);  // an abort reports nothing
-  EXPECT_LT(ctx.steps.load(), 1000);              // one step a block row, of about 5300: the workers stopped early
+  EXPECT_LT(ctx.steps.load(), 200 + 7 + 1);       // of about 5500 (one a block row): one more a worker at most
   EXPECT_FALSE(group->GetOpFlag("GenAlpha"));
   EXPECT_FALSE(group->GroupSettingExists("Alpha.ImageCount"));
   EXPECT_FALSE(am->GetBusyFlag());
