@@ -1,9 +1,11 @@
 // The passes on the worker pool, one worker beside all the machine's cores
 // in the same run (medians of alternating rounds, printed at the end; read
 // them from an optimised build): the Perlin heightfield, the normals map and
-// the light map (without and with shadows; the shadow cast itself is still
-// one thread), the attributes map and the texture map (lit by the light
-// map), flat and as mosaics of 512-pixel tiles in raw tile files.
+// the light map (without and with shadows, the shadow cast included), the
+// attributes map, the texture map (lit by the light map) and the alpha maps
+// of its five land types (the survey of the attributes map, one thread,
+// and the blended maps), flat and as mosaics of 512-pixel tiles in raw tile
+// files.
 // Side: 4096 (VORN_BENCH_SIDE overrides it, e.g. 8192). Aims: every pooled
 // step at least 4x faster on 8 cores than on 1, at least 1.7x on 2.
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include "bench/BenchClimate.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
+#include "calc/derived/AlphaMaps.h"
 #include "calc/derived/AttributeMap.h"
 #include "calc/derived/LightMap.h"
 #include "calc/derived/NormalsMap.h"
@@ -34,7 +37,9 @@
 #include "project/calcthread/WorkerPool.h"
 #include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
+#include "project/resources/Material.h"
 #include "project/resources/ResourceLibrary.h"
+#include "project/resources/TexLayer.h"
 
 namespace {
 
@@ -49,6 +54,25 @@ int Side() {
   return side >= 256 ? side : 4096;
 }
 
+// A material of one texture layer for each land type: one alpha map each.
+bool MaterialPerLandType() {
+  CResourceLibrary* lib = GetResourceLibrary();
+  CClimate* c = nullptr;
+  if (!lib || !lib->GetClimate(lib->GetClimateCount() - 1, &c) || !c) return false;
+  for (int i = 0; i < c->GetLandTypeCount(); ++i) {
+    CLandType* lt = nullptr;
+    CMaterial* mtl = nullptr;
+    if (!c->GetLandType(i, &lt) || !lt) continue;
+    if (!lib->CreateMaterial(&mtl) || !mtl) return false;
+    mtl->m_Name = lt->m_Name + " material";
+    CTexLayer* layer = mtl->AddLayer();
+    layer->m_BlendMode = TEXBLEND_ADD;
+    layer->m_TexFileName = lt->m_Name + ".bmp";
+    lt->m_MaterialName = mtl->m_Name;
+  }
+  return true;
+}
+
 struct SWorld : bench::SBenchWorld {
   bool ok = false;
   CMapGroup* group = nullptr;
@@ -59,11 +83,12 @@ struct SWorld : bench::SBenchWorld {
     if (!projectReady || !group) return;
     for (const char* type : {"HF", "RGB", "TN", "BYTE", "AM"})
       if (!AddTileFormat(type, "rawt")) return;
+    if (!AddTileFormat("BYTE", "bmp")) return;  // the alpha maps' format
     RegisterTileRunnerFunctions();
     RegisterTNCalcFunctions();
     RegisterLMCalcFunctions();
     RegisterTXCalcFunctions();
-    if (!app->InitResources() || !bench::MakeBenchClimate()) return;
+    if (!app->InitResources() || !bench::MakeBenchClimate() || !MaterialPerLandType()) return;
     projDir = root + "/proj";
     ok = group->SetProjectPath((projDir + "/Bench.proj").c_str()) && group->SetSetting("LM.Azim", 315.0f) &&
          group->SetSetting("LM.Elev", 30.0f) && group->SetSetting("LM.SunAmbRatio", 0.7f) &&
@@ -87,7 +112,8 @@ CMapWrap* Map(const char* name) {
 
 // The project's heightfield, flat or a mosaic beside the project file.
 bool MakeHF(bool mosaic) {
-  for (const char* name : {"TX", "AM", "LM", "SpecLM", "SH", "TN", "HF"}) {
+  for (const char* name : {"Alpha_1", "Alpha_2", "Alpha_3", "Alpha_4", "Alpha_5", "Alpha_6", "TX", "AM", "LM", "SpecLM",
+                           "SH", "TN", "HF"}) {
     CMapWrap* m = Map(name);
     if (!m || !m->IsInit()) continue;
     if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
@@ -117,6 +143,7 @@ bool Light(bool shadows) {
 }
 bool Attributes() { return calc_AM_GenMap(); }
 bool Texture() { return calc_TX_GenMapAA(); }
+bool Alpha() { return calc_Alpha_GenLayerList() && calc_Alpha_GenMaps(); }
 
 // One row so that --benchmark_filter finds the program; the table is the
 // measurement.
@@ -156,6 +183,7 @@ void PrintComparison() {
       {"light map, shadows", +[] { return Light(true); }, {}, {}},
       {"attributes map", &Attributes, {}, {}},
       {"texture map", &Texture, {}, {}},
+      {"alpha maps", &Alpha, {}, {}},
   };
   std::printf("\nPooled passes at %d x %d, 1 worker beside %d (the machine's cores, or VORN_POOL_SIZE);\n"
               "wall-clock medians of %d alternating rounds\n",
@@ -184,7 +212,7 @@ void PrintComparison() {
       one += a, all += b;
       std::printf("%-24s %8.0f ms %8.0f ms %7.2fx\n", s.name, a * 1e3, b * 1e3, a / b);
     }
-    std::printf("%-24s %8.0f ms %8.0f ms %7.2fx   (aim >= 4x on 8 cores)\n", "the six steps", one * 1e3, all * 1e3,
+    std::printf("%-24s %8.0f ms %8.0f ms %7.2fx   (aim >= 4x on 8 cores)\n", "the seven steps", one * 1e3, all * 1e3,
                 one / all);
   }
   std::printf("peak resident memory %.0f MiB\n", PeakMiB());

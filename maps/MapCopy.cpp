@@ -237,13 +237,23 @@ bool LinInterp(CMapWrap& self, double x, double y, void* out) {
   const int64_t y0 = Trunc(y) - (y < 0 ? 1 : 0);
   const double fx = x - double(x0), fy = y - double(y0);
   const int ps = self.GetPixelSize();
-  std::vector<uint8_t> buf;
-  try {
-    buf.assign(size_t(ps) * 5, 0);
-  } catch (...) {
-    ReportError("CMapWrap::LinInterp error:\r\n - cannot allocate pixel buffer.");
-    return false;
+  // The four pixels and the result: on the stack for every pixel record
+  // (a shadow ray interpolates once a step, on every worker at once).
+  uint8_t local[5 * 64];
+  std::vector<uint8_t> heap;
+  uint8_t* data = local;
+  if (size_t(ps) * 5 > sizeof local) {
+    try {
+      heap.assign(size_t(ps) * 5, 0);
+    } catch (...) {
+      ReportError("CMapWrap::LinInterp error:\r\n - cannot allocate pixel buffer.");
+      return false;
+    }
+    data = heap.data();
+  } else {
+    std::memset(local, 0, size_t(ps) * 5);
   }
+
   bool got[4] = {};
   int count = 0, last = -1;
   double weight[4];
@@ -255,27 +265,27 @@ bool LinInterp(CMapWrap& self, double x, double y, void* out) {
     // Reading outside a layer without wrap is expected here: keep quiet.
     int cx = int(px), cy = int(py);
     if (!self.CheckCoords(cx, cy)) continue;
-    got[i] = self.GetPixel(cx, cy, buf.data() + size_t(i) * size_t(ps));
+    got[i] = self.GetPixel(cx, cy, data + size_t(i) * size_t(ps));
     if (got[i]) {
       ++count;
       last = i;
       used += weight[i];
     }
   }
-  uint8_t* res = buf.data() + size_t(4) * size_t(ps);
+  uint8_t* res = data + size_t(4) * size_t(ps);
   if (count == 0) {
     ReportErrorF("CMapWrap::LinInterp error:\r\n - cannot get any pixels for point (%f, %f)", x, y);
     return false;
   }
   if (count == 1) {
-    std::memcpy(out, buf.data() + size_t(last) * size_t(ps), size_t(ps));
+    std::memcpy(out, data + size_t(last) * size_t(ps), size_t(ps));
     ReportErrorF("CMapWrap::LinInterp error:\r\n - only one pixel found for point (%f, %f)", x, y);
     return true;
   }
   // At the edge of a layer without wrap some neighbours are missing: the
   // sums are divided by the weights actually used there.
   const double norm = (count < 4 && used > 0.0) ? used : 1.0;
-  auto px = [&](int i) { return buf.data() + size_t(i) * size_t(ps); };
+  auto px = [&](int i) { return data + size_t(i) * size_t(ps); };
   auto sum = [&](auto read) {
     double s = 0.0;
     for (int i = 0; i < 4; ++i)

@@ -1,9 +1,11 @@
 #include "calc/derived/AlphaMaps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -366,15 +368,19 @@ bool calc_Alpha_GenLayerList() {
 namespace {
 
 // What the map generation reads of each attributes code, looked up once.
+// The radii are read on first use by whichever worker meets the code
+// first; a land type's radius is the same for every worker.
 struct SCodeInfo {
-  std::vector<int16_t> alphaOfKey;  // LandTypeAlphaIDBuf: by type key, -1 none
-  std::vector<int32_t> radius;      // blend radius by code; INT_MIN: not yet read
+  std::vector<int16_t> alphaOfKey;                 // LandTypeAlphaIDBuf: by type key, -1 none
+  std::unique_ptr<std::atomic<int32_t>[]> radius;  // blend radius by code; INT_MIN: not yet read
   bool Radius(uint16_t code, int32_t& out) {
-    int32_t& r = radius[code];
+    std::atomic<int32_t>& slot = radius[code];
+    int32_t r = slot.load(std::memory_order_relaxed);
     if (r == INT_MIN) {
       CLandType* lt = nullptr;
       if (!calc_AM_GetLandType(code, &lt) || !lt) return FailW("calc_AM_GetLandType failed");
       r = lt->m_BlendRadius;
+      slot.store(r, std::memory_order_relaxed);
     }
     out = r;
     return true;
@@ -443,7 +449,8 @@ bool MakeAlphaMaps(SAlphaRun& r, int padding) {
 // Step 6: LandTypeAlphaIDBuf from the type and material lists.
 bool FillAlphaIDs(const CVarList* types, const CVarList* mtls, SCodeInfo& info) {
   info.alphaOfKey.assign(65536, -1);
-  info.radius.assign(65536, INT_MIN);
+  info.radius = std::make_unique<std::atomic<int32_t>[]>(65536);
+  for (int i = 0; i < 65536; ++i) info.radius[size_t(i)].store(INT_MIN, std::memory_order_relaxed);
   for (int i = 0; i < types->GetCount(); ++i) {
     const CVar* v = types->At(i);
     if (!v) return FailM("Cannot access var in pTypeList");
@@ -466,35 +473,47 @@ bool FillAlphaIDs(const CVarList* types, const CVarList* mtls, SCodeInfo& info) 
 
 enum class EWalk { Done, Stopped };
 
-// Steps 7 to 9: the blend of every pixel, block by block.
+// Steps 7 to 9: the blend of every pixel, block by block. Each block reads
+// the attributes map (never written here) and writes its own rectangle of
+// the alpha maps, so the blocks run on the worker pool.
 EWalk WalkAlpha(CCalcRun& run, SAlphaRun& r, SCodeInfo& info, CMapWrap* grid, int d) {
   const int R = r.maxRadius;
   const bool tiled = r.mosaic || r.am->GetMosaicFlag();
   const int tile = tiled ? r.tileSize : std::max(r.W, r.H);
-  std::vector<uint16_t> win;
-  std::vector<int32_t> hits(size_t(r.n), 0);
-  std::vector<int> touched;
-  std::vector<std::vector<uint8_t>> rows(size_t(r.n));
-  std::vector<char> rowUsed(size_t(r.n), 0);
-  bool stop = false;
-  auto key = [](uint16_t code) { return Alpha_TypeKey(code); };
+  struct SBlock {
+    int bx, by;
+    SSpan span;
+  };
+  std::vector<SBlock> blocks;
   ForEachTileBlock(r.W, r.H, tile, d, [&](int bx, int by, const SSpan& blk) {
-    if (!run.Unit()) return !(stop = true);
-    if (grid && grid->IsValidCoord(bx, by)) {
-      const uint8_t k = 246;
-      grid->SetPixel(bx, by, &k);
-    }
+    blocks.push_back({bx, by, blk});
+    return true;
+  });
+  std::mutex gridLock;  // the grid's pixels, painted by every worker
+  auto paint = [&](int bx, int by, uint8_t key) {
+    if (!grid) return;
+    std::lock_guard lock(gridLock);
+    if (grid->IsValidCoord(bx, by)) grid->SetPixel(bx, by, &key);
+  };
+  const EPoolEnd end = run.Pool(int(blocks.size()), [&](CPoolItem& item) {
+    const SBlock& b = blocks[size_t(item.Index())];
+    const SSpan& blk = b.span;
+    item.Units(1);
+    if (!item.Go()) return false;
+    paint(b.bx, b.by, 246);
     // The block with its neighbours within the largest radius.
     const SSpan ext{std::max(0, blk.x0 - R), std::max(0, blk.y0 - R), std::min(r.W, blk.x1 + R),
                     std::min(r.H, blk.y1 + R)};
-    if (!ReadCodes(r.am, ext, win)) {
-      FailW("GetPixel failed for AM");
-      return !(stop = true);
-    }
+    std::vector<uint16_t> win;
+    if (!ReadCodes(r.am, ext, win)) return FailW("GetPixel failed for AM");
+    std::vector<int32_t> hits(size_t(r.n), 0);
+    std::vector<int> touched;
+    std::vector<std::vector<uint8_t>> rows(size_t(r.n));
+    std::vector<char> rowUsed(size_t(r.n), 0);
     auto codeAt = [&](int x, int y) { return win[size_t(y - ext.y0) * ext.W() + (x - ext.x0)]; };
     int lastAlpha = -1;
     for (int y = blk.y0; y < blk.y1; ++y) {
-      if (run.AbortFlag()) return !(stop = true);
+      if (!item.Go()) return false;
       std::fill(rowUsed.begin(), rowUsed.end(), 0);
       auto put = [&](int a, int x, uint8_t v) {
         std::vector<uint8_t>& row = rows[size_t(a)];
@@ -506,14 +525,12 @@ EWalk WalkAlpha(CCalcRun& run, SAlphaRun& r, SCodeInfo& info, CMapWrap* grid, in
         const uint16_t code = codeAt(x, y);
         if ((code >> 8) == 0) continue;  // the invalid land type has no material
         int32_t rad = R, own = 0;
-        if (!info.Radius(code, own)) return !(stop = true);
+        if (!info.Radius(code, own)) return false;
         if (own != -1 && own < rad) rad = own;
-        const int selfAlpha = info.alphaOfKey[key(code)];
+        const int selfAlpha = info.alphaOfKey[Alpha_TypeKey(code)];
         if (rad == 0) {
-          if (selfAlpha < 0 || selfAlpha >= r.n) {
-            FailW(selfAlpha < 0 ? "invalid alpha layer ID" : "Invalid MapID in main loop");
-            return !(stop = true);
-          }
+          if (selfAlpha < 0 || selfAlpha >= r.n)
+            return FailW(selfAlpha < 0 ? "invalid alpha layer ID" : "Invalid MapID in main loop");
           put(selfAlpha, x, 255);
           continue;
         }
@@ -528,13 +545,10 @@ EWalk WalkAlpha(CCalcRun& run, SAlphaRun& r, SCodeInfo& info, CMapWrap* grid, in
             const uint16_t nc = codeAt(nx, ny);
             if ((nc >> 8) == 0) continue;
             int32_t nr = 0;
-            if (!info.Radius(nc, nr)) return !(stop = true);
+            if (!info.Radius(nc, nr)) return false;
             if (nr != -1 && nr < std::max(std::abs(nx - x), std::abs(ny - y))) continue;
-            const int a = info.alphaOfKey[key(nc)];
-            if (a < 0 || a >= r.n) {
-              FailW("invalid alpha index in LandTypeAlphaIDBuf");
-              return !(stop = true);
-            }
+            const int a = info.alphaOfKey[Alpha_TypeKey(nc)];
+            if (a < 0 || a >= r.n) return FailW("invalid alpha index in LandTypeAlphaIDBuf");
             hit(a);
           }
         if (total == 0) {
@@ -544,10 +558,7 @@ EWalk WalkAlpha(CCalcRun& run, SAlphaRun& r, SCodeInfo& info, CMapWrap* grid, in
               "calc_Alpha_GenMaps warning:\r\n - no hits in LandTypeHitBuf\r\n - i/j = %d/%d\r\n - MaxRadAA = "
               "%d\r\nTempRadAA = %d\r\nLT0 = %s",
               x, y, R, rad, lt ? lt->m_Name.c_str() : "");
-          if (selfAlpha < 0 || selfAlpha >= r.n) {
-            FailW("invalid alpha layer ID");
-            return !(stop = true);
-          }
+          if (selfAlpha < 0 || selfAlpha >= r.n) return FailW("invalid alpha layer ID");
           hit(selfAlpha);
         }
         for (int a : touched) {
@@ -561,20 +572,18 @@ EWalk WalkAlpha(CCalcRun& run, SAlphaRun& r, SCodeInfo& info, CMapWrap* grid, in
         const std::vector<uint8_t>& row = rows[size_t(a)];
         if (!r.maps[size_t(a)]->ForEachSpan<uint8_t>({blk.x0, y, blk.W(), 1}, [&](int x, int, uint8_t* p, int n) {
               std::memcpy(p, &row[size_t(x - blk.x0)], size_t(n));
-            })) {
-          FailW("GetPixel failed for AlphaMap");
-          return !(stop = true);
-        }
+            }))
+          return FailW("GetPixel failed for AlphaMap");
       }
-      run.ThrottleUnits(blk.W(), kThrottleK);
+      item.ThrottleUnits(blk.W(), kThrottleK);
     }
-    if (grid && grid->IsValidCoord(bx, by) && lastAlpha >= 0) {
+    if (lastAlpha >= 0) {
       static constexpr uint8_t kDone[4] = {37, 27, 17, 7};
-      grid->SetPixel(bx, by, &kDone[lastAlpha % 4]);
+      paint(b.bx, b.by, kDone[lastAlpha % 4]);
     }
     return true;
   });
-  return stop ? EWalk::Stopped : EWalk::Done;
+  return end == EPoolEnd::kDone ? EWalk::Done : EWalk::Stopped;
 }
 
 // Step 11: "Alpha.Images" in the project settings.

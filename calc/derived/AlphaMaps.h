@@ -13,8 +13,10 @@
 // the project settings and, with "Alpha.ExportFlag", exports the maps and
 // the XML description named by "Alpha.FileName".
 //
-// Both run on the calculation thread, hold the attributes map busy during
-// their walk and take no lock of their own.
+// Both run on the calculation thread and hold the attributes map busy
+// during their walk; the map generation hands its blocks to the worker
+// pool (each block writes its own rectangle of the alpha maps), painting
+// the progress grid under a lock of its own.
 #include <cstdint>
 #include <string>
 

@@ -1,10 +1,15 @@
 #include "calc/derived/ShadowMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "calc/CalcFrame.h"
+#include "calc/derived/TileJobs.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
@@ -78,34 +83,34 @@ SRayStep ShadowStep(double azimDeg, double elevDeg, bool refracted) {
   return s;
 }
 
-void calc_SH_CastRay(const SShadowRay& r, int x0, int y0, float z0) {
+namespace {
+
+// One ray from (x0, y0): mark(ix, iy) for each pixel it passes above.
+// Returns the steps it took (the throttle's units).
+template <class Height, class Mark>
+int CastRay(const SShadowRay& r, int x0, int y0, float z0, const Height& height, const Mark& mark) {
   double px = x0, py = y0, z = z0;
   SRayStep step = r.v;
   bool inWater = false;
-  for (int k = 1; k < r.kLimit; ++k) {
+  int k = 1;
+  for (; k < r.kLimit; ++k) {
     if (r.ctx && r.throttleCount) r.ctx->ThrottleWork(r.throttleMul, r.throttleCount);
     if (!r.axialX) px += step.x;
     if (!r.axialY) py += step.y;
     z += r.horizScale * step.z;
     const double qx = px * r.scale, qy = py * r.scale;
-    if (!std::isfinite(qx) || !std::isfinite(qy)) return;
-    if (!r.wrap && (qx < 0 || qx > r.width || qy < 0 || qy > r.height)) return;
+    if (!std::isfinite(qx) || !std::isfinite(qy)) return k;
+    if (!r.wrap && (qx < 0 || qx > r.width || qy < 0 || qy > r.height)) return k;
     float t = 0.0f;
-    if (!LinInterp(*r.hf, qx, qy, &t)) return;
+    if (!height(qx, qy, &t)) return k;
     if (t - z > 0) {
-      if (k > 2) return;
+      if (k > 2) return k;
       continue;
     }
     // Positions far beyond a wrapping map's int range stop the ray.
-    if (std::fabs(px) > 2.0e9 || std::fabs(py) > 2.0e9) return;
+    if (std::fabs(px) > 2.0e9 || std::fabs(py) > 2.0e9) return k;
     const int ix = int(px), iy = int(py);
-    if (ix != x0 || iy != y0) {
-      uint8_t s = 0;
-      if (r.sh->GetPixel(ix, iy, &s) && s < 255) {
-        ++s;
-        r.sh->SetPixel(ix, iy, &s);
-      }
-    }
+    if (ix != x0 || iy != y0) mark(ix, iy);
     if (r.wm && !inWater) {
       WMpxl w{};
       if (LinInterp(*r.wm, qx, qy, &w) && w.Type != 0 && w.Level > z) {
@@ -114,7 +119,264 @@ void calc_SH_CastRay(const SShadowRay& r, int x0, int y0, float z0) {
       }
     }
   }
+  return k;
 }
+
+}  // namespace
+
+void calc_SH_CastRay(const SShadowRay& r, int x0, int y0, float z0) {
+  CastRay(
+      r, x0, y0, z0, [&](double x, double y, float* t) { return LinInterp(*r.hf, x, y, t); },
+      [&](int ix, int iy) {
+        uint8_t s = 0;
+        if (r.sh->GetPixel(ix, iy, &s) && s < 255) {
+          ++s;
+          r.sh->SetPixel(ix, iy, &s);
+        }
+      });
+}
+
+namespace {
+
+// A heightfield that does not wrap, held in memory: LinInterp's height at
+// (x, y), the same sums in the same order, without a tile lookup a pixel.
+struct SHeights {
+  const float* px = nullptr;
+  int w = 0, h = 0;
+  bool operator()(double x, double y, float* out) const {
+    x = x * w / (w + 1);
+    y = y * h / (h + 1);
+    const int64_t x0 = int64_t(x) - (x < 0 ? 1 : 0), y0 = int64_t(y) - (y < 0 ? 1 : 0);
+    const double fx = x - double(x0), fy = y - double(y0);
+    double weight[4], value[4];
+    bool got[4] = {};
+    int count = 0, last = -1;
+    double used = 0.0;
+    for (int i = 0; i < 4; ++i) {
+      weight[i] = ((i & 1) ? fx : 1.0 - fx) * ((i >= 2) ? fy : 1.0 - fy);
+      const int64_t cx = x0 + (i & 1), cy = y0 + i / 2;
+      if (cx < 0 || cx >= w || cy < 0 || cy >= h) continue;
+      value[i] = double(px[cy * w + cx]);
+      got[i] = true;
+      ++count, last = i, used += weight[i];
+    }
+    if (count == 0) {
+      ReportErrorF("CMapWrap::LinInterp error:\r\n - cannot get any pixels for point (%f, %f)", x, y);
+      return false;
+    }
+    if (count == 1) {
+      *out = float(value[last]);
+      ReportErrorF("CMapWrap::LinInterp error:\r\n - only one pixel found for point (%f, %f)", x, y);
+      return true;
+    }
+    const double norm = (count < 4 && used > 0.0) ? used : 1.0;
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i)
+      if (got[i]) sum += weight[i] * value[i];
+    *out = float(sum / norm);
+    return true;
+  }
+};
+
+// What the whole-map cast shares between its serial and pooled walks.
+struct SShadowCast {
+  CMapWrap *lm, *sh, *hf, *grid;
+  SShadowRay ray;
+  int W, H, sx, sy, limit, cellK, gw, gh;
+};
+
+// The grid's colour of a finished sub-block: shaded pixels out of 4096.
+uint8_t ShadedKey(int shaded) {
+  const int ch = std::min(shaded * 10 / 4096, 10);
+  return ch == 10 ? 0 : uint8_t(150 - ch);
+}
+
+// The walk of one thread: blocks, their sub-blocks and their pixels in the
+// shadow direction, so that every ray a pixel's count takes is cast before
+// the pixel is read.
+bool CastSerial(CCalcRun& run, SShadowCast& c, int B) {
+  int32_t throttleCount = 0;
+  c.ray.ctx = run.Context();
+  c.ray.throttleCount = &throttleCount;
+  CMapWrap *hf = c.hf, *sh = c.sh, *grid = c.grid;
+  const int W = c.W, H = c.H, sx = c.sx, sy = c.sy, k = c.cellK, gw = c.gw;
+  std::vector<uint8_t> cellStarted(size_t(gw) * c.gh, 0);
+  const int64_t progMax = int64_t(W) * H / 4096;
+  int64_t progCount = 0;
+  int pixelCounter = 0;
+  const int bx = (W + B - 1) / B, by = (H + B - 1) / B;
+  for (int j = 0; j < by; ++j) {
+    const int bj = Ordered(j, by, sy);
+    for (int i = 0; i < bx; ++i) {
+      const int bi = Ordered(i, bx, sx);
+      const int x0 = bi * B, y0 = bj * B, x1 = std::min(x0 + B, W), y1 = std::min(y0 + B, H);
+      const int nsx = (x1 - x0 + kSubBlock - 1) / kSubBlock, nsy = (y1 - y0 + kSubBlock - 1) / kSubBlock;
+      for (int sj = 0; sj < nsy; ++sj) {
+        const int sby = y0 + Ordered(sj, nsy, sy) * kSubBlock;
+        for (int si = 0; si < nsx; ++si) {
+          const int sbx = x0 + Ordered(si, nsx, sx) * kSubBlock;
+          const int cx = sbx / kSubBlock / k, cy = sby / kSubBlock / k;
+          const size_t cell = size_t(cy) * gw + cx;
+          const bool first = cell < cellStarted.size() && !cellStarted[cell];
+          if (first) {
+            cellStarted[cell] = 1;
+            const uint8_t inWork = 246;
+            grid->SetPixel(cx, cy, &inWork);
+          }
+          const int ex = std::min(sbx + kSubBlock, x1), ey = std::min(sby + kSubBlock, y1);
+          int shaded = 0;
+          for (int yy = 0; yy < ey - sby; ++yy) {
+            const int y = Ordered(yy, ey - sby, sy) + sby;
+            for (int xx = 0; xx < ex - sbx; ++xx) {
+              const int x = Ordered(xx, ex - sbx, sx) + sbx;
+              if (++pixelCounter > 4096) {
+                ICalcContext* ctx = run.Context();
+                if (ctx && !ctx->SetCalcProgress(progCount, progMax)) return false;
+                ++progCount;
+                pixelCounter = 0;
+              }
+              float h = 0;
+              if (!hf->GetPixel(x, y, &h))
+                return ReportError("calc_SH_GenMap error\r\n - cannot retrieve heightfield pixel"), false;
+              uint8_t s = 0;
+              if (!sh->GetPixel(x, y, &s)) continue;
+              if (s != 0) ++shaded;
+              if (s > c.limit) continue;
+              calc_SH_CastRay(c.ray, x, y, h);
+            }
+          }
+          if (first) {
+            const uint8_t key = ShadedKey(shaded);
+            grid->SetPixel(cx, cy, &key);
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The walk on the worker pool. A ray only ever marks pixels ahead of its
+// own in the shadow direction (one pixel a step along the main axis, never
+// back along the other), and it reads nothing but the heightfield and the
+// water map. So a pixel's count is final once every pixel behind it on
+// both axes has cast, whatever the order: sub-blocks run as a wavefront
+// (each after its neighbours behind it on either axis), and the counts are
+// added with atomic increments, which give the same sums in any order.
+// The counts live in memory for the walk; a wrapping map, whose rays come
+// round to pixels behind them, is walked by one thread.
+constexpr int64_t kMaxPooledPixels = int64_t(1) << 28;
+// A mosaic heightfield up to this size is copied into memory for the rays
+// (4 bytes a pixel); a larger one is read through its tile cache.
+constexpr int64_t kMaxHeldHeights = int64_t(1) << 26;
+
+bool CastPooled(CCalcRun& run, SShadowCast& c) {
+  const int W = c.W, H = c.H;
+  std::vector<uint8_t> counts(size_t(W) * H);
+  if (!c.sh->CopyRect(c.sh->GetRect(), counts.data()))
+    return ReportError("calc_SH_GenMap error\r\n - cannot retrieve shadow map pixels"), false;
+  c.ray.ctx = nullptr;  // each item throttles by its own counter
+  // The heights the rays read: a flat heightfield's own array, a mosaic's
+  // copy, else its tiles through LinInterp.
+  std::vector<float> held;
+  SHeights heights;
+  if (c.hf->GetPixelSize() == int(sizeof(float)) && !c.hf->GetWrapFlag()) {
+    const int hw = c.hf->GetWidth(), hh = c.hf->GetHeight();
+    if (!c.hf->GetMosaicFlag()) {
+      heights = {static_cast<const float*>(c.hf->GetDataPtr()), hw, hh};
+    } else if (int64_t(hw) * hh <= kMaxHeldHeights) {
+      held.resize(size_t(hw) * hh);
+      if (c.hf->CopyRect(c.hf->GetRect(), held.data())) heights = {held.data(), hw, hh};
+    }
+  }
+  CMapWrap* hfMap = c.hf;
+  auto height = [&](double x, double y, float* t) {
+    return heights.px ? heights(x, y, t) : LinInterp(*hfMap, x, y, t);
+  };
+  c.ray.throttleCount = nullptr;
+  const int nbx = (W + kSubBlock - 1) / kSubBlock, nby = (H + kSubBlock - 1) / kSubBlock;
+  // Items by anti-diagonals of the walk's block coordinates: a block's
+  // neighbours behind it come earlier, so a worker never waits for an item
+  // no one has taken.
+  std::vector<std::pair<int, int>> order;
+  order.reserve(size_t(nbx) * nby);
+  for (int d = 0; d < nbx + nby - 1; ++d)
+    for (int i = std::max(0, d - nby + 1); i <= std::min(d, nbx - 1); ++i) order.emplace_back(i, d - i);
+  std::vector<std::atomic<int>> done(size_t(nbx) * nby);
+  auto doneAt = [&](int i, int j) -> std::atomic<int>& { return done[size_t(j) * nbx + i]; };
+  std::mutex gridLock;
+  std::vector<uint8_t> cellStarted(size_t(c.gw) * c.gh, 0);
+  auto mark = [&](int ix, int iy) {
+    if (unsigned(ix) >= unsigned(W) || unsigned(iy) >= unsigned(H)) return;
+    std::atomic_ref<uint8_t> a(counts[size_t(iy) * W + ix]);
+    uint8_t s = a.load(std::memory_order_relaxed);
+    while (s < 255 && !a.compare_exchange_weak(s, uint8_t(s + 1), std::memory_order_relaxed)) {}
+  };
+  run.BeginUnits(int64_t(W) * H, ECalcPoll::Report);
+  const EPoolEnd end = run.Pool(int(order.size()), [&](CPoolItem& item) {
+    const auto [i, j] = order[size_t(item.Index())];
+    // Done on every way out, so that no worker waits for a stopped item.
+    struct SDone {
+      std::atomic<int>& flag;
+      ~SDone() {
+        flag.store(1, std::memory_order_release);
+        flag.notify_all();
+      }
+    } signal{doneAt(i, j)};
+    for (std::atomic<int>* before : {i > 0 ? &doneAt(i - 1, j) : nullptr, j > 0 ? &doneAt(i, j - 1) : nullptr})
+      if (before) before->wait(0, std::memory_order_acquire);
+    if (!item.Go()) return false;
+    const int bx = Ordered(i, nbx, c.sx), by = Ordered(j, nby, c.sy);
+    const int x0 = bx * kSubBlock, y0 = by * kSubBlock;
+    const int bw = std::min(kSubBlock, W - x0), bh = std::min(kSubBlock, H - y0);
+    const int cx = x0 / kSubBlock / c.cellK, cy = y0 / kSubBlock / c.cellK;
+    bool first = false;
+    {
+      std::lock_guard lock(gridLock);
+      const size_t cell = size_t(cy) * c.gw + cx;
+      if (cell < cellStarted.size() && !cellStarted[cell]) {
+        cellStarted[cell] = first = true;
+        const uint8_t inWork = 246;
+        c.grid->SetPixel(cx, cy, &inWork);
+      }
+    }
+    SMapBlock<float> origins;
+    origins.Fill(*c.hf, x0, y0, x0 + bw - 1, y0 + bh - 1);
+    int shaded = 0;
+    for (int yy = 0; yy < bh; ++yy) {
+      item.Units(bw);
+      if (!item.Go()) return false;
+      const int y = y0 + Ordered(yy, bh, c.sy);
+      int64_t steps = 0;
+      for (int xx = 0; xx < bw; ++xx) {
+        const int x = x0 + Ordered(xx, bw, c.sx);
+        float h = 0;
+        if (const float* hp = origins.At(x, y))
+          h = *hp;
+        else if (!c.hf->GetPixel(x, y, &h))
+          return ReportError("calc_SH_GenMap error\r\n - cannot retrieve heightfield pixel"), false;
+        const uint8_t s = std::atomic_ref<uint8_t>(counts[size_t(y) * W + x]).load(std::memory_order_relaxed);
+        if (s != 0) ++shaded;
+        if (s > c.limit) continue;
+        steps += CastRay(c.ray, x, y, h, height, mark);
+      }
+      item.ThrottleUnits(steps, kThrottleMul);
+    }
+    if (first) {
+      std::lock_guard lock(gridLock);
+      const uint8_t key = ShadedKey(shaded);
+      c.grid->SetPixel(cx, cy, &key);
+    }
+    return true;
+  });
+  if (end != EPoolEnd::kDone) return false;
+  // Back into the map: the counts of every pixel, as the casts left them.
+  return c.sh->ForEachSpan<uint8_t>(c.sh->GetRect(), [&](int x, int y, uint8_t* p, int n) {
+    std::memcpy(p, &counts[size_t(y) * W + x], size_t(n));
+  }) || (ReportError("calc_SH_GenMap error\r\n - cannot set shadow map pixels"), false);
+}
+
+}  // namespace
 
 bool calc_SH_GenMap() {
   CCalcRun run("calc_SH_GenMap");
@@ -175,9 +437,6 @@ bool calc_SH_GenMap() {
   ray.axialX = az.axialX;
   ray.axialY = az.axialY;
   ray.kLimit = int(std::sqrt(double(W) * W + double(H) * H));
-  ray.ctx = run.Context();
-  int32_t throttleCount = 0;
-  ray.throttleCount = &throttleCount;
   ray.throttleMul = kThrottleMul;
   const int sx = ray.v.x > 0 ? 1 : -1, sy = ray.v.y > 0 ? 1 : -1;
 
@@ -189,7 +448,6 @@ bool calc_SH_GenMap() {
   CMapWrap* grid = run.ProgressGrid(gw, gh, MAPTYPE_BYTE, false);
   if (!grid) return ReportError("calc_SH_GenMap error\r\n - cannot create progress map"), false;
   run.OpenProgressGrid("Casting shadows", 1, true, true);
-  const int64_t progMax = int64_t(W) * H / 4096;
   const int limit = std::clamp(multiCastMax, 4, 255);
   const int B = lm->GetMosaicFlag() && lm->GetMosaicTileSize() > 0 ? lm->GetMosaicTileSize() : kGridBlock;
   const float hfScale = hf->GetHorizScale();
@@ -203,59 +461,9 @@ bool calc_SH_GenMap() {
       elev / 180.0 * kPi, ray.v.x, ray.v.y, ray.v.z, ray.rv.x, ray.rv.y, ray.rv.z, int(az.axialX), int(az.axialY),
       int(wm != nullptr), limit, multiCastMax, ray.kLimit, ray.width, ray.height, double(hfScale), int(ray.wrap)));
 
-  std::vector<uint8_t> cellStarted(size_t(gw) * gh, 0);
-  int64_t progCount = 0;
-  int pixelCounter = 0;
-  const int bx = (W + B - 1) / B, by = (H + B - 1) / B;
-  for (int j = 0; j < by; ++j) {
-    const int bj = Ordered(j, by, sy);
-    for (int i = 0; i < bx; ++i) {
-      const int bi = Ordered(i, bx, sx);
-      const int x0 = bi * B, y0 = bj * B, x1 = std::min(x0 + B, W), y1 = std::min(y0 + B, H);
-      const int nsx = (x1 - x0 + kSubBlock - 1) / kSubBlock, nsy = (y1 - y0 + kSubBlock - 1) / kSubBlock;
-      for (int sj = 0; sj < nsy; ++sj) {
-        const int sby = y0 + Ordered(sj, nsy, sy) * kSubBlock;
-        for (int si = 0; si < nsx; ++si) {
-          const int sbx = x0 + Ordered(si, nsx, sx) * kSubBlock;
-          const int cx = sbx / kSubBlock / k, cy = sby / kSubBlock / k;
-          const size_t cell = size_t(cy) * gw + cx;
-          const bool first = cell < cellStarted.size() && !cellStarted[cell];
-          if (first) {
-            cellStarted[cell] = 1;
-            const uint8_t inWork = 246;
-            grid->SetPixel(cx, cy, &inWork);
-          }
-          const int ex = std::min(sbx + kSubBlock, x1), ey = std::min(sby + kSubBlock, y1);
-          int shaded = 0;
-          for (int yy = 0; yy < ey - sby; ++yy) {
-            const int y = Ordered(yy, ey - sby, sy) + sby;
-            for (int xx = 0; xx < ex - sbx; ++xx) {
-              const int x = Ordered(xx, ex - sbx, sx) + sbx;
-              if (++pixelCounter > 4096) {
-                ICalcContext* ctx = run.Context();
-                if (ctx && !ctx->SetCalcProgress(progCount, progMax)) return false;
-                ++progCount;
-                pixelCounter = 0;
-              }
-              float h = 0;
-              if (!hf->GetPixel(x, y, &h))
-                return ReportError("calc_SH_GenMap error\r\n - cannot retrieve heightfield pixel"), false;
-              uint8_t s = 0;
-              if (!sh->GetPixel(x, y, &s)) continue;
-              if (s != 0) ++shaded;
-              if (s > limit) continue;
-              calc_SH_CastRay(ray, x, y, h);
-            }
-          }
-          if (first) {
-            const int ch = std::min(shaded * 10 / 4096, 10);
-            const uint8_t key = ch == 10 ? 0 : uint8_t(150 - ch);
-            grid->SetPixel(cx, cy, &key);
-          }
-        }
-      }
-    }
-  }
+  SShadowCast cast{lm, sh, hf, grid, ray, W, H, sx, sy, limit, k, gw, gh};
+  const bool pooled = !hf->GetWrapFlag() && !sh->GetWrapFlag() && int64_t(W) * H <= kMaxPooledPixels;
+  if (!(pooled ? CastPooled(run, cast) : CastSerial(run, cast, B))) return false;
   sh->SetMapFlag(MAPFLAG_IsReady, true);
   sh->SetMapFlag(MAPFLAG_IsInvalid, false);
   run.RecordRunTime("LM.CastShadows");

@@ -2,7 +2,8 @@
 // The shadow map "SH": one byte per light-map pixel counting the rays cast
 // away from the sun that passed above it (saturating at 255; 0 is lit).
 // calc_SH_GenMap walks the map in the shadow direction so that a pixel's
-// occluders are cast before it; calc_SH_CastRay casts one ray.
+// occluders are cast before it (on the worker pool as a wavefront of
+// sub-blocks, a wrapping map on one thread); calc_SH_CastRay casts one ray.
 #include <cstdint>
 
 namespace vorn {

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "calc/derived/AlphaMaps.h"
 #include "calc/derived/AttributeMap.h"
 #include "calc/derived/DerivedSettings.h"
 #include "calc/derived/LightMap.h"
 #include "calc/derived/MaskGen.h"
 #include "calc/derived/MaskMaps.h"
 #include "calc/derived/NormalsMap.h"
+#include "calc/derived/ShadowMap.h"
 #include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFFeatureTest.h"
 #include "calc/heightfield/HFInflate.h"
@@ -25,6 +27,7 @@
 #include "calc/steps/GenStepsTest.h"
 #include "calc/water/WaterFixture.h"
 #include "core/Utils.h"
+#include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/TileRunner.h"
@@ -33,6 +36,10 @@
 #include "project/resources/LandType.h"
 #include "support/core/MsgsContain.h"
 #include "support/core/ReportCapture.h"
+#include "project/resources/Material.h"
+#include "project/resources/ResourceLibrary.h"
+#include "project/resources/TexLayer.h"
+#include "support/core/Fnv.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
 #include "support/maps/MosaicTestUtil.h"
@@ -152,6 +159,71 @@ TEST_F(PooledPassesTest, NormalsAndLightAreTheSameForEveryPoolSize) {
   }
 }
 
+// The shadow cast on its own, at suns from every quadrant, on and near the
+// axes, low enough for long rays, with rays refracted into a lake and with
+// the limit that lets shaded pixels cast again: every pool size gives the
+// bytes the one-thread walk gave before the cast was pooled (the pins),
+// flat and on mosaics (the shadow map's cache holds two tiles).
+TEST_F(PooledPassesTest, ShadowCastIsTheSameForEveryPoolSize) {
+  struct SCase {
+    float azim, elev;
+    int32_t multiCastMax;
+    float threshold;
+    bool water;
+    uint64_t pin;
+  };
+  const SCase cases[] = {
+      {120.0f, 35.0f, 4, 10.0f, false, 0xb3a3f8f8b61802e0ull}, {200.0f, 12.0f, 4, 10.0f, true, 0x9e1314580fe216c2ull},
+      {0.0f, 20.0f, 4, 10.0f, false, 0xf9a2478eea1e7960ull},   {93.0f, 18.0f, 12, 10.0f, false, 0xb1e739d448d07766ull},
+      {315.0f, 10.0f, 12, 0.0f, true, 0x1ea227b93ca3adf1ull},
+  };
+  CMapWrap* wm = ProjectMap("WM");
+  CSettingsTree* tree = GetSettingsTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_BYTE, "tfm"), nullptr);
+  for (const SCase& c : cases) {
+    std::vector<std::byte> first;
+    tree->SetAppValueT("Presets.Calcs.LM.CastShadows.MultiCastMax", c.multiCastMax);
+    tree->SetAppValueT("Presets.Calcs.LM.CastShadows.MultiCastThreshold", c.threshold);
+    ASSERT_TRUE(group->SetSetting("LM.Azim", c.azim) && group->SetSetting("LM.Elev", c.elev) &&
+                group->SetSetting("LM.UseWM", c.water));
+    for (bool mosaic : {false, true}) {
+      for (int size : kSizes) {
+        SCOPED_TRACE(testing::Message() << "azimuth " << c.azim << (mosaic ? " mosaic" : " flat") << " pool " << size);
+        CPoolSizeScope pool(size);
+        Terrain(mosaic, size);  // a mosaic heightfield with a cache of three tiles
+        if (wm->IsInit()) wm->FreeMap(false);
+        ASSERT_TRUE(wm->InitMap(203, 157, MAPTYPE_WM, 1.5f, false));
+        for (int y = 0; y < 157; ++y)
+          for (int x = 0; x < 203; ++x) {
+            WMpxl w{};
+            w.Type = x > 120 ? 1 : 0;  // a lake on the right
+            w.Level = 90.0f;
+            ASSERT_TRUE(wm->SetPixel(x, y, &w));
+          }
+        ASSERT_TRUE(lm->InitMap(203, 157, MAPTYPE_RGB, 1.5f, false));
+        if (mosaic) {
+          const std::string master = Dir("sh" + std::to_string(size)) + "/SH.mmf";
+          ASSERT_TRUE(sh->InitMosaic(203, 157, 32, MAPTYPE_BYTE, "SH", master.c_str(),
+                                     GetFormatByExt(nullptr, MAPTYPE_BYTE, "tfm"), 1.5f, false, true));
+          ASSERT_TRUE(sh->SetMosaicCacheSize(2));
+        } else {
+          ASSERT_TRUE(sh->InitMap(203, 157, MAPTYPE_BYTE, 1.5f, false));
+        }
+        ASSERT_TRUE(sh->SetBusyFlag(true));
+        ASSERT_TRUE(calc_SH_GenMap());
+        EXPECT_FALSE(sh->GetBusyFlag());
+        const std::vector<std::byte> bytes = Bytes(*sh);
+        if (first.empty()) first = bytes;
+        EXPECT_TRUE(bytes == first);
+      }
+    }
+    EXPECT_EQ(Fnv1a(kFnvBasis, first.data(), first.size()), c.pin);
+  }
+  FreeMaps();
+  if (wm->IsInit()) wm->FreeMap(false);
+}
+
 // An abort during a pooled step ends it with the step's own messages and
 // leaves its maps as a one-thread run leaves them.
 TEST_F(PooledPassesTest, AbortDuringEachPooledStep) {
@@ -185,6 +257,28 @@ TEST_F(PooledPassesTest, AbortDuringEachPooledStep) {
     EXPECT_FALSE(hf->GetBusyFlag() || tn->GetBusyFlag());
   }
   ASSERT_TRUE(calc_TN_GenMap());
+  {
+    // The abort comes in the shadow cast, from a worker's throttle step
+    // (one a row of a sub-block, about 630 in all): the light map is given
+    // up, every busy flag cleared. Every step from the 50th on sets the
+    // flag, so each worker stops at its next row whatever the scheduling.
+    class CAbortInCast : public CStubCalcContext {
+     public:
+      bool ThrottleWork(int32_t, int32_t*) const override {
+        if (++steps >= 50) const_cast<CAbortInCast*>(this)->AbortCalc();
+        return false;
+      }
+      mutable std::atomic<int64_t> steps{0};
+    } ctx;
+    EXPECT_FALSE(calc_LM_GenMap());
+    EXPECT_TRUE(rec.HasError("calc_LM_GenMap error\r\n - call to calc_SH_GenMap failed"));
+    EXPECT_TRUE(rec.HasError("calc_LM_GenMap error\r\n - terminating following errors"));
+    EXPECT_FALSE(rec.HasError("calc_LM_GenMap error\r\n - call to calc_LM_lighting failed"));
+    EXPECT_LT(ctx.steps.load(), 50 + 8 + 1);  // at most one step more a worker
+    EXPECT_FALSE(lm->IsInit());
+    EXPECT_FALSE(group->GetOpFlag("GenLM"));
+    EXPECT_FALSE(hf->GetBusyFlag() || tn->GetBusyFlag() || lm->GetBusyFlag() || sh->GetBusyFlag());
+  }
   ASSERT_TRUE(group->SetSetting("LM.ShadowFlag", false));  // the abort comes in the lighting tiles
   {
     CStubCalcContext ctx;
@@ -342,6 +436,115 @@ TEST_F(PooledDerivedTest, AttributesTextureAndMasksAreTheSameForEveryPoolSize) {
   std::set<uint8_t> levels;
   for (std::byte b : mask1) levels.insert(uint8_t(b));
   EXPECT_GT(levels.size(), 20u);
+}
+
+// The alpha maps of the three land types, each its own material: the
+// blocks (side 6) straddle the mosaic's tiles and the attributes map's
+// cache holds two of them.
+class PooledAlphaTest : public PooledDerivedTest {
+ protected:
+  void SetUp() override {
+    PooledDerivedTest::SetUp();
+    CClimate* c = nullptr;
+    ASSERT_TRUE(m_fx->Resources().GetClimate(0, &c) && c);
+    for (int i = 1; i <= 3; ++i) {
+      CLandType* lt = nullptr;
+      ASSERT_TRUE(c->GetLandType(i, &lt) && lt);
+      CMaterial* mtl = nullptr;
+      ASSERT_TRUE(m_fx->Resources().CreateMaterial(&mtl) && mtl);
+      mtl->m_Name = lt->m_Name + "Mtl";
+      CTexLayer* layer = mtl->AddLayer();
+      layer->m_BlendMode = TEXBLEND_ADD;
+      layer->m_TexFileName = lt->m_Name + ".bmp";
+      lt->m_MaterialName = mtl->m_Name;
+    }
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_BYTE, "bmp"), nullptr);
+  }
+  void TearDown() override {
+    FreeAlpha();
+    PooledDerivedTest::TearDown();
+  }
+  // The bytes of Alpha_1 .. Alpha_3, one after the other.
+  std::vector<std::byte> AlphaBytes(bool mosaic) {
+    std::vector<std::byte> out;
+    for (const char* name : {"Alpha_1", "Alpha_2", "Alpha_3"}) {
+      CMapWrap* m = nullptr;
+      EXPECT_TRUE(GetMap(name, &m) && m && m->IsInit()) << name;
+      if (!m || !m->IsInit()) return {};
+      EXPECT_EQ(m->GetMosaicFlag(), mosaic);
+      const std::vector<std::byte> b = Bytes(*m);
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+  }
+  void FreeAlpha() {
+    for (const char* name : {"Alpha_1", "Alpha_2", "Alpha_3"}) {
+      CMapWrap* m = nullptr;
+      if (!GetMap(name, &m) || !m || !m->IsInit()) continue;
+      if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
+      m->FreeMap(false);
+    }
+  }
+};
+
+TEST_F(PooledAlphaTest, AlphaMapsAreTheSameForEveryPoolSize) {
+  std::vector<std::byte> first;
+  for (bool mosaic : {false, true}) {
+    Terrain(mosaic, 0);
+    ASSERT_TRUE(calc_AM_GenMap());
+    if (mosaic) {
+      ASSERT_TRUE(am->SetMosaicCacheSize(2));
+    }
+    for (int size : kSizes) {
+      SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " pool " << size);
+      CPoolSizeScope pool(size);
+      FreeAlpha();
+      ASSERT_TRUE(calc_Alpha_GenLayerList());
+      ASSERT_TRUE(calc_Alpha_GenMaps());
+      const std::vector<std::byte> bytes = AlphaBytes(mosaic);
+      if (first.empty()) first = bytes;  // a flat run's, and flat equals mosaic
+      EXPECT_TRUE(bytes == first);
+      EXPECT_FALSE(am->GetBusyFlag());
+      EXPECT_TRUE(group->GetOpFlag("GenAlpha"));
+    }
+    FreeAlpha();
+  }
+  // Blended edges: weights between 0 and 255 in every map.
+  ASSERT_EQ(first.size(), size_t(3 * 203 * 157));
+  for (size_t m = 0; m < 3; ++m) {
+    int partial = 0;
+    for (size_t i = m * 203 * 157; i < (m + 1) * 203 * 157; ++i)
+      partial += uint8_t(first[i]) > 0 && uint8_t(first[i]) < 255;
+    EXPECT_GT(partial, 100) << "map " << m + 1;
+  }
+}
+
+// An abort inside the blocks ends the run as a one-thread run ends: no
+// message, no results recorded, the attributes map free again.
+TEST_F(PooledAlphaTest, AbortDuringAlphaMaps) {
+  CPoolSizeScope pool(7);
+  Terrain(false, 0);
+  ASSERT_TRUE(calc_AM_GenMap());
+  ASSERT_TRUE(calc_Alpha_GenLayerList());
+  // The abort comes while workers are inside their blocks: the throttle
+  // step of a row sets the flag, as the user's click would; every step from
+  // the 200th on sets it, so each worker stops at its next row whatever the
+  // scheduling.
+  class CAbortInBlock : public CStubCalcContext {
+   public:
+    bool ThrottleWork(int32_t, int32_t*) const override {
+      if (++steps >= 200) const_cast<CAbortInBlock*>(this)->AbortCalc();
+      return false;
+    }
+    mutable std::atomic<int64_t> steps{0};
+  } ctx;
+  const size_t errorsBefore = rec->Errors().size();
+  EXPECT_FALSE(calc_Alpha_GenMaps());
+  EXPECT_EQ(rec->Errors().size(), errorsBefore);  // an abort reports nothing
+  EXPECT_LT(ctx.steps.load(), 200 + 7 + 1);       // of about 5500 (one a block row): one more a worker at most
+  EXPECT_FALSE(group->GetOpFlag("GenAlpha"));
+  EXPECT_FALSE(group->GroupSettingExists("Alpha.ImageCount"));
+  EXPECT_FALSE(am->GetBusyFlag());
 }
 
 // An abort ends a pooled attributes or texture run as a one-thread run
