@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 namespace vorn::bench {
@@ -28,6 +29,14 @@ double CpuSeconds(Fn fn, clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
   fn();
   clock_gettime(clock, &t1);
   return double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+}
+
+// The side of the benchmarks' square maps: VORN_BENCH_SIDE when it is at
+// least 256, otherwise fallback.
+inline int SideFromEnv(int fallback) {
+  const char* env = std::getenv("VORN_BENCH_SIDE");
+  const int side = env ? std::atoi(env) : 0;
+  return side >= 256 ? side : fallback;
 }
 
 inline double Median(std::vector<double> v) {

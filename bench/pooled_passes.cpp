@@ -48,11 +48,7 @@ using namespace vorn;
 constexpr int kTile = 512;
 constexpr float kScale = 10.0f;
 
-int Side() {
-  const char* env = std::getenv("VORN_BENCH_SIDE");
-  const int side = env ? std::atoi(env) : 0;
-  return side >= 256 ? side : 4096;
-}
+int Side() { return bench::SideFromEnv(4096); }
 
 // A material of one texture layer for each land type: one alpha map each.
 bool MaterialPerLandType() {
