@@ -415,7 +415,6 @@ void CMosaicMap::ReleaseGrid() {
 
 bool CMosaicMap::FreeMosaic(bool save, bool release) {
   Lock state(m_stateLock);
-  RenewHoldSerial();
   if (m_tileCount <= 0) {
     ReportError("CMosaicMap::FreeMosaic error\r\n - mosaic is not active");
     return false;
@@ -437,6 +436,9 @@ bool CMosaicMap::FreeMosaic(bool save, bool release) {
       return false;
     }
   }
+  // Only a mosaic that frees its tiles renews the serial: a refused free
+  // leaves the holders' own locks, and their span holds, as they were.
+  RenewHoldSerial();
   for (int i = 0; i < m_tileCount; ++i) {
     MosaicTile& t = m_tiles[size_t(i)];
     if (t.GetState() != MOSAIC_TILE_LOADED) continue;
@@ -719,7 +721,6 @@ bool CMosaicMap::SetTileLock(int tx, int ty, bool lock) {
         "%s; set lock count to 0",
         t->lockCount, tx, ty, GetMapName() ? GetMapName() : "");
     t->lockCount = 0;
-    RenewHoldSerial();
     SyncEvictable(*t);
     return false;
   }

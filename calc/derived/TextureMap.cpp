@@ -275,7 +275,7 @@ bool qevfunc_calc_TX_GenTile(CVar*, CVar* hArgs) {
             stop = true, ok = false;
             break;
           }
-          work.ThrottleRun(xe - xs + 1);
+          work.Throttle(xe - xs + 1);
         }
         for (int x = xs; x <= xe && !stop; ++x) {
           uint16_t code = 0;

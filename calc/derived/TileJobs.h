@@ -138,7 +138,7 @@ class CTileWork {
   // Sets a progress cell's pixel under the lock PaintCell takes.
   bool SetCell(int cx, int cy, const void* px);
   // The throttle steps of a run of pixels, with the job's shared counter.
-  void ThrottleRun(int pixels) { Throttle(pixels); }
+  int32_t Throttle(int pixels = 1);
 
   STileRect area;
   int cellSide = 1;
@@ -150,8 +150,6 @@ class CTileWork {
  private:
   const char* m_fn;
   const char* m_sep;
-  // The throttle steps of a run of pixels.
-  int32_t Throttle(int pixels = 1);
   // Progress, in-work colour, cellFn(cell), done: the cells of the walks.
   bool WalkCells(const std::function<bool(const STileRect& cell)>& cellFn,
                  const std::function<void(int cx, int cy, const STileRect& cell)>& done);

@@ -324,6 +324,31 @@ TEST_F(MapSpansTest, AWalkInsideItsOwnLockedAreaKeepsItsTileWhenTheLockEndsFirst
   EXPECT_TRUE(mosaic.FreeMap(false));
 }
 
+// A refused free (its tiles are locked) in the middle of such a walk
+// changes nothing: the walk's hold still outlives the area lock, and every
+// count comes back to 0 without a message.
+TEST_F(MapSpansTest, ARefusedFreeInsideAWalkLeavesItsHoldsAsTheyWere) {
+  CMapWrap mosaic;
+  Make(mosaic, {32, 32, 16, false, 2});
+  ASSERT_TRUE(mosaic.SetMosaicLockArea(0, 15, 0, 15, true));
+  bool first = true;
+  CReportCapture rep;
+  ASSERT_TRUE(mosaic.ForEachSpan<float>({0, 0, 16, 16}, [&](int x, int y, float* p, int n) {
+    if (first) {
+      EXPECT_FALSE(mosaic.FreeMap(false));
+      EXPECT_TRUE(mosaic.SetMosaicLockArea(0, 15, 0, 15, false));
+      first = false;
+    }
+    for (int i = 0; i < n; ++i) p[i] = Mark(x + i, y);
+  }));
+  for (const std::string& e : rep.Errors()) EXPECT_EQ(e.find("cannot decrement"), std::string::npos) << e;
+  EXPECT_EQ(LockedTiles(mosaic), 0);
+  float v = 0;
+  ASSERT_TRUE(mosaic.GetPixel(5, 7, &v));
+  EXPECT_EQ(v, Mark(5, 7));
+  EXPECT_TRUE(mosaic.FreeMap(false));
+}
+
 // Walks inside the area a thread has locked, nested and written, leave the
 // lock counts as the area lock left them, and the pixels as pixel calls do.
 TEST_F(MapSpansTest, WalksInsideALockedAreaLeaveItsLockCounts) {
