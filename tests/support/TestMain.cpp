@@ -34,7 +34,57 @@ const char* __lsan_default_suppressions() {
 }
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's GLX library, its software driver and the driver's own libraries
+// keep thread-local storage; loaded by dlopen, that storage is dynamic, and
+// LeakSanitizer's scan at exit now and then follows a stale entry of the
+// main thread's dynamic-TLS list and dies after every test passed. Under an
+// X server the program starts again once with them preloaded behind the
+// sanitizer's runtime, which puts their storage in the static block.
+void PreloadGlStack(char** argv) {
+  if (!getenv("DISPLAY")) return;
+  if (getenv("VORN_TEST_GL_PRELOADED")) {
+    // Loaded for good; the programs a test starts do without.
+    unsetenv("LD_PRELOAD");
+    return;
+  }
+  Dl_info info{};
+  void* runtime = dlsym(RTLD_DEFAULT, "__asan_init");
+  if (!runtime || !dladdr(runtime, &info) || !info.dli_fname) return;
+  std::string preload = info.dli_fname;
+  bool any = false;
+  for (const char* lib :
+       {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/libglapi.so.0",
+        "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    if (access(lib, R_OK) == 0) {
+      preload += std::string(" ") + lib;
+      any = true;
+    }
+  if (!any) return;
+  const char* old = getenv("LD_PRELOAD");
+  const std::string before = old ? old : "";
+  if (old) preload += " " + before;
+  setenv("LD_PRELOAD", preload.c_str(), 1);
+  setenv("VORN_TEST_GL_PRELOADED", "1", 1);
+  execv("/proc/self/exe", argv);
+  // Not started again: run as it is.
+  unsetenv("VORN_TEST_GL_PRELOADED");
+  if (old) {
+    setenv("LD_PRELOAD", before.c_str(), 1);
+  } else {
+    unsetenv("LD_PRELOAD");
+  }
+}
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
+#if defined(__SANITIZE_ADDRESS__)
+  PreloadGlStack(argv);
+#endif
   // Qt, which the plug-ins with windows link, brings the OpenMP runtime; it
   // keeps a block from its load that LeakSanitizer reports once a plug-in's
   // unload has taken the library away (and with it the name a suppression
