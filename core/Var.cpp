@@ -49,7 +49,7 @@ bool CVar::CreateNamed(VarTypeID type, std::string_view name, void* data) {
   m_data = data;
   NoteChangeInParent();
   if (type == VarID_varlist) {
-    if (m_data) static_cast<CVarList*>(m_data)->AssignParent(this);
+    m_listOwner = m_data && static_cast<CVarList*>(m_data)->AssignParent(this);
   } else {
     m_parent = nullptr;
   }
@@ -142,6 +142,7 @@ bool CVar::SetDataPtr(void* data, bool freeOld, bool owns) {
   }
   m_data = data;
   m_owns = owns;
+  m_listOwner = false;
   NoteChangeInParent();
   return true;
 }
@@ -149,7 +150,8 @@ bool CVar::SetDataPtr(void* data, bool freeOld, bool owns) {
 void CVar::Unbind() {
   // A list attached from outside outlives this variable: it must not keep
   // pointing at it, nor its items.
-  if (m_type != VarID_varlist || !m_data) return;
+  if (m_type != VarID_varlist || !m_data || !m_listOwner) return;
+  m_listOwner = false;
   auto* list = static_cast<CVarList*>(m_data);
   if (list->GetOwner() != this) return;
   list->AssignParent(nullptr);

@@ -120,6 +120,10 @@ class CVar {
   void* m_data = nullptr;
   CVar* m_parent = nullptr;
   bool m_owns = false;
+  // This variable was made the owner of its list (Create): only then has
+  // Unbind anything to undo. A list bound by SetDataPtr stays its owner's,
+  // and may be gone before this variable lets go of it.
+  bool m_listOwner = false;
 };
 
 }  // namespace vorn

@@ -1,6 +1,8 @@
 // The typed variable: creation, ownership, parents, copies and comparisons.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/Var.h"
 #include "core/VarFactory.h"
 #include "core/VarList.h"
@@ -211,6 +213,32 @@ TEST(Var, AttachedListOutlivesItsVariable) {
   // No pointer to the dead holder is left behind.
   EXPECT_EQ(shared.GetOwner(), nullptr);
   EXPECT_EQ(shared.Find("y")->GetFullName(), "y");
+}
+
+// A list handed out by reference (a script function's result bound to a
+// project's own list) may be deleted before the variable holding it: letting
+// go of it must not read it.
+TEST(Var, ABorrowedListMayDieBeforeItsVariable) {
+  CVar owner;
+  ASSERT_TRUE(owner.Create(VarID_varlist, "owner"));
+  auto* list = owner.As<CVarList>();
+  ASSERT_NE(list, nullptr);
+  list->SetValueA("x", int32_t(1));
+  CVar holder;
+  ASSERT_TRUE(holder.Create(VarID_varlist, "holder"));
+  auto first = std::make_unique<CVarList>(), second = std::make_unique<CVarList>();
+  ASSERT_TRUE(holder.SetDataPtr(first.get(), true, false));
+  EXPECT_EQ(first->GetOwner(), nullptr);
+  first.reset();
+  // Rebound with the old data freed, then without: neither touches the
+  // dead list.
+  ASSERT_TRUE(holder.SetDataPtr(second.get(), true, false));
+  second.reset();
+  ASSERT_TRUE(holder.SetDataPtr(list, false, false));
+  holder.Reset();
+  // The owner's own list kept its owner and its items' parent.
+  EXPECT_EQ(list->GetOwner(), &owner);
+  EXPECT_EQ(list->Find("x")->GetFullName(), "owner.x");
 }
 
 }  // namespace
