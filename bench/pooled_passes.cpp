@@ -19,8 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/BenchRawTiles.h"
 #include "bench/BenchClimate.h"
+#include "bench/BenchPoolRounds.h"
+#include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
 #include "calc/derived/AlphaMaps.h"
@@ -167,50 +168,21 @@ void PrintComparison() {
   }
   const int cores = CWorkerPool::DefaultSize();
   const int side = Side();
-  struct SStep {
-    const char* name;
-    bool (*run)();
-    std::vector<double> one, all;
-  };
-  SStep steps[] = {
-      {"Perlin heightfield", &Perlin, {}, {}},
-      {"normals map", &Normals, {}, {}},
-      {"light map, no shadows", +[] { return Light(false); }, {}, {}},
-      {"light map, shadows", +[] { return Light(true); }, {}, {}},
-      {"attributes map", &Attributes, {}, {}},
-      {"texture map", &Texture, {}, {}},
-      {"alpha maps", &Alpha, {}, {}},
+  std::vector<bench::SPoolStep> steps = {
+      {"Perlin heightfield", &Perlin},
+      {"normals map", &Normals},
+      {"light map, no shadows", [] { return Light(false); }},
+      {"light map, shadows", [] { return Light(true); }},
+      {"attributes map", &Attributes},
+      {"texture map", &Texture},
+      {"alpha maps", &Alpha},
   };
   std::printf("\nPooled passes at %d x %d, 1 worker beside %d (the machine's cores, or VORN_POOL_SIZE);\n"
               "wall-clock medians of %d alternating rounds\n",
               side, side, cores, kRounds);
-  for (bool mosaic : {false, true}) {
-    bool ok = MakeHF(mosaic);
-    for (SStep& s : steps) s.one.clear(), s.all.clear();
-    for (int round = 0; round < kRounds && ok; ++round) {
-      for (int turn = 0; turn < 2; ++turn) {
-        CPoolSizeScope pool(turn == 0 ? 1 : cores);
-        for (SStep& s : steps) {
-          const double t = bench::Seconds([&] { ok = ok && s.run(); });
-          (turn == 0 ? s.one : s.all).push_back(t);
-        }
-      }
-    }
-    if (!ok) {
-      std::printf("%s: a step failed\n", mosaic ? "mosaic" : "flat");
-      continue;
-    }
-    std::printf("\n%s\n%-24s %10s %10s %8s\n", mosaic ? "Mosaic, 512-pixel tiles" : "Flat maps", "step", "1 core",
-                "all cores", "speed-up");
-    double one = 0, all = 0;
-    for (SStep& s : steps) {
-      const double a = bench::Median(s.one), b = bench::Median(s.all);
-      one += a, all += b;
-      std::printf("%-24s %8.0f ms %8.0f ms %7.2fx\n", s.name, a * 1e3, b * 1e3, a / b);
-    }
-    std::printf("%-24s %8.0f ms %8.0f ms %7.2fx   (aim >= 4x on 8 cores)\n", "the seven steps", one * 1e3, all * 1e3,
-                one / all);
-  }
+  for (bool mosaic : {false, true})
+    if (MakeHF(mosaic) && bench::TimePoolRounds(steps, mosaic, cores, kRounds))
+      bench::PrintPoolTable(steps, mosaic, "the seven steps");
   std::printf("peak resident memory %.0f MiB\n", PeakMiB());
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPoolRounds.h"
 #include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
@@ -53,7 +54,7 @@ struct SWorld : bench::SBenchWorld {
     for (const char* type : {"HF", "WM", "AuxWM"})
       if (!AddTileFormat(type, "rawt")) return;
     projDir = root + "/proj";
-    ok = group->SetProjectPath((projDir + "/Bench.proj").c_str()) && group->InitGroup() &&
+    ok = group->InitGroup() && group->SetProjectPath((projDir + "/Bench.proj").c_str()) &&
          group->SetSetting("WM.Wtable.nIter", int32_t(1)) &&
          group->SetSetting("WM.Wtable.ClearWtableBeforeCalc", true) &&
          group->SetSetting("WM.Wtable.Salin.EnableFlag", true) && group->SetSetting("DM.Climate", std::string("nowhere"));
@@ -144,47 +145,18 @@ void PrintComparison() {
   }
   const int cores = CWorkerPool::DefaultSize();
   const int side = Side();
-  struct SStep {
-    const char* name;
-    bool (*run)();
-    bool flatOnly;
-    std::vector<double> one, all;
-  };
-  SStep steps[] = {
-      {"water table", &WaterTable, false, {}, {}},
-      {"inflation (3 levels)", &Inflate, true, {}, {}},
-      {"design map sub-sample", &SubSample, true, {}, {}},
+  std::vector<bench::SPoolStep> steps = {
+      {"water table", &WaterTable},
+      {"inflation (3 levels)", &Inflate, true},
+      {"design map sub-sample", &SubSample, true},
   };
   std::printf("\nWater and design-map passes at %d x %d, 1 worker beside %d (the machine's cores, or\n"
               "VORN_POOL_SIZE); wall-clock medians of %d alternating rounds\n",
               side, side, cores, kRounds);
-  for (bool mosaic : {false, true}) {
-    bool ok = true;
-    for (SStep& s : steps) s.one.clear(), s.all.clear();
-    for (int round = 0; round < kRounds && ok; ++round) {
-      for (int turn = 0; turn < 2 && ok; ++turn) {
-        CPoolSizeScope pool(turn == 0 ? 1 : cores);
-        for (SStep& s : steps) {
-          if (mosaic && s.flatOnly) continue;
-          // The sub-sample takes the heightfield's settings: a fresh project each time.
-          ok = ok && MakeProject(mosaic);
-          const double t = bench::Seconds([&] { ok = ok && s.run(); });
-          (turn == 0 ? s.one : s.all).push_back(t);
-        }
-      }
-    }
-    if (!ok) {
-      std::printf("%s: a step failed\n", mosaic ? "mosaic" : "flat");
-      continue;
-    }
-    std::printf("\n%s\n%-24s %10s %10s %8s\n", mosaic ? "Mosaic, 512-pixel tiles" : "Flat maps", "step", "1 core",
-                "all cores", "speed-up");
-    for (SStep& s : steps) {
-      if (s.one.empty()) continue;
-      const double a = bench::Median(s.one), b = bench::Median(s.all);
-      std::printf("%-24s %8.0f ms %8.0f ms %7.2fx   (aim >= 4x on 8 cores)\n", s.name, a * 1e3, b * 1e3, a / b);
-    }
-  }
+  for (bool mosaic : {false, true})
+    // The sub-sample takes the heightfield's settings: a fresh project each time.
+    if (bench::TimePoolRounds(steps, mosaic, cores, kRounds, [mosaic] { return MakeProject(mosaic); }))
+      bench::PrintPoolTable(steps, mosaic, nullptr);
   FreeMaps();
 }
 
