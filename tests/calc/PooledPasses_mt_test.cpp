@@ -24,6 +24,7 @@
 #include "calc/heightfield/HFFeatureTest.h"
 #include "calc/heightfield/HFInflate.h"
 #include "calc/heightfield/HFPerlin.h"
+#include "calc/steps/DerivedStepsTest.h"
 #include "calc/steps/GenStepsTest.h"
 #include "calc/water/WaterFixture.h"
 #include "core/Utils.h"
@@ -296,15 +297,10 @@ class PooledDerivedTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_fx = std::make_unique<CResourceFixture>(true);
-    m_fx->LoadLists();
-    ASSERT_TRUE(InstallMaskGen(&m_fx->Resources()));
-    CClimate* c = m_fx->OnlyClimate("Temperate");
+    CClimate* c = TemperateProject(*m_fx, {"Grass", "Rock", "Sand"});
     ASSERT_NE(c, nullptr);
-    for (const char* name : {"Grass", "Rock", "Sand"}) ASSERT_NE(c->AddLandType(name), nullptr);
-    ASSERT_TRUE(m_fx->Host().InitProjectObject());
     rec = std::make_unique<CReportRecorder>();
     group = GetMapGroup();
-    ASSERT_TRUE(group->AddClimate(0));
     const ColourRGB colours[3] = {{40, 160, 30}, {120, 110, 100}, {230, 210, 140}};
     for (int i = 1; i <= 3; ++i) {
       CLandType* lt = nullptr;

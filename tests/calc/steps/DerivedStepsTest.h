@@ -5,6 +5,7 @@
 // and a view stub that records the maps shown and the walk-through pages.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,19 +62,28 @@ class CStepViewStub : public CHeadlessUi {
   std::vector<int> m_pages;
 };
 
+// The resources' lists with the mask generator, the one climate "Temperate"
+// with the given land types (after its own first), and a project of that
+// climate; the climate, or null with a failure recorded.
+inline CClimate* TemperateProject(CResourceFixture& fx, std::initializer_list<const char*> landTypes) {
+  fx.LoadLists();
+  EXPECT_TRUE(InstallMaskGen(&fx.Resources()));
+  CClimate* c = fx.OnlyClimate("Temperate");
+  EXPECT_NE(c, nullptr);
+  if (!c) return nullptr;
+  for (const char* lt : landTypes)
+    if (!c->AddLandType(lt)) return ADD_FAILURE() << "land type " << lt, nullptr;
+  CMapGroup* group = fx.Host().InitProjectObject() ? GetMapGroup() : nullptr;
+  if (!group || !group->AddClimate(0)) return ADD_FAILURE() << "the project", nullptr;
+  return c;
+}
+
 class DerivedStepsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_fx = std::make_unique<CResourceFixture>(true);
-    m_fx->LoadLists();
-    ASSERT_TRUE(InstallMaskGen(&m_fx->Resources()));
-    CClimate* c = m_fx->OnlyClimate("Temperate");
-    ASSERT_NE(c, nullptr);
-    for (const char* lt : {"Grass", "Rock"}) ASSERT_NE(c->AddLandType(lt), nullptr);
-    ASSERT_TRUE(m_fx->Host().InitProjectObject());
+    ASSERT_NE(TemperateProject(*m_fx, {"Grass", "Rock"}), nullptr);
     group = GetMapGroup();
-    ASSERT_NE(group, nullptr);
-    ASSERT_TRUE(group->AddClimate(0));
     rec = std::make_unique<CReportRecorder>();
     SetHostUi(&view);
     ASSERT_TRUE(RegisterGenStepFunctions());
