@@ -2,6 +2,8 @@
 // Zeroed memory for large pixel buffers, released with FreeZeroedLarge.
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 namespace vorn {
 
@@ -20,6 +22,39 @@ void* AllocZeroedLarge(size_t bytes);
 // Releases a buffer of AllocZeroedLarge of that size; memory of calloc or
 // malloc goes to std::free.
 void FreeZeroedLarge(void* p, size_t bytes);
+
+// An allocator for std::vector on AllocZeroedLarge: a map-sized scratch
+// array of a pass then takes huge pages (a 16 MB array of 4 KB pages cost
+// some 4000 page faults at its first touch, more than the pass's own work
+// on some machines). New elements are default-initialised: in a fresh
+// buffer they read as zero, but a vector grown again within its capacity
+// keeps what its memory held.
+template <class T>
+struct ZeroedLargeAllocator {
+  using value_type = T;
+  ZeroedLargeAllocator() = default;
+  template <class U>
+  ZeroedLargeAllocator(const ZeroedLargeAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* p = AllocZeroedLarge(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) { FreeZeroedLarge(p, n * sizeof(T)); }
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  template <class U>
+  bool operator==(const ZeroedLargeAllocator<U>&) const {
+    return true;
+  }
+};
 
 // The memory the system can give without paging (MemAvailable), in bytes;
 // -1 when it does not say.

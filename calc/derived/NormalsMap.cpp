@@ -218,13 +218,14 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
                        hf->GetHeight() == H && !(am && bump && amInHF <= 0);
   std::vector<float> heights;
   std::vector<STNpxl> computed;
-  // The abort flag after each pixel: that pixel is finished, the walk ends.
+  // The abort flag after each run of pixels (once a pixel it cost a pooled
+  // worker a quarter of its time): those pixels are finished, the walk ends.
   auto abortSet = [&] { return work.ctx->IsAbortSet() && (work.aborted = true); };
   auto row = [&](int y, int x1, int x2) {
     if (y < 0 || y >= H || x1 < 0 || x2 >= W) {
       for (int x = x1; x <= x2; ++x)
-        if (!pixel(x, y) || abortSet()) return false;
-      return true;
+        if (!pixel(x, y)) return false;
+      return !abortSet();
     }
     const int xa = std::max(x1 - 1, 0), xb = std::min(x2 + 1, W - 1);
     const int ya = std::max(y - 1, 0), yb = std::min(y + 1, H - 1);
@@ -262,9 +263,8 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
           out[i] = NormalFromSlopes(dx, dy);
           if (y % step == 0 && x % step == 0) mean.Add(out[i].x + 128, out[i].y + 128, out[i].z + 128);
         }
-        if (abortSet()) return !(stopped = true);
       }
-      return true;
+      return !(abortSet() && (stopped = true));
     });
     if (walked) return true;
     if (!stopped) work.FailF("cannot set TN pixel %d, %d (size is %d x %d)", x1, y, W, H);

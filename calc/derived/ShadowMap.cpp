@@ -20,6 +20,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
+#include "platform/Memory.h"
 #include "project/MapGroup.h"
 
 namespace vorn {
@@ -272,13 +273,15 @@ constexpr int64_t kMaxHeldHeights = int64_t(1) << 26;
 
 bool CastPooled(CCalcRun& run, SShadowCast& c) {
   const int W = c.W, H = c.H;
-  std::vector<uint8_t> counts(size_t(W) * H);
+  // Map-sized, on huge pages: a first touch of 4 KB pages cost the calling
+  // thread more than a tenth of the cast.
+  std::vector<uint8_t, ZeroedLargeAllocator<uint8_t>> counts(size_t(W) * H);
   if (!c.sh->CopyRect(c.sh->GetRect(), counts.data()))
     return ReportError("calc_SH_GenMap error\r\n - cannot retrieve shadow map pixels"), false;
   c.ray.ctx = nullptr;  // each item throttles by its own counter
   // The heights the rays read: a flat heightfield's own array, a mosaic's
   // copy, else its tiles through LinInterp.
-  std::vector<float> held;
+  std::vector<float, ZeroedLargeAllocator<float>> held;
   SHeights heights;
   if (c.hf->GetPixelSize() == int(sizeof(float)) && !c.hf->GetWrapFlag()) {
     const int hw = c.hf->GetWidth(), hh = c.hf->GetHeight();

@@ -1,6 +1,7 @@
 #include "project/calcthread/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <utility>
@@ -12,6 +13,12 @@
 #include "maps/MosaicMap.h"
 
 namespace vorn {
+
+namespace {
+// How often the calling thread of a pooled pass passes the workers' counts
+// on: the progress, and with it an abort the report function answers.
+constexpr std::chrono::milliseconds kReportGap{4};
+}  // namespace
 
 // One pass in work: the items' dispenser, the counts the workers hand to
 // the calling thread, and the stand-in context the items see.
@@ -61,26 +68,25 @@ class CPoolPass final : public ICalcContext {
     SetThreadCalcContext(previous);
     std::lock_guard lock(m_lock);
     --m_running;
-    m_changed = true;
     // Notified under the lock: the calling thread frees the pass as soon
     // as it sees the last worker gone.
     m_cv.notify_one();
   }
 
-  // The calling thread: passes counts on until every worker has left.
+  // The calling thread: passes counts on until every worker has left. It
+  // looks at the counts once every kReportGap instead of being woken for
+  // them: a worker's wake-up costs a system call (and the calling thread a
+  // switch) for every few rows, which on two cores cost the workers about
+  // as much as their pixels.
   EPoolEnd Wait() {
     int64_t reported = -1;
     for (;;) {
       bool finished = false;
       {
         std::unique_lock lock(m_lock);
-        m_cv.wait(lock, [&] { return m_changed || m_running == 0; });
-        m_changed = false;
+        m_cv.wait_for(lock, kReportGap, [&] { return m_running == 0; });
         finished = m_running == 0;
       }
-      // Cleared before the counts are read: a count added after this
-      // wakes the calling thread again.
-      m_pending.store(false);
       const int64_t units = m_units.exchange(0);
       if (units > 0 && !m_aborted && m_pass.report && !m_pass.report(units)) Abort();
       const int64_t count = m_progCount.load();
@@ -107,8 +113,7 @@ class CPoolPass final : public ICalcContext {
       if (!m_aborted && m_pass.report && !m_pass.report(n)) Abort();
       return;
     }
-    m_units.fetch_add(n);
-    Changed();
+    m_units.fetch_add(n, std::memory_order_relaxed);
   }
   bool Go() const {
     if (m_stop.load(std::memory_order_acquire)) return false;
@@ -129,11 +134,12 @@ class CPoolPass final : public ICalcContext {
   bool ResetCalcProgress() override { return !Real() || Real()->ResetCalcProgress(); }
   bool SetCalcProgress(int64_t count, int64_t maximum) override {
     if (!Go()) return false;
-    m_progMax.store(maximum);
+    // Written only when they move: the workers then share the lines instead
+    // of taking them from each other at every count.
+    if (m_progMax.load(std::memory_order_relaxed) != maximum) m_progMax.store(maximum);
     int64_t seen = m_progCount.load();
     while (count > seen && !m_progCount.compare_exchange_weak(seen, count)) {
     }
-    Changed();
     // An abort set meanwhile stops the item now, as the real report would.
     return Go() && !(Real() && Real()->IsAbortSet());
   }
@@ -146,16 +152,6 @@ class CPoolPass final : public ICalcContext {
   std::string GetProjectPath() const override { return Real() ? Real()->GetProjectPath() : std::string(); }
 
  private:
-  // One wake-up for any number of counts until the calling thread has
-  // read them: the workers do not queue on the lock once per unit.
-  void Changed() {
-    // Read first: while a wake-up is on its way the workers only share the
-    // flag's cache line, instead of writing it at every count.
-    if (m_pending.load(std::memory_order_relaxed) || m_pending.exchange(true)) return;
-    std::lock_guard lock(m_lock);
-    m_changed = true;
-    m_cv.notify_one();
-  }
   // A failed item that stopped for an abort failed for the abort.
   bool AbortSeen() const { return m_aborted || m_sawAbort.load() || (Real() && Real()->IsAbortSet()); }
   void Abort() {
@@ -172,13 +168,11 @@ class CPoolPass final : public ICalcContext {
   std::atomic<int> m_next{0};
   std::atomic<int> m_firstFailed{INT_MAX};
   std::atomic<int64_t> m_units{0};
-  std::atomic<bool> m_pending{false};  // a wake-up is on its way
   std::atomic<int64_t> m_progCount{-1};
   std::atomic<int64_t> m_progMax{0};
   std::mutex m_lock;
   std::condition_variable m_cv;
-  int m_running;           // workers still in the pass (m_lock)
-  bool m_changed = false;  // (m_lock)
+  int m_running;  // workers still in the pass (m_lock)
   std::vector<std::vector<std::string>> m_messages;  // per item, written by its worker
 };
 

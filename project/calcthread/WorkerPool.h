@@ -18,6 +18,8 @@
 // - Items count units with CPoolItem::Units; the calling thread reports the
 //   new units through the pass's report function (false: abort), so that a
 //   run's count stays exact and is only ever reported from its own thread.
+//   It looks every few milliseconds and when the last worker leaves; the
+//   workers never wake it for a count.
 // - Inside an item GetCalcContext() answers a stand-in for the pass (when
 //   the pass has a context; none otherwise): its
 //   SetCalcProgress hands the count to the calling thread, its abort test

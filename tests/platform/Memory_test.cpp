@@ -75,5 +75,26 @@ TEST(ZeroedLarge, MallocMemoryIsFreedPlainly) {
   EXPECT_EQ(ZeroedLargeBlockCount(), blocks);
 }
 
+// A vector on the allocator: fresh elements read as zero at every size
+// class (a shared block's piece handed out again included), and its memory
+// goes back through FreeZeroedLarge (a block's last piece returns it).
+TEST(ZeroedLarge, VectorsOnTheAllocatorStartZeroed) {
+  const size_t blocks = ZeroedLargeBlockCount();
+  for (size_t n : {size_t(100), size_t(1) << 20, size_t(16) << 20}) {
+    SCOPED_TRACE(n);
+    for (int round = 0; round < 2; ++round) {
+      std::vector<uint8_t, ZeroedLargeAllocator<uint8_t>> v(n);
+      ASSERT_EQ(v.size(), n);
+      EXPECT_TRUE(AllZero(v.data(), n));
+      std::memset(v.data(), 0xC3, n);  // a second round must not see these
+    }
+  }
+  {
+    std::vector<float, ZeroedLargeAllocator<float>> f(size_t(300) << 10);
+    EXPECT_TRUE(AllZero(f.data(), f.size() * sizeof(float)));
+  }
+  EXPECT_EQ(ZeroedLargeBlockCount(), blocks);
+}
+
 }  // namespace
 }  // namespace vorn

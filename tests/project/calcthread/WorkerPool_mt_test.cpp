@@ -71,6 +71,32 @@ TEST(WorkerPoolTest, ProgressIsReportedFromTheCallingThreadAndExact) {
   }
 }
 
+// Counts reach the report while the items still run, not only at the
+// pass's end: each item counts a unit, then waits until the report has seen
+// one (a pool that reported only at the end would never finish).
+TEST(WorkerPoolTest, ProgressArrivesWhileItemsRun) {
+  for (int size : {2, 7}) {
+    SCOPED_TRACE(size);
+    CWorkerPool pool(size);
+    std::atomic<int64_t> seen{0};
+    SPoolPass pass;
+    pass.count = 3 * size;
+    pass.report = [&](int64_t n) {
+      seen += n;
+      seen.notify_all();
+      return true;
+    };
+    ASSERT_EQ(pool.Run(pass,
+                       [&](CPoolItem& it) {
+                         it.Units(1);
+                         for (int64_t s = seen.load(); s < 1; s = seen.load()) seen.wait(s);
+                         return true;
+                       }),
+              EPoolEnd::kDone);
+    EXPECT_EQ(seen.load(), 3 * size);
+  }
+}
+
 // Items that would run for ever stop once the report says abort: every
 // worker sees it at its next unit.
 TEST(WorkerPoolTest, AbortByTheReportStopsEveryWorker) {
