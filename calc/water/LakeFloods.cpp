@@ -44,7 +44,7 @@ constexpr size_t kAhead = 64;
 
 std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
 std::atomic<int> g_windowCore{0}, g_windowMargin{-1};
-std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_trialsByEngine{0};
+std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_probesAtEdge{0}, g_trialsAtEdge{0};
 
 // The lowest level at which a pixel that is no sea takes lake water (the
 // flood rule: wet at or above its ground, and above the level of lake
@@ -104,14 +104,16 @@ CLakeFloods::SStats CLakeFloods::Totals() {
   SStats s;
   s.windows = g_windows.load();
   s.probesByEngine = g_probesByEngine.load();
-  s.trialsByEngine = g_trialsByEngine.load();
+  s.probesAtEdge = g_probesAtEdge.load();
+  s.trialsAtEdge = g_trialsAtEdge.load();
   return s;
 }
 
 void CLakeFloods::ResetTotals() {
   g_windows.store(0);
   g_probesByEngine.store(0);
-  g_trialsByEngine.store(0);
+  g_probesAtEdge.store(0);
+  g_trialsAtEdge.store(0);
 }
 
 template <class Fn>
@@ -453,11 +455,12 @@ void CLakeFloods::ClearMarks() {
 int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
   uint32_t s = 0;
   const EAt at = Locate(x, y, s);
-  const auto byEngine = [] {
+  const auto byEngine = [](bool edge) {
     ++g_probesByEngine;
+    if (edge) ++g_probesAtEdge;
     return kAskEngine;
   };
-  if (at == EAt::kNoWindow) return byEngine();
+  if (at == EAt::kNoWindow) return byEngine(true);
   if (at != EAt::kReady) return at == EAt::kAborted ? kFloodAborted : kFloodAccess;
   if (!SeedFloods(s, level)) return 0;
   int64_t size = 0;
@@ -465,7 +468,7 @@ int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
   Component(s, level, size, sea, border);
   if (!sea) {
     // The part beyond the window may meet the sea.
-    if (border) return byEngine();
+    if (border) return byEngine(true);
     if (size >= 2) return size - 1;
     const SWalk r = Walk(s, level, 0, false);
     ClearMarks();
@@ -474,17 +477,18 @@ int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
   // The engine stops at the sea unless its count passes the limit first,
   // which its order of blocks decides.
   if (limit <= 0) return -1;
-  if (size - 1 > limit || border) return byEngine();
+  if (size - 1 > limit) return byEngine(false);
+  if (border) return byEngine(true);
   const SWalk r = Walk(s, level, limit, false);
   ClearMarks();
-  return r.over ? byEngine() : -1;
+  return r.over ? byEngine(false) : -1;
 }
 
 int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limit) {
   uint32_t s = 0;
   const EAt at = Locate(x, y, s);
   const auto byEngine = [] {
-    ++g_trialsByEngine;
+    ++g_trialsAtEdge;
     return kEngineTrial;
   };
   if (at == EAt::kNoWindow) return byEngine();

@@ -64,9 +64,10 @@ class CLakeFloods {
   // (margin < 0: half the core); for tests and benchmarks.
   static void SetWindow(int core, int margin);
   // Windows made and floods left to the engine by every tree of the
-  // process since the last reset (benchmarks).
+  // process since the last reset (benchmarks): all probes asked of it, and
+  // the probes and trials only a window's edge left to it.
   struct SStats {
-    int64_t windows = 0, probesByEngine = 0, trialsByEngine = 0;
+    int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0;
   };
   static SStats Totals();
   static void ResetTotals();

@@ -165,15 +165,15 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   const CLakeFloods::SStats stats = CLakeFloods::Totals();
   if (windowed) {
     EXPECT_GT(stats.windows, 20);
-    EXPECT_GT(stats.probesByEngine, 0);
-    EXPECT_GT(stats.trialsByEngine, 0);
+    EXPECT_GT(stats.probesAtEdge, 0);
+    EXPECT_GT(stats.trialsAtEdge, 0);
     EXPECT_GT(engineCommits, 0);
     std::printf("%lld windows, %lld probes and %lld trials by the engine, %d of them committed\n",
-                (long long)stats.windows, (long long)stats.probesByEngine, (long long)stats.trialsByEngine,
+                (long long)stats.windows, (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge,
                 engineCommits);
   } else {
     EXPECT_EQ(stats.windows, 0);
-    EXPECT_EQ(stats.trialsByEngine, 0);
+    EXPECT_EQ(stats.trialsAtEdge, 0);
   }
   ASSERT_TRUE(floods.Flush(&copy));
   const std::vector<WMpxl> mine = Pixels(&copy), theirs = Pixels(wm);
