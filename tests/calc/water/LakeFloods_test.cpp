@@ -183,6 +183,39 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   }
 }
 
+class LakeWindowTest : public WaterTest {
+ protected:
+  void TearDown() override {
+    CLakeFloods::SetWindow(0, -1);
+    WaterTest::TearDown();
+  }
+};
+
+// A trough longer than a window: the window leaves it to the engine, and
+// once the engine's lake is read back the window answers as the engine
+// would (the seed floods nothing at the lake's level), also a new window
+// made along the trough.
+TEST_F(LakeWindowTest, EngineLakeAcrossTheEdgeIsReadBack) {
+  MakeHF(32, 16, [](int x, int y) { return y == 8 && x >= 2 && x <= 29 ? 5.0f : 20.0f; });
+  MakeWaterMaps();
+  CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
+  CLakeFloods::SetWindow(8, 2);
+  CLakeFloods floods;
+  ASSERT_TRUE(floods.Build(hf, wm));
+  EXPECT_EQ(floods.Probe(4, 8, 6.0f, 0), CLakeFloods::kAskEngine);
+  ASSERT_EQ(floods.Trial(wm, 4, 8, 6.0f, 0), CLakeFloods::kEngineTrial);
+  ASSERT_TRUE(floods.Flush(wm));
+  EXPECT_GT(WM_FloodLake(*group, hf, wm, aux, 4, 8, 6.0f, 1, 0, WM_TYPE_LAKE, kFloodTestCommit, 0, nullptr), 28);
+  ASSERT_EQ(WaterAt(29, 8).Type, WM_TYPE_LAKE);
+  ASSERT_TRUE(floods.Reload(wm));
+  EXPECT_EQ(floods.Probe(4, 8, 6.0f, 0), 0);
+  EXPECT_EQ(floods.Trial(wm, 4, 8, 6.0f, 0), 0);
+  EXPECT_EQ(floods.Trial(wm, 20, 8, 6.0f, 0), 0);
+  // Above the lake the trough floods again, past the window's edge.
+  EXPECT_EQ(floods.Trial(wm, 4, 8, 7.0f, 0), CLakeFloods::kEngineTrial);
+  EXPECT_GE(CLakeFloods::Totals().windows, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Maps, LakeFloodsTest,
                          ::testing::Values(SFieldCase{"Flat", 96, 96, false, 0, 400},
                                            SFieldCase{"Wrapping", 96, 96, true, 0, 400},
