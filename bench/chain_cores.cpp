@@ -277,7 +277,7 @@ void PrintComparison() {
   }
   SetStepSeedHook([] { return 4242u; });
   SetBudgets();
-  // VORN_LAKE_WINDOW_MARGIN: the lake step's window margin (else half a tile).
+  // VORN_LAKE_WINDOW_MARGIN: the lake step's window margin (else an eighth of a tile).
   if (const char* margin = std::getenv("VORN_LAKE_WINDOW_MARGIN")) CLakeFloods::SetWindow(0, std::atoi(margin));
   const int cores = CWorkerPool::DefaultSize();
   const int oneCoreMax = OneCoreMaxSide();

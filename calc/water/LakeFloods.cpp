@@ -199,7 +199,10 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     m_coreH = int(std::max<int64_t>(256, kBandPixels / m_mapW / 256 * 256));
   }
   const int margin = g_windowMargin.load();
-  m_margin = margin >= 0 ? margin : std::min(m_coreW, m_coreH) / 2;
+  // Measured on 512-pixel tiles: a wider margin saves few of the engine's
+  // floods (bounded by their limits, they are cheap) and costs a larger
+  // tree per window.
+  m_margin = margin >= 0 ? margin : std::min(m_coreW, m_coreH) / 8;
   const int64_t most = int64_t(std::min<int64_t>(m_mapW, int64_t(m_coreW) + 2 * m_margin)) *
                        std::min<int64_t>(m_mapH, int64_t(m_coreH) + 2 * m_margin);
   if (most > kMaxPixels || !fits(most, BytesPerPixel(true))) {

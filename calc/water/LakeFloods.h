@@ -61,7 +61,7 @@ class CLakeFloods {
   static void SetPixelLimit(int64_t pixels);
   // Trees over windows even for flat maps that fit, of this core side
   // (core <= 0: the usual choice, windows only where needed) and margin
-  // (margin < 0: half the core); for tests and benchmarks.
+  // (margin < 0: an eighth of the core); for tests and benchmarks.
   static void SetWindow(int core, int margin);
   // Windows made and floods left to the engine by every tree of the
   // process since the last reset (benchmarks): all probes asked of it, and
