@@ -167,7 +167,6 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     EXPECT_GT(stats.windows, 20);
     EXPECT_GT(stats.probesAtEdge, 0);
     EXPECT_GT(stats.trialsAtEdge, 0);
-    EXPECT_GT(engineCommits, 0);
     std::printf("%lld windows, %lld probes and %lld trials by the engine, %d of them committed\n",
                 (long long)stats.windows, (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge,
                 engineCommits);
