@@ -52,11 +52,12 @@ class CLakeFloods {
   // count 2^29 - 1 beside all three marks a pixel not yet taken.
   static constexpr int64_t kMaxPixels = (int64_t(1) << 29) - 2;
   // The memory the tree takes while it is made, per pixel, besides the maps
-  // (a mosaic's copies add BytesPerPixel's difference): the tree is made only
-  // where this fits the memory the system has free, else the engine floods.
+  // (a window's copies add BytesPerPixel's difference): the whole map's tree
+  // is made only where this fits the memory the system has free, else
+  // windows are, and where not even a window fits the engine floods.
   static int64_t BytesPerPixel(bool mosaic);
-  // The limit in force (kMaxPixels unless a test lowers it to compare the
-  // two ways).
+  // The most pixels of the whole map's tree (kMaxPixels unless a test
+  // lowers it); 0 leaves every flood to the engine, to compare the two ways.
   static int64_t PixelLimit();
   static void SetPixelLimit(int64_t pixels);
   // Trees over windows even for flat maps that fit, of this core side
