@@ -61,6 +61,7 @@
 #include "bench/BenchPriorityFill.h"
 #include "bench/BenchTiming.h"
 #include "calc/steps/GenSteps.h"
+#include "calc/water/LakeFloods.h"
 #include "calc/water/WaterCalc.h"
 #include "core/settings/SettingsTree.h"
 #include "maps/MapList.h"
@@ -227,6 +228,7 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   const double pixels = double(side) * double(side);
   SStep lakes, fill;
   uint64_t water = 0;
+  CLakeFloods::ResetTotals();
   {
     CPoolSizeScope scope(1);
     g->SetSetting("WM.FloodAll.LakesFlag", false);
@@ -253,6 +255,10 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
                 water != 0 && water == chainWM ? "as in the chain" : "DIFFERENT from the chain's");
   else
     std::printf("%-22s %12s\n", "lake step", "failed");
+  const CLakeFloods::SStats trees = CLakeFloods::Totals();
+  std::printf("lake step's trees: %lld windows; by the engine %lld probes (%lld for the window's edge), %lld trials\n",
+              static_cast<long long>(trees.windows), static_cast<long long>(trees.probesByEngine),
+              static_cast<long long>(trees.probesAtEdge), static_cast<long long>(trees.trialsAtEdge));
   if (fill.ok)
     std::printf("%-22s %12.0f %10.1f %14.0f\n", "priority-flood fill", fill.seconds * 1e3, fill.seconds * 1e9 / pixels,
                 fill.peakMiB);
@@ -271,6 +277,8 @@ void PrintComparison() {
   }
   SetStepSeedHook([] { return 4242u; });
   SetBudgets();
+  // VORN_LAKE_WINDOW_MARGIN: the lake step's window margin (else an eighth of a tile).
+  if (const char* margin = std::getenv("VORN_LAKE_WINDOW_MARGIN")) CLakeFloods::SetWindow(0, std::atoi(margin));
   const int cores = CWorkerPool::DefaultSize();
   const int oneCoreMax = OneCoreMaxSide();
   std::printf("whole chain on 1 core and on %d (of %u hardware threads); cache budget %lld MiB:", cores,

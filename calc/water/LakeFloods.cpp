@@ -18,14 +18,23 @@ namespace vorn {
 namespace {
 
 constexpr uint32_t kNone = 0xffffffffu;
-constexpr uint32_t kSeaBit = 0x80000000u;
-// A root's word in the union pass: the flag, the sea bit and its pixel count
-// (indices stay below 2^30, so the flag never marks a parent; kNone has a
-// count no map reaches).
-constexpr uint32_t kRootBit = 0x80000000u, kRootSea = 0x40000000u, kRootSize = 0x3fffffffu;
+constexpr uint32_t kSeaBit = 0x80000000u, kBorderBit = 0x40000000u;
+// A node's index (below 2^29) in a word with flags.
+constexpr uint32_t kNodeMask = 0x1fffffffu;
+// A root's word in the union pass: the flag, the sea and border bits and its
+// pixel count (indices stay below 2^29, so the flag never marks a parent;
+// kNone has a count no tree reaches).
+constexpr uint32_t kRootBit = 0x80000000u, kRootSea = 0x40000000u, kRootBorder = 0x20000000u,
+                   kRootSize = 0x1fffffffu;
 // While the tree is made: the pixel itself borders the sea (in its count
-// word, which stays below 2^30).
-constexpr uint32_t kOwnSea = 0x40000000u;
+// word, which stays below 2^29).
+constexpr uint32_t kOwnSea = 0x20000000u;
+constexpr uint32_t kCountMask = 0x1fffffffu;
+// A seed this close outside the window's core keeps the window (the lake
+// step's seeds of a tile's last cells lie a few rows beyond it).
+constexpr int kCoreSlack = 16;
+// A flat map's band of rows for a window: about this many pixels.
+constexpr int64_t kBandPixels = int64_t(1) << 22;
 // A walked pixel: its index and what it is to the flood.
 constexpr uint32_t kIndexMask = 0x3fffffffu;
 constexpr uint32_t kRing = 0, kWet = 1u << 30, kBlocked = 2u << 30;
@@ -34,6 +43,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr size_t kAhead = 64;
 
 std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
+std::atomic<int> g_windowCore{0}, g_windowMargin{-1};
+std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_probesAtEdge{0}, g_trialsAtEdge{0};
 
 // The lowest level at which a pixel that is no sea takes lake water (the
 // flood rule: wet at or above its ground, and above the level of lake
@@ -84,6 +95,27 @@ int64_t CLakeFloods::BytesPerPixel(bool mosaic) {
 }
 void CLakeFloods::SetPixelLimit(int64_t pixels) { g_pixelLimit.store(pixels); }
 
+void CLakeFloods::SetWindow(int core, int margin) {
+  g_windowCore.store(core);
+  g_windowMargin.store(margin);
+}
+
+CLakeFloods::SStats CLakeFloods::Totals() {
+  SStats s;
+  s.windows = g_windows.load();
+  s.probesByEngine = g_probesByEngine.load();
+  s.probesAtEdge = g_probesAtEdge.load();
+  s.trialsAtEdge = g_trialsAtEdge.load();
+  return s;
+}
+
+void CLakeFloods::ResetTotals() {
+  g_windows.store(0);
+  g_probesByEngine.store(0);
+  g_probesAtEdge.store(0);
+  g_trialsAtEdge.store(0);
+}
+
 template <class Fn>
 void CLakeFloods::ForNeighbours(uint32_t p, Fn&& fn) const {
   const int x = int(p % uint32_t(m_w)), y = int(p / uint32_t(m_w));
@@ -104,53 +136,151 @@ void CLakeFloods::ForNeighbours(uint32_t p, Fn&& fn) const {
     for (int dx = -1; dx <= 1; ++dx) {
       if (dx == 0 && dy == 0) continue;
       int nx = x + dx, ny = y + dy;
-      if (m_wrap) {
+      if (nx < 0 || nx >= m_w) {
+        if (!m_wrapX) continue;
         nx = (nx + m_w) % m_w;
+      }
+      if (ny < 0 || ny >= m_h) {
+        if (!m_wrapY) continue;
         ny = (ny + m_h) % m_h;
-      } else if (nx < 0 || ny < 0 || nx >= m_w || ny >= m_h) {
-        continue;
       }
       fn(uint32_t(ny) * uint32_t(m_w) + uint32_t(nx));
     }
 }
 
 bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>& aborted) {
+  *this = CLakeFloods();
   if (!hf || !wm || hf->GetWidth() != wm->GetWidth() || hf->GetHeight() != wm->GetHeight() ||
       hf->GetWrapFlag() != wm->GetWrapFlag() || hf->GetPixelSize() != int(sizeof(float)) ||
       wm->GetPixelSize() != int(sizeof(WMpxl)))
     return false;
-  m_w = hf->GetWidth();
-  m_h = hf->GetHeight();
-  m_wrap = hf->GetWrapFlag();
-  const int64_t n64 = int64_t(m_w) * m_h;
-  if (n64 <= 0 || n64 > std::min(PixelLimit(), kMaxPixels)) return false;
-  const uint32_t n = uint32_t(n64);
-  const bool hfFlat = hf->GetDataPtr() != nullptr, wmFlat = wm->GetDataPtr() != nullptr;
+  m_mapW = hf->GetWidth();
+  m_mapH = hf->GetHeight();
+  m_mapWrap = hf->GetWrapFlag();
+  const int64_t n64 = int64_t(m_mapW) * m_mapH;
+  if (n64 <= 0 || PixelLimit() <= 0) return false;
+  const bool flat = hf->GetDataPtr() != nullptr && wm->GetDataPtr() != nullptr;
   // The system would rather page (or end the program) than refuse the
   // memory: the engine floods what the free memory cannot hold.
   const int64_t avail = AvailableMemoryBytes();
-  const int64_t perPixel = BytesPerPixel(false) + (hfFlat ? 0 : int64_t(sizeof(float))) +
-                           (wmFlat ? 0 : int64_t(sizeof(WMpxl)));
-  if (avail >= 0 && n64 > avail / 4 * 3 / perPixel) return false;
-  try {
-    const SPixelRect all{0, 0, m_w, m_h};
+  const auto fits = [avail](int64_t pixels, int64_t perPixel) {
+    return avail < 0 || pixels <= avail / 4 * 3 / perPixel;
+  };
+  const int forced = g_windowCore.load();
+  if (flat && forced <= 0 && n64 <= std::min(PixelLimit(), kMaxPixels) && fits(n64, BytesPerPixel(false))) {
+    // The whole map's tree over the flat map's own pixels.
+    m_w = m_mapW;
+    m_h = m_mapH;
+    m_wrapX = m_wrapY = m_mapWrap;
     m_hf = static_cast<const float*>(hf->GetDataPtr());
-    if (!hfFlat) {
-      m_hfCopy.resize(n);
-      m_hf = m_hfCopy.data();
-    }
     m_wm = static_cast<WMpxl*>(wm->GetDataPtr());
-    if (!wmFlat) {
-      m_wmCopy.resize(n);
-      m_wm = m_wmCopy.data();
-    }
-    if ((!hfFlat && !hf->CopyRect(all, m_hfCopy.data())) || (!wmFlat && !wm->CopyRect(all, m_wmCopy.data()))) {
+    m_aborted = aborted;
+    try {
+      if (!MakeTree()) {
+        *this = CLakeFloods();
+        return false;
+      }
+      m_order = raw_vector<uint64_t>();
+    } catch (const std::bad_alloc&) {
       *this = CLakeFloods();
       return false;
     }
+    return true;
+  }
+  // Windows: a mosaic's tiles, a flat map's bands of rows (the lake step
+  // asks row by row there), or the side a test gives.
+  m_windowed = true;
+  if (forced > 0) {
+    m_coreW = m_coreH = forced;
+  } else if (wm->GetMosaicFlag() || hf->GetMosaicFlag()) {
+    m_coreW = m_coreH = std::max(16, wm->GetMosaicFlag() ? wm->GetMosaicTileSize() : hf->GetMosaicTileSize());
+  } else {
+    m_coreW = m_mapW;
+    m_coreH = int(std::max<int64_t>(256, kBandPixels / m_mapW / 256 * 256));
+  }
+  const int margin = g_windowMargin.load();
+  // Measured on 512-pixel tiles: a wider margin saves few of the engine's
+  // floods (bounded by their limits, they are cheap) and costs a larger
+  // tree per window.
+  m_margin = margin >= 0 ? margin : std::min(m_coreW, m_coreH) / 8;
+  const int64_t most = int64_t(std::min<int64_t>(m_mapW, int64_t(m_coreW) + 2 * m_margin)) *
+                       std::min<int64_t>(m_mapH, int64_t(m_coreH) + 2 * m_margin);
+  if (most > kMaxPixels || !fits(most, BytesPerPixel(true))) {
+    *this = CLakeFloods();
+    return false;
+  }
+  m_hfMap = hf;
+  m_wmMap = wm;
+  m_aborted = aborted;
+  return true;
+}
+
+bool CLakeFloods::MakeWindow(int x, int y) {
+  m_haveWindow = false;
+  m_cx1 = x / m_coreW * m_coreW;
+  m_cy1 = y / m_coreH * m_coreH;
+  m_cx2 = int(std::min<int64_t>(m_mapW, int64_t(m_cx1) + m_coreW));
+  m_cy2 = int(std::min<int64_t>(m_mapH, int64_t(m_cy1) + m_coreH));
+  m_x0 = std::max(0, m_cx1 - m_margin);
+  m_y0 = std::max(0, m_cy1 - m_margin);
+  m_w = int(std::min<int64_t>(m_mapW, int64_t(m_cx2) + m_margin)) - m_x0;
+  m_h = int(std::min<int64_t>(m_mapH, int64_t(m_cy2) + m_margin)) - m_y0;
+  // A window across the whole map wraps where the map does; else pixels
+  // on its edges have neighbours beyond, where it stops short of the map's
+  // edge or the map wraps.
+  m_wrapX = m_mapWrap && m_w == m_mapW;
+  m_wrapY = m_mapWrap && m_h == m_mapH;
+  m_out[0] = !m_wrapX && (m_x0 > 0 || m_mapWrap);
+  m_out[1] = !m_wrapX && (m_x0 + m_w < m_mapW || m_mapWrap);
+  m_out[2] = !m_wrapY && (m_y0 > 0 || m_mapWrap);
+  m_out[3] = !m_wrapY && (m_y0 + m_h < m_mapH || m_mapWrap);
+  const size_t n = size_t(m_w) * size_t(m_h);
+  m_hfCopy.resize(n);
+  m_wmCopy.resize(n);
+  m_hf = m_hfCopy.data();
+  m_wm = m_wmCopy.data();
+  const SPixelRect rect{m_x0, m_y0, m_w, m_h};
+  if (!m_hfMap->CopyRect(rect, m_hfCopy.data()) || !m_wmMap->CopyRect(rect, m_wmCopy.data())) return false;
+  if (!MakeTree()) return false;
+  ++g_windows;
+  m_haveWindow = true;
+  return true;
+}
+
+CLakeFloods::EAt CLakeFloods::Locate(int x, int y, uint32_t& s) {
+  if (m_windowed &&
+      (!m_haveWindow || x < std::max(m_x0, m_cx1 - kCoreSlack) || y < std::max(m_y0, m_cy1 - kCoreSlack) ||
+       x >= std::min(m_x0 + m_w, m_cx2 + kCoreSlack) || y >= std::min(m_y0 + m_h, m_cy2 + kCoreSlack))) {
+    // The new window reads the old one's lakes from the water map.
+    if (m_haveWindow && !Flush(m_wmMap)) return EAt::kFlushFailed;
+    try {
+      if (!MakeWindow(x, y)) {
+        m_haveWindow = false;
+        return m_aborted && m_aborted() ? EAt::kAborted : EAt::kNoWindow;
+      }
+    } catch (const std::bad_alloc&) {
+      m_haveWindow = false;
+      return EAt::kNoWindow;
+    }
+  }
+  s = uint32_t(y - m_y0) * uint32_t(m_w) + uint32_t(x - m_x0);
+  return EAt::kReady;
+}
+
+bool CLakeFloods::OnBorder(uint32_t p) const {
+  if (!m_windowed) return false;
+  const int x = int(p % uint32_t(m_w)), y = int(p / uint32_t(m_w));
+  return (x == 0 && m_out[0]) || (x == m_w - 1 && m_out[1]) || (y == 0 && m_out[2]) || (y == m_h - 1 && m_out[3]);
+}
+
+bool CLakeFloods::MakeTree() {
+  const uint32_t n = uint32_t(int64_t(m_w) * m_h);
+  {
     // Pixels in the order they take lake water (sea pixels never do), each
-    // with its level as a key and whether it borders the sea.
-    raw_vector<uint64_t> order;
+    // with its level as a key and whether it borders the sea or lies on the
+    // window's edge.
+    raw_vector<uint64_t>& order = m_order;
+    order.clear();
     order.reserve(n);
     m_node.resize(n);
     bool anySea = false;
@@ -162,14 +292,11 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       }
       uint32_t v = i;
       if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
+      if (m_windowed && OnBorder(i)) v |= kBorderBit;
       m_node[i] = SNode{kNone, kInf, (v & kSeaBit) ? kOwnSea : 0};
       order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
     }
-    const auto stop = [&] {
-      if (!aborted || !aborted()) return false;
-      *this = CLakeFloods();
-      return true;
-    };
+    const auto stop = [&] { return m_aborted && m_aborted(); };
     if (stop()) return false;
     RadixSortHigh(order);
     if (stop()) return false;
@@ -187,14 +314,14 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       // The walk is in level order, all over the map: the rows of the pixel
       // kAhead steps ahead are fetched while this one is joined.
       if (k + kAhead < count) {
-        const uint32_t ahead = uint32_t(order[k + kAhead]) & ~kSeaBit;
+        const uint32_t ahead = uint32_t(order[k + kAhead]) & kNodeMask;
         for (int64_t row : {int64_t(ahead) - m_w, int64_t(ahead), int64_t(ahead) + m_w})
           if (row >= 1 && row + 1 < int64_t(n)) __builtin_prefetch(&m_node[size_t(row - 1)], 1);
       }
       // Half as far ahead those rows are in, and the parents their pixels
       // name (the first step of each root search) are fetched in turn.
       if (k + kAhead / 2 < count) {
-        const uint32_t ahead = uint32_t(order[k + kAhead / 2]) & ~kSeaBit;
+        const uint32_t ahead = uint32_t(order[k + kAhead / 2]) & kNodeMask;
         ForNeighbours(ahead, [&](uint32_t q) {
           const uint32_t v = root(q);
           if (!(v & kRootBit)) __builtin_prefetch(&m_node[v], 1);
@@ -203,9 +330,9 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       if ((k & 0xfffff) == 0xfffff && stop()) return false;
       const uint64_t e = order[k];
       const float level = FromKey(uint32_t(e >> 32));
-      const uint32_t p = uint32_t(e) & ~kSeaBit;
+      const uint32_t p = uint32_t(e) & kNodeMask;
       uint32_t rp = p;
-      uint32_t wp = kRootBit | ((uint32_t(e) & kSeaBit) ? kRootSea : 0) | 1;
+      uint32_t wp = kRootBit | ((uint32_t(e) & kSeaBit) ? kRootSea : 0) | ((uint32_t(e) & kBorderBit) ? kRootBorder : 0) | 1;
       root(p) = wp;
       ForNeighbours(p, [&](uint32_t q) {
         uint32_t wq = root(q);
@@ -225,12 +352,14 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
         if (rq == rp) return;
         const bool keepP = (wp & kRootSize) >= (wq & kRootSize);
         const uint32_t bigIndex = keepP ? rp : rq, smallIndex = keepP ? rq : rp;
-        const uint32_t merged = kRootBit | ((wp | wq) & kRootSea) | ((wp & kRootSize) + (wq & kRootSize));
+        const uint32_t merged =
+            kRootBit | ((wp | wq) & (kRootSea | kRootBorder)) | ((wp & kRootSize) + (wq & kRootSize));
         root(bigIndex) = merged;
         SNode& child = m_node[smallIndex];
         child.parent = bigIndex;
         child.joinLevel = level;
-        child.running = (child.running & kOwnSea) | ((merged & kRootSize) - 1) | ((merged & kRootSea) ? kSeaBit : 0);
+        child.running = (child.running & kOwnSea) | ((merged & kRootSize) - 1) | ((merged & kRootSea) ? kSeaBit : 0) |
+                        ((merged & kRootBorder) ? kBorderBit : 0);
         order[joins++] = uint64_t(bigIndex) << 32 | smallIndex;
         rp = bigIndex;
         wp = merged;
@@ -258,13 +387,10 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       SNode& child = m_node[c];
       child.parent = parent | (child.parent & kSeaBit);
     }
-    raw_vector<uint64_t>().swap(order);
     m_mark.assign(n, 0);
     m_dirtyX1.assign(size_t(m_h), m_w);
     m_dirtyX2.assign(size_t(m_h), -1);
-  } catch (const std::bad_alloc&) {
-    *this = CLakeFloods();
-    return false;
+    m_dirty = false;
   }
   return true;
 }
@@ -275,7 +401,7 @@ bool CLakeFloods::SeedFloods(uint32_t s, float level) const {
   return flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) == flood_rule::EAllow::Yes;
 }
 
-void CLakeFloods::Component(uint32_t s, float level, int64_t& size, bool& sea) const {
+void CLakeFloods::Component(uint32_t s, float level, int64_t& size, bool& sea, bool& border) const {
   uint32_t x = s;
   for (uint32_t up = m_node[x].parent & ~kSeaBit; up != x && m_node[x].joinLevel <= level;
        up = m_node[x].parent & ~kSeaBit)
@@ -284,10 +410,12 @@ void CLakeFloods::Component(uint32_t s, float level, int64_t& size, bool& sea) c
   const auto k = std::upper_bound(first, last, level, [&](float l, uint32_t c) { return l < m_node[c].joinLevel; });
   size = 1;
   sea = (m_node[x].parent & kSeaBit) != 0;
+  border = OnBorder(x);
   if (k != first) {
     const uint32_t v = m_node[*(k - 1)].running;
-    size += v & ~kSeaBit;
+    size += v & kCountMask;
     sea = sea || (v & kSeaBit) != 0;
+    border = border || (v & kBorderBit) != 0;
   }
 }
 
@@ -328,12 +456,22 @@ void CLakeFloods::ClearMarks() {
 }
 
 int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
-  const uint32_t s = uint32_t(y) * uint32_t(m_w) + uint32_t(x);
+  uint32_t s = 0;
+  const EAt at = Locate(x, y, s);
+  const auto byEngine = [](bool edge) {
+    ++g_probesByEngine;
+    if (edge) ++g_probesAtEdge;
+    return kAskEngine;
+  };
+  if (at == EAt::kNoWindow) return byEngine(true);
+  if (at != EAt::kReady) return at == EAt::kAborted ? kFloodAborted : kFloodAccess;
   if (!SeedFloods(s, level)) return 0;
   int64_t size = 0;
-  bool sea = false;
-  Component(s, level, size, sea);
+  bool sea = false, border = false;
+  Component(s, level, size, sea, border);
   if (!sea) {
+    // The part beyond the window may meet the sea.
+    if (border) return byEngine(true);
     if (size >= 2) return size - 1;
     const SWalk r = Walk(s, level, 0, false);
     ClearMarks();
@@ -342,20 +480,30 @@ int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
   // The engine stops at the sea unless its count passes the limit first,
   // which its order of blocks decides.
   if (limit <= 0) return -1;
-  if (size - 1 > limit) return kAskEngine;
+  if (size - 1 > limit) return byEngine(false);
+  if (border) return byEngine(true);
   const SWalk r = Walk(s, level, limit, false);
   ClearMarks();
-  return r.over ? kAskEngine : -1;
+  return r.over ? byEngine(false) : -1;
 }
 
 int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limit) {
-  const uint32_t s = uint32_t(y) * uint32_t(m_w) + uint32_t(x);
+  uint32_t s = 0;
+  const EAt at = Locate(x, y, s);
+  const auto byEngine = [] {
+    ++g_trialsAtEdge;
+    return kEngineTrial;
+  };
+  if (at == EAt::kNoWindow) return byEngine();
+  if (at != EAt::kReady) return at == EAt::kAborted ? kFloodAborted : kFloodAccess;
   if (!SeedFloods(s, level)) return 0;
   int64_t size = 0;
-  bool sea = false;
-  Component(s, level, size, sea);
+  bool sea = false, border = false;
+  Component(s, level, size, sea, border);
+  // The part in the window already meets the sea or passes the limit.
   if (sea) return -1;
   if (limit > 0 && size - 1 > limit) return size - 1;
+  if (border) return byEngine();
   const SWalk r = Walk(s, level, limit, true);
   if (r.sea || r.over || r.count == 0) {
     ClearMarks();
@@ -384,23 +532,35 @@ int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limi
     m_dirtyX1[size_t(qy)] = std::min(m_dirtyX1[size_t(qy)], qx);
     m_dirtyX2[size_t(qy)] = std::max(m_dirtyX2[size_t(qy)], qx);
   }
+  m_dirty = true;
   ClearMarks();
   return r.count;
 }
 
 bool CLakeFloods::Flush(CMapWrap* wm) {
+  if (!m_dirty) return true;
   bool ok = true;
   for (int y = 0; y < m_h; ++y) {
     const int x1 = m_dirtyX1[size_t(y)], x2 = m_dirtyX2[size_t(y)];
     if (x1 > x2) continue;
     const WMpxl* row = m_wm + int64_t(y) * m_w;
-    ok = wm->ForEachSpan<WMpxl>({x1, y, x2 - x1 + 1, 1}, [&](int x, int, WMpxl* p, int k) {
-      if (p != row + x) std::copy(row + x, row + x + k, p);
+    ok = wm->ForEachSpan<WMpxl>({m_x0 + x1, m_y0 + y, x2 - x1 + 1, 1}, [&](int x, int, WMpxl* p, int k) {
+      if (p != row + (x - m_x0)) std::copy(row + (x - m_x0), row + (x - m_x0) + k, p);
     }) && ok;
     m_dirtyX1[size_t(y)] = m_w;
     m_dirtyX2[size_t(y)] = -1;
   }
+  m_dirty = false;
   return ok;
+}
+
+bool CLakeFloods::Reload(CMapWrap* wm) {
+  if (!m_windowed || !m_haveWindow) return true;
+  if (!wm->CopyRect(SPixelRect{m_x0, m_y0, m_w, m_h}, m_wmCopy.data())) {
+    m_haveWindow = false;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vorn

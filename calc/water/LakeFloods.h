@@ -12,6 +12,18 @@
 // committed by a trial only walls off levels at or below its own, and there
 // the seed in it floods nothing, so the tree made before the first commit
 // stays true for every seed that still floods.
+//
+// A mosaic, or a flat map whose tree does not fit the free memory, gets a
+// tree over a window instead: a core (the mosaic tile of the seed, or a band
+// of rows) and a margin round it, clamped to the map, made when a seed falls
+// outside the core and reused for the next. Its summaries also tell whether
+// a pixel of the component lies on the window's edge with a neighbour
+// outside: a component without one lies wholly in the window and is
+// answered as by the whole map's tree; one with it is answered where the
+// part inside decides (it meets the sea, or is already too large), else the
+// engine floods it (kAskEngine, kEngineTrial). Lakes the engine commits are
+// whole components too, so the window's tree stays true after them once the
+// window has read its water map again (Reload).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,44 +44,75 @@ class CLakeFloods {
   // A probe whose answer depends on the engine's block order (it meets the
   // sea and also passes its limit): the engine must run it.
   static constexpr int64_t kAskEngine = INT64_MIN;
-  // Maps of more pixels are flooded by the engine, tile by tile: pixel
-  // indices and counts keep two bits of a 32-bit word for flags, and the
-  // count 2^30 - 1 beside both flags marks a pixel not yet taken.
-  static constexpr int64_t kMaxPixels = (int64_t(1) << 30) - 2;
+  // A trial the window cannot decide: the engine must run it as a
+  // test-and-commit flood (after Flush; Reload once it committed).
+  static constexpr int64_t kEngineTrial = INT64_MIN + 1;
+  // The most pixels of one tree (the whole map's or a window's): pixel
+  // indices and counts keep three bits of a 32-bit word for flags, and the
+  // count 2^29 - 1 beside all three marks a pixel not yet taken.
+  static constexpr int64_t kMaxPixels = (int64_t(1) << 29) - 2;
   // The memory the tree takes while it is made, per pixel, besides the maps
-  // (a mosaic's copies add BytesPerPixel's difference): the tree is made only
-  // where this fits the memory the system has free, else the engine floods.
+  // (a window's copies add BytesPerPixel's difference): the whole map's tree
+  // is made only where this fits the memory the system has free, else
+  // windows are, and where not even a window fits the engine floods.
   static int64_t BytesPerPixel(bool mosaic);
-  // The limit in force (kMaxPixels unless a test lowers it to compare the
-  // two ways).
+  // The most pixels of the whole map's tree (kMaxPixels unless a test
+  // lowers it); 0 leaves every flood to the engine, to compare the two ways.
   static int64_t PixelLimit();
   static void SetPixelLimit(int64_t pixels);
+  // Trees over windows even for flat maps that fit, of this core side
+  // (core <= 0: the usual choice, windows only where needed) and margin
+  // (margin < 0: an eighth of the core); for tests and benchmarks.
+  static void SetWindow(int core, int margin);
+  // Windows made and floods left to the engine by every tree of the
+  // process since the last reset (benchmarks): all probes asked of it, and
+  // the probes and trials only a window's edge left to it.
+  struct SStats {
+    int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0;
+  };
+  static SStats Totals();
+  static void ResetTotals();
 
-  // Reads the maps and makes the tree; false (nothing kept) when the maps
-  // differ in size or wrapping, are too large for the limit or the free
-  // memory, cannot be read, or aborted (asked now and then) says so.
+  // Reads the maps and makes the whole map's tree, or gets ready for
+  // windows (made by the queries, which must name these maps); false
+  // (nothing kept) when the maps differ in size or wrapping, the limit is 0,
+  // the tree or window does not fit the free memory, the maps cannot be
+  // read, or aborted (asked now and then, also by the windows) says so.
   bool Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>& aborted = {});
   // A test-only lake flood: > 0 it floods, 0 the seed floods nothing, < 0
-  // it meets the sea, or kAskEngine.
+  // it meets the sea, or kAskEngine; kFloodAborted or kFloodAccess (the
+  // old window's lakes could not be written) when a new window was due.
   int64_t Probe(int x, int y, float level, int64_t limit);
   // A test-and-commit lake flood with no minimum: the count, committed into
   // the copy with a new water-body record of wm when 1 <= count <= limit
   // (limit <= 0: none); 0 the seed floods nothing (or no record could be
-  // made); -1 it meets the sea; a count above the limit is rejected.
+  // made); -1 it meets the sea; a count above the limit is rejected;
+  // kEngineTrial, kFloodAborted or kFloodAccess.
   int64_t Trial(CMapWrap* wm, int x, int y, float level, int64_t limit);
   // Writes the committed rows back into a mosaic water map; a flat one has
   // them already, its changed rows are only marked written.
   bool Flush(CMapWrap* wm);
+  // Reads the window's water map again after the engine committed into it
+  // (the window's own lakes flushed before).
+  bool Reload(CMapWrap* wm);
 
  private:
   struct SWalk {
     int64_t count = 0;
     bool sea = false, over = false;
   };
+  // The window index of a map pixel, a new window made first where the
+  // seed lies outside the core: kReady, or why there is none.
+  enum class EAt { kReady, kNoWindow, kAborted, kFlushFailed };
+  EAt Locate(int x, int y, uint32_t& s);
+  bool MakeWindow(int x, int y);
+  // The tree over the pixels in m_hf, m_wm; false when aborted.
+  bool MakeTree();
+  bool OnBorder(uint32_t p) const;
   bool SeedFloods(uint32_t s, float level) const;
   // The seed's component at the level: its pixel count and whether a pixel
-  // of it borders the sea.
-  void Component(uint32_t s, float level, int64_t& size, bool& sea) const;
+  // of it borders the sea or the window's edge.
+  void Component(uint32_t s, float level, int64_t& size, bool& sea, bool& border) const;
   // The flood itself from a seed that floods: stops at the sea when
   // stopAtSea (else steps round it) and once the count passes the limit.
   SWalk Walk(uint32_t s, float level, int64_t limit, bool stopAtSea);
@@ -115,8 +158,23 @@ class CLakeFloods {
   template <class T>
   using raw_vector = std::vector<T, SBigAlloc<T>>;
 
+  // The tree's pixels: the whole map, or the window at (m_x0, m_y0) of the
+  // map; wrapping across a side only where it spans the map.
   int m_w = 0, m_h = 0;
-  bool m_wrap = false;
+  bool m_wrapX = false, m_wrapY = false;
+  int m_mapW = 0, m_mapH = 0;
+  bool m_mapWrap = false;
+  bool m_windowed = false, m_haveWindow = false;
+  int m_x0 = 0, m_y0 = 0;
+  // The window's core (map pixels, end exclusive), its side and margin.
+  int m_cx1 = 0, m_cy1 = 0, m_cx2 = 0, m_cy2 = 0;
+  int m_coreW = 0, m_coreH = 0, m_margin = 0;
+  // The window's edges with pixels beyond: left, right, top, bottom.
+  bool m_out[4] = {};
+  CMapWrap* m_hfMap = nullptr;
+  CMapWrap* m_wmMap = nullptr;
+  std::function<bool()> m_aborted;
+  raw_vector<uint64_t> m_order;
   // The heightfield and water map: a flat map's own pixels (held busy by the
   // step), else copies of the mosaic's.
   raw_vector<float> m_hfCopy;
@@ -126,7 +184,8 @@ class CLakeFloods {
   // The tree, 12 bytes a pixel: its parent (itself for a root; none for sea)
   // with kSeaBit set where the pixel itself borders the sea, the level of its
   // join to it, and the pixel count of the parent's subtree just after the
-  // join less the parent itself (kSeaBit: a pixel of them borders the sea).
+  // join less the parent itself (kSeaBit: a pixel of them borders the sea;
+  // kBorderBit: one lies on the window's edge).
   // A parent's joins only grow its subtree, so its children in join order
   // are in the order of these counts.
   struct SNode {
@@ -144,6 +203,7 @@ class CLakeFloods {
   std::vector<uint32_t> m_walked, m_queue;
   // Rows changed by commits: first and last column, or first > last.
   std::vector<int> m_dirtyX1, m_dirtyX2;
+  bool m_dirty = false;
 };
 
 }  // namespace vorn

@@ -1,9 +1,10 @@
 // The lakes the design map asks for: pits of the heightfield's step-8
 // mip-map, each raised as far as the design map's lakes value allows by a
 // search over the lake level with test-and-commit floods. The floods'
-// outcomes come from CLakeFloods where the maps fit in memory, else (and
-// for a probe whose outcome the engine's block order decides) from the
-// flooding engine.
+// outcomes come from CLakeFloods (the whole map's tree, or a window's),
+// else (where there is no tree, a probe whose outcome the engine's block
+// order decides, a flood reaching beyond the window) from the flooding
+// engine.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -137,20 +138,33 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
 
   CLakeFloods floods;
   const bool inMemory = floods.Build(pHF, pWM, [group] { return group->IsAbortSet(); });
+  // The tree's own failures: a window's lakes that could not be written.
+  const auto treeAnswer = [&](int64_t r) {
+    if (r == kFloodAccess) run.Fail("cannot set water map pixels");
+    return r;
+  };
   const auto probeFlood = [&](int sx, int sy, float level, int64_t limit) -> int64_t {
     if (inMemory) {
       const int64_t r = floods.Probe(sx, sy, level, limit);
-      if (r != CLakeFloods::kAskEngine) return r;
+      if (r != CLakeFloods::kAskEngine) return treeAnswer(r);
       // The engine reads the lakes committed so far from the water map.
       if (!floods.Flush(pWM)) return run.Fail("cannot set water map pixels"), kFloodAccess;
     }
     return WM_FloodLake(*group, pHF, pWM, pTestWM, sx, sy, level, 2, limit, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr);
   };
   const auto trialFlood = [&](int sx, int sy, float level, int64_t limit) -> int64_t {
-    if (inMemory) return floods.Trial(pWM, sx, sy, level, limit);
+    if (inMemory) {
+      const int64_t r = floods.Trial(pWM, sx, sy, level, limit);
+      if (r != CLakeFloods::kEngineTrial) return treeAnswer(r);
+      if (!floods.Flush(pWM)) return run.Fail("cannot set water map pixels"), kFloodAccess;
+    }
     const int64_t r =
         WM_FloodLake(*group, pHF, pWM, pTestWM, sx, sy, level, 1, limit, WM_TYPE_LAKE, kFloodTestCommit, 0, byteMap);
     byteMap->ClearPixels();
+    // The window reads the engine's lake (it may reach beyond the window:
+    // later windows read that part).
+    if (inMemory && r >= 1 && (limit <= 0 || r <= limit) && !floods.Reload(pWM))
+      return run.Fail("cannot get water map pixels"), kFloodAccess;
     return r;
   };
 

@@ -2,11 +2,15 @@
 // a field of broad basins beside a sea, random probes and trials (seeds,
 // levels, limits) must be accepted, rejected and committed alike, and the
 // water they leave must be the same; on flat maps, wrapping ones, a map of
-// more than 2^24 pixels and mosaics (whose maps the tree copies).
+// more than 2^24 pixels, and trees over windows: mosaics (a window per tile)
+// and flat maps given small windows, so that many basins cross a window's
+// edge and the engine answers for them. The seeds are random, so the
+// windows change often, each reading the lakes the last one committed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,11 +32,14 @@ struct SFieldCase {
   bool wrap;
   int mosaicTile;  // a mosaic heightfield, water map and copy of these tiles
   int queries;
+  int windowCore = 0;     // windows of this core side (0: the usual choice)
+  int windowMargin = -1;  // and margin (-1: the usual one)
 };
 
 class LakeFloodsTest : public WaterTest, public ::testing::WithParamInterface<SFieldCase> {
  protected:
   void TearDown() override {
+    CLakeFloods::SetWindow(0, -1);
     // The mosaics go before their format's provider does.
     for (CMapWrap* m : {&copy, Map("WM"), Map("HF")}) {
       if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
@@ -85,6 +92,9 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   ASSERT_TRUE(copy.ForEachSpan<WMpxl>(copy.GetRect(), [&](int x, int y, WMpxl* p, int n) {
     std::copy_n(start.begin() + (int64_t(y) * W + x), n, p);
   }));
+  CLakeFloods::SetWindow(c.windowCore, c.windowMargin);
+  CLakeFloods::ResetTotals();
+  const bool windowed = c.mosaicTile > 0 || c.windowCore > 0;
   CLakeFloods floods;
   ASSERT_TRUE(floods.Build(hf, &copy));
 
@@ -94,7 +104,7 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     return (rng >> 8) % range;
   };
   static constexpr int64_t kLimits[] = {0, 3, 40, 400, 4000};
-  int accepted = 0, rejected = 0, probes = 0;
+  int accepted = 0, rejected = 0, probes = 0, engineCommits = 0;
   for (int i = 0; i < c.queries; ++i) {
     // Seeds in pits: down the steepest slope from a random pixel.
     int x = int(next(uint32_t(W))), y = int(next(uint32_t(H)));
@@ -125,7 +135,17 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
       EXPECT_EQ(mine < 0, theirs < 0);
       continue;
     }
-    const int64_t mine = floods.Trial(&copy, x, y, level, limit);
+    int64_t mine = floods.Trial(&copy, x, y, level, limit);
+    if (mine == CLakeFloods::kEngineTrial) {
+      // As the lake step does: the window's lakes written, the engine's
+      // flood committed into the copy, the window's copy read again.
+      ASSERT_TRUE(floods.Flush(&copy));
+      mine = WM_FloodLake(*group, hf, &copy, aux, x, y, level, 0, limit, WM_TYPE_LAKE, kFloodTestCommit, 0, nullptr);
+      if (mine >= 1 && (limit <= 0 || mine <= limit)) {
+        ASSERT_TRUE(floods.Reload(&copy));
+        ++engineCommits;
+      }
+    }
     const int64_t theirs =
         WM_FloodLake(*group, hf, wm, aux, x, y, level, 0, limit, WM_TYPE_LAKE, kFloodTestCommit, 0, nullptr);
     const auto ok = [limit](int64_t r) { return r >= 1 && (limit <= 0 || r <= limit); };
@@ -141,6 +161,19 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   EXPECT_GT(accepted, 10);
   EXPECT_GT(rejected, 10);
   EXPECT_GT(probes, 10);
+  // Windows changed, and the engine answered probes and trials for them.
+  const CLakeFloods::SStats stats = CLakeFloods::Totals();
+  if (windowed) {
+    EXPECT_GT(stats.windows, 20);
+    EXPECT_GT(stats.probesAtEdge, 0);
+    EXPECT_GT(stats.trialsAtEdge, 0);
+    std::printf("%lld windows, %lld probes and %lld trials by the engine, %d of them committed\n",
+                (long long)stats.windows, (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge,
+                engineCommits);
+  } else {
+    EXPECT_EQ(stats.windows, 0);
+    EXPECT_EQ(stats.trialsAtEdge, 0);
+  }
   ASSERT_TRUE(floods.Flush(&copy));
   const std::vector<WMpxl> mine = Pixels(&copy), theirs = Pixels(wm);
   for (size_t i = 0; i < mine.size(); ++i) {
@@ -149,13 +182,52 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   }
 }
 
+class LakeWindowTest : public WaterTest {
+ protected:
+  void TearDown() override {
+    CLakeFloods::SetWindow(0, -1);
+    WaterTest::TearDown();
+  }
+};
+
+// A trough longer than a window: the window leaves it to the engine, and
+// once the engine's lake is read back the window answers as the engine
+// would (the seed floods nothing at the lake's level), also a new window
+// made along the trough.
+TEST_F(LakeWindowTest, EngineLakeAcrossTheEdgeIsReadBack) {
+  MakeHF(32, 16, [](int x, int y) { return y == 8 && x >= 2 && x <= 29 ? 5.0f : 20.0f; });
+  MakeWaterMaps();
+  CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
+  CLakeFloods::SetWindow(8, 2);
+  CLakeFloods floods;
+  ASSERT_TRUE(floods.Build(hf, wm));
+  EXPECT_EQ(floods.Probe(4, 8, 6.0f, 0), CLakeFloods::kAskEngine);
+  ASSERT_EQ(floods.Trial(wm, 4, 8, 6.0f, 0), CLakeFloods::kEngineTrial);
+  ASSERT_TRUE(floods.Flush(wm));
+  EXPECT_GT(WM_FloodLake(*group, hf, wm, aux, 4, 8, 6.0f, 1, 0, WM_TYPE_LAKE, kFloodTestCommit, 0, nullptr), 28);
+  ASSERT_EQ(WaterAt(29, 8).Type, WM_TYPE_LAKE);
+  ASSERT_TRUE(floods.Reload(wm));
+  EXPECT_EQ(floods.Probe(4, 8, 6.0f, 0), 0);
+  EXPECT_EQ(floods.Trial(wm, 4, 8, 6.0f, 0), 0);
+  EXPECT_EQ(floods.Trial(wm, 20, 8, 6.0f, 0), 0);
+  // Above the lake the trough floods again, past the window's edge.
+  EXPECT_EQ(floods.Trial(wm, 4, 8, 7.0f, 0), CLakeFloods::kEngineTrial);
+  EXPECT_GE(CLakeFloods::Totals().windows, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Maps, LakeFloodsTest,
                          ::testing::Values(SFieldCase{"Flat", 96, 96, false, 0, 400},
                                            SFieldCase{"Wrapping", 96, 96, true, 0, 400},
                                            SFieldCase{"Mosaic", 96, 96, false, 32, 400},
                                            SFieldCase{"MosaicWrapping", 96, 80, true, 32, 400},
                                            // One row more than 2^24 pixels.
-                                           SFieldCase{"Large", 4097, 4096, false, 0, 300}),
+                                           SFieldCase{"Large", 4097, 4096, false, 0, 300},
+                                           // Narrow margins: most basins cross a window's edge.
+                                           SFieldCase{"MosaicNarrowMargin", 112, 96, false, 16, 1200, 0, 3},
+                                           SFieldCase{"MosaicWrappingNarrowMargin", 96, 80, true, 16, 1200, 0, 4},
+                                           SFieldCase{"FlatWindows", 96, 96, false, 0, 400, 24, 6},
+                                           // Windows across the whole width wrap there.
+                                           SFieldCase{"FlatWrappingWindows", 40, 96, true, 0, 400, 32, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
