@@ -118,6 +118,16 @@ SOwnHold* FindOwnHold(const MosaicTile* t) {
 void DropOwnHold(const SOwnHold* h) { t_ownHolds.erase(t_ownHolds.begin() + (h - t_ownHolds.data())); }
 }  // namespace
 
+// The tiles the calling thread fills now (nested when a format plug-in
+// reaches for another tile from inside a fill).
+thread_local std::vector<const MosaicTile*> t_ownFills;
+
+namespace {
+bool IsOwnFill(const MosaicTile& t) {
+  return std::find(t_ownFills.begin(), t_ownFills.end(), &t) != t_ownFills.end();
+}
+}  // namespace
+
 void CMosaicMap::RenewHoldSerial() { m_holdSerial.store(++g_holdSerials, std::memory_order_release); }
 
 // ---- Pooled workers waiting for room in a cache -----------------------------------------
@@ -181,8 +191,8 @@ void CMosaicMap::WaitForRoom(int self) {
   const int depth = m_stateLock.Depth();
   if (t_mosaicLocksHeld != depth) return;  // inside a load, save or another mosaic: never wait there
   for (;;) {
-    // Another worker may have loaded the tile meanwhile.
-    if (m_tiles[size_t(self)].GetState() == MOSAIC_TILE_LOADED) return;
+    // Another worker may have loaded the tile meanwhile, or be filling it.
+    if (m_tiles[size_t(self)].GetState() == MOSAIC_TILE_LOADED || m_tiles[size_t(self)].filling) return;
     if (m_cacheSize < 1 || m_pool.GetUsedCount() < m_cacheSize || FindVictim(self, nullptr) >= 0) return;
     std::unique_lock wl(g_waitLock);
     g_waiters.fetch_add(1, std::memory_order_seq_cst);  // before the holders are looked at
@@ -204,6 +214,153 @@ void CMosaicMap::WaitForRoom(int self) {
     wl.unlock();
     for (int i = 0; i < depth; ++i) m_stateLock.lock();
   }
+}
+
+// ---- Fills without the state lock --------------------------------------------------------
+
+void CMosaicMap::WaitForFillNotice() {
+  const int depth = m_stateLock.Depth();
+  std::unique_lock fl(m_fillLock);
+  // Taken before the state lock goes, so no notice falls between.
+  const uint64_t seen = m_fillNotices;
+  m_fillWaiters.fetch_add(1);
+  for (int i = 0; i < depth; ++i) m_stateLock.unlock();
+  m_fillCv.wait(fl, [&] { return m_fillNotices != seen; });
+  m_fillWaiters.fetch_sub(1);
+  fl.unlock();
+  for (int i = 0; i < depth; ++i) m_stateLock.lock();
+}
+
+bool CMosaicMap::AwaitFill(MosaicTile& t) {
+  const uint32_t ended = t.fillsEnded;
+  while (t.fillsEnded == ended) WaitForFillNotice();
+  return !t.fillFailed;
+}
+
+void CMosaicMap::WaitForFills() {
+  for (;;) {
+    int own = 0;
+    for (const MosaicTile* f : t_ownFills) own += f->mosaic == this ? 1 : 0;
+    if (m_fills <= own) return;
+    WaitForFillNotice();
+  }
+}
+
+int CMosaicMap::GetFillsInFlight() const {
+  Lock state(m_stateLock);
+  return m_fills;
+}
+
+bool CMosaicMap::FillTile(MosaicTile& t, bool fromFile) {
+  CVar* formatVar = nullptr;
+  CFileConfig* cfg = nullptr;
+  if (fromFile) {
+    formatVar = GetFormat();
+    if (!formatVar) {
+      ReportError("CMosaicMap::LoadTile error:\r\n - Cannot get file config");
+      return false;
+    }
+    cfg = formatVar->As<CFileConfig>();
+    if (!cfg) {
+      ReportError("CMosaicMap::LoadTile error:\r\n - Cannot get format data");
+      return false;
+    }
+    AgeAll();
+  } else if (m_cacheSize < 1) {
+    SetCacheSize(16);
+  }
+  // The hold keeps the tile from being freed (a free refuses it as locked).
+  CTileHold hold(this, t, &CMosaicMap::AddLockCount);
+  const int slot = TakeSlotLocked(t, false, !fromFile);
+  if (slot < 0) {
+    if (fromFile) ReportError("CMosaicMap::LoadTile error:\r\n - cannot init sub map");
+    return false;
+  }
+  // What the fill reads of the mosaic, taken while the lock is held.
+  std::string name;
+  const bool named = !cfg || GetTileNameEx(t.x, FileRow(t.y, cfg), name, cfg->FileExt.c_str(), m_path.c_str());
+  const int index = TileIndex(t);
+  t.slot.store(slot, std::memory_order_relaxed);
+  t.filling = true;
+  ++m_fills;
+  t_ownFills.push_back(&t);
+
+  const int depth = m_stateLock.Depth();
+  for (int i = 0; i < depth; ++i) m_stateLock.unlock();
+  std::string error;
+  bool missing = false;
+  auto fail = [&](const char* msg) {
+    ReportError(msg);
+    error = msg;
+    return false;
+  };
+  auto fill = [&]() -> bool {
+    if (m_fillHook) m_fillHook(index);
+    if (!m_pool.FillSlot(slot, !fromFile)) {
+      if (!fromFile) return fail("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
+      ReportError("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
+      return fail("CMosaicMap::LoadTile error:\r\n - cannot init sub map");
+    }
+    if (!fromFile) return true;
+    CSubMap* buffer = nullptr;
+    if (!m_pool.GetTileHandle(slot, &buffer))
+      return fail("CMosaicMap::LoadTile error:\r\n - cannot get SubMap handle from MemTable");
+    if (!buffer->IsInit()) return fail("CMosaicMap::LoadTile error:\r\n - SubMap is not initialised");
+    if (buffer->GetWidth() != m_tileSize || buffer->GetHeight() != m_tileSize)
+      return fail("CMosaicMap::LoadTile error:\r\n - SubMapSize isn't correct");
+    if (!cfg->IsPluginFormat) return fail("CMosaicMap::LoadTile error:\r\n - Unsupported format");
+    if (!named) return fail("CMosaicMap::LoadTile error:\r\n - Cannot get tile name");
+    if (!FileExists(name)) {
+      ReportErrorF(
+          "CMosaicMap::LoadTile warning for map '%s':\r\n - Map file for sub map x%dy%d was not found "
+          "(tile has been initialised empty)",
+          GetMapName() ? GetMapName() : "", t.x, t.y);
+      missing = true;
+      return true;
+    }
+    CVar mapVar;
+    if (!MakeTempMapVar(mapVar, m_owner) || !cfg->LoadTileFile(&mapVar, &t, name.c_str(), formatVar))
+      return fail(StrFormat("CMosaicMap::LoadTile error\r\n - call to format-specific LoadTile failed for file '%s'",
+                            name.c_str())
+                      .c_str());
+    return true;
+  };
+  bool ok = false;
+  try {
+    ok = fill();
+  } catch (...) {
+    fail("CMosaicMap::LoadTile error:\r\n - exception while filling the tile");
+  }
+  for (int i = 0; i < depth; ++i) m_stateLock.lock();
+
+  t_ownFills.erase(std::find(t_ownFills.begin(), t_ownFills.end(), &t));
+  --m_fills;
+  t.filling = false;
+  if (ok) {
+    MAP_PAGED -= m_tileBytes;
+    if (fromFile) {
+      if (missing) t.onDisk = false;
+      t.modified.store(false, std::memory_order_release);
+    }
+    t.stamp = m_prepCounter;
+    SetState(t, MOSAIC_TILE_LOADED);
+    if (fromFile && !missing) Touch(t);
+  } else {
+    // Nothing partly filled stays: the slot goes back, the tile as it was.
+    m_pool.FreeTile(slot);
+    t.slot.store(-1, std::memory_order_relaxed);
+    t.stamp = -1;
+  }
+  ++t.fillsEnded;
+  t.fillFailed = !ok;
+  t.fillError = error;
+  {
+    std::lock_guard fl(m_fillLock);
+    ++m_fillNotices;
+  }
+  m_fillCv.notify_all();
+  NoticeRoom();
+  return ok;
 }
 
 CMosaicMap::CMosaicMap() = default;
@@ -305,6 +462,7 @@ bool CMosaicMap::ReadCacheBudget(const char* mapName) {
 bool CMosaicMap::InitMosaic(int width, int height, int tileSize, int mapType, const char* mapName, float horizScale,
                             const char* masterFile, bool saveMaster) {
   Lock state(m_stateLock);
+  WaitForFills();
   RenewHoldSerial();
   WriteLogStr("Initialising mosaic");
   CVar* formatVar = GetFormat();
@@ -530,7 +688,8 @@ int CMosaicMap::GetUsedSlotCount() const {
 bool CMosaicMap::GetTileHandleXY(int tx, int ty, CSubMap** ppBuffer) {
   if (tx < 0 || ty < 0 || tx >= m_tilesX || ty >= m_tilesY) return false;
   const MosaicTile& t = m_tiles[size_t(tx + ty * m_tilesX)];
-  if (t.GetState() != MOSAIC_TILE_LOADED) return false;
+  // A tile this thread fills: the format plug-in filling it asks for it.
+  if (t.GetState() != MOSAIC_TILE_LOADED && !IsOwnFill(t)) return false;
   const int slot = t.slot.load(std::memory_order_relaxed);
   if (slot < 0 || !m_pool.SlotData(slot)) return false;
   return m_pool.GetTileHandle(slot, ppBuffer);
@@ -558,17 +717,38 @@ bool CMosaicMap::PrepareTile(int index) {
   }
   AgeAll();
   MosaicTile& t = m_tiles[size_t(index)];
-  if (t.GetState() != MOSAIC_TILE_LOADED) WaitForRoom(index);
+  for (;;) {
+    if (t.filling) {
+      // The calling thread's own fill (a format plug-in reaching for the
+      // tile it loads): as loaded, as it was before fills.
+      if (IsOwnFill(t)) {
+        Touch(t);
+        return true;
+      }
+      const bool load = t.GetState() == MOSAIC_TILE_SAVED;
+      if (!AwaitFill(t)) {
+        ReportError(t.fillError.c_str());
+        ReportError(load ? "CMosaicMap::PrepareTile error\r\n - cannot load sub map"
+                         : "CMosaicMap::PrepareTile error\r\n - cannot init sub map");
+        return false;
+      }
+      continue;
+    }
+    if (t.GetState() == MOSAIC_TILE_LOADED) break;
+    WaitForRoom(index);
+    if (!t.filling) break;
+  }
+  const bool mayFill = MayDropStateLock();
   switch (t.GetState()) {
     case MOSAIC_TILE_FREE:
-      if (!AllocTileLocked(t, true)) {
+      if (!(mayFill ? FillTile(t, false) : AllocTileLocked(t, true))) {
         ReportError("CMosaicMap::PrepareTile error\r\n - cannot init sub map");
         return false;
       }
       return true;
     case MOSAIC_TILE_LOADED: Touch(t); return true;
     case MOSAIC_TILE_SAVED:
-      if (!LoadTileLocked(t)) {
+      if (!LoadTileLocked(t, mayFill)) {
         ReportError("CMosaicMap::PrepareTile error\r\n - cannot load sub map");
         return false;
       }
@@ -595,22 +775,34 @@ bool CMosaicMap::AllocTile(int index, bool erase) {
 }
 
 bool CMosaicMap::AllocTileLocked(MosaicTile& t, bool erase) {
+  // Another thread's fill of the tile: its outcome is this allocation's.
+  if (t.filling && !IsOwnFill(t)) {
+    while (t.filling)
+      if (!AwaitFill(t)) {
+        ReportError(t.fillError.c_str());
+        return false;
+      }
+    if (t.GetState() == MOSAIC_TILE_LOADED) return true;
+  }
   if (m_cacheSize < 1) SetCacheSize(16);
   CTileHold hold(this, t, &CMosaicMap::AddLockCount);
+  const int slot = TakeSlotLocked(t, true, erase);
+  if (slot < 0) return false;
+  t.slot.store(slot, std::memory_order_relaxed);
+  t.stamp = m_prepCounter;
+  SetState(t, MOSAIC_TILE_LOADED);
+  MAP_PAGED -= m_tileBytes;
+  return true;
+}
+
+int CMosaicMap::TakeSlotLocked(MosaicTile& t, bool fill, bool erase) {
   const int self = TileIndex(t);
   bool grow = false;
   for (;;) {
     if (m_pool.GetUsedCount() < m_cacheSize || grow) {
-      const int slot = m_pool.AllocTile(erase);
-      if (slot < 0) {
-        ReportError("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
-        return false;
-      }
-      t.slot.store(slot, std::memory_order_relaxed);
-      t.stamp = m_prepCounter;
-      SetState(t, MOSAIC_TILE_LOADED);
-      MAP_PAGED -= m_tileBytes;
-      return true;
+      const int slot = fill ? m_pool.AllocTile(erase) : m_pool.ReserveSlot();
+      if (slot < 0) ReportError("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
+      return slot;
     }
     const int victim = FindVictim(self, nullptr);
     if (victim < 0) {
@@ -624,7 +816,7 @@ bool CMosaicMap::AllocTileLocked(MosaicTile& t, bool erase) {
     CTileClaim claim(v);
     if (!SaveTileLocked(v)) {
       ReportError("CMosaicMap::AllocTile error\r\n - call to SaveTile failed");
-      return false;
+      return -1;
     }
   }
 }
@@ -747,7 +939,19 @@ bool CMosaicMap::LoadTile(int index) {
   return LoadTileLocked(m_tiles[size_t(index)]);
 }
 
-bool CMosaicMap::LoadTileLocked(MosaicTile& t) {
+bool CMosaicMap::LoadTileLocked(MosaicTile& t, bool mayFill) {
+  if (t.filling) {
+    // The calling thread's own fill: loaded as far as it is concerned.
+    if (IsOwnFill(t)) return true;
+    // Another thread's load of the tile: its outcome is this one's.
+    while (t.filling)
+      if (!AwaitFill(t)) {
+        ReportError(t.fillError.c_str());
+        return false;
+      }
+    if (t.GetState() == MOSAIC_TILE_LOADED) return true;
+  }
+  if (mayFill && t.GetState() == MOSAIC_TILE_SAVED && MayDropStateLock()) return FillTile(t, true);
   Lock io(m_ioLock);
   CVar* formatVar = GetFormat();
   if (!formatVar) {
@@ -1214,6 +1418,7 @@ bool CMosaicMap::WM_UnifyMosaicScale(float mn, float mx) {
   if (HasUnifiedScale() && mn == m_globalMin && mx == m_globalMax) return true;
   SetGlobalMinMax(mn, mx);
   Lock state(m_stateLock);
+  WaitForFills();
   CCalcProgress_dlg prog;
   CProgressDlgScope shown(prog, "Saving mosaic maps", m_tileCount);
   bool ok = true;
@@ -1243,8 +1448,10 @@ bool CMosaicMap::SetHorizScale(float scale) {
   bool rewrite = false;
   for (const char* e : kScaledExts) rewrite = rewrite || strcasecmp(e, ext) == 0;
   bool ok = true;
+  // A fill in flight may read the scale (a format plug-in's header).
+  Lock state(m_stateLock);
+  WaitForFills();
   if (rewrite && GetPixelCount() > 0) {
-    Lock state(m_stateLock);
     for (int i = 0; i < m_tileCount; ++i) {
       MosaicTile& t = m_tiles[size_t(i)];
       if (t.GetState() == MOSAIC_TILE_FREE) continue;
