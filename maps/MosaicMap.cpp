@@ -782,7 +782,9 @@ bool CMosaicMap::AllocTileLocked(MosaicTile& t, bool erase) {
         ReportError(t.fillError.c_str());
         return false;
       }
+    // Filled, and maybe written back and evicted since.
     if (t.GetState() == MOSAIC_TILE_LOADED) return true;
+    if (t.GetState() == MOSAIC_TILE_SAVED) return LoadTileLocked(t);
   }
   if (m_cacheSize < 1) SetCacheSize(16);
   CTileHold hold(this, t, &CMosaicMap::AddLockCount);
