@@ -271,22 +271,11 @@ bool CMosaicMap::FillTile(MosaicTile& t, bool fromFile) {
   }
   // The hold keeps the tile from being freed (a free refuses it as locked).
   CTileHold hold(this, t, &CMosaicMap::AddLockCount);
-  const int slot = TakeSlotLocked(t, false, !fromFile);
-  if (slot < 0) {
-    if (fromFile) ReportError("CMosaicMap::LoadTile error:\r\n - cannot init sub map");
-    return false;
-  }
-  // What the fill reads of the mosaic, taken while the lock is held.
-  std::string name;
-  const bool named = !cfg || GetTileNameEx(t.x, FileRow(t.y, cfg), name, cfg->FileExt.c_str(), m_path.c_str());
-  const int index = TileIndex(t);
-  t.slot.store(slot, std::memory_order_relaxed);
+  // Filling from here: making room may let go of the lock (a write-back),
+  // and no second thread may start a fill of the tile meanwhile.
   t.filling = true;
   ++m_fills;
   t_ownFills.push_back(&t);
-
-  const int depth = m_stateLock.Depth();
-  for (int i = 0; i < depth; ++i) m_stateLock.unlock();
   std::string error;
   bool missing = false;
   auto fail = [&](const char* msg) {
@@ -294,6 +283,20 @@ bool CMosaicMap::FillTile(MosaicTile& t, bool fromFile) {
     error = msg;
     return false;
   };
+  const int slot = TakeSlotLocked(t, false, !fromFile, &error);
+  if (slot < 0) {
+    if (fromFile) fail("CMosaicMap::LoadTile error:\r\n - cannot init sub map");
+    EndFill(t, false, error);
+    return false;
+  }
+  // What the fill reads of the mosaic, taken while the lock is held.
+  std::string name;
+  const bool named = !cfg || GetTileNameEx(t.x, FileRow(t.y, cfg), name, cfg->FileExt.c_str(), m_path.c_str());
+  const int index = TileIndex(t);
+  t.slot.store(slot, std::memory_order_relaxed);
+
+  const int depth = m_stateLock.Depth();
+  for (int i = 0; i < depth; ++i) m_stateLock.unlock();
   auto fill = [&]() -> bool {
     if (m_fillHook) m_fillHook(index);
     if (!m_pool.FillSlot(slot, !fromFile)) {
@@ -333,9 +336,6 @@ bool CMosaicMap::FillTile(MosaicTile& t, bool fromFile) {
   }
   for (int i = 0; i < depth; ++i) m_stateLock.lock();
 
-  t_ownFills.erase(std::find(t_ownFills.begin(), t_ownFills.end(), &t));
-  --m_fills;
-  t.filling = false;
   if (ok) {
     MAP_PAGED -= m_tileBytes;
     if (fromFile) {
@@ -351,6 +351,14 @@ bool CMosaicMap::FillTile(MosaicTile& t, bool fromFile) {
     t.slot.store(-1, std::memory_order_relaxed);
     t.stamp = -1;
   }
+  EndFill(t, ok, error);
+  return ok;
+}
+
+void CMosaicMap::EndFill(MosaicTile& t, bool ok, const std::string& error) {
+  t_ownFills.erase(std::find(t_ownFills.begin(), t_ownFills.end(), &t));
+  --m_fills;
+  t.filling = false;
   ++t.fillsEnded;
   t.fillFailed = !ok;
   t.fillError = error;
@@ -360,7 +368,6 @@ bool CMosaicMap::FillTile(MosaicTile& t, bool fromFile) {
   }
   m_fillCv.notify_all();
   NoticeRoom();
-  return ok;
 }
 
 CMosaicMap::CMosaicMap() = default;
@@ -788,7 +795,7 @@ bool CMosaicMap::AllocTileLocked(MosaicTile& t, bool erase) {
   }
   if (m_cacheSize < 1) SetCacheSize(16);
   CTileHold hold(this, t, &CMosaicMap::AddLockCount);
-  const int slot = TakeSlotLocked(t, true, erase);
+  const int slot = TakeSlotLocked(t, true, erase, nullptr);
   if (slot < 0) return false;
   t.slot.store(slot, std::memory_order_relaxed);
   t.stamp = m_prepCounter;
@@ -797,13 +804,16 @@ bool CMosaicMap::AllocTileLocked(MosaicTile& t, bool erase) {
   return true;
 }
 
-int CMosaicMap::TakeSlotLocked(MosaicTile& t, bool fill, bool erase) {
+int CMosaicMap::TakeSlotLocked(MosaicTile& t, bool fill, bool erase, std::string* error) {
   const int self = TileIndex(t);
   bool grow = false;
   for (;;) {
     if (m_pool.GetUsedCount() < m_cacheSize || grow) {
       const int slot = fill ? m_pool.AllocTile(erase) : m_pool.ReserveSlot();
-      if (slot < 0) ReportError("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
+      if (slot < 0) {
+        ReportError("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
+        if (error) *error = "CMosaicMap::AllocTile error\r\n - cannot init map in mem table";
+      }
       return slot;
     }
     const int victim = FindVictim(self, nullptr);
@@ -816,8 +826,11 @@ int CMosaicMap::TakeSlotLocked(MosaicTile& t, bool fill, bool erase) {
                           victim, self, GetMapName() ? GetMapName() : ""));
     MosaicTile& v = m_tiles[size_t(victim)];
     CTileClaim claim(v);
-    if (!SaveTileLocked(v)) {
+    // A fill (not a slot filled at once) may write the victim back without
+    // the state lock.
+    if (!SaveTileLocked(v, !fill)) {
       ReportError("CMosaicMap::AllocTile error\r\n - call to SaveTile failed");
+      if (error) *error = "CMosaicMap::AllocTile error\r\n - call to SaveTile failed";
       return -1;
     }
   }
@@ -1042,7 +1055,11 @@ bool CMosaicMap::SaveTile(int index) {
 
 // The caller holds the state lock and a claim on the tile, so no pixel
 // access runs on it while it is written and closed.
-bool CMosaicMap::SaveTileLocked(MosaicTile& t) {
+bool CMosaicMap::SaveTileLocked(MosaicTile& t, bool mayDrop) {
+  // Another thread's fill or write-back of the tile: this save follows it
+  // (a write-back's failure is its writer's; the tile stays as it was).
+  while (t.filling && !IsOwnFill(t)) AwaitFill(t);
+  const bool unlocked = mayDrop && MayDropStateLock();
   Lock io(m_ioLock);
   CVar* formatVar = GetFormat();
   if (!formatVar) {
@@ -1102,7 +1119,29 @@ bool CMosaicMap::SaveTileLocked(MosaicTile& t) {
   {
     CTileHold hold(this, t, &CMosaicMap::AddLockCount);
     CVar mapVar;
-    ok = MakeTempMapVar(mapVar, m_owner) && cfg->SaveTileFile(&mapVar, &t, name.c_str(), formatVar);
+    if (unlocked) {
+      // The write without the state lock (nor the input/output lock, which
+      // is only ever taken under it): the tile counts as filling, so that
+      // every thread that wants it waits, and the caller's claim keeps
+      // pixel accesses off. Nothing writes the tile meanwhile.
+      t.filling = true;
+      ++m_fills;
+      t_ownFills.push_back(&t);
+      const int depth = m_stateLock.Depth();
+      m_ioLock.unlock();
+      for (int i = 0; i < depth; ++i) m_stateLock.unlock();
+      try {
+        if (m_fillHook) m_fillHook(TileIndex(t));
+        ok = MakeTempMapVar(mapVar, m_owner) && cfg->SaveTileFile(&mapVar, &t, name.c_str(), formatVar);
+      } catch (...) {
+        ok = false;
+      }
+      for (int i = 0; i < depth; ++i) m_stateLock.lock();
+      m_ioLock.lock();
+      EndFill(t, true, std::string());
+    } else {
+      ok = MakeTempMapVar(mapVar, m_owner) && cfg->SaveTileFile(&mapVar, &t, name.c_str(), formatVar);
+    }
   }
   if (!ok) {
     ReportError("CMosaicMap::SaveTile error\r\n - call to format-specific SaveTile failed");
@@ -1140,7 +1179,7 @@ bool CMosaicMap::PixelSlow(bool write, int x, int y, void* buf) {
   // The state lock keeps the tile in memory for the access.
   Lock state(m_stateLock);
   MosaicTile& t = m_tiles[size_t(tx + ty * m_tilesX)];
-  if (t.GetState() != MOSAIC_TILE_LOADED && !PrepareTile(tx, ty)) {
+  if ((t.GetState() != MOSAIC_TILE_LOADED || t.filling) && !PrepareTile(tx, ty)) {
     ReportErrorF("%s\r\n - cannot prepare tile", op);
     return false;
   }

@@ -20,7 +20,10 @@
 // flight first. Only threads whose state-lock holds are their only mosaic
 // locks fill without the lock (not inside a tile load or save, nor inside
 // another mosaic), through PrepareTile; every other load runs under the
-// lock as before. Writing back an evicted tile still runs under the lock.
+// lock as before. A fill that must evict a modified tile to make room
+// writes it back the same way: the victim counts as filling (every thread
+// that wants it waits; its claim keeps pixel accesses off), and the input/
+// output lock is let go with the state lock.
 //
 // Tile cache: eviction takes the unlocked LOADED tile that was prepared
 // least recently (greatest age, ties to the lower index), saving it first
@@ -371,18 +374,22 @@ class CMosaicMap {
   bool MasterText(const char* mapName, CVar* formatVar, const std::vector<bool>* onDisk, std::string& text);
   // Writes the master file unless it already holds exactly that text.
   bool WriteMaster(const std::string& fileName, const char* mapName, CVar* formatVar, const std::vector<bool>* onDisk);
-  bool SaveTileLocked(MosaicTile& t);
+  // mayDrop: the file may be written without the state lock (an eviction
+  // that makes room for a fill).
+  bool SaveTileLocked(MosaicTile& t, bool mayDrop = false);
   // mayFill: the load may run as a fill without the state lock (PrepareTile).
   bool LoadTileLocked(MosaicTile& t, bool mayFill = false);
   bool AllocTileLocked(MosaicTile& t, bool erase);
   // Room for one more tile (evicting as needed) and a slot for t: filled at
   // once, or only reserved for a fill; -1 after the report.
-  int TakeSlotLocked(MosaicTile& t, bool fill, bool erase);
+  int TakeSlotLocked(MosaicTile& t, bool fill, bool erase, std::string* error);
   // Brings t into the cache as a fill (see above); fromFile: a load of a
   // SAVED tile, else a zeroed buffer for a FREE one.
   bool FillTile(MosaicTile& t, bool fromFile);
   // Whether the calling thread may let go of the state lock here.
   bool MayDropStateLock() const { return m_stateLock.Depth() == t_mosaicLocksHeld; }
+  // Publishes the end of t's fill (or write-back) to its waiters.
+  void EndFill(MosaicTile& t, bool ok, const std::string& error);
   // Waits for another thread's fill of t; false when that fill failed.
   bool AwaitFill(MosaicTile& t);
   // Waits until no other thread fills a tile of this mosaic.

@@ -279,5 +279,53 @@ TEST_F(MosaicFillsMtTest, NewTileBufferOutsideTheLock) {
   ASSERT_TRUE(out.FreeMap(false));
 }
 
+// A fill that must evict a modified tile writes it back without the state
+// lock: other tiles' walks go on meanwhile, a thread that wants the tile
+// being written waits for the write and then reads it back whole.
+TEST_F(MosaicFillsMtTest, EvictedTileWrittenBackOutsideTheLock) {
+  CMapWrap out;
+  InitOut(out, "Back");  // a cache of 2 tiles
+  CMosaicMap* om = nullptr;
+  ASSERT_TRUE(out.GetMosaicMap(&om) && om);
+  const float v0 = 10.0f, v1 = 11.0f, v2 = 12.0f;
+  ASSERT_TRUE(out.SetPixel(1, 1, &v0));          // tile 0, the older
+  ASSERT_TRUE(out.SetPixel(kTile + 1, 1, &v1));  // tile 1
+  std::promise<void> inWrite, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> hooked{false};
+  om->SetFillHookForTest([&](int i) {
+    if (i != 0 || hooked.exchange(true)) return;
+    inWrite.set_value();
+    released.wait();
+  });
+  bool wroteA = false;
+  std::thread a([&] { wroteA = out.SetPixel(2 * kTile + 1, 1, &v2); });  // tile 2: evicts tile 0
+  inWrite.get_future().wait();
+  EXPECT_EQ(om->GetFillsInFlight(), 2);  // tile 2's fill, tile 0's write-back
+  // A walk over tile 1 takes the state lock: it is free.
+  float seen1 = -1;
+  EXPECT_TRUE(out.ForEachSpan<const float>({kTile + 1, 1, 1, 1}, [&](int, int, const float* p, int) { seen1 = *p; }));
+  EXPECT_EQ(seen1, v1);
+  float back0 = -1;
+  bool readB = false;
+  std::thread b([&] { readB = out.GetPixel(1, 1, &back0); });
+  while (om->GetFillWaiters() < 1) std::this_thread::yield();
+  release.set_value();
+  a.join();
+  b.join();
+  om->SetFillHookForTest(nullptr);
+  EXPECT_TRUE(wroteA);
+  EXPECT_TRUE(readB);
+  EXPECT_EQ(back0, v0);
+  float v = -1;
+  ASSERT_TRUE(out.GetPixel(kTile + 1, 1, &v));
+  EXPECT_EQ(v, v1);
+  ASSERT_TRUE(out.GetPixel(2 * kTile + 1, 1, &v));
+  EXPECT_EQ(v, v2);
+  EXPECT_LE(om->GetUsedSlotCount(), 2);
+  EXPECT_EQ(om->GetFillsInFlight(), 0);
+  ASSERT_TRUE(out.FreeMap(false));
+}
+
 }  // namespace
 }  // namespace vorn
