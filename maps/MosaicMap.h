@@ -23,7 +23,9 @@
 // lock as before. A fill that must evict a modified tile to make room
 // writes it back the same way: the victim counts as filling (every thread
 // that wants it waits; its claim keeps pixel accesses off), and the input/
-// output lock is let go with the state lock.
+// output lock is let go with the state lock. A format plug-in may thus be
+// asked to read or write two tiles of one mosaic at once, as it already
+// could for two mosaics.
 //
 // Tile cache: eviction takes the unlocked LOADED tile that was prepared
 // least recently (greatest age, ties to the lower index), saving it first
@@ -37,7 +39,7 @@
 //   2. m_tileLockLock  - SetTileLock's count changes
 //   3. m_ioLock        - tile file input and output (LoadTile, SaveTile)
 //   then the settings tree's lock and the format plug-in's own; the
-//   tile-wait lock (below) comes after the state lock.
+//   tile-wait lock (below) and the fill lock come after the state lock.
 // The tile-lock and input/output locks are only ever taken with the state
 // lock held, so the state lock serialises them: a plug-in may lock tiles
 // from inside a tile load or save without a deadlock. Saving raises the
