@@ -192,7 +192,8 @@ void CMosaicMap::WaitForRoom(int self) {
   if (t_mosaicLocksHeld != depth) return;  // inside a load, save or another mosaic: never wait there
   for (;;) {
     // Another worker may have loaded the tile meanwhile, or be filling it.
-    if (m_tiles[size_t(self)].GetState() == MOSAIC_TILE_LOADED || m_tiles[size_t(self)].filling) return;
+    const MosaicTile& t = m_tiles[size_t(self)];
+    if (t.GetState() == MOSAIC_TILE_LOADED || (t.filling && !IsOwnFill(t))) return;
     if (m_cacheSize < 1 || m_pool.GetUsedCount() < m_cacheSize || FindVictim(self, nullptr) >= 0) return;
     std::unique_lock wl(g_waitLock);
     g_waiters.fetch_add(1, std::memory_order_seq_cst);  // before the holders are looked at
@@ -220,6 +221,14 @@ void CMosaicMap::WaitForRoom(int self) {
 
 void CMosaicMap::WaitForFillNotice() {
   const int depth = m_stateLock.Depth();
+  // A pooled worker waiting for a fill is no holder at work: a filler that
+  // waits for room must not wait for it (it would wait for itself).
+  STileWaiter* me = t_waiter && t_waiter->inItem.load() ? t_waiter : nullptr;
+  if (me) {
+    std::lock_guard wl(g_waitLock);
+    me->waiting.store(true);
+    NoticeLocked();
+  }
   std::unique_lock fl(m_fillLock);
   // Taken before the state lock goes, so no notice falls between.
   const uint64_t seen = m_fillNotices;
@@ -228,6 +237,10 @@ void CMosaicMap::WaitForFillNotice() {
   m_fillCv.wait(fl, [&] { return m_fillNotices != seen; });
   m_fillWaiters.fetch_sub(1);
   fl.unlock();
+  if (me) {
+    std::lock_guard wl(g_waitLock);
+    me->waiting.store(false);
+  }
   for (int i = 0; i < depth; ++i) m_stateLock.lock();
 }
 
@@ -806,7 +819,7 @@ bool CMosaicMap::AllocTileLocked(MosaicTile& t, bool erase) {
 
 int CMosaicMap::TakeSlotLocked(MosaicTile& t, bool fill, bool erase, std::string* error) {
   const int self = TileIndex(t);
-  bool grow = false;
+  bool grow = false, waitAgain = false;
   for (;;) {
     if (m_pool.GetUsedCount() < m_cacheSize || grow) {
       const int slot = fill ? m_pool.AllocTile(erase) : m_pool.ReserveSlot();
@@ -817,6 +830,13 @@ int CMosaicMap::TakeSlotLocked(MosaicTile& t, bool fill, bool erase, std::string
       return slot;
     }
     const int victim = FindVictim(self, nullptr);
+    if (victim < 0 && waitAgain) {
+      // The room a write-back made went to another thread meanwhile (or the
+      // victim was locked again): wait for room as before the first try.
+      waitAgain = false;
+      WaitForRoom(self);
+      continue;
+    }
     if (victim < 0) {
       WriteLogStr("CMosaicMap::AllocTile warning\r\n - growing tile cache");
       grow = true;
@@ -833,6 +853,7 @@ int CMosaicMap::TakeSlotLocked(MosaicTile& t, bool fill, bool erase, std::string
       if (error) *error = "CMosaicMap::AllocTile error\r\n - call to SaveTile failed";
       return -1;
     }
+    waitAgain = !fill;
   }
 }
 
