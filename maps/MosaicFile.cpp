@@ -395,6 +395,7 @@ bool CMosaicMap::LoadMosaicMaster(const char* masterFile) {
   m_owner->SetMapFlag(MAPFLAG_SeamFixFlag, info.seamFix);
   {
     Lock state(m_stateLock);
+    WaitForFills();
     for (int i = 0; i < m_tileCount; ++i) {
       MosaicTile& t = m_tiles[size_t(i)];
       const bool on = !haveStates || (size_t(i) < states.size() && states[size_t(i)]);
@@ -446,6 +447,7 @@ bool CMosaicMap::SaveMosaic() {
     return false;
   }
   Lock state(m_stateLock);
+  WaitForFills();
   CCalcProgress_dlg prog;
   CProgressDlgScope shown(prog, "Progress", m_tileCount);
   for (int i = 0; i < m_tileCount; ++i) {
@@ -502,6 +504,7 @@ bool CMosaicMap::SaveMosaicAs(const char* masterFile) {
   }
   const std::string newPath = masterFile ? masterFile : "";
   Lock state(m_stateLock);
+  WaitForFills();
   if (TileStem(newPath) == TileStem(m_path)) return SaveMosaic();
   CCalcProgress_dlg prog;
   CProgressDlgScope shown(prog, "Progress", m_tileCount);
@@ -566,6 +569,7 @@ bool CMosaicMap::SaveMosaicAs(const char* masterFile) {
 
 CMosaicMap::SPlace CMosaicMap::GetPlace() {
   Lock state(m_stateLock);
+  WaitForFills();
   SPlace place;
   place.path = m_path;
   place.states.resize(size_t(m_tileCount));
@@ -579,6 +583,7 @@ CMosaicMap::SPlace CMosaicMap::GetPlace() {
 
 bool CMosaicMap::RestorePlace(const SPlace& place) {
   Lock state(m_stateLock);
+  WaitForFills();
   if (int(place.states.size()) != m_tileCount) return false;
   // Only while no tile has come or gone since: the files at the old place
   // then still hold every tile that is not in memory.
@@ -628,6 +633,7 @@ bool CMosaicMap::ChangeMosaicFormat(const CVar* formatVar) {
     return false;
   }
   Lock state(m_stateLock);
+  WaitForFills();
   CCalcProgress_dlg prog;
   CProgressDlgScope shown(prog, "Progress", m_tileCount);
   for (int i = 0; i < m_tileCount; ++i) {
@@ -661,6 +667,7 @@ bool CMosaicMap::ExportMosaic(const char* fileName, const char* mapName, CVar* f
     return false;
   }
   Lock state(m_stateLock);
+  WaitForFills();
   CCalcProgress_dlg prog;
   CProgressDlgScope shown(prog, "Progress", m_tileCount);
   const std::string dir = GetDir(fileName ? fileName : "");

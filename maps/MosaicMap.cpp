@@ -118,6 +118,16 @@ SOwnHold* FindOwnHold(const MosaicTile* t) {
 void DropOwnHold(const SOwnHold* h) { t_ownHolds.erase(t_ownHolds.begin() + (h - t_ownHolds.data())); }
 }  // namespace
 
+// The tiles the calling thread fills now (nested when a format plug-in
+// reaches for another tile from inside a fill).
+thread_local std::vector<const MosaicTile*> t_ownFills;
+
+namespace {
+bool IsOwnFill(const MosaicTile& t) {
+  return std::find(t_ownFills.begin(), t_ownFills.end(), &t) != t_ownFills.end();
+}
+}  // namespace
+
 void CMosaicMap::RenewHoldSerial() { m_holdSerial.store(++g_holdSerials, std::memory_order_release); }
 
 // ---- Pooled workers waiting for room in a cache -----------------------------------------
@@ -181,8 +191,9 @@ void CMosaicMap::WaitForRoom(int self) {
   const int depth = m_stateLock.Depth();
   if (t_mosaicLocksHeld != depth) return;  // inside a load, save or another mosaic: never wait there
   for (;;) {
-    // Another worker may have loaded the tile meanwhile.
-    if (m_tiles[size_t(self)].GetState() == MOSAIC_TILE_LOADED) return;
+    // Another worker may have loaded the tile meanwhile, or be filling it.
+    const MosaicTile& t = m_tiles[size_t(self)];
+    if (t.GetState() == MOSAIC_TILE_LOADED || (t.filling && !IsOwnFill(t))) return;
     if (m_cacheSize < 1 || m_pool.GetUsedCount() < m_cacheSize || FindVictim(self, nullptr) >= 0) return;
     std::unique_lock wl(g_waitLock);
     g_waiters.fetch_add(1, std::memory_order_seq_cst);  // before the holders are looked at
@@ -204,6 +215,172 @@ void CMosaicMap::WaitForRoom(int self) {
     wl.unlock();
     for (int i = 0; i < depth; ++i) m_stateLock.lock();
   }
+}
+
+// ---- Fills without the state lock --------------------------------------------------------
+
+void CMosaicMap::WaitForFillNotice() {
+  const int depth = m_stateLock.Depth();
+  // A pooled worker waiting for a fill is no holder at work: a filler that
+  // waits for room must not wait for it (it would wait for itself).
+  STileWaiter* me = t_waiter && t_waiter->inItem.load() ? t_waiter : nullptr;
+  if (me) {
+    std::lock_guard wl(g_waitLock);
+    me->waiting.store(true);
+    NoticeLocked();
+  }
+  std::unique_lock fl(m_fillLock);
+  // Taken before the state lock goes, so no notice falls between.
+  const uint64_t seen = m_fillNotices;
+  m_fillWaiters.fetch_add(1);
+  for (int i = 0; i < depth; ++i) m_stateLock.unlock();
+  m_fillCv.wait(fl, [&] { return m_fillNotices != seen; });
+  m_fillWaiters.fetch_sub(1);
+  fl.unlock();
+  if (me) {
+    std::lock_guard wl(g_waitLock);
+    me->waiting.store(false);
+  }
+  for (int i = 0; i < depth; ++i) m_stateLock.lock();
+}
+
+bool CMosaicMap::AwaitFill(MosaicTile& t) {
+  const uint32_t ended = t.fillsEnded;
+  while (t.fillsEnded == ended) WaitForFillNotice();
+  return !t.fillFailed;
+}
+
+void CMosaicMap::WaitForFills() {
+  for (;;) {
+    int own = 0;
+    for (const MosaicTile* f : t_ownFills) own += f->mosaic == this ? 1 : 0;
+    if (m_fills <= own) return;
+    WaitForFillNotice();
+  }
+}
+
+int CMosaicMap::GetFillsInFlight() const {
+  Lock state(m_stateLock);
+  return m_fills;
+}
+
+bool CMosaicMap::FillTile(MosaicTile& t, bool fromFile) {
+  CVar* formatVar = nullptr;
+  CFileConfig* cfg = nullptr;
+  if (fromFile) {
+    formatVar = GetFormat();
+    if (!formatVar) {
+      ReportError("CMosaicMap::LoadTile error:\r\n - Cannot get file config");
+      return false;
+    }
+    cfg = formatVar->As<CFileConfig>();
+    if (!cfg) {
+      ReportError("CMosaicMap::LoadTile error:\r\n - Cannot get format data");
+      return false;
+    }
+    AgeAll();
+  } else if (m_cacheSize < 1) {
+    SetCacheSize(16);
+  }
+  // The hold keeps the tile from being freed (a free refuses it as locked).
+  CTileHold hold(this, t, &CMosaicMap::AddLockCount);
+  // Filling from here: making room may let go of the lock (a write-back),
+  // and no second thread may start a fill of the tile meanwhile.
+  t.filling = true;
+  ++m_fills;
+  t_ownFills.push_back(&t);
+  std::string error;
+  bool missing = false;
+  auto fail = [&](const char* msg) {
+    ReportError(msg);
+    error = msg;
+    return false;
+  };
+  const int slot = TakeSlotLocked(t, false, !fromFile, &error);
+  if (slot < 0) {
+    if (fromFile) fail("CMosaicMap::LoadTile error:\r\n - cannot init sub map");
+    EndFill(t, false, error);
+    return false;
+  }
+  // What the fill reads of the mosaic, taken while the lock is held.
+  std::string name;
+  const bool named = !cfg || GetTileNameEx(t.x, FileRow(t.y, cfg), name, cfg->FileExt.c_str(), m_path.c_str());
+  const int index = TileIndex(t);
+  t.slot.store(slot, std::memory_order_relaxed);
+
+  const int depth = m_stateLock.Depth();
+  for (int i = 0; i < depth; ++i) m_stateLock.unlock();
+  auto fill = [&]() -> bool {
+    if (m_fillHook) m_fillHook(index);
+    if (!m_pool.FillSlot(slot, !fromFile)) {
+      if (!fromFile) return fail("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
+      ReportError("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
+      return fail("CMosaicMap::LoadTile error:\r\n - cannot init sub map");
+    }
+    if (!fromFile) return true;
+    CSubMap* buffer = nullptr;
+    if (!m_pool.GetTileHandle(slot, &buffer))
+      return fail("CMosaicMap::LoadTile error:\r\n - cannot get SubMap handle from MemTable");
+    if (!buffer->IsInit()) return fail("CMosaicMap::LoadTile error:\r\n - SubMap is not initialised");
+    if (buffer->GetWidth() != m_tileSize || buffer->GetHeight() != m_tileSize)
+      return fail("CMosaicMap::LoadTile error:\r\n - SubMapSize isn't correct");
+    if (!cfg->IsPluginFormat) return fail("CMosaicMap::LoadTile error:\r\n - Unsupported format");
+    if (!named) return fail("CMosaicMap::LoadTile error:\r\n - Cannot get tile name");
+    if (!FileExists(name)) {
+      ReportErrorF(
+          "CMosaicMap::LoadTile warning for map '%s':\r\n - Map file for sub map x%dy%d was not found "
+          "(tile has been initialised empty)",
+          GetMapName() ? GetMapName() : "", t.x, t.y);
+      missing = true;
+      return true;
+    }
+    CVar mapVar;
+    if (!MakeTempMapVar(mapVar, m_owner) || !cfg->LoadTileFile(&mapVar, &t, name.c_str(), formatVar))
+      return fail(StrFormat("CMosaicMap::LoadTile error\r\n - call to format-specific LoadTile failed for file '%s'",
+                            name.c_str())
+                      .c_str());
+    return true;
+  };
+  bool ok = false;
+  try {
+    ok = fill();
+  } catch (...) {
+    fail("CMosaicMap::LoadTile error:\r\n - exception while filling the tile");
+  }
+  for (int i = 0; i < depth; ++i) m_stateLock.lock();
+
+  if (ok) {
+    MAP_PAGED -= m_tileBytes;
+    if (fromFile) {
+      if (missing) t.onDisk = false;
+      t.modified.store(false, std::memory_order_release);
+    }
+    t.stamp = m_prepCounter;
+    SetState(t, MOSAIC_TILE_LOADED);
+    if (fromFile && !missing) Touch(t);
+  } else {
+    // Nothing partly filled stays: the slot goes back, the tile as it was.
+    m_pool.FreeTile(slot);
+    t.slot.store(-1, std::memory_order_relaxed);
+    t.stamp = -1;
+  }
+  EndFill(t, ok, error);
+  return ok;
+}
+
+void CMosaicMap::EndFill(MosaicTile& t, bool ok, const std::string& error) {
+  t_ownFills.erase(std::find(t_ownFills.begin(), t_ownFills.end(), &t));
+  --m_fills;
+  t.filling = false;
+  ++t.fillsEnded;
+  t.fillFailed = !ok;
+  t.fillError = error;
+  {
+    std::lock_guard fl(m_fillLock);
+    ++m_fillNotices;
+  }
+  m_fillCv.notify_all();
+  NoticeRoom();
 }
 
 CMosaicMap::CMosaicMap() = default;
@@ -305,6 +482,7 @@ bool CMosaicMap::ReadCacheBudget(const char* mapName) {
 bool CMosaicMap::InitMosaic(int width, int height, int tileSize, int mapType, const char* mapName, float horizScale,
                             const char* masterFile, bool saveMaster) {
   Lock state(m_stateLock);
+  WaitForFills();
   RenewHoldSerial();
   WriteLogStr("Initialising mosaic");
   CVar* formatVar = GetFormat();
@@ -530,7 +708,8 @@ int CMosaicMap::GetUsedSlotCount() const {
 bool CMosaicMap::GetTileHandleXY(int tx, int ty, CSubMap** ppBuffer) {
   if (tx < 0 || ty < 0 || tx >= m_tilesX || ty >= m_tilesY) return false;
   const MosaicTile& t = m_tiles[size_t(tx + ty * m_tilesX)];
-  if (t.GetState() != MOSAIC_TILE_LOADED) return false;
+  // A tile this thread fills: the format plug-in filling it asks for it.
+  if (t.GetState() != MOSAIC_TILE_LOADED && !IsOwnFill(t)) return false;
   const int slot = t.slot.load(std::memory_order_relaxed);
   if (slot < 0 || !m_pool.SlotData(slot)) return false;
   return m_pool.GetTileHandle(slot, ppBuffer);
@@ -558,17 +737,38 @@ bool CMosaicMap::PrepareTile(int index) {
   }
   AgeAll();
   MosaicTile& t = m_tiles[size_t(index)];
-  if (t.GetState() != MOSAIC_TILE_LOADED) WaitForRoom(index);
+  for (;;) {
+    if (t.filling) {
+      // The calling thread's own fill (a format plug-in reaching for the
+      // tile it loads): as loaded, as it was before fills.
+      if (IsOwnFill(t)) {
+        Touch(t);
+        return true;
+      }
+      const bool load = t.GetState() == MOSAIC_TILE_SAVED;
+      if (!AwaitFill(t)) {
+        ReportError(t.fillError.c_str());
+        ReportError(load ? "CMosaicMap::PrepareTile error\r\n - cannot load sub map"
+                         : "CMosaicMap::PrepareTile error\r\n - cannot init sub map");
+        return false;
+      }
+      continue;
+    }
+    if (t.GetState() == MOSAIC_TILE_LOADED) break;
+    WaitForRoom(index);
+    if (!t.filling) break;
+  }
+  const bool mayFill = MayDropStateLock();
   switch (t.GetState()) {
     case MOSAIC_TILE_FREE:
-      if (!AllocTileLocked(t, true)) {
+      if (!(mayFill ? FillTile(t, false) : AllocTileLocked(t, true))) {
         ReportError("CMosaicMap::PrepareTile error\r\n - cannot init sub map");
         return false;
       }
       return true;
     case MOSAIC_TILE_LOADED: Touch(t); return true;
     case MOSAIC_TILE_SAVED:
-      if (!LoadTileLocked(t)) {
+      if (!LoadTileLocked(t, mayFill)) {
         ReportError("CMosaicMap::PrepareTile error\r\n - cannot load sub map");
         return false;
       }
@@ -595,24 +795,48 @@ bool CMosaicMap::AllocTile(int index, bool erase) {
 }
 
 bool CMosaicMap::AllocTileLocked(MosaicTile& t, bool erase) {
-  if (m_cacheSize < 1) SetCacheSize(16);
-  CTileHold hold(this, t, &CMosaicMap::AddLockCount);
-  const int self = TileIndex(t);
-  bool grow = false;
-  for (;;) {
-    if (m_pool.GetUsedCount() < m_cacheSize || grow) {
-      const int slot = m_pool.AllocTile(erase);
-      if (slot < 0) {
-        ReportError("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
+  // Another thread's fill of the tile: its outcome is this allocation's.
+  if (t.filling && !IsOwnFill(t)) {
+    while (t.filling)
+      if (!AwaitFill(t)) {
+        ReportError(t.fillError.c_str());
         return false;
       }
-      t.slot.store(slot, std::memory_order_relaxed);
-      t.stamp = m_prepCounter;
-      SetState(t, MOSAIC_TILE_LOADED);
-      MAP_PAGED -= m_tileBytes;
-      return true;
+    // Filled, and maybe written back and evicted since.
+    if (t.GetState() == MOSAIC_TILE_LOADED) return true;
+    if (t.GetState() == MOSAIC_TILE_SAVED) return LoadTileLocked(t);
+  }
+  if (m_cacheSize < 1) SetCacheSize(16);
+  CTileHold hold(this, t, &CMosaicMap::AddLockCount);
+  const int slot = TakeSlotLocked(t, true, erase, nullptr);
+  if (slot < 0) return false;
+  t.slot.store(slot, std::memory_order_relaxed);
+  t.stamp = m_prepCounter;
+  SetState(t, MOSAIC_TILE_LOADED);
+  MAP_PAGED -= m_tileBytes;
+  return true;
+}
+
+int CMosaicMap::TakeSlotLocked(MosaicTile& t, bool fill, bool erase, std::string* error) {
+  const int self = TileIndex(t);
+  bool grow = false, waitAgain = false;
+  for (;;) {
+    if (m_pool.GetUsedCount() < m_cacheSize || grow) {
+      const int slot = fill ? m_pool.AllocTile(erase) : m_pool.ReserveSlot();
+      if (slot < 0) {
+        ReportError("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
+        if (error) *error = "CMosaicMap::AllocTile error\r\n - cannot init map in mem table";
+      }
+      return slot;
     }
     const int victim = FindVictim(self, nullptr);
+    if (victim < 0 && waitAgain) {
+      // The room a write-back made went to another thread meanwhile (or the
+      // victim was locked again): wait for room as before the first try.
+      waitAgain = false;
+      WaitForRoom(self);
+      continue;
+    }
     if (victim < 0) {
       WriteLogStr("CMosaicMap::AllocTile warning\r\n - growing tile cache");
       grow = true;
@@ -622,10 +846,14 @@ bool CMosaicMap::AllocTileLocked(MosaicTile& t, bool erase) {
                           victim, self, GetMapName() ? GetMapName() : ""));
     MosaicTile& v = m_tiles[size_t(victim)];
     CTileClaim claim(v);
-    if (!SaveTileLocked(v)) {
+    // A fill (not a slot filled at once) may write the victim back without
+    // the state lock.
+    if (!SaveTileLocked(v, !fill)) {
       ReportError("CMosaicMap::AllocTile error\r\n - call to SaveTile failed");
-      return false;
+      if (error) *error = "CMosaicMap::AllocTile error\r\n - call to SaveTile failed";
+      return -1;
     }
+    waitAgain = !fill;
   }
 }
 
@@ -747,7 +975,19 @@ bool CMosaicMap::LoadTile(int index) {
   return LoadTileLocked(m_tiles[size_t(index)]);
 }
 
-bool CMosaicMap::LoadTileLocked(MosaicTile& t) {
+bool CMosaicMap::LoadTileLocked(MosaicTile& t, bool mayFill) {
+  if (t.filling) {
+    // The calling thread's own fill: loaded as far as it is concerned.
+    if (IsOwnFill(t)) return true;
+    // Another thread's load of the tile: its outcome is this one's.
+    while (t.filling)
+      if (!AwaitFill(t)) {
+        ReportError(t.fillError.c_str());
+        return false;
+      }
+    if (t.GetState() == MOSAIC_TILE_LOADED) return true;
+  }
+  if (mayFill && t.GetState() == MOSAIC_TILE_SAVED && MayDropStateLock()) return FillTile(t, true);
   Lock io(m_ioLock);
   CVar* formatVar = GetFormat();
   if (!formatVar) {
@@ -836,7 +1076,11 @@ bool CMosaicMap::SaveTile(int index) {
 
 // The caller holds the state lock and a claim on the tile, so no pixel
 // access runs on it while it is written and closed.
-bool CMosaicMap::SaveTileLocked(MosaicTile& t) {
+bool CMosaicMap::SaveTileLocked(MosaicTile& t, bool mayDrop) {
+  // Another thread's fill or write-back of the tile: this save follows it
+  // (a write-back's failure is its writer's; the tile stays as it was).
+  while (t.filling && !IsOwnFill(t)) AwaitFill(t);
+  const bool unlocked = mayDrop && MayDropStateLock();
   Lock io(m_ioLock);
   CVar* formatVar = GetFormat();
   if (!formatVar) {
@@ -896,7 +1140,29 @@ bool CMosaicMap::SaveTileLocked(MosaicTile& t) {
   {
     CTileHold hold(this, t, &CMosaicMap::AddLockCount);
     CVar mapVar;
-    ok = MakeTempMapVar(mapVar, m_owner) && cfg->SaveTileFile(&mapVar, &t, name.c_str(), formatVar);
+    if (unlocked) {
+      // The write without the state lock (nor the input/output lock, which
+      // is only ever taken under it): the tile counts as filling, so that
+      // every thread that wants it waits, and the caller's claim keeps
+      // pixel accesses off. Nothing writes the tile meanwhile.
+      t.filling = true;
+      ++m_fills;
+      t_ownFills.push_back(&t);
+      const int depth = m_stateLock.Depth();
+      m_ioLock.unlock();
+      for (int i = 0; i < depth; ++i) m_stateLock.unlock();
+      try {
+        if (m_fillHook) m_fillHook(TileIndex(t));
+        ok = MakeTempMapVar(mapVar, m_owner) && cfg->SaveTileFile(&mapVar, &t, name.c_str(), formatVar);
+      } catch (...) {
+        ok = false;
+      }
+      for (int i = 0; i < depth; ++i) m_stateLock.lock();
+      m_ioLock.lock();
+      EndFill(t, true, std::string());
+    } else {
+      ok = MakeTempMapVar(mapVar, m_owner) && cfg->SaveTileFile(&mapVar, &t, name.c_str(), formatVar);
+    }
   }
   if (!ok) {
     ReportError("CMosaicMap::SaveTile error\r\n - call to format-specific SaveTile failed");
@@ -934,7 +1200,7 @@ bool CMosaicMap::PixelSlow(bool write, int x, int y, void* buf) {
   // The state lock keeps the tile in memory for the access.
   Lock state(m_stateLock);
   MosaicTile& t = m_tiles[size_t(tx + ty * m_tilesX)];
-  if (t.GetState() != MOSAIC_TILE_LOADED && !PrepareTile(tx, ty)) {
+  if ((t.GetState() != MOSAIC_TILE_LOADED || t.filling) && !PrepareTile(tx, ty)) {
     ReportErrorF("%s\r\n - cannot prepare tile", op);
     return false;
   }
@@ -1214,6 +1480,7 @@ bool CMosaicMap::WM_UnifyMosaicScale(float mn, float mx) {
   if (HasUnifiedScale() && mn == m_globalMin && mx == m_globalMax) return true;
   SetGlobalMinMax(mn, mx);
   Lock state(m_stateLock);
+  WaitForFills();
   CCalcProgress_dlg prog;
   CProgressDlgScope shown(prog, "Saving mosaic maps", m_tileCount);
   bool ok = true;
@@ -1243,8 +1510,10 @@ bool CMosaicMap::SetHorizScale(float scale) {
   bool rewrite = false;
   for (const char* e : kScaledExts) rewrite = rewrite || strcasecmp(e, ext) == 0;
   bool ok = true;
+  // A fill in flight may read the scale (a format plug-in's header).
+  Lock state(m_stateLock);
+  WaitForFills();
   if (rewrite && GetPixelCount() > 0) {
-    Lock state(m_stateLock);
     for (int i = 0; i < m_tileCount; ++i) {
       MosaicTile& t = m_tiles[size_t(i)];
       if (t.GetState() == MOSAIC_TILE_FREE) continue;

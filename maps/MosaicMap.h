@@ -5,6 +5,28 @@
 // while needed, within a cache budget. Embedded (by pointer) in its owning
 // CMapWrap, which gives the map name, the file format and the flags.
 //
+// Tile fills: a tile coming into the cache (read from its file, or a new
+// buffer allocated and zeroed) takes its slot under the state lock, which
+// counts it against the budget, and is marked filling; the file read and
+// the buffer's first touch then run without the state lock, so other
+// threads' span walks, holds and locks go on meanwhile. The filler takes
+// the lock again to publish the tile LOADED, or on a failure to give the
+// slot back, the tile as it was. A filling tile is never evicted, and a
+// free refuses it as a locked tile (the fill holds a lock count). A thread
+// that wants a filling tile waits for that fill and shares its outcome: a
+// failed fill fails every waiter's operation with the filler's message.
+// Whole-mosaic operations that change what a fill reads (the path, the
+// format, the scale, the grid) or save the mosaic wait for the fills in
+// flight first. Only threads whose state-lock holds are their only mosaic
+// locks fill without the lock (not inside a tile load or save, nor inside
+// another mosaic), through PrepareTile; every other load runs under the
+// lock as before. A fill that must evict a modified tile to make room
+// writes it back the same way: the victim counts as filling (every thread
+// that wants it waits; its claim keeps pixel accesses off), and the input/
+// output lock is let go with the state lock. A format plug-in may thus be
+// asked to read or write two tiles of one mosaic at once, as it already
+// could for two mosaics.
+//
 // Tile cache: eviction takes the unlocked LOADED tile that was prepared
 // least recently (greatest age, ties to the lower index), saving it first
 // when modified. Ages are kept as preparation stamps (age = counter -
@@ -17,7 +39,7 @@
 //   2. m_tileLockLock  - SetTileLock's count changes
 //   3. m_ioLock        - tile file input and output (LoadTile, SaveTile)
 //   then the settings tree's lock and the format plug-in's own; the
-//   tile-wait lock (below) comes after the state lock.
+//   tile-wait lock (below) and the fill lock come after the state lock.
 // The tile-lock and input/output locks are only ever taken with the state
 // lock held, so the state lock serialises them: a plug-in may lock tiles
 // from inside a tile load or save without a deadlock. Saving raises the
@@ -40,8 +62,10 @@
 // is still the callers' business. Span walks (HoldTile) hold a tile by its
 // lock count instead, for a whole tile's worth of pixels.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +104,12 @@ struct MosaicTile {
   // Where the tile sits in the eviction set (state lock).
   bool evictable = false;
   int64_t evictStamp = -1;
+  // A thread fills the tile's slot outside the state lock (state lock):
+  // the tile keeps its FREE or SAVED state until the fill is published.
+  bool filling = false;
+  uint32_t fillsEnded = 0;  // fills published so far
+  bool fillFailed = false;  // how the last one ended, and its message
+  std::string fillError;
 
   bool IsModified() const { return modified.load(std::memory_order_acquire); }
   int32_t GetState() const { return state.load(std::memory_order_acquire); }
@@ -346,9 +376,28 @@ class CMosaicMap {
   bool MasterText(const char* mapName, CVar* formatVar, const std::vector<bool>* onDisk, std::string& text);
   // Writes the master file unless it already holds exactly that text.
   bool WriteMaster(const std::string& fileName, const char* mapName, CVar* formatVar, const std::vector<bool>* onDisk);
-  bool SaveTileLocked(MosaicTile& t);
-  bool LoadTileLocked(MosaicTile& t);
+  // mayDrop: the file may be written without the state lock (an eviction
+  // that makes room for a fill).
+  bool SaveTileLocked(MosaicTile& t, bool mayDrop = false);
+  // mayFill: the load may run as a fill without the state lock (PrepareTile).
+  bool LoadTileLocked(MosaicTile& t, bool mayFill = false);
   bool AllocTileLocked(MosaicTile& t, bool erase);
+  // Room for one more tile (evicting as needed) and a slot for t: filled at
+  // once, or only reserved for a fill; -1 after the report.
+  int TakeSlotLocked(MosaicTile& t, bool fill, bool erase, std::string* error);
+  // Brings t into the cache as a fill (see above); fromFile: a load of a
+  // SAVED tile, else a zeroed buffer for a FREE one.
+  bool FillTile(MosaicTile& t, bool fromFile);
+  // Whether the calling thread may let go of the state lock here.
+  bool MayDropStateLock() const { return m_stateLock.Depth() == t_mosaicLocksHeld; }
+  // Publishes the end of t's fill (or write-back) to its waiters.
+  void EndFill(MosaicTile& t, bool ok, const std::string& error);
+  // Waits for another thread's fill of t; false when that fill failed.
+  bool AwaitFill(MosaicTile& t);
+  // Waits until no other thread fills a tile of this mosaic.
+  void WaitForFills();
+  // One wait for the next published fill, the state lock let go meanwhile.
+  void WaitForFillNotice();
   // A pooled worker's wait for a free or evictable slot before tile `self`
   // takes one (see the budget rule above).
   void WaitForRoom(int self);
@@ -387,6 +436,23 @@ class CMosaicMap {
   // Evictable tiles (LOADED, lock count 0) by (stamp, index): the first is
   // the eviction choice.
   std::set<std::pair<int64_t, int>> m_evictable;
+  // Fills in flight (state lock); their ends are noticed under m_fillLock.
+  int m_fills = 0;
+  std::mutex m_fillLock;  // after the state lock
+  std::condition_variable m_fillCv;
+  uint64_t m_fillNotices = 0;  // m_fillLock
+  std::atomic<int> m_fillWaiters{0};
+  std::function<void(int)> m_fillHook;
+
+ public:
+  // Tests: runs on the filling thread with the tile's index once the state
+  // lock is let go, before the buffer is filled. Set while no thread uses
+  // the mosaic.
+  void SetFillHookForTest(std::function<void(int)> hook) { m_fillHook = std::move(hook); }
+  // Threads waiting now for another thread's fill of this mosaic.
+  int GetFillWaiters() const { return m_fillWaiters.load(); }
+  // Fills in flight now.
+  int GetFillsInFlight() const;
 };
 
 // What a master file (.mmf) says, read by the master file's own token reader

@@ -79,6 +79,45 @@ int CMosaicMemTable::AllocTile(bool erase) {
   return slot;
 }
 
+int CMosaicMemTable::ReserveSlot() {
+  if (!IsInit()) {
+    ReportError("CMosaicMemTable::AllocTile error\r\n - MemTable not initialised");
+    return -1;
+  }
+  int slot = -1;
+  if (!m_freeBelow.empty())
+    slot = *m_freeBelow.begin();
+  else if (m_highWater < int(m_slots.size()))
+    slot = m_highWater;
+  if (slot < 0) {
+    ReportError("CMosaicMemTable::AllocTile error\r\nNo free maps to alloc!");
+    return -1;
+  }
+  SSlot& s = m_slots[size_t(slot)];
+  if (!s.buffer) s.buffer = std::make_unique<CSubMap>();
+  s.inUse = true;
+  ++m_usedCount;
+  if (slot == m_highWater)
+    ++m_highWater;
+  else
+    m_freeBelow.erase(slot);
+  return slot;
+}
+
+bool CMosaicMemTable::FillSlot(int slot, bool erase) {
+  if (slot < 0 || slot >= int(m_slots.size())) return false;
+  SSlot& s = m_slots[size_t(slot)];
+  if (!IsAllocated(s)) {
+    if (!s.buffer->InitMap(m_tileSize, m_tileSize, m_pixelSize)) {
+      ReportError("CMosaicMemTable::AllocTile error\r\n - could not initialise map!");
+      return false;
+    }
+  } else if (erase) {
+    std::memset(s.buffer->GetDataPtr(), 0, size_t(m_tileSize) * size_t(m_tileSize) * size_t(m_pixelSize));
+  }
+  return true;
+}
+
 bool CMosaicMemTable::GetTileHandle(int slot, CSubMap** ppBuffer) const {
   if (m_slots.empty()) {
     ReportError("CMosaicMemTable::GetTileHandle error\r\n - MemTable not initialised");

@@ -30,6 +30,13 @@ class CMosaicMemTable {
   int GetUsedCount() const { return m_usedCount; }
   // The lowest free slot, in use afterwards; -1 on failure.
   int AllocTile(bool erase);
+  // AllocTile in two halves, so that the buffer can be made ready outside
+  // the mosaic's lock: the lowest free slot, in use (and counted) at once,
+  // its buffer possibly not allocated; -1 on failure.
+  int ReserveSlot();
+  // Allocates the reserved slot's buffer, or zeroes it when asked. Only
+  // the thread that reserved the slot touches it meanwhile.
+  bool FillSlot(int slot, bool erase);
   bool GetTileHandle(int slot, CSubMap** ppBuffer) const;
   bool EraseTile(int slot);
   bool FreeTile(int slot);
