@@ -45,7 +45,7 @@ bool CMosaicMemTable::InitTable(int slotCount, int tileSize, int pixelSize) {
   return true;
 }
 
-int CMosaicMemTable::AllocTile(bool erase) {
+int CMosaicMemTable::LowestFreeSlot() const {
   if (!IsInit()) {
     ReportError("CMosaicMemTable::AllocTile error\r\n - MemTable not initialised");
     return -1;
@@ -59,6 +59,21 @@ int CMosaicMemTable::AllocTile(bool erase) {
     ReportError("CMosaicMemTable::AllocTile error\r\nNo free maps to alloc!");
     return -1;
   }
+  return slot;
+}
+
+void CMosaicMemTable::Take(int slot) {
+  m_slots[size_t(slot)].inUse = true;
+  ++m_usedCount;
+  if (slot == m_highWater)
+    ++m_highWater;
+  else
+    m_freeBelow.erase(slot);
+}
+
+int CMosaicMemTable::AllocTile(bool erase) {
+  const int slot = LowestFreeSlot();
+  if (slot < 0) return -1;
   SSlot& s = m_slots[size_t(slot)];
   if (!IsAllocated(s)) {
     if (!s.buffer) s.buffer = std::make_unique<CSubMap>();
@@ -70,37 +85,16 @@ int CMosaicMemTable::AllocTile(bool erase) {
     ReportError("CMosaicMemTable::AllocTile error\r\n - could not erase map!");
     return -1;
   }
-  s.inUse = true;
-  ++m_usedCount;
-  if (slot == m_highWater)
-    ++m_highWater;
-  else
-    m_freeBelow.erase(slot);
+  Take(slot);
   return slot;
 }
 
 int CMosaicMemTable::ReserveSlot() {
-  if (!IsInit()) {
-    ReportError("CMosaicMemTable::AllocTile error\r\n - MemTable not initialised");
-    return -1;
-  }
-  int slot = -1;
-  if (!m_freeBelow.empty())
-    slot = *m_freeBelow.begin();
-  else if (m_highWater < int(m_slots.size()))
-    slot = m_highWater;
-  if (slot < 0) {
-    ReportError("CMosaicMemTable::AllocTile error\r\nNo free maps to alloc!");
-    return -1;
-  }
+  const int slot = LowestFreeSlot();
+  if (slot < 0) return -1;
   SSlot& s = m_slots[size_t(slot)];
   if (!s.buffer) s.buffer = std::make_unique<CSubMap>();
-  s.inUse = true;
-  ++m_usedCount;
-  if (slot == m_highWater)
-    ++m_highWater;
-  else
-    m_freeBelow.erase(slot);
+  Take(slot);
   return slot;
 }
 

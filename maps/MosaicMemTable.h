@@ -55,6 +55,9 @@ class CMosaicMemTable {
     bool inUse = false;
   };
   bool IsAllocated(const SSlot& s) const { return s.buffer && s.buffer->IsInit(); }
+  // The lowest free slot (-1, reported, when none); Take marks it in use.
+  int LowestFreeSlot() const;
+  void Take(int slot);
   void MarkFree(int slot);
 
   std::vector<SSlot> m_slots;

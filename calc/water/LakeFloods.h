@@ -120,43 +120,13 @@ class CLakeFloods {
   template <class Fn>
   void ForNeighbours(uint32_t p, Fn&& fn) const;
 
-  // Vectors on huge pages (AllocZeroedLarge) whose new elements are left
-  // uninitialised: they are written in full before they are read, so a
-  // zeroing pass would only cost time. The build walks map-sized arrays in
-  // level order, all over the map: with 4 KB pages nearly every step missed
-  // the TLB, and the arrays' first touch cost a fault per 4 KB.
+  // Vectors on huge pages whose new elements are left uninitialised: they
+  // are written in full before they are read, so a zeroing pass would only
+  // cost time. The build walks map-sized arrays in level order, all over the
+  // map: with 4 KB pages nearly every step missed the TLB, and the arrays'
+  // first touch cost a fault per 4 KB.
   template <class T>
-  struct SBigAlloc {
-    using value_type = T;
-    template <class U>
-    struct rebind {
-      using other = SBigAlloc<U>;
-    };
-    SBigAlloc() = default;
-    template <class U>
-    SBigAlloc(const SBigAlloc<U>&) {}
-    T* allocate(size_t n) {
-      if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-      void* p = AllocZeroedLarge(n * sizeof(T));
-      if (!p) throw std::bad_alloc();
-      return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t n) { FreeZeroedLarge(p, n * sizeof(T)); }
-    template <class U>
-    void construct(U* p) {
-      ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... a) {
-      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-    template <class U>
-    bool operator==(const SBigAlloc<U>&) const {
-      return true;
-    }
-  };
-  template <class T>
-  using raw_vector = std::vector<T, SBigAlloc<T>>;
+  using raw_vector = std::vector<T, ZeroedLargeAllocator<T>>;
 
   // The tree's pixels: the whole map, or the window at (m_x0, m_y0) of the
   // map; wrapping across a side only where it spans the map.
