@@ -15,10 +15,13 @@
 // the process's threads in each step beside its wall time shows how many
 // cores the step kept busy, which a busy machine's wall times hide; the
 // 1-core step's CPU time beside it, what the split costs. Then the whole
-// chain and the chain without the flood step. The all-cores chain runs
-// first, from fresh maps and an empty project folder; the 1-core chain the
-// same way after it (finding the allocator's memory warm: a speed-up is if
-// anything understated). One core at a side above VORN_CHAIN_ONE_CORE_MAX_SIDE
+// chain and the chain without the flood step. Each chain runs from fresh
+// maps and an empty project folder. Where both run, the all-cores chain runs
+// once first to warm the process's memory (its flood step and total are
+// printed as the cold run): the first chain of a process pays for fresh
+// pages from the kernel, above all in the flood step, and would otherwise
+// count them against whichever chain ran first. Then the 1-core chain, then
+// the all-cores chain again. One core at a side above VORN_CHAIN_ONE_CORE_MAX_SIDE
 // (8192 by default) is skipped: it would take hours at 16384². When both
 // ran, their maps are compared (a difference is printed).
 //
@@ -290,8 +293,20 @@ void PrintComparison() {
     const std::string load = LoadAverage();
     SRun all, one;
     RunChain(world, g, side, cores, all);
+    if (all.ok && side <= oneCoreMax) {
+      const SStep& flood = all.steps[kChainFloodStep];
+      double total = 0;
+      for (const SStep& s : all.steps) total += s.seconds;
+      std::printf("\ncold all-cores chain at %d² (first in this process, not in the table): %.0f ms, its flood step %.0f ms "
+                  "(cpu %.0f ms)\n",
+                  side, total * 1e3, flood.seconds * 1e3, flood.cpuSeconds * 1e3);
+      RunChain(world, g, side, 1, one);
+      if (one.ok) {
+        all = SRun{};
+        RunChain(world, g, side, cores, all);
+      }
+    }
     const uint64_t chainWM = all.digests[1];
-    if (all.ok && side <= oneCoreMax) RunChain(world, g, side, 1, one);
     PrintSide(side, cores, all, one, load);
     if (all.ok) PrintLakesBesideFill(g, side, one.ran && one.ok ? one.digests[1] : chainWM);
     FreeChainMaps();

@@ -150,8 +150,25 @@ std::vector<std::unique_ptr<STileWaiter>>& WaiterRecords() {
   return *records;
 }
 
-void NoticeLocked() {
+// The workers waiting for room now (g_waitLock), flagged waiting.
+std::vector<STileWaiter*> g_roomWaiters;
+
+void Unflag(std::vector<STileWaiter*>& waiters) {
+  for (STileWaiter* w : waiters) w->waiting.store(false);
+  waiters.clear();
+}
+
+void Forget(std::vector<STileWaiter*>& waiters, STileWaiter* w) {
+  waiters.erase(std::remove(waiters.begin(), waiters.end(), w), waiters.end());
+}
+
+// Wakes the workers waiting for room. With progress (a slot, an evictable
+// tile, a holder gone) they count as at work at once, not only once they
+// run again: a worker looking at the holders meanwhile must not take a
+// woken one for a waiting one and grow the cache past its budget.
+void NoticeLocked(bool progress) {
   ++g_waitSerial;
+  if (progress) Unflag(g_roomWaiters);
   g_waitCv.notify_all();
 }
 
@@ -159,7 +176,7 @@ void NoticeLocked() {
 void NoticeRoom() {
   if (g_waiters.load(std::memory_order_seq_cst) == 0) return;
   std::lock_guard wl(g_waitLock);
-  NoticeLocked();
+  NoticeLocked(true);
 }
 }  // namespace
 
@@ -180,7 +197,7 @@ CMosaicWorkerScope::~CMosaicWorkerScope() {
   // looks at the holders, so either it sees this or this sees it.
   if (g_waiters.load(std::memory_order_seq_cst) == 0) return;
   std::lock_guard wl(g_waitLock);
-  NoticeLocked();
+  NoticeLocked(true);
 }
 
 int MosaicTileWaiters() { return g_waiters.load(); }
@@ -205,12 +222,14 @@ void CMosaicMap::WaitForRoom(int self) {
       g_waiters.fetch_sub(1, std::memory_order_seq_cst);
       return;
     }
+    NoticeLocked(false);  // one more waiter: a holder waiting elsewhere may go on now
     me->waiting.store(true);
-    NoticeLocked();  // one more waiter: a holder waiting elsewhere may go on now
+    g_roomWaiters.push_back(me);
     const uint64_t seen = g_waitSerial;
     for (int i = 0; i < depth; ++i) m_stateLock.unlock();
     g_waitCv.wait(wl, [&] { return g_waitSerial != seen; });
     me->waiting.store(false);
+    Forget(g_roomWaiters, me);
     g_waiters.fetch_sub(1, std::memory_order_seq_cst);
     wl.unlock();
     for (int i = 0; i < depth; ++i) m_stateLock.lock();
@@ -226,8 +245,9 @@ void CMosaicMap::WaitForFillNotice() {
   STileWaiter* me = t_waiter && t_waiter->inItem.load() ? t_waiter : nullptr;
   if (me) {
     std::lock_guard wl(g_waitLock);
+    NoticeLocked(false);
     me->waiting.store(true);
-    NoticeLocked();
+    m_fillWaitRecords.push_back(me);
   }
   std::unique_lock fl(m_fillLock);
   // Taken before the state lock goes, so no notice falls between.
@@ -240,6 +260,7 @@ void CMosaicMap::WaitForFillNotice() {
   if (me) {
     std::lock_guard wl(g_waitLock);
     me->waiting.store(false);
+    Forget(m_fillWaitRecords, me);
   }
   for (int i = 0; i < depth; ++i) m_stateLock.lock();
 }
@@ -249,6 +270,23 @@ bool CMosaicMap::AwaitFill(MosaicTile& t) {
   while (t.fillsEnded == ended) WaitForFillNotice();
   return !t.fillFailed;
 }
+
+bool CMosaicMap::FollowFill(MosaicTile& t) {
+  while (t.filling)
+    if (!AwaitFill(t)) {
+      ReportError(t.fillError.c_str());
+      return false;
+    }
+  return true;
+}
+
+namespace {
+// Reports msg and keeps it for the caller that passes its message on.
+void ReportKept(const char* msg, std::string* kept) {
+  ReportError(msg);
+  if (kept) *kept = msg;
+}
+}  // namespace
 
 void CMosaicMap::WaitForFills() {
   for (;;) {
@@ -292,8 +330,7 @@ bool CMosaicMap::FillTile(MosaicTile& t, bool fromFile) {
   std::string error;
   bool missing = false;
   auto fail = [&](const char* msg) {
-    ReportError(msg);
-    error = msg;
+    ReportKept(msg, &error);
     return false;
   };
   const int slot = TakeSlotLocked(t, false, !fromFile, &error);
@@ -380,7 +417,10 @@ void CMosaicMap::EndFill(MosaicTile& t, bool ok, const std::string& error) {
     ++m_fillNotices;
   }
   m_fillCv.notify_all();
-  NoticeRoom();
+  // The fill's waiters are at work again from here (see NoticeLocked).
+  std::lock_guard wl(g_waitLock);
+  Unflag(m_fillWaitRecords);
+  NoticeLocked(true);
 }
 
 CMosaicMap::CMosaicMap() = default;
@@ -746,8 +786,7 @@ bool CMosaicMap::PrepareTile(int index) {
         return true;
       }
       const bool load = t.GetState() == MOSAIC_TILE_SAVED;
-      if (!AwaitFill(t)) {
-        ReportError(t.fillError.c_str());
+      if (!FollowFill(t)) {
         ReportError(load ? "CMosaicMap::PrepareTile error\r\n - cannot load sub map"
                          : "CMosaicMap::PrepareTile error\r\n - cannot init sub map");
         return false;
@@ -797,11 +836,7 @@ bool CMosaicMap::AllocTile(int index, bool erase) {
 bool CMosaicMap::AllocTileLocked(MosaicTile& t, bool erase) {
   // Another thread's fill of the tile: its outcome is this allocation's.
   if (t.filling && !IsOwnFill(t)) {
-    while (t.filling)
-      if (!AwaitFill(t)) {
-        ReportError(t.fillError.c_str());
-        return false;
-      }
+    if (!FollowFill(t)) return false;
     // Filled, and maybe written back and evicted since.
     if (t.GetState() == MOSAIC_TILE_LOADED) return true;
     if (t.GetState() == MOSAIC_TILE_SAVED) return LoadTileLocked(t);
@@ -823,10 +858,7 @@ int CMosaicMap::TakeSlotLocked(MosaicTile& t, bool fill, bool erase, std::string
   for (;;) {
     if (m_pool.GetUsedCount() < m_cacheSize || grow) {
       const int slot = fill ? m_pool.AllocTile(erase) : m_pool.ReserveSlot();
-      if (slot < 0) {
-        ReportError("CMosaicMap::AllocTile error\r\n - cannot init map in mem table");
-        if (error) *error = "CMosaicMap::AllocTile error\r\n - cannot init map in mem table";
-      }
+      if (slot < 0) ReportKept("CMosaicMap::AllocTile error\r\n - cannot init map in mem table", error);
       return slot;
     }
     const int victim = FindVictim(self, nullptr);
@@ -849,8 +881,7 @@ int CMosaicMap::TakeSlotLocked(MosaicTile& t, bool fill, bool erase, std::string
     // A fill (not a slot filled at once) may write the victim back without
     // the state lock.
     if (!SaveTileLocked(v, !fill)) {
-      ReportError("CMosaicMap::AllocTile error\r\n - call to SaveTile failed");
-      if (error) *error = "CMosaicMap::AllocTile error\r\n - call to SaveTile failed";
+      ReportKept("CMosaicMap::AllocTile error\r\n - call to SaveTile failed", error);
       return -1;
     }
     waitAgain = !fill;
@@ -980,11 +1011,7 @@ bool CMosaicMap::LoadTileLocked(MosaicTile& t, bool mayFill) {
     // The calling thread's own fill: loaded as far as it is concerned.
     if (IsOwnFill(t)) return true;
     // Another thread's load of the tile: its outcome is this one's.
-    while (t.filling)
-      if (!AwaitFill(t)) {
-        ReportError(t.fillError.c_str());
-        return false;
-      }
+    if (!FollowFill(t)) return false;
     if (t.GetState() == MOSAIC_TILE_LOADED) return true;
   }
   if (mayFill && t.GetState() == MOSAIC_TILE_SAVED && MayDropStateLock()) return FillTile(t, true);

@@ -394,6 +394,9 @@ class CMosaicMap {
   void EndFill(MosaicTile& t, bool ok, const std::string& error);
   // Waits for another thread's fill of t; false when that fill failed.
   bool AwaitFill(MosaicTile& t);
+  // Waits until no other thread fills t (a write-back may follow a fill);
+  // false, with that fill's message reported, when one failed.
+  bool FollowFill(MosaicTile& t);
   // Waits until no other thread fills a tile of this mosaic.
   void WaitForFills();
   // One wait for the next published fill, the state lock let go meanwhile.
@@ -442,6 +445,9 @@ class CMosaicMap {
   std::condition_variable m_fillCv;
   uint64_t m_fillNotices = 0;  // m_fillLock
   std::atomic<int> m_fillWaiters{0};
+  // Pooled workers waiting now for a fill of this mosaic, flagged waiting
+  // (under the tile-wait lock).
+  std::vector<STileWaiter*> m_fillWaitRecords;
   std::function<void(int)> m_fillHook;
 
  public:
