@@ -264,9 +264,12 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   else
     std::printf("%-22s %12s\n", "lake step", "failed");
   const CLakeFloods::SStats trees = CLakeFloods::Totals();
-  std::printf("lake step's trees: %lld windows; by the engine %lld probes (%lld for the window's edge), %lld trials\n",
-              static_cast<long long>(trees.windows), static_cast<long long>(trees.probesByEngine),
-              static_cast<long long>(trees.probesAtEdge), static_cast<long long>(trees.trialsAtEdge));
+  std::printf(
+      "lake step's trees: %lld windows; by the engine %lld probes (%lld for the window's edge), %lld trials; "
+      "%lld probes at the edge answered by the engine's first tile\n",
+      static_cast<long long>(trees.windows), static_cast<long long>(trees.probesByEngine),
+      static_cast<long long>(trees.probesAtEdge), static_cast<long long>(trees.trialsAtEdge),
+      static_cast<long long>(trees.probesFirstTile));
   if (fill.ok)
     std::printf("%-22s %12.0f %10.1f %14.0f\n", "priority-flood fill", fill.seconds * 1e3, fill.seconds * 1e9 / pixels,
                 fill.peakMiB);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "calc/water/FloodRule.h"
+#include "calc/water/WaterCalc.h"
 #include "core/Report.h"
 #include "maps/MapWrap.h"
 #include "maps/WaterBody.h"
@@ -24,8 +25,7 @@ constexpr uint32_t kNodeMask = 0x1fffffffu;
 // A root's word in the union pass: the flag, the sea and border bits and its
 // pixel count (indices stay below 2^29, so the flag never marks a parent;
 // kNone has a count no tree reaches).
-constexpr uint32_t kRootBit = 0x80000000u, kRootSea = 0x40000000u, kRootBorder = 0x20000000u,
-                   kRootSize = 0x1fffffffu;
+constexpr uint32_t kRootBit = 0x80000000u, kRootSea = 0x40000000u, kRootBorder = 0x20000000u, kRootSize = 0x1fffffffu;
 // While the tree is made: the pixel itself borders the sea (in its count
 // word, which stays below 2^29).
 constexpr uint32_t kOwnSea = 0x20000000u;
@@ -44,7 +44,7 @@ constexpr size_t kAhead = 64;
 
 std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
 std::atomic<int> g_windowCore{0}, g_windowMargin{-1};
-std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_probesAtEdge{0}, g_trialsAtEdge{0};
+std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_probesAtEdge{0}, g_trialsAtEdge{0}, g_probesFirstTile{0};
 
 // The lowest level at which a pixel that is no sea takes lake water (the
 // flood rule: wet at or above its ground, and above the level of lake
@@ -106,6 +106,7 @@ CLakeFloods::SStats CLakeFloods::Totals() {
   s.probesByEngine = g_probesByEngine.load();
   s.probesAtEdge = g_probesAtEdge.load();
   s.trialsAtEdge = g_trialsAtEdge.load();
+  s.probesFirstTile = g_probesFirstTile.load();
   return s;
 }
 
@@ -114,6 +115,7 @@ void CLakeFloods::ResetTotals() {
   g_probesByEngine.store(0);
   g_probesAtEdge.store(0);
   g_trialsAtEdge.store(0);
+  g_probesFirstTile.store(0);
 }
 
 template <class Fn>
@@ -203,6 +205,11 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
   // floods (bounded by their limits, they are cheap) and costs a larger
   // tree per window.
   m_margin = margin >= 0 ? margin : std::min(m_coreW, m_coreH) / 8;
+  // The engine orders its blocks by the water map's tiles (the lake step
+  // gives its probes no byte map); a tile's blocks must not reach into the
+  // next tile.
+  m_coreIsEngineTile =
+      wm->GetMosaicFlag() && m_coreW == wm->GetMosaicTileSize() && m_coreH == m_coreW && m_coreW % kFloodBlockSide == 0;
   const int64_t most = int64_t(std::min<int64_t>(m_mapW, int64_t(m_coreW) + 2 * m_margin)) *
                        std::min<int64_t>(m_mapH, int64_t(m_coreH) + 2 * m_margin);
   if (most > kMaxPixels || !fits(most, BytesPerPixel(true))) {
@@ -332,7 +339,8 @@ bool CLakeFloods::MakeTree() {
       const float level = FromKey(uint32_t(e >> 32));
       const uint32_t p = uint32_t(e) & kNodeMask;
       uint32_t rp = p;
-      uint32_t wp = kRootBit | ((uint32_t(e) & kSeaBit) ? kRootSea : 0) | ((uint32_t(e) & kBorderBit) ? kRootBorder : 0) | 1;
+      uint32_t wp =
+          kRootBit | ((uint32_t(e) & kSeaBit) ? kRootSea : 0) | ((uint32_t(e) & kBorderBit) ? kRootBorder : 0) | 1;
       root(p) = wp;
       ForNeighbours(p, [&](uint32_t q) {
         uint32_t wq = root(q);
@@ -449,6 +457,50 @@ CLakeFloods::SWalk CLakeFloods::Walk(uint32_t s, float level, int64_t limit, boo
   return r;
 }
 
+int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
+  const int x = m_x0 + int(s % uint32_t(m_w)), y = m_y0 + int(s / uint32_t(m_w));
+  if (!m_coreIsEngineTile || limit <= 0 || x < m_cx1 || y < m_cy1 || x >= m_cx2 || y >= m_cy2) return 0;
+  // The engine's flood while it works in the seed's tile: pixels beyond the
+  // core are counted as it marks them, but not flooded from.
+  const auto inCore = [this](uint32_t p) {
+    const int px = m_x0 + int(p % uint32_t(m_w)), py = m_y0 + int(p / uint32_t(m_w));
+    return px >= m_cx1 && py >= m_cy1 && px < m_cx2 && py < m_cy2;
+  };
+  int64_t count = 0;
+  bool stop = false;
+  m_mark[s] = 1;
+  m_walked.push_back(s | kWet);
+  m_queue.assign(1, s);
+  while (!m_queue.empty() && !stop && count <= limit) {
+    const uint32_t p = m_queue.back();
+    m_queue.pop_back();
+    // Its neighbours beyond the window are not known.
+    if (OnBorder(p)) {
+      stop = true;
+      break;
+    }
+    ForNeighbours(p, [&](uint32_t q) {
+      if (stop || count > limit || m_mark[q]) return;
+      const WMpxl& w = m_wm[q];
+      if (flood_rule::IsSeaType(w.Type)) {
+        stop = true;
+        return;
+      }
+      m_mark[q] = 1;
+      if (flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) != flood_rule::EAllow::Yes) {
+        m_walked.push_back(q | kBlocked);
+        return;
+      }
+      const bool wet = !(m_hf[q] > level);
+      m_walked.push_back(q | (wet ? kWet : kRing));
+      if (wet && inCore(q)) m_queue.push_back(q);
+      ++count;
+    });
+  }
+  ClearMarks();
+  return !stop && count > limit ? count : 0;
+}
+
 void CLakeFloods::ClearMarks() {
   for (uint32_t e : m_walked) m_mark[e & kIndexMask] = 0;
   m_walked.clear();
@@ -470,8 +522,15 @@ int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
   bool sea = false, border = false;
   Component(s, level, size, sea, border);
   if (!sea) {
-    // The part beyond the window may meet the sea.
-    if (border) return byEngine(true);
+    // The part beyond the window may meet the sea, unless the engine
+    // passes the limit before it leaves the seed's tile: no pixel it floods
+    // there has a sea neighbour, for all of them lie in this component.
+    if (border) {
+      const int64_t first = FirstTilePasses(s, level, limit);
+      if (first <= 0) return byEngine(true);
+      ++g_probesFirstTile;
+      return first;
+    }
     if (size >= 2) return size - 1;
     const SWalk r = Walk(s, level, 0, false);
     ClearMarks();

@@ -21,7 +21,12 @@
 // outside: a component without one lies wholly in the window and is
 // answered as by the whole map's tree; one with it is answered where the
 // part inside decides (it meets the sea, or is already too large), else the
-// engine floods it (kAskEngine, kEngineTrial). Lakes the engine commits are
+// engine floods it (kAskEngine, kEngineTrial). Where the window's core is
+// the seed's tile of the engine's own tiling, a probe whose part inside
+// meets no sea is also answered by the engine's first steps: the engine
+// floods the seed's tile to the end before any other, and counts after
+// each block, so a flood that passes the limit within that tile is an
+// answer > 0 without the rest. Lakes the engine commits are
 // whole components too, so the window's tree stays true after them once the
 // window has read its water map again (Reload).
 #include <cstddef>
@@ -66,9 +71,10 @@ class CLakeFloods {
   static void SetWindow(int core, int margin);
   // Windows made and floods left to the engine by every tree of the
   // process since the last reset (benchmarks): all probes asked of it, and
-  // the probes and trials only a window's edge left to it.
+  // the probes and trials only a window's edge left to it; and the probes
+  // at the edge the engine's first tile answered (FirstTilePasses).
   struct SStats {
-    int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0;
+    int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0, probesFirstTile = 0;
   };
   static SStats Totals();
   static void ResetTotals();
@@ -116,6 +122,11 @@ class CLakeFloods {
   // The flood itself from a seed that floods: stops at the sea when
   // stopAtSea (else steps round it) and once the count passes the limit.
   SWalk Walk(uint32_t s, float level, int64_t limit, bool stopAtSea);
+  // The engine's flood from a seed in the core while it stays in the
+  // seed's tile (the core): its count once it passes the limit, else 0
+  // (it does not, or it meets the sea or a pixel whose neighbours lie
+  // beyond the window).
+  int64_t FirstTilePasses(uint32_t s, float level, int64_t limit);
   void ClearMarks();
   template <class Fn>
   void ForNeighbours(uint32_t p, Fn&& fn) const;
@@ -139,6 +150,8 @@ class CLakeFloods {
   // The window's core (map pixels, end exclusive), its side and margin.
   int m_cx1 = 0, m_cy1 = 0, m_cx2 = 0, m_cy2 = 0;
   int m_coreW = 0, m_coreH = 0, m_margin = 0;
+  // The cores are the tiles in which the engine floods (FirstTilePasses).
+  bool m_coreIsEngineTile = false;
   // The window's edges with pixels beyond: left, right, top, bottom.
   bool m_out[4] = {};
   CMapWrap* m_hfMap = nullptr;

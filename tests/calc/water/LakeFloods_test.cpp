@@ -32,8 +32,9 @@ struct SFieldCase {
   bool wrap;
   int mosaicTile;  // a mosaic heightfield, water map and copy of these tiles
   int queries;
-  int windowCore = 0;     // windows of this core side (0: the usual choice)
-  int windowMargin = -1;  // and margin (-1: the usual one)
+  int windowCore = 0;      // windows of this core side (0: the usual choice)
+  int windowMargin = -1;   // and margin (-1: the usual one)
+  bool firstTile = false;  // probes at the edge answered by the engine's first tile
 };
 
 class LakeFloodsTest : public WaterTest, public ::testing::WithParamInterface<SFieldCase> {
@@ -89,9 +90,8 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   }
   const std::vector<WMpxl> start = Pixels(wm);
   ASSERT_TRUE(std::any_of(start.begin(), start.end(), [](const WMpxl& p) { return p.Type == WM_TYPE_OCEAN; }));
-  ASSERT_TRUE(copy.ForEachSpan<WMpxl>(copy.GetRect(), [&](int x, int y, WMpxl* p, int n) {
-    std::copy_n(start.begin() + (int64_t(y) * W + x), n, p);
-  }));
+  ASSERT_TRUE(copy.ForEachSpan<WMpxl>(
+      copy.GetRect(), [&](int x, int y, WMpxl* p, int n) { std::copy_n(start.begin() + (int64_t(y) * W + x), n, p); }));
   CLakeFloods::SetWindow(c.windowCore, c.windowMargin);
   CLakeFloods::ResetTotals();
   const bool windowed = c.mosaicTile > 0 || c.windowCore > 0;
@@ -167,9 +167,16 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     EXPECT_GT(stats.windows, 20);
     EXPECT_GT(stats.probesAtEdge, 0);
     EXPECT_GT(stats.trialsAtEdge, 0);
-    std::printf("%lld windows, %lld probes and %lld trials by the engine, %d of them committed\n",
-                (long long)stats.windows, (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge,
-                engineCommits);
+    if (c.firstTile) {
+      EXPECT_GE(stats.probesFirstTile, 5);
+    } else {
+      EXPECT_EQ(stats.probesFirstTile, 0);
+    }
+    std::printf(
+        "%lld windows, %lld probes and %lld trials by the engine, %d of them committed; %lld probes by the "
+        "engine's first tile\n",
+        (long long)stats.windows, (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge, engineCommits,
+        (long long)stats.probesFirstTile);
   } else {
     EXPECT_EQ(stats.windows, 0);
     EXPECT_EQ(stats.trialsAtEdge, 0);
@@ -215,20 +222,106 @@ TEST_F(LakeWindowTest, EngineLakeAcrossTheEdgeIsReadBack) {
   EXPECT_GE(CLakeFloods::Totals().windows, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, LakeFloodsTest,
-                         ::testing::Values(SFieldCase{"Flat", 96, 96, false, 0, 400},
-                                           SFieldCase{"Wrapping", 96, 96, true, 0, 400},
-                                           SFieldCase{"Mosaic", 96, 96, false, 32, 400},
-                                           SFieldCase{"MosaicWrapping", 96, 80, true, 32, 400},
-                                           // One row more than 2^24 pixels.
-                                           SFieldCase{"Large", 4097, 4096, false, 0, 300},
-                                           // Narrow margins: most basins cross a window's edge.
-                                           SFieldCase{"MosaicNarrowMargin", 112, 96, false, 16, 1200, 0, 3},
-                                           SFieldCase{"MosaicWrappingNarrowMargin", 96, 80, true, 16, 1200, 0, 4},
-                                           SFieldCase{"FlatWindows", 96, 96, false, 0, 400, 24, 6},
-                                           // Windows across the whole width wrap there.
-                                           SFieldCase{"FlatWrappingWindows", 40, 96, true, 0, 400, 32, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Troughs from the middle tile of three to the sea in the last: a probe at
+// the window's edge is answered in the window only where the engine passes
+// the limit before it leaves the seed's tile; where the part in the tile
+// is below the limit, the seed lies outside the core, or the cores are not
+// the engine's tiles, the engine answers (a flood counted across the whole
+// window, or a seed's tile taken for the core, would answer > 0 where the
+// engine meets the sea).
+TEST_F(LakeWindowTest, FirstTileAnswersOnlyWhatTheEngineDecidesThere) {
+  constexpr int kW = 192, kH = 64, kTile = 64;
+  const auto ground = [](int x, int y) {
+    if (x >= 186) return -5.0f;
+    return (y == 32 && x >= 70) || (y == 16 && x >= 118) || (y == 48 && x >= 10) ? 5.0f : 20.0f;
+  };
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
+  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
+  const std::string dir = m_fx->Host().Root() + "/trough";
+  ASSERT_TRUE(group->SetProjectPath((dir + "/trough.proj").c_str()));
+  CMapWrap* hf = Map("HF");
+  if (hf->IsInit()) hf->FreeMap(true);
+  ASSERT_TRUE(hf->InitMosaic(kW, kH, kTile, MAPTYPE_HF, "HF", (dir + "/HF/trough_HF.mmf").c_str(),
+                             GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, false, true));
+  ASSERT_TRUE(hf->ForEachSpan<float>(hf->GetRect(), [&](int x, int y, float* p, int n) {
+    for (int i = 0; i < n; ++i) p[i] = ground(x + i, y);
+  }));
+  ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f));
+  ASSERT_TRUE(group->AutoInitAuxWM());
+  CMapWrap *wm = Map("WM"), *aux = Map("AuxWM");
+  ASSERT_TRUE(wm->GetMosaicFlag());
+  ASSERT_EQ(WaterAt(190, 32).Type, WM_TYPE_OCEAN);
+  ASSERT_NE(WaterAt(100, 32).Type, WM_TYPE_OCEAN);
+
+  struct SCase {
+    const char* what;
+    int core;  // the window's core side (0: the tile)
+    int x, y;  // the seed in a trough, after a window on the middle tile
+    int64_t limit;
+    bool firstTile;  // answered in the window (> 0), else by the engine
+  };
+  // The trough from x = 70's part in the middle tile, with its ring,
+  // counts 179; the one from x = 118's 35 (its part in the window 56); the
+  // one from x = 10's 197 (in the first two tiles about 360).
+  static constexpr SCase kCases[] = {
+      {"passes the limit in the seed's tile", 0, 70, 32, 100, true},
+      {"passes it just", 0, 90, 32, 178, true},
+      {"reaches it only", 0, 90, 32, 179, false},
+      {"meets the sea in the next tile", 0, 70, 32, 1000, false},
+      {"passes the limit only in the margin", 0, 120, 16, 40, false},
+      {"seed beyond the core, in the next tile", 0, 130, 32, 5, false},
+      {"cores of two tiles", 128, 100, 48, 300, false},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    CLakeFloods::SetWindow(c.core, 8);
+    CLakeFloods::ResetTotals();
+    CLakeFloods floods;
+    ASSERT_TRUE(floods.Build(hf, wm));
+    // The window of the middle tile (of the first two for 128-pixel cores).
+    ASSERT_EQ(floods.Probe(66, 40, 6.0f, 0), 0);
+    const int64_t mine = floods.Probe(c.x, c.y, 6.0f, c.limit);
+    const int64_t theirs =
+        WM_FloodLake(*group, hf, wm, aux, c.x, c.y, 6.0f, 2, c.limit, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr);
+    EXPECT_EQ(CLakeFloods::Totals().windows, 1);
+    if (c.firstTile) {
+      EXPECT_GT(mine, c.limit);
+      EXPECT_EQ(CLakeFloods::Totals().probesFirstTile, 1);
+      EXPECT_GT(theirs, 0);
+    } else {
+      EXPECT_EQ(mine, CLakeFloods::kAskEngine);
+      EXPECT_EQ(CLakeFloods::Totals().probesFirstTile, 0);
+    }
+  }
+  // The engine's own answers the rows stand on.
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 70, 32, 6.0f, 2, 1000, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 120, 16, 6.0f, 2, 40, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 90, 32, 6.0f, 2, 179, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 100, 48, 6.0f, 2, 300, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 130, 32, 6.0f, 2, 5, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  for (CMapWrap* m : {wm, hf}) {
+    m->DiscardMosaicTiles();
+    m->FreeMap(false);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, LakeFloodsTest,
+    ::testing::Values(SFieldCase{"Flat", 96, 96, false, 0, 400}, SFieldCase{"Wrapping", 96, 96, true, 0, 400},
+                      SFieldCase{"Mosaic", 96, 96, false, 32, 400}, SFieldCase{"MosaicWrapping", 96, 80, true, 32, 400},
+                      // One row more than 2^24 pixels.
+                      SFieldCase{"Large", 4097, 4096, false, 0, 300},
+                      // Narrow margins: most basins cross a window's edge.
+                      SFieldCase{"MosaicNarrowMargin", 112, 96, false, 16, 1200, 0, 3},
+                      SFieldCase{"MosaicWrappingNarrowMargin", 96, 80, true, 16, 1200, 0, 4},
+                      SFieldCase{"FlatWindows", 96, 96, false, 0, 400, 24, 6},
+                      // Tiles of the engine's block side: the window's core is the
+                      // tile the engine floods first.
+                      SFieldCase{"MosaicEngineTiles", 256, 192, false, 64, 3000, 0, 2, true},
+                      SFieldCase{"MosaicWrappingEngineTiles", 192, 128, true, 64, 3000, 0, 2, true},
+                      // Windows across the whole width wrap there.
+                      SFieldCase{"FlatWrappingWindows", 40, 96, true, 0, 400, 32, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorn
