@@ -396,6 +396,9 @@ bool CLakeFloods::MakeTree() {
       child.parent = parent | (child.parent & kSeaBit);
     }
     m_mark.assign(n, 0);
+    m_label.assign(n, 0);
+    m_labels.clear();
+    m_labelFloor = 0;
     m_dirtyX1.assign(size_t(m_h), m_w);
     m_dirtyX2.assign(size_t(m_h), -1);
     m_dirty = false;
@@ -460,30 +463,42 @@ CLakeFloods::SWalk CLakeFloods::Walk(uint32_t s, float level, int64_t limit, boo
 int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
   const int x = m_x0 + int(s % uint32_t(m_w)), y = m_y0 + int(s / uint32_t(m_w));
   if (!m_coreIsEngineTile || limit <= 0 || x < m_cx1 || y < m_cy1 || x >= m_cx2 || y >= m_cy2) return 0;
+  // A seed an earlier walk at this level or below reached: the engine floods
+  // at least that walk's wet pixels (they stay wet at a higher level, and
+  // no lake the window committed since holds them, for theirs is a
+  // component across the window's edge).
+  if (const uint32_t id = m_label[s]; id > m_labelFloor) {
+    const SLabel& l = m_labels[id - 1];
+    if (l.level <= level && l.wet - 1 > limit) return l.wet - 1;
+  }
   // The engine's flood while it works in the seed's tile: pixels beyond the
-  // core are counted as it marks them, but not flooded from.
+  // core are counted as it marks them, but not flooded from. The walk goes
+  // on past the limit to label wet pixels for the seeds of later probes.
   const auto inCore = [this](uint32_t p) {
     const int px = m_x0 + int(p % uint32_t(m_w)), py = m_y0 + int(p / uint32_t(m_w));
     return px >= m_cx1 && py >= m_cy1 && px < m_cx2 && py < m_cy2;
   };
-  int64_t count = 0;
-  bool stop = false;
+  const int64_t wetGoal = 2 * limit + 2;
+  const uint32_t id = uint32_t(m_labels.size()) + 1;
+  int64_t count = 0, wet = 1;
+  bool sea = false, beyond = false;
   m_mark[s] = 1;
+  m_label[s] = id;
   m_walked.push_back(s | kWet);
   m_queue.assign(1, s);
-  while (!m_queue.empty() && !stop && count <= limit) {
+  while (!m_queue.empty() && !sea && !beyond && wet < wetGoal) {
     const uint32_t p = m_queue.back();
     m_queue.pop_back();
     // Its neighbours beyond the window are not known.
     if (OnBorder(p)) {
-      stop = true;
+      beyond = true;
       break;
     }
     ForNeighbours(p, [&](uint32_t q) {
-      if (stop || count > limit || m_mark[q]) return;
+      if (sea || m_mark[q]) return;
       const WMpxl& w = m_wm[q];
       if (flood_rule::IsSeaType(w.Type)) {
-        stop = true;
+        sea = true;
         return;
       }
       m_mark[q] = 1;
@@ -491,14 +506,22 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
         m_walked.push_back(q | kBlocked);
         return;
       }
-      const bool wet = !(m_hf[q] > level);
-      m_walked.push_back(q | (wet ? kWet : kRing));
-      if (wet && inCore(q)) m_queue.push_back(q);
+      const bool isWet = !(m_hf[q] > level);
+      m_walked.push_back(q | (isWet ? kWet : kRing));
       ++count;
+      if (!isWet) return;
+      ++wet;
+      if (inCore(q)) {
+        m_label[q] = id;
+        m_queue.push_back(q);
+      }
     });
   }
   ClearMarks();
-  return !stop && count > limit ? count : 0;
+  // A sea beside the walk (the tree says there is none) leaves the answer
+  // to the engine, and its labels void.
+  m_labels.push_back(SLabel{level, sea ? 0 : wet});
+  return !sea && count > limit ? count : 0;
 }
 
 void CLakeFloods::ClearMarks() {
@@ -619,6 +642,8 @@ bool CLakeFloods::Reload(CMapWrap* wm) {
     m_haveWindow = false;
     return false;
   }
+  // The engine's lake may hold labelled pixels.
+  m_labelFloor = uint32_t(m_labels.size());
   return true;
 }
 

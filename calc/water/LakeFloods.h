@@ -181,6 +181,16 @@ class CLakeFloods {
   // m_childStart[i + 1]).
   raw_vector<uint32_t> m_childStart;
   raw_vector<uint32_t> m_child;
+  // Pixels of the core labelled by FirstTilePasses with the walk that reached
+  // them (an index in m_labels plus 1; those up to m_labelFloor are void):
+  // its level and the wet pixels it met.
+  struct SLabel {
+    float level;
+    int64_t wet;
+  };
+  raw_vector<uint32_t> m_label;
+  std::vector<SLabel> m_labels;
+  uint32_t m_labelFloor = 0;
   // The walk's marks and its pixels (top two bits: ring, wet or walled off).
   raw_vector<uint8_t> m_mark;
   std::vector<uint32_t> m_walked, m_queue;

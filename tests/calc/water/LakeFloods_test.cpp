@@ -195,6 +195,39 @@ class LakeWindowTest : public WaterTest {
     CLakeFloods::SetWindow(0, -1);
     WaterTest::TearDown();
   }
+  // Troughs on a mosaic of three 64-pixel tiles in a row, the last one's
+  // right end sea: rows 32 (from x = 70, with a basin at 6.5 m below it at
+  // x = 80 .. 99), 16 (from x = 118) and 48 (from x = 10), each to the sea.
+  void MakeTroughs() {
+    constexpr int kW = 192, kH = 64, kTile = 64;
+    const auto ground = [](int x, int y) {
+      if (x >= 186) return -5.0f;
+      if (x >= 80 && x < 100 && y >= 33 && y < 43) return 6.5f;
+      return (y == 32 && x >= 70) || (y == 16 && x >= 118) || (y == 48 && x >= 10) ? 5.0f : 20.0f;
+    };
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
+    const std::string dir = m_fx->Host().Root() + "/trough";
+    ASSERT_TRUE(group->SetProjectPath((dir + "/trough.proj").c_str()));
+    CMapWrap* hf = Map("HF");
+    if (hf->IsInit()) hf->FreeMap(true);
+    ASSERT_TRUE(hf->InitMosaic(kW, kH, kTile, MAPTYPE_HF, "HF", (dir + "/HF/trough_HF.mmf").c_str(),
+                               GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, false, true));
+    ASSERT_TRUE(hf->ForEachSpan<float>(hf->GetRect(), [&](int x, int y, float* p, int n) {
+      for (int i = 0; i < n; ++i) p[i] = ground(x + i, y);
+    }));
+    ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f));
+    ASSERT_TRUE(group->AutoInitAuxWM());
+    ASSERT_TRUE(Map("WM")->GetMosaicFlag());
+    ASSERT_EQ(WaterAt(190, 32).Type, WM_TYPE_OCEAN);
+    ASSERT_NE(WaterAt(100, 32).Type, WM_TYPE_OCEAN);
+  }
+  void FreeTroughs() {
+    for (CMapWrap* m : {Map("WM"), Map("HF")}) {
+      m->DiscardMosaicTiles();
+      m->FreeMap(false);
+    }
+  }
 };
 
 // A trough longer than a window: the window leaves it to the engine, and
@@ -230,28 +263,8 @@ TEST_F(LakeWindowTest, EngineLakeAcrossTheEdgeIsReadBack) {
 // window, or a seed's tile taken for the core, would answer > 0 where the
 // engine meets the sea).
 TEST_F(LakeWindowTest, FirstTileAnswersOnlyWhatTheEngineDecidesThere) {
-  constexpr int kW = 192, kH = 64, kTile = 64;
-  const auto ground = [](int x, int y) {
-    if (x >= 186) return -5.0f;
-    return (y == 32 && x >= 70) || (y == 16 && x >= 118) || (y == 48 && x >= 10) ? 5.0f : 20.0f;
-  };
-  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
-  ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
-  const std::string dir = m_fx->Host().Root() + "/trough";
-  ASSERT_TRUE(group->SetProjectPath((dir + "/trough.proj").c_str()));
-  CMapWrap* hf = Map("HF");
-  if (hf->IsInit()) hf->FreeMap(true);
-  ASSERT_TRUE(hf->InitMosaic(kW, kH, kTile, MAPTYPE_HF, "HF", (dir + "/HF/trough_HF.mmf").c_str(),
-                             GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, false, true));
-  ASSERT_TRUE(hf->ForEachSpan<float>(hf->GetRect(), [&](int x, int y, float* p, int n) {
-    for (int i = 0; i < n; ++i) p[i] = ground(x + i, y);
-  }));
-  ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f));
-  ASSERT_TRUE(group->AutoInitAuxWM());
-  CMapWrap *wm = Map("WM"), *aux = Map("AuxWM");
-  ASSERT_TRUE(wm->GetMosaicFlag());
-  ASSERT_EQ(WaterAt(190, 32).Type, WM_TYPE_OCEAN);
-  ASSERT_NE(WaterAt(100, 32).Type, WM_TYPE_OCEAN);
+  ASSERT_NO_FATAL_FAILURE(MakeTroughs());
+  CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
 
   struct SCase {
     const char* what;
@@ -299,10 +312,52 @@ TEST_F(LakeWindowTest, FirstTileAnswersOnlyWhatTheEngineDecidesThere) {
   EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 90, 32, 6.0f, 2, 179, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
   EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 100, 48, 6.0f, 2, 300, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
   EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 130, 32, 6.0f, 2, 5, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
-  for (CMapWrap* m : {wm, hf}) {
-    m->DiscardMosaicTiles();
-    m->FreeMap(false);
+  FreeTroughs();
+}
+
+// A walk in the seed's tile labels the wet pixels it met for later probes
+// from them at its level or above: there the engine floods at least those.
+// Below its level the flood may be smaller: the label does not answer (the
+// trough at 6 m passes 179 in the tile, without the basin it meets at 7 m,
+// then meets the sea).
+TEST_F(LakeWindowTest, FirstTileLabelsServeOnlyLevelsAtOrAboveTheirWalk) {
+  ASSERT_NO_FATAL_FAILURE(MakeTroughs());
+  CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
+  CLakeFloods::SetWindow(0, 8);
+  CLakeFloods::ResetTotals();
+  CLakeFloods floods;
+  ASSERT_TRUE(floods.Build(hf, wm));
+  struct SCase {
+    const char* what;
+    int x;
+    float level;
+    int64_t limit;
+    bool firstTile;
+  };
+  static constexpr SCase kCases[] = {
+      {"a walk through trough and basin labels them", 90, 7.0f, 150, true},
+      {"a seed it labelled, below its level", 75, 6.0f, 200, false},
+      {"the same seed at its level", 75, 7.0f, 200, true},
+      {"above it", 120, 7.5f, 240, true},
+      {"below it again", 120, 6.0f, 200, false},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const int64_t before = CLakeFloods::Totals().probesFirstTile;
+    const int64_t mine = floods.Probe(c.x, 32, c.level, c.limit);
+    const int64_t theirs =
+        WM_FloodLake(*group, hf, wm, aux, c.x, 32, c.level, 2, c.limit, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr);
+    EXPECT_EQ(CLakeFloods::Totals().probesFirstTile - before, c.firstTile ? 1 : 0);
+    if (c.firstTile) {
+      EXPECT_GT(mine, c.limit);
+      EXPECT_GT(theirs, 0);
+    } else {
+      EXPECT_EQ(mine, CLakeFloods::kAskEngine);
+      EXPECT_LT(theirs, 0);
+    }
   }
+  EXPECT_EQ(CLakeFloods::Totals().windows, 1);
+  FreeTroughs();
 }
 
 INSTANTIATE_TEST_SUITE_P(
