@@ -30,6 +30,9 @@ constexpr uint32_t kRootBit = 0x80000000u, kRootSea = 0x40000000u, kRootBorder =
 // word, which stays below 2^29).
 constexpr uint32_t kOwnSea = 0x20000000u;
 constexpr uint32_t kCountMask = 0x1fffffffu;
+// FirstTilePasses' flags of a window pixel: in the core, on the window's
+// edge with neighbours beyond.
+constexpr uint8_t kInCore = 1, kOnEdge = 2;
 // A seed this close outside the window's core keeps the window (the lake
 // step's seeds of a tile's last cells lie a few rows beyond it).
 constexpr int kCoreSlack = 16;
@@ -71,9 +74,11 @@ float FromKey(uint32_t k) {
 }
 
 // Sorts entries (key in the high half) by key, stable: passes of 11 bits.
+// tmp: scratch of the same kind (kept by the caller, so that windows made
+// one after another do not take fresh pages for it each time).
 template <class V>
-void RadixSortHigh(V& v) {
-  V tmp(v.size());
+void RadixSortHigh(V& v, V& tmp) {
+  tmp.resize(v.size());
   for (int shift = 32; shift < 64; shift += 11) {
     uint32_t count[2049] = {};
     for (uint64_t e : v) ++count[((e >> shift) & 0x7ff) + 1];
@@ -88,10 +93,12 @@ void RadixSortHigh(V& v) {
 int64_t CLakeFloods::PixelLimit() { return g_pixelLimit.load(); }
 
 // The sort's two key arrays beside the nodes (28), or the nodes, the join
-// list left in the order array and the child lists (also 28); a mosaic's
-// copies of its heightfield and water map add 12.
+// list left in the order array and the child lists (also 28); a window
+// adds the copies of its heightfield and water map (12), the sort's scratch
+// it keeps for the next window (8) and the labels of its walks (4).
 int64_t CLakeFloods::BytesPerPixel(bool mosaic) {
-  return int64_t(sizeof(SNode) + 2 * sizeof(uint64_t)) + (mosaic ? int64_t(sizeof(float) + sizeof(WMpxl)) : 0);
+  return int64_t(sizeof(SNode) + 2 * sizeof(uint64_t)) +
+         (mosaic ? int64_t(sizeof(float) + sizeof(WMpxl) + sizeof(uint64_t) + sizeof(uint32_t)) : 0);
 }
 void CLakeFloods::SetPixelLimit(int64_t pixels) { g_pixelLimit.store(pixels); }
 
@@ -120,7 +127,8 @@ void CLakeFloods::ResetTotals() {
 
 template <class Fn>
 void CLakeFloods::ForNeighbours(uint32_t p, Fn&& fn) const {
-  const int x = int(p % uint32_t(m_w)), y = int(p / uint32_t(m_w));
+  const uint32_t row = RowOf(p);
+  const int x = int(p - row * uint32_t(m_w)), y = int(row);
   if (x > 0 && y > 0 && x + 1 < m_w && y + 1 < m_h) {
     // Away from the edges (the same order as below).
     const uint32_t w = uint32_t(m_w);
@@ -183,6 +191,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
         return false;
       }
       m_order = raw_vector<uint64_t>();
+      m_sortTmp = raw_vector<uint64_t>();
     } catch (const std::bad_alloc&) {
       *this = CLakeFloods();
       return false;
@@ -276,12 +285,14 @@ CLakeFloods::EAt CLakeFloods::Locate(int x, int y, uint32_t& s) {
 
 bool CLakeFloods::OnBorder(uint32_t p) const {
   if (!m_windowed) return false;
-  const int x = int(p % uint32_t(m_w)), y = int(p / uint32_t(m_w));
+  const uint32_t row = RowOf(p);
+  const int x = int(p - row * uint32_t(m_w)), y = int(row);
   return (x == 0 && m_out[0]) || (x == m_w - 1 && m_out[1]) || (y == 0 && m_out[2]) || (y == m_h - 1 && m_out[3]);
 }
 
 bool CLakeFloods::MakeTree() {
   const uint32_t n = uint32_t(int64_t(m_w) * m_h);
+  m_invW = 1.0 / double(m_w);
   {
     // Pixels in the order they take lake water (sea pixels never do), each
     // with its level as a key and whether it borders the sea or lies on the
@@ -292,6 +303,14 @@ bool CLakeFloods::MakeTree() {
     m_node.resize(n);
     bool anySea = false;
     for (uint32_t i = 0; i < n; ++i) anySea = anySea || flood_rule::IsSeaType(m_wm[i].Type);
+    // The window's edges with pixels beyond, without a division per pixel.
+    const uint32_t w = uint32_t(m_w), lastRow = n - w;
+    const auto onBorder = [&](uint32_t i) {
+      if (!m_windowed) return false;
+      if ((m_out[2] && i < w) || (m_out[3] && i >= lastRow)) return true;
+      const uint32_t x = i - RowOf(i) * w;
+      return (m_out[0] && x == 0) || (m_out[1] && x == w - 1);
+    };
     for (uint32_t i = 0; i < n; ++i) {
       if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) {
         m_node[i] = SNode{kNone, kInf, 0};
@@ -299,13 +318,13 @@ bool CLakeFloods::MakeTree() {
       }
       uint32_t v = i;
       if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
-      if (m_windowed && OnBorder(i)) v |= kBorderBit;
+      if (onBorder(i)) v |= kBorderBit;
       m_node[i] = SNode{kNone, kInf, (v & kSeaBit) ? kOwnSea : 0};
       order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
     }
     const auto stop = [&] { return m_aborted && m_aborted(); };
     if (stop()) return false;
-    RadixSortHigh(order);
+    RadixSortHigh(order, m_sortTmp);
     if (stop()) return false;
     // The union pass keeps in each node's parent word, for a joined pixel
     // its current parent (found again with path halving; the tree's parents
@@ -396,7 +415,22 @@ bool CLakeFloods::MakeTree() {
       child.parent = parent | (child.parent & kSeaBit);
     }
     m_mark.assign(n, 0);
-    m_label.assign(n, 0);
+    if (m_coreIsEngineTile) {
+      m_label.assign(n, 0);
+      // The core's pixels and the window's edge pixels with neighbours
+      // beyond, for FirstTilePasses.
+      m_coreFlag.resize(n);
+      for (uint32_t y = 0, i = 0; y < uint32_t(m_h); ++y) {
+        const bool coreRow = int(y) + m_y0 >= m_cy1 && int(y) + m_y0 < m_cy2;
+        for (uint32_t x = 0; x < w; ++x, ++i) {
+          const bool core = coreRow && int(x) + m_x0 >= m_cx1 && int(x) + m_x0 < m_cx2;
+          m_coreFlag[i] = uint8_t((core ? kInCore : 0) | (onBorder(i) ? kOnEdge : 0));
+        }
+      }
+    } else {
+      m_label = raw_vector<uint32_t>();
+      m_coreFlag = raw_vector<uint8_t>();
+    }
     m_labels.clear();
     m_labelFloor = 0;
     m_dirtyX1.assign(size_t(m_h), m_w);
@@ -461,8 +495,7 @@ CLakeFloods::SWalk CLakeFloods::Walk(uint32_t s, float level, int64_t limit, boo
 }
 
 int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
-  const int x = m_x0 + int(s % uint32_t(m_w)), y = m_y0 + int(s / uint32_t(m_w));
-  if (!m_coreIsEngineTile || limit <= 0 || x < m_cx1 || y < m_cy1 || x >= m_cx2 || y >= m_cy2) return 0;
+  if (!m_coreIsEngineTile || limit <= 0 || !(m_coreFlag[s] & kInCore)) return 0;
   // A seed an earlier walk at this level or below reached: the engine floods
   // at least that walk's wet pixels (they stay wet at a higher level, and
   // no lake the window committed since holds them, for theirs is a
@@ -474,10 +507,6 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
   // The engine's flood while it works in the seed's tile: pixels beyond the
   // core are counted as it marks them, but not flooded from. The walk goes
   // on past the limit to label wet pixels for the seeds of later probes.
-  const auto inCore = [this](uint32_t p) {
-    const int px = m_x0 + int(p % uint32_t(m_w)), py = m_y0 + int(p / uint32_t(m_w));
-    return px >= m_cx1 && py >= m_cy1 && px < m_cx2 && py < m_cy2;
-  };
   const int64_t wetGoal = 2 * limit + 2;
   const uint32_t id = uint32_t(m_labels.size()) + 1;
   int64_t count = 0, wet = 1;
@@ -490,7 +519,7 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
     const uint32_t p = m_queue.back();
     m_queue.pop_back();
     // Its neighbours beyond the window are not known.
-    if (OnBorder(p)) {
+    if (m_coreFlag[p] & kOnEdge) {
       beyond = true;
       break;
     }
@@ -511,7 +540,7 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
       ++count;
       if (!isWet) return;
       ++wet;
-      if (inCore(q)) {
+      if (m_coreFlag[q] & kInCore) {
         m_label[q] = id;
         m_queue.push_back(q);
       }

@@ -57,9 +57,10 @@ class CLakeFloods {
   // count 2^29 - 1 beside all three marks a pixel not yet taken.
   static constexpr int64_t kMaxPixels = (int64_t(1) << 29) - 2;
   // The memory the tree takes while it is made, per pixel, besides the maps
-  // (a window's copies add BytesPerPixel's difference): the whole map's tree
-  // is made only where this fits the memory the system has free, else
-  // windows are, and where not even a window fits the engine floods.
+  // (a window's copies and scratch add BytesPerPixel's difference): the
+  // whole map's tree is made only where this fits the memory the system has
+  // free, else windows are, and where not even a window fits the engine
+  // floods.
   static int64_t BytesPerPixel(bool mosaic);
   // The most pixels of the whole map's tree (kMaxPixels unless a test
   // lowers it); 0 leaves every flood to the engine, to compare the two ways.
@@ -115,6 +116,17 @@ class CLakeFloods {
   // The tree over the pixels in m_hf, m_wm; false when aborted.
   bool MakeTree();
   bool OnBorder(uint32_t p) const;
+  // The row of a tree pixel, by a multiplication (a division per pixel
+  // cost the walks and the tree's build much of their time).
+  uint32_t RowOf(uint32_t p) const {
+    uint32_t y = uint32_t(double(p) * m_invW);
+    const uint32_t w = uint32_t(m_w);
+    if (y * w > p)
+      --y;
+    else if ((y + 1) * w <= p)
+      ++y;
+    return y;
+  }
   bool SeedFloods(uint32_t s, float level) const;
   // The seed's component at the level: its pixel count and whether a pixel
   // of it borders the sea or the window's edge.
@@ -142,6 +154,7 @@ class CLakeFloods {
   // The tree's pixels: the whole map, or the window at (m_x0, m_y0) of the
   // map; wrapping across a side only where it spans the map.
   int m_w = 0, m_h = 0;
+  double m_invW = 0;
   bool m_wrapX = false, m_wrapY = false;
   int m_mapW = 0, m_mapH = 0;
   bool m_mapWrap = false;
@@ -157,7 +170,7 @@ class CLakeFloods {
   CMapWrap* m_hfMap = nullptr;
   CMapWrap* m_wmMap = nullptr;
   std::function<bool()> m_aborted;
-  raw_vector<uint64_t> m_order;
+  raw_vector<uint64_t> m_order, m_sortTmp;
   // The heightfield and water map: a flat map's own pixels (held busy by the
   // step), else copies of the mosaic's.
   raw_vector<float> m_hfCopy;
@@ -189,6 +202,7 @@ class CLakeFloods {
     int64_t wet;
   };
   raw_vector<uint32_t> m_label;
+  raw_vector<uint8_t> m_coreFlag;
   std::vector<SLabel> m_labels;
   uint32_t m_labelFloor = 0;
   // The walk's marks and its pixels (top two bits: ring, wet or walled off).
