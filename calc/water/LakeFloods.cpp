@@ -553,6 +553,50 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
   return !sea && count > limit ? count : 0;
 }
 
+int64_t CLakeFloods::FirstTileNearSea(uint32_t s, float level, int64_t limit) {
+  if (!m_coreIsEngineTile || limit <= 0 || !(m_coreFlag[s] & kInCore)) return 0;
+  // The whole of the engine's flood in the seed's tile, stepping round the
+  // sea; given up once it passes twice the limit.
+  int64_t count = 0;
+  bool sea = false, beyond = false;
+  m_mark[s] = 1;
+  m_walked.push_back(s | kWet);
+  m_queue.assign(1, s);
+  while (!m_queue.empty() && !beyond && count <= 2 * limit) {
+    const uint32_t p = m_queue.back();
+    m_queue.pop_back();
+    if (m_coreFlag[p] & kOnEdge) {
+      beyond = true;
+      break;
+    }
+    ForNeighbours(p, [&](uint32_t q) {
+      if (m_mark[q]) return;
+      const WMpxl& w = m_wm[q];
+      if (flood_rule::IsSeaType(w.Type)) {
+        sea = true;
+        return;
+      }
+      m_mark[q] = 1;
+      if (flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) != flood_rule::EAllow::Yes) {
+        m_walked.push_back(q | kBlocked);
+        return;
+      }
+      const bool wet = !(m_hf[q] > level);
+      m_walked.push_back(q | (wet ? kWet : kRing));
+      ++count;
+      if (wet && (m_coreFlag[q] & kInCore)) m_queue.push_back(q);
+    });
+  }
+  const bool whole = m_queue.empty() && !beyond;
+  ClearMarks();
+  if (!whole) return 0;
+  // It meets the sea before it can pass the limit, or passes the limit
+  // with no sea beside it.
+  if (sea && count <= limit) return -1;
+  if (!sea && count > limit) return count;
+  return 0;
+}
+
 void CLakeFloods::ClearMarks() {
   for (uint32_t e : m_walked) m_mark[e & kIndexMask] = 0;
   m_walked.clear();
@@ -591,8 +635,13 @@ int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
   // The engine stops at the sea unless its count passes the limit first,
   // which its order of blocks decides.
   if (limit <= 0) return -1;
-  if (size - 1 > limit) return byEngine(false);
-  if (border) return byEngine(true);
+  if (size - 1 > limit || border) {
+    // Unless the seed's tile decides it first.
+    const int64_t first = FirstTileNearSea(s, level, limit);
+    if (first == 0) return byEngine(size - 1 <= limit);
+    ++g_probesFirstTile;
+    return first;
+  }
   const SWalk r = Walk(s, level, limit, false);
   ClearMarks();
   return r.over ? byEngine(false) : -1;

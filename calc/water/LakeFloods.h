@@ -139,6 +139,11 @@ class CLakeFloods {
   // (it does not, or it meets the sea or a pixel whose neighbours lie
   // beyond the window).
   int64_t FirstTilePasses(uint32_t s, float level, int64_t limit);
+  // The same for a seed whose component in the window meets the sea: -1
+  // the engine meets the sea in the seed's tile before it can pass the
+  // limit, its count when it passes the limit there with no sea beside
+  // its flood in the tile, else 0.
+  int64_t FirstTileNearSea(uint32_t s, float level, int64_t limit);
   void ClearMarks();
   template <class Fn>
   void ForNeighbours(uint32_t p, Fn&& fn) const;

@@ -360,6 +360,40 @@ TEST_F(LakeWindowTest, FirstTileLabelsServeOnlyLevelsAtOrAboveTheirWalk) {
   FreeTroughs();
 }
 
+// Where the seed's component in the window meets the sea, the seed's tile
+// answers only when the engine's flood there is whole and meets the sea
+// before it can pass the limit (a tile of one block is flooded whole
+// before the engine counts, so beyond the limit the engine meets the sea
+// as well, but the window leaves that to it).
+TEST_F(LakeWindowTest, FirstTileNearTheSeaAnswersOnlyAWholeFloodBelowTheLimit) {
+  ASSERT_NO_FATAL_FAILURE(MakeTroughs());
+  CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
+  CLakeFloods::SetWindow(0, 8);
+  struct SCase {
+    const char* what;
+    int x, y;
+    int64_t limit;
+    int64_t answer;  // -1, or kAskEngine
+  };
+  // The trough's flood in the last tile counts about 180.
+  static constexpr SCase kCases[] = {
+      {"meets the sea below the limit", 150, 32, 500, -1},
+      {"passes the limit beside the sea", 150, 32, 100, CLakeFloods::kAskEngine},
+      {"from the first tile", 40, 48, 1000, CLakeFloods::kAskEngine},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    CLakeFloods::ResetTotals();
+    CLakeFloods floods;
+    ASSERT_TRUE(floods.Build(hf, wm));
+    EXPECT_EQ(floods.Probe(c.x, c.y, 6.0f, c.limit), c.answer);
+    EXPECT_EQ(CLakeFloods::Totals().probesFirstTile, c.answer == -1 ? 1 : 0);
+    EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, c.x, c.y, 6.0f, 2, c.limit, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr),
+              0);
+  }
+  FreeTroughs();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Maps, LakeFloodsTest,
     ::testing::Values(SFieldCase{"Flat", 96, 96, false, 0, 400}, SFieldCase{"Wrapping", 96, 96, true, 0, 400},
@@ -370,9 +404,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SFieldCase{"MosaicNarrowMargin", 112, 96, false, 16, 1200, 0, 3},
                       SFieldCase{"MosaicWrappingNarrowMargin", 96, 80, true, 16, 1200, 0, 4},
                       SFieldCase{"FlatWindows", 96, 96, false, 0, 400, 24, 6},
-                      // Tiles of the engine's block side: the window's core is the
-                      // tile the engine floods first.
-                      SFieldCase{"MosaicEngineTiles", 256, 192, false, 64, 3000, 0, 2, true},
+                      // Tiles of one and of four of the engine's blocks: the
+                      // window's core is the tile the engine floods first.
+                      SFieldCase{"MosaicEngineTiles", 256, 192, false, 128, 3000, 0, 2, true},
                       SFieldCase{"MosaicWrappingEngineTiles", 192, 128, true, 64, 3000, 0, 2, true},
                       // Windows across the whole width wrap there.
                       SFieldCase{"FlatWrappingWindows", 40, 96, true, 0, 400, 32, 8}),
