@@ -266,7 +266,7 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   const CLakeFloods::SStats trees = CLakeFloods::Totals();
   std::printf(
       "lake step's trees: %lld windows; by the engine %lld probes (%lld for the window's edge), %lld trials; "
-      "%lld probes at the edge answered by the engine's first tile\n",
+      "%lld probes answered by the engine's flood in the seed's tile\n",
       static_cast<long long>(trees.windows), static_cast<long long>(trees.probesByEngine),
       static_cast<long long>(trees.probesAtEdge), static_cast<long long>(trees.trialsAtEdge),
       static_cast<long long>(trees.probesFirstTile));

@@ -26,7 +26,9 @@
 // meets no sea is also answered by the engine's first steps: the engine
 // floods the seed's tile to the end before any other, and counts after
 // each block, so a flood that passes the limit within that tile is an
-// answer > 0 without the rest. Lakes the engine commits are
+// answer > 0 without the rest; where the part inside meets the sea, a
+// flood whose whole part in the tile meets the sea below the limit is an
+// answer < 0. Lakes the engine commits are
 // whole components too, so the window's tree stays true after them once the
 // window has read its water map again (Reload).
 #include <cstddef>
@@ -73,7 +75,8 @@ class CLakeFloods {
   // Windows made and floods left to the engine by every tree of the
   // process since the last reset (benchmarks): all probes asked of it, and
   // the probes and trials only a window's edge left to it; and the probes
-  // at the edge the engine's first tile answered (FirstTilePasses).
+  // the engine's flood in the seed's tile answered (FirstTilePasses,
+  // FirstTileNearSea).
   struct SStats {
     int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0, probesFirstTile = 0;
   };
