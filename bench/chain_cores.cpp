@@ -47,6 +47,10 @@
 // within 10 minutes on 8 cores with peak resident memory <= 2.5 GiB; the
 // lake step within 1.5x of the fill, its cost per pixel at 16384² within
 // 1.3x of 4096²'s. Printed as tables; no benchmark rows follow.
+//
+// VORN_CHAIN_LAKES_ONLY=1 runs only what the lake step needs (job 2 and
+// the design map, on the pool) and then the lake step beside the fill, its
+// water printed as a digest to hold against another build's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -227,6 +231,7 @@ void PrintSide(int side, int cores, const SRun& all, const SRun& one, const std:
 
 // The lake step beside the priority-flood fill, both on one core; the water
 // map of the chain's plane and sea first (not timed).
+// chainWM 0: no chain ran; the water's digest is printed instead.
 void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   const double pixels = double(side) * double(side);
   SStep lakes, fill;
@@ -252,16 +257,22 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   std::printf("lake step beside a priority-flood fill of the same %d² heightfield (8 neighbours), both on 1 core\n",
               side);
   std::printf("%-22s %12s %10s %14s\n", "", "ms", "ns/pixel", "step peak MiB");
-  if (lakes.ok)
+  if (lakes.ok && chainWM == 0)
+    std::printf("%-22s %12.0f %10.1f %14.0f   water %016llx\n", "lake step", lakes.seconds * 1e3,
+                lakes.seconds * 1e9 / pixels, lakes.peakMiB, static_cast<unsigned long long>(water));
+  else if (lakes.ok)
     std::printf("%-22s %12.0f %10.1f %14.0f   water %s\n", "lake step", lakes.seconds * 1e3,
                 lakes.seconds * 1e9 / pixels, lakes.peakMiB,
                 water != 0 && water == chainWM ? "as in the chain" : "DIFFERENT from the chain's");
   else
     std::printf("%-22s %12s\n", "lake step", "failed");
   const CLakeFloods::SStats trees = CLakeFloods::Totals();
-  std::printf("lake step's trees: %lld windows; by the engine %lld probes (%lld for the window's edge), %lld trials\n",
-              static_cast<long long>(trees.windows), static_cast<long long>(trees.probesByEngine),
-              static_cast<long long>(trees.probesAtEdge), static_cast<long long>(trees.trialsAtEdge));
+  std::printf(
+      "lake step's trees: %lld windows; by the engine %lld probes (%lld for the window's edge), %lld trials; "
+      "%lld probes answered by the engine's flood in the seed's tile\n",
+      static_cast<long long>(trees.windows), static_cast<long long>(trees.probesByEngine),
+      static_cast<long long>(trees.probesAtEdge), static_cast<long long>(trees.trialsAtEdge),
+      static_cast<long long>(trees.probesFirstTile));
   if (fill.ok)
     std::printf("%-22s %12.0f %10.1f %14.0f\n", "priority-flood fill", fill.seconds * 1e3, fill.seconds * 1e9 / pixels,
                 fill.peakMiB);
@@ -289,8 +300,28 @@ void PrintComparison() {
   for (const SBudget& b : Budgets()) std::printf(" %s %lld", b.map, static_cast<long long>(b.mib));
   std::printf("\n1 core skipped above %d² (VORN_CHAIN_ONE_CORE_MAX_SIDE)\n", oneCoreMax);
   std::fflush(stdout);
+  const bool lakesOnly = std::getenv("VORN_CHAIN_LAKES_ONLY") != nullptr;
   for (int side : Sides()) {
     const std::string load = LoadAverage();
+    if (lakesOnly) {
+      // The heightfield and design map on the pool, then the lake step.
+      SRun all;
+      FreeChainMaps();
+      const std::string dir = "chain_" + std::to_string(side);
+      std::error_code ec;
+      std::filesystem::remove_all(world.root + "/" + dir, ec);
+      SaveChainProject(g, world.root, dir);
+      ChainSettings(g, side, true, true);
+      for (int i = 0; i < 2 && (i == 0 || all.steps[i - 1].ok); ++i)
+        all.steps[i] = Measure([&] { return RunChainStep(g, i); });
+      std::printf("\nlake step alone at %d²: load average %s (before); job 2 %.0f ms, design map %.0f ms\n", side,
+                  load.c_str(), all.steps[0].seconds * 1e3, all.steps[1].seconds * 1e3);
+      if (all.steps[1].ok) PrintLakesBesideFill(g, side, 0);
+      std::printf("load average %s (after)\n", LoadAverage().c_str());
+      FreeChainMaps();
+      std::filesystem::remove_all(world.root + "/" + dir, ec);
+      continue;
+    }
     SRun all, one;
     RunChain(world, g, side, cores, all);
     if (all.ok && side <= oneCoreMax) {

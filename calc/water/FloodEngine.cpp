@@ -24,7 +24,7 @@ namespace vorn {
 
 namespace {
 
-constexpr int kDefaultBlock = 64;
+constexpr int kDefaultBlock = kFloodBlockSide;
 constexpr int kNeighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
 int CeilDiv(int64_t a, int64_t b) { return int((a + b - 1) / b); }

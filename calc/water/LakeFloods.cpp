@@ -9,6 +9,7 @@
 #include <new>
 
 #include "calc/water/FloodRule.h"
+#include "calc/water/WaterCalc.h"
 #include "core/Report.h"
 #include "maps/MapWrap.h"
 #include "maps/WaterBody.h"
@@ -24,12 +25,14 @@ constexpr uint32_t kNodeMask = 0x1fffffffu;
 // A root's word in the union pass: the flag, the sea and border bits and its
 // pixel count (indices stay below 2^29, so the flag never marks a parent;
 // kNone has a count no tree reaches).
-constexpr uint32_t kRootBit = 0x80000000u, kRootSea = 0x40000000u, kRootBorder = 0x20000000u,
-                   kRootSize = 0x1fffffffu;
+constexpr uint32_t kRootBit = 0x80000000u, kRootSea = 0x40000000u, kRootBorder = 0x20000000u, kRootSize = 0x1fffffffu;
 // While the tree is made: the pixel itself borders the sea (in its count
 // word, which stays below 2^29).
 constexpr uint32_t kOwnSea = 0x20000000u;
 constexpr uint32_t kCountMask = 0x1fffffffu;
+// FirstTilePasses' flags of a window pixel: in the core, on the window's
+// edge with neighbours beyond.
+constexpr uint8_t kInCore = 1, kOnEdge = 2;
 // A seed this close outside the window's core keeps the window (the lake
 // step's seeds of a tile's last cells lie a few rows beyond it).
 constexpr int kCoreSlack = 16;
@@ -44,7 +47,7 @@ constexpr size_t kAhead = 64;
 
 std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
 std::atomic<int> g_windowCore{0}, g_windowMargin{-1};
-std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_probesAtEdge{0}, g_trialsAtEdge{0};
+std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_probesAtEdge{0}, g_trialsAtEdge{0}, g_probesFirstTile{0};
 
 // The lowest level at which a pixel that is no sea takes lake water (the
 // flood rule: wet at or above its ground, and above the level of lake
@@ -71,9 +74,11 @@ float FromKey(uint32_t k) {
 }
 
 // Sorts entries (key in the high half) by key, stable: passes of 11 bits.
+// tmp: scratch of the same kind (kept by the caller, so that windows made
+// one after another do not take fresh pages for it each time).
 template <class V>
-void RadixSortHigh(V& v) {
-  V tmp(v.size());
+void RadixSortHigh(V& v, V& tmp) {
+  tmp.resize(v.size());
   for (int shift = 32; shift < 64; shift += 11) {
     uint32_t count[2049] = {};
     for (uint64_t e : v) ++count[((e >> shift) & 0x7ff) + 1];
@@ -88,10 +93,12 @@ void RadixSortHigh(V& v) {
 int64_t CLakeFloods::PixelLimit() { return g_pixelLimit.load(); }
 
 // The sort's two key arrays beside the nodes (28), or the nodes, the join
-// list left in the order array and the child lists (also 28); a mosaic's
-// copies of its heightfield and water map add 12.
+// list left in the order array and the child lists (also 28); a window
+// adds the copies of its heightfield and water map (12), the sort's scratch
+// it keeps for the next window (8) and the labels of its walks (4).
 int64_t CLakeFloods::BytesPerPixel(bool mosaic) {
-  return int64_t(sizeof(SNode) + 2 * sizeof(uint64_t)) + (mosaic ? int64_t(sizeof(float) + sizeof(WMpxl)) : 0);
+  return int64_t(sizeof(SNode) + 2 * sizeof(uint64_t)) +
+         (mosaic ? int64_t(sizeof(float) + sizeof(WMpxl) + sizeof(uint64_t) + sizeof(uint32_t)) : 0);
 }
 void CLakeFloods::SetPixelLimit(int64_t pixels) { g_pixelLimit.store(pixels); }
 
@@ -106,6 +113,7 @@ CLakeFloods::SStats CLakeFloods::Totals() {
   s.probesByEngine = g_probesByEngine.load();
   s.probesAtEdge = g_probesAtEdge.load();
   s.trialsAtEdge = g_trialsAtEdge.load();
+  s.probesFirstTile = g_probesFirstTile.load();
   return s;
 }
 
@@ -114,11 +122,13 @@ void CLakeFloods::ResetTotals() {
   g_probesByEngine.store(0);
   g_probesAtEdge.store(0);
   g_trialsAtEdge.store(0);
+  g_probesFirstTile.store(0);
 }
 
 template <class Fn>
 void CLakeFloods::ForNeighbours(uint32_t p, Fn&& fn) const {
-  const int x = int(p % uint32_t(m_w)), y = int(p / uint32_t(m_w));
+  const uint32_t row = RowOf(p);
+  const int x = int(p - row * uint32_t(m_w)), y = int(row);
   if (x > 0 && y > 0 && x + 1 < m_w && y + 1 < m_h) {
     // Away from the edges (the same order as below).
     const uint32_t w = uint32_t(m_w);
@@ -181,6 +191,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
         return false;
       }
       m_order = raw_vector<uint64_t>();
+      m_sortTmp = raw_vector<uint64_t>();
     } catch (const std::bad_alloc&) {
       *this = CLakeFloods();
       return false;
@@ -203,6 +214,11 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
   // floods (bounded by their limits, they are cheap) and costs a larger
   // tree per window.
   m_margin = margin >= 0 ? margin : std::min(m_coreW, m_coreH) / 8;
+  // The engine orders its blocks by the water map's tiles (the lake step
+  // gives its probes no byte map); a tile's blocks must not reach into the
+  // next tile.
+  m_coreIsEngineTile =
+      wm->GetMosaicFlag() && m_coreW == wm->GetMosaicTileSize() && m_coreH == m_coreW && m_coreW % kFloodBlockSide == 0;
   const int64_t most = int64_t(std::min<int64_t>(m_mapW, int64_t(m_coreW) + 2 * m_margin)) *
                        std::min<int64_t>(m_mapH, int64_t(m_coreH) + 2 * m_margin);
   if (most > kMaxPixels || !fits(most, BytesPerPixel(true))) {
@@ -269,12 +285,14 @@ CLakeFloods::EAt CLakeFloods::Locate(int x, int y, uint32_t& s) {
 
 bool CLakeFloods::OnBorder(uint32_t p) const {
   if (!m_windowed) return false;
-  const int x = int(p % uint32_t(m_w)), y = int(p / uint32_t(m_w));
+  const uint32_t row = RowOf(p);
+  const int x = int(p - row * uint32_t(m_w)), y = int(row);
   return (x == 0 && m_out[0]) || (x == m_w - 1 && m_out[1]) || (y == 0 && m_out[2]) || (y == m_h - 1 && m_out[3]);
 }
 
 bool CLakeFloods::MakeTree() {
   const uint32_t n = uint32_t(int64_t(m_w) * m_h);
+  m_invW = 1.0 / double(m_w);
   {
     // Pixels in the order they take lake water (sea pixels never do), each
     // with its level as a key and whether it borders the sea or lies on the
@@ -285,6 +303,14 @@ bool CLakeFloods::MakeTree() {
     m_node.resize(n);
     bool anySea = false;
     for (uint32_t i = 0; i < n; ++i) anySea = anySea || flood_rule::IsSeaType(m_wm[i].Type);
+    // The window's edges with pixels beyond, without a division per pixel.
+    const uint32_t w = uint32_t(m_w), lastRow = n - w;
+    const auto onBorder = [&](uint32_t i) {
+      if (!m_windowed) return false;
+      if ((m_out[2] && i < w) || (m_out[3] && i >= lastRow)) return true;
+      const uint32_t x = i - RowOf(i) * w;
+      return (m_out[0] && x == 0) || (m_out[1] && x == w - 1);
+    };
     for (uint32_t i = 0; i < n; ++i) {
       if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) {
         m_node[i] = SNode{kNone, kInf, 0};
@@ -292,13 +318,13 @@ bool CLakeFloods::MakeTree() {
       }
       uint32_t v = i;
       if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
-      if (m_windowed && OnBorder(i)) v |= kBorderBit;
+      if (onBorder(i)) v |= kBorderBit;
       m_node[i] = SNode{kNone, kInf, (v & kSeaBit) ? kOwnSea : 0};
       order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
     }
     const auto stop = [&] { return m_aborted && m_aborted(); };
     if (stop()) return false;
-    RadixSortHigh(order);
+    RadixSortHigh(order, m_sortTmp);
     if (stop()) return false;
     // The union pass keeps in each node's parent word, for a joined pixel
     // its current parent (found again with path halving; the tree's parents
@@ -332,7 +358,8 @@ bool CLakeFloods::MakeTree() {
       const float level = FromKey(uint32_t(e >> 32));
       const uint32_t p = uint32_t(e) & kNodeMask;
       uint32_t rp = p;
-      uint32_t wp = kRootBit | ((uint32_t(e) & kSeaBit) ? kRootSea : 0) | ((uint32_t(e) & kBorderBit) ? kRootBorder : 0) | 1;
+      uint32_t wp =
+          kRootBit | ((uint32_t(e) & kSeaBit) ? kRootSea : 0) | ((uint32_t(e) & kBorderBit) ? kRootBorder : 0) | 1;
       root(p) = wp;
       ForNeighbours(p, [&](uint32_t q) {
         uint32_t wq = root(q);
@@ -388,6 +415,24 @@ bool CLakeFloods::MakeTree() {
       child.parent = parent | (child.parent & kSeaBit);
     }
     m_mark.assign(n, 0);
+    if (m_coreIsEngineTile) {
+      m_label.assign(n, 0);
+      // The core's pixels and the window's edge pixels with neighbours
+      // beyond, for FirstTilePasses.
+      m_coreFlag.resize(n);
+      for (uint32_t y = 0, i = 0; y < uint32_t(m_h); ++y) {
+        const bool coreRow = int(y) + m_y0 >= m_cy1 && int(y) + m_y0 < m_cy2;
+        for (uint32_t x = 0; x < w; ++x, ++i) {
+          const bool core = coreRow && int(x) + m_x0 >= m_cx1 && int(x) + m_x0 < m_cx2;
+          m_coreFlag[i] = uint8_t((core ? kInCore : 0) | (onBorder(i) ? kOnEdge : 0));
+        }
+      }
+    } else {
+      m_label = raw_vector<uint32_t>();
+      m_coreFlag = raw_vector<uint8_t>();
+    }
+    m_labels.clear();
+    m_labelFloor = 0;
     m_dirtyX1.assign(size_t(m_h), m_w);
     m_dirtyX2.assign(size_t(m_h), -1);
     m_dirty = false;
@@ -449,6 +494,109 @@ CLakeFloods::SWalk CLakeFloods::Walk(uint32_t s, float level, int64_t limit, boo
   return r;
 }
 
+int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
+  if (!m_coreIsEngineTile || limit <= 0 || !(m_coreFlag[s] & kInCore)) return 0;
+  // A seed an earlier walk at this level or below reached: the engine floods
+  // at least that walk's wet pixels (they stay wet at a higher level, and
+  // no lake the window committed since holds them, for theirs is a
+  // component across the window's edge).
+  if (const uint32_t id = m_label[s]; id > m_labelFloor) {
+    const SLabel& l = m_labels[id - 1];
+    if (l.level <= level && l.wet - 1 > limit) return l.wet - 1;
+  }
+  // The engine's flood while it works in the seed's tile: pixels beyond the
+  // core are counted as it marks them, but not flooded from. The walk goes
+  // on past the limit to label wet pixels for the seeds of later probes.
+  const int64_t wetGoal = 2 * limit + 2;
+  const uint32_t id = uint32_t(m_labels.size()) + 1;
+  int64_t count = 0, wet = 1;
+  bool sea = false, beyond = false;
+  m_mark[s] = 1;
+  m_label[s] = id;
+  m_walked.push_back(s | kWet);
+  m_queue.assign(1, s);
+  while (!m_queue.empty() && !sea && !beyond && wet < wetGoal) {
+    const uint32_t p = m_queue.back();
+    m_queue.pop_back();
+    // Its neighbours beyond the window are not known.
+    if (m_coreFlag[p] & kOnEdge) {
+      beyond = true;
+      break;
+    }
+    ForNeighbours(p, [&](uint32_t q) {
+      if (sea || m_mark[q]) return;
+      const WMpxl& w = m_wm[q];
+      if (flood_rule::IsSeaType(w.Type)) {
+        sea = true;
+        return;
+      }
+      m_mark[q] = 1;
+      if (flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) != flood_rule::EAllow::Yes) {
+        m_walked.push_back(q | kBlocked);
+        return;
+      }
+      const bool isWet = !(m_hf[q] > level);
+      m_walked.push_back(q | (isWet ? kWet : kRing));
+      ++count;
+      if (!isWet) return;
+      ++wet;
+      if (m_coreFlag[q] & kInCore) {
+        m_label[q] = id;
+        m_queue.push_back(q);
+      }
+    });
+  }
+  ClearMarks();
+  // A sea beside the walk (the tree says there is none) leaves the answer
+  // to the engine, and its labels void.
+  m_labels.push_back(SLabel{level, sea ? 0 : wet});
+  return !sea && count > limit ? count : 0;
+}
+
+int64_t CLakeFloods::FirstTileNearSea(uint32_t s, float level, int64_t limit) {
+  if (!m_coreIsEngineTile || limit <= 0 || !(m_coreFlag[s] & kInCore)) return 0;
+  // The whole of the engine's flood in the seed's tile, stepping round the
+  // sea; given up once it passes twice the limit.
+  int64_t count = 0;
+  bool sea = false, beyond = false;
+  m_mark[s] = 1;
+  m_walked.push_back(s | kWet);
+  m_queue.assign(1, s);
+  while (!m_queue.empty() && !beyond && count <= 2 * limit) {
+    const uint32_t p = m_queue.back();
+    m_queue.pop_back();
+    if (m_coreFlag[p] & kOnEdge) {
+      beyond = true;
+      break;
+    }
+    ForNeighbours(p, [&](uint32_t q) {
+      if (m_mark[q]) return;
+      const WMpxl& w = m_wm[q];
+      if (flood_rule::IsSeaType(w.Type)) {
+        sea = true;
+        return;
+      }
+      m_mark[q] = 1;
+      if (flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) != flood_rule::EAllow::Yes) {
+        m_walked.push_back(q | kBlocked);
+        return;
+      }
+      const bool wet = !(m_hf[q] > level);
+      m_walked.push_back(q | (wet ? kWet : kRing));
+      ++count;
+      if (wet && (m_coreFlag[q] & kInCore)) m_queue.push_back(q);
+    });
+  }
+  const bool whole = m_queue.empty() && !beyond;
+  ClearMarks();
+  if (!whole) return 0;
+  // It meets the sea before it can pass the limit, or passes the limit
+  // with no sea beside it.
+  if (sea && count <= limit) return -1;
+  if (!sea && count > limit) return count;
+  return 0;
+}
+
 void CLakeFloods::ClearMarks() {
   for (uint32_t e : m_walked) m_mark[e & kIndexMask] = 0;
   m_walked.clear();
@@ -470,8 +618,15 @@ int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
   bool sea = false, border = false;
   Component(s, level, size, sea, border);
   if (!sea) {
-    // The part beyond the window may meet the sea.
-    if (border) return byEngine(true);
+    // The part beyond the window may meet the sea, unless the engine
+    // passes the limit before it leaves the seed's tile: no pixel it floods
+    // there has a sea neighbour, for all of them lie in this component.
+    if (border) {
+      const int64_t first = FirstTilePasses(s, level, limit);
+      if (first <= 0) return byEngine(true);
+      ++g_probesFirstTile;
+      return first;
+    }
     if (size >= 2) return size - 1;
     const SWalk r = Walk(s, level, 0, false);
     ClearMarks();
@@ -480,8 +635,13 @@ int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
   // The engine stops at the sea unless its count passes the limit first,
   // which its order of blocks decides.
   if (limit <= 0) return -1;
-  if (size - 1 > limit) return byEngine(false);
-  if (border) return byEngine(true);
+  if (size - 1 > limit || border) {
+    // Unless the seed's tile decides it first.
+    const int64_t first = FirstTileNearSea(s, level, limit);
+    if (first == 0) return byEngine(size - 1 <= limit);
+    ++g_probesFirstTile;
+    return first;
+  }
   const SWalk r = Walk(s, level, limit, false);
   ClearMarks();
   return r.over ? byEngine(false) : -1;
@@ -560,6 +720,8 @@ bool CLakeFloods::Reload(CMapWrap* wm) {
     m_haveWindow = false;
     return false;
   }
+  // The engine's lake may hold labelled pixels.
+  m_labelFloor = uint32_t(m_labels.size());
   return true;
 }
 

@@ -21,7 +21,14 @@
 // outside: a component without one lies wholly in the window and is
 // answered as by the whole map's tree; one with it is answered where the
 // part inside decides (it meets the sea, or is already too large), else the
-// engine floods it (kAskEngine, kEngineTrial). Lakes the engine commits are
+// engine floods it (kAskEngine, kEngineTrial). Where the window's core is
+// the seed's tile of the engine's own tiling, a probe whose part inside
+// meets no sea is also answered by the engine's first steps: the engine
+// floods the seed's tile to the end before any other, and counts after
+// each block, so a flood that passes the limit within that tile is an
+// answer > 0 without the rest; where the part inside meets the sea, a
+// flood whose whole part in the tile meets the sea below the limit is an
+// answer < 0. Lakes the engine commits are
 // whole components too, so the window's tree stays true after them once the
 // window has read its water map again (Reload).
 #include <cstddef>
@@ -52,9 +59,10 @@ class CLakeFloods {
   // count 2^29 - 1 beside all three marks a pixel not yet taken.
   static constexpr int64_t kMaxPixels = (int64_t(1) << 29) - 2;
   // The memory the tree takes while it is made, per pixel, besides the maps
-  // (a window's copies add BytesPerPixel's difference): the whole map's tree
-  // is made only where this fits the memory the system has free, else
-  // windows are, and where not even a window fits the engine floods.
+  // (a window's copies and scratch add BytesPerPixel's difference): the
+  // whole map's tree is made only where this fits the memory the system has
+  // free, else windows are, and where not even a window fits the engine
+  // floods.
   static int64_t BytesPerPixel(bool mosaic);
   // The most pixels of the whole map's tree (kMaxPixels unless a test
   // lowers it); 0 leaves every flood to the engine, to compare the two ways.
@@ -66,9 +74,11 @@ class CLakeFloods {
   static void SetWindow(int core, int margin);
   // Windows made and floods left to the engine by every tree of the
   // process since the last reset (benchmarks): all probes asked of it, and
-  // the probes and trials only a window's edge left to it.
+  // the probes and trials only a window's edge left to it; and the probes
+  // the engine's flood in the seed's tile answered (FirstTilePasses,
+  // FirstTileNearSea).
   struct SStats {
-    int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0;
+    int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0, probesFirstTile = 0;
   };
   static SStats Totals();
   static void ResetTotals();
@@ -109,6 +119,17 @@ class CLakeFloods {
   // The tree over the pixels in m_hf, m_wm; false when aborted.
   bool MakeTree();
   bool OnBorder(uint32_t p) const;
+  // The row of a tree pixel, by a multiplication (a division per pixel
+  // cost the walks and the tree's build much of their time).
+  uint32_t RowOf(uint32_t p) const {
+    uint32_t y = uint32_t(double(p) * m_invW);
+    const uint32_t w = uint32_t(m_w);
+    if (y * w > p)
+      --y;
+    else if ((y + 1) * w <= p)
+      ++y;
+    return y;
+  }
   bool SeedFloods(uint32_t s, float level) const;
   // The seed's component at the level: its pixel count and whether a pixel
   // of it borders the sea or the window's edge.
@@ -116,6 +137,16 @@ class CLakeFloods {
   // The flood itself from a seed that floods: stops at the sea when
   // stopAtSea (else steps round it) and once the count passes the limit.
   SWalk Walk(uint32_t s, float level, int64_t limit, bool stopAtSea);
+  // The engine's flood from a seed in the core while it stays in the
+  // seed's tile (the core): its count once it passes the limit, else 0
+  // (it does not, or it meets the sea or a pixel whose neighbours lie
+  // beyond the window).
+  int64_t FirstTilePasses(uint32_t s, float level, int64_t limit);
+  // The same for a seed whose component in the window meets the sea: -1
+  // the engine meets the sea in the seed's tile before it can pass the
+  // limit, its count when it passes the limit there with no sea beside
+  // its flood in the tile, else 0.
+  int64_t FirstTileNearSea(uint32_t s, float level, int64_t limit);
   void ClearMarks();
   template <class Fn>
   void ForNeighbours(uint32_t p, Fn&& fn) const;
@@ -131,6 +162,7 @@ class CLakeFloods {
   // The tree's pixels: the whole map, or the window at (m_x0, m_y0) of the
   // map; wrapping across a side only where it spans the map.
   int m_w = 0, m_h = 0;
+  double m_invW = 0;
   bool m_wrapX = false, m_wrapY = false;
   int m_mapW = 0, m_mapH = 0;
   bool m_mapWrap = false;
@@ -139,12 +171,14 @@ class CLakeFloods {
   // The window's core (map pixels, end exclusive), its side and margin.
   int m_cx1 = 0, m_cy1 = 0, m_cx2 = 0, m_cy2 = 0;
   int m_coreW = 0, m_coreH = 0, m_margin = 0;
+  // The cores are the tiles in which the engine floods (FirstTilePasses).
+  bool m_coreIsEngineTile = false;
   // The window's edges with pixels beyond: left, right, top, bottom.
   bool m_out[4] = {};
   CMapWrap* m_hfMap = nullptr;
   CMapWrap* m_wmMap = nullptr;
   std::function<bool()> m_aborted;
-  raw_vector<uint64_t> m_order;
+  raw_vector<uint64_t> m_order, m_sortTmp;
   // The heightfield and water map: a flat map's own pixels (held busy by the
   // step), else copies of the mosaic's.
   raw_vector<float> m_hfCopy;
@@ -168,6 +202,17 @@ class CLakeFloods {
   // m_childStart[i + 1]).
   raw_vector<uint32_t> m_childStart;
   raw_vector<uint32_t> m_child;
+  // Pixels of the core labelled by FirstTilePasses with the walk that reached
+  // them (an index in m_labels plus 1; those up to m_labelFloor are void):
+  // its level and the wet pixels it met.
+  struct SLabel {
+    float level;
+    int64_t wet;
+  };
+  raw_vector<uint32_t> m_label;
+  raw_vector<uint8_t> m_coreFlag;
+  std::vector<SLabel> m_labels;
+  uint32_t m_labelFloor = 0;
   // The walk's marks and its pixels (top two bits: ring, wet or walled off).
   raw_vector<uint8_t> m_mark;
   std::vector<uint32_t> m_walked, m_queue;

@@ -68,6 +68,8 @@ inline constexpr int32_t kFloodAborted = -2;
 inline constexpr int32_t kFloodInit = -3;
 inline constexpr int32_t kFloodAccess = -4;
 enum EFloodMode : uint8_t { kFloodDirect = 0, kFloodTestCommit = 1, kFloodTestOnly = 2 };
+// The block side of a flood given no byte map.
+inline constexpr int kFloodBlockSide = 64;
 int32_t WM_FloodTile(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int bx, int by, int32_t rect[4],
                      CMapWrap* pByteMap);
 int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int32_t rect[4],

@@ -32,8 +32,9 @@ struct SFieldCase {
   bool wrap;
   int mosaicTile;  // a mosaic heightfield, water map and copy of these tiles
   int queries;
-  int windowCore = 0;     // windows of this core side (0: the usual choice)
-  int windowMargin = -1;  // and margin (-1: the usual one)
+  int windowCore = 0;      // windows of this core side (0: the usual choice)
+  int windowMargin = -1;   // and margin (-1: the usual one)
+  bool firstTile = false;  // probes at the edge answered by the engine's first tile
 };
 
 class LakeFloodsTest : public WaterTest, public ::testing::WithParamInterface<SFieldCase> {
@@ -89,9 +90,8 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   }
   const std::vector<WMpxl> start = Pixels(wm);
   ASSERT_TRUE(std::any_of(start.begin(), start.end(), [](const WMpxl& p) { return p.Type == WM_TYPE_OCEAN; }));
-  ASSERT_TRUE(copy.ForEachSpan<WMpxl>(copy.GetRect(), [&](int x, int y, WMpxl* p, int n) {
-    std::copy_n(start.begin() + (int64_t(y) * W + x), n, p);
-  }));
+  ASSERT_TRUE(copy.ForEachSpan<WMpxl>(
+      copy.GetRect(), [&](int x, int y, WMpxl* p, int n) { std::copy_n(start.begin() + (int64_t(y) * W + x), n, p); }));
   CLakeFloods::SetWindow(c.windowCore, c.windowMargin);
   CLakeFloods::ResetTotals();
   const bool windowed = c.mosaicTile > 0 || c.windowCore > 0;
@@ -167,9 +167,16 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     EXPECT_GT(stats.windows, 20);
     EXPECT_GT(stats.probesAtEdge, 0);
     EXPECT_GT(stats.trialsAtEdge, 0);
-    std::printf("%lld windows, %lld probes and %lld trials by the engine, %d of them committed\n",
-                (long long)stats.windows, (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge,
-                engineCommits);
+    if (c.firstTile) {
+      EXPECT_GE(stats.probesFirstTile, 5);
+    } else {
+      EXPECT_EQ(stats.probesFirstTile, 0);
+    }
+    std::printf(
+        "%lld windows, %lld probes and %lld trials by the engine, %d of them committed; %lld probes by the "
+        "engine's first tile\n",
+        (long long)stats.windows, (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge, engineCommits,
+        (long long)stats.probesFirstTile);
   } else {
     EXPECT_EQ(stats.windows, 0);
     EXPECT_EQ(stats.trialsAtEdge, 0);
@@ -187,6 +194,39 @@ class LakeWindowTest : public WaterTest {
   void TearDown() override {
     CLakeFloods::SetWindow(0, -1);
     WaterTest::TearDown();
+  }
+  // Troughs on a mosaic of three 64-pixel tiles in a row, the last one's
+  // right end sea: rows 32 (from x = 70, with a basin at 6.5 m below it at
+  // x = 80 .. 99), 16 (from x = 118) and 48 (from x = 10), each to the sea.
+  void MakeTroughs() {
+    constexpr int kW = 192, kH = 64, kTile = 64;
+    const auto ground = [](int x, int y) {
+      if (x >= 186) return -5.0f;
+      if (x >= 80 && x < 100 && y >= 33 && y < 43) return 6.5f;
+      return (y == 32 && x >= 70) || (y == 16 && x >= 118) || (y == 48 && x >= 10) ? 5.0f : 20.0f;
+    };
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
+    const std::string dir = m_fx->Host().Root() + "/trough";
+    ASSERT_TRUE(group->SetProjectPath((dir + "/trough.proj").c_str()));
+    CMapWrap* hf = Map("HF");
+    if (hf->IsInit()) hf->FreeMap(true);
+    ASSERT_TRUE(hf->InitMosaic(kW, kH, kTile, MAPTYPE_HF, "HF", (dir + "/HF/trough_HF.mmf").c_str(),
+                               GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, false, true));
+    ASSERT_TRUE(hf->ForEachSpan<float>(hf->GetRect(), [&](int x, int y, float* p, int n) {
+      for (int i = 0; i < n; ++i) p[i] = ground(x + i, y);
+    }));
+    ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f));
+    ASSERT_TRUE(group->AutoInitAuxWM());
+    ASSERT_TRUE(Map("WM")->GetMosaicFlag());
+    ASSERT_EQ(WaterAt(190, 32).Type, WM_TYPE_OCEAN);
+    ASSERT_NE(WaterAt(100, 32).Type, WM_TYPE_OCEAN);
+  }
+  void FreeTroughs() {
+    for (CMapWrap* m : {Map("WM"), Map("HF")}) {
+      m->DiscardMosaicTiles();
+      m->FreeMap(false);
+    }
   }
 };
 
@@ -215,20 +255,162 @@ TEST_F(LakeWindowTest, EngineLakeAcrossTheEdgeIsReadBack) {
   EXPECT_GE(CLakeFloods::Totals().windows, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, LakeFloodsTest,
-                         ::testing::Values(SFieldCase{"Flat", 96, 96, false, 0, 400},
-                                           SFieldCase{"Wrapping", 96, 96, true, 0, 400},
-                                           SFieldCase{"Mosaic", 96, 96, false, 32, 400},
-                                           SFieldCase{"MosaicWrapping", 96, 80, true, 32, 400},
-                                           // One row more than 2^24 pixels.
-                                           SFieldCase{"Large", 4097, 4096, false, 0, 300},
-                                           // Narrow margins: most basins cross a window's edge.
-                                           SFieldCase{"MosaicNarrowMargin", 112, 96, false, 16, 1200, 0, 3},
-                                           SFieldCase{"MosaicWrappingNarrowMargin", 96, 80, true, 16, 1200, 0, 4},
-                                           SFieldCase{"FlatWindows", 96, 96, false, 0, 400, 24, 6},
-                                           // Windows across the whole width wrap there.
-                                           SFieldCase{"FlatWrappingWindows", 40, 96, true, 0, 400, 32, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Troughs from the middle tile of three to the sea in the last: a probe at
+// the window's edge is answered in the window only where the engine passes
+// the limit before it leaves the seed's tile; where the part in the tile
+// is below the limit, the seed lies outside the core, or the cores are not
+// the engine's tiles, the engine answers (a flood counted across the whole
+// window, or a seed's tile taken for the core, would answer > 0 where the
+// engine meets the sea).
+TEST_F(LakeWindowTest, FirstTileAnswersOnlyWhatTheEngineDecidesThere) {
+  ASSERT_NO_FATAL_FAILURE(MakeTroughs());
+  CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
+
+  struct SCase {
+    const char* what;
+    int core;  // the window's core side (0: the tile)
+    int x, y;  // the seed in a trough, after a window on the middle tile
+    int64_t limit;
+    bool firstTile;  // answered in the window (> 0), else by the engine
+  };
+  // The trough from x = 70's part in the middle tile, with its ring,
+  // counts 179; the one from x = 118's 35 (its part in the window 56); the
+  // one from x = 10's 197 (in the first two tiles about 360).
+  static constexpr SCase kCases[] = {
+      {"passes the limit in the seed's tile", 0, 70, 32, 100, true},
+      {"passes it just", 0, 90, 32, 178, true},
+      {"reaches it only", 0, 90, 32, 179, false},
+      {"meets the sea in the next tile", 0, 70, 32, 1000, false},
+      {"passes the limit only in the margin", 0, 120, 16, 40, false},
+      {"seed beyond the core, in the next tile", 0, 130, 32, 5, false},
+      {"cores of two tiles", 128, 100, 48, 300, false},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    CLakeFloods::SetWindow(c.core, 8);
+    CLakeFloods::ResetTotals();
+    CLakeFloods floods;
+    ASSERT_TRUE(floods.Build(hf, wm));
+    // The window of the middle tile (of the first two for 128-pixel cores).
+    ASSERT_EQ(floods.Probe(66, 40, 6.0f, 0), 0);
+    const int64_t mine = floods.Probe(c.x, c.y, 6.0f, c.limit);
+    const int64_t theirs =
+        WM_FloodLake(*group, hf, wm, aux, c.x, c.y, 6.0f, 2, c.limit, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr);
+    EXPECT_EQ(CLakeFloods::Totals().windows, 1);
+    if (c.firstTile) {
+      EXPECT_GT(mine, c.limit);
+      EXPECT_EQ(CLakeFloods::Totals().probesFirstTile, 1);
+      EXPECT_GT(theirs, 0);
+    } else {
+      EXPECT_EQ(mine, CLakeFloods::kAskEngine);
+      EXPECT_EQ(CLakeFloods::Totals().probesFirstTile, 0);
+    }
+  }
+  // The engine's own answers the rows stand on.
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 70, 32, 6.0f, 2, 1000, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 120, 16, 6.0f, 2, 40, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 90, 32, 6.0f, 2, 179, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 100, 48, 6.0f, 2, 300, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 130, 32, 6.0f, 2, 5, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  FreeTroughs();
+}
+
+// A walk in the seed's tile labels the wet pixels it met for later probes
+// from them at its level or above: there the engine floods at least those.
+// Below its level the flood may be smaller: the label does not answer (the
+// trough at 6 m passes 179 in the tile, without the basin it meets at 7 m,
+// then meets the sea).
+TEST_F(LakeWindowTest, FirstTileLabelsServeOnlyLevelsAtOrAboveTheirWalk) {
+  ASSERT_NO_FATAL_FAILURE(MakeTroughs());
+  CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
+  CLakeFloods::SetWindow(0, 8);
+  CLakeFloods::ResetTotals();
+  CLakeFloods floods;
+  ASSERT_TRUE(floods.Build(hf, wm));
+  struct SCase {
+    const char* what;
+    int x;
+    float level;
+    int64_t limit;
+    bool firstTile;
+  };
+  static constexpr SCase kCases[] = {
+      {"a walk through trough and basin labels them", 90, 7.0f, 150, true},
+      {"a seed it labelled, below its level", 75, 6.0f, 200, false},
+      {"the same seed at its level", 75, 7.0f, 200, true},
+      {"above it", 120, 7.5f, 240, true},
+      {"below it again", 120, 6.0f, 200, false},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const int64_t before = CLakeFloods::Totals().probesFirstTile;
+    const int64_t mine = floods.Probe(c.x, 32, c.level, c.limit);
+    const int64_t theirs =
+        WM_FloodLake(*group, hf, wm, aux, c.x, 32, c.level, 2, c.limit, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr);
+    EXPECT_EQ(CLakeFloods::Totals().probesFirstTile - before, c.firstTile ? 1 : 0);
+    if (c.firstTile) {
+      EXPECT_GT(mine, c.limit);
+      EXPECT_GT(theirs, 0);
+    } else {
+      EXPECT_EQ(mine, CLakeFloods::kAskEngine);
+      EXPECT_LT(theirs, 0);
+    }
+  }
+  EXPECT_EQ(CLakeFloods::Totals().windows, 1);
+  FreeTroughs();
+}
+
+// Where the seed's component in the window meets the sea, the seed's tile
+// answers only when the engine's flood there is whole and meets the sea
+// before it can pass the limit (a tile of one block is flooded whole
+// before the engine counts, so beyond the limit the engine meets the sea
+// as well, but the window leaves that to it).
+TEST_F(LakeWindowTest, FirstTileNearTheSeaAnswersOnlyAWholeFloodBelowTheLimit) {
+  ASSERT_NO_FATAL_FAILURE(MakeTroughs());
+  CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
+  CLakeFloods::SetWindow(0, 8);
+  struct SCase {
+    const char* what;
+    int x, y;
+    int64_t limit;
+    int64_t answer;  // -1, or kAskEngine
+  };
+  // The trough's flood in the last tile counts about 180.
+  static constexpr SCase kCases[] = {
+      {"meets the sea below the limit", 150, 32, 500, -1},
+      {"passes the limit beside the sea", 150, 32, 100, CLakeFloods::kAskEngine},
+      {"from the first tile", 40, 48, 1000, CLakeFloods::kAskEngine},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    CLakeFloods::ResetTotals();
+    CLakeFloods floods;
+    ASSERT_TRUE(floods.Build(hf, wm));
+    EXPECT_EQ(floods.Probe(c.x, c.y, 6.0f, c.limit), c.answer);
+    EXPECT_EQ(CLakeFloods::Totals().probesFirstTile, c.answer == -1 ? 1 : 0);
+    EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, c.x, c.y, 6.0f, 2, c.limit, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr),
+              0);
+  }
+  FreeTroughs();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, LakeFloodsTest,
+    ::testing::Values(SFieldCase{"Flat", 96, 96, false, 0, 400}, SFieldCase{"Wrapping", 96, 96, true, 0, 400},
+                      SFieldCase{"Mosaic", 96, 96, false, 32, 400}, SFieldCase{"MosaicWrapping", 96, 80, true, 32, 400},
+                      // One row more than 2^24 pixels.
+                      SFieldCase{"Large", 4097, 4096, false, 0, 300},
+                      // Narrow margins: most basins cross a window's edge.
+                      SFieldCase{"MosaicNarrowMargin", 112, 96, false, 16, 1200, 0, 3},
+                      SFieldCase{"MosaicWrappingNarrowMargin", 96, 80, true, 16, 1200, 0, 4},
+                      SFieldCase{"FlatWindows", 96, 96, false, 0, 400, 24, 6},
+                      // Tiles of one and of four of the engine's blocks: the
+                      // window's core is the tile the engine floods first.
+                      SFieldCase{"MosaicEngineTiles", 256, 192, false, 128, 3000, 0, 2, true},
+                      SFieldCase{"MosaicWrappingEngineTiles", 192, 128, true, 64, 3000, 0, 2, true},
+                      // Windows across the whole width wrap there.
+                      SFieldCase{"FlatWrappingWindows", 40, 96, true, 0, 400, 32, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorn
