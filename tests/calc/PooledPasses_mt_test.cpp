@@ -626,7 +626,9 @@ class PooledWaterTableTest : public WaterTest {
     MakeWaterMaps();
     CMapWrap* wm = Map("WM");
     ASSERT_EQ(wm->GetMosaicFlag(), mosaic);
-    if (mosaic) ASSERT_TRUE(wm->SetMosaicCacheSize(3));
+    if (mosaic) {
+      ASSERT_TRUE(wm->SetMosaicCacheSize(3));
+    }
     CWaterBody* body = nullptr;
     ASSERT_TRUE(mxWBL_AddWB(wm, &body));
     body->Type = WM_TYPE_OCEAN;
