@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "extensions/registry/Registry.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "project/calcthread/WorkerPool.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
 #include "support/project/ProjectHost.h"
@@ -65,6 +67,28 @@ TEST(TileCutTest, ProgressCellSides) {
   EXPECT_EQ(LightCellSide(1024, 4096, 4096), 256);  // 16 x 16
   EXPECT_EQ(LightCellSide(3, 15, 1), 1);            // s / 4 = 0
   EXPECT_EQ(LightCellSide(64, 40000, 40000), 64);   // never beyond s
+}
+
+// A flat target renewed in place keeps its memory and comes back zeroed
+// whole (blocks split between workers, the last one short) on every pool
+// size, with its type, scale and wrap as the shape gives them.
+TEST(RenewTargetTest, FlatTargetIsZeroedInPlaceOnEveryPoolSize) {
+  for (int pool : {1, 2, 7}) {
+    CPoolSizeScope size(pool);
+    CMapWrap map;
+    ASSERT_TRUE(map.InitMap(1777, 1333, MAPTYPE_RGB, 1.0f, false));  // 7 106 223 bytes
+    const size_t bytes = size_t(1777) * 1333 * 3;
+    auto* data = static_cast<uint8_t*>(map.GetDataPtr());
+    std::fill(data, data + bytes, uint8_t(0xAB));
+    bool autoInit = false;
+    ASSERT_TRUE(RenewTarget(map, {true, 1777, 1333, MAPTYPE_RGB, 2.5f, true}, [&] { return autoInit = true; }));
+    EXPECT_FALSE(autoInit) << pool;
+    EXPECT_EQ(map.GetDataPtr(), data) << pool;
+    EXPECT_TRUE(map.IsInitAs(MAPTYPE_RGB));
+    EXPECT_FLOAT_EQ(map.GetHorizScale(), 2.5f);
+    EXPECT_TRUE(map.GetWrapFlag());
+    EXPECT_EQ(std::count(data, data + bytes, uint8_t(0)), ptrdiff_t(bytes)) << pool;
+  }
 }
 
 // A tile function of the contract: fills its rectangle of "maps.pOut"
