@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "extensions/registry/Registry.h"
@@ -57,6 +58,27 @@ TEST(TileCutTest, BadRectanglesAndSidesBelowOne) {
   EXPECT_TRUE(CutTiles(4, 5, 0, 4, 3).empty());
   EXPECT_TRUE(CutTiles(4, -1, 0, 4, 3).empty());
   EXPECT_EQ(CutTiles(0, 0, 0, 1, 0).size(), 2u);
+}
+
+// Bands cover each tile exactly, are cut at multiples of their rows from the
+// map's top (so no progress cell is split), and keep at least a cell's rows.
+TEST(TileCutTest, PoolBandsCutTilesAtWholeCellRows) {
+  const struct {
+    STileRect tile;
+    int cell, bands;
+    std::vector<std::pair<int, int>> rows;  // y1, y2 of each band
+  } cases[] = {
+      {{0, 0, 1023, 1023}, 32, 4, {{0, 255}, {256, 511}, {512, 767}, {768, 1023}}},
+      {{0, 1024, 1023, 2047}, 256, 4, {{1024, 1279}, {1280, 1535}, {1536, 1791}, {1792, 2047}}},
+      {{5, 100, 40, 250}, 31, 2, {{100, 123}, {124, 185}, {186, 247}, {248, 250}}},  // rows 62
+      {{0, 0, 9, 9}, 32, 4, {{0, 9}}},  // shorter than a cell
+  };
+  for (const auto& c : cases) {
+    const std::vector<STileRect> bands = PoolBands({c.tile}, c.cell, c.bands);
+    ASSERT_EQ(bands.size(), c.rows.size()) << c.tile.y1;
+    for (size_t i = 0; i < bands.size(); ++i)
+      EXPECT_EQ(bands[i], (STileRect{c.tile.x1, c.rows[i].first, c.tile.x2, c.rows[i].second})) << c.tile.y1 << " " << i;
+  }
 }
 
 TEST(TileCutTest, ProgressCellSides) {
