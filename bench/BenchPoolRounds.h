@@ -92,17 +92,20 @@ inline bool TimePoolRounds(std::vector<SPoolStep>& steps, bool mosaic, int cores
   return ok;
 }
 
-// The medians per step, and (total) their sums as one more row.
-inline void PrintPoolTable(const std::vector<SPoolStep>& steps, bool mosaic, const char* total) {
-  std::printf("\n%s\n%-24s %10s %10s %8s %7s %8s %10s\n", mosaic ? "Mosaic, 512-pixel tiles" : "Flat maps", "step",
-              "1 core", "all cores", "speed-up", "rounds", "cpu x", "queued");
+// The medians per step, and (total) their sums as one more row; title
+// (optional) instead of the layout's name.
+inline void PrintPoolTable(const std::vector<SPoolStep>& steps, bool mosaic, const char* total,
+                           const char* title = nullptr) {
+  std::printf("\n%s\n%-24s %10s %10s %8s %7s %8s %10s\n",
+              title ? title : mosaic ? "Mosaic, 512-pixel tiles" : "Flat maps", "step", "1 core", "all cores",
+              "speed-up", "rounds", "cpu x", "queued");
   double one = 0, all = 0;
   for (const SPoolStep& s : steps) {
     if (s.one.empty()) continue;
     const double a = Median(s.one), b = Median(s.all);
     one += a, all += b;
     std::printf("%-24s %8.0f ms %8.0f ms %7.2fx %7zu %7.2fx %7.1f ms%s\n", s.name, a * 1e3, b * 1e3, a / b,
-                s.one.size(), Median(s.cpuRatio), Median(s.queued) * 1e3, total ? "" : "   (aim >= 4x on 8 cores)");
+                s.one.size(), Median(s.cpuRatio), Median(s.queued) * 1e3, total || title ? "" : "   (aim >= 4x on 8 cores)");
   }
   if (total)
     std::printf("%-24s %8.0f ms %8.0f ms %7.2fx   (aim >= 4x on 8 cores)\n", total, one * 1e3, all * 1e3, one / all);

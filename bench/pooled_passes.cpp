@@ -146,6 +146,22 @@ bool Attributes() { return calc_AM_GenMap(); }
 bool Texture() { return calc_TX_GenMapAA(); }
 bool Alpha() { return calc_Alpha_GenLayerList() && calc_Alpha_GenMaps(); }
 
+// The machine's own share at the moment: arithmetic alone (no memory, no
+// map) in as many items as a Perlin run, on the same pool. Its speed-up is
+// what the cores gave this run; on a loaded host it falls well below their
+// count, and the passes' with it.
+volatile double g_sink = 0;
+bool Arithmetic() {
+  SPoolPass pass;
+  pass.count = 128;
+  return CWorkerPool::Shared().Run(pass, [](CPoolItem& item) {
+    double a = 1.0 + item.Index();
+    for (int i = 0; i < 2000000; ++i) a = a * 1.0000001 + std::sqrt(double(i & 1023));
+    g_sink = g_sink + a;
+    return true;
+  }) == EPoolEnd::kDone;
+}
+
 // One row so that --benchmark_filter finds the program; the table is the
 // measurement.
 void BM_ChainAllCores(benchmark::State& state) {
@@ -231,6 +247,10 @@ void PrintComparison() {
     for (bench::SPoolStep& s : before) ready = ready && s.run();
     if (ready && bench::TimePoolRounds(steps, mosaic, cores, kRounds))
       bench::PrintPoolTable(steps, mosaic, "the steps");
+  }
+  std::vector<bench::SPoolStep> machine = {{"arithmetic alone", &Arithmetic}};
+  if (bench::TimePoolRounds(machine, false, cores, kRounds)) {
+    bench::PrintPoolTable(machine, false, nullptr, "The cores' own share this run (no map, no memory)");
   }
   std::printf("peak resident memory %.0f MiB\n", PeakMiB());
 }
