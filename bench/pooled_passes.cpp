@@ -1,6 +1,6 @@
 // The passes on the worker pool, one worker beside all the machine's cores
-// in the same run (medians of alternating rounds, printed at the end; read
-// them from an optimised build): the Perlin heightfield, the normals map and
+// in the same run (medians of rounds of the two back to back, printed at
+// the end; read them from an optimised build): the Perlin heightfield, the normals map and
 // the light map (without and with shadows, the shadow cast included), the
 // attributes map, the texture map (lit by the light map) and the alpha maps
 // of its five land types (the survey of the attributes map, one thread,
@@ -8,6 +8,10 @@
 // files.
 // Side: 4096 (VORN_BENCH_SIDE overrides it, e.g. 8192). Aims: every pooled
 // step at least 4x faster on 8 cores than on 1, at least 1.7x on 2.
+// To look at a few steps: VORN_BENCH_STEPS (comma-separated words of the
+// steps' names, e.g. "Perlin,normals"; the unnamed steps before the last
+// named one run once untimed, so that each step finds its input),
+// VORN_BENCH_LAYOUT ("flat" or "mosaic") and VORN_BENCH_ROUNDS (default 3).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -142,6 +146,22 @@ bool Attributes() { return calc_AM_GenMap(); }
 bool Texture() { return calc_TX_GenMapAA(); }
 bool Alpha() { return calc_Alpha_GenLayerList() && calc_Alpha_GenMaps(); }
 
+// The machine's own share at the moment: arithmetic alone (no memory, no
+// map) in as many items as a Perlin run, on the same pool. Its speed-up is
+// what the cores gave this run; on a loaded host it falls well below their
+// count, and the passes' with it.
+volatile double g_sink = 0;
+bool Arithmetic() {
+  SPoolPass pass;
+  pass.count = 128;
+  return CWorkerPool::Shared().Run(pass, [](CPoolItem& item) {
+    double a = 1.0 + item.Index();
+    for (int i = 0; i < 2000000; ++i) a = a * 1.0000001 + std::sqrt(double(i & 1023));
+    g_sink = g_sink + a;
+    return true;
+  }) == EPoolEnd::kDone;
+}
+
 // One row so that --benchmark_filter finds the program; the table is the
 // measurement.
 void BM_ChainAllCores(benchmark::State& state) {
@@ -154,6 +174,42 @@ void BM_ChainAllCores(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainAllCores)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+std::vector<std::string> Words(const char* env) {
+  std::vector<std::string> words;
+  const char* text = std::getenv(env);
+  std::string word;
+  for (const char* c = text ? text : ""; ; ++c) {
+    if (*c == ',' || *c == '\0') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (*c == '\0') break;
+    } else {
+      word += *c;
+    }
+  }
+  return words;
+}
+
+// The steps VORN_BENCH_STEPS names (all without it); the others before
+// the last named one run once untimed per layout.
+void ChooseSteps(std::vector<bench::SPoolStep>& steps, std::vector<bench::SPoolStep>& before) {
+  const std::vector<std::string> words = Words("VORN_BENCH_STEPS");
+  if (words.empty()) return;
+  std::vector<bench::SPoolStep> chosen, skipped;
+  for (bench::SPoolStep& s : steps) {
+    bool named = false;
+    for (const std::string& w : words) named = named || std::string(s.name).find(w) != std::string::npos;
+    if (named) {
+      before.insert(before.end(), skipped.begin(), skipped.end());
+      skipped.clear();
+      chosen.push_back(s);
+    } else {
+      skipped.push_back(s);
+    }
+  }
+  steps = chosen;
+}
+
 double PeakMiB() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -161,7 +217,10 @@ double PeakMiB() {
 }
 
 void PrintComparison() {
-  constexpr int kRounds = 3;
+  const char* roundsEnv = std::getenv("VORN_BENCH_ROUNDS");
+  const int kRounds = roundsEnv && std::atoi(roundsEnv) > 0 ? std::atoi(roundsEnv) : 3;
+  const char* layoutEnv = std::getenv("VORN_BENCH_LAYOUT");
+  const std::string layout = layoutEnv ? layoutEnv : "";
   if (!World().ok) {
     std::printf("cannot set up the project\n");
     return;
@@ -177,12 +236,22 @@ void PrintComparison() {
       {"texture map", &Texture},
       {"alpha maps", &Alpha},
   };
+  std::vector<bench::SPoolStep> before;
+  ChooseSteps(steps, before);
   std::printf("\nPooled passes at %d x %d, 1 worker beside %d (the machine's cores, or VORN_POOL_SIZE);\n"
-              "wall-clock medians of %d alternating rounds\n",
+              "wall-clock medians of at least %d rounds of the two back to back (short steps more)\n",
               side, side, cores, kRounds);
-  for (bool mosaic : {false, true})
-    if (MakeHF(mosaic) && bench::TimePoolRounds(steps, mosaic, cores, kRounds))
-      bench::PrintPoolTable(steps, mosaic, "the seven steps");
+  for (bool mosaic : {false, true}) {
+    if (layout == (mosaic ? "flat" : "mosaic")) continue;
+    bool ready = MakeHF(mosaic);
+    for (bench::SPoolStep& s : before) ready = ready && s.run();
+    if (ready && bench::TimePoolRounds(steps, mosaic, cores, kRounds))
+      bench::PrintPoolTable(steps, mosaic, "the steps");
+  }
+  std::vector<bench::SPoolStep> machine = {{"arithmetic alone", &Arithmetic}};
+  if (bench::TimePoolRounds(machine, false, cores, kRounds)) {
+    bench::PrintPoolTable(machine, false, nullptr, "The cores' own share this run (no map, no memory)");
+  }
   std::printf("peak resident memory %.0f MiB\n", PeakMiB());
 }
 

@@ -197,7 +197,7 @@ bool CMapWrap::FreeMap(bool clearSettings) {
   return true;
 }
 
-bool CMapWrap::RenewMap(int nx, int ny, int mapType, float horizScale, bool wrap) {
+bool CMapWrap::RenewMap(int nx, int ny, int mapType, float horizScale, bool wrap, bool zero) {
   const int pixelSize = PixelMemSizeOf(mapType);
   const bool keep = m_init && !m_mosaic && pixelSize != 0 && m_flat->GetWidth() == nx && m_flat->GetHeight() == ny &&
                     m_flat->GetPixelSize() == pixelSize;
@@ -209,7 +209,7 @@ bool CMapWrap::RenewMap(int nx, int ny, int mapType, float horizScale, bool wrap
   // What FreeMap and InitMap leave, but the array.
   if (GetBusyFlag()) ReportError("CMapWrap::FreeMap ** WARNING **\r\n - Map was in use");
   SetMapFlag(MAPFLAG_IsReady, false);
-  std::memset(m_flat->GetDataPtr(), 0, size_t(m_flat->GetPixelCount()) * size_t(pixelSize));
+  if (zero) std::memset(m_flat->GetDataPtr(), 0, size_t(m_flat->GetPixelCount()) * size_t(pixelSize));
   SetFlatState(mapType, pixelSize, horizScale, wrap);
   return true;
 }

@@ -124,8 +124,9 @@ class CMapWrap {
   bool FreeMap(bool clearSettings);
   // FreeMap(false) then InitMap: a flat layer of the same width, height and
   // pixel size keeps its memory, zeroed again, so that a map made afresh at
-  // one size run after run takes no new pages from the system.
-  bool RenewMap(int nx, int ny, int mapType, float horizScale, bool wrap);
+  // one size run after run takes no new pages from the system. zero false:
+  // a kept array is left for the caller to zero (e.g. on several threads).
+  bool RenewMap(int nx, int ny, int mapType, float horizScale, bool wrap, bool zero = true);
   void Reset(bool keepSettings);
   bool SaveMosaic(bool free);
   bool SaveMosaicAs(const char* masterFile);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -55,6 +56,20 @@ bool TilesDisjoint(std::vector<STileRect> tiles) {
     for (size_t j = i + 1; j < tiles.size() && tiles[j].x1 <= tiles[i].x2; ++j)
       if (tiles[j].y1 <= tiles[i].y2 && tiles[i].y1 <= tiles[j].y2) return false;
   return true;
+}
+
+std::vector<STileRect> PoolBands(const std::vector<STileRect>& tiles, int cellSide, int bands) {
+  cellSide = std::max(cellSide, 1);
+  std::vector<STileRect> out;
+  for (const STileRect& t : tiles) {
+    const int rows = cellSide * std::max(1, (t.y2 - t.y1 + 1) / std::max(bands, 1) / cellSide);
+    for (int y = t.y1; y <= t.y2;) {
+      const int next = int(std::min<int64_t>(int64_t(t.y2) + 1, (int64_t(y) / rows + 1) * rows));
+      out.push_back({t.x1, y, t.x2, next - 1});
+      y = next;
+    }
+  }
+  return out;
 }
 
 int ProgressCellSide(int s) { return std::clamp(s, 1, 32); }
@@ -292,10 +307,29 @@ SMapShape ShapeBeside(CMapWrap& source, int mapType) {
           source.GetHorizScale(),  source.GetWrapFlag()};
 }
 
+namespace {
+// Zeroes a renewed flat array on the worker pool, in blocks: on one thread
+// zeroing a large map cost the lighting of a whole map as much as a fifth
+// of its time on eight cores.
+void ZeroOnPool(void* data, size_t bytes) {
+  constexpr size_t kBlock = size_t(4) << 20;
+  SPoolPass pass;
+  pass.count = int((bytes + kBlock - 1) / kBlock);
+  CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) {
+    const size_t at = size_t(item.Index()) * kBlock;
+    std::memset(static_cast<uint8_t*>(data) + at, 0, std::min(kBlock, bytes - at));
+    return true;
+  });
+}
+}  // namespace
+
 bool RenewTarget(CMapWrap& target, const SMapShape& shape, const std::function<bool()>& autoInit) {
   if (shape.flat && target.IsInitAs(shape.mapType) && !target.GetMosaicFlag() && target.GetWidth() == shape.nx &&
-      target.GetHeight() == shape.ny)
-    return target.RenewMap(shape.nx, shape.ny, shape.mapType, shape.scale, shape.wrap);
+      target.GetHeight() == shape.ny) {
+    if (!target.RenewMap(shape.nx, shape.ny, shape.mapType, shape.scale, shape.wrap, false)) return false;
+    if (void* data = target.GetDataPtr()) ZeroOnPool(data, size_t(target.GetPixelCount()) * size_t(target.GetPixelSize()));
+    return true;
+  }
   if (target.IsInit()) target.FreeMap(false);
   return autoInit() && target.IsInit();
 }

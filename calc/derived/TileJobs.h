@@ -51,6 +51,13 @@ int TileSideFor(const CMapWrap& out);
 // or row off the grid overlaps the next one. A side below 1 counts as 1.
 std::vector<STileRect> CutTiles(int s, int X1, int Y1, int X2, int Y2);
 
+// The tiles of a pooled job on a flat map cut into bands of whole rows of
+// progress cells (cut at multiples of a band's rows from the map's top),
+// about bands to a tile: a band writes the pixels and paints the cells its
+// tile would, and more items than workers keep every worker busy to the
+// end when one loses its core for a while.
+std::vector<STileRect> PoolBands(const std::vector<STileRect>& tiles, int cellSide, int bands);
+
 // Progress cell side: min(s, 32) for normals and texture; the light map
 // starts at s / 4 (at least 1) and doubles, never beyond s, while the grid
 // of a width x height map would have more than 16384 cells.
@@ -175,9 +182,9 @@ struct SMapShape {
 // The shape of a map made beside source at its size (AutoInitTN, LM ...).
 SMapShape ShapeBeside(CMapWrap& source, int mapType);
 // The fresh target of a whole-map run: a flat target of the flat shape that
-// autoInit would make is renewed in place (CMapWrap::RenewMap: zeroed,
-// settings and flags cleared as on a new map); any other is freed and made
-// by autoInit. False when autoInit fails or leaves no map.
+// autoInit would make is renewed in place (CMapWrap::RenewMap, zeroed on
+// the worker pool; settings and flags cleared as on a new map); any other
+// is freed and made by autoInit. False when autoInit fails or leaves no map.
 bool RenewTarget(CMapWrap& target, const SMapShape& shape, const std::function<bool()>& autoInit);
 
 // The script wrappers of the derived maps: "<fn> error:\r\n - invalid rval

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "extensions/registry/Registry.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "project/calcthread/WorkerPool.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
 #include "support/project/ProjectHost.h"
@@ -57,6 +60,27 @@ TEST(TileCutTest, BadRectanglesAndSidesBelowOne) {
   EXPECT_EQ(CutTiles(0, 0, 0, 1, 0).size(), 2u);
 }
 
+// Bands cover each tile exactly, are cut at multiples of their rows from the
+// map's top (so no progress cell is split), and keep at least a cell's rows.
+TEST(TileCutTest, PoolBandsCutTilesAtWholeCellRows) {
+  const struct {
+    STileRect tile;
+    int cell, bands;
+    std::vector<std::pair<int, int>> rows;  // y1, y2 of each band
+  } cases[] = {
+      {{0, 0, 1023, 1023}, 32, 4, {{0, 255}, {256, 511}, {512, 767}, {768, 1023}}},
+      {{0, 1024, 1023, 2047}, 256, 4, {{1024, 1279}, {1280, 1535}, {1536, 1791}, {1792, 2047}}},
+      {{5, 100, 40, 250}, 31, 2, {{100, 123}, {124, 185}, {186, 247}, {248, 250}}},  // rows 62
+      {{0, 0, 9, 9}, 32, 4, {{0, 9}}},  // shorter than a cell
+  };
+  for (const auto& c : cases) {
+    const std::vector<STileRect> bands = PoolBands({c.tile}, c.cell, c.bands);
+    ASSERT_EQ(bands.size(), c.rows.size()) << c.tile.y1;
+    for (size_t i = 0; i < bands.size(); ++i)
+      EXPECT_EQ(bands[i], (STileRect{c.tile.x1, c.rows[i].first, c.tile.x2, c.rows[i].second})) << c.tile.y1 << " " << i;
+  }
+}
+
 TEST(TileCutTest, ProgressCellSides) {
   EXPECT_EQ(ProgressCellSide(256), 32);
   EXPECT_EQ(ProgressCellSide(7), 7);
@@ -65,6 +89,28 @@ TEST(TileCutTest, ProgressCellSides) {
   EXPECT_EQ(LightCellSide(1024, 4096, 4096), 256);  // 16 x 16
   EXPECT_EQ(LightCellSide(3, 15, 1), 1);            // s / 4 = 0
   EXPECT_EQ(LightCellSide(64, 40000, 40000), 64);   // never beyond s
+}
+
+// A flat target renewed in place keeps its memory and comes back zeroed
+// whole (blocks split between workers, the last one short) on every pool
+// size, with its type, scale and wrap as the shape gives them.
+TEST(RenewTargetTest, FlatTargetIsZeroedInPlaceOnEveryPoolSize) {
+  for (int pool : {1, 2, 7}) {
+    CPoolSizeScope size(pool);
+    CMapWrap map;
+    ASSERT_TRUE(map.InitMap(1777, 1333, MAPTYPE_RGB, 1.0f, false));  // 7 106 223 bytes
+    const size_t bytes = size_t(1777) * 1333 * 3;
+    auto* data = static_cast<uint8_t*>(map.GetDataPtr());
+    std::fill(data, data + bytes, uint8_t(0xAB));
+    bool autoInit = false;
+    ASSERT_TRUE(RenewTarget(map, {true, 1777, 1333, MAPTYPE_RGB, 2.5f, true}, [&] { return autoInit = true; }));
+    EXPECT_FALSE(autoInit) << pool;
+    EXPECT_EQ(map.GetDataPtr(), data) << pool;
+    EXPECT_TRUE(map.IsInitAs(MAPTYPE_RGB));
+    EXPECT_FLOAT_EQ(map.GetHorizScale(), 2.5f);
+    EXPECT_TRUE(map.GetWrapFlag());
+    EXPECT_EQ(std::count(data, data + bytes, uint8_t(0)), ptrdiff_t(bytes)) << pool;
+  }
 }
 
 // A tile function of the contract: fills its rectangle of "maps.pOut"
