@@ -150,13 +150,18 @@ struct SRun {
   uint64_t digests[kChainMapCount] = {};
 };
 
-void RunChain(SChainWorld& world, CMapGroup* g, int side, int pool, SRun& run) {
+// Fresh maps and an empty project folder for a chain at the side.
+void StartChain(SChainWorld& world, CMapGroup* g, int side) {
   FreeChainMaps();
   const std::string dir = "chain_" + std::to_string(side);
   std::error_code ec;
   std::filesystem::remove_all(world.root + "/" + dir, ec);
   SaveChainProject(g, world.root, dir);
   ChainSettings(g, side, true, true);
+}
+
+void RunChain(SChainWorld& world, CMapGroup* g, int side, int pool, SRun& run) {
+  StartChain(world, g, side);
   run.ran = true;
   {
     CPoolSizeScope scope(pool);
@@ -306,12 +311,7 @@ void PrintComparison() {
     if (lakesOnly) {
       // The heightfield and design map on the pool, then the lake step.
       SRun all;
-      FreeChainMaps();
-      const std::string dir = "chain_" + std::to_string(side);
-      std::error_code ec;
-      std::filesystem::remove_all(world.root + "/" + dir, ec);
-      SaveChainProject(g, world.root, dir);
-      ChainSettings(g, side, true, true);
+      StartChain(world, g, side);
       for (int i = 0; i < 2 && (i == 0 || all.steps[i - 1].ok); ++i)
         all.steps[i] = Measure([&] { return RunChainStep(g, i); });
       std::printf("\nlake step alone at %d²: load average %s (before); job 2 %.0f ms, design map %.0f ms\n", side,
@@ -319,7 +319,8 @@ void PrintComparison() {
       if (all.steps[1].ok) PrintLakesBesideFill(g, side, 0);
       std::printf("load average %s (after)\n", LoadAverage().c_str());
       FreeChainMaps();
-      std::filesystem::remove_all(world.root + "/" + dir, ec);
+      std::error_code ec;
+      std::filesystem::remove_all(world.root + "/chain_" + std::to_string(side), ec);
       continue;
     }
     SRun all, one;

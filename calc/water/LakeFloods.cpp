@@ -464,6 +464,20 @@ void CLakeFloods::Component(uint32_t s, float level, int64_t& size, bool& sea, b
   }
 }
 
+CLakeFloods::EStep CLakeFloods::StepTo(uint32_t q, float level) {
+  if (m_mark[q]) return EStep::kSeen;
+  const WMpxl& w = m_wm[q];
+  if (flood_rule::IsSeaType(w.Type)) return EStep::kSea;
+  m_mark[q] = 1;
+  if (flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) != flood_rule::EAllow::Yes) {
+    m_walked.push_back(q | kBlocked);
+    return EStep::kBlocked;
+  }
+  const bool wet = !(m_hf[q] > level);
+  m_walked.push_back(q | (wet ? kWet : kRing));
+  return wet ? EStep::kWet : EStep::kDry;
+}
+
 CLakeFloods::SWalk CLakeFloods::Walk(uint32_t s, float level, int64_t limit, bool stopAtSea) {
   SWalk r;
   m_mark[s] = 1;
@@ -473,20 +487,11 @@ CLakeFloods::SWalk CLakeFloods::Walk(uint32_t s, float level, int64_t limit, boo
     const uint32_t p = m_queue.back();
     m_queue.pop_back();
     ForNeighbours(p, [&](uint32_t q) {
-      if (r.over || r.sea || m_mark[q]) return;
-      const WMpxl& w = m_wm[q];
-      if (flood_rule::IsSeaType(w.Type)) {
-        r.sea = stopAtSea;
-        return;
-      }
-      m_mark[q] = 1;
-      if (flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) != flood_rule::EAllow::Yes) {
-        m_walked.push_back(q | kBlocked);
-        return;
-      }
-      const bool wet = !(m_hf[q] > level);
-      m_walked.push_back(q | (wet ? kWet : kRing));
-      if (wet) m_queue.push_back(q);
+      if (r.over || r.sea) return;
+      const EStep step = StepTo(q, level);
+      if (step == EStep::kSea) r.sea = stopAtSea;
+      if (step != EStep::kWet && step != EStep::kDry) return;
+      if (step == EStep::kWet) m_queue.push_back(q);
       ++r.count;
       if (limit > 0 && r.count > limit) r.over = true;
     });
@@ -507,15 +512,36 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
   // The engine's flood while it works in the seed's tile: pixels beyond the
   // core are counted as it marks them, but not flooded from. The walk goes
   // on past the limit to label wet pixels for the seeds of later probes.
-  const int64_t wetGoal = 2 * limit + 2;
   const uint32_t id = uint32_t(m_labels.size()) + 1;
-  int64_t count = 0, wet = 1;
-  bool sea = false, beyond = false;
+  const STileWalk r = WalkSeedTile(s, level, true, 2 * limit + 2, INT64_MAX, id);
+  // A sea beside the walk (the tree says there is none) leaves the answer
+  // to the engine, and its labels void.
+  m_labels.push_back(SLabel{level, r.sea ? 0 : r.wet});
+  return !r.sea && r.count > limit ? r.count : 0;
+}
+
+int64_t CLakeFloods::FirstTileNearSea(uint32_t s, float level, int64_t limit) {
+  if (!m_coreIsEngineTile || limit <= 0 || !(m_coreFlag[s] & kInCore)) return 0;
+  // The whole of the engine's flood in the seed's tile, stepping round the
+  // sea; given up once it passes twice the limit.
+  const STileWalk r = WalkSeedTile(s, level, false, INT64_MAX, 2 * limit, 0);
+  if (!r.whole) return 0;
+  // It meets the sea before it can pass the limit, or passes the limit
+  // with no sea beside it.
+  if (r.sea && r.count <= limit) return -1;
+  if (!r.sea && r.count > limit) return r.count;
+  return 0;
+}
+
+CLakeFloods::STileWalk CLakeFloods::WalkSeedTile(uint32_t s, float level, bool stopAtSea, int64_t wetGoal,
+                                                 int64_t countMax, uint32_t label) {
+  STileWalk r;
+  bool beyond = false;
   m_mark[s] = 1;
-  m_label[s] = id;
+  if (label) m_label[s] = label;
   m_walked.push_back(s | kWet);
   m_queue.assign(1, s);
-  while (!m_queue.empty() && !sea && !beyond && wet < wetGoal) {
+  while (!m_queue.empty() && !(stopAtSea && r.sea) && r.wet < wetGoal && r.count <= countMax) {
     const uint32_t p = m_queue.back();
     m_queue.pop_back();
     // Its neighbours beyond the window are not known.
@@ -524,77 +550,22 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
       break;
     }
     ForNeighbours(p, [&](uint32_t q) {
-      if (sea || m_mark[q]) return;
-      const WMpxl& w = m_wm[q];
-      if (flood_rule::IsSeaType(w.Type)) {
-        sea = true;
-        return;
-      }
-      m_mark[q] = 1;
-      if (flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) != flood_rule::EAllow::Yes) {
-        m_walked.push_back(q | kBlocked);
-        return;
-      }
-      const bool isWet = !(m_hf[q] > level);
-      m_walked.push_back(q | (isWet ? kWet : kRing));
-      ++count;
-      if (!isWet) return;
-      ++wet;
+      if (stopAtSea && r.sea) return;
+      const EStep step = StepTo(q, level);
+      if (step == EStep::kSea) r.sea = true;
+      if (step != EStep::kWet && step != EStep::kDry) return;
+      ++r.count;
+      if (step != EStep::kWet) return;
+      ++r.wet;
       if (m_coreFlag[q] & kInCore) {
-        m_label[q] = id;
+        if (label) m_label[q] = label;
         m_queue.push_back(q);
       }
     });
   }
+  r.whole = m_queue.empty() && !beyond;
   ClearMarks();
-  // A sea beside the walk (the tree says there is none) leaves the answer
-  // to the engine, and its labels void.
-  m_labels.push_back(SLabel{level, sea ? 0 : wet});
-  return !sea && count > limit ? count : 0;
-}
-
-int64_t CLakeFloods::FirstTileNearSea(uint32_t s, float level, int64_t limit) {
-  if (!m_coreIsEngineTile || limit <= 0 || !(m_coreFlag[s] & kInCore)) return 0;
-  // The whole of the engine's flood in the seed's tile, stepping round the
-  // sea; given up once it passes twice the limit.
-  int64_t count = 0;
-  bool sea = false, beyond = false;
-  m_mark[s] = 1;
-  m_walked.push_back(s | kWet);
-  m_queue.assign(1, s);
-  while (!m_queue.empty() && !beyond && count <= 2 * limit) {
-    const uint32_t p = m_queue.back();
-    m_queue.pop_back();
-    if (m_coreFlag[p] & kOnEdge) {
-      beyond = true;
-      break;
-    }
-    ForNeighbours(p, [&](uint32_t q) {
-      if (m_mark[q]) return;
-      const WMpxl& w = m_wm[q];
-      if (flood_rule::IsSeaType(w.Type)) {
-        sea = true;
-        return;
-      }
-      m_mark[q] = 1;
-      if (flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) != flood_rule::EAllow::Yes) {
-        m_walked.push_back(q | kBlocked);
-        return;
-      }
-      const bool wet = !(m_hf[q] > level);
-      m_walked.push_back(q | (wet ? kWet : kRing));
-      ++count;
-      if (wet && (m_coreFlag[q] & kInCore)) m_queue.push_back(q);
-    });
-  }
-  const bool whole = m_queue.empty() && !beyond;
-  ClearMarks();
-  if (!whole) return 0;
-  // It meets the sea before it can pass the limit, or passes the limit
-  // with no sea beside it.
-  if (sea && count <= limit) return -1;
-  if (!sea && count > limit) return count;
-  return 0;
+  return r;
 }
 
 void CLakeFloods::ClearMarks() {

@@ -134,6 +134,11 @@ class CLakeFloods {
   // The seed's component at the level: its pixel count and whether a pixel
   // of it borders the sea or the window's edge.
   void Component(uint32_t s, float level, int64_t& size, bool& sea, bool& border) const;
+  // A walk's step to a neighbour q at the level: one it met already, a sea
+  // pixel (left unmarked), or marked and recorded as blocked (a water body
+  // the lake may not take), dry (the ring) or wet (flooded from).
+  enum class EStep { kSeen, kSea, kBlocked, kDry, kWet };
+  EStep StepTo(uint32_t q, float level);
   // The flood itself from a seed that floods: stops at the sea when
   // stopAtSea (else steps round it) and once the count passes the limit.
   SWalk Walk(uint32_t s, float level, int64_t limit, bool stopAtSea);
@@ -147,6 +152,17 @@ class CLakeFloods {
   // limit, its count when it passes the limit there with no sea beside
   // its flood in the tile, else 0.
   int64_t FirstTileNearSea(uint32_t s, float level, int64_t limit);
+  // The walk both of them take: the engine's flood from s kept to the core,
+  // ending at a pixel whose neighbours lie beyond the window, at the sea
+  // when stopAtSea (else stepping round it), once its wet pixels reach
+  // wetGoal or its count passes countMax. Core pixels it floods get the
+  // label when it is not 0.
+  struct STileWalk {
+    int64_t count = 0, wet = 1;
+    bool sea = false, whole = false;  // whole: it ran out of pixels to flood
+  };
+  STileWalk WalkSeedTile(uint32_t s, float level, bool stopAtSea, int64_t wetGoal, int64_t countMax,
+                         uint32_t label);
   void ClearMarks();
   template <class Fn>
   void ForNeighbours(uint32_t p, Fn&& fn) const;
