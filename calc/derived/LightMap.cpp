@@ -476,10 +476,7 @@ bool calc_LM_lighting() {
                                        "Cannot create tile list"};
   const ETileJobBuild built = job.Begin("calc.LM.GenTile");
   if (built != ETileJobBuild::kOk) return ReportErrorF("calc_LM_lighting error\r\n - %s", kBuild[int(built)]), false;
-  std::vector<STileRect> tiles = CutTiles(s, 0, 0, W - 1, H - 1);
-  // A flat map's tiles as bands on the pool (a mosaic's tile is its cache's unit).
-  if (!lm->GetMosaicFlag() && CWorkerPool::Shared().Size() > 1) tiles = PoolBands(tiles, W / gw, 4);
-  for (const STileRect& r : tiles) {
+  for (const STileRect& r : PooledTiles(*lm, CutTiles(s, 0, 0, W - 1, H - 1), W / gw)) {
     const bool added = job.AddTile(r, grid, [&](CVarList& info) {
       bool ok = AttachMap(info, "maps.pHF", hf) && AttachMap(info, "maps.pTN", tn) && AttachMap(info, "maps.pWM", wm) &&
                 AttachMap(info, "maps.pLM", lm);

@@ -27,7 +27,6 @@ namespace {
 constexpr const char* kInvalidHF = "Heightfield data has been invalidated\r\nPlease re-calculate map before proceeding";
 constexpr const char* kTile = "qevfunc_calc_TN_GenTile";
 constexpr const char* kSepOld = " error\r\n - ";
-constexpr int kBandsPerTile = 4;
 
 // The project's maps of a normals run; false after the caller's message.
 bool FetchMaps(CCalcRun& run, CMapWrap** tn, CMapWrap** hf) {
@@ -317,10 +316,7 @@ bool calc_TN_GenMapArea(int x1, int y1, int x2, int y2) {
   const ETileJobBuild built = job.Begin("calc.TN.GenTile");
   if (built == ETileJobBuild::kList) return ReportError("calc_TN_GenMap error\r\n - Cannot create tile list"), false;
   if (built != ETileJobBuild::kOk) return run.Fail(kBuild[int(built)]);
-  std::vector<STileRect> tiles = CutTiles(s, x1, y1, x2, y2);
-  // A flat map's tiles as bands on the pool (a mosaic's tile is its cache's unit).
-  if (!tn->GetMosaicFlag() && CWorkerPool::Shared().Size() > 1) tiles = PoolBands(tiles, W / gw, kBandsPerTile);
-  for (const STileRect& r : tiles) {
+  for (const STileRect& r : PooledTiles(*tn, CutTiles(s, x1, y1, x2, y2), W / gw)) {
     const bool added = job.AddTile(r, grid, [&](CVarList& info) {
       return AttachMap(info, "maps.pHF", hf) && AttachMap(info, "maps.pTN", tn) &&
              info.SetValueA<int32_t>("params.AM_in_HF", 1) && info.SetValueA<int32_t>("params.TN_in_HF", 1) &&

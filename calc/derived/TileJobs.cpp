@@ -72,6 +72,12 @@ std::vector<STileRect> PoolBands(const std::vector<STileRect>& tiles, int cellSi
   return out;
 }
 
+std::vector<STileRect> PooledTiles(const CMapWrap& out, std::vector<STileRect> tiles, int cellSide) {
+  constexpr int kBandsPerTile = 4;
+  if (out.GetMosaicFlag() || CWorkerPool::Shared().Size() <= 1) return tiles;
+  return PoolBands(tiles, cellSide, kBandsPerTile);
+}
+
 int ProgressCellSide(int s) { return std::clamp(s, 1, 32); }
 
 int LightCellSide(int s, int width, int height) {

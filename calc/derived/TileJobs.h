@@ -57,6 +57,10 @@ std::vector<STileRect> CutTiles(int s, int X1, int Y1, int X2, int Y2);
 // tile would, and more items than workers keep every worker busy to the
 // end when one loses its core for a while.
 std::vector<STileRect> PoolBands(const std::vector<STileRect>& tiles, int cellSide, int bands);
+// The tiles of a whole-map job writing out: on a flat map with a pool of
+// more than one worker its bands (PoolBands, 4 a tile); a mosaic's tile is
+// its cache's unit and stays whole, as does every tile on one worker.
+std::vector<STileRect> PooledTiles(const CMapWrap& out, std::vector<STileRect> tiles, int cellSide);
 
 // Progress cell side: min(s, 32) for normals and texture; the light map
 // starts at s / 4 (at least 1) and doubles, never beyond s, while the grid
