@@ -592,6 +592,7 @@ bool CMosaicMap::RestorePlace(const SPlace& place) {
     if (wasLoaded != (m_tiles[size_t(i)].GetState() == MOSAIC_TILE_LOADED)) return false;
   }
   m_path = place.path;
+  VoidKeptRange();
   for (int i = 0; i < m_tileCount; ++i) {
     MosaicTile& t = m_tiles[size_t(i)];
     t.onDisk = place.onDisk[size_t(i)];

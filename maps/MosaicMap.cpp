@@ -582,6 +582,7 @@ bool CMosaicMap::InitMosaic(int width, int height, int tileSize, int mapType, co
   m_pixelSize = pixelSize;
   m_tileBytes = int64_t(tileSize) * tileSize * pixelSize;
   m_unified = false;
+  VoidKeptRange();
   m_prepCounter = 0;
   m_evictable.clear();
   if (m_owner) m_owner->SetMapName(mapName ? mapName : "");
@@ -629,6 +630,7 @@ void CMosaicMap::ReleaseGrid() {
   m_tilesX = m_tilesY = m_width = m_height = m_tileSize = m_mapType = 0;
   m_path.clear();
   m_unified = false;
+  VoidKeptRange();
 }
 
 bool CMosaicMap::FreeMosaic(bool save, bool release) {
@@ -657,6 +659,8 @@ bool CMosaicMap::FreeMosaic(bool save, bool release) {
   // Only a mosaic that frees its tiles renews the serial: a refused free
   // leaves the holders' own locks, and their span holds, as they were.
   RenewHoldSerial();
+  // Modified tiles dropped unsaved: the pixels go back to their files.
+  if (!save) VoidKeptRange();
   for (int i = 0; i < m_tileCount; ++i) {
     MosaicTile& t = m_tiles[size_t(i)];
     if (t.GetState() != MOSAIC_TILE_LOADED) continue;
@@ -1164,6 +1168,7 @@ bool CMosaicMap::SaveTileLocked(MosaicTile& t, bool mayDrop) {
     return false;
   }
   bool ok;
+  VoidKeptRange();
   {
     CTileHold hold(this, t, &CMosaicMap::AddLockCount);
     CVar mapVar;
@@ -1459,6 +1464,14 @@ struct SRangeScan {
 bool CMosaicMap::UnifyMosaicScale_HF(float* pMin, float* pMax) {
   if (!pMin || !pMax || m_tileCount <= 0) return false;
   Lock state(m_stateLock);
+  // Nothing written since the last scan: its range stands, and no tile is
+  // read back from its file for it (a save of a mosaic the step left alone).
+  if (m_range.load(std::memory_order_acquire) == kRangeKept) {
+    *pMin = m_keptMin;
+    *pMax = m_keptMax;
+    return true;
+  }
+  m_range.store(kRangeScanning, std::memory_order_relaxed);
   SRangeScan scan;
   const int offset = (m_mapType == MAPTYPE_WM || m_mapType == MAPTYPE_AuxWM) ? 4 : 0;
   const bool plainFloats = m_mapType != MAPTYPE_DM && offset == 0 && m_pixelSize == 4;
@@ -1500,6 +1513,17 @@ bool CMosaicMap::UnifyMosaicScale_HF(float* pMin, float* pMax) {
   }
   *pMin = scan.mn;
   *pMax = scan.mx;
+  // Kept only where nothing was written or saved during the scan (its
+  // mark stands) and no holder could still be writing a tile: new holds
+  // take the state lock held here, and mark their writes after it.
+  bool held = false;
+  for (int i = 0; i < m_tileCount && !held; ++i) held = m_tiles[size_t(i)].lockCount > 0;
+  if (scan.any && !held) {
+    m_keptMin = scan.mn;  // read under the state lock only
+    m_keptMax = scan.mx;
+    uint8_t scanning = kRangeScanning;
+    m_range.compare_exchange_strong(scanning, kRangeKept);
+  }
   return scan.any;
 }
 

@@ -351,6 +351,7 @@ class CMosaicMap {
     if (!t.modified.load(std::memory_order_relaxed)) t.modified.store(true, std::memory_order_relaxed);
     if ((m_mapType == 20 || m_mapType == 50) && m_unified.load(std::memory_order_relaxed))
       m_unified.store(false, std::memory_order_relaxed);
+    VoidKeptRange();
   }
   bool GetPixelSlow(int x, int y, void* out);
   bool SetPixelSlow(int x, int y, const void* in);
@@ -429,6 +430,17 @@ class CMosaicMap {
   float m_scale = 1.0f;
   std::atomic<bool> m_unified{false};
   float m_globalMin = 0.0f, m_globalMax = 0.0f;
+  // The tiles' range as the last full scan found it, while it still holds:
+  // void on any write, any tile file written (a format may round what it
+  // stores), any tile dropped unsaved, and a new or released grid.
+  // A scan in progress marks it kRangeScanning; the mark must survive the
+  // scan for its range to be kept.
+  enum : uint8_t { kRangeVoid = 0, kRangeScanning = 1, kRangeKept = 2 };
+  std::atomic<uint8_t> m_range{kRangeVoid};
+  float m_keptMin = 0.0f, m_keptMax = 0.0f;
+  void VoidKeptRange() {
+    if (m_range.load(std::memory_order_relaxed) != kRangeVoid) m_range.store(kRangeVoid, std::memory_order_relaxed);
+  }
   CMapWrap* m_owner = nullptr;
   int64_t m_prepCounter = 0;
   // Renewed whenever tile lock counts may be reset behind their holders'

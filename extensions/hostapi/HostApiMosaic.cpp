@@ -46,8 +46,7 @@ bool CopyTiles(CMosaicMap& mosaic, uint8_t* flat, bool toMosaic, const char* ent
           else
             std::memcpy(inFlat, inTile, rowBytes);
         }
-        if (toMosaic)
-          if (MosaicTile* record = mosaic.GetTilePtrXY(tx, ty)) record->modified.store(true);
+        if (toMosaic) mosaic.MarkTileWritten(tx, ty);
       }
       mosaic.SetTileLock(tx, ty, false);
       if (!held) {

@@ -115,8 +115,9 @@ bool ExtFunc_tile_SetPixel(QevHVar hID, QevHTile hTile, int32_t x, int32_t y, co
     ReportError("ExtFunc_tile_SetPixel error:\r\n - failed to set tile pixel");
     return false;
   }
-  // Saved when the tile leaves the cache (a tile load clears the mark).
-  tile->modified.store(true);
+  // Saved when the tile leaves the cache (a tile load clears the mark); the
+  // mosaic's kept range is gone, as with any other write.
+  tile->mosaic->MarkTileWritten(tile->x, tile->y);
   return true;
 }
 

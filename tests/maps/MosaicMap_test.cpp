@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "core/FileUtils.h"
 #include "maps/MapTypes.h"
@@ -377,6 +378,102 @@ TEST_F(MosaicMapTest, RangeScanFailsWhenATileCannotBeRead) {
   ASSERT_TRUE(m.GetMinMaxAlt(mn, mx));
   EXPECT_EQ(mn, 0.0f);
   EXPECT_EQ(mx, 2.0f);
+}
+
+// A second scan with nothing written since the first gives its range
+// without reading a tile back; whatever may have changed a pixel, or what
+// the files hold, makes it scan again and find the pixels' own range.
+TEST_F(MosaicMapTest, RangeScanKeptUntilPixelsOrTheirFilesChange) {
+  struct SCase {
+    const char* name;
+    std::function<bool(CMapWrap&, CMosaicMap&)> between;
+    float wantMin, wantMax;
+    bool rescans;
+  };
+  const float big = 50.0f, low = -7.0f;
+  const std::vector<SCase> cases = {
+      {"nothing", [](CMapWrap&, CMosaicMap&) { return true; }, 0.0f, 3.0f, false},
+      {"saved again unchanged", [](CMapWrap& m, CMosaicMap&) { return m.SaveMosaic(true); }, 0.0f, 3.0f, false},
+      {"another scale set", [](CMapWrap&, CMosaicMap& mo) { return mo.SetGlobalMinMax(-1, 1), true; }, 0.0f, 3.0f,
+       false},
+      {"pixel set", [&](CMapWrap& m, CMosaicMap&) { return m.SetPixel(40, 9, &big); }, 0.0f, big, true},
+      {"pixel set and saved", [&](CMapWrap& m, CMosaicMap&) { return m.SetPixel(3, 60, &low) && m.SaveMosaic(true); },
+       low, 3.0f, true},
+      // A format may store a pixel other than it was given: a tile written
+      // to its file is read back for the range, though scanned in memory.
+      {"scanned unsaved, then saved",
+       [&](CMapWrap& m, CMosaicMap& mo) {
+         float a = 0, b = 0;
+         return m.SetPixel(33, 1, &big) && mo.UnifyMosaicScale_HF(&a, &b) && b == big && m.SaveMosaic(true);
+       },
+       0.0f, big, true},
+      {"held tile written",
+       [&](CMapWrap&, CMosaicMap& mo) {
+         uint8_t* p = mo.HoldTile(1, 1, true);
+         if (p) std::memcpy(p, &big, 4);
+         mo.ReleaseTile(1, 1);
+         return p != nullptr;
+       },
+       0.0f, big, true},
+      // A holder marks its tile written once, when it takes the hold.
+      {"written by a holder after a scan during the hold",
+       [&](CMapWrap&, CMosaicMap& mo) {
+         uint8_t* p = mo.HoldTile(1, 0, true);
+         float a = 0, b = 0;
+         const bool scanned = mo.UnifyMosaicScale_HF(&a, &b);
+         if (p) std::memcpy(p, &big, 4);
+         mo.ReleaseTile(1, 0);
+         return p && scanned;
+       },
+       0.0f, big, true},
+      {"tile marked written",
+       [&](CMapWrap&, CMosaicMap& mo) {
+         uint8_t* p = mo.HoldTile(0, 1, false);
+         if (p) std::memcpy(p + 4, &low, 4), mo.MarkTileWritten(0, 1);
+         mo.ReleaseTile(0, 1);
+         return p != nullptr;
+       },
+       low, 3.0f, true},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMapWrap m;
+    ASSERT_TRUE(Init(m, 64, 64, 32, MAPTYPE_HF, "Kept"));
+    CMosaicMap& mo = *Mosaic(m);
+    for (int i = 0; i < 3; ++i) {
+      const float v = float(i + 1);
+      ASSERT_TRUE(m.SetPixel(10 + 20 * i, 5 + 20 * i, &v));
+    }
+    ASSERT_TRUE(m.SaveMosaic(true));
+    float mn = 1, mx = 1;
+    ASSERT_TRUE(mo.UnifyMosaicScale_HF(&mn, &mx));
+    ASSERT_EQ(mn, 0.0f);
+    ASSERT_EQ(mx, 3.0f);
+    ASSERT_TRUE(c.between(m, mo));
+    const int loads = fx.Provider().CallCount(EExtFileEntry::LoadTileFile);
+    ASSERT_TRUE(mo.UnifyMosaicScale_HF(&mn, &mx));
+    EXPECT_EQ(mn, c.wantMin);
+    EXPECT_EQ(mx, c.wantMax);
+    EXPECT_EQ(fx.Provider().CallCount(EExtFileEntry::LoadTileFile) > loads, c.rescans);
+  }
+}
+
+// Dropping modified tiles unsaved takes their pixels back to the files',
+// so a range scanned while they were in memory is not kept past it.
+TEST_F(MosaicMapTest, RangeScanAfterModifiedTilesAreDiscarded) {
+  CMapWrap m;
+  ASSERT_TRUE(Init(m, 64, 64, 32, MAPTYPE_HF, "Discard"));
+  const float one = 1.0f, big = 80.0f;
+  ASSERT_TRUE(m.SetPixel(5, 5, &one));
+  ASSERT_TRUE(m.SaveMosaic(true));
+  ASSERT_TRUE(m.SetPixel(50, 50, &big));
+  float mn = 0, mx = 0;
+  ASSERT_TRUE(Mosaic(m)->UnifyMosaicScale_HF(&mn, &mx));
+  ASSERT_EQ(mx, big);
+  ASSERT_TRUE(m.DiscardMosaicTiles());
+  ASSERT_TRUE(Mosaic(m)->UnifyMosaicScale_HF(&mn, &mx));
+  EXPECT_EQ(mn, 0.0f);
+  EXPECT_EQ(mx, one);
 }
 
 TEST_F(MosaicMapTest, SaveFailsWhenTheMasterFileCannotBeWritten) {

@@ -310,6 +310,22 @@ TEST_F(HostApiMapTest, TileWritesSurviveEviction) {
   EXPECT_FALSE(api.tile_GetMinMaxAlt(nullptr, &mn, &mx));
 }
 
+// A write through a tile handle is a write like any other: the heightfield's
+// unified scale no longer holds, and its next range scan finds the value.
+TEST_F(HostApiMapTest, TileWritesVoidTheScaleAndTheScannedRange) {
+  QevHVar map = Mosaic();
+  CMosaicMap* mosaic = MosaicOf(map);
+  float mn = -1, mx = -1;
+  ASSERT_TRUE(mosaic->UnifyMosaicScale_HF(&mn, &mx));
+  mosaic->SetGlobalMinMax(mn, mx);
+  ASSERT_EQ(mx, 0.0f);
+  const float v = 12.0f;
+  ASSERT_TRUE(api.tile_SetPixel(api.map_GetMosaicTile(map, 1, 1), 2, 2, &v));
+  EXPECT_FALSE(mosaic->HasUnifiedScale());
+  ASSERT_TRUE(mosaic->UnifyMosaicScale_HF(&mn, &mx));
+  EXPECT_EQ(mx, 12.0f);
+}
+
 TEST_F(HostApiMapTest, SplitThenCombineGivesBackThePixels) {
   QevHVar hf = Ramp(10, 7);
   const std::string master = host.Root() + "/split/s.raw";
