@@ -1105,6 +1105,16 @@ bool CMosaicMap::SaveTile(int index) {
   return SaveTileLocked(t);
 }
 
+bool CMosaicMap::WriteBackTile(int index) {
+  Lock state(m_stateLock);
+  if (index < 0 || index >= m_tileCount) return false;
+  MosaicTile& t = m_tiles[size_t(index)];
+  if (t.filling || t.GetState() != MOSAIC_TILE_LOADED || !t.IsModified()) return true;
+  if (t.lockCount > 0) return false;
+  CTileClaim claim(t);
+  return SaveTileLocked(t, true);
+}
+
 // The caller holds the state lock and a claim on the tile, so no pixel
 // access runs on it while it is written and closed.
 bool CMosaicMap::SaveTileLocked(MosaicTile& t, bool mayDrop) {

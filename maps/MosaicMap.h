@@ -201,6 +201,12 @@ class CMosaicMap {
   bool LoadTile(int index);
   bool SaveTile(int tx, int ty);
   bool SaveTile(int index);
+  // Writes a modified tile that nobody holds to its file, as a save would,
+  // and lets go of the state lock during the write when the calling thread
+  // holds no other mosaic lock, so that several threads write tiles side
+  // by side. True when written or nothing to write; false when it was not
+  // written (a later save writes it, with its messages).
+  bool WriteBackTile(int index);
   bool CloseTile(int index);
   bool CloseTile(int tx, int ty);
   bool SetTileLock(int tx, int ty, bool lock);

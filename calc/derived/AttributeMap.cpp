@@ -11,6 +11,7 @@
 
 #include "calc/CalcFrame.h"
 #include "calc/derived/AttributeCodes.h"
+#include "calc/derived/TileJobs.h"
 #include "core/BufferWrap.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -330,7 +331,7 @@ bool calc_AM_GenMap() {
   am->SetMapFlag(MAPFLAG_IsInvalid, false);
   am->SetMapFlag(MAPFLAG_IsModified, true);
   if (mosaic) {
-    group->AutoSaveMap("AM");
+    SaveOutputMap(*group, "AM");
     group->SaveProjectFile();
   }
   run.RecordRunTime("AM.GenMap");

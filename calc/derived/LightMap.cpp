@@ -631,9 +631,9 @@ bool calc_LM_GenMap() {
   if (useWM) run.ReleaseBusy(wm);
   if (specular) run.ReleaseBusy(specLM);
   if (lmMosaic) {
-    group->AutoSaveMap("LM");
-    if (specular) group->AutoSaveMap("SpecLM");
-    if (shadow) group->AutoSaveMap("SH");
+    SaveOutputMap(*group, "LM");
+    if (specular) SaveOutputMap(*group, "SpecLM");
+    if (shadow) SaveOutputMap(*group, "SH");
   }
   if (!ok) {
     lm->FreeMap(false);

@@ -369,7 +369,7 @@ bool calc_TN_GenMap() {
   if (!calc_TN_GenMapArea(0, 0, tn->GetWidth() - 1, tn->GetHeight() - 1))
     return run.Fail("call to calc_TN_GenMapArea failed");
   if (tn->GetMosaicFlag()) {
-    group->AutoSaveMap("TN");
+    SaveOutputMap(*group, "TN");
     group->SaveProjectFile();
   }
   run.RecordRunTime("TN.GenMap");

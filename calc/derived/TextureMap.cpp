@@ -479,7 +479,7 @@ bool calc_TX_GenMapArea(int x1, int y1, int x2, int y2) {
   if (s.useLM) run.ReleaseBusy(lm);
   if (specular) run.ReleaseBusy(specLM);
   const bool mosaic = tx->GetMosaicFlag();
-  if (mosaic) group->AutoSaveMap("TX");
+  if (mosaic) SaveOutputMap(*group, "TX");
   if (!ok) {
     ReportError("Operation failed or was aborted by user");
     if (mosaic) tx->DiscardMosaicTiles();

@@ -15,6 +15,8 @@
 #include "extensions/registry/Registry.h"
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
+#include "maps/MosaicMap.h"
+#include "project/MapGroup.h"
 #include "maps/WrapperTable.h"
 
 namespace vorn {
@@ -338,6 +340,22 @@ bool RenewTarget(CMapWrap& target, const SMapShape& shape, const std::function<b
   }
   if (target.IsInit()) target.FreeMap(false);
   return autoInit() && target.IsInit();
+}
+
+bool SaveOutputMap(CMapGroup& group, const char* name) {
+  CMapWrap* map = nullptr;
+  CMosaicMap* mosaic = nullptr;
+  if (GetMap(name, &map) && map && map->GetMosaicFlag() && map->GetMosaicMap(&mosaic) && mosaic &&
+      CWorkerPool::Shared().Size() > 1) {
+    SPoolPass pass;
+    pass.count = mosaic->GetTileCount();
+    CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) {
+      CReportGather quiet;  // the save reports what is left unwritten
+      mosaic->WriteBackTile(item.Index());
+      return true;
+    });
+  }
+  return group.AutoSaveMap(name);
 }
 
 bool WrapWholeMap(const char* fn, CVar* hRval, bool (*calc)()) {

@@ -31,6 +31,8 @@
 
 namespace vorn {
 
+class CMapGroup;
+
 class CCalcRun;
 class CMapWrap;
 class ICalcContext;
@@ -190,6 +192,13 @@ SMapShape ShapeBeside(CMapWrap& source, int mapType);
 // the worker pool; settings and flags cleared as on a new map); any other
 // is freed and made by autoInit. False when autoInit fails or leaves no map.
 bool RenewTarget(CMapWrap& target, const SMapShape& shape, const std::function<bool()>& autoInit);
+
+// Saves a step's output map as CMapGroup::AutoSaveMap does. A mosaic's
+// modified tiles are first written to their files on the worker pool, side
+// by side; the save then finds them written and only frees the cache and
+// writes the master file. A tile not written there (held, or its write
+// failed) is left to the save, which reports its failure as before.
+bool SaveOutputMap(CMapGroup& group, const char* name);
 
 // The script wrappers of the derived maps: "<fn> error:\r\n - invalid rval
 // handle" / "cannot set rval" (the result must be a bool), then the call's

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "calc/CalcFrame.h"
+#include "calc/derived/TileJobs.h"
 #include "calc/heightfield/HFFilters.h"
 #include "calc/heightfield/HFFractal.h"
 #include "calc/heightfield/HFPerlin.h"
@@ -222,7 +223,7 @@ bool HF_NewPerlinMap(CMapGroup& group) {
     ReportError("CMapGroup::CMapGroup::HF_NewPerlinMap error\r\n - HF_Perlin2 returned false");
     return false;
   }
-  if (mosaic) group.AutoSaveMap("HF");
+  if (mosaic) SaveOutputMap(group, "HF");
   group.AdvanceCalcStage();
   MarkHeightfieldChanged(group);
   run.FetchGroup(nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -324,6 +325,56 @@ TEST_F(MosaicFillsMtTest, EvictedTileWrittenBackOutsideTheLock) {
   EXPECT_EQ(v, v2);
   EXPECT_LE(om->GetUsedSlotCount(), 2);
   EXPECT_EQ(om->GetFillsInFlight(), 0);
+  ASSERT_TRUE(out.FreeMap(false));
+}
+
+// Tiles written back ahead of a save run side by side: while one thread's
+// write of tile 0 is held up in the format, another thread writes tile 1,
+// and a write-back of tile 0 meanwhile leaves it to the write in flight.
+TEST_F(MosaicFillsMtTest, TilesWrittenBackSideBySide) {
+  CMapWrap out;
+  InitOut(out, "Side");
+  ASSERT_TRUE(out.SetMosaicCacheSize(4));
+  CMosaicMap* om = nullptr;
+  ASSERT_TRUE(out.GetMosaicMap(&om) && om);
+  const float v0 = 20.0f, v1 = 21.0f;
+  ASSERT_TRUE(out.SetPixel(1, 1, &v0));          // tile 0
+  ASSERT_TRUE(out.SetPixel(kTile + 1, 1, &v1));  // tile 1
+  std::promise<void> inWrite, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> hooked{false};
+  om->SetFillHookForTest([&](int i) {
+    if (i != 0 || hooked.exchange(true)) return;
+    inWrite.set_value();
+    released.wait();
+  });
+  bool wroteA = false;
+  std::thread a([&] { wroteA = om->WriteBackTile(0); });
+  inWrite.get_future().wait();
+  // Not waited for by luck: if the write of tile 0 kept the state lock, this
+  // would never end; the deadline only turns that fault into a failure.
+  auto other = std::async(std::launch::async, [&] { return om->WriteBackTile(1) && om->WriteBackTile(0); });
+  const bool sideBySide = other.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(sideBySide) << "the write of tile 1 waited for the write of tile 0";
+  if (sideBySide) {
+    EXPECT_TRUE(other.get());
+    EXPECT_FALSE(om->GetTilePtr(1)->IsModified());
+    EXPECT_TRUE(om->GetTilePtr(0)->IsModified()) << "its write is still in flight";
+  }
+  release.set_value();
+  a.join();
+  if (!sideBySide) other.wait();
+  om->SetFillHookForTest(nullptr);
+  EXPECT_TRUE(wroteA);
+  EXPECT_FALSE(om->GetTilePtr(0)->IsModified());
+  EXPECT_EQ(om->GetFillsInFlight(), 0);
+  // Written: dropping the tiles unsaved loses nothing.
+  ASSERT_TRUE(out.DiscardMosaicTiles());
+  float back = -1;
+  ASSERT_TRUE(out.GetPixel(1, 1, &back));
+  EXPECT_EQ(back, v0);
+  ASSERT_TRUE(out.GetPixel(kTile + 1, 1, &back));
+  EXPECT_EQ(back, v1);
   ASSERT_TRUE(out.FreeMap(false));
 }
 

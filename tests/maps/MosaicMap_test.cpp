@@ -476,6 +476,59 @@ TEST_F(MosaicMapTest, RangeScanAfterModifiedTilesAreDiscarded) {
   EXPECT_EQ(mx, one);
 }
 
+// Writing one tile back ahead of a save: only a modified tile nobody holds
+// is written; what is not written stays modified for the save.
+TEST_F(MosaicMapTest, TileWrittenBackOnlyWhenModifiedAndFree) {
+  struct SCase {
+    const char* name;
+    int type;
+    bool write, hold, failWrite;
+    int index;
+    bool want, written;
+    int stateAfter;
+  };
+  const SCase cases[] = {
+      {"modified", MAPTYPE_BYTE, true, false, false, 0, true, true, MOSAIC_TILE_SAVED},
+      {"modified heightfield stays loaded", MAPTYPE_HF, true, false, false, 0, true, true, MOSAIC_TILE_LOADED},
+      {"unmodified", MAPTYPE_BYTE, false, false, false, 0, true, false, MOSAIC_TILE_LOADED},
+      {"held", MAPTYPE_BYTE, true, true, false, 0, false, false, MOSAIC_TILE_LOADED},
+      {"write fails", MAPTYPE_BYTE, true, false, true, 0, false, false, MOSAIC_TILE_LOADED},
+      {"no such tile", MAPTYPE_BYTE, true, false, false, 4, false, false, MOSAIC_TILE_LOADED},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMapWrap m;
+    ASSERT_TRUE(Init(m, 64, 64, 32, c.type, "Back"));
+    CMosaicMap& mo = *Mosaic(m);
+    const float nineF = 9.0f;
+    const uint8_t nineB = 9;
+    const void* nine = c.type == MAPTYPE_HF ? static_cast<const void*>(&nineF) : &nineB;
+    const size_t size = c.type == MAPTYPE_HF ? 4 : 1;
+    ASSERT_TRUE(mo.SetTileLock(0, 0, true));
+    if (c.write) {
+      uint8_t* p = mo.HoldTile(0, 0, true);
+      ASSERT_NE(p, nullptr);
+      std::memcpy(p, nine, size);
+      mo.ReleaseTile(0, 0);
+    }
+    if (!c.hold) ASSERT_TRUE(mo.SetTileLock(0, 0, false));
+    fx.Provider().FailAlways(EExtFileEntry::SaveTileFile, c.failWrite);
+    const int saves = fx.Provider().CallCount(EExtFileEntry::SaveTileFile);
+    CReportCapture rep;
+    EXPECT_EQ(mo.WriteBackTile(c.index), c.want);
+    fx.Provider().FailAlways(EExtFileEntry::SaveTileFile, false);
+    EXPECT_EQ(fx.Provider().CallCount(EExtFileEntry::SaveTileFile) > saves, c.written || c.failWrite);
+    EXPECT_EQ(mo.GetTileState(0), c.stateAfter);
+    EXPECT_EQ(mo.GetTilePtrXY(0, 0)->IsModified(), c.write && !c.written);
+    if (c.hold) ASSERT_TRUE(mo.SetTileLock(0, 0, false));
+    // Whatever was left is the save's: the pixel is in the file afterwards.
+    ASSERT_TRUE(m.SaveMosaic(true));
+    uint8_t back[4] = {}, zero[4] = {};
+    ASSERT_TRUE(m.GetPixel(0, 0, back));
+    EXPECT_EQ(std::memcmp(back, c.write ? nine : zero, size), 0);
+  }
+}
+
 TEST_F(MosaicMapTest, SaveFailsWhenTheMasterFileCannotBeWritten) {
   CMapWrap m;
   ASSERT_TRUE(Init(m, 64, 64, 32, MAPTYPE_BYTE, "Blocked"));
