@@ -350,9 +350,14 @@ TEST_F(MosaicFillsMtTest, TilesWrittenBackSideBySide) {
   });
   bool wroteA = false;
   std::thread a([&] { wroteA = om->WriteBackTile(0); });
-  inWrite.get_future().wait();
-  // Not waited for by luck: if the write of tile 0 kept the state lock, this
-  // would never end; the deadline only turns that fault into a failure.
+  // Not waited for by luck: a write that kept the state lock would never
+  // reach the hook, or never let the other thread in; the deadlines only
+  // turn such a fault into a failure.
+  if (inWrite.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    a.join();
+    om->SetFillHookForTest(nullptr);
+    FAIL() << "the write of tile 0 did not run outside the state lock";
+  }
   auto other = std::async(std::launch::async, [&] { return om->WriteBackTile(1) && om->WriteBackTile(0); });
   const bool sideBySide = other.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   EXPECT_TRUE(sideBySide) << "the write of tile 1 waited for the write of tile 0";
