@@ -639,10 +639,17 @@ bool CMosaicMap::FreeMosaic(bool save, bool release) {
     ReportError("CMosaicMap::FreeMosaic error\r\n - mosaic is not active");
     return false;
   }
-  // A failed save keeps every tile: nothing modified is dropped.
-  if (save && !SaveMosaic()) {
-    ReportError("CMosaicMap::FreeMosaic error\r\n - cannot save mosaic");
-    return false;
+  // A failed save keeps every tile: nothing modified is dropped. The tiles
+  // it closes leave with the cache, their buffers freed, not erased for
+  // reuse.
+  if (save) {
+    ++m_freeing;
+    const bool saved = SaveMosaic();
+    --m_freeing;
+    if (!saved) {
+      ReportError("CMosaicMap::FreeMosaic error\r\n - cannot save mosaic");
+      return false;
+    }
   }
   for (int i = 0; i < m_tileCount; ++i) {
     const MosaicTile& t = m_tiles[size_t(i)];
@@ -922,7 +929,7 @@ bool CMosaicMap::CloseTileLocked(MosaicTile& t, bool force) {
   if (t.GetState() != MOSAIC_TILE_LOADED || slot < 0) return true;
   CTileClaim claim(t);
   if (m_pool.IsInit()) {
-    if (m_pool.GetUsedCount() > m_cacheSize) {
+    if (m_pool.GetUsedCount() > m_cacheSize || m_freeing > 0) {
       if (!m_pool.FreeTile(slot)) {
         ReportError("CMosaicMap::CloseTile error\r\n - cannot close MemMap");
         return false;
@@ -1112,7 +1119,10 @@ bool CMosaicMap::WriteBackTile(int index) {
   if (t.filling || t.GetState() != MOSAIC_TILE_LOADED || !t.IsModified()) return true;
   if (t.lockCount > 0) return false;
   CTileClaim claim(t);
-  return SaveTileLocked(t, true);
+  ++m_freeing;
+  const bool ok = SaveTileLocked(t, true);
+  --m_freeing;
+  return ok;
 }
 
 // The caller holds the state lock and a claim on the tile, so no pixel

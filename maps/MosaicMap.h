@@ -205,7 +205,9 @@ class CMosaicMap {
   // and lets go of the state lock during the write when the calling thread
   // holds no other mosaic lock, so that several threads write tiles side
   // by side. True when written or nothing to write; false when it was not
-  // written (a later save writes it, with its messages).
+  // written (a later save writes it, with its messages). A tile closed
+  // after its write gives its buffer back rather than keeping it erased
+  // for reuse: the save that follows frees the cache.
   bool WriteBackTile(int index);
   bool CloseTile(int index);
   bool CloseTile(int tx, int ty);
@@ -427,6 +429,9 @@ class CMosaicMap {
   // Tile locks held by pooled workers, by worker (state lock).
   std::map<STileWaiter*, int> m_workerHolds;
   int m_cacheSize = 0;
+  // While above 0 (a FreeMosaic's save, a write-back ahead of one), a
+  // closed tile's buffer is freed rather than erased for reuse (state lock).
+  int m_freeing = 0;
   int m_width = 0, m_height = 0;
   int m_tilesX = 0, m_tilesY = 0;
   int m_tileSize = 0;

@@ -511,7 +511,9 @@ TEST_F(MosaicMapTest, TileWrittenBackOnlyWhenModifiedAndFree) {
       std::memcpy(p, nine, size);
       mo.ReleaseTile(0, 0);
     }
-    if (!c.hold) ASSERT_TRUE(mo.SetTileLock(0, 0, false));
+    if (!c.hold) {
+      ASSERT_TRUE(mo.SetTileLock(0, 0, false));
+    }
     fx.Provider().FailAlways(EExtFileEntry::SaveTileFile, c.failWrite);
     const int saves = fx.Provider().CallCount(EExtFileEntry::SaveTileFile);
     CReportCapture rep;
@@ -520,7 +522,9 @@ TEST_F(MosaicMapTest, TileWrittenBackOnlyWhenModifiedAndFree) {
     EXPECT_EQ(fx.Provider().CallCount(EExtFileEntry::SaveTileFile) > saves, c.written || c.failWrite);
     EXPECT_EQ(mo.GetTileState(0), c.stateAfter);
     EXPECT_EQ(mo.GetTilePtrXY(0, 0)->IsModified(), c.write && !c.written);
-    if (c.hold) ASSERT_TRUE(mo.SetTileLock(0, 0, false));
+    if (c.hold) {
+      ASSERT_TRUE(mo.SetTileLock(0, 0, false));
+    }
     // Whatever was left is the save's: the pixel is in the file afterwards.
     ASSERT_TRUE(m.SaveMosaic(true));
     uint8_t back[4] = {}, zero[4] = {};
