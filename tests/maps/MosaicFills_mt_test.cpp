@@ -37,6 +37,40 @@ SPixelRect Band(int i) {
   return {0, y0, kW, y1 - y0};
 }
 
+// Holds up the first fill or write-back of one tile inside the format until
+// Release() (or the end of its scope, which also takes the hook away).
+class CHeldUpTile {
+ public:
+  CHeldUpTile(CMosaicMap& mosaic, int index) : m_mosaic(mosaic), m_released(m_release.get_future().share()) {
+    mosaic.SetFillHookForTest([this, index](int i) {
+      if (i != index || m_hooked.exchange(true)) return;
+      m_reached.set_value();
+      m_released.wait();
+    });
+  }
+  ~CHeldUpTile() {
+    Release();
+    m_mosaic.SetFillHookForTest(nullptr);
+  }
+  CHeldUpTile(const CHeldUpTile&) = delete;
+  CHeldUpTile& operator=(const CHeldUpTile&) = delete;
+  // Until the tile's fill or write is held up there; false past the
+  // deadline (the fault a test looks for: it never got there).
+  bool Reached(std::chrono::seconds deadline = std::chrono::seconds(600)) {
+    return m_reachedFuture.wait_for(deadline) == std::future_status::ready;
+  }
+  void Release() {
+    if (!m_releasedOnce.exchange(true)) m_release.set_value();
+  }
+
+ private:
+  CMosaicMap& m_mosaic;
+  std::promise<void> m_reached, m_release;
+  std::future<void> m_reachedFuture = m_reached.get_future();
+  std::shared_future<void> m_released;
+  std::atomic<bool> m_hooked{false}, m_releasedOnce{false};
+};
+
 class MosaicFillsMtTest : public ::testing::Test {
  protected:
   // The source: every tile written, saved, then out of memory (SAVED).
@@ -195,18 +229,11 @@ TEST_F(MosaicFillsMtTest, FailedReadFailsEveryWaiterAndLeavesTheCacheSound) {
 // the read's slot counts against the cache all along, and the tile takes
 // one slot however many threads wanted it.
 TEST_F(MosaicFillsMtTest, FreeRefusesAndSaveWaitsWhileAReadIsInFlight) {
-  std::promise<void> inFill, release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> hooked{false};
-  mos->SetFillHookForTest([&](int i) {
-    if (i != 0 || hooked.exchange(true)) return;
-    inFill.set_value();
-    released.wait();
-  });
+  CHeldUpTile held(*mos, 0);
   float a = -1, b = -1;
   bool okA = false, okB = false, saved = false;
   std::thread reader([&] { okA = src.GetPixel(3, 4, &a); });
-  inFill.get_future().wait();
+  ASSERT_TRUE(held.Reached());
   EXPECT_EQ(mos->GetFillsInFlight(), 1);
   EXPECT_EQ(mos->GetUsedSlotCount(), 1);
   EXPECT_EQ(mos->GetTileState(0), MOSAIC_TILE_SAVED);
@@ -219,7 +246,7 @@ TEST_F(MosaicFillsMtTest, FreeRefusesAndSaveWaitsWhileAReadIsInFlight) {
   std::thread saver([&] { saved = mos->SaveMosaic(); });
   while (mos->GetFillWaiters() < 2) std::this_thread::yield();
   EXPECT_EQ(mos->GetFillsInFlight(), 1);
-  release.set_value();
+  held.Release();
   reader.join();
   second.join();
   saver.join();
@@ -243,18 +270,11 @@ TEST_F(MosaicFillsMtTest, NewTileBufferOutsideTheLock) {
   InitOut(out, "Fresh");
   CMosaicMap* om = nullptr;
   ASSERT_TRUE(out.GetMosaicMap(&om) && om);
-  std::promise<void> inFill, release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> hooked{false};
-  om->SetFillHookForTest([&](int i) {
-    if (i != 1 || hooked.exchange(true)) return;
-    inFill.set_value();
-    released.wait();
-  });
+  std::optional<CHeldUpTile> held(std::in_place, *om, 1);
   const float v = 42.0f;
   bool wrote = false;
   std::thread writer([&] { wrote = out.SetPixel(kTile + 1, 2, &v); });
-  inFill.get_future().wait();
+  ASSERT_TRUE(held->Reached());
   EXPECT_EQ(om->GetFillsInFlight(), 1);
   EXPECT_EQ(om->GetTileState(1), MOSAIC_TILE_FREE);
   {
@@ -265,10 +285,10 @@ TEST_F(MosaicFillsMtTest, NewTileBufferOutsideTheLock) {
   bool read = false;
   std::thread reader([&] { read = out.GetPixel(kTile + 3, 5, &seen); });
   while (om->GetFillWaiters() < 1) std::this_thread::yield();
-  release.set_value();
+  held->Release();
   writer.join();
   reader.join();
-  om->SetFillHookForTest(nullptr);
+  held.reset();
   EXPECT_TRUE(wrote);
   EXPECT_TRUE(read);
   EXPECT_EQ(seen, 0.0f);  // a new tile reads as zero
@@ -291,17 +311,10 @@ TEST_F(MosaicFillsMtTest, EvictedTileWrittenBackOutsideTheLock) {
   const float v0 = 10.0f, v1 = 11.0f, v2 = 12.0f;
   ASSERT_TRUE(out.SetPixel(1, 1, &v0));          // tile 0, the older
   ASSERT_TRUE(out.SetPixel(kTile + 1, 1, &v1));  // tile 1
-  std::promise<void> inWrite, release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> hooked{false};
-  om->SetFillHookForTest([&](int i) {
-    if (i != 0 || hooked.exchange(true)) return;
-    inWrite.set_value();
-    released.wait();
-  });
+  std::optional<CHeldUpTile> held(std::in_place, *om, 0);
   bool wroteA = false;
   std::thread a([&] { wroteA = out.SetPixel(2 * kTile + 1, 1, &v2); });  // tile 2: evicts tile 0
-  inWrite.get_future().wait();
+  ASSERT_TRUE(held->Reached());
   EXPECT_EQ(om->GetFillsInFlight(), 2);  // tile 2's fill, tile 0's write-back
   // A walk over tile 1 takes the state lock: it is free.
   float seen1 = -1;
@@ -311,10 +324,10 @@ TEST_F(MosaicFillsMtTest, EvictedTileWrittenBackOutsideTheLock) {
   bool readB = false;
   std::thread b([&] { readB = out.GetPixel(1, 1, &back0); });
   while (om->GetFillWaiters() < 1) std::this_thread::yield();
-  release.set_value();
+  held->Release();
   a.join();
   b.join();
-  om->SetFillHookForTest(nullptr);
+  held.reset();
   EXPECT_TRUE(wroteA);
   EXPECT_TRUE(readB);
   EXPECT_EQ(back0, v0);
@@ -340,22 +353,14 @@ TEST_F(MosaicFillsMtTest, TilesWrittenBackSideBySide) {
   const float v0 = 20.0f, v1 = 21.0f;
   ASSERT_TRUE(out.SetPixel(1, 1, &v0));          // tile 0
   ASSERT_TRUE(out.SetPixel(kTile + 1, 1, &v1));  // tile 1
-  std::promise<void> inWrite, release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> hooked{false};
-  om->SetFillHookForTest([&](int i) {
-    if (i != 0 || hooked.exchange(true)) return;
-    inWrite.set_value();
-    released.wait();
-  });
+  std::optional<CHeldUpTile> held(std::in_place, *om, 0);
   bool wroteA = false;
   std::thread a([&] { wroteA = om->WriteBackTile(0); });
   // Not waited for by luck: a write that kept the state lock would never
   // reach the hook, or never let the other thread in; the deadlines only
   // turn such a fault into a failure.
-  if (inWrite.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+  if (!held->Reached(std::chrono::seconds(60))) {
     a.join();
-    om->SetFillHookForTest(nullptr);
     FAIL() << "the write of tile 0 did not run outside the state lock";
   }
   auto other = std::async(std::launch::async, [&] { return om->WriteBackTile(1) && om->WriteBackTile(0); });
@@ -366,10 +371,10 @@ TEST_F(MosaicFillsMtTest, TilesWrittenBackSideBySide) {
     EXPECT_FALSE(om->GetTilePtr(1)->IsModified());
     EXPECT_TRUE(om->GetTilePtr(0)->IsModified()) << "its write is still in flight";
   }
-  release.set_value();
+  held->Release();
   a.join();
   if (!sideBySide) other.wait();
-  om->SetFillHookForTest(nullptr);
+  held.reset();
   EXPECT_TRUE(wroteA);
   EXPECT_FALSE(om->GetTilePtr(0)->IsModified());
   EXPECT_EQ(om->GetFillsInFlight(), 0);
