@@ -492,6 +492,20 @@ int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWr
 
   const SFloodTiles tiles = FloodTilesOf(pWM, pTestWM);
   const int T = tiles.side;
+  // A flat byte map is read in place: a pass over a tile with no pending
+  // block floods nothing, and most of a large map's tiles have none, so
+  // each sweep would otherwise read every block's state one by one.
+  const uint8_t* states =
+      pByteMap->GetPixelSize() == 1 ? static_cast<const uint8_t*>(pByteMap->GetDataPtr()) : nullptr;
+  const auto anyPending = [&](int bx1, int bx2, int by1, int by2) {
+    if (!states) return true;
+    if (bx1 > bx2 || by1 > by2) return false;
+    for (int by = by1; by <= by2; ++by) {
+      const uint8_t* row = states + size_t(by) * size_t(nbx);
+      if (std::find(row + bx1, row + bx2 + 1, uint8_t(kBlockPending)) != row + bx2 + 1) return true;
+    }
+    return false;
+  };
   int64_t total = 0;
   int32_t throttleCount = 0;
   bool leftToRight = true;
@@ -503,7 +517,7 @@ int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWr
         const int tx = leftToRight ? c : tiles.tilesX - 1 - c;
         const int bx1 = int(int64_t(tx) * T / s), bx2 = std::min(CeilDiv(int64_t(tx + 1) * T, s), nbx) - 1;
         const int by1 = int(int64_t(ty) * T / s), by2 = std::min(CeilDiv(int64_t(ty + 1) * T, s), nby) - 1;
-        for (int pass = 0;; ++pass) {
+        for (int pass = 0; anyPending(bx1, bx2, by1, by2); ++pass) {
           const bool fwd = pass % 2 == 0;
           int64_t passTotal = 0;
           for (int j = 0; j <= by2 - by1; ++j) {

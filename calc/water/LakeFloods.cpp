@@ -33,6 +33,8 @@ constexpr uint32_t kCountMask = 0x1fffffffu;
 // FirstTilePasses' flags of a window pixel: in the core, on the window's
 // edge with neighbours beyond.
 constexpr uint8_t kInCore = 1, kOnEdge = 2;
+// A window pixel whose eight neighbours all lie in the window.
+constexpr uint8_t kInterior = 4;
 // A seed this close outside the window's core keeps the window (the lake
 // step's seeds of a tile's last cells lie a few rows beyond it).
 constexpr int kCoreSlack = 16;
@@ -95,10 +97,13 @@ int64_t CLakeFloods::PixelLimit() { return g_pixelLimit.load(); }
 // The sort's two key arrays beside the nodes (28), or the nodes, the join
 // list left in the order array and the child lists (also 28); a window
 // adds the copies of its heightfield and water map (12), the sort's scratch
-// it keeps for the next window (8) and the labels of its walks (4).
+// it keeps for the next window (8), the labels of its walks (4) and their
+// cells and marks (9).
 int64_t CLakeFloods::BytesPerPixel(bool mosaic) {
   return int64_t(sizeof(SNode) + 2 * sizeof(uint64_t)) +
-         (mosaic ? int64_t(sizeof(float) + sizeof(WMpxl) + sizeof(uint64_t) + sizeof(uint32_t)) : 0);
+         (mosaic ? int64_t(sizeof(float) + sizeof(WMpxl) + sizeof(uint64_t) + sizeof(uint32_t) + sizeof(SCell) +
+                           sizeof(uint8_t))
+                 : 0);
 }
 void CLakeFloods::SetPixelLimit(int64_t pixels) { g_pixelLimit.store(pixels); }
 
@@ -422,14 +427,23 @@ bool CLakeFloods::MakeTree() {
       m_coreFlag.resize(n);
       for (uint32_t y = 0, i = 0; y < uint32_t(m_h); ++y) {
         const bool coreRow = int(y) + m_y0 >= m_cy1 && int(y) + m_y0 < m_cy2;
+        const bool innerRow = y > 0 && y + 1 < uint32_t(m_h);
         for (uint32_t x = 0; x < w; ++x, ++i) {
           const bool core = coreRow && int(x) + m_x0 >= m_cx1 && int(x) + m_x0 < m_cx2;
-          m_coreFlag[i] = uint8_t((core ? kInCore : 0) | (onBorder(i) ? kOnEdge : 0));
+          const bool inner = innerRow && x > 0 && x + 1 < w;
+          m_coreFlag[i] =
+              uint8_t((core ? kInCore : 0) | (onBorder(i) ? kOnEdge : 0) | (inner ? kInterior : 0));
         }
       }
+      m_cell.resize(n);
+      FillCells();
+      m_seen.assign(n, 0);
+      m_stamp = 1;
     } else {
       m_label = raw_vector<uint32_t>();
       m_coreFlag = raw_vector<uint8_t>();
+      m_cell = raw_vector<SCell>();
+      m_seen = raw_vector<uint8_t>();
     }
     m_labels.clear();
     m_labelFloor = 0;
@@ -511,9 +525,11 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
   }
   // The engine's flood while it works in the seed's tile: pixels beyond the
   // core are counted as it marks them, but not flooded from. The walk goes
-  // on past the limit to label wet pixels for the seeds of later probes.
+  // on until its wet pixels alone pass the limit, so that its labels answer
+  // later probes with this limit or a lower one (a walk's cost grows with
+  // the limit, and so with the map; going on further answered few more).
   const uint32_t id = uint32_t(m_labels.size()) + 1;
-  const STileWalk r = WalkSeedTile(s, level, true, 2 * limit + 2, INT64_MAX, id);
+  const STileWalk r = WalkSeedTile(s, level, true, limit + 2, INT64_MAX, INT64_MAX, id);
   // A sea beside the walk (the tree says there is none) leaves the answer
   // to the engine, and its labels void.
   m_labels.push_back(SLabel{level, r.sea ? 0 : r.wet});
@@ -523,8 +539,9 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
 int64_t CLakeFloods::FirstTileNearSea(uint32_t s, float level, int64_t limit) {
   if (!m_coreIsEngineTile || limit <= 0 || !(m_coreFlag[s] & kInCore)) return 0;
   // The whole of the engine's flood in the seed's tile, stepping round the
-  // sea; given up once it passes twice the limit.
-  const STileWalk r = WalkSeedTile(s, level, false, INT64_MAX, 2 * limit, 0);
+  // sea; given up once it passes twice the limit, or once it met the sea and
+  // passed the limit (neither answer can follow then).
+  const STileWalk r = WalkSeedTile(s, level, false, INT64_MAX, 2 * limit, limit, 0);
   if (!r.whole) return 0;
   // It meets the sea before it can pass the limit, or passes the limit
   // with no sea beside it.
@@ -533,38 +550,88 @@ int64_t CLakeFloods::FirstTileNearSea(uint32_t s, float level, int64_t limit) {
   return 0;
 }
 
+float CLakeFloods::AllowLevel(const WMpxl& w) {
+  if (flood_rule::IsSeaType(w.Type)) return std::numeric_limits<float>::quiet_NaN();
+  // Lake water takes a lake's pixels only above its level (none when the
+  // level is no number).
+  if (w.Type == WM_TYPE_LAKE || w.Type == WM_TYPE_LAKESHORE) return std::isnan(w.Level) ? kInf : w.Level;
+  return -kInf;
+}
+
+void CLakeFloods::FillCells() {
+  const size_t n = m_cell.size();
+  for (size_t i = 0; i < n; ++i) m_cell[i] = SCell{m_hf[i], AllowLevel(m_wm[i])};
+}
+
+CLakeFloods::EStep CLakeFloods::TileStep(uint32_t q, float level, bool fast) {
+  if (m_seen[q] == m_stamp) return EStep::kSeen;
+  if (fast) {
+    const SCell c = m_cell[q];
+    if (std::isnan(c.allow)) return EStep::kSea;
+    m_seen[q] = m_stamp;
+    if (!(level > c.allow)) return EStep::kBlocked;
+    return c.h > level ? EStep::kDry : EStep::kWet;
+  }
+  const WMpxl& w = m_wm[q];
+  if (flood_rule::IsSeaType(w.Type)) return EStep::kSea;
+  m_seen[q] = m_stamp;
+  if (flood_rule::MayTake(w.Type, w.Level, WM_TYPE_LAKE, level) != flood_rule::EAllow::Yes) return EStep::kBlocked;
+  return m_hf[q] > level ? EStep::kDry : EStep::kWet;
+}
+
 CLakeFloods::STileWalk CLakeFloods::WalkSeedTile(uint32_t s, float level, bool stopAtSea, int64_t wetGoal,
-                                                 int64_t countMax, uint32_t label) {
+                                                 int64_t countMax, int64_t seaCountMax, uint32_t label) {
   STileWalk r;
   bool beyond = false;
-  m_mark[s] = 1;
+  // The cells answer as the flood rule for every level above -inf (a pixel
+  // of no lake takes lake water at any level, even -inf or none).
+  const bool fast = level > -kInf;
+  m_seen[s] = m_stamp;
   if (label) m_label[s] = label;
-  m_walked.push_back(s | kWet);
   m_queue.assign(1, s);
-  while (!m_queue.empty() && !(stopAtSea && r.sea) && r.wet < wetGoal && r.count <= countMax) {
+  const uint32_t w = uint32_t(m_w);
+  // A step to a neighbour; false once the walk stops at the sea.
+  const auto visit = [&](uint32_t q) {
+    if (stopAtSea && r.sea) return false;
+    const EStep step = TileStep(q, level, fast);
+    if (step == EStep::kSea) {
+      r.sea = true;
+      return !stopAtSea;
+    }
+    if (step != EStep::kWet && step != EStep::kDry) return true;
+    ++r.count;
+    if (step != EStep::kWet) return true;
+    ++r.wet;
+    if (m_coreFlag[q] & kInCore) {
+      if (label) m_label[q] = label;
+      m_queue.push_back(q);
+    }
+    return true;
+  };
+  while (!m_queue.empty() && !(r.sea && (stopAtSea || r.count > seaCountMax)) && r.wet < wetGoal &&
+         r.count <= countMax) {
     const uint32_t p = m_queue.back();
     m_queue.pop_back();
+    const uint8_t flag = m_coreFlag[p];
     // Its neighbours beyond the window are not known.
-    if (m_coreFlag[p] & kOnEdge) {
+    if (flag & kOnEdge) {
       beyond = true;
       break;
     }
-    ForNeighbours(p, [&](uint32_t q) {
-      if (stopAtSea && r.sea) return;
-      const EStep step = StepTo(q, level);
-      if (step == EStep::kSea) r.sea = true;
-      if (step != EStep::kWet && step != EStep::kDry) return;
-      ++r.count;
-      if (step != EStep::kWet) return;
-      ++r.wet;
-      if (m_coreFlag[q] & kInCore) {
-        if (label) m_label[q] = label;
-        m_queue.push_back(q);
-      }
-    });
+    if (flag & kInterior) {
+      // In ForNeighbours' order.
+      visit(p - w - 1) && visit(p - w) && visit(p - w + 1) && visit(p - 1) && visit(p + 1) && visit(p + w - 1) &&
+          visit(p + w) && visit(p + w + 1);
+    } else {
+      ForNeighbours(p, [&](uint32_t q) { visit(q); });
+    }
   }
   r.whole = m_queue.empty() && !beyond;
-  ClearMarks();
+  m_queue.clear();
+  if (++m_stamp == 0) {
+    std::fill(m_seen.begin(), m_seen.end(), uint8_t(0));
+    m_stamp = 1;
+  }
   return r;
 }
 
@@ -659,6 +726,7 @@ int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limi
     w.WaterID = id;
     w.Type = (e & ~kIndexMask) == kWet ? WM_TYPE_LAKE : WM_TYPE_LAKESHORE;
     w.Level = level;
+    if (!m_cell.empty()) m_cell[q].allow = AllowLevel(w);
     const int qx = int(q % uint32_t(m_w)), qy = int(q / uint32_t(m_w));
     m_dirtyX1[size_t(qy)] = std::min(m_dirtyX1[size_t(qy)], qx);
     m_dirtyX2[size_t(qy)] = std::max(m_dirtyX2[size_t(qy)], qx);
@@ -691,6 +759,7 @@ bool CLakeFloods::Reload(CMapWrap* wm) {
     m_haveWindow = false;
     return false;
   }
+  if (!m_cell.empty()) FillCells();
   // The engine's lake may hold labelled pixels.
   m_labelFloor = uint32_t(m_labels.size());
   return true;

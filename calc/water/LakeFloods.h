@@ -155,14 +155,21 @@ class CLakeFloods {
   // The walk both of them take: the engine's flood from s kept to the core,
   // ending at a pixel whose neighbours lie beyond the window, at the sea
   // when stopAtSea (else stepping round it), once its wet pixels reach
-  // wetGoal or its count passes countMax. Core pixels it floods get the
-  // label when it is not 0.
+  // wetGoal, its count passes countMax, or it met the sea and its count
+  // passes seaCountMax. Core pixels it floods get the label when it is not 0.
   struct STileWalk {
     int64_t count = 0, wet = 1;
     bool sea = false, whole = false;  // whole: it ran out of pixels to flood
   };
   STileWalk WalkSeedTile(uint32_t s, float level, bool stopAtSea, int64_t wetGoal, int64_t countMax,
-                         uint32_t label);
+                         int64_t seaCountMax, uint32_t label);
+  // What a pixel is to that walk, marked with the walk's stamp (a sea
+  // pixel is left unmarked): from the window's cells (fast), else from its
+  // water map and heightfield as StepTo reads them.
+  EStep TileStep(uint32_t q, float level, bool fast);
+  // The cells' view of a water pixel (SCell::allow).
+  static float AllowLevel(const WMpxl& w);
+  void FillCells();
   void ClearMarks();
   template <class Fn>
   void ForNeighbours(uint32_t p, Fn&& fn) const;
@@ -227,6 +234,17 @@ class CLakeFloods {
   };
   raw_vector<uint32_t> m_label;
   raw_vector<uint8_t> m_coreFlag;
+  // Per window pixel what the walks in the seed's tile read of it, in one
+  // place: its ground and the level above which it may take lake water
+  // (-inf: any; NaN: a sea pixel). Kept with the copy of the water map.
+  struct SCell {
+    float h, allow;
+  };
+  raw_vector<SCell> m_cell;
+  // Those walks' marks: a pixel is marked when it holds the walk's stamp,
+  // so that no list of marks is kept and cleared.
+  raw_vector<uint8_t> m_seen;
+  uint8_t m_stamp = 1;
   std::vector<SLabel> m_labels;
   uint32_t m_labelFloor = 0;
   // The walk's marks and its pixels (top two bits: ring, wet or walled off).

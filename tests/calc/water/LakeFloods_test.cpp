@@ -199,12 +199,16 @@ class LakeWindowTest : public WaterTest {
   // right end sea: rows 32 (from x = 70, with a basin at 6.5 m below it at
   // x = 80 .. 99), 16 (from x = 118) and 48 (from x = 10), each to the sea.
   void MakeTroughs() {
-    constexpr int kW = 192, kH = 64, kTile = 64;
-    const auto ground = [](int x, int y) {
-      if (x >= 186) return -5.0f;
+    ASSERT_NO_FATAL_FAILURE(MakeMosaic([](int x, int y) {
       if (x >= 80 && x < 100 && y >= 33 && y < 43) return 6.5f;
       return (y == 32 && x >= 70) || (y == 16 && x >= 118) || (y == 48 && x >= 10) ? 5.0f : 20.0f;
-    };
+    }));
+  }
+  // The same mosaic with other ground west of the sea.
+  template <class Ground>
+  void MakeMosaic(Ground land) {
+    constexpr int kW = 192, kH = 64, kTile = 64;
+    const auto ground = [&](int x, int y) { return x >= 186 ? -5.0f : land(x, y); };
     ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
     ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
     const std::string dir = m_fx->Host().Root() + "/trough";
@@ -393,6 +397,78 @@ TEST_F(LakeWindowTest, FirstTileNearTheSeaAnswersOnlyAWholeFloodBelowTheLimit) {
   }
   FreeTroughs();
 }
+
+// The walks in the seed's tile mark their pixels with a stamp of one byte
+// that starts again after 255 walks: a walk then must not take the marks of
+// the walk 255 before it for its own. Every probe of two troughs, one every
+// 255th, the other between, is a whole walk that meets the sea below the
+// limit.
+TEST_F(LakeWindowTest, SeedTileWalksOutlastTheirStamps) {
+  ASSERT_NO_FATAL_FAILURE(MakeTroughs());
+  CMapWrap *hf = Map("HF"), *wm = Map("WM");
+  CLakeFloods::SetWindow(0, 8);
+  CLakeFloods::ResetTotals();
+  CLakeFloods floods;
+  ASSERT_TRUE(floods.Build(hf, wm));
+  constexpr int kProbes = 600;
+  for (int i = 0; i < kProbes; ++i) {
+    const int y = i % 255 == 0 ? 32 : 16;
+    ASSERT_EQ(floods.Probe(150, y, 6.0f, 500), -1) << "probe " << i;
+  }
+  EXPECT_EQ(CLakeFloods::Totals().probesFirstTile, kProbes);
+  EXPECT_EQ(CLakeFloods::Totals().windows, 1);
+  FreeTroughs();
+}
+
+// A lake committed in the window walls off the pixels of its shore from a
+// walk in the seed's tile at or below its level, as it walls them off from
+// the engine; above its level they count again. The trough of row 32 (from
+// x = 70 to the sea) counts 179 in the middle tile at 6 m, of which the
+// basin's shore on row 33 takes 42 (basin to x = 119, inside the window)
+// or 50 (to x = 140, across the window's edge: the engine commits it and
+// the window reads it back); a limit of 150 lies between.
+struct SShoreCase {
+  const char* name;
+  int basinEnd;  // the basin's last column
+  bool byEngine;
+};
+class LakeShoreTest : public LakeWindowTest, public ::testing::WithParamInterface<SShoreCase> {};
+
+TEST_P(LakeShoreTest, CommittedShoreWallsOffTheWalkInTheSeedsTile) {
+  const SShoreCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(MakeMosaic([&c](int x, int y) {
+    if (x >= 80 && x <= c.basinEnd && y >= 34 && y <= 40) return 4.0f;
+    return y == 32 && x >= 70 ? 5.0f : 20.0f;
+  }));
+  CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
+  CLakeFloods::SetWindow(0, 8);
+  CLakeFloods::ResetTotals();
+  CLakeFloods floods;
+  ASSERT_TRUE(floods.Build(hf, wm));
+  const int64_t lake = floods.Trial(wm, 90, 37, 6.0f, 0);
+  ASSERT_TRUE(floods.Flush(wm));
+  if (c.byEngine) {
+    ASSERT_EQ(lake, CLakeFloods::kEngineTrial);
+    ASSERT_GT(WM_FloodLake(*group, hf, wm, aux, 90, 37, 6.0f, 1, 0, WM_TYPE_LAKE, kFloodTestCommit, 0, nullptr), 0);
+    ASSERT_TRUE(floods.Reload(wm));
+  } else {
+    ASSERT_GT(lake, 0);
+  }
+  ASSERT_EQ(WaterAt(90, 33).Type, WM_TYPE_LAKESHORE);
+  // At the lake's level the trough meets the sea before it passes the limit.
+  EXPECT_EQ(floods.Probe(90, 32, 6.0f, 150), CLakeFloods::kAskEngine);
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 90, 32, 6.0f, 2, 150, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  // Above it the shore counts, and the seed's tile passes the limit.
+  EXPECT_GT(floods.Probe(90, 32, 6.5f, 150), 150);
+  EXPECT_GT(WM_FloodLake(*group, hf, wm, aux, 90, 32, 6.5f, 2, 150, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  EXPECT_EQ(CLakeFloods::Totals().probesFirstTile, 1);
+  EXPECT_EQ(CLakeFloods::Totals().windows, 1);
+  FreeTroughs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commits, LakeShoreTest,
+                         ::testing::Values(SShoreCase{"ByTheWindow", 119, false}, SShoreCase{"ByTheEngine", 140, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Maps, LakeFloodsTest,
