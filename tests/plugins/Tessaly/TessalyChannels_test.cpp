@@ -187,7 +187,9 @@ TEST_F(TessalyTest, SplitThenMergeReturnsTheMapByteForByte) {
     EXPECT_TRUE(Result());
     EXPECT_EQ(M(out).GetMosaicFlag(), mosaic);
     // Every tile written is saved: freed and read back from its file.
-    if (mosaic) ASSERT_TRUE(M(out).SaveMosaic(true));
+    if (mosaic) {
+      ASSERT_TRUE(M(out).SaveMosaic(true));
+    }
     EXPECT_EQ(Pixels(out), Pixels(source));
     EXPECT_EQ(AllErrors(), "");
   }
