@@ -18,6 +18,9 @@ namespace {
 // How often the calling thread of a pooled pass passes the workers' counts
 // on: the progress, and with it an abort the report function answers.
 constexpr std::chrono::milliseconds kReportGap{4};
+// The pass whose items the calling thread is running beside the workers:
+// it passes the counts on from inside them.
+thread_local CPoolPass* t_callerPass = nullptr;
 }  // namespace
 
 // One pass in work: the items' dispenser, the counts the workers hand to
@@ -41,30 +44,9 @@ class CPoolPass final : public ICalcContext {
 
   // A worker's share: items until none is left or the pass stops.
   void Work() {
-    int32_t throttleCount = 0;
     // Without a context of the calculation the items see none either.
     ICalcContext* previous = SetThreadCalcContext(Real() ? this : nullptr);
-    for (;;) {
-      if (m_stop.load(std::memory_order_acquire)) break;
-      const int i = m_next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= m_pass.count) break;
-      bool ok = false;
-      {
-        CReportList errors;
-        CPoolItem it(this, i, &throttleCount);
-        // A worker short of room in a mosaic's cache waits for the others'
-        // tiles instead of growing the cache past its budget.
-        CMosaicWorkerScope worker;
-        ok = m_item(it);
-        m_messages[size_t(i)] = std::move(errors.Items());
-      }
-      if (!ok) {
-        int first = m_firstFailed.load();
-        while (i < first && !m_firstFailed.compare_exchange_weak(first, i)) {
-        }
-        m_stop.store(true, std::memory_order_release);
-      }
-    }
+    TakeItems();
     SetThreadCalcContext(previous);
     std::lock_guard lock(m_lock);
     --m_running;
@@ -78,8 +60,19 @@ class CPoolPass final : public ICalcContext {
   // them: a worker's wake-up costs a system call (and the calling thread a
   // switch) for every few rows, which on two cores cost the workers about
   // as much as their pixels.
+  //
+  // First it takes items itself, beside the workers, and passes the counts
+  // on from inside them (at a unit or a count at least kReportGap after the
+  // last): a pass of n workers keeps n threads busy, not n + 1 wanting n
+  // cores, which on two cores left a short pass's workers waiting for the
+  // core the calling thread woke on. Once no item is left it waits for
+  // the workers.
   EPoolEnd Wait() {
-    int64_t reported = -1;
+    m_callerContext = SetThreadCalcContext(Real() ? this : nullptr);
+    t_callerPass = this;
+    TakeItems();
+    t_callerPass = nullptr;
+    SetThreadCalcContext(m_callerContext);
     for (;;) {
       bool finished = false;
       {
@@ -87,16 +80,7 @@ class CPoolPass final : public ICalcContext {
         m_cv.wait_for(lock, kReportGap, [&] { return m_running == 0; });
         finished = m_running == 0;
       }
-      const int64_t units = m_units.exchange(0);
-      if (units > 0 && !m_aborted && m_pass.report && !m_pass.report(units)) Abort();
-      const int64_t count = m_progCount.load();
-      if (count >= 0 && count != reported && !m_aborted) {
-        reported = count;
-        const int64_t maximum = m_progMax.load();
-        const bool go = m_pass.progress ? m_pass.progress(count, maximum)
-                                        : (!m_pass.ctx || m_pass.ctx->SetCalcProgress(count, maximum));
-        if (!go) Abort();
-      }
+      PassOn();
       if (finished) break;
     }
     // The messages a one-thread run would have given: those of the items
@@ -114,6 +98,7 @@ class CPoolPass final : public ICalcContext {
       return;
     }
     m_units.fetch_add(n, std::memory_order_relaxed);
+    if (t_callerPass == this) PassOnWhenDue();
   }
   bool Go() const {
     if (m_stop.load(std::memory_order_acquire)) return false;
@@ -140,6 +125,7 @@ class CPoolPass final : public ICalcContext {
     int64_t seen = m_progCount.load();
     while (count > seen && !m_progCount.compare_exchange_weak(seen, count)) {
     }
+    if (t_callerPass == this) PassOnWhenDue();
     // An abort set meanwhile stops the item now, as the real report would.
     return Go() && !(Real() && Real()->IsAbortSet());
   }
@@ -152,6 +138,60 @@ class CPoolPass final : public ICalcContext {
   std::string GetProjectPath() const override { return Real() ? Real()->GetProjectPath() : std::string(); }
 
  private:
+  // Items until none is left or the pass stops, with the stand-in as the
+  // thread's context (the caller sets it).
+  void TakeItems() {
+    int32_t throttleCount = 0;
+    for (;;) {
+      if (m_stop.load(std::memory_order_acquire)) break;
+      const int i = m_next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= m_pass.count) break;
+      bool ok = false;
+      {
+        CReportList errors;
+        CPoolItem it(this, i, &throttleCount);
+        // A worker short of room in a mosaic's cache waits for the others'
+        // tiles instead of growing the cache past its budget.
+        CMosaicWorkerScope worker;
+        ok = m_item(it);
+        m_messages[size_t(i)] = std::move(errors.Items());
+      }
+      if (!ok) {
+        int first = m_firstFailed.load();
+        while (i < first && !m_firstFailed.compare_exchange_weak(first, i)) {
+        }
+        m_stop.store(true, std::memory_order_release);
+      }
+    }
+  }
+
+  // The calling thread: the units and the count the items gave since the
+  // last time, passed on through the pass's report and progress functions.
+  void PassOn() {
+    const int64_t units = m_units.exchange(0);
+    if (units > 0 && !m_aborted && m_pass.report && !m_pass.report(units)) Abort();
+    const int64_t count = m_progCount.load();
+    if (count >= 0 && count != m_reported && !m_aborted) {
+      m_reported = count;
+      const int64_t maximum = m_progMax.load();
+      const bool go = m_pass.progress ? m_pass.progress(count, maximum)
+                                      : (!m_pass.ctx || m_pass.ctx->SetCalcProgress(count, maximum));
+      if (!go) Abort();
+    }
+  }
+  // From inside an item of the calling thread: at its first unit or count,
+  // then at most once a kReportGap, with the thread's own context back
+  // meanwhile (the report functions are the calculation's, not an item's).
+  void PassOnWhenDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_passedOn && now - m_lastPassOn < kReportGap) return;
+    m_passedOn = true;
+    m_lastPassOn = now;
+    ICalcContext* item = SetThreadCalcContext(m_callerContext);
+    PassOn();
+    SetThreadCalcContext(item);
+  }
+
   // A failed item that stopped for an abort failed for the abort.
   bool AbortSeen() const { return m_aborted || m_sawAbort.load() || (Real() && Real()->IsAbortSet()); }
   void Abort() {
@@ -163,6 +203,12 @@ class CPoolPass final : public ICalcContext {
   const std::function<bool(CPoolItem&)>& m_item;
   bool m_inline = false;
   bool m_aborted = false;  // calling thread only
+  // The calling thread's own context, the last count it passed on, and
+  // when it last passed counts on from inside an item (calling thread only).
+  ICalcContext* m_callerContext = nullptr;
+  int64_t m_reported = -1;
+  bool m_passedOn = false;
+  std::chrono::steady_clock::time_point m_lastPassOn;
   mutable std::atomic<bool> m_stop{false};
   mutable std::atomic<bool> m_sawAbort{false};  // an item saw the abort flag
   std::atomic<int> m_next{0};
@@ -199,8 +245,9 @@ void CPoolItem::ThrottleUnits(int64_t n, int32_t k) {
 
 CWorkerPool::CWorkerPool(int size) : m_size(std::clamp(size, 1, 256)) {
   if (m_size == 1) return;
-  m_threads.reserve(size_t(m_size));
-  for (int i = 0; i < m_size; ++i) m_threads.emplace_back([this] { WorkerMain(); });
+  // The calling thread is a pass's last worker.
+  m_threads.reserve(size_t(m_size - 1));
+  for (int i = 0; i < m_size - 1; ++i) m_threads.emplace_back([this] { WorkerMain(); });
 }
 
 CWorkerPool::~CWorkerPool() {
@@ -231,7 +278,7 @@ EPoolEnd CWorkerPool::Run(const SPoolPass& pass, const std::function<bool(CPoolI
   if (pass.count <= 0) return EPoolEnd::kDone;
   std::lock_guard passLock(m_passLock);
   if (m_size == 1 || pass.count == 1) return CPoolPass(pass, item, 0).RunInline();
-  CPoolPass work(pass, item, m_size);
+  CPoolPass work(pass, item, m_size - 1);
   {
     std::lock_guard lock(m_lock);
     m_pass = &work;

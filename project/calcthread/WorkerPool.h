@@ -5,9 +5,11 @@
 // tiles) to the workers and waits, reporting progress as they go.
 //
 // Size: VORN_POOL_SIZE when set (1..256), otherwise the machine's cores.
-// Size 1 runs every item on the calling thread in item order, exactly as
-// the pass ran before there was a pool. Tests and benchmarks fix the size
-// of the shared pool with CPoolSizeScope.
+// A pool of size n has n - 1 threads of its own; the calling thread is a
+// pass's n-th worker, taking items beside them until none is left. Size 1
+// runs every item on the calling thread in item order, exactly as the pass
+// ran before there was a pool. Tests and benchmarks fix the size of the
+// shared pool with CPoolSizeScope.
 //
 // Identical results: a pass may only be pooled when its items write
 // disjoint pixels and read nothing another item writes; the items then run
@@ -18,8 +20,12 @@
 // - Items count units with CPoolItem::Units; the calling thread reports the
 //   new units through the pass's report function (false: abort), so that a
 //   run's count stays exact and is only ever reported from its own thread.
-//   It looks every few milliseconds and when the last worker leaves; the
-//   workers never wake it for a count.
+//   While it runs items itself it passes the counts on from inside them (at
+//   a unit or count every few milliseconds, with its own context back for
+//   the report); afterwards it looks every few milliseconds and when the
+//   last worker leaves. The workers never wake it for a count. An item of
+//   the calling thread that waits for another item passes nothing on
+//   meanwhile.
 // - Inside an item GetCalcContext() answers a stand-in for the pass (when
 //   the pass has a context; none otherwise): its
 //   SetCalcProgress hands the count to the calling thread, its abort test

@@ -42,6 +42,37 @@ TEST(WorkerPoolTest, EveryItemRunsOnceWhateverTheSize) {
   }
 }
 
+// A pass of size n runs on n threads, the calling thread among them: the
+// first n items each wait until n items have started, which only n
+// threads taking one item each can bring about.
+TEST(WorkerPoolTest, TheCallingThreadTakesItemsBesideTheWorkers) {
+  for (int size : {2, 7}) {
+    SCOPED_TRACE(size);
+    CWorkerPool pool(size);
+    std::atomic<int> started{0};
+    std::mutex idsLock;
+    std::set<std::thread::id> ids;
+    SPoolPass pass;
+    pass.count = 3 * size;
+    ASSERT_EQ(pool.Run(pass,
+                       [&](CPoolItem& it) {
+                         {
+                           std::lock_guard lock(idsLock);
+                           ids.insert(std::this_thread::get_id());
+                         }
+                         if (it.Index() < size) {
+                           started.fetch_add(1);
+                           started.notify_all();
+                           for (int s = started.load(); s < size; s = started.load()) started.wait(s);
+                         }
+                         return true;
+                       }),
+              EPoolEnd::kDone);
+    EXPECT_EQ(int(ids.size()), size);
+    EXPECT_EQ(ids.count(std::this_thread::get_id()), 1u);
+  }
+}
+
 // Units reach the report function on the calling thread only, and add up
 // to the pass's total.
 TEST(WorkerPoolTest, ProgressIsReportedFromTheCallingThreadAndExact) {
