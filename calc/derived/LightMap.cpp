@@ -287,10 +287,11 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
       {lm, a.x1, a.x2, a.y1, a.y2, "LM"},
       {am, amInHF * a.x1 / K, amInHF * (a.x2 + 1) / K, amInHF * a.y1 / K, amInHF * (a.y2 + 1) / K, "AM"},
       {tn, tnInHF * a.x1 / K, tnInHF * (a.x2 + 1) / K, tnInHF * a.y1 / K, tnInHF * (a.y2 + 1) / K, "TN"},
-      {wm, a.x1 / K, a.x2 / K + 1, a.y1 / K, a.y2 / K + 1, "WM"},
-      {hf, a.x1 / K - 2, a.x2 / K + 2, a.y1 / K - 2, a.y2 / K + 2, "HF"},
-      {sh, a.x1 - 1, a.x2 + 1, a.y1 - 1, a.y2 + 2, "SH"},
-      {specLM, a.x1, a.x2, a.y1, a.y2, "SpecLM"},
+      // Only the maps the tile reads: locking a mosaic's tiles loads them.
+      {waterFlag ? wm : nullptr, a.x1 / K, a.x2 / K + 1, a.y1 / K, a.y2 / K + 1, "WM"},
+      {waterFlag ? hf : nullptr, a.x1 / K - 2, a.x2 / K + 2, a.y1 / K - 2, a.y2 / K + 2, "HF"},
+      {shadowFlag ? sh : nullptr, a.x1 - 1, a.x2 + 1, a.y1 - 1, a.y2 + 2, "SH"},
+      {p.specular ? specLM : nullptr, a.x1, a.x2, a.y1, a.y2, "SpecLM"},
   };
   int locked = 0;
   for (const SLock& l : locks) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "calc/heightfield/HFFeatureTest.h"
 #include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
+#include "maps/MosaicMap.h"
 #include "project/calcthread/TileRunner.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
@@ -514,6 +516,46 @@ TEST_F(LightTest, MosaicRunsEqualTheFlatOnes) {
     ASSERT_EQ(mosSpec[i], flatSpec[i]) << i % 40 << "," << i / 40;
   }
   for (CMapWrap* m : {lm, spec, tn, hf}) {
+    m->DiscardMosaicTiles();
+    m->FreeMap(false);
+  }
+}
+
+// A light tile locks only the maps it reads, and locking a mosaic's tiles
+// loads them: without water, the water map's tiles stay on disk through
+// the step; with water they are read.
+TEST_F(LightTest, MosaicLightLoadsTheWaterMapOnlyWhenItUsesIt) {
+  for (int type : {MAPTYPE_TN, MAPTYPE_RGB}) ASSERT_NE(fmt.AddFormat(nullptr, type, "tfm"), nullptr);
+  CVar* wmFormat = fmt.AddFormat("WM", MAPTYPE_WM, "tfm");
+  ASSERT_NE(wmFormat, nullptr);
+  ASSERT_TRUE(group->SetProjectPath((Dir("proj") + "/Isle.proj").c_str()));
+  Set("LM.MosaicFlag", true);
+  ASSERT_TRUE(hf->InitMosaic(40, 37, 16, MAPTYPE_HF, "HF", (Dir("proj") + "/Isle_HF.mmf").c_str(),
+                             GetFormatByExt("HF", MAPTYPE_HF, "hfz"), 2.0f, false, true));
+  Fill(*hf, [](int x, int y) { return 0.5f * x + 0.25f * y; });
+  ASSERT_TRUE(calc_TN_GenMap());
+  ASSERT_TRUE(wm->InitMosaic(40, 37, 16, MAPTYPE_WM, "WM", (Dir("proj") + "/Isle_WM.mmf").c_str(), wmFormat, 2.0f,
+                             false, true));
+  CMosaicMap* water = nullptr;
+  ASSERT_TRUE(wm->GetMosaicMap(&water) && water);
+  ASSERT_TRUE(water->FreeMosaic(true, false));
+  Set("LM.AbsRGB", Vector3f{1, 1, 1});
+  Set("LM.DoFresnel", false);
+  Set("LM.DefaultTx", 1.0f);
+  std::atomic<int> fills{0};
+  water->SetFillHookForTest([&](int) { ++fills; });
+  for (const bool useWM : {false, true}) {
+    SCOPED_TRACE(useWM);
+    fills = 0;
+    Set("LM.UseWM", useWM);
+    ASSERT_TRUE(calc_LM_GenMap());
+    if (useWM)
+      EXPECT_GT(fills.load(), 0);
+    else
+      EXPECT_EQ(fills.load(), 0);
+  }
+  water->SetFillHookForTest(nullptr);
+  for (CMapWrap* m : {lm, tn, hf, wm}) {
     m->DiscardMosaicTiles();
     m->FreeMap(false);
   }
