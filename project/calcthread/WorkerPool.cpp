@@ -44,10 +44,7 @@ class CPoolPass final : public ICalcContext {
 
   // A worker's share: items until none is left or the pass stops.
   void Work() {
-    // Without a context of the calculation the items see none either.
-    ICalcContext* previous = SetThreadCalcContext(Real() ? this : nullptr);
-    TakeItems();
-    SetThreadCalcContext(previous);
+    TakeItems(false);
     std::lock_guard lock(m_lock);
     --m_running;
     // Notified under the lock: the calling thread frees the pass as soon
@@ -68,11 +65,7 @@ class CPoolPass final : public ICalcContext {
   // core the calling thread woke on. Once no item is left it waits for
   // the workers.
   EPoolEnd Wait() {
-    m_callerContext = SetThreadCalcContext(Real() ? this : nullptr);
-    t_callerPass = this;
-    TakeItems();
-    t_callerPass = nullptr;
-    SetThreadCalcContext(m_callerContext);
+    TakeItems(true);
     for (;;) {
       bool finished = false;
       {
@@ -139,8 +132,15 @@ class CPoolPass final : public ICalcContext {
 
  private:
   // Items until none is left or the pass stops, with the stand-in as the
-  // thread's context (the caller sets it).
-  void TakeItems() {
+  // thread's context meanwhile (without a context of the calculation the
+  // items see none either). The calling thread passes the counts on from
+  // inside its items.
+  void TakeItems(bool caller) {
+    ICalcContext* previous = SetThreadCalcContext(Real() ? this : nullptr);
+    if (caller) {
+      m_callerContext = previous;
+      t_callerPass = this;
+    }
     int32_t throttleCount = 0;
     for (;;) {
       if (m_stop.load(std::memory_order_acquire)) break;
@@ -163,6 +163,8 @@ class CPoolPass final : public ICalcContext {
         m_stop.store(true, std::memory_order_release);
       }
     }
+    if (caller) t_callerPass = nullptr;
+    SetThreadCalcContext(previous);
   }
 
   // The calling thread: the units and the count the items gave since the
