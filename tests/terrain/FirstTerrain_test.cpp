@@ -338,15 +338,28 @@ CCalcProgress_dlg3* CalcProgressWindow() {
   return nullptr;
 }
 
-// The calculations' end: no progress window, the group idle, every map
-// ready, the last job's outcome good. The progress window is shot once it
-// has been up a while.
-void AddCalcEnd(CPathDriver& d, const std::string& what, std::vector<std::string> maps,
+// The view has nothing left to do for a finished job: the job's "show the
+// map" request taken, and the display it starts for it (a job of its own,
+// which shows the progress window again) prepared. Read after the worker
+// is seen gone: it posts the request before it ends. The view's timer runs
+// on this thread, so nothing starts between these reads.
+bool ViewSettled(CMainFrame& frame) {
+  CVornViewWnd* wnd = frame.findChild<CVornViewWnd*>();
+  if (!wnd) return true;
+  CVornView& view = *wnd->View();
+  const bool redrawDue = view.Buffer().redrawNeeded.load() && view.MapRedrawAllowed();
+  return !view.Mailbox().HasRequests() && !redrawDue && !view.Buffer().busy.load();
+}
+
+// The calculations' end: no progress window, the group idle, the view's
+// display for the result prepared, every map ready, the last job's outcome
+// good. The progress window is shot once it has been up a while.
+void AddCalcEnd(CPathDriver& d, CMainFrame& frame, const std::string& what, std::vector<std::string> maps,
                 std::string shotName = {}) {
   auto shownSince = std::make_shared<Clock::time_point>();
   auto shot = std::make_shared<bool>(shotName.empty());
   d.Add({what + " (progress window gone)", 400,
-         [shownSince, shot, shotName] {
+         [&frame, shownSince, shot, shotName] {
            if (CCalcProgress_dlg3* progress = CalcProgressWindow()) {
              if (*shownSince == Clock::time_point{}) *shownSince = Clock::now();
              if (!*shot && std::chrono::duration<double>(Clock::now() - *shownSince).count() > 2.0) {
@@ -356,7 +369,7 @@ void AddCalcEnd(CPathDriver& d, const std::string& what, std::vector<std::string
              return false;
            }
            CMapGroup* group = GetMapGroup();
-           return group && !group->IsBusy() && !group->IsWorkerAlive();
+           return group && !group->IsBusy() && !group->IsWorkerAlive() && ViewSettled(frame);
          },
          [maps] {
            CMapGroup* group = GetMapGroup();
@@ -486,7 +499,7 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
       AddWizardRun(d, "the new-map wizard",
                    {"Water map", "Attributes map", "Terrain normals", "Light map", "Texture map"},
                    "first-terrain-wizard");
-      AddCalcEnd(d, "the maps are generated", {"HF", "WM", "AM", "TN", "LM", "TX"}, "first-terrain-progress");
+      AddCalcEnd(d, frame, "the maps are generated", {"HF", "WM", "AM", "TN", "LM", "TX"}, "first-terrain-progress");
       // Without a design map the sea and the lakes are not flooded on their
       // own: the menu shows those items greyed, and the flood wizard (a
       // water plane) open.
