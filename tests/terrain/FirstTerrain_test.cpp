@@ -348,7 +348,7 @@ bool ViewSettled(CMainFrame& frame) {
   if (!wnd) return true;
   CVornView& view = *wnd->View();
   const bool redrawDue = view.Buffer().redrawNeeded.load() && view.MapRedrawAllowed();
-  return !view.Mailbox().HasRequests() && !redrawDue && !view.Buffer().busy.load();
+  return !view.Mailbox().HasRequests() && !redrawDue && !view.IsRendering();
 }
 
 // The calculations' end: no progress window, the group idle, the view's
