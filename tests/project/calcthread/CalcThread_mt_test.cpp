@@ -129,11 +129,15 @@ TEST_F(CalcThreadTest, SecondStartWhileBusyIsRefused) {
 TEST_F(CalcThreadTest, AbortStopsTheJobAtItsNextReport) {
   std::atomic<bool> running{false};
   std::atomic<bool> sawAbort{false};
+  std::atomic<bool> release{false};
   Step(kJobGenLM, [&](CMapGroup& g) {
     running = true;
     for (int64_t i = 0;; ++i) {
       if (!g.SetCalcProgress(i, 1000000)) {
         sawAbort = true;
+        // The job's end clears the abort; it waits until the checks of a
+        // standing abort below are done.
+        WaitFor([&] { return release.load(); });
         ReportError("User has aborted calculation");
         return false;
       }
@@ -146,6 +150,8 @@ TEST_F(CalcThreadTest, AbortStopsTheJobAtItsNextReport) {
   EXPECT_FALSE(group->IsBusy());
   EXPECT_FALSE(group->SetCalcProgress(5, 10));
   EXPECT_EQ(group->GetProgressCount(), 0);
+  EXPECT_TRUE(WaitFor([&] { return sawAbort.load(); }));
+  release = true;
   ASSERT_TRUE(group->WaitForWorker(10000));
   EXPECT_TRUE(sawAbort);
   EXPECT_TRUE(view.Shown().empty());
