@@ -727,7 +727,7 @@ bool CVornView::ProcessMailbox(int64_t nowMs) {
     m_buffer.valid = false;
     ApplyViewReset();
     repaint = RedrawMap(true) || repaint;
-  } else if (m_buffer.redrawNeeded.load() && MapRedrawAllowed()) {
+  } else if (RedrawDue()) {
     repaint = RedrawMap(true) || repaint;
   } else if (!m_buffer.valid.load() && !MapDisplayIsOK()) {
     // The shown map went or was never there: the first ready one.

@@ -295,6 +295,9 @@ class CVornView {
   // The shown map may be redrawn: the project idle, the map initialised,
   // ready and not busy, the view not paused and no child window over it.
   bool MapRedrawAllowed() const;
+  // A redraw was asked for and the shown map may be redrawn now: the next
+  // tick starts it.
+  bool RedrawDue() const { return m_buffer.redrawNeeded.load() && MapRedrawAllowed(); }
   // Asks (through the mailbox, with base zoom) for the first ready map of
   // the project; false when paused, the project is busy or none qualifies.
   bool ChooseAnotherMap();

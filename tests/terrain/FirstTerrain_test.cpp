@@ -347,8 +347,7 @@ bool ViewSettled(CMainFrame& frame) {
   CVornViewWnd* wnd = frame.findChild<CVornViewWnd*>();
   if (!wnd) return true;
   CVornView& view = *wnd->View();
-  const bool redrawDue = view.Buffer().redrawNeeded.load() && view.MapRedrawAllowed();
-  return !view.Mailbox().HasRequests() && !redrawDue && !view.IsRendering();
+  return !view.Mailbox().HasRequests() && !view.RedrawDue() && !view.IsRendering();
 }
 
 // The calculations' end: no progress window, the group idle, the view's
