@@ -4,6 +4,7 @@
 
 #include "app/VornApp.h"
 #include "app/commands/CommandRouter.h"
+#include "app/commands/FrameResources.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/hostui/HostUi.h"
@@ -94,6 +95,13 @@ void RegisterHelpCommands(CCommandRouter& router, std::function<void()> refreshC
                     if (app) app->GetUpdateManager().CountMessages(total, unread, fresh);
                     ui.SetText(CheckForUpdatesCaption(unread));
                   });
+}
+
+void RegisterAppCommands(CCommandRouter& router) {
+  // The application owns it: the frame, the document and the view have none.
+  router.Register(ECmdOwner::kApp, ID_APP_ABOUT, "app.about", "OnAppAbout", AlwaysCompletes([](int) {
+                    if (CVornApp* app = GetVornApp()) app->OnAppAbout();
+                  }));
 }
 
 void RunStartUpUpdateCheck() {

@@ -22,6 +22,9 @@ enum : int {
 // empty) re-runs item 309's rule after the update check.
 void RegisterHelpCommands(CCommandRouter& router, std::function<void()> refreshCheckItem = {});
 
+// The application's rows: "&About Vorn..." (57664) runs CVornApp::OnAppAbout.
+void RegisterAppCommands(CCommandRouter& router);
+
 // The start-up update check, once, a second after the view was first
 // shown: the automatic check and, when it found news, the alert.
 void RunStartUpUpdateCheck();

@@ -169,6 +169,7 @@ void CMainFrame::RegisterFrameCommands() {
   RegisterProjectCommands(m_router);
   RegisterCalcCommands(m_router);
   RegisterHelpCommands(m_router, [this] { UpdateCheckForUpdatesItem(); });
+  RegisterAppCommands(m_router);
   RegisterMapLayerCommands(m_router);
   RegisterResourceCommands(m_router, ResourceCmdGuiHooks(this));
   RegisterPluginFrameCommands(*this);

@@ -1,6 +1,7 @@
 // The window program's About box and restart, offscreen.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -15,6 +16,7 @@
 
 #include "app/ui/AboutDlg.h"
 #include "app/ui/GuiHostUi.h"
+#include "app/ui/MainFrame.h"
 #include "app/ui/VornGuiApp.h"
 #include "gui/GuiTestApp.h"
 #include "gui/ModalAnswer.h"
@@ -45,6 +47,32 @@ TEST(AboutDlg, InfoTextLinkAndAMissingLicence) {
   QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
   EXPECT_TRUE(rec.HasError("OpenShellTarget error:\r\n - cannot find file '/nonexistent/vorn/Vorn_EULA.rtf'"));
   EXPECT_TRUE(dlg.isVisible());
+}
+
+// Help › "&About Vorn..." of the real frame: enabled, and it opens the box
+// through the application's own handler.
+TEST(AboutDlg, TheHelpMenusItemOpensTheBox) {
+  CAppFixture fx;
+  CGuiHostUi hostUi;
+  SetHostUi(&hostUi);
+  {
+    CMainFrame frame;
+    QAction* about = frame.GetAction(57664);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text().toStdString(), "&About Vorn...");
+    emit frame.GetTopMenu(kMenuHelp)->aboutToShow();
+    EXPECT_TRUE(about->isEnabled());
+    std::string title, info;
+    AnswerModal<CAboutDlg>([&](CAboutDlg& d) {
+      title = d.windowTitle().toStdString();
+      info = d.InfoEdit()->toPlainText().toStdString();
+      d.accept();
+    });
+    about->trigger();
+    EXPECT_EQ(title, "About Vorn");
+    EXPECT_EQ(info.rfind("Vorn\n\nVersion: ", 0), 0u) << info;
+  }
+  SetHostUi(nullptr);
 }
 
 // A launcher that records what it would start.
