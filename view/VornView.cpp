@@ -8,6 +8,7 @@
 #include "core/StrFormat.h"
 #include "core/VarList.h"
 #include "core/settings/SettingsTree.h"
+#include "extensions/ExtManager.h"
 #include "maps/MapHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
@@ -710,7 +711,9 @@ bool CVornView::ProcessMailbox(int64_t nowMs) {
   if (req.showMap) {
     // An unknown name keeps the shown map; base zoom and the redraw are
     // still done.
-    if (!ActivateMap(req.mapName, req.baseZoom) && req.baseZoom) SetBaseZoom();
+    const bool found = ActivateMap(req.mapName, req.baseZoom);
+    if (!found && req.baseZoom) SetBaseZoom();
+    if (found) IndexBrushFollowMap();
     // The first map shown after a project was opened or made is rendered
     // in the reset view, not rendered again for it.
     if (group->GetViewResetPending()) ApplyViewReset();
@@ -735,6 +738,16 @@ bool CVornView::ProcessMailbox(int64_t nowMs) {
   }
   if (m_buffer.changed.exchange(false)) repaint = true;
   return repaint;
+}
+
+void CVornView::IndexBrushFollowMap() {
+  // Without Penmarrow no window can be shown: asking would only report a
+  // failed script at every map switch.
+  if (!CExtManager::QevFuncExists("Penmarrow.ExtIsShown") || !IndexBrush_IsShown()) return;
+  if (IndexNames().empty())
+    IndexBrush_HideWnd();
+  else
+    IndexBrush_Update();
 }
 
 bool CVornView::RedrawMap(bool force) {

@@ -485,6 +485,9 @@ class CVornView {
   int m_brushCX = -1, m_brushCY = -1;
   SMapRect m_lastBrushRedraw;
   bool AppInitialised() const;
+  // The map switch of the mailbox: a shown indexed brush re-reads the new
+  // map's index names, or goes when it has none.
+  void IndexBrushFollowMap();
   void EndStroke();
   bool RunBrushLine(int op, int x, int y, int r);
   // Fills the drape buffer for buffer pixels of map rows/columns; under

@@ -288,6 +288,87 @@ TEST_F(ViewBrushTest, HalveryQueriesWithoutHalveryReadHiddenWithoutALine) {
   EXPECT_FALSE(view->AttribBrush_ShowWndAM());
 }
 
+// A stand-in of the indexed brush's plug-in: a script line calls the
+// function it names, as the script language does.
+struct SPenmarrow {
+  bool shown = true;
+  std::vector<std::string> calls;
+} pen;
+bool RunLineByName(CVar* rval, CVar* args) {
+  const std::string line = ArgText(args, "ScriptStr");
+  g.lines.push_back(line);
+  CVar value;
+  bool shown = false;
+  if (!value.Create(VarID_bool, "rval") ||
+      !CQevRegistry::CallByName(line.substr(0, line.find(' ')).c_str(), nullptr, &value) || !value.Get(shown))
+    return false;
+  // Back in the type the caller asked for.
+  if (rval && rval->IsType(VarID_bool)) rval->Set(shown);
+  if (rval && rval->IsType(VarID_uint)) rval->Set(uint32_t(shown));
+  return true;
+}
+bool PenIsShown(CVar* rval, CVar*) {
+  pen.calls.push_back("ExtIsShown");
+  return rval->Set(pen.shown);
+}
+bool PenUpdate(CVar*, CVar*) {
+  pen.calls.push_back("ExtUpdate");
+  return true;
+}
+bool PenHideWnd(CVar*, CVar*) {
+  pen.calls.push_back("ExtHideWnd");
+  pen.shown = false;
+  return true;
+}
+
+// The map switch of the mailbox: a shown indexed brush is updated for a map
+// with index names and hidden for one without; a hidden one is left alone.
+TEST_F(ViewBrushTest, AShownIndexedBrushFollowsTheMapSwitch) {
+  pen = SPenmarrow{};
+  MakeMap("HF", MAPTYPE_HF);
+  MakeMap("B8", MAPTYPE_BYTE);
+  MakeMap("B9", MAPTYPE_BYTE);
+  CVar* var = nullptr;
+  ASSERT_TRUE(group->GetSettingsList()->GetOrCreateEx(VarID_varlist, "MapViewOptions.B8.IndexNames", &var) && var);
+  const std::string grass = "grass";
+  ASSERT_TRUE(var->As<CVarList>()->AddValue(VarID_string, "v0", &grass));
+  // An empty list counts as none.
+  ASSERT_TRUE(group->GetSettingsList()->GetOrCreateEx(VarID_varlist, "MapViewOptions.B9.IndexNames", &var) && var);
+  auto switchTo = [this](const char* name) {
+    pen.calls.clear();
+    view->Mailbox().PostShowMap(name, false, false);
+    view->ProcessMailbox(0);
+    EXPECT_EQ(view->GetActiveMapName(), name);
+  };
+  // Without Penmarrow nothing is asked and nothing reported.
+  Register("Quenta.RunScriptEx", &RunLineByName, VarID_uint);
+  switchTo("B8");
+  EXPECT_TRUE(g.lines.empty());
+  EXPECT_TRUE(rec->Errors().empty()) << rec->Errors().front();
+  Register("Penmarrow.ExtIsShown", &PenIsShown);
+  Register("Penmarrow.ExtUpdate", &PenUpdate);
+  Register("Penmarrow.ExtHideWnd", &PenHideWnd);
+  switchTo("B8");
+  EXPECT_EQ(pen.calls, (std::vector<std::string>{"ExtIsShown", "ExtUpdate"}));
+  switchTo("HF");
+  EXPECT_EQ(pen.calls, (std::vector<std::string>{"ExtIsShown", "ExtHideWnd"}));
+  EXPECT_FALSE(pen.shown);
+  // Hidden: only asked.
+  switchTo("B8");
+  EXPECT_EQ(pen.calls, std::vector<std::string>{"ExtIsShown"});
+  pen.shown = true;
+  switchTo("B9");
+  EXPECT_EQ(pen.calls, (std::vector<std::string>{"ExtIsShown", "ExtHideWnd"}));
+  // A name that is no map switches nothing.
+  pen.shown = true;
+  pen.calls.clear();
+  view->Mailbox().PostShowMap("nothing", false, false);
+  view->ProcessMailbox(0);
+  EXPECT_TRUE(pen.calls.empty());
+  EXPECT_EQ(g.lines.back(), "Penmarrow.ExtHideWnd");
+  EXPECT_TRUE(rec->Errors().empty()) << rec->Errors().front();
+}
+
 // ---- Radius ----
 
 TEST(ViewBrushRadius, WheelSteps) {
