@@ -57,6 +57,11 @@ bool CTabStrip::ScrollBy(int step, int w) {
   return m_offset != before;
 }
 
+bool CTabStrip::ScrollHeld(int w) {
+  if (!captured || (hover != kHitRight && hover != kHitLeft)) return false;
+  return ScrollBy(hover == kHitRight ? 20 : -20, w);
+}
+
 int CTabStrip::HitTest(int x, int y, int w) const {
   if (y > kHeight - 1 || y < 0) return -1;
   if (ButtonsShown() && x >= w - kScrollArea) {

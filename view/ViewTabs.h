@@ -35,6 +35,8 @@ class CTabStrip {
   bool enabled = true;
   int hover = -1;
   int rightClicked = -1;
+  // A press on the strip holds the mouse until its release.
+  bool captured = false;
 
   const std::vector<SMapTab>& Tabs() const { return m_tabs; }
   int Count() const { return int(m_tabs.size()); }
@@ -58,6 +60,9 @@ class CTabStrip {
   // The scroll buttons' step: 20 pixels right (while tabs lie beyond) or
   // left (down to 0).
   bool ScrollBy(int step, int clientW);
+  // The timer's step while the mouse is held over a scroll button (the
+  // hover index): 20 pixels that way. True when the strip moved.
+  bool ScrollHeld(int clientW);
   // Tab index under a client point, kHitRight / kHitLeft for the buttons,
   // -1 for nothing.
   int HitTest(int x, int y, int clientW) const;

@@ -9,6 +9,7 @@
 #include "core/Var.h"
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
+#include "core/progress/ProgressDlg.h"
 #include "core/session/Session.h"
 #include "extensions/registry/Registry.h"
 #include "maps/MapHelpers.h"
@@ -287,14 +288,18 @@ bool CVornView::LoadImageDrape(const std::string& name, int nameMode, const SDra
         ctx.displayMode = DisplayModeForMap(name, map->GetMapType());
         FetchAltitudeRange(map, ctx);
         FillSchemes(map->GetMapType(), ctx);
-        std::vector<uint8_t> row(size_t(plan.width) * 3);
-        for (int i = 0; i < plan.height; ++i)
+        CCalcProgress_dlg progress;
+        CProgressDlgScope shown(progress, "Creating drape", int64_t(plan.width) * plan.height);
+        for (int i = 0; i < plan.height; ++i) {
+          progress.SetProgress(int64_t(i) * plan.width);
           for (int j = 0; j < plan.width; ++j) {
             ViewColour c = 0;
             GetPixelColour(j * plan.step, i * plan.step, map, ctx, c);
             const uint8_t rgb[3] = {uint8_t(ColourR(c)), uint8_t(ColourG(c)), uint8_t(ColourB(c))};
             m_ownDrape->SetPixel(j, i, rgb);
           }
+        }
+        progress.SetProgress(int64_t(plan.width) * plan.height);
         m_drapeMap = m_ownDrape.get();
       }
     }

@@ -4,7 +4,9 @@
 // window.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "app/commands/CommandRouter.h"
+#include "app/ui/MainFrame.h"
 #include "core/settings/SettingsTree.h"
 #include "dialogs/ui/SmallDialogs.h"
 #include "gui/ModalAnswer.h"
@@ -371,6 +374,86 @@ TEST_F(ViewToolsWndTest, TabClicksShowTheirMapsAndTheTabMenu) {
   QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(50, 10));
   ASSERT_GT(items.size(), 1u);
   EXPECT_EQ(items[1], "Export selected area...\tCtrl+Alt+E");
+}
+
+// Holding the ">>" button scrolls the strip 20 pixels per tick until the
+// release or until the pointer leaves the button; "<<" the other way.
+TEST_F(ViewToolsWndTest, HoldingAScrollButtonKeepsScrolling) {
+  for (int i = 0; i < 11; ++i) ASSERT_NE(MakeRampHF(("M" + std::to_string(i)).c_str(), 20, 20), nullptr);
+  CVornView& view = *wnd->View();
+  view.Tabs().enabled = true;
+  Show("M0");
+  ASSERT_TRUE(view.PrepareTabList());
+  ASSERT_TRUE(view.Tabs().CanScrollRight());
+  const QPoint right(wnd->width() - 12, 12), left(wnd->width() - 33, 12);
+  ASSERT_EQ(view.Tabs().HitTest(right.x(), right.y(), wnd->width()), CTabStrip::kHitRight);
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, right);
+  EXPECT_EQ(view.Tabs().ScrollOffset(), 20);
+  for (int i = 0; i < 3; ++i) wnd->OnTick();
+  EXPECT_EQ(view.Tabs().ScrollOffset(), 80);
+  // Off the button the strip stays.
+  QTest::mouseMove(wnd.get(), QPoint(50, 12));
+  wnd->OnTick();
+  EXPECT_EQ(view.Tabs().ScrollOffset(), 80);
+  QTest::mouseMove(wnd.get(), right);
+  wnd->OnTick();
+  EXPECT_EQ(view.Tabs().ScrollOffset(), 100);
+  QTest::mouseRelease(wnd.get(), Qt::LeftButton, {}, right);
+  wnd->OnTick();
+  EXPECT_EQ(view.Tabs().ScrollOffset(), 100);
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, left);
+  for (int i = 0; i < 10; ++i) wnd->OnTick();
+  EXPECT_EQ(view.Tabs().ScrollOffset(), 0);
+  QTest::mouseRelease(wnd.get(), Qt::LeftButton, {}, left);
+  EXPECT_FALSE(view.Tabs().captured);
+}
+
+// The tab menus shown through the main window: "Export layer..." and "Edit
+// layer" carry the window's menu bitmaps of their commands, the rest none.
+TEST_F(ViewToolsWndTest, TheTabMenuCarriesTheMainWindowsBitmaps) {
+  ASSERT_NE(MakeRampHF("HF", 40, 40), nullptr);
+  ASSERT_NE(MakeRampHF("WM", 40, 40), nullptr);
+  CVornView& view = *wnd->View();
+  view.Tabs().enabled = true;
+  Show("HF");
+  ASSERT_TRUE(view.PrepareTabList());
+  CMainFrame frame;
+  wnd->SetMenuRunner([&frame](QMenu* menu) { RunViewMenu(menu, &frame); });
+  // The shown menu's items: text and whether its bitmap is the frame's own.
+  std::vector<std::pair<std::string, bool>> items;
+  auto answer = [&frame, &items] {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, &frame, &items] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      timer->stop();
+      timer->deleteLater();
+      for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        const QAction* own = frame.GetAction(a->data().toInt());
+        const bool bitmap = a->isIconVisibleInMenu() && !a->icon().isNull() && own &&
+                            a->icon().cacheKey() == own->icon().cacheKey();
+        items.emplace_back(a->text().toStdString(), bitmap);
+      }
+      menu->close();
+    });
+    timer->start();
+  };
+  answer();
+  QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(50, 10));
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, bool>>{{"Export layer...\tCtrl+E", true},
+                                                               {"Save layer", false},
+                                                               {"Reload layer", false},
+                                                               {"Close layer", false},
+                                                               {"Edit layer", true},
+                                                               {"Refresh\tCtrl+R", false}}));
+  items.clear();
+  answer();
+  QTest::mouseClick(wnd.get(), Qt::RightButton, {}, QPoint(150, 10));
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, bool>>{{"Show map layer", false}}));
+  wnd->SetMenuRunner({});
+  frame.CloseWithoutQuestions();
 }
 
 TEST_F(ViewToolsWndTest, SelectAreaDialogAndTheTabMenusShowCommand) {

@@ -3,6 +3,7 @@
 // the status and ruler texts and the water flood.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/Var.h"
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
+#include "core/progress/ProgressDlg.h"
 #include "core/settings/SettingsTree.h"
 #include "extensions/registry/Registry.h"
 #include "maps/MapList.h"
@@ -218,6 +220,25 @@ TEST(ViewTabs, GeometryScrollingAndHits) {
   EXPECT_TRUE(first.CanScrollLeft());
   EXPECT_TRUE(first.ScrollBy(-50, 900));
   EXPECT_EQ(first.ScrollOffset(), 0);
+  // Held over a button, each tick scrolls on; 11 tabs on 900 pixels stop at
+  // the first step that brings the last tab clear of the buttons (past
+  // 1122 - 900 + 46 = 268).
+  struct SHeld {
+    bool captured;
+    int hover;
+    int ticks;
+    int offset;
+  } held[] = {{false, CTabStrip::kHitRight, 3, 0}, {true, 4, 3, 0},   {true, CTabStrip::kHitRight, 3, 60},
+              {true, CTabStrip::kHitRight, 20, 280}, {true, CTabStrip::kHitLeft, 2, 240}, {true, CTabStrip::kHitLeft, 20, 0}};
+  for (const SHeld& h : held) {
+    first.captured = h.captured;
+    first.hover = h.hover;
+    for (int i = 0; i < h.ticks; ++i) first.ScrollHeld(900);
+    EXPECT_EQ(first.ScrollOffset(), h.offset) << h.captured << " " << h.hover << " " << h.ticks;
+  }
+  EXPECT_FALSE(first.ScrollHeld(900));  // at 0 nothing moves
+  first.captured = false;
+  first.hover = -1;
   // Fits: no buttons.
   CTabStrip few;
   few.Rebuild(Maps(3), "M1", 900, true);
@@ -412,6 +433,66 @@ TEST_F(ViewToolsProjectTest, BlinkingAtOneSecondFlipsAfterEachPeriod) {
     if (tick % 21 == 20) shown.push_back(view.ShowDrapeBuffer());
   }
   EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false, true, false}));
+}
+
+// The progress windows a test sees: each title as shown, its maximum, the
+// last count drawn and whether it went again.
+class CProgressRecorder : public CHeadlessUi {
+ public:
+  struct SShown {
+    std::string title;
+    int64_t max = 0, last = 0;
+    bool hidden = false;
+  };
+  struct CView : IProgressDlgView {
+    CProgressRecorder* owner;
+    CCalcProgress_dlg* dlg;
+    size_t index = 0;
+    bool IsViewThread() const override { return true; }
+    void ShowView(int) override {
+      index = owner->shown.size();
+      owner->shown.push_back({dlg->GetTitle(), dlg->GetProgressMax(), 0, false});
+    }
+    void HideView() override {
+      owner->shown[index].last = dlg->GetProgress();
+      owner->shown[index].hidden = true;
+    }
+    void SetCaption(const std::string&) override {}
+    void SetBarPos(int) override {}
+    void PumpMessages(bool) override {}
+  };
+  std::unique_ptr<IProgressDlgView> CreateProgressDlgView(CCalcProgress_dlg& dlg) override {
+    auto view = std::make_unique<CView>();
+    view->owner = this;
+    view->dlg = &dlg;
+    return view;
+  }
+  std::vector<SShown> shown;
+};
+
+// A layer of another type is sampled into the drape under "Creating drape";
+// an RGB layer is taken as it is, without one.
+TEST_F(ViewToolsProjectTest, SamplingALayerShowsItsProgressWindow) {
+  ASSERT_NE(MakeRampHF("HF", 12, 5), nullptr);
+  CMapWrap* rgb = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("Photo", &rgb));
+  ASSERT_TRUE(rgb->InitMap(12, 5, MAPTYPE_RGB, 1.0f, false));
+  CProgressRecorder ui;
+  SetHostUi(&ui);
+  CVornView view;
+  view.SetJobStarter([] { return true; });
+  ASSERT_TRUE(view.LoadImageDrape("HF", 0, SDrapeOptions{})) << fx->ReadLog();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].title, "Creating drape");
+  EXPECT_EQ(ui.shown[0].max, 60);
+  EXPECT_EQ(ui.shown[0].last, 60);
+  EXPECT_TRUE(ui.shown[0].hidden);
+  // (Freeing the first drape's mosaic shows its own window.)
+  ASSERT_TRUE(view.LoadImageDrape("Photo", 0, SDrapeOptions{}));
+  EXPECT_EQ(std::count_if(ui.shown.begin(), ui.shown.end(),
+                          [](const CProgressRecorder::SShown& w) { return w.title == "Creating drape"; }),
+            1);
+  SetHostUi(nullptr);
 }
 
 // ---- Texts ----

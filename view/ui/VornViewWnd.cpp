@@ -128,6 +128,7 @@ void CVornViewWnd::OnTick() {
     if (m_tickHook) m_tickHook();
     bool repaint = m_view->BlinkTick(kTickMs);
     if (m_view->Tabs().enabled && m_view->PrepareTabList()) repaint = true;
+    if (m_view->Tabs().enabled && m_view->Tabs().ScrollHeld(width())) repaint = true;
     if (m_view->ProcessMailbox() || repaint) update();
   });
 }
@@ -551,6 +552,9 @@ void CVornViewWnd::mousePressEvent(QMouseEvent* e) {
   grabMouse();
   if (view.Tabs().Shown() && at.y() < view.AreaTop()) {
     const int hit = view.Tabs().HitTest(at.x(), at.y(), width());
+    // Held over a scroll button, the timer scrolls on.
+    view.Tabs().captured = true;
+    view.Tabs().hover = hit;
     if (hit == CTabStrip::kHitRight || hit == CTabStrip::kHitLeft) {
       WriteLogStr(hit == CTabStrip::kHitRight
                       ? "CVornView::OnLButtonDown report: - setting tab redraw flag for pan right"
@@ -683,6 +687,7 @@ void CVornViewWnd::mouseReleaseEvent(QMouseEvent* e) {
   }
   // Every release ends the drag and frees the mouse.
   m_dragging = false;
+  m_view->Tabs().captured = false;
   releaseMouse();
   update();
 }
@@ -1019,6 +1024,13 @@ void RunViewMenu(QMenu* menu, CMainFrame* frame) {
     frame->UpdateMenuItems(menu);
     menu->exec(QCursor::pos());
     return;
+  }
+  // Each command carries the bitmap the main window's menus show for it.
+  for (QAction* a : menu->actions()) {
+    const QAction* own = a->data().isValid() ? frame->GetAction(a->data().toInt()) : nullptr;
+    if (!own || !own->isIconVisibleInMenu() || own->icon().isNull()) continue;
+    a->setIcon(own->icon());
+    a->setIconVisibleInMenu(true);
   }
   QAction* chosen = menu->exec(QCursor::pos());
   if (chosen && chosen->data().isValid()) frame->RunCommand(chosen->data().toInt());

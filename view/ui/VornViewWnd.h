@@ -51,7 +51,8 @@ void DrawBrushRadius(QPainter& painter, CVornView& view);
 void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd);
 class CMainFrame;
 // Shows a menu of the view at the cursor, its command run through the
-// frame; the view's context menu gets the frame's menus.
+// frame; its items carry the frame's menu bitmaps of their commands, and the
+// view's context menu gets the frame's menus.
 void RunViewMenu(QMenu* menu, CMainFrame* frame);
 // A capture saved as an RGB map (format by the file's extension), map row
 // 0 the picture's bottom row.
