@@ -33,6 +33,7 @@ class CRamChart_dlg : public QDialog {
   const CRamChartModel& Model() const { return m_model; }
   const QImage& ChartImage() const { return m_image; }
   CReadOnlyEdit* StatusEdit() const { return m_status; }
+  int TimerIntervalMs() const { return m_timer.interval(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@
 #include "app/VornApp.h"
 #include "core/hostui/HostUi.h"
 #include "extensions/ExtDLL.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "maps/SubMap.h"
+#include "project/MapGroup.h"
 #include "platform/MsgBox.h"
 #include "support/app/AppFixture.h"
 #include "support/extensions/LoaderHost.h"
@@ -102,6 +108,42 @@ TEST(StartUp, SecondStageRunsOnceAndShutdownLogsItsSteps) {
   EXPECT_EQ(log.find("Updating climate menu"), log.rfind("Updating climate menu"));  // once
   // Headless there is no window: the view steps are not reached.
   EXPECT_EQ(log.find("Processing command line"), std::string::npos);
+}
+
+// A map of 1 MB that its owner still holds after the project was freed: the
+// shutdown's warning names the amount, before "Shutdown complete". Without
+// one there is no warning.
+TEST(Shutdown, AMapHeldPastTheProjectsFreeIsReported) {
+  constexpr const char* kWarning = "CVornApp::ExitInstance warning:\n - One or more maps have failed to release a total of ";
+  for (const bool hold : {true, false}) {
+    SCOPED_TRACE(hold);
+    const int64_t before = MAP_RAM.load();
+    CAppFixture fx(false);
+    ASSERT_TRUE(fx.App().InitInstance(true));
+    ASSERT_NE(GetMapGroup(), nullptr);
+    ASSERT_TRUE(GetMapGroup()->InitGroup());
+    CMapWrap* hf = nullptr;
+    ASSERT_TRUE(GetOrCreateMap("HF", &hf));
+    ASSERT_TRUE(hf->InitMap(64, 64, MAPTYPE_HF, 1.0f, false));  // freed with the project
+    auto held = std::make_unique<CMapWrap>();
+    if (hold) ASSERT_TRUE(held->InitMap(1024, 1024, MAPTYPE_BYTE, 1.0f, false));
+    fx.App().ExitInstance();
+    const std::string log = fx.ReadLog();
+    const size_t warning = log.find(kWarning);
+    // Alone in the process the amount is the held map's, else it counts
+    // what earlier tests still hold as well.
+    if (!hold) {
+      if (before == 0) EXPECT_EQ(warning, std::string::npos) << log.substr(warning);
+      continue;
+    }
+    ASSERT_NE(warning, std::string::npos) << log;
+    const std::string line = std::string(kWarning) + "1 MB\n";
+    if (before == 0) EXPECT_EQ(log.substr(warning, line.size()), line);
+    EXPECT_LT(warning, log.find("Shutdown complete"));
+    EXPECT_GT(warning, log.find("CVornApp::ExitInstance - releasing project"));
+    held.reset();
+    EXPECT_EQ(MAP_RAM.load(), before);
+  }
 }
 
 size_t Count(const std::string& text, const std::string& part) {

@@ -207,6 +207,32 @@ TEST(RamChartDlg, AChartOfFixedSamples) {
   EXPECT_EQ(image.pixel(gx + 2, 20), qRgb(0, 0, 0));
 }
 
+// "RamChart.RefreshTime" is read at each show: missing, it is made from the
+// window's 200 ms; the timer and the grid's spacing follow it.
+TEST(RamChartDlg, EachShowReadsTheRefreshTime) {
+  CAppFixture fx;
+  CSettingsTree* tree = GetSettingsTree();
+  ASSERT_NE(tree, nullptr);
+  CRamChart_dlg dlg([] { return SRamReadings{kMB, kMB, 0, 0, 0}; }, nullptr);
+  const struct {
+    int stored;  // 0: none stored yet
+    int refresh, spacing;
+  } cases[] = {{0, 200, 50}, {100, 100, 10}, {1000, 1000, 10}, {15000, 15000, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    if (c.stored) ASSERT_TRUE(tree->SetWndSetting(2, 0, "RamChart.RefreshTime", VarID_int, &c.stored));
+    dlg.Show();
+    EXPECT_EQ(dlg.Model().GetRefreshMs(), c.refresh);
+    EXPECT_EQ(dlg.TimerIntervalMs(), c.refresh);
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.Model().GetGridSpacing(), c.spacing);
+    int read = 0;
+    EXPECT_TRUE(tree->GetWndSetting(2, 0, "RamChart.RefreshTime", VarID_int, &read, false, false));
+    EXPECT_EQ(read, c.refresh);
+    dlg.Hide();
+  }
+}
+
 TEST(RamChartDlg, ShowHideShowStartsAfresh) {
   std::atomic<int> calls{0};
   CRamChart_dlg dlg(

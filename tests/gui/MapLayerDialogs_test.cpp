@@ -78,7 +78,7 @@ TEST_F(MapLayerDialogs, TileSizePromptRefusesASizeTooLarge) {
   EXPECT_FALSE(AskTileSize(256, size));
   EXPECT_EQ(caption, "Enter tile size");
   EXPECT_EQ(size, -1);
-  EXPECT_EQ(rec.Notes(), (Msgs{kTileSizeRefused}));
+  EXPECT_EQ(rec.Notes(), (Msgs{"Error: tile size must be larger than zero and smaller than or equal to 8192."}));
 }
 
 TEST_F(MapLayerDialogs, CropAreaComesBackFromTheDialog) {

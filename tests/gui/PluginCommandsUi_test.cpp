@@ -24,6 +24,7 @@
 #include "core/settings/SettingsTree.h"
 #include "extensions/hostapi/HostApiMenu.h"
 #include "gui/GuiTestApp.h"
+#include "gui/ModalAnswer.h"
 #include "platform/MsgBox.h"
 #include "support/app/FakeFuncs.h"
 #include "support/core/ReportRecorder.h"
@@ -114,6 +115,30 @@ TEST_F(ExtManagerDlgTest, DoubleClickDisablesAndUnloads) {
   EXPECT_EQ(ListTexts(dlg), (QStringList{"LoaderGood", "LoaderOther (global)"}));
   EXPECT_EQ(list->currentRow(), 0);
   EXPECT_TRUE(rec.Errors().empty());
+}
+
+// The frame's "Extension manager...": a plug-in disabled in the window
+// asks, in these words, whether to restart now; closed unchanged it asks
+// nothing.
+TEST_F(ExtManagerDlgTest, TheFramesCommandAsksToRestartAfterAChange) {
+  host.Install("LoaderGood");
+  ASSERT_TRUE(host.Manager().LoadDLL("LoaderGood"));
+  CMainFrame frame;
+  AnswerModal<CExtManager_dlg>([](CExtManager_dlg& d) { d.accept(); });
+  EXPECT_TRUE(frame.RunCommand(ID_EXTENSION_MANAGER));
+  EXPECT_TRUE(rec.Queries().empty());
+  AnswerModal<CExtManager_dlg>([](CExtManager_dlg& d) {
+    d.List()->setCurrentRow(0);
+    QTest::mouseClick(d.Button(IDC_EXT_ENABLE), Qt::LeftButton);
+    d.accept();
+  });
+  rec.QueueAnswer(IDNO);
+  EXPECT_TRUE(frame.RunCommand(ID_EXTENSION_MANAGER));
+  EXPECT_FALSE(host.IsLoaded("LoaderGood"));
+  EXPECT_EQ(rec.Queries(),
+            std::vector<std::string>{"Vorn must be restarted for your changes to be applied. Restart now?"});
+  EXPECT_EQ(rec.QueryStyles(), std::vector<unsigned>{MB_YESNO | MB_ICONQUESTION});
+  frame.CloseWithoutQuestions();
 }
 
 TEST_F(ExtManagerDlgTest, HeldAtItsMinimum) {

@@ -155,7 +155,8 @@ TEST_F(MosaicCmdTest, TileSizeRefusedLeavesTheLayer) {
     rec->Clear();
     ui.typed = text;
     EXPECT_TRUE(router.Execute(ID_CALC_MOSAIC_SETTILESIZE));
-    EXPECT_EQ(rec->Notes(), (Msgs{kTileSizeRefused}));
+    EXPECT_EQ(rec->Notes(), (Msgs{"Error: tile size must be larger than zero and smaller than or equal to 8192."}));
+    EXPECT_EQ(rec->NoteStyles(), (std::vector<unsigned>{MB_ICONWARNING}));
     EXPECT_EQ(hf->GetMosaicTileSize(), 16);
   }
   EXPECT_TRUE(SBackups::Taken().empty());
