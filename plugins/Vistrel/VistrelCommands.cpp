@@ -142,8 +142,8 @@ void CVistrelWnd::OnCommand(int id) {
       m_camera.visibilityTest = m_settings.frustumCulling;
       break;
     case 32806:
-      // No cursor object is loaded (no mesh reader): only the setting.
       ToggleSetting(m_settings.cursorMeshShown, "UI.CursorMesh.IsShown");
+      if (m_cursorMesh) m_cursorMesh->visible = m_settings.cursorMeshShown;
       break;
     case 32786:
       if (m_surface) {

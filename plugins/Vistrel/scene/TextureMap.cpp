@@ -405,7 +405,10 @@ bool CvTextureMap::GetPatchTexture(int x, int y, GLuint* name, float* offsetS, f
   if (lodDistance < 1) lodDistance = 1;
   if (m_inverseLodDistance <= 0) m_inverseLodDistance = 1.0f / lodDistance;
   const float q = std::pow(2.0f, std::sqrt(static_cast<float>(m_texelRatio * distance * m_inverseLodDistance)));
-  int level = static_cast<int>(q + m_lodBias);
+  // A far patch's level passes every divisor the host offers: it takes the
+  // coarsest, not a whole number the level cannot be held in.
+  const float wanted = q + static_cast<float>(m_lodBias);
+  int level = wanted < static_cast<float>(m_maxMipLevel) ? static_cast<int>(wanted) : m_maxMipLevel;
   if (level < m_mipStep) {
     if (GetPatchTexture(x, y, name, offsetS, offsetT, scaleS, scaleT, false)) return true;
     level *= 2;

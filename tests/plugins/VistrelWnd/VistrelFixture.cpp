@@ -56,6 +56,7 @@ std::string CFakeSurface::GlString(unsigned name) {
     case GL_VERSION: return version;
     case GL_VENDOR: return "TestVendor";
     case GL_RENDERER: return "TestRenderer";
+    case GL_EXTENSIONS: return extensions;
     default: return "";
   }
 }

@@ -79,6 +79,8 @@ class CFakeSurface : public vistrel::IVistrelSurface, public vistrel::CvHudFont 
   void* Handle() override { return this; }
   vistrel::CvHudFont* HudFont() override { return this; }
   std::string GlString(unsigned name) override;
+  int GlInteger(unsigned name) override { return name == GL_MAX_TEXTURE_UNITS_ARB ? textureUnits : 0; }
+  void SetIcon(void* i) override { icon = i; }
   bool HasGl() const override { return false; }
   void SetCheckEnable(int id, bool checked, bool enabled) override { checks.push_back({id, checked, enabled}); }
   void SetToolbarVisible(bool visible) override { toolbar = visible; }
@@ -114,6 +116,10 @@ class CFakeSurface : public vistrel::IVistrelSurface, public vistrel::CvHudFont 
   std::pair<int, int> clipboardSize{0, 0};
   std::vector<std::string> drawn;
   std::string version = "2.1 Mesa";
+  // The driver's extension string and texture units.
+  std::string extensions;
+  int textureUnits = 0;
+  void* icon = nullptr;
   struct SCheck {
     int id;
     bool checked, enabled;

@@ -77,6 +77,8 @@ TEST_F(VistrelSettings, SetParamTakesAnIntAndRefusesAFloat) {
 
 TEST_F(VistrelSettings, WhileShownSettingsAreNotEdited) {
   ShowOver();
+  // The show's own reports (no mesh reader for the cursor) are not the call's.
+  rep.Clear();
   CVar value;
   value.Create(VarID_int, "v");
   ASSERT_TRUE(Call(&ExtSetParam, VarID_bool, {ST("Terrain.FarDistance"), HV(&value)}));
