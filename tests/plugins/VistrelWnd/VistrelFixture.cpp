@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "core/BufferWrap.h"
 #include "core/FileUtils.h"
 #include "core/VarList.h"
 #include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
 #include "maps/FileConfig.h"
 #include "maps/MapList.h"
 #include "platform/MsgBox.h"
@@ -30,6 +32,31 @@ bool RecordScript(QevHVar, const char* language, const char* script, QevHVar res
 QevProc Lookup(QevHVar hID, const char* name) {
   if (name && std::strcmp(name, "script.Execute") == 0) return reinterpret_cast<QevProc>(&RecordScript);
   return CInProcessPlugin::Lookup(hID, name);
+}
+
+bool ReadSquare(CVar* rval, CVar* args) {
+  CVarList* in = args->As<CVarList>();
+  std::string* path = in->At(0) ? in->At(0)->As<std::string>() : nullptr;
+  uint32_t flags = 99;
+  if (in->At(1)) in->At(1)->Get(flags);
+  CursorReader().paths.push_back(path ? *path : "?");
+  CursorReader().flags.push_back(flags);
+  CVarList* mesh = rval->As<CVarList>();
+  CVar *verts = nullptr, *groups = nullptr, *group = nullptr, *mode = nullptr, *faces = nullptr;
+  if (!mesh->Create(VarID_buffer, "VertBuf", &verts) || !mesh->Create(VarID_varlist, "FaceGroupList", &groups) ||
+      !groups->As<CVarList>()->Create(VarID_varlist, "Group", &group) ||
+      !group->As<CVarList>()->Create(VarID_uint, "MeshMode", &mode) ||
+      !group->As<CVarList>()->Create(VarID_buffer, "FaceBuf", &faces))
+    return false;
+  const float v[] = {-1, -1, 0.25f, 1, -1, 0.25f, 1, 1, 0.25f, -1, 1, 0.25f};
+  const uint32_t f[] = {0, 1, 2, 0, 2, 3};
+  const uint32_t triangles = GL_TRIANGLES;
+  CBufferWrap* vb = verts->As<CBufferWrap>();
+  CBufferWrap* fb = faces->As<CBufferWrap>();
+  if (!vb->InitByType(4, VarID_vector3f) || !fb->InitByType(6, VarID_uint)) return false;
+  std::memcpy(vb->GetPtr(), v, sizeof v);
+  std::memcpy(fb->GetPtr(), f, sizeof f);
+  return mode->SetValue2(VarID_uint, &triangles);
 }
 
 bool Contains(const Msgs& msgs, const std::string& text) {
@@ -78,6 +105,16 @@ bool CErrorGl::CheckErrors(const char* label) {
   return !any;
 }
 
+SCursorReader& CursorReader() {
+  static SCursorReader reader;
+  return reader;
+}
+
+bool RegisterCursorReader() {
+  return RegisterQevFuncTable(
+      {{"Gorvath.LoadMesh", &ReadSquare, VarID_varlist, {{VarID_string, "FileName"}, {VarID_uint, "Flags"}}}});
+}
+
 std::vector<std::string>& VistrelTest::Boxes() {
   static std::vector<std::string> boxes;
   return boxes;
@@ -96,6 +133,7 @@ VistrelTest::ScriptAnswer& VistrelTest::Answer() {
 void VistrelTest::SetUp() {
   Boxes().clear();
   Scripts().clear();
+  CursorReader() = {};
   Answer() = nullptr;
   SetMessageBoxHook(&RecordBox);
   ASSERT_TRUE(host.InitProjectObject());

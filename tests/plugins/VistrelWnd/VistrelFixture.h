@@ -136,6 +136,15 @@ class CErrorGl : public CRecordingGl {
   std::vector<GLenum> pending;
 };
 
+// The stand-in OBJ reader "Gorvath.LoadMesh": a square of four vertices
+// (x, y at -1 and 1, z 0.25) in two triangles, and the calls it answered.
+struct SCursorReader {
+  std::vector<std::string> paths;
+  std::vector<uint32_t> flags;
+};
+SCursorReader& CursorReader();
+bool RegisterCursorReader();
+
 class VistrelTest : public ::testing::Test {
  public:
   static std::vector<std::string>& Boxes();

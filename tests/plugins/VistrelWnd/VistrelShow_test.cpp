@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/BufferWrap.h"
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
-#include "extensions/registry/Registry.h"
 #include "maps/MapList.h"
 #include "tests/plugins/VistrelWnd/VistrelFixture.h"
 
@@ -89,45 +87,12 @@ class CHfView : public CHeadlessUi {
   int icon = 0;
 };
 
-// The stand-in OBJ reader: a square of four vertices in two triangles.
-struct SReader {
-  Strings paths;
-  std::vector<uint32_t> flags;
-};
-SReader g_reader;
-
-bool ReadSquare(CVar* rval, CVar* args) {
-  CVarList* in = args->As<CVarList>();
-  std::string* path = in->At(0) ? in->At(0)->As<std::string>() : nullptr;
-  uint32_t flags = 99;
-  if (in->At(1)) in->At(1)->Get(flags);
-  g_reader.paths.push_back(path ? *path : "?");
-  g_reader.flags.push_back(flags);
-  CVarList* mesh = rval->As<CVarList>();
-  CVar *verts = nullptr, *groups = nullptr, *group = nullptr, *mode = nullptr, *faces = nullptr;
-  if (!mesh->Create(VarID_buffer, "VertBuf", &verts) || !mesh->Create(VarID_varlist, "FaceGroupList", &groups) ||
-      !groups->As<CVarList>()->Create(VarID_varlist, "Group", &group) ||
-      !group->As<CVarList>()->Create(VarID_uint, "MeshMode", &mode) ||
-      !group->As<CVarList>()->Create(VarID_buffer, "FaceBuf", &faces))
-    return false;
-  const float v[] = {-1, -1, 0.25f, 1, -1, 0.25f, 1, 1, 0.25f, -1, 1, 0.25f};
-  const uint32_t f[] = {0, 1, 2, 0, 2, 3};
-  const uint32_t triangles = GL_TRIANGLES;
-  CBufferWrap* vb = verts->As<CBufferWrap>();
-  CBufferWrap* fb = faces->As<CBufferWrap>();
-  if (!vb->InitByType(4, VarID_vector3f) || !fb->InitByType(6, VarID_uint)) return false;
-  std::memcpy(vb->GetPtr(), v, sizeof v);
-  std::memcpy(fb->GetPtr(), f, sizeof f);
-  return mode->SetValue2(VarID_uint, &triangles);
-}
-
 }  // namespace
 
 class VistrelShow : public VistrelTest {
  protected:
   void SetUp() override {
     VistrelTest::SetUp();
-    g_reader = {};
     SetHostUi(&view);
   }
   void TearDown() override {
@@ -140,10 +105,7 @@ class VistrelShow : public VistrelTest {
     ASSERT_TRUE(Wnd().BuildSettings());
     ASSERT_TRUE(Wnd().SettingsList().Store("UI.ShowDebugMessages", VarID_bool, &on));
   }
-  void RegisterReader() {
-    ASSERT_TRUE(RegisterQevFuncTable(
-        {{"Gorvath.LoadMesh", &ReadSquare, VarID_varlist, {{VarID_string, "FileName"}, {VarID_uint, "Flags"}}}}));
-  }
+  void RegisterReader() { ASSERT_TRUE(RegisterCursorReader()); }
   // The cursor mesh's file in the list the show reads.
   void CursorFile(const std::string& path) {
     ASSERT_TRUE(Wnd().BuildSettings());
@@ -257,7 +219,7 @@ TEST_F(VistrelShow, WithoutAReaderOrAFileTheCursorIsSwitchedOff) {
   EXPECT_TRUE(Logged("Loading cursor mesh from ''"));
   EXPECT_TRUE(Logged(" - aborted; no mesh filename given"));
   EXPECT_FALSE(Logged(" - aborted; file not found"));
-  EXPECT_TRUE(g_reader.paths.empty());
+  EXPECT_TRUE(CursorReader().paths.empty());
   EXPECT_FALSE(Wnd().Settings().cursorMeshShown);
 }
 
@@ -271,8 +233,8 @@ TEST_F(VistrelShow, AReaderLoadsTheCursorWhichEachFrameTurnsAndPlaces) {
   hf->As<CMapWrap>()->SetHorizScale(4.0f);
   ASSERT_TRUE(Call(&ExtShowWnd, VarID_bool, {}));
   ASSERT_TRUE(BoolResult()) << rep.AllErrors();
-  EXPECT_EQ(g_reader.paths, Strings{CursorFileDefault()});
-  EXPECT_EQ(g_reader.flags, std::vector<uint32_t>{0});
+  EXPECT_EQ(CursorReader().paths, Strings{CursorFileDefault()});
+  EXPECT_EQ(CursorReader().flags, std::vector<uint32_t>{0});
   EXPECT_TRUE(Logged(" - Success! (nVerts = 4)"));
   EXPECT_FALSE(HasError(kNoReader));
   vistrel::CvMesh* cursor = Wnd().CursorMesh();
