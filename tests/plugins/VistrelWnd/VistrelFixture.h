@@ -167,7 +167,7 @@ class VistrelTest : public ::testing::Test {
     std::memcpy(&v, result.GetDataPtr(), sizeof v);
     return v;
   }
-  // The project's map of the name, initialised as a flat w × h map.
+  // The project's map of the name, initialised (anew) as a flat w × h map.
   CVar* ProjectMap(const char* name, int w, int h, int type, float value = 0);
   CVar* NewMap();
   bool HasError(const std::string& text) const;
