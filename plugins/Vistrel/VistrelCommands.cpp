@@ -249,7 +249,7 @@ void CVistrelWnd::ChangeTriangles(bool more) {
 }
 
 void CVistrelWnd::OnDetailMap() {
-  if (m_settings.detailShown || SceneGl().HasMultitexture()) {
+  if (m_settings.detailShown || (m_multitexture && m_textureUnits > 1)) {
     SetPause(true);
     ToggleSetting(m_settings.detailShown, "Terrain.DetailMap.IsShown");
     if (m_landscape) m_landscape->Terrain().detailMapShown = m_settings.detailShown;
