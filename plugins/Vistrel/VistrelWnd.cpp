@@ -281,9 +281,12 @@ void CVistrelWnd::InitCursorMesh(float horizontalScale) {
   bool loaded = false;
   if (file.empty()) {
     Log(" - aborted; no mesh filename given");
-  } else if ((loaded = mesh->LoadMesh(file.c_str(), 0))) {
+  } else if (g_ExtAPI.file_FileExists(file.c_str()) && CvMesh::HasReader(file.c_str()) &&
+             (loaded = mesh->LoadMesh(file.c_str(), 0))) {
     Log(Format(" - Success! (nVerts = %d)", mesh->VertexCount()).c_str());
   } else {
+    // A file that is missing, or of a kind no installed reader reads, is
+    // passed over without a report: the cursor is an ornament.
     Log(" - aborted; file not found");
   }
   if (!loaded && m_settings.cursorMeshShown) {

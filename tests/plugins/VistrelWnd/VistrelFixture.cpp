@@ -1,6 +1,7 @@
 #include "tests/plugins/VistrelWnd/VistrelFixture.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 #include "core/BufferWrap.h"
@@ -113,6 +114,18 @@ SCursorReader& CursorReader() {
 bool RegisterCursorReader() {
   return RegisterQevFuncTable(
       {{"Gorvath.LoadMesh", &ReadSquare, VarID_varlist, {{VarID_string, "FileName"}, {VarID_uint, "Flags"}}}});
+}
+
+bool UseCursorFile(const std::string& path, bool write) {
+  if (write && !path.empty()) {
+    std::ofstream file(path);
+    file << "o cursor\n";
+    if (!file) return false;
+  }
+  vistrel::CVistrelWnd& wnd = vistrel::CVistrelApp::Get().Wnd();
+  if (!wnd.BuildSettings()) return false;
+  QevHVar item = g_ExtAPI.list_GetItemA(wnd.SettingsList().Handle(), "UI.CursorMesh.FileName");
+  return item && g_ExtAPI.filesel_InitFS(item, true, path.c_str(), "Wavefront mesh object (*.obj)|*.obj|", "", "obj");
 }
 
 std::vector<std::string>& VistrelTest::Boxes() {

@@ -144,6 +144,9 @@ struct SCursorReader {
 };
 SCursorReader& CursorReader();
 bool RegisterCursorReader();
+// Names the path in the window's settings list as the cursor's file, and
+// writes a (placeholder) mesh file there when asked ("" names none).
+bool UseCursorFile(const std::string& path, bool write = true);
 
 class VistrelTest : public ::testing::Test {
  public:

@@ -233,8 +233,6 @@ TEST_F(VistrelLoop, ACaptureRoundsTheWidthUpAndStartsAtTheBottom) {
 
 TEST_F(VistrelLoop, ACaptureToAFileOfUnknownFormatIsRefused) {
   ShowOver();
-  // The show's own reports (no mesh reader for the cursor) are not the call's.
-  rep.Clear();
   const std::string file = host.Root() + "/shot.xyz";
   ASSERT_TRUE(Call(&ExtScreenCap, VarID_bool, {ST(file)}));
   EXPECT_FALSE(BoolResult());

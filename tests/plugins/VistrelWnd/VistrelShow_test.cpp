@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileUtils.h"
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
@@ -15,8 +16,6 @@ namespace vorn::test {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-const char* const kNoReader = "CvMesh::LoadMeshOBJ error:\r\n - cannot get 'Gorvath.LoadMesh' function";
 
 // The boxes of a first show, in the order of its steps (the window is made
 // at step 2).
@@ -106,13 +105,6 @@ class VistrelShow : public VistrelTest {
     ASSERT_TRUE(Wnd().SettingsList().Store("UI.ShowDebugMessages", VarID_bool, &on));
   }
   void RegisterReader() { ASSERT_TRUE(RegisterCursorReader()); }
-  // The cursor mesh's file in the list the show reads.
-  void CursorFile(const std::string& path) {
-    ASSERT_TRUE(Wnd().BuildSettings());
-    QevHVar item = g_ExtAPI.list_GetItemA(Wnd().SettingsList().Handle(), "UI.CursorMesh.FileName");
-    ASSERT_TRUE(item);
-    ASSERT_TRUE(g_ExtAPI.filesel_InitFS(item, true, path.c_str(), "Wavefront mesh object (*.obj)|*.obj|", "", "obj"));
-  }
   bool Logged(const std::string& line) const {
     for (const std::string& l : rep.Logs())
       if (l == line) return true;
@@ -192,35 +184,47 @@ TEST_F(VistrelShow, TheHideStopsPathCaptureAndReplayWithTheirLogLines) {
   EXPECT_FALSE(Logged("CVistrelWnd::HideWnd - stopping path capture"));
 }
 
-// Without a mesh reader the cursor's load fails: its lines, and the cursor
-// switched off. No file name: no load at all.
-TEST_F(VistrelShow, WithoutAReaderOrAFileTheCursorIsSwitchedOff) {
-  ShowOver();
-  EXPECT_TRUE(Logged("Loading cursor mesh from '" + CursorFileDefault() + "'"));
-  EXPECT_TRUE(Logged(" - aborted; file not found"));
-  EXPECT_TRUE(HasError(kNoReader));
-  EXPECT_FALSE(Wnd().Settings().cursorMeshShown);
-  ASSERT_NE(Wnd().CursorMesh(), nullptr);
-  EXPECT_FALSE(Wnd().CursorMesh()->visible);
-  // The list the hide saves says so too.
-  bool stored = true;
-  QevHVar item = g_ExtAPI.list_GetItemA(Wnd().SettingsList().Handle(), "UI.CursorMesh.IsShown");
-  EXPECT_TRUE(item && g_ExtAPI.var_GetValueEx(item, QEV_TYPE_BOOL, &stored));
-  EXPECT_FALSE(stored);
-  ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
-  EXPECT_EQ(Wnd().CursorMesh(), nullptr);
-
-  const bool on = true;
-  ASSERT_TRUE(Wnd().SettingsList().Store("UI.CursorMesh.IsShown", VarID_bool, &on));
-  CursorFile("");
-  RegisterReader();
-  rep.Clear();
-  ASSERT_TRUE(Call(&ExtShowWnd, VarID_bool, {}));
-  EXPECT_TRUE(Logged("Loading cursor mesh from ''"));
-  EXPECT_TRUE(Logged(" - aborted; no mesh filename given"));
-  EXPECT_FALSE(Logged(" - aborted; file not found"));
-  EXPECT_TRUE(CursorReader().paths.empty());
-  EXPECT_FALSE(Wnd().Settings().cursorMeshShown);
+// The cursor is passed over, without a report, when it has no file, when
+// its file is missing, and when no reader of its kind is installed: its
+// lines, and the cursor switched off (in the list the hide saves too).
+TEST_F(VistrelShow, WithoutAFileOrAReaderTheCursorIsSwitchedOffQuietly) {
+  const std::string file = host.Root() + "/cursor.obj";
+  const struct {
+    const char* what;
+    bool reader;
+    std::string name;  // the setting; "-" the default (a missing file)
+    bool exists;
+    const char* line;
+  } cases[] = {
+      {"the default, missing, no reader", false, "-", false, " - aborted; file not found"},
+      {"a file, no reader", false, file, true, " - aborted; file not found"},
+      {"a missing file, a reader", true, host.Root() + "/none.obj", false, " - aborted; file not found"},
+      {"no file name, a reader", true, "", false, " - aborted; no mesh filename given"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.reader && !g_ExtAPI.qevfunc_GetFunc("Gorvath.LoadMesh")) RegisterReader();
+    if (c.name != "-") ASSERT_TRUE(UseCursorFile(c.name, c.exists));
+    const bool on = true;
+    ASSERT_TRUE(Wnd().BuildSettings());
+    ASSERT_TRUE(Wnd().SettingsList().Store("UI.CursorMesh.IsShown", VarID_bool, &on));
+    rep.Clear();
+    ShowOver();
+    const std::string named = c.name == "-" ? CursorFileDefault() : c.name;
+    EXPECT_TRUE(Logged("Loading cursor mesh from '" + named + "'"));
+    EXPECT_TRUE(Logged(c.line));
+    EXPECT_EQ(rep.Errors(), Msgs{});
+    EXPECT_TRUE(CursorReader().paths.empty());
+    EXPECT_FALSE(Wnd().Settings().cursorMeshShown);
+    ASSERT_NE(Wnd().CursorMesh(), nullptr);
+    EXPECT_FALSE(Wnd().CursorMesh()->visible);
+    bool stored = true;
+    QevHVar item = g_ExtAPI.list_GetItemA(Wnd().SettingsList().Handle(), "UI.CursorMesh.IsShown");
+    EXPECT_TRUE(item && g_ExtAPI.var_GetValueEx(item, QEV_TYPE_BOOL, &stored));
+    EXPECT_FALSE(stored);
+    ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
+    EXPECT_EQ(Wnd().CursorMesh(), nullptr);
+  }
 }
 
 // With a reader registered by name the cursor loads (flag 0), is scaled
@@ -228,6 +232,8 @@ TEST_F(VistrelShow, WithoutAReaderOrAFileTheCursorIsSwitchedOff) {
 // and drawn in every frame.
 TEST_F(VistrelShow, AReaderLoadsTheCursorWhichEachFrameTurnsAndPlaces) {
   RegisterReader();
+  ASSERT_TRUE(CreateDir(host.Root() + "/res/Vistrel"));
+  ASSERT_TRUE(UseCursorFile(CursorFileDefault()));
   CVar* hf = ProjectMap("HF", 64, 64, MAPTYPE_HF, 10.0f);
   ASSERT_TRUE(hf);
   hf->As<CMapWrap>()->SetHorizScale(4.0f);
@@ -236,7 +242,7 @@ TEST_F(VistrelShow, AReaderLoadsTheCursorWhichEachFrameTurnsAndPlaces) {
   EXPECT_EQ(CursorReader().paths, Strings{CursorFileDefault()});
   EXPECT_EQ(CursorReader().flags, std::vector<uint32_t>{0});
   EXPECT_TRUE(Logged(" - Success! (nVerts = 4)"));
-  EXPECT_FALSE(HasError(kNoReader));
+  EXPECT_EQ(rep.Errors(), Msgs{});
   vistrel::CvMesh* cursor = Wnd().CursorMesh();
   ASSERT_NE(cursor, nullptr);
   EXPECT_TRUE(Wnd().Settings().cursorMeshShown);

@@ -244,8 +244,7 @@ TEST_F(VistrelGl, TheLoopDrawsTheSkyBoxOverWaterFogAndLightWithoutErrors) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= 6 || Wnd().IsPaused() || !Wnd().IsShown(); }, 30000));
   EXPECT_FALSE(Wnd().IsPaused()) << rep.AllErrors();
   EXPECT_GE(Wnd().FrameCount(), 6u);
-  // No mesh reader is delivered: the cursor's load is the only report.
-  EXPECT_EQ(rep.Errors(), Msgs({"CvMesh::LoadMeshOBJ error:\r\n - cannot get 'Gorvath.LoadMesh' function"}));
+  EXPECT_EQ(rep.AllErrors(), "");
   EXPECT_EQ(window->windowTitle().toStdString(), "Vistrel");
 }
 
@@ -275,8 +274,15 @@ TEST_F(VistrelGl, TheCursorMeshIsDrawnAtThePickedPoint) {
     Plain(s);
     s.cursorMeshScale = {4, 4, 4};
   });
+  // Shown again with a file the reader reads.
+  ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
+  ASSERT_TRUE(UseCursorFile(host.Root() + "/cursor.obj"));
+  const bool on = true;
+  ASSERT_TRUE(Wnd().SettingsList().Store("UI.CursorMesh.IsShown", VarID_bool, &on));
+  ASSERT_TRUE(Call(&ExtShowWnd, VarID_bool, {}));
   ASSERT_NE(Wnd().CursorMesh(), nullptr) << rep.AllErrors();
-  EXPECT_EQ(CursorReader().paths.size(), 1u);
+  EXPECT_EQ(CursorReader().paths, std::vector<std::string>{host.Root() + "/cursor.obj"});
+  ASSERT_TRUE(Wnd().CursorMesh()->visible);
   auto& cam = Wnd().Camera();
   cam.position = vistrel::Vec3d{32, 32, 40};
   cam.azimuth = 0;
