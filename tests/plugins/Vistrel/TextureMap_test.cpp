@@ -157,10 +157,17 @@ TEST_F(TextureMap, ThePatchsDistanceChoosesTheMipLevel) {
     bool lod;
     int child;  // -1: the map's own texture
   } cases[] = {
-      {2048, 0, 0, true, -1},          {2048, 1, 0, true, 0},          {2048, 0, 2048, true, 0},
-      {2048, 1, 2048, true, 1},        {2048, 1, 4 * 2048, true, 2},   {2048, 0, 9 * 2048, true, 2},
-      {2048, 0, 16 * 2048, true, 3},   {2048, 0, 100 * 2048, true, 3}, {1, 0, 5000, true, 3},
-      {1, 0, 1e12, true, 3},           {2048, 1, 100 * 2048, false, -1},
+      {2048, 0, 0, true, -1},
+      {2048, 1, 0, true, 0},
+      {2048, 0, 2048, true, 0},
+      {2048, 1, 2048, true, 1},
+      {2048, 1, 4 * 2048, true, 2},
+      {2048, 0, 9 * 2048, true, 2},
+      {2048, 0, 16 * 2048, true, 3},
+      {2048, 0, 100 * 2048, true, 3},
+      {1, 0, 5000, true, 3},
+      {1, 0, 1e12, true, 3},
+      {2048, 1, 100 * 2048, false, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.lodDistance) + " " + std::to_string(c.bias) + " " + std::to_string(c.distance));
@@ -261,9 +268,7 @@ TEST_F(TextureMap, RefreshAreaReplacesTheRectangleInTheTextureAndItsMipLevels) {
   EXPECT_EQ(std::vector<uint8_t>(root.pixels.begin() + at, root.pixels.begin() + at + 3),
             std::vector<uint8_t>(red, red + 3));
   EXPECT_EQ(std::count(root.pixels.begin(), root.pixels.end(), 255), 1);
-  const struct {
-    int level, x, y, w, h;
-  } mips[] = {{2, 0, 4, 7, 28}, {4, 0, 2, 4, 14}};
+  const struct { int level, x, y, w, h; } mips[] = {{2, 0, 4, 7, 28}, {4, 0, 2, 4, 14}};
   for (int i = 0; i < 2; ++i) {
     const auto& sub = gl.subImages[i + 1];
     EXPECT_EQ(sub.texture, TextureOf(tm.GetMipLevel(mips[i].level))) << mips[i].level;
@@ -288,12 +293,8 @@ TEST_F(TextureMap, RefreshAreaFreesTheTilesTheRectangleMeets) {
     int x0, y0, x1, y1;
     std::vector<int> freed;  // tile indices, 4 across
   } cases[] = {
-      {70, 10, 130, 60, {1, 2}},
-      {70, 70, 80, 80, {5}},
-      {10, 10, 250, 20, {0, 1, 2, 3}},
-      {-20, -20, 0, 0, {0}},
-      {63, 64, 64, 64, {4, 5}},
-      {300, 300, 400, 400, {}},
+      {70, 10, 130, 60, {1, 2}}, {70, 70, 80, 80, {5}},    {10, 10, 250, 20, {0, 1, 2, 3}},
+      {-20, -20, 0, 0, {0}},     {63, 64, 64, 64, {4, 5}}, {300, 300, 400, 400, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " " + std::to_string(c.x1) + "," +

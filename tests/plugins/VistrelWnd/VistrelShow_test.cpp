@@ -62,10 +62,14 @@ const Strings kHideBoxes = {
 
 // The log lines of the hide's steps whose box says something else.
 const Strings kHideLogs = {
-    "CVistrelWnd::HideWnd - calling FreeLandscape",   "CVistrelWnd::HideWnd - calling FreeSkybox",
-    "CVistrelWnd::HideWnd - calling FreeHud",         "CVistrelWnd::HideWnd - deleting wgl render context",
-    "CVistrelWnd::HideWnd - releasing device context", "CVistrelWnd::HideWnd - calling ShowWindow(SW_HIDE)",
-    "CVistrelWnd::HideWnd - refreshing HF in main window", "CVistrelWnd::HideWnd - deleting script queue",
+    "CVistrelWnd::HideWnd - calling FreeLandscape",
+    "CVistrelWnd::HideWnd - calling FreeSkybox",
+    "CVistrelWnd::HideWnd - calling FreeHud",
+    "CVistrelWnd::HideWnd - deleting wgl render context",
+    "CVistrelWnd::HideWnd - releasing device context",
+    "CVistrelWnd::HideWnd - calling ShowWindow(SW_HIDE)",
+    "CVistrelWnd::HideWnd - refreshing HF in main window",
+    "CVistrelWnd::HideWnd - deleting script queue",
     "CVistrelWnd::HideWnd - re-enabling main view",
 };
 

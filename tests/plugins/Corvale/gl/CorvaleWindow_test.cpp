@@ -225,10 +225,20 @@ TEST(CorvaleDriver, TheVersionMustReadAsTwoNumbersOfAtLeastOnePointTwo) {
   const struct {
     const char* text;
     bool supported;
-  } cases[] = {{"1.2", true},         {"1.2 Mesa 22.3.6", true}, {"1.10", true},  {"2.0", true},
-               {"4.5 (Compatibility Profile) Mesa", true}, {"10.0", true},  {"1.1", false},
-               {"1.0", false},        {"0.9", false},            {"2", false},    {"", false},
-               {"OpenGL ES 3.2", false}, {" 1.2", true},         {"-1.5", false}};
+  } cases[] = {{"1.2", true},
+               {"1.2 Mesa 22.3.6", true},
+               {"1.10", true},
+               {"2.0", true},
+               {"4.5 (Compatibility Profile) Mesa", true},
+               {"10.0", true},
+               {"1.1", false},
+               {"1.0", false},
+               {"0.9", false},
+               {"2", false},
+               {"", false},
+               {"OpenGL ES 3.2", false},
+               {" 1.2", true},
+               {"-1.5", false}};
   for (const auto& c : cases) EXPECT_EQ(CCorvaleRenderer::IsVersionSupported(c.text), c.supported) << c.text;
   EXPECT_FALSE(CCorvaleRenderer::IsVersionSupported(nullptr));
 }
