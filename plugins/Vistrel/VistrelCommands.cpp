@@ -142,8 +142,8 @@ void CVistrelWnd::OnCommand(int id) {
       m_camera.visibilityTest = m_settings.frustumCulling;
       break;
     case 32806:
-      // No cursor object is loaded (no mesh reader): only the setting.
       ToggleSetting(m_settings.cursorMeshShown, "UI.CursorMesh.IsShown");
+      if (m_cursorMesh) m_cursorMesh->visible = m_settings.cursorMeshShown;
       break;
     case 32786:
       if (m_surface) {
@@ -249,7 +249,7 @@ void CVistrelWnd::ChangeTriangles(bool more) {
 }
 
 void CVistrelWnd::OnDetailMap() {
-  if (m_settings.detailShown || SceneGl().HasMultitexture()) {
+  if (m_settings.detailShown || (m_multitexture && m_textureUnits > 1)) {
     SetPause(true);
     ToggleSetting(m_settings.detailShown, "Terrain.DetailMap.IsShown");
     if (m_landscape) m_landscape->Terrain().detailMapShown = m_settings.detailShown;

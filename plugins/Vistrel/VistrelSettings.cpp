@@ -184,9 +184,10 @@ bool CVistrelSettingsList::Build(SVistrelSettings& fields, const std::string& re
     if (!item) continue;
     if (s.type == kFileSel) {
       const std::string path = resources.empty() ? std::string() : resources + "/" + s.defaultFile;
-      const bool exists = FileExists(path);
-      g_ExtAPI.filesel_InitFS(item, true, exists ? path.c_str() : "", s.filter, "", s.ext);
-      if (exists || s.alwaysDefault) *static_cast<std::string*>(s.field(fields)) = path;
+      // The list holds what the field gets, so a later build reads it back.
+      const bool kept = FileExists(path) || s.alwaysDefault;
+      g_ExtAPI.filesel_InitFS(item, true, kept ? path.c_str() : "", s.filter, "", s.ext);
+      if (kept) *static_cast<std::string*>(s.field(fields)) = path;
       continue;
     }
     WriteItem(item, s, fields);

@@ -28,6 +28,7 @@ uint64_t NowMs() {
 }
 
 constexpr const char* kCaption = "Vistrel";
+constexpr int32_t kVoidPtrType = 20;
 
 }  // namespace
 
@@ -49,6 +50,11 @@ void CVistrelWnd::Box(const char* text) {
   ShowPluginMessageBox(text, kCaption, kQevBoxOk);
 }
 
+void CVistrelWnd::BoxLog(const char* box, const char* log) {
+  Box(box);
+  if (!m_settings.showDebugMessages || std::strcmp(box, log) != 0) Log(log);
+}
+
 void CVistrelWnd::RunScriptLine(const char* line) {
   CqVar result;
   result.Create(QEV_TYPE_BOOL);
@@ -64,6 +70,24 @@ bool CVistrelWnd::BuildSettings() { return m_settingsList.Build(m_settings, Vist
 
 // ---- show ----
 
+bool CVistrelWnd::CreateWnd() {
+  if (m_surface) return true;
+  Box("CVistrelWnd::CreateWnd");
+  if (Factory()) m_surface = Factory()(*this);
+  if (!m_surface) {
+    g_ExtAPI.ReportError("CVistrelWnd::CreateWnd error:\r\n - cannot create window");
+    return false;
+  }
+  // The program's icon; a host without one leaves the window's own.
+  m_icon = nullptr;
+  CqFunc getIcon;
+  QevHVar icon = nullptr;
+  if (getIcon.GetFunc("application.GetIcon") && getIcon.Execute(nullptr, &icon) && icon)
+    g_ExtAPI.var_GetValueEx(icon, kVoidPtrType, &m_icon);
+  Box("CVistrelWnd::CreateWnd - Done!");
+  return true;
+}
+
 bool CVistrelWnd::ShowWnd(uint32_t flags) {
   if (m_shown) return true;
   BuildSettings();
@@ -72,14 +96,13 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
   if (flags & 0x40) m_settings.showHud = false;
   if (!m_surface) {
     Box("CVistrelWnd::ShowWnd - Creating window");
-    if (Factory()) m_surface = Factory()(*this);
-    if (!m_surface) {
-      g_ExtAPI.ReportError("CVistrelWnd::CreateWnd error:\r\n - cannot create window");
+    if (!CreateWnd()) {
       g_ExtAPI.ReportError("CVistrelWnd::ShowWnd error:\r\n - call to CreateWnd failed.");
       return false;
     }
   }
   Box("CVistrelWnd::ShowWnd - Showing menu and toolbar");
+  Box("CVistrelWnd::ShowWnd - Logging diagnostics");
   Log("\r\nOpening Vistrel renderer window\r\nCompiled OpenGL version: 1.4");
   m_firstFrame = true;
   int cx = 0, cy = 0;
@@ -88,6 +111,8 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
     qapp_GetWndSetting(0, "Vistrel.WndSize.cy", QEV_TYPE_INT, &cy, false, false);
     if (cx <= 0 || cy <= 0) cx = cy = 0;
   }
+  // The surface makes its context as it shows.
+  Box("CVistrelWnd::ShowWnd - getting GL pixel format");
   Box("CVistrelWnd::ShowWnd - showing window");
   if (!m_surface->Show(m_settings.startMaximised, cx, cy, m_settings.showMenu, m_settings.showToolbar)) {
     g_ExtAPI.ReportError("CVistrelWnd::glSetupPixelFormat error:\r\n - can't create rendering context");
@@ -95,6 +120,7 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
     return false;
   }
   m_shown = true;
+  m_surface->SetIcon(m_icon);
   SetTitle("Vistrel - LOADING");
   m_frameCount = 0;
   m_surface->MakeCurrent();
@@ -109,6 +135,7 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
     glEnable(GL_RESCALE_NORMAL);
     glClearColor(0, 0, 0, 0);
   }
+  Box("CVistrelWnd::ShowWnd - logging more diagnostics");
   const std::string version =
       m_glVersionOverride.empty() ? m_surface->GlString(GL_VERSION) : m_glVersionOverride;
   const std::string vendor = m_surface->GlString(GL_VENDOR), renderer = m_surface->GlString(GL_RENDERER);
@@ -127,6 +154,8 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
     HideWnd();
     return false;
   }
+  CheckMultitexture();
+  Box("CVistrelWnd::ShowWnd - clearing sky");
   if (gl) {
     const auto& sky = m_settings.skyColour;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -138,11 +167,14 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
     HideWnd();
     return false;
   }
+  Box("CVistrelWnd::ShowWnd - initialising atmosphere");
   Log("CVistrelWnd::ShowWnd - calling InitAtmosphere");
   SetupFog();
+  Box("CVistrelWnd::ShowWnd - initialising HUD");
   Log("CVistrelWnd::ShowWnd - calling InitHUD");
   m_hud->visible = m_settings.showHud;
   m_hud->InitHUD(m_surface->HudFont());
+  Box("CVistrelWnd::ShowWnd - initialising skybox");
   Log("CVistrelWnd::ShowWnd - calling InitSkybox");
   m_skybox->landscape = m_landscape.get();
   m_skybox->farDistance = static_cast<float>(m_settings.farDistance);
@@ -150,6 +182,7 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
   m_skybox->LoadTextures(m_settings.skyboxFaces);
   m_surface->DoneCurrent();
   Log("CVistrelWnd::ShowWnd - starting timer");
+  Box("CVistrelWnd::ShowWnd - updating menu");
   UpdatePauseState();
   RefreshChecks();
   RunScriptLine("view.EnableDraw false");
@@ -159,6 +192,24 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
   Log("CVistrelWnd::ShowWnd - done!");
   Box("CVistrelWnd::ShowWnd - Done!");
   return true;
+}
+
+void CVistrelWnd::CheckMultitexture() {
+  m_multitexture = false;
+  m_textureUnits = 1;
+  Box("CVistrelWnd::ShowWnd - checking multitexturing");
+  const std::string extensions = " " + m_surface->GlString(GL_EXTENSIONS) + " ";
+  // Whole names: "GL_ARB_multitexture" is no prefix of another's.
+  if (extensions.find(" GL_ARB_multitexture ") != std::string::npos &&
+      extensions.find(" GL_EXT_texture_env_combine ") != std::string::npos) {
+    // The entry points are the library's own (Mesa exports them).
+    m_textureUnits = std::max(1, m_surface->GlInteger(GL_MAX_TEXTURE_UNITS_ARB));
+    if (m_textureUnits > 1) {
+      m_multitexture = true;
+      Log(Format("Multitexturing enabled (%d units)", m_textureUnits).c_str());
+    }
+  }
+  if (m_surface->HasGl()) SetSceneMultitexture(m_multitexture);
 }
 
 bool CVistrelWnd::InitScene(uint32_t flags) {
@@ -217,7 +268,44 @@ bool CVistrelWnd::InitScene(uint32_t flags) {
     m_selRect[3] = static_cast<int>(area.bottom * sy);
     m_selBox = true;
   }
+  float scale = m_hf ? g_ExtAPI.map_GetHorizScale(m_hf) : 1.0f;
+  if (!(scale > 0)) scale = 1.0f;
+  InitCursorMesh(scale);
   return true;
+}
+
+void CVistrelWnd::InitCursorMesh(float horizontalScale) {
+  auto mesh = std::make_unique<CvMesh>();
+  const std::string& file = m_settings.cursorMeshFile;
+  Log(Format("Loading cursor mesh from '%s'", file.c_str()).c_str());
+  bool loaded = false;
+  if (file.empty()) {
+    Log(" - aborted; no mesh filename given");
+  } else if (g_ExtAPI.file_FileExists(file.c_str()) && CvMesh::HasReader(file.c_str()) &&
+             (loaded = mesh->LoadMesh(file.c_str(), 0))) {
+    Log(Format(" - Success! (nVerts = %d)", mesh->VertexCount()).c_str());
+  } else {
+    // A file that is missing, or of a kind no installed reader reads, is
+    // passed over without a report: the cursor is an ornament.
+    Log(" - aborted; file not found");
+  }
+  if (!loaded && m_settings.cursorMeshShown) {
+    m_settings.cursorMeshShown = false;
+    StoreSetting("UI.CursorMesh.IsShown", QEV_TYPE_BOOL, &m_settings.cursorMeshShown);
+  }
+  const std::array<float, 3>& s = m_settings.cursorMeshScale;
+  mesh->scale = Vec3f{s[0] / horizontalScale, s[1] / horizontalScale, s[2] / horizontalScale};
+  mesh->visible = m_settings.cursorMeshShown;
+  m_cursorMesh = mesh.get();
+  m_landscape->Terrain().AddChild(mesh.release());
+}
+
+void CVistrelWnd::UpdateCursorMesh() {
+  if (!m_cursorMesh || !m_settings.cursorMeshShown) return;
+  // One turn step a frame about the vertical axis.
+  m_cursorMesh->rotation = Mat3dRotateZ(m_cursorMesh->rotation, 0.1);
+  m_cursorMesh->position = Vec3d{m_cursor[0], m_cursor[1], m_cursor[2]};
+  m_cursorMesh->visible = m_mouseMode < 2 || m_mouseMode > 4;
 }
 
 void CVistrelWnd::DrawSelectionBox() {
@@ -317,9 +405,11 @@ bool CVistrelWnd::HideWnd() {
     VideoCapStop();
   }
   // A recording keeps its pending entry.
+  if (m_path.recording) Log("CVistrelWnd::HideWnd - stopping path capture");
   PathCapStop();
+  if (m_path.playing) Log("CVistrelWnd::HideWnd - stopping path replay");
   PathPlayStop();
-  Log("CVistrelWnd::HideWnd - pausing renderer");
+  BoxLog("CVistrelWnd::HideWnd - pausing renderer", "CVistrelWnd::HideWnd - pausing renderer");
   if (!SetPause(true)) {
     g_ExtAPI.ReportError("CVistrelWnd::HideWnd error:\r\n - cannot pause renderer");
     return false;
@@ -331,18 +421,20 @@ bool CVistrelWnd::HideWnd() {
   m_keyHeld[0] = m_keyHeld[1] = m_keyHeld[2] = m_keyHeld[3] = m_keyHeld[4] = m_keyHeld[5] = false;
   m_leftHeld = m_rightHeld = m_dragging = false;
   const bool current = m_surface && m_surface->MakeCurrent();
-  Log("CVistrelWnd::HideWnd - calling glFinish");
+  BoxLog("CVistrelWnd::HideWnd - calling glFinish", "CVistrelWnd::HideWnd - calling glFinish");
   if (current && m_surface->HasGl()) glFinish();
   Log("CVistrelWnd::HideWnd - writing settings to ini file");
   m_settingsList.Save();
-  Log("CVistrelWnd::HideWnd - calling FreeLandscape");
+  BoxLog("CVistrelWnd::HideWnd - freeing landscape", "CVistrelWnd::HideWnd - calling FreeLandscape");
   if (m_landscape) m_landscape->FreeData();
+  if (m_landscape && m_cursorMesh) m_landscape->Terrain().DeleteChild(m_landscape->Terrain().FindChild(m_cursorMesh));
+  m_cursorMesh = nullptr;
   m_hfTool.SetWindow(this, nullptr);
   m_landscape.reset();
-  Log("CVistrelWnd::HideWnd - calling FreeSkybox");
+  BoxLog("CVistrelWnd::HideWnd - freeing skybox", "CVistrelWnd::HideWnd - calling FreeSkybox");
   m_skybox->FreeTextures();
   m_skybox->landscape = nullptr;
-  Log("CVistrelWnd::HideWnd - calling FreeHud");
+  BoxLog("CVistrelWnd::HideWnd - freeing HUD", "CVistrelWnd::HideWnd - calling FreeHud");
   m_hud->FreeHUD();
   Log("CVistrelWnd::HideWnd - storing window size");
   if (m_surface) {
@@ -351,10 +443,11 @@ bool CVistrelWnd::HideWnd() {
     qapp_SetWndSetting(0, "Vistrel.WndSize.cx", QEV_TYPE_INT, &w);
     qapp_SetWndSetting(0, "Vistrel.WndSize.cy", QEV_TYPE_INT, &h);
   }
-  Log("CVistrelWnd::HideWnd - deleting wgl render context");
+  BoxLog("CVistrelWnd::HideWnd - deleting wgl context", "CVistrelWnd::HideWnd - deleting wgl render context");
   if (current) m_surface->DoneCurrent();
-  Log("CVistrelWnd::HideWnd - releasing device context");
-  Log("CVistrelWnd::HideWnd - calling ShowWindow(SW_HIDE)");
+  BoxLog("CVistrelWnd::HideWnd - releasing device contexts", "CVistrelWnd::HideWnd - releasing device context");
+  Box("CVistrelWnd::HideWnd - hiding toolbar");
+  BoxLog("CVistrelWnd::HideWnd - hiding window", "CVistrelWnd::HideWnd - calling ShowWindow(SW_HIDE)");
   if (m_surface) m_surface->Hide();
   m_shown = false;
   if (m_hf && g_ExtAPI.map_GetFlag(m_hf, 5)) {
@@ -364,14 +457,16 @@ bool CVistrelWnd::HideWnd() {
     if (active && g_ExtAPI.map_GetNameInProject(m_hf, hfName.GetHandle()) &&
         g_ExtAPI.map_GetNameInProject(active, activeName.GetHandle()) && hfName.GetText() && activeName.GetText() &&
         std::strcmp(hfName.GetText(), activeName.GetText()) == 0) {
+      Box("CVistrelWnd::HideWnd - redrawing map in main view");
       Log("CVistrelWnd::HideWnd - refreshing HF in main window");
       g_ExtAPI.view_ShowMap(hfName.GetText());
     }
   }
   if (m_scriptQueue) {
-    Log("CVistrelWnd::HideWnd - deleting script queue");
+    BoxLog("CVistrelWnd::HideWnd - clearing script queue", "CVistrelWnd::HideWnd - deleting script queue");
     g_ExtAPI.list_DelAll(m_scriptQueue);
   }
+  Box("CVistrelWnd::HideWnd - re-enabling and refreshing main view");
   Log("CVistrelWnd::HideWnd - re-enabling main view");
   RunScriptLine("view.EnableDraw true");
   Log("CVistrelWnd::HideWnd - refreshing main view");
@@ -505,6 +600,7 @@ bool CVistrelWnd::DrawScene(bool evenIfPaused) {
     return false;
   }
   CheckGlErrors("Vistrel::DrawScene (OpenGL - follows skybox)");
+  UpdateCursorMesh();
   if (gl) glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
   if (gl && m_settings.lightingEnabled) {
     glEnable(GL_LIGHTING);

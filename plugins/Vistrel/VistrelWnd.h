@@ -61,6 +61,12 @@ class IVistrelSurface {
   virtual CvHudFont* HudFont() = 0;
   // The OpenGL strings, read in the current context.
   virtual std::string GlString(unsigned name) = 0;
+  // An integer state of OpenGL (glGetIntegerv), read in the current
+  // context; 0 when it cannot be read.
+  virtual int GlInteger(unsigned name) { return 0; }
+  // The big window icon: the program's, as "application.GetIcon" hands it
+  // out (a QIcon of the host's window code); null leaves the icon alone.
+  virtual void SetIcon(void* icon) {}
 
   // ---- menu, tool bar and pointer (commands and input) ----
   // The menu item's check mark and greying, and the tool bar button of the
@@ -101,6 +107,9 @@ class CVistrelWnd {
   CVistrelWnd& operator=(const CVistrelWnd&) = delete;
 
   // ---- show and hide ----
+  // Makes the widgets once (through the installed factory) and keeps the
+  // program's icon; later calls return true.
+  bool CreateWnd();
   bool ShowWnd(uint32_t flags);
   bool HideWnd();
   bool IsShown() const { return m_shown; }
@@ -160,6 +169,15 @@ class CVistrelWnd {
   // The frame-script queue (a host list of strings), created on first use.
   bool AddFrameScript(QevHVar hScript);
   void DeleteFrameScriptQueue();
+
+  // The small mesh that marks the picked point, a child of the terrain;
+  // null while hidden or when none was made.
+  CvMesh* CursorMesh() { return m_cursorMesh; }
+  // Multitexturing as judged at the show: the driver names both extensions
+  // and offers more than one texture unit.
+  bool Multitexture() const { return m_multitexture; }
+  int TextureUnits() const { return m_textureUnits; }
+  void* Icon() const { return m_icon; }
 
   // ---- input state the tools read ----
   // The picked terrain point (x, y in heightfield pixels, z in world units);
@@ -295,6 +313,12 @@ class CVistrelWnd {
   void ResetFrameCounter();
   void Log(const char* text);
   void Box(const char* text);
+  // A step that shows its box text with debug messages on and always logs
+  // its log text (once, when both are the same and the box logged it).
+  void BoxLog(const char* box, const char* log);
+  void CheckMultitexture();
+  void InitCursorMesh(float horizontalScale);
+  void UpdateCursorMesh();
   bool ReadFrame(std::vector<uint8_t>& rgb, int* width, int* height);
   void VideoStep();
   void DrawSelectionBox();
@@ -333,6 +357,10 @@ class CVistrelWnd {
   int m_selRect[4] = {0, 0, 0, 0};
   CHfTool_dlg m_hfTool;
   SVistrelPathState m_path;
+  CvMesh* m_cursorMesh = nullptr;  // owned by the terrain
+  bool m_multitexture = false;
+  int m_textureUnits = 1;
+  void* m_icon = nullptr;
   // Input state.
   int m_movementMode = 0;  // 0 hovering, 1 walking
   bool m_turbo = false;

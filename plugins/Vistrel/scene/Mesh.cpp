@@ -295,26 +295,46 @@ bool CvMesh::FreeMesh() {
   return true;
 }
 
-bool CvMesh::LoadMesh(const char* path, uint32_t flags) {
-  FreeMesh();
+namespace {
+
+// The file's extension, lower case; empty when it has none.
+std::string MeshExtension(const char* path) {
   const std::string p = path ? path : "";
   const size_t dot = p.find_last_of('.');
   const size_t slash = p.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == p.size())
-    return Report("CvMesh::LoadMesh error:\r\n - cannot get file extension"), false;
-  const std::string ext = Lower(p.substr(dot + 1));
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == p.size()) return {};
+  return Lower(p.substr(dot + 1));
+}
+
+const char* ReaderOf(const std::string& ext) {
+  if (ext == "obj") return "Gorvath.LoadMesh";
+  if (ext == "s3o") return "Hespen.LoadMesh";
+  return nullptr;
+}
+
+}  // namespace
+
+bool CvMesh::LoadMesh(const char* path, uint32_t flags) {
+  FreeMesh();
+  const std::string ext = MeshExtension(path);
+  if (ext.empty()) return Report("CvMesh::LoadMesh error:\r\n - cannot get file extension"), false;
   if (ext == "obj") return LoadMeshOBJ(path, flags);
   if (ext == "s3o") return LoadMeshS3O(path, flags);
   Report("CvMesh::LoadMesh error:\r\n - unsupported file type");
   return false;
 }
 
+bool CvMesh::HasReader(const char* path) {
+  const char* reader = ReaderOf(MeshExtension(path));
+  return reader && g_ExtAPI.qevfunc_GetFunc(reader);
+}
+
 bool CvMesh::LoadMeshOBJ(const char* path, uint32_t flags) {
-  return LoadByReader("Gorvath.LoadMesh", "LoadMeshOBJ", path, flags);
+  return LoadByReader(ReaderOf("obj"), "LoadMeshOBJ", path, flags);
 }
 
 bool CvMesh::LoadMeshS3O(const char* path, uint32_t flags) {
-  return LoadByReader("Hespen.LoadMesh", "LoadMeshS3O", path, flags);
+  return LoadByReader(ReaderOf("s3o"), "LoadMeshS3O", path, flags);
 }
 
 bool CvMesh::LoadByReader(const char* reader, const char* scope, const char* path, uint32_t flags) {

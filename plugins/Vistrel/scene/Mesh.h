@@ -85,6 +85,8 @@ class CvMesh : public CvObject {
 
   bool DoRenderMethod() override;
   bool LoadMesh(const char* path, uint32_t flags);
+  // Whether the reader of the file's kind (by its extension) is registered.
+  static bool HasReader(const char* path);
   bool LoadMeshOBJ(const char* path, uint32_t flags);
   bool LoadMeshS3O(const char* path, uint32_t flags);
   bool LoadMeshEx(QevHVar meshList);

@@ -33,6 +33,7 @@ bool MultitextureAvailable() {
 CvGl& SceneGl() { return *g_gl; }
 
 void ForgetSceneGlVersion() { g_multitexture = -1; }
+void SetSceneMultitexture(bool available) { g_multitexture = available ? 1 : 0; }
 
 CvGl* SetSceneGl(CvGl* gl) {
   CvGl* previous = g_gl;

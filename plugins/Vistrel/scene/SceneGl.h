@@ -85,5 +85,9 @@ CvGl* SetSceneGl(CvGl* gl);
 // Forgets the OpenGL version read from the first context, so that the next
 // call reads it again (a new context).
 void ForgetSceneGlVersion();
+// The render window's judgement of multitexturing at its show (the driver's
+// extensions and texture units); it stands until the next judgement or
+// ForgetSceneGlVersion. Without one the OpenGL version decides.
+void SetSceneMultitexture(bool available);
 
 }  // namespace vorn::vistrel

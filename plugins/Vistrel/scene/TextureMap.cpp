@@ -405,7 +405,10 @@ bool CvTextureMap::GetPatchTexture(int x, int y, GLuint* name, float* offsetS, f
   if (lodDistance < 1) lodDistance = 1;
   if (m_inverseLodDistance <= 0) m_inverseLodDistance = 1.0f / lodDistance;
   const float q = std::pow(2.0f, std::sqrt(static_cast<float>(m_texelRatio * distance * m_inverseLodDistance)));
-  int level = static_cast<int>(q + m_lodBias);
+  // A far patch's level passes every divisor the host offers: it takes the
+  // coarsest, not a whole number the level cannot be held in.
+  const float wanted = q + static_cast<float>(m_lodBias);
+  int level = wanted < static_cast<float>(m_maxMipLevel) ? static_cast<int>(wanted) : m_maxMipLevel;
   if (level < m_mipStep) {
     if (GetPatchTexture(x, y, name, offsetS, offsetT, scaleS, scaleT, false)) return true;
     level *= 2;
@@ -441,9 +444,11 @@ bool CvTextureMap::RefreshArea(int x0, int y0, int x1, int y1) {
       for (int column = 0; column < m_tilesAcross; ++column)
         if (meets(column, x0, x1) && meets(row, y0, y1)) FreeTile(column + row * m_tilesAcross);
   } else {
-    x0 = std::clamp(x0, 0, m_width - 1), x1 = std::clamp(x1, 0, m_width - 1);
-    y0 = std::clamp(y0, 0, m_height - 1), y1 = std::clamp(y1, 0, m_height - 1);
-    if (x1 < x0 || y1 < y0) return true;
+    // Only the part inside the map; a rectangle wholly outside changes
+    // nothing here nor in the mip levels.
+    if (x1 < x0 || y1 < y0 || x1 < 0 || y1 < 0 || x0 >= m_width || y0 >= m_height) return true;
+    x0 = std::max(x0, 0), x1 = std::min(x1, m_width - 1);
+    y0 = std::max(y0, 0), y1 = std::min(y1, m_height - 1);
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     const int pixelSize = std::max(g_ExtAPI.map_GetPixelSize(m_map.GetHandle()), 1);
     std::vector<uint8_t> block(size_t(w) * h * pixelSize);

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -571,6 +572,16 @@ CvHudFont* CVistrelMainWindow::HudFont() { return m_font.get(); }
 std::string CVistrelMainWindow::GlString(unsigned name) {
   const auto* text = reinterpret_cast<const char*>(glGetString(name));
   return text ? text : "";
+}
+
+int CVistrelMainWindow::GlInteger(unsigned name) {
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+void CVistrelMainWindow::SetIcon(void* icon) {
+  if (icon) setWindowIcon(*static_cast<const QIcon*>(icon));
 }
 
 void InstallVistrelWidgets() {

@@ -40,6 +40,8 @@ class CVistrelMainWindow : public QMainWindow, public IVistrelSurface {
   void* Handle() override { return this; }
   CvHudFont* HudFont() override;
   std::string GlString(unsigned name) override;
+  int GlInteger(unsigned name) override;
+  void SetIcon(void* icon) override;
   void SetCheckEnable(int id, bool checked, bool enabled) override;
   void SetToolbarVisible(bool visible) override;
   bool ToolbarVisible() const override;

@@ -136,7 +136,12 @@ class CRecordingGl : public vistrel::CvGl {
     ++uploads;
     if (textures.count(bound)) textures[bound] = w * h;
   }
-  void TexSubImage(int, int, int, int, GLenum, GLenum, const void*) override { ++subUploads; }
+  void TexSubImage(int x, int y, int w, int h, GLenum format, GLenum type, const void* pixels) override {
+    ++subUploads;
+    const size_t size = size_t(format == GL_RGBA ? 4 : format == GL_LUMINANCE ? 1 : 3) * (type == GL_FLOAT ? 4 : 1);
+    const auto* bytes = static_cast<const uint8_t*>(pixels);
+    subImages.push_back({bound, x, y, w, h, std::vector<uint8_t>(bytes, bytes + size_t(w) * h * size)});
+  }
   GLuint GenList() override { return ++m_next; }
   void NewListCompileExecute(GLuint) override {}
   void EndList() override {}
@@ -153,6 +158,14 @@ class CRecordingGl : public vistrel::CvGl {
   std::vector<SRecordedVertex> vertices;
   std::vector<GLenum> modes;
   std::map<GLuint, int> textures;  // name -> texels of level 0
+  // Each replaced rectangle of level 0: the bound texture, x, y, w, h and
+  // the pixels handed over.
+  struct SSubImage {
+    GLuint texture;
+    int x, y, w, h;
+    std::vector<uint8_t> pixels;
+  };
+  std::vector<SSubImage> subImages;
   GLuint bound = 0;
   int uploads = 0, subUploads = 0, begins = 0, listCalls = 0;
   int attribDepth = 0, matrixDepth = 0;

@@ -181,6 +181,22 @@ TEST_F(VistrelCommands, TheDetailMapNeedsMultitexturing) {
   EXPECT_EQ(Wnd().PauseLevel(), 0);
 }
 
+TEST_F(VistrelCommands, WithMultitexturingTheDetailMapTurnsOn) {
+  ShowOver();
+  ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
+  surface->extensions = "GL_ARB_multitexture GL_EXT_texture_env_combine";
+  surface->textureUnits = 2;
+  ASSERT_TRUE(Call(&ExtShowWnd, VarID_bool, {}));
+  vistrel::SVistrelSettings& s = Wnd().Settings();
+  Wnd().OnCommand(12028);
+  ASSERT_FALSE(s.detailShown);
+  Wnd().OnCommand(12028);
+  EXPECT_TRUE(s.detailShown);
+  EXPECT_TRUE(Wnd().Landscape()->Terrain().detailMapShown);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
+}
+
 TEST_F(VistrelCommands, SelectingATextureWithOnlyAHeightfieldSaysNoneIsSuitable) {
   ShowOver();
   Wnd().OnCommand(12025);

@@ -224,6 +224,30 @@ TEST_F(VistrelExports, ASecondShowChangesNothing) {
   EXPECT_EQ(surface->titles.size(), titles);
 }
 
+// "Vistrel.RefreshTX" re-reads the whole terrain texture from its map,
+// under its own pause; hidden, there is nothing to refresh.
+TEST_F(VistrelExports, RefreshTXReReadsTheWholeTerrainTexture) {
+  CVar* tx = ProjectMap("TX", 64, 64, MAPTYPE_RGB);
+  ASSERT_TRUE(tx);
+  ASSERT_TRUE(Call(&ExtRefreshTexture, VarID_bool, {}));
+  EXPECT_FALSE(BoolResult());
+  ShowOver();
+  GLuint texture = 0;
+  ASSERT_TRUE(Wnd().Landscape()->Terrain().TextureMap().GetTexture(&texture));
+  const uint8_t blue[3] = {0, 0, 255};
+  ASSERT_TRUE(tx->As<CMapWrap>()->SetPixel(63, 0, blue));
+  gl.subImages.clear();
+  ASSERT_TRUE(Call(&ExtRefreshTexture, VarID_bool, {}));
+  EXPECT_TRUE(BoolResult());
+  ASSERT_EQ(gl.subImages.size(), 1u);
+  const auto& sub = gl.subImages[0];
+  EXPECT_EQ(sub.texture, texture);
+  EXPECT_EQ(std::vector<int>({sub.x, sub.y, sub.w, sub.h}), std::vector<int>({0, 0, 64, 64}));
+  ASSERT_EQ(sub.pixels.size(), size_t(64) * 64 * 3);
+  EXPECT_EQ(sub.pixels[63 * 3 + 2], 255);
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
+}
+
 TEST_F(VistrelExports, AnOldDriverIsRefusedAndTheWindowHidden) {
   Wnd().SetGlVersionOverride("1.4");
   ASSERT_TRUE(ProjectMap("HF", 32, 32, MAPTYPE_HF));

@@ -1,11 +1,14 @@
 #include "tests/plugins/VistrelWnd/VistrelFixture.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
+#include "core/BufferWrap.h"
 #include "core/FileUtils.h"
 #include "core/VarList.h"
 #include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
 #include "maps/FileConfig.h"
 #include "maps/MapList.h"
 #include "platform/MsgBox.h"
@@ -32,6 +35,31 @@ QevProc Lookup(QevHVar hID, const char* name) {
   return CInProcessPlugin::Lookup(hID, name);
 }
 
+bool ReadSquare(CVar* rval, CVar* args) {
+  CVarList* in = args->As<CVarList>();
+  std::string* path = in->At(0) ? in->At(0)->As<std::string>() : nullptr;
+  uint32_t flags = 99;
+  if (in->At(1)) in->At(1)->Get(flags);
+  CursorReader().paths.push_back(path ? *path : "?");
+  CursorReader().flags.push_back(flags);
+  CVarList* mesh = rval->As<CVarList>();
+  CVar *verts = nullptr, *groups = nullptr, *group = nullptr, *mode = nullptr, *faces = nullptr;
+  if (!mesh->Create(VarID_buffer, "VertBuf", &verts) || !mesh->Create(VarID_varlist, "FaceGroupList", &groups) ||
+      !groups->As<CVarList>()->Create(VarID_varlist, "Group", &group) ||
+      !group->As<CVarList>()->Create(VarID_uint, "MeshMode", &mode) ||
+      !group->As<CVarList>()->Create(VarID_buffer, "FaceBuf", &faces))
+    return false;
+  const float v[] = {-1, -1, 0.25f, 1, -1, 0.25f, 1, 1, 0.25f, -1, 1, 0.25f};
+  const uint32_t f[] = {0, 1, 2, 0, 2, 3};
+  const uint32_t triangles = GL_TRIANGLES;
+  CBufferWrap* vb = verts->As<CBufferWrap>();
+  CBufferWrap* fb = faces->As<CBufferWrap>();
+  if (!vb->InitByType(4, VarID_vector3f) || !fb->InitByType(6, VarID_uint)) return false;
+  std::memcpy(vb->GetPtr(), v, sizeof v);
+  std::memcpy(fb->GetPtr(), f, sizeof f);
+  return mode->SetValue2(VarID_uint, &triangles);
+}
+
 bool Contains(const Msgs& msgs, const std::string& text) {
   return std::any_of(msgs.begin(), msgs.end(), [&](const std::string& m) { return m.find(text) != std::string::npos; });
 }
@@ -56,6 +84,7 @@ std::string CFakeSurface::GlString(unsigned name) {
     case GL_VERSION: return version;
     case GL_VENDOR: return "TestVendor";
     case GL_RENDERER: return "TestRenderer";
+    case GL_EXTENSIONS: return extensions;
     default: return "";
   }
 }
@@ -77,6 +106,28 @@ bool CErrorGl::CheckErrors(const char* label) {
   return !any;
 }
 
+SCursorReader& CursorReader() {
+  static SCursorReader reader;
+  return reader;
+}
+
+bool RegisterCursorReader() {
+  return RegisterQevFuncTable(
+      {{"Gorvath.LoadMesh", &ReadSquare, VarID_varlist, {{VarID_string, "FileName"}, {VarID_uint, "Flags"}}}});
+}
+
+bool UseCursorFile(const std::string& path, bool write) {
+  if (write && !path.empty()) {
+    std::ofstream file(path);
+    file << "o cursor\n";
+    if (!file) return false;
+  }
+  vistrel::CVistrelWnd& wnd = vistrel::CVistrelApp::Get().Wnd();
+  if (!wnd.BuildSettings()) return false;
+  QevHVar item = g_ExtAPI.list_GetItemA(wnd.SettingsList().Handle(), "UI.CursorMesh.FileName");
+  return item && g_ExtAPI.filesel_InitFS(item, true, path.c_str(), "Wavefront mesh object (*.obj)|*.obj|", "", "obj");
+}
+
 std::vector<std::string>& VistrelTest::Boxes() {
   static std::vector<std::string> boxes;
   return boxes;
@@ -95,6 +146,7 @@ VistrelTest::ScriptAnswer& VistrelTest::Answer() {
 void VistrelTest::SetUp() {
   Boxes().clear();
   Scripts().clear();
+  CursorReader() = {};
   Answer() = nullptr;
   SetMessageBoxHook(&RecordBox);
   ASSERT_TRUE(host.InitProjectObject());
@@ -160,6 +212,8 @@ CVar* VistrelTest::ProjectMap(const char* name, int w, int h, int type, float va
   CVar* var = nullptr;
   if (!GetMapVar(name, &var) || !var) return nullptr;
   CMapWrap* map = var->As<CMapWrap>();
+  // Made anew when a test asks again.
+  if (map->IsInit()) EXPECT_TRUE(map->FreeMap(false));
   EXPECT_TRUE(map->InitMap(w, h, type, 1.0f, false));
   if (type == MAPTYPE_HF)
     for (int y = 0; y < h; ++y)

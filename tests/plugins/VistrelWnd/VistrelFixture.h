@@ -79,6 +79,8 @@ class CFakeSurface : public vistrel::IVistrelSurface, public vistrel::CvHudFont 
   void* Handle() override { return this; }
   vistrel::CvHudFont* HudFont() override { return this; }
   std::string GlString(unsigned name) override;
+  int GlInteger(unsigned name) override { return name == GL_MAX_TEXTURE_UNITS_ARB ? textureUnits : 0; }
+  void SetIcon(void* i) override { icon = i; }
   bool HasGl() const override { return false; }
   void SetCheckEnable(int id, bool checked, bool enabled) override { checks.push_back({id, checked, enabled}); }
   void SetToolbarVisible(bool visible) override { toolbar = visible; }
@@ -114,6 +116,10 @@ class CFakeSurface : public vistrel::IVistrelSurface, public vistrel::CvHudFont 
   std::pair<int, int> clipboardSize{0, 0};
   std::vector<std::string> drawn;
   std::string version = "2.1 Mesa";
+  // The driver's extension string and texture units.
+  std::string extensions;
+  int textureUnits = 0;
+  void* icon = nullptr;
   struct SCheck {
     int id;
     bool checked, enabled;
@@ -129,6 +135,18 @@ class CErrorGl : public CRecordingGl {
   bool CheckErrors(const char* label) override;
   std::vector<GLenum> pending;
 };
+
+// The stand-in OBJ reader "Gorvath.LoadMesh": a square of four vertices
+// (x, y at -1 and 1, z 0.25) in two triangles, and the calls it answered.
+struct SCursorReader {
+  std::vector<std::string> paths;
+  std::vector<uint32_t> flags;
+};
+SCursorReader& CursorReader();
+bool RegisterCursorReader();
+// Names the path in the window's settings list as the cursor's file, and
+// writes a (placeholder) mesh file there when asked ("" names none).
+bool UseCursorFile(const std::string& path, bool write = true);
 
 class VistrelTest : public ::testing::Test {
  public:
@@ -152,7 +170,7 @@ class VistrelTest : public ::testing::Test {
     std::memcpy(&v, result.GetDataPtr(), sizeof v);
     return v;
   }
-  // The project's map of the name, initialised as a flat w × h map.
+  // The project's map of the name, initialised (anew) as a flat w × h map.
   CVar* ProjectMap(const char* name, int w, int h, int type, float value = 0);
   CVar* NewMap();
   bool HasError(const std::string& text) const;

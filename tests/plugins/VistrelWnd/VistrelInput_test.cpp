@@ -199,6 +199,56 @@ TEST_F(VistrelInput, ABrushResultEndsTheStrokeWhenItsFirstBitIsClear) {
   EXPECT_FALSE(Ran("Halvery.ExtApplyBrushAM 20 20 10"));
 }
 
+// A stroke that changed the texture (result bit 0x4) refreshes the brush's
+// square of the terrain texture, in texture pixels; without the bit the
+// texture is left alone.
+TEST_F(VistrelInput, APaintedStrokeRefreshesTheBrushSquareOfTheTexture) {
+  const struct {
+    int size;  // of the attributes map and its image; the HF is 64
+    uint32_t result;
+    std::vector<int> rect;  // x, y, w, h; empty: no refresh
+  } cases[] = {{64, 0x5, {10, 10, 21, 21}}, {128, 0x5, {20, 20, 41, 41}}, {64, 0x1, {}}};
+  ASSERT_TRUE(host.AddProjectMaps({"AM", "AM-image"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.result));
+    ASSERT_TRUE(ProjectMap("AM", c.size, c.size, MAPTYPE_AM));
+    CVar* image = ProjectMap("AM-image", c.size, c.size, MAPTYPE_RGB);
+    ASSERT_TRUE(image);
+    ShowLevel();
+    uint32_t answer = c.result;
+    Answer() = [&](const std::string& line, QevHVar result) {
+      if (line.rfind("Halvery.ExtApplyBrushAM", 0) == 0) g_ExtAPI.var_SetValueEx(result, 106, &answer);
+      return true;
+    };
+    Wnd().SetMouseMode(3);
+    ASSERT_EQ(Wnd().MouseMode(), 3);
+    GLuint texture = 0;
+    ASSERT_TRUE(Wnd().Landscape()->Terrain().TextureMap().GetTexture(&texture));
+    // Painted after the texture was made.
+    const uint8_t red[3] = {255, 0, 0};
+    ASSERT_TRUE(image->As<CMapWrap>()->SetPixel(c.size / 4, c.size / 4, red));
+    Wnd().OnLButtonDown();
+    Wnd().SetCursor(20, 20, 10);
+    gl.subImages.clear();
+    Wnd().OnTimer();
+    if (c.rect.empty()) {
+      EXPECT_TRUE(gl.subImages.empty());
+    } else {
+      ASSERT_EQ(gl.subImages.size(), 1u);
+      const auto& sub = gl.subImages[0];
+      EXPECT_EQ(sub.texture, texture);
+      EXPECT_EQ(std::vector<int>({sub.x, sub.y, sub.w, sub.h}), c.rect);
+      const size_t at = (size_t(c.size / 4 - sub.y) * sub.w + (c.size / 4 - sub.x)) * 3;
+      ASSERT_LT(at, sub.pixels.size());
+      EXPECT_EQ(sub.pixels[at], 255);
+    }
+    EXPECT_EQ(Wnd().PauseLevel(), 0);
+    Wnd().OnLButtonUp();
+    Wnd().SetMouseMode(0);
+    ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
+  }
+}
+
 TEST_F(VistrelInput, AFailedImageCalculationReleasesThePauseOnceTheJobEnded) {
   ShowLevel();
   AddAttributes(false);

@@ -2,6 +2,7 @@
 // parameter functions.
 #include "core/VarList.h"
 #include "plugins/api/CqVar.h"
+#include "plugins/api/ExtAPI.h"
 #include "tests/plugins/VistrelWnd/VistrelFixture.h"
 
 namespace vorn::test {
@@ -29,6 +30,22 @@ TEST_F(VistrelSettings, AFirstBuildCreatesEveryDefault) {
                            "WaterMap.Texture", "Skybox.IsShown", "Skybox.Textures.bottom_zneg",
                            "Terrain.Texture.MinUsedVram", "UI.ShowDebugMessages"})
     EXPECT_TRUE(Setting(name)) << name;
+}
+
+// The cursor's file is named even while it is missing, and a later build
+// reads the same name back; a missing detail map is named nowhere.
+TEST_F(VistrelSettings, AMissingDefaultFileKeepsItsNameOnlyWhereAlwaysNamed) {
+  const std::string cursor = host.Root() + "/res/Vistrel/ArmyMan2.obj";
+  for (int build = 0; build < 2; ++build) {
+    SCOPED_TRACE(build);
+    ASSERT_TRUE(Wnd().BuildSettings());
+    EXPECT_EQ(Wnd().Settings().cursorMeshFile, cursor);
+    EXPECT_EQ(Wnd().Settings().detailFile, "");
+    QevHVar item = g_ExtAPI.list_GetItemA(Wnd().SettingsList().Handle(), "UI.CursorMesh.FileName");
+    ASSERT_TRUE(item);
+    const char* name = g_ExtAPI.filesel_GetFilename(item);
+    EXPECT_EQ(std::string(name ? name : ""), cursor);
+  }
 }
 
 TEST_F(VistrelSettings, AStoredValueOfAnotherTypeIsWrittenAgainFromTheField) {

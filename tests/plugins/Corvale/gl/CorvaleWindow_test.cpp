@@ -23,6 +23,8 @@ const QRgb kGreen = qRgba(0, 255, 0, 255);
 const QRgb kBlack = qRgba(0, 0, 0, 0);
 const QRgb kSky = qRgba(204, 230, 255, 0);
 const QRgb kRed = qRgba(255, 0, 0, 255);
+const char* const kRefusal =
+    "CCorvaleDlg::InitRenderer error:\r\n - OpenGL 1.2 is not supported on your system. Please update drivers.";
 
 class CorvaleWindowTest : public CorvaleTest {
  protected:
@@ -173,6 +175,72 @@ TEST_F(CorvaleWindowTest, AnOldDriverStopsTheStartAndTheCallerLearnsIt) {
   EXPECT_FALSE(Dlg()->isVisible());
   R().m_glVersionOverride = "1.2 Mesa";
   EXPECT_TRUE(Show());
+}
+
+// A version text that does not read as two numbers is refused as an old
+// one; the viewer stays closed and a second close does nothing.
+TEST_F(CorvaleWindowTest, AnUnreadableVersionIsRefusedLikeAnOldOne) {
+  // (An empty text injects nothing: the driver's own is read.)
+  for (const char* version : {"OpenGL ES 3.2 Mesa", "2", "1.1.5", "0.9"}) {
+    SCOPED_TRACE(version);
+    R().m_glVersionOverride = version;
+    host.reports.clear();
+    EXPECT_TRUE(Call(&ExtOpenWnd));
+    EXPECT_FALSE(Result());
+    EXPECT_EQ(host.reports, std::vector<std::string>{kRefusal});
+    EXPECT_FALSE(R().m_shown);
+    EXPECT_FALSE(R().m_ready);
+    EXPECT_TRUE(Call(&ExtCloseWnd));
+    EXPECT_TRUE(Call(&ExtIsOpen));
+    EXPECT_FALSE(Result());
+  }
+}
+
+// In a modal run the refusal ends the dialog at once: the call returns
+// without anyone closing it, and the dialog counts as run.
+TEST_F(CorvaleWindowTest, AnOldDriverEndsAModalRunAtOnce) {
+  R().m_glVersionOverride = "1.1";
+  bool closedByTest = false;
+  // Only should the refusal not end the run.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&]() {
+    closedByTest = true;
+    if (Dlg()) Dlg()->done(QDialog::Rejected);
+  });
+  guard.start(10000);
+  EXPECT_TRUE(Call(&ExtDoModal));
+  guard.stop();
+  EXPECT_TRUE(Result());
+  EXPECT_FALSE(closedByTest);
+  EXPECT_EQ(host.reports, std::vector<std::string>{kRefusal});
+  EXPECT_FALSE(R().m_shown);
+  EXPECT_FALSE(R().m_modal);
+  EXPECT_FALSE(R().m_ready);
+  EXPECT_FALSE(Dlg()->isVisible());
+  EXPECT_FALSE(Dlg()->Timer().isActive());
+}
+
+TEST(CorvaleDriver, TheVersionMustReadAsTwoNumbersOfAtLeastOnePointTwo) {
+  const struct {
+    const char* text;
+    bool supported;
+  } cases[] = {{"1.2", true},
+               {"1.2 Mesa 22.3.6", true},
+               {"1.10", true},
+               {"2.0", true},
+               {"4.5 (Compatibility Profile) Mesa", true},
+               {"10.0", true},
+               {"1.1", false},
+               {"1.0", false},
+               {"0.9", false},
+               {"2", false},
+               {"", false},
+               {"OpenGL ES 3.2", false},
+               {" 1.2", true},
+               {"-1.5", false}};
+  for (const auto& c : cases) EXPECT_EQ(CCorvaleRenderer::IsVersionSupported(c.text), c.supported) << c.text;
+  EXPECT_FALSE(CCorvaleRenderer::IsVersionSupported(nullptr));
 }
 
 TEST_F(CorvaleWindowTest, ClipPlanesSetWhileShownApplyFromTheNextFrame) {

@@ -7,12 +7,14 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QListWidget>
+#include <QIcon>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
 
 #include <cmath>
 
+#include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
 #include "plugins/Vistrel/VistrelHud.h"
 #include "plugins/Vistrel/scene/Landscape.h"
@@ -244,6 +246,58 @@ TEST_F(VistrelGl, TheLoopDrawsTheSkyBoxOverWaterFogAndLightWithoutErrors) {
   EXPECT_GE(Wnd().FrameCount(), 6u);
   EXPECT_EQ(rep.AllErrors(), "");
   EXPECT_EQ(window->windowTitle().toStdString(), "Vistrel");
+}
+
+// Mesa names both extensions and offers several texture units; the window
+// wears the program's icon.
+TEST_F(VistrelGl, MesaMultitexturesAndTheWindowWearsTheProgramsIcon) {
+  class CIconUi : public CHeadlessUi {
+   public:
+    void* GetAppIcon() override { return &icon; }
+    QIcon icon{QPixmap(16, 16)};
+  } ui;
+  SetHostUi(&ui);
+  Show([this](auto& s) { Plain(s); });
+  EXPECT_TRUE(Wnd().Multitexture());
+  ASSERT_GT(Wnd().TextureUnits(), 1);
+  EXPECT_TRUE(HasLog("Multitexturing enabled (" + std::to_string(Wnd().TextureUnits()) + " units)"));
+  EXPECT_EQ(window->windowIcon().cacheKey(), ui.icon.cacheKey());
+  ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
+  SetHostUi(nullptr);
+}
+
+// A cursor mesh from a reader registered by name stands on the picked
+// point: white over the ground straight below the camera.
+TEST_F(VistrelGl, TheCursorMeshIsDrawnAtThePickedPoint) {
+  ASSERT_TRUE(RegisterCursorReader());
+  Show([this](auto& s) {
+    Plain(s);
+    s.cursorMeshScale = {4, 4, 4};
+  });
+  // Shown again with a file the reader reads.
+  ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
+  ASSERT_TRUE(UseCursorFile(host.Root() + "/cursor.obj"));
+  const bool on = true;
+  ASSERT_TRUE(Wnd().SettingsList().Store("UI.CursorMesh.IsShown", VarID_bool, &on));
+  ASSERT_TRUE(Call(&ExtShowWnd, VarID_bool, {}));
+  ASSERT_NE(Wnd().CursorMesh(), nullptr) << rep.AllErrors();
+  EXPECT_EQ(CursorReader().paths, std::vector<std::string>{host.Root() + "/cursor.obj"});
+  ASSERT_TRUE(Wnd().CursorMesh()->visible);
+  auto& cam = Wnd().Camera();
+  cam.position = vistrel::Vec3d{32, 32, 40};
+  cam.azimuth = 0;
+  cam.elevation = -1.5707963;
+  cam.UpdateOrientation();
+  Wnd().SetCursor(32, 32, 10);
+  CVar* frame = Capture();
+  const int w = window->ViewWidth(), h = frame->As<CMapWrap>()->GetHeight();
+  const SRgb white{255, 255, 255}, ground{153, 255, 76};
+  EXPECT_TRUE(Near(Pixel(frame, w / 2, h / 2), white)) << Str(Pixel(frame, w / 2, h / 2));
+  EXPECT_TRUE(Near(Pixel(frame, 2, 2), ground)) << Str(Pixel(frame, 2, 2));
+  // Switched off, the ground shows again.
+  Wnd().OnCommand(32806);
+  CVar* off = Capture();
+  EXPECT_TRUE(Near(Pixel(off, w / 2, h / 2), ground)) << Str(Pixel(off, w / 2, h / 2));
 }
 
 TEST_F(VistrelGl, APngCaptureReadsBackThroughTheImagePlugin) {
