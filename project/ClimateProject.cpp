@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/Report.h"
 #include "project/ClimateList.h"
 #include "project/MapGroup.h"
 #include "project/resources/Climate.h"
@@ -26,15 +27,55 @@ CVarList* GetProjectClimateList() {
   return group ? group->GetClimateList() : nullptr;
 }
 
-bool calc_AM_GetClimate(uint16_t code, CClimate** ppClimate) {
+namespace {
+enum class EClimateLookup { kFound, kNoProject, kNoClimate };
+
+EClimateLookup LookupClimate(uint16_t code, CClimate** ppClimate) {
   if (ProjectClimateListSource source = g_source.load()) {
     CVarList* list = source();
-    return list && ClimateList_Get(*list, code & 0xFF, ppClimate);
+    if (!list) return EClimateLookup::kNoProject;
+    return ClimateList_Get(*list, code & 0xFF, ppClimate) ? EClimateLookup::kFound : EClimateLookup::kNoClimate;
   }
   // The project's own accessor takes its lock: calculations read the list
   // on their thread.
   CMapGroup* group = GetMapGroup();
-  return group && group->GetClimate(code & 0xFF, ppClimate);
+  if (!group) return EClimateLookup::kNoProject;
+  return group->GetClimate(code & 0xFF, ppClimate) ? EClimateLookup::kFound : EClimateLookup::kNoClimate;
+}
+}  // namespace
+
+bool calc_AM_FindClimate(uint16_t code, CClimate** ppClimate) {
+  return ppClimate && LookupClimate(code, ppClimate) == EClimateLookup::kFound;
+}
+
+bool calc_AM_FindLandType(uint16_t code, CLandType** ppLandType) {
+  CClimate* climate = nullptr;
+  return ppLandType && calc_AM_FindClimate(code, &climate) && climate->GetLandType(code >> 8, ppLandType);
+}
+
+bool calc_AM_GetClimate(uint16_t code, CClimate** ppClimate) {
+  if (!ppClimate) return false;
+  switch (LookupClimate(code, ppClimate)) {
+    case EClimateLookup::kFound: return true;
+    case EClimateLookup::kNoProject: ReportError("calc_AM_GetClimate error:\r\n - cannot get group handle"); break;
+    case EClimateLookup::kNoClimate:
+      ReportErrorF("calc_AM_GetClimate error:\r\n - invalid climate ID (%d)", code & 0xFF);
+      break;
+  }
+  return false;
+}
+
+bool calc_AM_GetLandType(uint16_t code, CLandType** ppLandType) {
+  if (!ppLandType) return false;
+  CClimate* climate = nullptr;
+  if (!calc_AM_GetClimate(code, &climate) || !climate) {
+    ReportError("calc_AM_GetClimate error:\r\n - cannot retrieve climate");
+    return false;
+  }
+  if (climate->GetLandType(code >> 8, ppLandType)) return true;
+  ReportErrorF("calc_AM_GetLandType error:\r\n - cannot retrieve land type %d in climate '%s'\r\n - climate has %d types",
+               code >> 8, climate->m_Name.c_str(), climate->GetLandTypeCount());
+  return false;
 }
 
 void ReleaseAppClimate(const CClimate* climate) {

@@ -410,7 +410,7 @@ std::string PixelValueText(const CVornView& view, int x, int y) {
       uint16_t code = 0;
       std::memcpy(&code, px, 2);
       CLandType* land = nullptr;
-      return calc_AM_GetLandType(code, &land) && land ? land->m_Name : std::string();
+      return calc_AM_FindLandType(code, &land) && land ? land->m_Name : std::string();
     }
     case MAPTYPE_WM: {
       WMpxl w;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -150,19 +151,18 @@ bool CWizardDlg::GetActivePane(CWizardPane** out) const {
   return true;
 }
 
-CWizardPane* CWizardDlg::InsertPane(int index, int type) {
-  CVar* var = new CVar();
-  if (!var->Create(type, nullptr, nullptr) || !var->GetDataPtr()) {
-    delete var;
-    ReportError("CWizardDlg::AddPane error:\r\n - Cannot create pane");
+CWizardPane* CWizardDlg::InsertPane(int index, int type, bool append) {
+  auto fail = [](const char* why) {
+    ReportErrorF("CWizardDlg::AddPane error:\r\n - %s", why);
     return nullptr;
-  }
-  if (!m_paneList.AddAt(index, var)) {
-    delete var;
-    ReportError("CWizardDlg::AddPane error:\r\n - Cannot add new pane");
-    return nullptr;
-  }
-  return static_cast<CWizardPane*>(var->GetDataPtr());
+  };
+  auto var = std::make_unique<CVar>();
+  if (!var->Create(type, nullptr, nullptr)) return fail(append ? "Cannot create new pane" : "Cannot create pane");
+  if (!var->GetDataPtr()) return fail(append ? "Cannot get pane var data" : "Cannot create pane");
+  CWizardPane* pane = static_cast<CWizardPane*>(var->GetDataPtr());
+  if (!m_paneList.AddAt(index, var.get())) return fail("Cannot add new pane");
+  var.release();  // the list owns it
+  return pane;
 }
 
 CWizardPane* CWizardDlg::SetFirstPane(int type) {
@@ -175,7 +175,7 @@ CWizardPane* CWizardDlg::SetFirstPane(int type) {
 CWizardPane* CWizardDlg::AddPane(int type, CWizardPane** out) {
   CWizardPane* pane = nullptr;
   Guarded("AddPane", [&] {
-    pane = InsertPane(GetPaneCount(), type);
+    pane = InsertPane(GetPaneCount(), type, true);
     if (!pane) return;
     if (out) {
       *out = pane;
@@ -189,7 +189,7 @@ CWizardPane* CWizardDlg::AddPane(int type, CWizardPane** out) {
 CWizardPane* CWizardDlg::AddNextPane(int type) {
   CWizardPane* pane = nullptr;
   Guarded("AddNextPane", [&] {
-    pane = InsertPane(std::clamp(m_active + 1, 0, GetPaneCount()), type);
+    pane = InsertPane(std::clamp(m_active + 1, 0, GetPaneCount()), type, false);
     FormatButtons();
     if (pane) pane->OnAdded();
   });

@@ -206,7 +206,9 @@ class CWizardDlg {
   SWizardMetrics m_metrics;
 
  private:
-  CWizardPane* InsertPane(int index, int type);
+  // append: the messages of the append path ("Cannot create new pane",
+  // "Cannot get pane var data").
+  CWizardPane* InsertPane(int index, int type, bool append);
   void ShowActivePane();
   void HideActivePane();
   void FormatButtons();

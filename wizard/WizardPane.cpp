@@ -180,26 +180,18 @@ bool AddRunThreadCalc(CWizardPane& pane, const char* className, int jobCode) {
   CQuillBlock* main = nullptr;
   if (!pane.GetMainBlock(&main)) return false;
   CQuillFunc* run = nullptr;
-  if (!main->AddFuncCall("Project.proj_RunThreadCalc", &run) || !run) return fail("cannot create function"), false;
+  if (!main->AddFuncCall("Project.proj_RunThreadCalc", &run) || !run) return fail("cannot create Func"), false;
   CVar* arg = run->GetArgs().At(0);
   if (!arg || !arg->SetValue2(VarID_int, &jobCode)) return fail("cannot get function arg list"), false;
   return true;
 }
 
-bool CommitCalcPane(CWizardPane& pane, const char* className, const char* settingsPath, int jobCode,
-                    const std::function<bool(CVarList& settings)>& fill) {
+bool AddSettingsAndJob(CWizardPane& pane, const char* className, int jobCode) {
   SCommitMsg fail{className};
-  if (!GetMapGroup()) return fail("cannot get group handle"), false;
-  pane.UpdateData(true);
-  CQuillBlock* main = nullptr;
-  if (!pane.GetMainBlock(&main)) return false;
-  CVar* settings = nullptr;
-  if (!main->GetOrCreateEx(VarID_varlist, settingsPath, &settings) || !settings || !settings->As<CVarList>() ||
-      (fill && !fill(*settings->As<CVarList>())))
-    return fail("cannot get or create AutoCalc settings"), false;
   CWizardDlg* wizard = nullptr;
   if (pane.GetWizard(&wizard) && wizard->FindPaneByType(kPaneAutomation) >= 0) return true;
-
+  CQuillBlock* main = nullptr;
+  if (!pane.GetMainBlock(&main)) return false;
   CQuillFunc* reg = nullptr;
   if (!main->AddFuncCall("Project.proj_RegSettingsEx", &reg) || !reg) return fail("cannot create function"), false;
   CVar* argList = reg->GetArgs().At(0);
@@ -209,10 +201,24 @@ bool CommitCalcPane(CWizardPane& pane, const char* className, const char* settin
   CVar* getVar = nullptr;
   if (!list->Create(VarID_QuillFunc, nullptr, &getVar) || !getVar || !getVar->As<CQuillFunc>() ||
       !getVar->As<CQuillFunc>()->InitByName("Core.GetVar", main->GetProgram()))
-    return fail("cannot create Func"), false;
+    return fail("cannot create function"), false;
   CVar* varName = getVar->As<CQuillFunc>()->GetArgs().At(0);
-  if (!varName || !varName->Set<std::string>("Settings")) return fail("cannot get function arg list"), false;
-  return AddRunThreadCalc(pane, className, jobCode);
+  if (!varName || !varName->Set<std::string>("Settings")) return fail("cannot create function"), false;
+  return jobCode == 0 || AddRunThreadCalc(pane, className, jobCode);
+}
+
+bool CommitCalcPane(CWizardPane& pane, const char* className, const char* settingsPath, int jobCode,
+                    const std::function<bool(CVarList& settings)>& fill, bool needsProject) {
+  SCommitMsg fail{className};
+  if (needsProject && !GetMapGroup()) return fail("cannot get group handle"), false;
+  pane.UpdateData(true);
+  CQuillBlock* main = nullptr;
+  if (!pane.GetMainBlock(&main)) return false;
+  CVar* settings = nullptr;
+  if (!main->GetOrCreateEx(VarID_varlist, settingsPath, &settings) || !settings || !settings->As<CVarList>() ||
+      (fill && !fill(*settings->As<CVarList>())))
+    return fail("cannot get or create AutoCalc settings"), false;
+  return AddSettingsAndJob(pane, className, jobCode);
 }
 
 bool QueueThreadOp(CWizardPane& pane, const char* className, const char* blockName, CQuillBlock** ppBlock) {

@@ -175,9 +175,14 @@ std::unique_ptr<CWizardPane> CreateWizardPane(int type);
 // "Project.proj_RegSettingsEx" of "Core.GetVar" "Settings" and
 // "Project.proj_RunThreadCalc" with the job code. className names the pane
 // in the messages ("<className>::Commit error:\r\n - ..."). False on the
-// first failure (reported).
+// first failure (reported). needsProject false: the pane commits without a
+// project (its job finds one when it runs).
 bool CommitCalcPane(CWizardPane& pane, const char* className, const char* settingsPath, int jobCode,
-                    const std::function<bool(CVarList& settings)>& fill);
+                    const std::function<bool(CVarList& settings)>& fill, bool needsProject = true);
+// The tail of every calculation pane's commit: unless the wizard holds a
+// calculation-queue pane, "Project.proj_RegSettingsEx" of "Core.GetVar"
+// "Settings", then (job code not 0) AddRunThreadCalc.
+bool AddSettingsAndJob(CWizardPane& pane, const char* className, int jobCode);
 // Appends "Project.proj_RunThreadCalc" with a job code to block "main".
 bool AddRunThreadCalc(CWizardPane& pane, const char* className, int jobCode);
 // Queues work on the calculation thread: gets or creates the block

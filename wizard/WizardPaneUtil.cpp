@@ -82,34 +82,6 @@ bool LoadPresetFields(CWizardPane& pane, const std::string& name, const std::vec
   return true;
 }
 
-bool AddSettingsAndJob(CWizardPane& pane, const char* cls, int jobCode) {
-  auto fail = [cls](const char* reason) {
-    ReportError(StrFormat("%s::Commit error:\r\n - %s", cls, reason));
-    return false;
-  };
-  if (WizardHasPane(pane, kPaneAutomation)) return true;
-  CQuillBlock* main = nullptr;
-  if (!pane.GetMainBlock(&main)) return false;
-  CQuillFunc* reg = nullptr;
-  if (!main->AddFuncCall("Project.proj_RegSettingsEx", &reg) || !reg) return fail("cannot create function");
-  CVar* argList = reg->GetArgs().At(0);
-  CVarList* list = argList ? argList->As<CVarList>() : nullptr;
-  if (!list) return fail("cannot get function arg list");
-  list->DeleteAll();
-  CVar* getVar = nullptr;
-  if (!list->Create(VarID_QuillFunc, nullptr, &getVar) || !getVar || !getVar->As<CQuillFunc>() ||
-      !getVar->As<CQuillFunc>()->InitByName("Core.GetVar", main->GetProgram()))
-    return fail("cannot create function");
-  CVar* varName = getVar->As<CQuillFunc>()->GetArgs().At(0);
-  if (!varName || !varName->Set<std::string>("Settings")) return fail("cannot create function");
-  if (jobCode == 0) return true;
-  CQuillFunc* run = nullptr;
-  if (!main->AddFuncCall("Project.proj_RunThreadCalc", &run) || !run) return fail("cannot create Func");
-  CVar* arg = run->GetArgs().At(0);
-  if (!arg || !arg->SetValue2(VarID_int, &jobCode)) return fail("cannot get function arg list");
-  return true;
-}
-
 void ShowGuidePage(int page) { CHostUiCall().Shell().ShowWthru(page); }
 
 }  // namespace vorn

@@ -35,9 +35,6 @@ bool SavePresetFields(CWizardPane& pane, const char* cls, const std::string& nam
 // Reads the items present; false without the presets list or the preset.
 bool LoadPresetFields(CWizardPane& pane, const std::string& name, const std::vector<SPresetField>& fields);
 
-// Appends "Project.proj_RegSettingsEx" of "GetVar" "Settings" and the job
-// call (none for job 0), unless the wizard holds a calculation-queue pane.
-bool AddSettingsAndJob(CWizardPane& pane, const char* cls, int jobCode);
 // The walk-through guide's page.
 void ShowGuidePage(int page);
 

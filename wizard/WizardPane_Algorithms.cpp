@@ -40,6 +40,9 @@ std::string CWizardPane_Algorithms::GetInfoText(int index) {
 
 void CWizardPane_Algorithms::ShowPane(CWizardDlg* wizard) {
   if (IsShown()) return;
+  int32_t cyInfo = 40;
+  if (wizard && wizard->GetWndSettingDPI("Panes.Algorithms.cyInfo", VarID_int, &cyInfo, true) && cyInfo > 0)
+    m_cyInfo = cyInfo;
   ShowPaneDlg(wizard);
   const int index = m_selected >= 0 ? m_selected : 0;
   // A type chosen before the pane had a wizard has no panes yet.

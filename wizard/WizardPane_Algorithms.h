@@ -26,9 +26,13 @@ class CWizardPane_Algorithms : public CWizardPaneStd {
   static const std::vector<std::pair<std::string, std::string>>& GetAlgorithms();
   // The description under the list for a selection (-1: none).
   static std::string GetInfoText(int index);
+  // The description box's height in dialog units ("Panes.Algorithms.cyInfo"
+  // of the wizard, read when the pane is shown; default 40).
+  int GetInfoHeightDlu() const { return m_cyInfo; }
 
  private:
   int m_selected = -1;
+  int m_cyInfo = 40;
   bool m_appended = false;  // the later panes follow m_selected
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include "calc/derived/AlphaMaps.h"
 #include "calc/derived/AttributeCodes.h"
@@ -223,14 +225,22 @@ bool CWizardPane_TX_Alpha::DrawBuffer_Alpha(const CVarList& types, const CVarLis
   int32_t layer = 0;
   if (!selected->GetValueA("AlphaID", layer)) return fail("cannot get AlphaID from MtlEntry");
   static const ColourRGB kLayerColours[3] = {{180, 0, 0}, {0, 180, 0}, {0, 0, 180}};
+  // Each code's colour is asked once, so an unknown code reports once.
+  std::unordered_map<uint16_t, std::optional<uint32_t>> colours;
+  auto colourOfCode = [&](uint16_t code) -> std::optional<uint32_t> {
+    auto [it, fresh] = colours.try_emplace(code);
+    uint32_t rgb = 0;
+    if (fresh && colourOf && colourOf(code, &rgb)) it->second = rgb;
+    return it->second;
+  };
   for (int y = 0; y < h; y += a) {
     for (int x = 0; x < w; x += a) {
       if (x / a >= buffer.width || y / a >= buffer.height) continue;
       ColourRGB c{0, 0, 0};
       uint16_t code = 0;
       if (mini->GetPixel(x, y, &code)) {
-        uint32_t rgb = 0;
-        if (colourOf && colourOf(code, &rgb)) {
+        if (const std::optional<uint32_t> colour = colourOfCode(code)) {
+          const uint32_t rgb = *colour;
           const int sum = int(rgb & 0xFF) + int(rgb >> 8 & 0xFF) + int(rgb >> 16 & 0xFF);
           const uint8_t grey = static_cast<uint8_t>(0.7 * (sum / 3));
           c = {grey, grey, grey};

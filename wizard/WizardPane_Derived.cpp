@@ -270,7 +270,7 @@ void CWizardPane_Normals::Commit() {
     s.SetValueA<bool>("MosaicFlag", m_rt.mosaic);
     if (m_rt.mosaic) s.SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
     return true;
-  });
+  }, false);
 }
 
 // The fields a preset of this pane holds; saving and loading share them.

@@ -215,8 +215,9 @@ bool OnFilePreferences(IFileCmdProject* project) {
   const std::vector<std::string> affected = ApplyFormatChanges(*project, *formats);
   formats.reset();
   if (affected.empty()) return true;
+  // The names one per line under the first line.
   std::string text = "The following maps have been affected by these changes:\r\n";
-  for (const std::string& name : affected) text += "\r\n" + name;
+  for (size_t i = 0; i < affected.size(); ++i) text += (i ? "\r\n" : "") + affected[i];
   text += "\r\n\r\nDo you wish to re-save these maps in the new formats right now?";
   if (QueryUser(text, MB_YESNO | MB_ICONQUESTION, IDYES) == IDYES) return OnFileSave(project);
   return true;

@@ -1,5 +1,7 @@
 #include "dialogs/ui/LandTypeEdit_dlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -375,13 +378,19 @@ void CLandTypeEdit_dlg::Init() {
     ShowNotification("CLandTypeEdit_dlg::OnInitDialog error: no land type attached", MB_ICONERROR);
     return;
   }
+  // The pane's rectangle in the tab control: x0 its left edge, y0 its top
+  // edge below the control's top (the tabs take their own height of it).
+  const int x0 = DluX(this, DlgSetting("LandTypeEdit.Pane.x0", 2));
+  const int y0 = DluY(this, DlgSetting("LandTypeEdit.Pane.y0", 14));
   const int cx = DluX(this, DlgSetting("LandTypeEdit.Pane.cx", 186));
   const int cy = DluY(this, DlgSetting("LandTypeEdit.Pane.cy", 189));
   m_tabs->setMinimumSize(cx, cy);
   const QSignalBlocker block(m_tabs);
+  const int top = std::max(0, y0 - m_tabs->tabBar()->sizeHint().height());
   for (const char* name : kTabNames) {
     auto* page = new QWidget(m_tabs);
-    new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(x0, top, x0, 0);
     m_tabs->addTab(page, QString::fromUtf8(name));
   }
   int32_t last = 0;

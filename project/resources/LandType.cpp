@@ -97,10 +97,4 @@ bool CLandType::CopyTo(CLandType* t) const {
   return true;
 }
 
-bool calc_AM_GetLandType(uint16_t code, CLandType** ppLandType) {
-  CClimate* climate = nullptr;
-  if (!ppLandType || !calc_AM_GetClimate(code, &climate)) return false;
-  return climate->GetLandType(code >> 8, ppLandType);
-}
-
 }  // namespace vorn

@@ -60,11 +60,15 @@ class CLandType {
 FieldTable<CLandType> LandTypeFields();
 
 // The land type of an attributes-map code (climate index of the project in
-// the low byte, land-type index in the high byte); false when either index
-// is out of range.
+// the low byte, land-type index in the high byte); false, with its message,
+// when either index is out of range. A whole-map pass asks once per code,
+// not once per pixel, so that one unknown code gives one report.
 bool calc_AM_GetLandType(uint16_t code, CLandType** ppLandType);
-// The project climate of the code's low byte.
+// The project climate of the code's low byte; false with its message.
 bool calc_AM_GetClimate(uint16_t code, CClimate** ppClimate);
+// The same lookups without a message, for texts that follow the mouse.
+bool calc_AM_FindLandType(uint16_t code, CLandType** ppLandType);
+bool calc_AM_FindClimate(uint16_t code, CClimate** ppClimate);
 
 template <>
 struct VarTypeOf<CLandType> {

@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
 #include "dialogs/ui/CommonCtrlWnd.h"
+#include "dialogs/ui/ResourceDlgUtil.h"
 #include "support/app/ProjectAppFixture.h"
 #include "wizard/ui/WizardDlgWnd.h"
 #include "wizard/ui/WizardStartDlgs.h"
@@ -111,6 +113,33 @@ TEST_F(WizardStartWndTest, ThePickedProjectTypeSetsThePages) {
   EXPECT_EQ(size->WidthSlider()->value(), 6);
   EXPECT_EQ(size->WorldText()->text(), "World size: 20 x 5 kilometres");
   wnd.reject();
+}
+
+// Every pane type has its own window: none falls back to an empty one.
+TEST_F(WizardStartWndTest, EveryPaneTypeHasItsWindow) {
+  for (int type : {kPaneOpen, kPaneImport, kPaneImportImageHF, kPaneImportDM, kPaneAlgorithms, kPaneDesign,
+                   kPaneDesignParams, kPaneFractal, kPanePerlin, kPaneWaterFlood, kPaneWaterTable, kPaneLightMap,
+                   kPaneLightMap2, kPaneLMWater, kPaneTexture, kPaneAlpha1, kPaneAlpha2, kPaneExport, kPaneMosaic,
+                   kPaneAutomation, kPaneAM, kPaneNormals, kPaneHeightfield})
+    EXPECT_NE(GetWizardPaneDlgMaker(type), nullptr) << type;
+}
+
+// The description box under the project types is "Panes.Algorithms.cyInfo"
+// dialog units high.
+TEST_F(WizardStartWndTest, TheDescriptionBoxTakesItsSetHeight) {
+  for (int cyInfo : {40, 80}) {
+    SCOPED_TRACE(cyInfo);
+    CWizardDlg wizard;
+    wizard.m_progName = "NewMapWizard";
+    ASSERT_TRUE(wizard.SetWndSettingDPI("Panes.Algorithms.cyInfo", VarID_int, &cyInfo, true));
+    wizard.SetFirstPane(kPaneAlgorithms);
+    CWizardDlgWnd wnd(wizard, nullptr);
+    wnd.show();
+    auto* dlg = dynamic_cast<CWizardPaneDlg_Algorithms*>(static_cast<CWizardPaneDlg*>(PaneWnd(wizard)));
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->Info()->height(), DluY(dlg, cyInfo));
+    wnd.reject();
+  }
 }
 
 }  // namespace

@@ -115,6 +115,44 @@ TEST_F(ClimateProjectTest, DeletingAnApplicationClimateDropsTheProjectsReference
   EXPECT_FALSE(calc_AM_GetLandType(1 | 1 << 8, &lt));
 }
 
+// Each failed lookup reports its cause once; the quiet lookups for texts
+// that follow the mouse report nothing.
+TEST_F(ClimateProjectTest, CodeLookupsReportTheirCause) {
+  ASSERT_TRUE(group->AddClimate("Temperate"));  // index 0: 3 land types, the invalid one included
+  struct SCase {
+    uint16_t code;
+    bool climateFound, landTypeFound;
+    std::vector<std::string> climateErrors, landTypeErrors;
+  };
+  const std::string badClimate = "calc_AM_GetClimate error:\r\n - invalid climate ID (4)";
+  const SCase cases[] = {
+      {0 | 2 << 8, true, true, {}, {}},
+      {0 | 3 << 8, true, false, {},
+       {"calc_AM_GetLandType error:\r\n - cannot retrieve land type 3 in climate 'Temperate'\r\n - climate has 3 "
+        "types"}},
+      {4 | 1 << 8, false, false, {badClimate}, {badClimate, "calc_AM_GetClimate error:\r\n - cannot retrieve climate"}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.code);
+    CClimate* climate = nullptr;
+    CLandType* lt = nullptr;
+    {
+      CResCapture cap;
+      EXPECT_EQ(calc_AM_GetClimate(c.code, &climate), c.climateFound);
+      EXPECT_EQ(cap.Errors(), c.climateErrors);
+    }
+    {
+      CResCapture cap;
+      EXPECT_EQ(calc_AM_GetLandType(c.code, &lt), c.landTypeFound);
+      EXPECT_EQ(cap.Errors(), c.landTypeErrors);
+    }
+    CResCapture quiet;
+    EXPECT_EQ(calc_AM_FindClimate(c.code, &climate), c.climateFound);
+    EXPECT_EQ(calc_AM_FindLandType(c.code, &lt), c.landTypeFound);
+    EXPECT_TRUE(quiet.Errors().empty());
+  }
+}
+
 TEST_F(ClimateProjectTest, DeletingAnApplicationMaterialUnbindsItsLandTypes) {
   CClimate* temperate = nullptr;
   ASSERT_TRUE(Resources().GetClimateByName("Temperate", &temperate));

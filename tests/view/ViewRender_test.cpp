@@ -19,6 +19,7 @@
 #include "project/calcthread/CalcJobs.h"
 #include "project/resources/Scheme.h"
 #include "support/app/AppFixture.h"
+#include "support/core/ResCapture.h"
 #include "view/ViewProjectTest.h"
 #include "view/ViewRampMap.h"
 #include "view/VornView.h"
@@ -84,6 +85,27 @@ TEST_F(ViewRenderTest, JobRendersTheShownHeightfieldRowZeroFirst) {
     }
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(ReadLog().find("no map view"), std::string::npos);
+}
+
+// An attributes map with one code that names no land type: its drawing
+// reports the unknown code once, not once per pixel.
+TEST_F(ViewRenderTest, AnUnknownAttributeCodeReportsOnce) {
+  ASSERT_TRUE(group->AddClimate(0));
+  CMapWrap* am = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("AM", &am) && am && am->InitMap(kW, kH, MAPTYPE_AM, 10.0f, false));
+  const uint16_t known = 0 | 1 << 8, unknown = 0 | 200 << 8;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) ASSERT_TRUE(am->SetPixel(x, y, x < kW / 2 ? &known : &unknown));
+  am->SetMapFlag(MAPFLAG_IsReady, true);
+  CResCapture cap;
+  ASSERT_TRUE(CHostUiCall().View().ShowMap("AM", true, false));
+  view->ProcessMailbox();
+  ASSERT_TRUE(group->WaitForWorker(-1));
+  const Msgs& errors = cap.Errors();
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                          [](const std::string& e) { return e.rfind("calc_AM_GetLandType error:", 0) == 0; }),
+            1)
+      << cap.AllErrors();
 }
 
 TEST_F(ViewRenderTest, AnAbortedRenderStaysUntilTheNextPreparationRebuilds) {

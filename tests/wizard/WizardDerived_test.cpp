@@ -375,6 +375,23 @@ TEST_F(WizardDerivedTest, NormalsAloneQueueJob5WithTheEffectiveRatio) {
   EXPECT_EQ(MainList("TNWizard", "Settings.TN")->ValueOr<int32_t>("TN_in_HF", 0), 1);
 }
 
+// The normals pane writes its settings and queues its job without a
+// project; its job finds the project when it runs.
+TEST_F(WizardDerivedTest, NormalsCommitWithoutAProject) {
+  CWizardDlg wizard;
+  Assemble(wizard, "TNNoGroupWizard", {kPaneNormals});
+  auto* tn = Pane<CWizardPane_Normals>(wizard, kPaneNormals);
+  ASSERT_NE(tn, nullptr);
+  CMapGroup* saved = group;
+  SetMapGroup(nullptr);
+  tn->Commit();
+  SetMapGroup(saved);
+  EXPECT_FALSE(rec->HasError("cannot get group handle"));
+  EXPECT_EQ(JobCodes("TNNoGroupWizard"), std::vector<int>{5});
+  ASSERT_NE(MainList("TNNoGroupWizard", "Settings.TN"), nullptr);
+  wizard.Abandon();
+}
+
 // ---- The sun ----
 
 TEST(SunPickerTest, ClicksAroundTheCentreGiveTheCompassDirections) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/TypeIds.h"
 #include "platform/MsgBox.h"
+#include "support/core/ResCapture.h"
 
 namespace vorn {
 namespace {
@@ -50,6 +52,32 @@ TEST(WizardDlg, FirstPaneEmptiesTheListAndPanesCarryTheirFields) {
   EXPECT_EQ(static_cast<CWizardPane_Import*>(found)->GetFilename(), "/tmp/a.ter");
   EXPECT_EQ(wizard.GetPane(2), nullptr);
   SetWizardRunner(nullptr);
+}
+
+// A pane that cannot be made is reported with the path's own text and
+// leaves the list as it was.
+TEST(WizardDlg, PanesThatCannotBeMadeAreReported) {
+  struct SCase {
+    const char* what;
+    int type;
+    bool append;
+    const char* error;
+  };
+  const SCase cases[] = {
+      {"append, unknown type", 9999, true, "CWizardDlg::AddPane error:\r\n - Cannot create new pane"},
+      {"append, a type without data", VarID_void, true, "CWizardDlg::AddPane error:\r\n - Cannot get pane var data"},
+      {"insert, unknown type", 9999, false, "CWizardDlg::AddPane error:\r\n - Cannot create pane"},
+      {"insert, a type without data", VarID_void, false, "CWizardDlg::AddPane error:\r\n - Cannot create pane"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CWizardDlg wizard;
+    wizard.SetFirstPane(kPaneAlgorithms);
+    CResCapture cap;
+    EXPECT_EQ(c.append ? wizard.AddPane(c.type) : wizard.AddNextPane(c.type), nullptr);
+    EXPECT_TRUE(cap.HasError(c.error)) << cap.AllErrors();
+    EXPECT_EQ(wizard.GetPaneCount(), 1);
+  }
 }
 
 }  // namespace

@@ -40,20 +40,6 @@ std::unique_ptr<IWizardPaneDlg> Make(CWizardPane* pane, CWizardDlg* wizard) {
   return dlg;
 }
 
-// A blank window for the pane types whose pane is not built yet.
-class CBlankPaneDlg : public CWizardPaneDlg {
- public:
-  explicit CBlankPaneDlg(QWidget* parent) : CWizardPaneDlg(parent) {}
-  void Exchange(bool) override {}
-};
-std::unique_ptr<IWizardPaneDlg> MakeBlank(CWizardPane*, CWizardDlg* wizard) {
-  QWidget* parent = Parent(wizard);
-  if (!parent) return nullptr;
-  auto dlg = std::make_unique<CBlankPaneDlg>(parent);
-  dlg->show();
-  return dlg;
-}
-
 }  // namespace
 
 // ---- CWizardPaneDlg ----
@@ -312,12 +298,6 @@ void RegisterWizardPaneWindows() {
   RegisterWizardPaneDlg(kPaneExport, &Make<CWizardPaneDlg_Export, CWizardPane_Export>);
   RegisterDerivedPaneWindows();
   RegisterWizardStartWindows();
-  // Panes still to be built show a blank window.
-  for (int type : {kPaneImport, kPaneImportImageHF, kPaneImportDM, kPaneAlgorithms, kPaneDesign, kPaneDesignParams,
-                   kPaneFractal, kPanePerlin, kPaneWaterFlood, kPaneWaterTable, kPaneLightMap, kPaneLightMap2,
-                   kPaneLMWater, kPaneTexture, kPaneAlpha1, kPaneAlpha2, kPaneAutomation, kPaneAM, kPaneNormals,
-                   kPaneHeightfield})
-    if (!GetWizardPaneDlgMaker(type)) RegisterWizardPaneDlg(type, &MakeBlank);
 }
 
 }  // namespace vorn

@@ -9,13 +9,13 @@
 
 #include "app/VornApp.h"
 #include "core/StrFormat.h"
+#include "dialogs/ui/ResourceDlgUtil.h"
 #include "project/resources/Climate.h"
 
 namespace vorn {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Num(float v) { return QString::number(v, 'g', 6); }
 
 QWidget* Parent(CWizardDlg* wizard) {
@@ -74,7 +74,7 @@ CWizardPaneDlg_Algorithms::CWizardPaneDlg_Algorithms(CWizardPane_Algorithms& pan
   v->addWidget(m_list, 1);
   v->addWidget(m_info);
   m_info->setReadOnly(true);
-  m_info->setFixedHeight(56);
+  ArrangeCtrls();
   for (const auto& [caption, info] : CWizardPane_Algorithms::GetAlgorithms()) m_list->addItem(Q(caption));
   m_list->setCurrentRow(m_pane.GetSelected() >= 0 ? m_pane.GetSelected() : 0);
   UpdateInfo();
@@ -82,6 +82,11 @@ CWizardPaneDlg_Algorithms::CWizardPaneDlg_Algorithms(CWizardPane_Algorithms& pan
     UpdateInfo();
     if (row >= 0) m_pane.SetAlgorithm(row);
   });
+}
+
+void CWizardPaneDlg_Algorithms::ArrangeCtrls() {
+  // The list takes what the description box leaves.
+  m_info->setFixedHeight(DluY(this, m_pane.GetInfoHeightDlu()));
 }
 
 void CWizardPaneDlg_Algorithms::UpdateInfo() {

@@ -23,7 +23,10 @@ class CWizardPaneDlg_Algorithms : public CWizardPaneDlg {
   CWizardPaneDlg_Algorithms(CWizardPane_Algorithms& pane, QWidget* parent);
   void Exchange(bool save) override;
   QListWidget* List() const { return m_list; }
+  QPlainTextEdit* Info() const { return m_info; }
   void UpdateInfo();
+  // The description box at its set height under the list.
+  void ArrangeCtrls();
 
  private:
   CWizardPane_Algorithms& m_pane;

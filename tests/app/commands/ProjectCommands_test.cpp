@@ -636,7 +636,7 @@ TEST_F(FilePreferencesTest, ChangedFormatsAreTakenAndTheFlatMapListed) {
   // The design map was never saved: untouched.
   EXPECT_EQ(ExtOf(dm), "");
   EXPECT_FALSE(dm->GetMapFlag(MAPFLAG_IsSaved));
-  EXPECT_EQ(rec.Queries(), Msgs{"The following maps have been affected by these changes:\r\n\r\nHeightfield\r\n\r\n"
+  EXPECT_EQ(rec.Queries(), Msgs{"The following maps have been affected by these changes:\r\nHeightfield\r\n\r\n"
                                 "Do you wish to re-save these maps in the new formats right now?"});
   EXPECT_EQ(rec.QueryStyles(), std::vector<unsigned>{MB_YESNO | MB_ICONQUESTION});
   // The settings tree holds the edited copy, saved to formats.ini.xml.
