@@ -574,6 +574,18 @@ void CVornViewWnd::mousePressEvent(QMouseEvent* e) {
 void CVornViewWnd::mouseMoveEvent(QMouseEvent* e) {
   CVornView& view = *m_view;
   const QPoint at = e->position().toPoint();
+  if (m_dragging && !(e->buttons() & Qt::LeftButton)) {
+    // The release went to a box that took the mouse during the drag: the
+    // drag ends here, with nothing measured or selected.
+    m_dragging = false;
+    releaseMouse();
+    const int mode = view.GetMouseMode();
+    try {
+      if ((mode >= 4 && mode <= 9) || mode == 12) view.BrushRelease();
+    } catch (...) {
+    }
+    update();
+  }
   const int hit = view.Tabs().Shown() ? view.Tabs().HitTest(at.x(), at.y(), width()) : -1;
   if (hit != view.Tabs().hover) {
     view.Tabs().hover = hit;
@@ -644,6 +656,9 @@ void CVornViewWnd::OnLButtonUpMode(QPoint at) {
     case 2: {
       m_drag2 = at;
       const std::string text = RulerMessage();
+      // The drag has ended: this pass draws the map without the line, before
+      // the measurement's box takes the screen.
+      repaint();
       if (!text.empty()) ShowNotification(text, MB_ICONINFORMATION);
       break;
     }
@@ -674,16 +689,19 @@ void CVornViewWnd::OnLButtonUpMode(QPoint at) {
 void CVornViewWnd::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) return OnRButtonUp(e->position().toPoint());
   if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+  // Every release ends the drag and frees the mouse, before the gesture is
+  // handled: a box it opens (the ruler's measurement, a water body's
+  // deletion) must get the clicks on its buttons.
+  const bool dragged = m_dragging;
+  m_dragging = false;
+  releaseMouse();
   try {
     const int mode = m_view->GetMouseMode();
     if ((mode >= 4 && mode <= 9) || mode == 12) m_view->BrushRelease();
-    if (m_dragging || m_view->Tabs().Shown()) OnLButtonUpMode(e->position().toPoint());
+    if (dragged || m_view->Tabs().Shown()) OnLButtonUpMode(e->position().toPoint());
   } catch (...) {
     ReportError("CVornView::OnLButtonUp exception");
   }
-  // Every release ends the drag and frees the mouse.
-  m_dragging = false;
-  releaseMouse();
   update();
 }
 
