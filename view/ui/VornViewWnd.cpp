@@ -171,6 +171,8 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     if (m_view->Tabs().Shown()) DrawTabs(painter, *m_view, width(), palette());
     const QString text = ViewMessageText(*m_view, GetMapGroup());
     if (!text.isEmpty()) {
+      // A map closed under the view: the first ready one comes instead.
+      if (m_view->ChooseMapInsteadOfText()) return;
       painter.setPen(Qt::black);
       painter.drawText(rect(), Qt::AlignCenter, text);
       return;
