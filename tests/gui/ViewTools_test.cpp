@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWindow>
 
@@ -25,6 +26,7 @@
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
 #include "maps/WaterBody.h"
+#include "platform/MsgBox.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
 #include "support/app/AppFixture.h"
@@ -274,6 +276,31 @@ TEST_F(ViewToolBoxesTest, TheWaterBodysQuestionAnswersEachButton) {
     EXPECT_EQ(!(mxWBL_GetWB_by_ID(wm, id, &found) && found), c.deleted);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
   }
+}
+
+// A box that opens in the middle of a drag (a brush's error, a worker's
+// question) takes the mouse, and its click is the drag's release: the
+// view's next move, with no button down, ends the drag with nothing
+// selected.
+TEST_F(ViewToolBoxesTest, ABoxInTheMiddleOfADragTakesTheMouseAndEndsIt) {
+  Show("HF");
+  CVornView& view = *wnd->View();
+  ASSERT_TRUE(view.SetMouseMode(3));
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, ScreenOf(2, 2));
+  ASSERT_EQ(QWidget::mouseGrabber(), wnd.get());
+  SSeen seen;
+  AnswerNextBox(seen, QMessageBox::Ok);
+  EXPECT_EQ(ShowMessageBox("Keep going?", "Vorn", MB_OK), IDOK);
+  EXPECT_TRUE(seen.freeMouse);
+  EXPECT_TRUE(seen.answered);
+  EXPECT_TRUE(wnd->IsDragging());
+  const QPoint at = ScreenOf(12, 12);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(wnd->mapToGlobal(at)), Qt::NoButton, Qt::NoButton, {});
+  QApplication::sendEvent(wnd.get(), &move);
+  EXPECT_FALSE(wnd->IsDragging());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  std::string name;
+  EXPECT_FALSE(view.GetSelAreaMapName(name));
 }
 
 TEST_F(ViewToolsWndTest, SelectionDragAndWheelZoom) {
