@@ -249,6 +249,8 @@ TEST_F(StrataAppTest, AlphaMapsAreSavedAsTheirBmpFiles) {
   const std::string folder = Fixture().Root() + "/alpha/";
   std::filesystem::create_directories(folder);
   ASSERT_TRUE(group->SetProjectPath((folder + "alps.proj").c_str()));
+  // The output pane's "Image file format" choice does not name the maps' format.
+  ASSERT_TRUE(group->SetSetting<std::string>("Alpha.FileExt", "png"));
   ASSERT_TRUE(group->RunCalc(kJobAlphaLayerList)) << All(rec);
   ASSERT_TRUE(group->RunCalc(kJobAlphaMaps)) << All(rec);
   for (const char* name : {"Alpha_1", "Alpha_2"}) {
