@@ -45,6 +45,24 @@ CFileConfig* FormatOf(CVar* var) { return var ? var->As<CFileConfig>() : nullptr
 // user agreed to write map files outside the project folder.
 constexpr const char* kOutsideSaveAgreed = "OutsideSaveAgreed";
 
+// The format a project save writes a flat map in when it is not the active
+// one of the map's name: a map whose name has no format list of its own (an
+// alpha map, a layer of the user's) shares its type's list with every other
+// such map, so the format it was made or loaded in, when one registered for
+// its type saves maps, is its own. Null: the name's active format.
+CVar* OwnSaveFormat(const char* mapName, const CMapWrap& map) {
+  const CFileConfig* own = FormatOf(map.GetFormat());
+  if (!own || own->FileExt.empty()) return nullptr;
+  const int type = map.GetMapType();
+  CVar* named = nullptr;
+  CVar* generic = nullptr;
+  if (!GetFormatListVar(mapName, type, &named) || !GetFormatListVar(nullptr, type, &generic) || named != generic)
+    return nullptr;
+  CVar* registered = GetFormatByExt(nullptr, type, own->FileExt.c_str());
+  const CFileConfig* format = FormatOf(registered);
+  return format && format->HasFlag(FFF_MAPSAVE) ? registered : nullptr;
+}
+
 }  // namespace
 
 // ---- File names ----
@@ -55,7 +73,8 @@ std::string CMapGroup::GetDefaultFilenameFor(const char* mapName) {
     ReportErrorF("CMapGroup::GetDefaultFilenameFor error\r\n - Cannot get map '%s'", mapName ? mapName : "");
     return {};
   }
-  CVar* formatVar = GetActiveFormat(mapName, map->GetMapType());
+  CVar* formatVar = OwnSaveFormat(mapName, *map);
+  if (!formatVar) formatVar = GetActiveFormat(mapName, map->GetMapType());
   if (!formatVar) {
     ReportError("CMapGroup::GetDefaultFilenameFor error\r\n - unrecognised map type");
     return {};
@@ -700,6 +719,10 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
       if (ok) SetPendingMaster(*map, {});
     } else if (map->GetMapFlag(MAPFLAG_IsMosaic)) {
       ok = map->SaveMosaic(true);
+    } else if (CVar* own = OwnSaveFormat(mapName, *map)) {
+      // Named by its own format; the type's shared list keeps its choice.
+      ok = !file.empty() &&
+           SaveMapFile3(map, (StripExt(file) + "." + FormatOf(own)->FileExt).c_str(), own, true, true);
     } else {
       ok = !file.empty() && SaveMapFile(file.c_str(), mapName, nullptr, true);
     }

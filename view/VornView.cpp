@@ -796,6 +796,17 @@ bool CVornView::PrepareDrawPass() {
   return true;
 }
 
+bool CVornView::ChooseMapInsteadOfText() {
+  if (MapRedrawAllowed()) return false;
+  if (m_buffer.redrawNeeded.load()) {
+    m_buffer.valid = false;
+    m_buffer.painted = false;
+  }
+  if (!ChooseAnotherMap()) return false;
+  WriteLogStr("CVornView::OnDraw notification:\r\n - call to ChooseAnotherMap succeeded; returning");
+  return true;
+}
+
 bool CVornView::StoreSelArea(const std::string& mapName, int x1, int y1, int x2, int y2) {
   {
     std::lock_guard lock(m_lock);

@@ -370,6 +370,11 @@ class CVornView {
   // The draw pass before the buffer is painted: a pending view reset, then
   // a pending redraw. False when the pass paints no map.
   bool PrepareDrawPass();
+  // The draw pass that would show a text instead of the map: when the shown
+  // map may not be redrawn (closed, freed, not ready), a pending redraw
+  // clears the buffer's valid and painted flags and the first ready map is
+  // asked for instead (ChooseAnotherMap). True: the pass draws nothing now.
+  bool ChooseMapInsteadOfText();
 
   // ---- Buffer ----
   SBufferSettings& BufferSettings() { return m_settings; }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/commands/CommandRouter.h"
+#include "app/commands/MapLayerCommands.h"
 #include "app/ui/MainFrame.h"
 #include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
@@ -190,6 +191,45 @@ TEST(VornViewWnd, TheRenderJobsPictureDrawnByTheWindow) {
     }
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(fx.ReadLog().find("no map view"), std::string::npos);
+}
+
+// Close active map layer: the next draw pass finds the shown map gone and
+// asks for the first ready one, which the next tick shows; no text stands
+// in its place.
+TEST(VornViewWnd, ClosingTheShownLayerShowsTheFirstReadyMap) {
+  CAppFixture fx(false);
+  ASSERT_TRUE(fx.App().InitInstance(true));
+  CMapGroup* group = GetMapGroup();
+  ASSERT_TRUE(group->InitGroup());
+  ASSERT_NE(MakeRampHF("HF", 8, 8), nullptr);
+  ASSERT_NE(MakeRampHF("Extra", 8, 8), nullptr);
+  CVornViewWnd wnd;
+  CVornView& view = *wnd.View();
+  view.SetJobStarter([] { return true; });
+  view.Tabs().enabled = false;
+  wnd.resize(80, 80);
+  wnd.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+  CViewOnlyUi ui;
+  ui.host.SetView(wnd.View());
+  SInstalledUi installed(&ui);
+  ASSERT_TRUE(view.ActivateMap("Extra", true));
+  view.Mailbox().Take();
+  CCommandRouter router;
+  RegisterMapLayerCommands(router);
+  ASSERT_TRUE(router.Execute(ID_FILE_CLOSEACTIVEMAP));  // never saved: "Really?" answered Yes
+  CMapWrap* closed = nullptr;
+  ASSERT_TRUE(GetMap("Extra", &closed));
+  ASSERT_FALSE(closed->IsInit());
+  EXPECT_EQ(ViewMessageText(view, group), QString("No map to display"));
+  const size_t at = fx.ReadLog().size();
+  wnd.repaint();
+  EXPECT_NE(fx.ReadLog().find("CVornView::OnDraw notification:\n - call to ChooseAnotherMap succeeded; returning", at),
+            std::string::npos);
+  EXPECT_FALSE(view.Buffer().valid.load());
+  wnd.OnTick();
+  EXPECT_EQ(view.GetActiveMapName(), "HF");
+  EXPECT_TRUE(ViewMessageText(view, group).isEmpty()) << ViewMessageText(view, group).toStdString();
 }
 
 TEST(VornViewWnd, GraveAccentWithOneQualifyingMapChangesNothing) {

@@ -172,6 +172,8 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     if (m_view->Tabs().Shown()) DrawTabs(painter, *m_view, width(), palette());
     const QString text = ViewMessageText(*m_view, GetMapGroup());
     if (!text.isEmpty()) {
+      // A map closed under the view: the first ready one comes instead.
+      if (m_view->ChooseMapInsteadOfText()) return;
       painter.setPen(Qt::black);
       painter.drawText(rect(), Qt::AlignCenter, text);
       return;
@@ -578,6 +580,18 @@ void CVornViewWnd::mousePressEvent(QMouseEvent* e) {
 void CVornViewWnd::mouseMoveEvent(QMouseEvent* e) {
   CVornView& view = *m_view;
   const QPoint at = e->position().toPoint();
+  if (m_dragging && !(e->buttons() & Qt::LeftButton)) {
+    // The release went to a box that took the mouse during the drag: the
+    // drag ends here, with nothing measured or selected.
+    m_dragging = false;
+    releaseMouse();
+    const int mode = view.GetMouseMode();
+    try {
+      if ((mode >= 4 && mode <= 9) || mode == 12) view.BrushRelease();
+    } catch (...) {
+    }
+    update();
+  }
   const int hit = view.Tabs().Shown() ? view.Tabs().HitTest(at.x(), at.y(), width()) : -1;
   if (hit != view.Tabs().hover) {
     view.Tabs().hover = hit;
@@ -648,6 +662,9 @@ void CVornViewWnd::OnLButtonUpMode(QPoint at) {
     case 2: {
       m_drag2 = at;
       const std::string text = RulerMessage();
+      // The drag has ended: this pass draws the map without the line, before
+      // the measurement's box takes the screen.
+      repaint();
       if (!text.empty()) ShowNotification(text, MB_ICONINFORMATION);
       break;
     }
@@ -678,17 +695,20 @@ void CVornViewWnd::OnLButtonUpMode(QPoint at) {
 void CVornViewWnd::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) return OnRButtonUp(e->position().toPoint());
   if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
-  try {
-    const int mode = m_view->GetMouseMode();
-    if ((mode >= 4 && mode <= 9) || mode == 12) m_view->BrushRelease();
-    if (m_dragging || m_view->Tabs().Shown()) OnLButtonUpMode(e->position().toPoint());
-  } catch (...) {
-    ReportError("CVornView::OnLButtonUp exception");
-  }
-  // Every release ends the drag and frees the mouse.
+  // Every release ends the drag and frees the mouse, before the gesture is
+  // handled: a box it opens (the ruler's measurement, a water body's
+  // deletion) must get the clicks on its buttons.
+  const bool dragged = m_dragging;
   m_dragging = false;
   m_view->Tabs().captured = false;
   releaseMouse();
+  try {
+    const int mode = m_view->GetMouseMode();
+    if ((mode >= 4 && mode <= 9) || mode == 12) m_view->BrushRelease();
+    if (dragged || m_view->Tabs().Shown()) OnLButtonUpMode(e->position().toPoint());
+  } catch (...) {
+    ReportError("CVornView::OnLButtonUp exception");
+  }
   update();
 }
 

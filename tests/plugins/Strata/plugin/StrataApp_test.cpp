@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -27,6 +28,7 @@
 #include "maps/MosaicMap.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
 #include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
 #include "project/resources/Material.h"
@@ -36,6 +38,16 @@
 
 namespace vorn {
 namespace {
+
+const CFileConfig* FormatOf(const CVar* var) { return var ? var->As<CFileConfig>() : nullptr; }
+
+// The first n bytes of a file.
+std::vector<uint8_t> ReadHead(const std::string& path, size_t n) {
+  std::vector<uint8_t> bytes(n);
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(n))) return {};
+  return bytes;
+}
 
 std::string All(const CReportRecorder& rec) {
   std::string all;
@@ -211,6 +223,57 @@ TEST_F(StrataAppTest, ShippedMaterialsLoadTheirTextures) {
   }
   EXPECT_GT(layers, 0);
   EXPECT_EQ(textures, layers);
+}
+
+// Alpha maps are BYTE maps in the "bmp" format they are made with: a
+// project save writes each one as "<project>_Alpha_<n>.bmp", whatever the
+// format list that BYTE maps share has active (PNG), and leaves that
+// choice as it was. The file reads back through Strata pixel for pixel.
+TEST_F(StrataAppTest, AlphaMapsAreSavedAsTheirBmpFiles) {
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->InitGroup());
+  ASSERT_TRUE(group->AddClimate("Temperate")) << All(rec);
+  CMapWrap* am = Map("AM");
+  ASSERT_NE(am, nullptr);
+  ASSERT_TRUE(am->InitMap(24, 16, MAPTYPE_AM, 10.0f, false));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const uint16_t code = uint16_t((x < 15 ? 1 : 2) << 8);  // climate 0, land type 1 or 2
+      ASSERT_TRUE(am->SetPixel(x, y, &code));
+    }
+  am->SetMapFlag(MAPFLAG_IsReady, true);
+  const CFileConfig* active = FormatOf(GetActiveFormat(nullptr, MAPTYPE_BYTE));
+  ASSERT_NE(active, nullptr);
+  ASSERT_EQ(active->FileExt, "png");
+  const std::string folder = Fixture().Root() + "/alpha/";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(group->SetProjectPath((folder + "alps.proj").c_str()));
+  // The output pane's "Image file format" choice does not name the maps' format.
+  ASSERT_TRUE(group->SetSetting<std::string>("Alpha.FileExt", "png"));
+  ASSERT_TRUE(group->RunCalc(kJobAlphaLayerList)) << All(rec);
+  ASSERT_TRUE(group->RunCalc(kJobAlphaMaps)) << All(rec);
+  for (const char* name : {"Alpha_1", "Alpha_2"}) {
+    SCOPED_TRACE(name);
+    CMapWrap* alpha = Map(name);
+    ASSERT_NE(alpha, nullptr);
+    const std::string file = folder + "alps_" + name + ".bmp";
+    EXPECT_EQ(alpha->GetFileName(), file);
+    EXPECT_TRUE(alpha->GetMapFlag(MAPFLAG_IsSaved));
+    EXPECT_FALSE(std::filesystem::exists(folder + "alps_" + name + ".png"));
+    const std::vector<uint8_t> head = ReadHead(file, 2);
+    EXPECT_EQ(std::string(head.begin(), head.end()), "BM");
+    CMapWrap back;
+    ASSERT_TRUE(LoadMapFromFile(file.c_str(), &back, MAPTYPE_BYTE, 10.0f, false, false)) << All(rec);
+    ASSERT_EQ(back.GetWidth(), 24);
+    ASSERT_EQ(back.GetHeight(), 16);
+    EXPECT_EQ(std::memcmp(back.GetDataPtr(), alpha->GetDataPtr(), 24 * 16), 0);
+  }
+  EXPECT_EQ(Pixels("Alpha_1")[0], 255);  // land type 1's material, far from the border
+  // The shared list keeps its choice.
+  EXPECT_EQ(FormatOf(GetActiveFormat(nullptr, MAPTYPE_BYTE))->FileExt, "png");
+  EXPECT_TRUE(rec.Errors().empty()) << All(rec);
+  ASSERT_TRUE(group->FreeGroup(true));
 }
 
 TEST_F(StrataAppTest, PngTexturesAndBumpImagesLoadByExtension) {
