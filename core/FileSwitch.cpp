@@ -162,6 +162,15 @@ void CFileSwitch::Drop(const std::string& final) {
   }
 }
 
+std::string CFileSwitch::Shown(std::string text) const {
+  for (const SEntry& e : m_entries) {
+    const std::string from = StripDir(e.staged), to = StripDir(e.final);
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 void CFileSwitch::RemoveStaged() {
   for (const SEntry& e : m_entries) ::unlink(e.staged.c_str());
   m_entries.clear();
@@ -181,6 +190,11 @@ bool CFileSwitch::Switch() {
   };
   std::set<std::string> folders;
   for (const SEntry& e : written) {
+    // A folder in the way would stop the renames half done.
+    struct stat st {};
+    if (::lstat(e.final.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return undo(StrFormat("CFileSwitch::Switch error:\r\n - cannot replace '%s': a folder is in the way",
+                            e.final.c_str()));
     if (!SyncFile(e.staged))
       return undo(StrFormat("CFileSwitch::Switch error:\r\n - cannot flush '%s': %s", e.staged.c_str(),
                             std::strerror(errno)));
@@ -220,6 +234,8 @@ std::string SwitchReadName(const std::string& final) { return t_active ? t_activ
 void SwitchDropName(const std::string& final) {
   if (t_active) t_active->Drop(final);
 }
+
+std::string SwitchShownText(std::string text) { return t_active ? t_active->Shown(std::move(text)) : text; }
 
 // ---- After a save cut short ----
 

@@ -61,6 +61,8 @@ class CFileSwitch {
   bool Switch();
 
   const std::string& Folder() const { return m_folder; }
+  // text with each new name (with or without its folder) as its final name.
+  std::string Shown(std::string text) const;
 
  private:
   struct SEntry {
@@ -94,6 +96,10 @@ std::string SwitchWriteName(const std::string& final);
 std::string SwitchReadName(const std::string& final);
 // A write of final that failed, for the active switch (none: nothing).
 void SwitchDropName(const std::string& final);
+// text with the new names of the active switch's files replaced by their
+// final names: what a plug-in shows or reports of the file it was given
+// names the file the user knows.
+std::string SwitchShownText(std::string text);
 
 // The journal of the project file projectFile ("<stem>.journal").
 std::string FileSwitchJournalFor(const std::string& projectFile);

@@ -1104,6 +1104,12 @@ bool Vornxml_WriteFile(const char* path, const CVar* var) {
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   const std::string target = SwitchWriteName(path);
+  // What cannot be replaced fails now, as the rename would without a switch.
+  if (target != path && std::filesystem::is_directory(path, ec)) {
+    ReportErrorF("Vornxml_WriteFile error:\r\n - cannot open file '%s' for writing", path);
+    SwitchDropName(path);
+    return false;
+  }
   if (WriteReplacing(target, path, text)) return true;
   SwitchDropName(path);
   return false;

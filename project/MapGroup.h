@@ -276,9 +276,9 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   // project folder must still exist (a file manager may have moved it) and
   // every saved map the save does not write again must still have its
   // file, or the project file would name files that are not there.
-  // mapsWritten: the save writes maps (SaveAll with force); false for a save
-  // of the project file alone.
-  std::string CheckSaveTargets(bool force, bool mapsWritten = true);
+  // force: SaveAll's (which maps it writes again); mapFiles false checks the
+  // folder alone (the project file saved on its own names what it named).
+  std::string CheckSaveTargets(bool force, bool mapFiles = true);
   static constexpr const char* kSaveFolderMissingText =
       "The project folder '%s' no longer exists: it may have been moved or renamed.\r\nNothing was saved.";
   static constexpr const char* kSaveFileMissingText =

@@ -316,8 +316,8 @@ bool CMapGroup::SaveProjectFile() {
     return false;
   }
   // On its own (not inside a save of the maps) the project file and the
-  // settings file switch together, and only into a folder that holds every
-  // map the project file names.
+  // settings file switch together, and only into the project's folder as it
+  // is: one that went away is not made again.
   std::optional<CFileSwitch> own;
   std::optional<CFileSwitchScope> scope;
   if (!ActiveFileSwitch()) {

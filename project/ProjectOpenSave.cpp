@@ -184,15 +184,16 @@ void NotifySizesThatDiffer(const std::string& projectFile) {
 
 }  // namespace
 
-std::string CMapGroup::CheckSaveTargets(bool force, bool mapsWritten) {
+std::string CMapGroup::CheckSaveTargets(bool force, bool mapFiles) {
   if (!HasProjectPath()) return {};
   const std::string folder = GetDir(GetProjectPath());
   if (!folder.empty() && !IsDirectory(folder)) return StrFormat(kSaveFolderMissingText, folder.c_str());
   for (const std::string& name : ProjectMapNames()) {
     CMapWrap* map = nullptr;
+    if (!mapFiles) break;
     if (!GetMap(name, &map) || !map || !map->GetMapFlag(MAPFLAG_IsSaved)) continue;
     // The maps SaveAll writes again need no old file.
-    if (mapsWritten && map->IsInit() && (force || map->GetMapFlag(MAPFLAG_IsModified))) continue;
+    if (map->IsInit() && (force || map->GetMapFlag(MAPFLAG_IsModified))) continue;
     const std::string file = GetFilenameFor(name.c_str(), false);
     if (!file.empty() && !FileExists(file)) return StrFormat(kSaveFileMissingText, file.c_str());
   }

@@ -63,6 +63,10 @@ TEST_F(FileSwitchTest, NewFilesReplaceTheOldOnesOnlyAtTheSwitch) {
       std::ofstream(SwitchWriteName(dir + "/HF/alps_HF.mmf")) << "new master";
       // A second write of a file goes to the same new name.
       EXPECT_EQ(SwitchWriteName(dir + "/alps.proj"), SwitchReadName(dir + "/alps.proj"));
+      // What a plug-in shows of a new name names the final file.
+      const std::string staged = SwitchWriteName(dir + "/alps.proj");
+      EXPECT_EQ(SwitchShownText("Saving '" + fs::path(staged).filename().string() + "' and '" + staged + "'"),
+                "Saving 'alps.proj' and '" + dir + "/alps.proj'");
       // Outside the folder nothing is staged.
       EXPECT_EQ(SwitchWriteName(outside), outside);
       // A failed write leaves its old file.

@@ -132,6 +132,13 @@ TEST_F(ProjectFolderMovedTest, SaveReportsTheMissingFolderWritesNothingAndOffers
     EXPECT_EQ(save.Notes(), std::vector<std::string>{box});
     EXPECT_FALSE(fs::exists(fx.Root() + "/p"));
   }
+  // So does the save of the project file alone.
+  {
+    CReportRecorder save;
+    EXPECT_FALSE(group->SaveProjectFile());
+    EXPECT_EQ(save.Notes(), std::vector<std::string>{box});
+    EXPECT_FALSE(fs::exists(fx.Root() + "/p"));
+  }
   // The command asks; Cancel saves nothing anywhere.
   {
     CReportRecorder save;
@@ -171,13 +178,6 @@ TEST_F(ProjectFolderMovedTest, SaveReportsADeletedHeightfieldFileAndWritesNothin
     save.QueueAnswer(IDCANCEL);
     EXPECT_FALSE(OnFileSave(GetAppFileCmdProject()));
     EXPECT_EQ(save.Queries(), std::vector<std::string>{box + kSaveElsewhereText});
-    EXPECT_EQ(Files(fx.Root() + "/p"), before);
-  }
-  // The project file alone is refused the same way: it names the file.
-  {
-    CReportRecorder save;
-    EXPECT_FALSE(group->SaveProjectFile());
-    EXPECT_EQ(save.Notes(), std::vector<std::string>{box});
     EXPECT_EQ(Files(fx.Root() + "/p"), before);
   }
   // Save As elsewhere brings the heightfield from memory.
