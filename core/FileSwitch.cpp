@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <utility>
 
@@ -44,31 +44,71 @@ std::string NewNameBeside(const std::string& final) {
   return final.substr(0, dot) + tag + final.substr(dot);
 }
 
+bool AllDigits(const std::string& s, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+long ToPid(const std::string& s, size_t from, size_t to) {
+  return from < to ? std::strtol(s.substr(from, to - from).c_str(), nullptr, 10) : 0;
+}
+
+// One temporary form around name: the name it stands for and the process
+// that made it (0: none named).
+bool ParseOneForm(const std::string& name, std::string& inner, long& pid) {
+  // "<file>.tmp~<pid>", and "<file>.tmp~" of older versions.
+  if (size_t at = name.rfind(".tmp~"); at != std::string::npos && at > 0 && AllDigits(name, at + 5, name.size())) {
+    inner = name.substr(0, at);
+    pid = ToPid(name, at + 5, name.size());
+    return true;
+  }
+  // "<file>.<pid>.<n>.tmp"
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+    const size_t end = name.size() - 4;
+    const size_t n = name.rfind('.', end - 1);
+    const size_t p = n == std::string::npos || n == 0 ? std::string::npos : name.rfind('.', n - 1);
+    if (p != std::string::npos && p > 0 && n > p + 1 && end > n + 1 && AllDigits(name, p + 1, n) &&
+        AllDigits(name, n + 1, end)) {
+      inner = name.substr(0, p);
+      pid = ToPid(name, p + 1, n);
+      return true;
+    }
+  }
+  // "<file>.tmp<pid>"
+  if (size_t at = name.rfind(".tmp"); at != std::string::npos && at > 0 && name.size() > at + 4 &&
+                                       AllDigits(name, at + 4, name.size())) {
+    inner = name.substr(0, at);
+    pid = ToPid(name, at + 4, name.size());
+    return true;
+  }
+  // "<stem>~<pid>-<n>.<ext>", the tag before the first dot
+  const size_t dot = std::min(name.find('.'), name.size());
+  const size_t tilde = name.rfind('~', dot == 0 ? 0 : dot - 1);
+  if (tilde != std::string::npos && tilde > 0 && tilde < dot) {
+    const size_t dash = name.find('-', tilde);
+    if (dash != std::string::npos && dash < dot && dash > tilde + 1 && dot > dash + 1 &&
+        AllDigits(name, tilde + 1, dash) && AllDigits(name, dash + 1, dot)) {
+      inner = name.substr(0, tilde) + name.substr(dot);
+      pid = ToPid(name, tilde + 1, dash);
+      return true;
+    }
+  }
+  return false;
+}
+
 // A file name in one of the temporary forms: the final name it stands for
 // (the innermost one when a temporary of a temporary) and the process that
 // made it (0: the old form without one).
 bool ParseTemporary(const std::string& name, std::string& final, long& pid) {
-  static const std::regex kForms[] = {
-      std::regex(R"(^(.+)\.tmp~([0-9]+)$)"),
-      std::regex(R"(^(.+)\.tmp~()$)"),
-      std::regex(R"(^(.+)\.([0-9]+)\.[0-9]+\.tmp$)"),
-      std::regex(R"(^([^.]*)~([0-9]+)-[0-9]+(\..*)?$)"),
-      std::regex(R"(^(.+)\.tmp([0-9]+)$)"),
-  };
-  std::string current = name;
+  std::string current = name, inner;
   bool any = false;
   for (int depth = 0; depth < 4; ++depth) {
-    std::smatch m;
-    bool matched = false;
-    for (const std::regex& form : kForms) {
-      if (!std::regex_match(current, m, form)) continue;
-      const std::string inner = m[1].str() + (m.size() > 3 ? m[3].str() : std::string());
-      if (!any) pid = m[2].length() > 0 ? std::strtol(m[2].str().c_str(), nullptr, 10) : 0;
-      current = inner;
-      matched = any = true;
-      break;
-    }
-    if (!matched) break;
+    long found = 0;
+    if (!ParseOneForm(current, inner, found)) break;
+    if (!any) pid = found;
+    current = inner;
+    any = true;
   }
   if (any) final = current;
   return any;

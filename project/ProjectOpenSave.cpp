@@ -113,7 +113,7 @@ class CSaveAsUndo {
 class CSavedFlagsUndo {
  public:
   void Keep(CMapWrap* map) {
-    m_maps.push_back({map, map->GetFileName(), map->GetMapFlag(MAPFLAG_IsSaved), map->GetMapFlag(MAPFLAG_IsModified)});
+    m_maps.push_back({map, map->GetFileName(), map->GetMapFlag(MAPFLAG_IsSaved)});
   }
   void Restore() {
     for (const SMap& m : m_maps) {
@@ -127,7 +127,7 @@ class CSavedFlagsUndo {
   struct SMap {
     CMapWrap* map;
     std::string file;
-    bool saved, modified;
+    bool saved;
   };
   std::vector<SMap> m_maps;
 };
