@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileSwitch.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -145,9 +146,13 @@ bool CMapGroup::SaveMapFile3(CMapWrap* map, const char* path, CVar* formatVar, b
   }
   bool ok = false;
   if (format->IsPluginFormat) {
+    // In a project save the plug-in writes the file's new name, which the
+    // save renames into place with the project file (core/FileSwitch.h).
+    const std::string target = SwitchWriteName(path);
     CVar temp;
     if (temp.Create(VarID_map, "TempMap", map))
-      ok = format->SaveMapFile(&temp, path, formatVar, setAsMapFile, progress);
+      ok = format->SaveMapFile(&temp, target.c_str(), formatVar, setAsMapFile, progress);
+    if (!ok) SwitchDropName(path);
     if (ok && setAsMapFile) {
       map->SetMapFlag(MAPFLAG_IsSaved, true);
       map->SetMapFlag(MAPFLAG_IsModified, false);
@@ -187,7 +192,8 @@ bool CMapGroup::SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar
     ReportError("CMapGroup::SaveRAW error:\r\n - size exceeds max permitted by size_t");
     return false;
   }
-  if (!WriteFileReplacing(file, pixels, size_t(bytes))) {
+  if (!WriteFileReplacing(SwitchWriteName(file), pixels, size_t(bytes))) {
+    SwitchDropName(file);
     ReportError("CMapGroup::SaveRAW error\n - cannot open file for writing");
     return false;
   }

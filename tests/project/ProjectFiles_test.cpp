@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -1613,6 +1615,61 @@ TEST(ProjectFileUtil, PlainMapNames) {
                                                 {"", false},    {".", false},     {"..", false},
                                                 {"a/b", false}, {"a\\b", false},  {"../HF", false}};
   for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainMapName(name), plain) << name;
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+std::string TextOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A process id that no longer runs.
+long EndedPid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// A save cut short after its journal was written: the next save first
+// renames what the journal lists (the design map here, which that save
+// does not write again), then saves.
+TEST_F(ProjectFilesTest, TheNextSaveFinishesASaveCutShort) {
+  const std::string path = MakeSavedProject("journal");
+  const std::string dir = root + "/journal/";
+  const std::string staged = "alps_DM~" + std::to_string(EndedPid()) + "-1.tfm";
+  WriteText(dir + staged, "the design map of the save cut short");
+  WriteText(dir + "alps.journal", "Vorn save journal\n" + staged + "\nalps_DM.tfm\nend\n");
+  FillMap("HF", MAPTYPE_HF, 16, 12, 9);
+  ASSERT_TRUE(group->SaveAll(false));
+  EXPECT_EQ(TextOf(dir + "alps_DM.tfm"), "the design map of the save cut short");
+  EXPECT_FALSE(std::filesystem::exists(dir + "alps.journal"));
+  EXPECT_FALSE(std::filesystem::exists(dir + staged));
+}
+
+// The temporaries a process that ended left beside the project's files go
+// on the next open; those of a process that runs (another session writing
+// the same project) and files of other names stay.
+TEST_F(ProjectFilesTest, AnOpenRemovesOnlyTheTemporariesOfEndedProcesses) {
+  const std::string path = MakeSavedProject("leftover");
+  const std::string dir = root + "/leftover/";
+  const std::string ended = std::to_string(EndedPid()), runs = std::to_string(getppid());
+  const std::vector<std::string> gone = {"alps_HF~" + ended + "-3.tfm", "alps.proj.tmp~" + ended,
+                                         "alps.def.xml." + ended + ".2.tmp"};
+  const std::vector<std::string> kept = {"alps_HF~" + runs + "-3.tfm", "alps.proj.tmp~" + runs,
+                                         "notes~" + ended + "-1.txt"};
+  for (const auto& name : gone) WriteText(dir + name, "x");
+  for (const auto& name : kept) WriteText(dir + name, "x");
+  ASSERT_TRUE(group->FreeGroup(true));
+  ASSERT_TRUE(group->InitGroup());
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  for (const auto& name : gone) EXPECT_FALSE(std::filesystem::exists(dir + name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir + name)) << name;
 }
 
 }  // namespace

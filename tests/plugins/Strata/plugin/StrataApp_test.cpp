@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/StrFormat.h"
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
 #include "core/progress/ProgressDlg.h"
@@ -414,6 +415,50 @@ TEST_F(StrataAppTest, LongSavesAndLoadsShowAndCloseTheHostsProgressBox) {
             std::count(boxes.events.begin(), boxes.events.end(), "hide"))
       << all;
   EXPECT_TRUE(rec.Errors().empty()) << All(rec);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A map file replaced by hand with one of another size: the project opens
+// with it, and a notification names the file and both sizes.
+TEST_F(StrataAppTest, AMapFileOfAnotherSizeOpensWithANotification) {
+  const struct {
+    const char* map;
+    int type, side;
+    const char* file;
+  } rows[] = {{"HF", MAPTYPE_HF, 33, "alps_HF.tif"}, {"TX", MAPTYPE_RGB, 17, "alps_TX.png"}};
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.map);
+    ASSERT_TRUE(group->InitGroup());
+    Fill("HF", MAPTYPE_HF, 33, 1);
+    Fill("TX", MAPTYPE_RGB, 17, 2);
+    ASSERT_TRUE(SetActiveFormatFor("HF", MAPTYPE_HF, "tif")) << All(rec);
+    const std::string folder = Fixture().Root() + "/projects/sizes-" + row.map;
+    ASSERT_TRUE(group->SaveGroupAs((folder + "/alps.proj").c_str())) << All(rec);
+    ASSERT_TRUE(group->FreeGroup(true));
+    // Another program's file of the same name, twice as large less one.
+    CMapWrap other;
+    ASSERT_TRUE(other.InitMap(row.side * 2 - 1, row.side * 2 - 1, row.type, 10.0f, false));
+    ASSERT_TRUE(SaveMapToFile((folder + "/" + row.file).c_str(), &other, false)) << All(rec);
+
+    CReportRecorder open;
+    ASSERT_TRUE(group->InitGroup());
+    ASSERT_TRUE(group->OpenGroup((folder + "/alps.proj").c_str())) << All(open);
+    EXPECT_EQ(Map(row.map)->GetWidth(), row.side * 2 - 1);
+    const std::string want = StrFormat(
+        "CMapGroup::OpenGroup warning:\r\n - the map file '%s/%s' holds %dx%d pixels, but the project file records "
+        "%dx%d",
+        folder.c_str(), row.file, row.side * 2 - 1, row.side * 2 - 1, row.side, row.side);
+    EXPECT_EQ(open.Notes(), std::vector<std::string>{want});
+    EXPECT_TRUE(open.Errors().empty()) << All(open);
+    ASSERT_TRUE(group->FreeGroup(true));
+  }
 }
 
 }  // namespace
