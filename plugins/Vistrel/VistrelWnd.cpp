@@ -382,6 +382,12 @@ bool CVistrelWnd::HideWnd() {
   return true;
 }
 
+void CVistrelWnd::OnSurfaceLost() {
+  Log("CVistrelWnd - the window was destroyed by the window system");
+  if (m_shown) HideWnd();
+  if (!m_shown && m_surface) m_surface.release()->Discard();
+}
+
 // ---- pause ----
 
 bool CVistrelWnd::SetPause(bool pause) {

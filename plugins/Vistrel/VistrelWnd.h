@@ -83,6 +83,8 @@ class IVistrelSurface {
   }
   virtual void SetCapture(bool capture) {}
   virtual void SetPointerHidden(bool hidden) {}
+  // Gives the widgets up once the calls on their stack have returned.
+  virtual void Discard() { delete this; }
 };
 
 using VistrelSurfaceFactory = std::function<std::unique_ptr<IVistrelSurface>(CVistrelWnd&)>;
@@ -104,6 +106,10 @@ class CVistrelWnd {
   bool ShowWnd(uint32_t flags);
   bool HideWnd();
   bool IsShown() const { return m_shown; }
+  // The window system destroyed the native window (a window manager, a
+  // compositor that went down): the same hide as a close, and the next show
+  // makes new widgets, since these cannot be shown again.
+  void OnSurfaceLost();
   void SetMaps(QevHVar hf, QevHVar wm, QevHVar tx) {
     m_hf = hf;
     m_wm = wm;

@@ -10,13 +10,16 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPlatformSurfaceEvent>
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <GL/gl.h>
+#include <xcb/xcb.h>
 
 #include <cstring>
 
@@ -41,6 +44,9 @@ class CVistrelView : public QOpenGLWidget {
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setVersion(2, 1);
     setFormat(format);
+    // A paint while the loop is paused (a menu open over the view) draws
+    // nothing: the last frame stays instead of a buffer cleared to the sky.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setFocusPolicy(Qt::StrongFocus);
   }
 
@@ -304,9 +310,11 @@ CVistrelMainWindow::CVistrelMainWindow(CVistrelWnd& wnd) : QMainWindow(nullptr),
   m_timer.setTimerType(Qt::PreciseTimer);
   connect(&m_timer, &QTimer::timeout, this, [this] { m_wnd.OnTimer(); });
   m_font = std::make_unique<CQtHudFont>();
+  QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 CVistrelMainWindow::~CVistrelMainWindow() {
+  QCoreApplication::instance()->removeNativeEventFilter(this);
   m_timer.stop();
   if (m_view && m_view->context()) {
     m_view->makeCurrent();
@@ -466,6 +474,33 @@ void CVistrelMainWindow::closeEvent(QCloseEvent* event) {
   if (m_wnd.IsShown()) m_wnd.HideWnd();
 }
 
+bool CVistrelMainWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t" || !m_wnd.IsShown()) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+  // Qt's own destroy has forgotten the id by the time its notice comes.
+  const WId id = internalWinId();
+  if (!id || reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window != id) return false;
+  NativeWindowLost();
+  return false;
+}
+
+bool CVistrelMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::PlatformSurface &&
+      static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+          QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed &&
+      m_wnd.IsShown())
+    NativeWindowLost();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// The hide runs from the event loop, out of the window system's handling.
+void CVistrelMainWindow::NativeWindowLost() {
+  QMetaObject::invokeMethod(this, [this] { m_wnd.OnSurfaceLost(); }, Qt::QueuedConnection);
+}
+
+void CVistrelMainWindow::Discard() { deleteLater(); }
+
 void CVistrelMainWindow::keyPressEvent(QKeyEvent* event) {
   if (!m_wnd.IsShown()) return QMainWindow::keyPressEvent(event);
   KeyPress(event);
@@ -484,6 +519,10 @@ bool CVistrelMainWindow::Show(bool maximised, int width, int height, bool showMe
   } else {
     if (width > 0 && height > 0) resize(width, height);
     showNormal();
+  }
+  if (QWindow* native = windowHandle()) {
+    native->removeEventFilter(this);
+    native->installEventFilter(this);
   }
   // The view's context exists once it has been shown and initialised.
   if (!m_view->context()) QCoreApplication::processEvents();
