@@ -253,6 +253,29 @@ const SItem kMenu[] = {
 const int kToolBar[] = {12022, 32797, 12014, 32771, 0,     12015, 12030, 12031, 0,     57643, 12017, 12019, 0,     32791,
                         32792, 32795, 0,     12005, 12004, 12003, 0,     12006, 0,     32788, 32787, 32790, 32789};
 
+// The prompts and tips of the buttons: the capture and pause buttons'
+// own, and of the camera buttons that have no menu item, their commands.
+struct SButtonTip {
+  int id;
+  const char* prompt;
+  const char* tip;
+};
+const SButtonTip kTips[] = {{12014, "Save screen capture to image file", "Save to image file."},
+                            {12022, "Pause or resume rendering", "Pause or resume rendering"},
+                            {32787, "Increase the far distance", "Far distance up"},
+                            {32788, "Decrease the far distance", "Far distance down"},
+                            {32789, "Draw more triangles", "More triangles"},
+                            {32790, "Draw fewer triangles", "Fewer triangles"},
+                            {32791, "Walk over the terrain", "Walking"},
+                            {32792, "Hover over the terrain", "Hovering"},
+                            {32795, "Move faster (turbo)", "Turbo"}};
+
+const char* ButtonTip(int id) {
+  for (const SButtonTip& t : kTips)
+    if (t.id == id) return t.tip;
+  return "";
+}
+
 // A small drawn icon per button: a letter on a coloured square, 20 × 15.
 // The bitmaps of the menu items Undo, Backup, Restore, Record video, Capture
 // to file and Capture to clipboard.
@@ -380,7 +403,7 @@ void CVistrelMainWindow::BuildToolBar() {
     }
     QAction* action = Action(id);
     if (!action) {
-      action = new QAction(QStringLiteral("Camera %1").arg(id), this);
+      action = new QAction(QString::fromLatin1(ButtonTip(id)), this);
       action->setData(id);
       connect(action, &QAction::triggered, this, [this, id] { Command(id); });
       m_actions[id] = action;
@@ -388,13 +411,6 @@ void CVistrelMainWindow::BuildToolBar() {
     if (action->icon().isNull()) action->setIcon(ButtonIcon(id, action->text()));
     m_toolBar->addAction(action);
   }
-  // The prompts and tips of the capture and pause buttons.
-  const struct {
-    int id;
-    const char* prompt;
-    const char* tip;
-  } kTips[] = {{12014, "Save screen capture to image file", "Save to image file."},
-               {12022, "Pause or resume rendering", "Pause or resume rendering"}};
   for (const auto& t : kTips)
     if (QAction* action = Action(t.id)) {
       action->setStatusTip(QString::fromLatin1(t.prompt));

@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QImage>
 #include <QTest>
+#include <QToolBar>
+#include <QToolTip>
 #include <QTimer>
 
 #include <cmath>
@@ -514,6 +516,40 @@ TEST_F(VistrelGl, APaintWhileAMenuIsOpenKeepsTheLastFrame) {
   EXPECT_EQ(Wnd().FrameCount(), frames);
   EXPECT_EQ(paused.pixelColor(paused.width() / 2, paused.height() / 2), ground);
   Wnd().OnMenuLeave();
+}
+
+// Every tool bar button tells what it does; the camera buttons without a
+// menu item carry their commands' tips, not their ids.
+TEST_F(VistrelGl, EveryToolBarButtonHasATipOfItsCommand) {
+  Show([this](auto& s) { Plain(s); });
+  const std::pair<int, const char*> camera[] = {{32787, "Far distance up"}, {32788, "Far distance down"},
+                                                {32789, "More triangles"},  {32790, "Fewer triangles"},
+                                                {32791, "Walking"},         {32792, "Hovering"},
+                                                {32795, "Turbo"}};
+  for (const auto& [id, tip] : camera) {
+    SCOPED_TRACE(id);
+    QAction* action = window->Action(id);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->toolTip(), QString::fromLatin1(tip));
+    EXPECT_FALSE(action->statusTip().isEmpty());
+  }
+  for (QAction* action : window->ToolBar()->actions()) {
+    if (action->isSeparator()) continue;
+    SCOPED_TRACE(action->data().toInt());
+    EXPECT_FALSE(action->toolTip().isEmpty());
+    EXPECT_FALSE(action->toolTip().contains(QString::number(action->data().toInt())));
+  }
+  // For a look: the tool bar with one camera tip shown.
+  if (const char* dir = std::getenv("VORN_VISTREL_SHOTS"); dir && *dir) {
+    QWidget* button = window->ToolBar()->widgetForAction(window->Action(32789));
+    ASSERT_TRUE(button);
+    QToolTip::showText(button->mapToGlobal(QPoint(4, button->height())), window->Action(32789)->toolTip(), button);
+    QTest::qWait(300);
+    const QRect area = window->frameGeometry().adjusted(0, 0, 0, -window->height() / 2);
+    QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height() + 40)
+        .save(QString::fromLatin1(dir) + "/vistrel-toolbar-tips.png");
+  }
+  ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
 }
 
 }  // namespace vorn::test
