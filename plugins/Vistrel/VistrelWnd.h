@@ -142,10 +142,11 @@ class CVistrelWnd {
   bool CaptureToClipboard();
   // Video: starts recording into the file at the rate (frames a second).
   bool VideoCapStart(const char* fileName, int rate);
-  void VideoCapStop();
+  // Closes the stream; false (still recording) when the writer cannot.
+  bool VideoCapStop();
   bool IsRecording() const { return m_recording; }
   int VideoFrames() const { return m_videoFrames; }
-  // The menu command: asks for a rate and a file, or stops.
+  // The menu command: asks for a file and a rate, or stops.
   void OnRecordVideo();
 
   // ---- the scripts' handles ----
@@ -302,6 +303,9 @@ class CVistrelWnd {
   void Log(const char* text);
   void Box(const char* text);
   bool ReadFrame(std::vector<uint8_t>& rgb, int* width, int* height);
+  bool ScreenCap2Paused(QevHVar hMap);
+  // The 3D window takes the focus back after a dialog of its commands.
+  void RefocusWindow();
   void VideoStep();
   void DrawSelectionBox();
 
@@ -330,7 +334,11 @@ class CVistrelWnd {
   QevHVar m_scriptQueue = nullptr;
   bool m_recording = false;
   int m_videoFrames = 0;
-  QevHVar m_videoStream = nullptr;
+  // The recording's frame map and size; the writer's frame function, found
+  // at the first recorded frame and kept.
+  QevHVar m_videoFrame = nullptr;
+  int32_t m_videoWidth = 0, m_videoHeight = 0;
+  QevHVar m_addFrame = nullptr;
   std::vector<uint8_t> m_frameRgb;
   float m_cursor[3] = {-1, -1, -1};
   int m_mouse[2] = {0, 0};

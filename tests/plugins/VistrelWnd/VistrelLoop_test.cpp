@@ -249,11 +249,13 @@ TEST_F(VistrelLoop, AFailedClipboardCaptureLeavesTheClipboardAlone) {
   EXPECT_TRUE(HasError("call to ScreenCap2 failed"));
 }
 
-TEST_F(VistrelLoop, RecordingWithoutTheVideoPluginSaysSo) {
+// The file question comes first: without an answer nothing is recorded.
+TEST_F(VistrelLoop, RecordingCancelledAtTheFileRecordsNothing) {
   ShowOver();
   Wnd().OnRecordVideo();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Cannot start video capture!\r\n\r\nThe Ivrenne plugin is not installed."});
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_FALSE(Wnd().IsRecording());
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
 }
 
 }  // namespace vorn::test
