@@ -288,8 +288,10 @@ TEST_F(VistrelPathsTest, ARecordedPathPlaysThroughItsCommandAfterAProjectSave) {
   };
   editor.Pick("[ new path ]");
   editor.Type("fly");
+  const int recordFocus = surface->focusTaken;
   Wnd().OnCommand(32818);
   ASSERT_TRUE(Wnd().IsPathRecording()) << rep.AllErrors();
+  EXPECT_GT(surface->focusTaken, recordFocus);
   EXPECT_TRUE(checked(32818));
   std::vector<SPose> reached;
   for (int i = 0; i < 3; ++i) {
@@ -313,7 +315,12 @@ TEST_F(VistrelPathsTest, ARecordedPathPlaysThroughItsCommandAfterAProjectSave) {
   Wnd().Camera().position = {0, 0, 500};
   editor.titles.clear();
   editor.Pick("fly");
+  // The picker belongs to the main window: the 3D window, where the path
+  // plays, takes the focus back after it, and after the closing box.
+  int focus = surface->focusTaken;
   Wnd().OnCommand(32819);
+  EXPECT_GT(surface->focusTaken, focus);
+  focus = surface->focusTaken;
   EXPECT_EQ(editor.titles, std::vector<std::string>{"Please select path"});
   ASSERT_TRUE(Wnd().IsPathPlaying()) << rep.AllErrors();
   EXPECT_TRUE(checked(32819));
@@ -326,6 +333,7 @@ TEST_F(VistrelPathsTest, ARecordedPathPlaysThroughItsCommandAfterAProjectSave) {
   EXPECT_EQ(Pose(), reached[2]);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Path finished!"});
   EXPECT_FALSE(checked(32819));
+  EXPECT_GT(surface->focusTaken, focus);
 }
 
 // Without the widgets the Teleport command ends as cancelled.

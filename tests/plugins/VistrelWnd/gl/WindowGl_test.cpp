@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolTip>
+#include <QHelpEvent>
 #include <QTimer>
 
 #include <cmath>
@@ -543,8 +544,13 @@ TEST_F(VistrelGl, EveryToolBarButtonHasATipOfItsCommand) {
   if (const char* dir = std::getenv("VORN_VISTREL_SHOTS"); dir && *dir) {
     QWidget* button = window->ToolBar()->widgetForAction(window->Action(32789));
     ASSERT_TRUE(button);
-    QToolTip::showText(button->mapToGlobal(QPoint(4, button->height())), window->Action(32789)->toolTip(), button);
-    QTest::qWait(300);
+    // Hovered as a user would, until the tip shows.
+    QTest::mouseMove(button, QPoint(button->width() / 2, button->height() / 2));
+    QHelpEvent help(QEvent::ToolTip, QPoint(button->width() / 2, button->height() / 2),
+                    button->mapToGlobal(QPoint(button->width() / 2, button->height() / 2)));
+    QCoreApplication::sendEvent(button, &help);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+    QTest::qWait(500);
     const QRect area = window->frameGeometry().adjusted(0, 0, 0, -window->height() / 2);
     QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height() + 40)
         .save(QString::fromLatin1(dir) + "/vistrel-toolbar-tips.png");
