@@ -40,6 +40,8 @@ CVistrelWnd::CVistrelWnd() : m_skybox(std::make_unique<CvSkybox>()), m_hud(std::
 CVistrelWnd::~CVistrelWnd() {
   if (m_shown) HideWnd();
   m_surface.reset();
+  m_lostSurface.reset();
+  if (m_videoFrame) g_ExtAPI.var_Delete(&m_videoFrame);
 }
 
 void CVistrelWnd::Log(const char* text) { g_ExtAPI.WriteToLog(text); }
@@ -72,6 +74,7 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
   if (flags & 0x20) m_settings.showHud = true;
   if (flags & 0x40) m_settings.showHud = false;
   if (!m_surface) {
+    m_lostSurface.reset();
     Box("CVistrelWnd::ShowWnd - Creating window");
     if (Factory()) m_surface = Factory()(*this);
     if (!m_surface) {
@@ -386,7 +389,7 @@ bool CVistrelWnd::HideWnd() {
 void CVistrelWnd::OnSurfaceLost() {
   Log("CVistrelWnd - the window was destroyed by the window system");
   if (m_shown) HideWnd();
-  if (!m_shown && m_surface) m_surface.release()->Discard();
+  if (!m_shown && m_surface) m_lostSurface = std::move(m_surface);
 }
 
 // ---- pause ----

@@ -83,8 +83,6 @@ class IVistrelSurface {
   }
   virtual void SetCapture(bool capture) {}
   virtual void SetPointerHidden(bool hidden) {}
-  // Gives the widgets up once the calls on their stack have returned.
-  virtual void Discard() { delete this; }
 };
 
 using VistrelSurfaceFactory = std::function<std::unique_ptr<IVistrelSurface>(CVistrelWnd&)>;
@@ -310,6 +308,9 @@ class CVistrelWnd {
   void DrawSelectionBox();
 
   std::unique_ptr<IVistrelSurface> m_surface;
+  // Widgets whose native window the window system destroyed: kept until the
+  // next show or the end, out of the window system's handling that told.
+  std::unique_ptr<IVistrelSurface> m_lostSurface;
   QevHVar m_hf = nullptr, m_wm = nullptr, m_tx = nullptr;
   SVistrelSettings m_settings;
   CVistrelSettingsList m_settingsList;

@@ -515,8 +515,6 @@ void CVistrelMainWindow::NativeWindowLost() {
   QMetaObject::invokeMethod(this, [this] { m_wnd.OnSurfaceLost(); }, Qt::QueuedConnection);
 }
 
-void CVistrelMainWindow::Discard() { deleteLater(); }
-
 void CVistrelMainWindow::keyPressEvent(QKeyEvent* event) {
   if (!m_wnd.IsShown()) return QMainWindow::keyPressEvent(event);
   KeyPress(event);

@@ -50,7 +50,6 @@ class CVistrelMainWindow : public QMainWindow, public IVistrelSurface, public QA
   void GetViewRect(int* left, int* top, int* width, int* height) const override;
   void SetCapture(bool capture) override;
   void SetPointerHidden(bool hidden) override;
-  void Discard() override;
 
   QAction* Action(int id) const;
   CVistrelView* View() const { return m_view; }

@@ -12,8 +12,6 @@
 #include <QImage>
 #include <QTest>
 #include <QToolBar>
-#include <QToolTip>
-#include <QHelpEvent>
 #include <QTimer>
 
 #include <cmath>
@@ -465,12 +463,13 @@ TEST_F(VistrelGl, AWindowDestroyedByTheWindowSystemIsHiddenAndOpensAgain) {
   EXPECT_TRUE(host.Project()->AutoSaveMap("HF")) << rep.AllErrors();
   EXPECT_FALSE(HasError("CMapGroup::AutoSaveMap error:\r\n - map is busy"));
   std::filesystem::remove_all(dir);
-  // The old widgets go; the next show makes new ones that draw.
+  // The next show makes new widgets that draw, and the old ones go.
   QPointer<QWidget> old = window;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }, 20000));
+  EXPECT_EQ(Wnd().Surface(), nullptr);
   Scripts().clear();
   ASSERT_TRUE(Call(&ExtShowWnd, VarID_bool, {}));
   ASSERT_TRUE(BoolResult()) << rep.AllErrors();
+  EXPECT_TRUE(old.isNull());
   window = dynamic_cast<vistrel::CVistrelMainWindow*>(Wnd().Surface());
   ASSERT_TRUE(window);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -539,21 +538,6 @@ TEST_F(VistrelGl, EveryToolBarButtonHasATipOfItsCommand) {
     SCOPED_TRACE(action->data().toInt());
     EXPECT_FALSE(action->toolTip().isEmpty());
     EXPECT_FALSE(action->toolTip().contains(QString::number(action->data().toInt())));
-  }
-  // For a look: the tool bar with one camera tip shown.
-  if (const char* dir = std::getenv("VORN_VISTREL_SHOTS"); dir && *dir) {
-    QWidget* button = window->ToolBar()->widgetForAction(window->Action(32789));
-    ASSERT_TRUE(button);
-    // Hovered as a user would, until the tip shows.
-    QTest::mouseMove(button, QPoint(button->width() / 2, button->height() / 2));
-    QHelpEvent help(QEvent::ToolTip, QPoint(button->width() / 2, button->height() / 2),
-                    button->mapToGlobal(QPoint(button->width() / 2, button->height() / 2)));
-    QCoreApplication::sendEvent(button, &help);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
-    QTest::qWait(500);
-    const QRect area = window->frameGeometry().adjusted(0, 0, 0, -window->height() / 2);
-    QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height() + 40)
-        .save(QString::fromLatin1(dir) + "/vistrel-toolbar-tips.png");
   }
   ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
 }
