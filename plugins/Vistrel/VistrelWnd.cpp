@@ -710,8 +710,8 @@ namespace {
 
 // Runs the function with the argument list filled; true when it ran and,
 // for a bool result, answered true.
-bool RunVideoFunc(CqFunc& func) {
-  QevHVar r = func.Execute(func.GetArgs().GetHandle());
+bool RunVideoFunc(CqFunc& func, QevHVar args) {
+  QevHVar r = func.Execute(args);
   if (!r) return false;
   bool ok = true;
   if (g_ExtAPI.var_IsType(r, QEV_TYPE_BOOL)) g_ExtAPI.var_GetValueEx(r, QEV_TYPE_BOOL, &ok);
@@ -750,7 +750,7 @@ bool CVistrelWnd::VideoCapStart(const char* fileName, int rate) {
   const bool set = g_ExtAPI.str_SetText(open.GetArg(0), fileName ? fileName : "") &&
                    open.SetArg(1, QEV_TYPE_INT, &m_videoWidth) && open.SetArg(2, QEV_TYPE_INT, &m_videoHeight) &&
                    open.SetArg(3, QEV_TYPE_INT, &rate) && g_ExtAPI.str_SetText(open.GetArg(4), "CVID");
-  if (!set || !RunVideoFunc(open)) {
+  if (!set || !RunVideoFunc(open, open.GetArgs().GetHandle())) {
     DeleteVideoMap(&m_videoFrame);
     return fail("Call to Ivrenne::OpenStream failed!");
   }
@@ -766,7 +766,7 @@ bool CVistrelWnd::VideoCapStop() {
     g_ExtAPI.ReportError("CVistrelWnd::VideoCapStart error:\r\n - Cannot find Ivrenne::CloseStream function");
     return false;
   }
-  if (!close.Execute(nullptr)) {
+  if (!RunVideoFunc(close, nullptr)) {
     g_ExtAPI.ReportError("CVistrelWnd::VideoCapStart error:\r\n - Call to Ivrenne::CloseStream failed!");
     return false;
   }

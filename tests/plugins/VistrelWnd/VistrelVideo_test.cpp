@@ -19,7 +19,7 @@ namespace {
 struct SVideoLog {
   std::vector<std::string> calls;
   std::vector<CVar*> frameMaps;
-  bool addFrameFails = false;
+  bool addFrameFails = false, openFails = false, closeFails = false;
 };
 SVideoLog g_video;
 
@@ -38,7 +38,7 @@ int Int(CVar* args, int i) {
 bool OpenStream(CVar* rval, CVar* args) {
   g_video.calls.push_back("open " + Text(args, 0) + " " + std::to_string(Int(args, 1)) + " " +
                           std::to_string(Int(args, 2)) + " " + std::to_string(Int(args, 3)) + " " + Text(args, 4));
-  const bool ok = true;
+  const bool ok = !g_video.openFails;
   return rval->SetValue2(VarID_bool, &ok);
 }
 bool AddFrame(CVar* rval, CVar* args) {
@@ -55,7 +55,7 @@ bool AddFrame(CVar* rval, CVar* args) {
 bool CloseStream(CVar* rval, CVar* args) {
   g_video.calls.push_back(args && args->As<CVarList>() && args->As<CVarList>()->GetCount() > 0 ? "close with args"
                                                                                                 : "close");
-  const bool ok = true;
+  const bool ok = !g_video.closeFails;
   return rval->SetValue2(VarID_bool, &ok);
 }
 
@@ -105,6 +105,26 @@ TEST_F(VistrelVideo, AFailedFrameEndsTheRecording) {
   EXPECT_EQ(g_video.calls.back(), "close");
   EXPECT_TRUE(HasError("CVistrelWnd::DrawScene error:\r\n - call to 'Ivrenne::AddFrame' returned false."));
   EXPECT_TRUE(HasError("CVistrelWnd::DrawScene error:\r\n - terminating video capture following errors."));
+}
+
+// A writer that refuses to open records nothing; one that cannot close
+// keeps the recording until it can.
+TEST_F(VistrelVideo, AWriterThatCannotOpenOrCloseIsReported) {
+  ShowOver();
+  g_video.openFails = true;
+  EXPECT_FALSE(Wnd().VideoCapStart("/tmp/out.avi", 10));
+  EXPECT_TRUE(HasError("CVistrelWnd::VideoCapStart error:\r\n - Call to Ivrenne::OpenStream failed!"));
+  EXPECT_FALSE(Wnd().IsRecording());
+  g_video.openFails = false;
+  ASSERT_TRUE(Wnd().VideoCapStart("/tmp/out.avi", 10));
+  g_video.closeFails = true;
+  EXPECT_FALSE(Wnd().VideoCapStop());
+  EXPECT_TRUE(HasError("CVistrelWnd::VideoCapStart error:\r\n - Call to Ivrenne::CloseStream failed!"));
+  EXPECT_TRUE(Wnd().IsRecording());
+  g_video.closeFails = false;
+  EXPECT_TRUE(Wnd().VideoCapStop());
+  EXPECT_FALSE(Wnd().IsRecording());
+  EXPECT_TRUE(Wnd().VideoCapStop());
 }
 
 // The Record video command asks for the file first, then the rate; a rate
