@@ -643,9 +643,9 @@ bool CVistrelWnd::ReadFrame(std::vector<uint8_t>& rgb, int* width, int* height) 
 
 bool CVistrelWnd::ScreenCap2(QevHVar hMap) {
   // The capture's own pause level: the frame is drawn under it.
-  SetPause(true);
+  const bool paused = SetPause(true);
   const bool ok = ScreenCap2Paused(hMap);
-  SetPause(false);
+  if (paused) SetPause(false);
   return ok;
 }
 
@@ -708,7 +708,7 @@ bool CVistrelWnd::CaptureToClipboard() {
 
 namespace {
 
-// Runs the function with the argument list filled; true when it ran and,
+// Runs the function with the arguments (null: none); true when it ran and,
 // for a bool result, answered true.
 bool RunVideoFunc(CqFunc& func, QevHVar args) {
   QevHVar r = func.Execute(args);
