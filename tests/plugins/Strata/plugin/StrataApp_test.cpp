@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/ProjectCommands.h"
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
 #include "core/progress/ProgressDlg.h"
@@ -25,12 +26,15 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
+#include "platform/MsgBox.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
 #include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
 #include "project/resources/Material.h"
 #include "project/resources/TexLayer.h"
+#include "view/VornView.h"
+#include "view/VornViewHost.h"
 #include "support/app/AppFixture.h"
 #include "support/core/ReportRecorder.h"
 
@@ -241,6 +245,87 @@ TEST_F(StrataAppTest, PngTexturesAndBumpImagesLoadByExtension) {
   EXPECT_EQ(n[3], 0);
   EXPECT_EQ(n[4], 0);
   EXPECT_EQ(n[5], 127);
+}
+
+// The map view itself, rendering on the project's calculation thread.
+class CRealView : public CHeadlessUi {
+ public:
+  CRealView() {
+    view->SetClientSize(160, 120);
+    host.SetView(view);
+  }
+  ~CRealView() override { host.SetView(nullptr); }
+  IViewHost* View() override { return &host; }
+  bool HasDocument() const override { return true; }
+  std::shared_ptr<CVornView> view = std::make_shared<CVornView>();
+  CVornViewHost host;
+};
+
+int g_boxes = 0;
+int CountedBox(const char*, const char*, uint32_t style) {
+  ++g_boxes;
+  return GetDefaultAnswer(style);
+}
+
+// A saved project of a GeoTIFF heightfield and PNG maps (shadow, light,
+// specular, texture: files that hold no scale), opened and every map of its
+// tabs shown: nothing has changed, and New and Open ask nothing. A map whose
+// GeoTIFF holds a scale 5 % off the project's still counts as changed.
+TEST_F(StrataAppTest, OpeningAndLookingAtAProjectChangesNothing) {
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->InitGroup());
+  Fill("HF", MAPTYPE_HF, 129, 1);
+  Fill("SH", MAPTYPE_BYTE, 129, 2);
+  Fill("LM", MAPTYPE_RGB, 129, 3);
+  Fill("SpecLM", MAPTYPE_RGB, 129, 4);
+  Fill("TX", MAPTYPE_RGB, 257, 5);
+  const std::string folder = Fixture().Root() + "/projects/look/";
+  const std::string path = folder + "look.proj";
+  ASSERT_TRUE(group->SaveGroupAs(path.c_str())) << All(rec);
+  for (const char* file : {"look_HF.tif", "look_SH.png", "look_LM.png", "look_SpecLM.png", "look_TX.png"})
+    EXPECT_TRUE(std::filesystem::exists(folder + file)) << file;
+  ASSERT_TRUE(group->FreeGroup(true));
+
+  CRealView shown;
+  SetHostUi(&shown);
+  ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+  EXPECT_FALSE(group->IsModified());
+  for (const char* name : {"SH", "LM", "SpecLM", "TX"}) {
+    EXPECT_FALSE(Map(name)->GetMapFlag(MAPFLAG_IsModified)) << name;
+    EXPECT_FLOAT_EQ(Map(name)->GetHorizScale(), 10.0f * 129 / float(Map(name)->GetWidth())) << name;
+  }
+  ASSERT_TRUE(shown.view->PrepareTabList());
+  std::vector<std::string> tabs;
+  for (const SMapTab& tab : shown.view->Tabs().Tabs()) tabs.push_back(tab.name);
+  EXPECT_EQ(tabs.size(), 5u);
+  for (const std::string& name : tabs) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(shown.view->ActivateMap(name, true));
+    shown.view->PrepareBuffer(true);
+    ASSERT_TRUE(group->WaitForWorker(-1));
+    EXPECT_TRUE(shown.view->Buffer().valid.load());
+  }
+  EXPECT_FALSE(group->IsModified());
+  g_boxes = 0;
+  SetMessageBoxHook(&CountedBox);
+  OnFileNewmap(GetAppFileCmdProject());
+  OnFileOpen(GetAppFileCmdProject());
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(g_boxes, 0);
+  EXPECT_TRUE(rec.Queries().empty());
+
+  // The project's scale 5 % off the heightfield's stored one.
+  ASSERT_TRUE(group->SetSetting("HF.HorizScale", 10.5f));
+  ASSERT_TRUE(group->SaveProjectFile());
+  ASSERT_TRUE(group->FreeGroup(true));
+  ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+  EXPECT_TRUE(Map("HF")->GetMapFlag(MAPFLAG_IsModified));
+  EXPECT_EQ(Map("HF")->GetHorizScale(), 10.5f);
+  for (const char* name : {"SH", "LM", "SpecLM", "TX"}) EXPECT_FALSE(Map(name)->GetMapFlag(MAPFLAG_IsModified)) << name;
+  EXPECT_TRUE(group->IsModified());
+  ASSERT_TRUE(group->FreeGroup(true));
+  SetHostUi(&view);
 }
 
 // A water mosaic in wmf: a change of scale rewrites its stored tiles, and
