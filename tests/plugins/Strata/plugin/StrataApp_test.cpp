@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -36,6 +37,7 @@
 #include "view/VornView.h"
 #include "view/VornViewHost.h"
 #include "support/app/AppFixture.h"
+#include "support/core/FolderSnapshot.h"
 #include "support/core/ReportRecorder.h"
 
 namespace vorn {
@@ -326,6 +328,75 @@ TEST_F(StrataAppTest, OpeningAndLookingAtAProjectChangesNothing) {
   EXPECT_TRUE(group->IsModified());
   ASSERT_TRUE(group->FreeGroup(true));
   SetHostUi(&view);
+}
+
+// Close with the changes declined and the write of a heightfield mosaic
+// outside the project folder refused: the mosaic comes into the folder with
+// its edits, the project file names it there, and nothing else is saved: a
+// setting changed since the last save reads as it was saved.
+TEST_F(StrataAppTest, CloseWithARefusedOutsideWriteNamesTheMovedMaster) {
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  const std::string root = Fixture().Root() + "/close";
+  const std::string outside = root + "/elsewhere/HF/out_HF", path = root + "/p/p.proj";
+  std::filesystem::create_directories(root + "/elsewhere/HF");
+  std::filesystem::create_directories(root + "/p");
+  {
+    CMapWrap hf;
+    ASSERT_TRUE(hf.InitMosaic(64, 64, 32, MAPTYPE_HF, "HF", outside.c_str(), GetActiveFormat("HF", MAPTYPE_HF), 10.0f,
+                              false, true))
+        << All(rec);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const float v = float(x + 100 * y);
+        ASSERT_TRUE(hf.SetPixel(x, y, &v));
+      }
+    ASSERT_TRUE(hf.SaveMosaic(false)) << All(rec);
+  }
+  CFolderSnapshot before;
+  before.AddFolder(root + "/elsewhere");
+  for (const bool changeSetting : {false, true}) {
+    SCOPED_TRACE(changeSetting ? "a setting changed too" : "edits only");
+    std::filesystem::remove_all(root + "/p");
+    std::filesystem::create_directories(root + "/p");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<varlist name=\"ProjectData\">\n"
+             "<int name=\"FileVersion\">1</int>\n<varlist name=\"MapInfo\"><varlist name=\"Terrain\">"
+             "<float name=\"HorizScale\">10</float></varlist><bool name=\"WrapFlag\">false</bool></varlist>\n"
+             "<varlist name=\"Maps\"><varlist name=\"HF\"><string name=\"Filename\">"
+          << outside << ".mmf</string><string name=\"MapType\">HF</string></varlist></varlist>\n</varlist>\n";
+    }
+    ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+    ASSERT_TRUE(Map("HF")->GetMosaicFlag());
+    ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 1));
+    ASSERT_TRUE(group->SaveProjectFile());
+    const float edit = -7.0f;
+    ASSERT_TRUE(Map("HF")->SetPixel(17, 33, &edit));
+    Map("HF")->SetMapFlag(MAPFLAG_IsModified, true);  // as an editing tool does
+    if (changeSetting) ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 2));
+    rec.Clear();
+    rec.QueueAnswer(IDNO);      // "Save changes?"
+    rec.QueueAnswer(IDCANCEL);  // the write outside the folder
+    EXPECT_TRUE(OnFileCloseProject(GetAppFileCmdProject()));
+    ASSERT_EQ(rec.Queries().size(), 2u);
+    EXPECT_NE(rec.Queries()[1].find("Save map files of this project outside its folder?"), std::string::npos);
+    EXPECT_FALSE(group->IsProjectInit());
+    EXPECT_EQ(before.Changes(), "");
+
+    ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+    EXPECT_EQ(Map("HF")->GetFileName(), root + "/p/HF/p_HF.mmf");
+    float v = 0.0f;
+    ASSERT_TRUE(Map("HF")->GetPixel(17, 33, &v));
+    EXPECT_EQ(v, edit);
+    ASSERT_TRUE(Map("HF")->GetPixel(18, 33, &v));
+    EXPECT_EQ(v, 18.0f + 3300.0f);
+    int32_t setting = 0;
+    EXPECT_TRUE(group->GetSetting("Probe.Setting", setting));
+    EXPECT_EQ(setting, 1);
+    EXPECT_FALSE(group->IsModified());
+    ASSERT_TRUE(group->FreeGroup(true));
+  }
 }
 
 // A water mosaic in wmf: a change of scale rewrites its stored tiles, and
