@@ -133,7 +133,7 @@ bool LoadMap(const char* entry, QevHVar hMap, const char* fileName, int32_t mapT
     progress.Step(1);
     // A file that holds no scale leaves one metre per pixel, marked as a
     // stand-in so that the project's scale replaces it without counting as
-    // a change (a host that does not know the mark refuses it: no harm).
+    // a change (a host older than the mark refuses it and keeps the map).
     const bool fileScale = desc.horizScale > 0.0f;
     const float scale = fileScale ? desc.horizScale : 1.0f;
     if (!g_ExtAPI.map_Init(hMap, desc.width, desc.height, mapType, scale, desc.wrap))

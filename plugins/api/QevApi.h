@@ -79,8 +79,9 @@ enum {
 
 /* Map flag ids (map_GetFlag, map_SetFlag). A format's load sets
  * QEV_MAPFLAG_NOFILESCALE after map_Init when the file holds no horizontal
- * scale (the scale given to map_Init is then a stand-in); a host that does
- * not know the id refuses it, and the map is loaded all the same. */
+ * scale (the scale given to map_Init is then a stand-in, which the project
+ * replaces without counting it as a change); a host older than the id
+ * refuses it with a report, and the map is loaded all the same. */
 enum {
   QEV_MAPFLAG_ISREADY = 1,
   QEV_MAPFLAG_ISSAVED = 2,
