@@ -94,6 +94,9 @@ struct SFlatPixels {
 };
 
 // Map flag ids (stored as the items "Flags.<name>" of the "Settings" list).
+// NoFileScale: the file the layer was loaded from held no horizontal scale,
+// so its scale is a stand-in until the project gives it one; set by the
+// load, cleared by any change of the scale (SetHorizScale).
 enum : int {
   MAPFLAG_IsReady = 1,
   MAPFLAG_IsSaved = 2,
@@ -101,8 +104,9 @@ enum : int {
   MAPFLAG_IsInvalid = 4,
   MAPFLAG_IsModified = 5,
   MAPFLAG_SeamFixFlag = 6,
+  MAPFLAG_NoFileScale = 7,
 };
-// "IsReady" ... "SeamFixFlag" for ids 1..6, null for others.
+// "IsReady" ... "NoFileScale" for ids 1..7, null for others.
 const char* GetMapFlagName(int flagId);
 
 class CMapWrap {

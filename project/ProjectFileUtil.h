@@ -34,5 +34,12 @@ bool IsPlainMapName(const std::string& name);
 // question and log line of a save; a write that fails is reported once and
 // the map is released without it. False when a write failed.
 bool FreeMapOnClose(CMapGroup& group, const std::string& mapName, CMapWrap& map);
+// Rewrites the project file's "Maps.<mapName>.Filename" alone to newFile
+// (project/ProjectMapEntry.cpp): the rest of the project file and the
+// settings file stay as they are. When it cannot, a box names newFile (the
+// copy with the edits) and oldFile (the one the project file still names);
+// false then.
+bool RewriteMapEntry(CMapGroup& group, const std::string& mapName, const std::string& newFile,
+                     const std::string& oldFile);
 
 }  // namespace vorn

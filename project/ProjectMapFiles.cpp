@@ -326,6 +326,8 @@ bool CMapGroup::LoadRAW(const char* path, CMapWrap* map, int mapType, CVar* form
   map->InvalidateMinMax();
   map->SetMapFlag(MAPFLAG_IsReady, true);
   map->SetMapFlag(MAPFLAG_IsModified, false);
+  // A raw file holds no scale: one metre stands in for the project's.
+  map->SetMapFlag(MAPFLAG_NoFileScale, true);
   map->SetFileName(path);
   return true;
 }
@@ -608,8 +610,8 @@ namespace {
 
 // Copies a mosaic to its default place in the project folder (the old files
 // are only read) and marks it modified; on the thread that asked, outside
-// any mosaic lock.
-void MoveMosaicIntoProject(CMapGroup& group, const char* mapName, CMapWrap* map) {
+// any mosaic lock. False when it could not (reported).
+bool MoveMosaicIntoProject(CMapGroup& group, const char* mapName, CMapWrap* map) {
   const std::string master = group.GetDefaultFilenameFor(mapName);
   bool moved = false;
   if (!master.empty()) {
@@ -618,11 +620,12 @@ void MoveMosaicIntoProject(CMapGroup& group, const char* mapName, CMapWrap* map)
   }
   if (!moved) {
     ReportErrorF("CMapGroup::AutoSaveMap error:\r\n - cannot move map '%s' into the project folder", mapName);
-    return;
+    return false;
   }
   map->SetMapFlag(MAPFLAG_IsModified, true);
   WriteLogStrF("CMapGroup::AutoSaveMap report:\r\n - map '%s' moved into the project folder ('%s')", mapName,
                map->GetFileName().c_str());
+  return true;
 }
 
 // A project file from elsewhere may place its maps outside its folder: the
@@ -666,9 +669,13 @@ bool FreeMapOnClose(CMapGroup& group, const std::string& mapName, CMapWrap& map)
     const std::string& path = mosaic->GetPath();
     return GetExt(path).empty() ? path + ".mmf" : path;
   };
-  if (!ConfirmWriteOutside(group, mapName.c_str(), masterFile()))
-    MoveMosaicIntoProject(group, mapName.c_str(), &map);
+  const std::string named = masterFile();
+  // Refused outside, the mosaic comes into the project folder; the project
+  // is not saved on closing, so its file is told of the move alone.
+  const bool moved =
+      !ConfirmWriteOutside(group, mapName.c_str(), named) && MoveMosaicIntoProject(group, mapName.c_str(), &map);
   const std::string master = masterFile();
+  if (moved) RewriteMapEntry(group, mapName, master, named);
   std::string causes;
   bool freed = false;
   {

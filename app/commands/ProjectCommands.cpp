@@ -214,8 +214,11 @@ bool OnFileLoadAll(IFileCmdProject* project) {
 bool OnFileCloseProject(IFileCmdProject* project) {
   LogCommandEntry("OnFileCloseProject");
   if (!project || !SaveChangesFirst(*project)) return false;
-  project->SetUntitled();
+  // Freed while it still has its path: a map that must be written on closing
+  // is written where its project is (or asks first), and the project file
+  // learns where a refused one went. Untitled after, as when freed.
   const bool freed = project->FreeGroup(true);
+  project->SetUntitled();
   CHostUiCall().View().RedrawMap(true);
   return freed;
 }

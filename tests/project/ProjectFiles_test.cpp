@@ -551,6 +551,37 @@ TEST_F(ProjectFilesTest, SaveAllForceRewritesUnchangedMaps) {
   EXPECT_EQ(fmt.CallCount(EExtFileEntry::SaveMapFile2) + fmt.CallCount(EExtFileEntry::SaveMapFile), 3);
 }
 
+// The open's scale pass: a map whose file held no scale (a raw design map)
+// takes the project's scale as its own and stays unchanged; one whose file
+// held a scale 5 % off the project's counts as changed. Once its scale was
+// given, the raw map follows the rule as every other map does.
+TEST_F(ProjectFilesTest, OnOpeningAMapWhoseFileHeldNoScaleTakesTheProjectsUnchanged) {
+  const std::string path = MakeSavedProject("scales");  // HF and WM 16 x 12 at 25 m, DM 8 x 6
+  SaveRawDesignMapAndCodex(root + "/scales/");
+  ASSERT_TRUE(Map("WM")->SetHorizScale(25.0f * 1.05f));
+  ASSERT_TRUE(group->AutoSaveMap("WM"));
+  ASSERT_TRUE(group->SaveProjectFile());
+  group->FreeGroup(true);
+  for (auto [option, value] : {std::pair{"Import.Width", int32_t(8)}, {"Import.Height", int32_t(6)}})
+    ASSERT_TRUE(Raw("DM")->As<CFileConfig>()->SetOptionValue(option, VarID_int, &value));
+
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  ASSERT_TRUE(Map("DM")->IsInit());
+  EXPECT_FALSE(Map("DM")->GetMapFlag(MAPFLAG_IsModified));
+  EXPECT_EQ(Map("DM")->GetHorizScale(), 50.0f);
+  EXPECT_FALSE(Map("DM")->GetMapFlag(MAPFLAG_NoFileScale)) << "its scale is given now";
+  EXPECT_TRUE(Map("WM")->GetMapFlag(MAPFLAG_IsModified));
+  EXPECT_EQ(Map("WM")->GetHorizScale(), 25.0f);
+  EXPECT_FALSE(Map("HF")->GetMapFlag(MAPFLAG_IsModified));
+
+  ASSERT_TRUE(group->SaveAll(false));
+  EXPECT_FALSE(group->IsModified());
+  ASSERT_TRUE(group->SetSetting("HF.HorizScale", 30.0f));
+  group->FixMapScales();
+  EXPECT_EQ(Map("DM")->GetHorizScale(), 60.0f);
+  EXPECT_TRUE(Map("DM")->GetMapFlag(MAPFLAG_IsModified));
+}
+
 TEST_F(ProjectFilesTest, MapFilesOutsideTheFolderAreNamedAndConfirmed) {
   ASSERT_TRUE(AddAppClimate("Alpine"));
   CreateDir(root + "/out/p");
@@ -843,6 +874,76 @@ TEST_F(ProjectCloseTest, AnEditedMosaicOutsideTheFolderIsWrittenOnCloseAsASaveWo
     ASSERT_TRUE(hf->LoadMosaic(reopen.c_str()));
     EXPECT_EQ(Pixels(hf), edited);
     ASSERT_TRUE(hf->FreeMap(true));
+  }
+}
+
+// Refused on closing, the edited mosaic comes into the project folder and
+// the project file names it there: only that entry changes, so a project
+// setting changed since the last save (declined by closing without saving)
+// stays as it was saved, in the settings file and on reopening. When the
+// project file cannot take the entry, a box names both copies.
+TEST_F(ProjectCloseTest, ARefusedWriteOnCloseNamesTheMovedMasterInTheProjectFile) {
+  struct SCase {
+    const char* name;
+    bool changeSetting;
+    bool projectFileGone;
+  };
+  const SCase cases[] = {
+      {"edits only", false, false},
+      {"a setting changed too", true, false},
+      {"the project file gone", false, true},
+  };
+  const std::string outsideMaster = outside + "/HF/out_HF.mmf", inside = root + "/p/HF/p_HF.mmf";
+  const std::string defFile = root + "/p/p.def.xml";
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The project as last saved: its file written by the program, naming
+    // the mosaic outside, and its settings.
+    std::filesystem::remove_all(root + "/p/HF");
+    WriteText(path, ProjFile(MapEntry("HF", outsideMaster, "HF")));
+    ASSERT_TRUE(group->OpenGroup(path.c_str()));
+    ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 1));
+    ASSERT_TRUE(group->SaveProjectFile());
+    const std::string projBefore = ReadAll(path), defBefore = ReadAll(defFile);
+    ASSERT_NE(projBefore.find(">" + outsideMaster + "<"), std::string::npos);
+
+    SetHF(17, 33, -7.0f);
+    const auto edited = Pixels(Map("HF"));
+    if (c.changeSetting) ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 2));
+    if (c.projectFileGone) ASSERT_TRUE(std::filesystem::remove(path));
+    rec.Clear();
+    rec.QueueAnswer(IDCANCEL);
+    EXPECT_TRUE(group->FreeGroup(true));
+    ExpectClosed();
+    ASSERT_EQ(rec.Queries().size(), 1u);
+    EXPECT_TRUE(rec.HasError("save outside the project folder refused"));
+    EXPECT_EQ(before.Changes(), "");
+    EXPECT_EQ(ReadAll(defFile), defBefore);
+    if (c.projectFileGone) {
+      EXPECT_FALSE(FileExists(path));
+      ASSERT_EQ(rec.CountNotes("could not be changed"), 1);
+      const std::string note = rec.Notes().back();
+      EXPECT_NE(note.find(inside), std::string::npos) << note;
+      EXPECT_NE(note.find(outsideMaster), std::string::npos) << note;
+      CMapWrap* hf = Map("HF");
+      ASSERT_TRUE(hf->LoadMosaic(inside.c_str()));
+      EXPECT_EQ(Pixels(hf), edited);
+      ASSERT_TRUE(hf->FreeMap(true));
+      continue;
+    }
+    EXPECT_EQ(rec.Notes().size(), 0u);
+    std::string expected = projBefore;
+    expected.replace(expected.find(outsideMaster), outsideMaster.size(), "HF/p_HF.mmf");
+    EXPECT_EQ(ReadAll(path), expected);
+
+    ASSERT_TRUE(group->OpenGroup(path.c_str()));
+    EXPECT_EQ(Map("HF")->GetFileName(), inside);
+    EXPECT_EQ(Pixels(Map("HF")), edited);
+    int32_t setting = 0;
+    EXPECT_TRUE(group->GetSetting("Probe.Setting", setting));
+    EXPECT_EQ(setting, 1);
+    EXPECT_FALSE(group->IsModified());
+    EXPECT_TRUE(group->FreeGroup(true));
   }
 }
 

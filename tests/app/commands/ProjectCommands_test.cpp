@@ -400,7 +400,7 @@ TEST(ProjectCommands, ReloadAndCloseGoOnOnlyAfterACompletedSave) {
     Msgs after;
   };
   const SCommand commands[] = {{"reload", OnFileLoadAll, {"LoadAll"}},
-                               {"close", OnFileCloseProject, {"SetUntitled", "FreeGroup(true)"}}};
+                               {"close", OnFileCloseProject, {"FreeGroup(true)", "SetUntitled"}}};
   for (const SCommand& cmd : commands) {
     for (const SCase& c : cases) {
       SCOPED_TRACE(std::string(cmd.name) + ": " + c.name);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/ProjectCommands.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
@@ -27,6 +28,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
+#include "platform/MsgBox.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
@@ -34,7 +36,10 @@
 #include "project/resources/LandType.h"
 #include "project/resources/Material.h"
 #include "project/resources/TexLayer.h"
+#include "view/VornView.h"
+#include "view/VornViewHost.h"
 #include "support/app/AppFixture.h"
+#include "support/core/FolderSnapshot.h"
 #include "support/core/ReportRecorder.h"
 
 namespace vorn {
@@ -305,6 +310,156 @@ TEST_F(StrataAppTest, PngTexturesAndBumpImagesLoadByExtension) {
   EXPECT_EQ(n[3], 0);
   EXPECT_EQ(n[4], 0);
   EXPECT_EQ(n[5], 127);
+}
+
+// The map view itself, rendering on the project's calculation thread.
+class CRealView : public CHeadlessUi {
+ public:
+  CRealView() {
+    view->SetClientSize(160, 120);
+    host.SetView(view);
+  }
+  ~CRealView() override { host.SetView(nullptr); }
+  IViewHost* View() override { return &host; }
+  bool HasDocument() const override { return true; }
+  std::shared_ptr<CVornView> view = std::make_shared<CVornView>();
+  CVornViewHost host;
+};
+
+int g_boxes = 0;
+int CountedBox(const char*, const char*, uint32_t style) {
+  ++g_boxes;
+  return GetDefaultAnswer(style);
+}
+
+// A saved project of a GeoTIFF heightfield and PNG maps (shadow, light,
+// specular, texture: files that hold no scale), opened and every map of its
+// tabs shown: nothing has changed, and New and Open ask nothing. A map whose
+// GeoTIFF holds a scale 5 % off the project's still counts as changed.
+TEST_F(StrataAppTest, OpeningAndLookingAtAProjectChangesNothing) {
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->InitGroup());
+  Fill("HF", MAPTYPE_HF, 129, 1);
+  Fill("SH", MAPTYPE_BYTE, 129, 2);
+  Fill("LM", MAPTYPE_RGB, 129, 3);
+  Fill("SpecLM", MAPTYPE_RGB, 129, 4);
+  Fill("TX", MAPTYPE_RGB, 257, 5);
+  const std::string folder = Fixture().Root() + "/projects/look/";
+  const std::string path = folder + "look.proj";
+  ASSERT_TRUE(group->SaveGroupAs(path.c_str())) << All(rec);
+  for (const char* file : {"look_HF.tif", "look_SH.png", "look_LM.png", "look_SpecLM.png", "look_TX.png"})
+    EXPECT_TRUE(std::filesystem::exists(folder + file)) << file;
+  ASSERT_TRUE(group->FreeGroup(true));
+
+  CRealView shown;
+  SetHostUi(&shown);
+  ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+  EXPECT_FALSE(group->IsModified());
+  for (const char* name : {"SH", "LM", "SpecLM", "TX"}) {
+    EXPECT_FALSE(Map(name)->GetMapFlag(MAPFLAG_IsModified)) << name;
+    EXPECT_FLOAT_EQ(Map(name)->GetHorizScale(), 10.0f * 129 / float(Map(name)->GetWidth())) << name;
+  }
+  ASSERT_TRUE(shown.view->PrepareTabList());
+  std::vector<std::string> tabs;
+  for (const SMapTab& tab : shown.view->Tabs().Tabs()) tabs.push_back(tab.name);
+  EXPECT_EQ(tabs.size(), 5u);
+  for (const std::string& name : tabs) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(shown.view->ActivateMap(name, true));
+    shown.view->PrepareBuffer(true);
+    ASSERT_TRUE(group->WaitForWorker(-1));
+    EXPECT_TRUE(shown.view->Buffer().valid.load());
+  }
+  EXPECT_FALSE(group->IsModified());
+  g_boxes = 0;
+  SetMessageBoxHook(&CountedBox);
+  OnFileNewmap(GetAppFileCmdProject());
+  OnFileOpen(GetAppFileCmdProject());
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(g_boxes, 0);
+  EXPECT_TRUE(rec.Queries().empty());
+
+  // The project's scale 5 % off the heightfield's stored one.
+  ASSERT_TRUE(group->SetSetting("HF.HorizScale", 10.5f));
+  ASSERT_TRUE(group->SaveProjectFile());
+  ASSERT_TRUE(group->FreeGroup(true));
+  ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+  EXPECT_TRUE(Map("HF")->GetMapFlag(MAPFLAG_IsModified));
+  EXPECT_EQ(Map("HF")->GetHorizScale(), 10.5f);
+  for (const char* name : {"SH", "LM", "SpecLM", "TX"}) EXPECT_FALSE(Map(name)->GetMapFlag(MAPFLAG_IsModified)) << name;
+  EXPECT_TRUE(group->IsModified());
+  ASSERT_TRUE(group->FreeGroup(true));
+  SetHostUi(&view);
+}
+
+// Close with the changes declined and the write of a heightfield mosaic
+// outside the project folder refused: the mosaic comes into the folder with
+// its edits, the project file names it there, and nothing else is saved: a
+// setting changed since the last save reads as it was saved.
+TEST_F(StrataAppTest, CloseWithARefusedOutsideWriteNamesTheMovedMaster) {
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  const std::string root = Fixture().Root() + "/close";
+  const std::string outside = root + "/elsewhere/HF/out_HF", path = root + "/p/p.proj";
+  std::filesystem::create_directories(root + "/elsewhere/HF");
+  std::filesystem::create_directories(root + "/p");
+  {
+    CMapWrap hf;
+    ASSERT_TRUE(hf.InitMosaic(64, 64, 32, MAPTYPE_HF, "HF", outside.c_str(), GetActiveFormat("HF", MAPTYPE_HF), 10.0f,
+                              false, true))
+        << All(rec);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const float v = float(x + 100 * y);
+        ASSERT_TRUE(hf.SetPixel(x, y, &v));
+      }
+    ASSERT_TRUE(hf.SaveMosaic(false)) << All(rec);
+  }
+  CFolderSnapshot before;
+  before.AddFolder(root + "/elsewhere");
+  for (const bool changeSetting : {false, true}) {
+    SCOPED_TRACE(changeSetting ? "a setting changed too" : "edits only");
+    std::filesystem::remove_all(root + "/p");
+    std::filesystem::create_directories(root + "/p");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<varlist name=\"ProjectData\">\n"
+             "<int name=\"FileVersion\">1</int>\n<varlist name=\"MapInfo\"><varlist name=\"Terrain\">"
+             "<float name=\"HorizScale\">10</float></varlist><bool name=\"WrapFlag\">false</bool></varlist>\n"
+             "<varlist name=\"Maps\"><varlist name=\"HF\"><string name=\"Filename\">"
+          << outside << ".mmf</string><string name=\"MapType\">HF</string></varlist></varlist>\n</varlist>\n";
+    }
+    ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+    ASSERT_TRUE(Map("HF")->GetMosaicFlag());
+    ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 1));
+    ASSERT_TRUE(group->SaveProjectFile());
+    const float edit = -7.0f;
+    ASSERT_TRUE(Map("HF")->SetPixel(17, 33, &edit));
+    Map("HF")->SetMapFlag(MAPFLAG_IsModified, true);  // as an editing tool does
+    if (changeSetting) ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 2));
+    rec.Clear();
+    rec.QueueAnswer(IDNO);      // "Save changes?"
+    rec.QueueAnswer(IDCANCEL);  // the write outside the folder
+    EXPECT_TRUE(OnFileCloseProject(GetAppFileCmdProject()));
+    ASSERT_EQ(rec.Queries().size(), 2u);
+    EXPECT_NE(rec.Queries()[1].find("Save map files of this project outside its folder?"), std::string::npos);
+    EXPECT_FALSE(group->IsProjectInit());
+    EXPECT_EQ(before.Changes(), "");
+
+    ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+    EXPECT_EQ(Map("HF")->GetFileName(), root + "/p/HF/p_HF.mmf");
+    float v = 0.0f;
+    ASSERT_TRUE(Map("HF")->GetPixel(17, 33, &v));
+    EXPECT_EQ(v, edit);
+    ASSERT_TRUE(Map("HF")->GetPixel(18, 33, &v));
+    EXPECT_EQ(v, 18.0f + 3300.0f);
+    int32_t setting = 0;
+    EXPECT_TRUE(group->GetSetting("Probe.Setting", setting));
+    EXPECT_EQ(setting, 1);
+    EXPECT_FALSE(group->IsModified());
+    ASSERT_TRUE(group->FreeGroup(true));
+  }
 }
 
 // A water mosaic in wmf: a change of scale rewrites its stored tiles, and
