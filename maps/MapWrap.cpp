@@ -183,9 +183,16 @@ bool CMapWrap::LoadMosaic(const char* masterFile) {
   return true;
 }
 
-bool CMapWrap::FreeMap(bool clearSettings) {
+bool CMapWrap::FreeMap(bool clearSettings) { return FreeMapAs(clearSettings, GetBusyFlag()); }
+
+bool CMapWrap::FreeMap(bool clearSettings, const CMapBusyFlag& hold) {
+  const bool held = hold.IsTaken() && hold.GetMap() == this;
+  return FreeMapAs(clearSettings, !held && GetBusyFlag());
+}
+
+bool CMapWrap::FreeMapAs(bool clearSettings, bool busyWarn) {
   if (m_mapType == 0) return true;
-  if (GetBusyFlag()) ReportError("CMapWrap::FreeMap ** WARNING **\r\n - Map was in use");
+  if (busyWarn) ReportError("CMapWrap::FreeMap ** WARNING **\r\n - Map was in use");
   if (m_init && m_mosaic) {
     if (!MosaicFree(true, true)) {
       ReportError("CMapWrap::FreeMap error\r\n - cannot free mosaic");

@@ -126,6 +126,11 @@ class CMapWrap {
                   CVar* configVar, float horizScale, bool wrap, bool saveMaster);
   bool LoadMosaic(const char* masterFile);
   bool FreeMap(bool clearSettings);
+  // FreeMap by the holder of the busy flag: hold has taken this layer's
+  // flag so that nothing starts on it while it goes; the flag stays set
+  // (its holder clears it) and is no sign of another user. A hold on
+  // another layer, or one not taken, frees as FreeMap does.
+  bool FreeMap(bool clearSettings, const CMapBusyFlag& hold);
   // FreeMap(false) then InitMap: a flat layer of the same width, height and
   // pixel size keeps its memory, zeroed again, so that a map made afresh at
   // one size run after run takes no new pages from the system. zero false:
@@ -313,6 +318,8 @@ class CMapWrap {
   void SetMipMaxLevel(int level) { m_mipMax = level; }
 
  private:
+  // busyWarn: report a set busy flag (another operation still uses it).
+  bool FreeMapAs(bool clearSettings, bool busyWarn);
   // A flat layer's state once its array is there (InitMap, RenewMap).
   void SetFlatState(int mapType, int pixelSize, float horizScale, bool wrap);
   static int WrapCoord(int c, int n) {

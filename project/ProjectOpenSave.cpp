@@ -376,6 +376,8 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
         CMapWrap* mip = nullptr;
         std::string levelFile;
         if (!mxMip_GetMipMapVar(map, int(f), &mipVar, false) || !mipVar || !(mip = mipVar->As<CMapWrap>())) continue;
+        // A flat level has no file: it is made again from its map.
+        if (!mip->GetMosaicFlag()) continue;
         std::string levelName;
         if (!mxMip_GetMipFileName(map, int(f), levelName, levelFile)) continue;
         if (EqualNoCase(levelFile, mip->GetFileName().c_str())) continue;

@@ -428,6 +428,12 @@ class CVornView {
   // Copies of the schemes into ctx under the view's lock, fetching them
   // first when none is set.
   void FillSchemes(int mapType, SColourContext& ctx);
+  // Everything a pixel colour of map needs, in display mode mode: the
+  // palette, the water map's flags and its heightfield and salinity maps,
+  // the altitude range, the schemes and the project's climate colours. The
+  // render, the design map's labels and the drape all build it here, so that
+  // none of them misses what another fills.
+  void FillColourContext(CMapWrap* map, int mode, SColourContext& ctx);
   // The render job's mip maps for a buffer step: made at base zoom when
   // missing (with "HF" and "WS" under the water map); false on a failure.
   bool PrepareMipMaps(CMapWrap* map, const std::string& name, int step);

@@ -62,6 +62,34 @@ TEST(VornViewWnd, TextsInsteadOfTheMap) {
   EXPECT_EQ(ViewMessageText(view, group), QString("Initialising, please wait..."));
 }
 
+// The busy text stays readable beside the windows over the view: centred
+// when nothing covers it, else just above the covering window (the
+// progress window sits centred over the main window), below it when the
+// area has no room above.
+TEST(ViewMessagePlace, KeptClearOfTheWindowsOverIt) {
+  const QRect area(0, 20, 800, 600);  // rows 20..619, centre row 319
+  const QSize text(200, 20);
+  struct SCase {
+    const char* what;
+    std::vector<QRect> covers;
+    QRect want;
+  } cases[] = {
+      {"nothing over it", {}, QRect(300, 310, 200, 20)},
+      {"a window beside it", {QRect(0, 300, 100, 100)}, QRect(300, 310, 200, 20)},
+      {"the progress window over it", {QRect(270, 200, 260, 310)}, QRect(300, 175, 200, 20)},
+      {"two windows stacked", {QRect(270, 200, 260, 310), QRect(250, 150, 300, 60)}, QRect(300, 125, 200, 20)},
+      {"no room above", {QRect(0, 0, 800, 400)}, QRect(300, 405, 200, 20)},
+      {"no room at all", {QRect(0, 0, 800, 700)}, QRect(300, 310, 200, 20)},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect got = PlaceViewMessage(area, text, c.covers);
+    EXPECT_EQ(got, c.want) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    for (const QRect& cover : c.covers)
+      if (std::string(c.what) != "no room at all") EXPECT_FALSE(cover.intersects(got));
+  }
+}
+
 class CViewOnlyUi : public CHeadlessUi {
  public:
   IViewHost* View() override { return &host; }

@@ -1583,6 +1583,54 @@ TEST_F(ProjectFilesTest, MosaicMipMapLevelsLoadOrNotAtAll) {
   EXPECT_TRUE(rec.HasLog("mxMip_GetMipMap error:\r\n - mipmap file not found"));
 }
 
+// Save as writes a mosaic's mip-map levels beside the new project and
+// passes a flat map's levels by without a message: they have no file and
+// are made again from their map, and the project file names none of them.
+TEST_F(ProjectFilesTest, SaveAsWritesMosaicMipMapsAndPassesFlatOnesBy) {
+  MakeSavedProject("mips");
+  InstallMosaicTileAccess(fmt);
+  CVar* tfm = GetFormatByExt("HF", MAPTYPE_HF, "tfm");
+  ASSERT_NE(tfm, nullptr);
+  CMapWrap* hf = Map("HF");
+  hf->FreeMap(false);
+  CreateDir(root + "/mips/HF");
+  ASSERT_TRUE(hf->InitMosaic(32, 32, 16, MAPTYPE_HF, "HF", (root + "/mips/HF/alps_HF.mmf").c_str(), tfm, 10.0f, false,
+                             true));
+  hf->SetMapFlag(MAPFLAG_IsReady, true);
+  std::string levelName, oldLevel;
+  ASSERT_TRUE(mxMip_GetMipFileName(hf, 2, levelName, oldLevel));
+  CreateDir(GetDir(oldLevel));
+  CVar* var = nullptr;
+  ASSERT_TRUE(mxMip_GetMipMapVar(hf, 2, &var, true));
+  CMapWrap* level = var->As<CMapWrap>();
+  ASSERT_TRUE(level->InitMosaic(16, 16, 16, MAPTYPE_HF, "HF", oldLevel.c_str(), tfm, 20.0f, false, true));
+  ASSERT_TRUE(level->SaveMosaic(false));
+  hf->SetMipMapFlag(true);
+  hf->SetMipStep(2);
+  hf->SetMipMaxLevel(2);
+  // The view's flat levels of the water map.
+  CMapWrap* wm = Map("WM");
+  ASSERT_TRUE(mxMip_GenMipMaps(wm, 4, 4, 64, false));
+  ASSERT_TRUE(mxMip_GetMipMapVar(wm, 4, &var, false));
+  ASSERT_FALSE(var->As<CMapWrap>()->GetMosaicFlag());
+
+  const std::string to = root + "/mips2/alps.proj";
+  ASSERT_TRUE(group->SaveGroupAs(to.c_str()));
+  EXPECT_FALSE(rec.HasError("cannot save mipmap")) << testing::PrintToString(rec.Errors());
+  std::string newLevel;
+  ASSERT_TRUE(mxMip_GetMipFileName(hf, 2, levelName, newLevel));
+  EXPECT_NE(newLevel, oldLevel);
+  EXPECT_TRUE(FileExists(newLevel));
+  EXPECT_EQ(level->GetFileName(), newLevel);
+  EXPECT_TRUE(wm->GetMipMapFlag());
+  CVarList file;
+  ASSERT_TRUE(Vornxml_ReadFile(to, &file));
+  int32_t step = 0;
+  EXPECT_TRUE(file.GetItemValueA("ProjectData.Maps.HF.MipMaps.Step", VarID_int, &step));
+  EXPECT_EQ(step, 2);
+  EXPECT_FALSE(file.ItemExistsA("ProjectData.Maps.WM.MipMaps.Step"));
+}
+
 TEST_F(ProjectFilesTest, ReloadAndRefusedLoads) {
   const std::string path = MakeSavedProject("reload");
   auto dm = Pixels(Map("DM"));

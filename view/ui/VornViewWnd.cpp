@@ -1,5 +1,6 @@
 #include "view/ui/VornViewWnd.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -61,6 +62,27 @@ QString ViewMessageText(const CVornView& view, CMapGroup* group) {
   if (view.IsPaused()) return QStringLiteral("[ Paused ]");
   if (!view.MapDisplayIsOK()) return QStringLiteral("No map to display");
   return {};
+}
+
+QRect PlaceViewMessage(const QRect& area, const QSize& text, const std::vector<QRect>& covers) {
+  QRect r(QPoint(0, 0), text);
+  r.moveCenter(area.center());
+  constexpr int kGap = 6;
+  // Upwards past every window over it while it fits, else downwards.
+  QRect up = r;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const QRect& c : covers)
+      if (c.intersects(up)) up.moveBottom(c.top() - kGap), moved = true;
+  }
+  if (up.top() >= area.top()) return up;
+  QRect down = r;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const QRect& c : covers)
+      if (c.intersects(down)) down.moveTop(c.bottom() + kGap), moved = true;
+  }
+  return down.bottom() <= area.bottom() ? down : r;
 }
 
 CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_shared<CVornView>()) {
@@ -174,8 +196,16 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     if (!text.isEmpty()) {
       // A map closed under the view: the first ready one comes instead.
       if (m_view->ChooseMapInsteadOfText()) return;
+      // Kept clear of the windows over the view: a text under the
+      // progress window leaves the user a blank grey view.
+      const QRect area(0, m_view->AreaTop(), width(), height() - m_view->AreaTop());
+      std::vector<QRect> covers;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window() && w->isVisible() && !w->isMinimized())
+          covers.push_back(QRect(mapFromGlobal(w->frameGeometry().topLeft()), w->frameGeometry().size()));
+      const QSize size = painter.fontMetrics().size(0, text) + QSize(4, 2);
       painter.setPen(Qt::black);
-      painter.drawText(rect(), Qt::AlignCenter, text);
+      painter.drawText(PlaceViewMessage(area, size, covers), Qt::AlignCenter, text);
       return;
     }
     CVornView& view = *m_view;
