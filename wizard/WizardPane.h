@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/FieldTable.h"
+#include "core/Report.h"
 #include "core/VarList.h"
 #include "extensions/quill/QuillTypes.h"
 
@@ -187,6 +188,12 @@ class CWizardPaneFields : public Base {
     return preset && PutFieldsBy(T::Fields(), Self(), *preset, EFieldKey::Preset);
   }
   bool LoadPreset(const std::string& name) override {
+    CVarList* presets = nullptr;
+    if (!this->GetPresetList(&presets)) {
+      if (m_reportNoPresetList)
+        ReportError(std::string(T::kClassName) + "::LoadPreset error:\r\n - cannot retrieve presets list");
+      return false;
+    }
     const CVarList* preset = this->FindPreset(name);
     if (!preset) return false;
     GetFieldsBy(T::Fields(), *preset, Self(), EFieldKey::Preset);
@@ -200,6 +207,10 @@ class CWizardPaneFields : public Base {
   void InitFields() {
     SetFieldDefaults(T::Fields(), Self());
     LoadPreset("Default");
+    ReadProjectFields();
+  }
+  // The rows' project settings, each when present with the row's type.
+  void ReadProjectFields() {
     CWizardPane::ReadProjectSettings(
         [this](const CVarList& settings) { GetFieldsBy(T::Fields(), settings, Self(), EFieldKey::Settings); });
   }
@@ -208,6 +219,8 @@ class CWizardPaneFields : public Base {
   bool PutSettings(CVarList& list) const { return PutFieldsBy(T::Fields(), Self(), list, EFieldKey::Settings); }
   // After a preset's values were read, before the window shows them.
   virtual void OnPresetLoaded() {}
+  // LoadPreset reports a missing preset list (else it only fails).
+  bool m_reportNoPresetList = false;
 
  private:
   T& Self() { return static_cast<T&>(*this); }
