@@ -6,6 +6,7 @@
 #include "core/Xml.h"
 #include "core/settings/SettingsTree.h"
 #include "wizard/WizardCalls.h"
+#include "wizard/WizardPane_Water.h"
 #include "wizard/WizardTestUtil.h"
 
 namespace vorn {
@@ -115,6 +116,31 @@ TEST_F(WizardTest, ATwoRowPaneCommitsItsRowsBySettingsKey) {
   ASSERT_NE(two, nullptr);
   EXPECT_EQ(two->At(0)->GetName(), "FlagSetting");
   wizard.Abandon();
+}
+
+// The flooding pane takes no preset at construction, and says so when the
+// preset list is missing on a load.
+TEST_F(WizardTest, TheFloodingPaneStartsFromItsDefaultsAndTheProject) {
+  CWizardPane_WaterFlood saved;
+  saved.m_clear = true;
+  saved.m_wplaneLevel = 12.f;
+  ASSERT_TRUE(saved.SavePreset("Default"));
+  ASSERT_TRUE(group->SetSetting<float>("WM.FloodAll.WplaneLevel", 3.f));
+  CWizardPane_WaterFlood fresh;
+  EXPECT_FALSE(fresh.m_clear);
+  EXPECT_EQ(fresh.m_wplaneLevel, 3.f);
+  EXPECT_EQ(fresh.m_wplaneType, 10);
+  EXPECT_TRUE(fresh.m_wplane) << "no design map: the water plane";
+  ASSERT_TRUE(fresh.LoadPreset("Default"));
+  EXPECT_TRUE(fresh.m_clear);
+  EXPECT_EQ(fresh.m_wplaneLevel, 12.f);
+
+  fresh.m_presetKey.clear();
+  EXPECT_FALSE(fresh.LoadPreset("Default"));
+  EXPECT_TRUE(rec->HasError("CWizardPane_WaterFlood::LoadPreset error:\r\n - cannot retrieve presets list"));
+  EXPECT_FALSE(fresh.SavePreset("Default"));
+  EXPECT_TRUE(rec->HasError("CWizardPane_WaterFlood::SavePreset error:\r\n - cannot retrieve presets list"));
+  saved.DeletePreset("Default");
 }
 
 // The rows' keys of each kind, with the file key beside them.
