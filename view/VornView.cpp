@@ -122,6 +122,7 @@ CVornView::CVornView() : m_palette(BuildNamedPalette("Monochrome")) {
 void CVornView::SetClientSize(int width, int height) {
   m_clientW = std::max(1, width);
   m_clientH = std::max(1, height);
+  UpdateMapArea();
   if (m_baseZoom) SetBaseZoom();
 }
 
@@ -232,6 +233,11 @@ bool CVornView::GetVisibleRect(int& x1, int& y1, int& x2, int& y2) const {
 std::string CVornView::GetActiveMapName() const {
   std::lock_guard lock(m_lock);
   return m_activeMap;
+}
+
+bool CVornView::IsActiveMap(const std::string& name) const {
+  std::lock_guard lock(m_lock);
+  return !m_activeMap.empty() && m_activeMap == name;
 }
 
 void CVornView::SetPalette(const ViewPalette& palette) {
@@ -748,6 +754,14 @@ void CVornView::IndexBrushFollowMap() {
     IndexBrush_HideWnd();
   else
     IndexBrush_Update();
+}
+
+bool CVornView::RedrawBufferPixel(int x, int y) {
+  if (!MapRedrawAllowed()) return false;
+  RedrawBufferRegion(x, y, x, y);
+  RedrawMap(false);
+  RequestRepaint();
+  return true;
 }
 
 bool CVornView::RedrawMap(bool force) {

@@ -52,6 +52,11 @@ bool CVornViewHost::GetActiveMapName(std::string& mapName) {
   return !mapName.empty();
 }
 
+bool CVornViewHost::IsActiveMap(const std::string& mapName) {
+  auto view = GetView();
+  return view && view->IsActiveMap(mapName);
+}
+
 bool CVornViewHost::RedrawBufferThreadProc() {
   auto view = GetView();
   return view && view->RedrawBufferThreadProc();

@@ -126,8 +126,7 @@ bool EditDesignMapPixel(QWidget* parent, CVornView& view, int x, int y) {
                            StrFormat("view.RefreshMap \"%s\"", name.c_str()));
   if (!map->SetPixel(x, y, &p)) return false;
   map->SetMapFlag(MAPFLAG_IsModified, true);
-  view.RedrawBufferRegion(x, y, x, y);
-  view.RequestRepaint();
+  view.RedrawBufferPixel(x, y);
   return true;
 }
 
