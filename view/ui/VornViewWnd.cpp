@@ -366,8 +366,7 @@ void DrawSelectAreaRect(QPainter& p, CVornView& view) {
 
 void DrawViewOverlays(QPainter& p, CVornView& view) {
   int left, top, right, bottom;
-  if (!BeginOverlay(p, view, left, top, right, bottom)) return;
-  p.restore();
+  if (!ShownMap(view) || !view.GetMapScreenRect(left, top, right, bottom)) return;
   DrawMosaicTiles(p, view);
   p.save();
   p.setClipRect(QRect(0, view.AreaTop(), view.ClientWidth(), view.ClientHeight() - view.AreaTop()));
