@@ -302,6 +302,14 @@ bool CVornView::MapRedrawAllowed() const {
   }
 }
 
+bool CVornView::ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) {
+  WriteLogStr(StrFormat("ShowMap('%s')", mapName.c_str()));
+  CMapWrap* map = nullptr;
+  if (!GetMapGroup() || mapName.empty() || !GetMap(mapName, &map) || !map) return false;
+  m_mailbox.PostShowMap(mapName, baseZoom, openEditor);
+  return true;
+}
+
 bool CVornView::ChooseAnotherMap() {
   try {
     CMapGroup* group = GetMapGroup();
@@ -309,7 +317,7 @@ bool CVornView::ChooseAnotherMap() {
     m_buffer.redrawNeeded = true;
     const std::vector<std::string> ready = ReadyMapNames();
     if (ready.empty()) return false;
-    m_mailbox.PostShowMap(ready.front(), true, false);
+    ShowMap(ready.front(), true, false);
     return true;
   } catch (...) {
     ReportError("CVornView::ChooseAnotherMap exception");

@@ -292,6 +292,9 @@ class CVornView {
   int GetDisplayMode() const { return m_displayMode.load(); }
   int MapWidth() const { return m_mapW; }
   int MapHeight() const { return m_mapH; }
+  // Asks (logged, through the mailbox; any thread) for a project map to be
+  // shown at the next tick; false without the project or the map.
+  bool ShowMap(const std::string& mapName, bool baseZoom, bool openEditor);
   // Makes a project map the shown one (GUI thread); false for a name that
   // is no initialised map.
   bool ActivateMap(const std::string& name, bool baseZoom);

@@ -219,6 +219,11 @@ TEST_F(ViewRenderTest, TheShownMapByNameAndOneEditedPixel) {
   EXPECT_FALSE(host.IsActiveMap("HF"));
   EXPECT_FALSE(view->IsActiveMap(""));
   ASSERT_TRUE(host.ShowMap("HF", true, false));
+  EXPECT_NE(ReadLog().find("ShowMap('HF')"), std::string::npos);
+  EXPECT_FALSE(host.ShowMap("NoSuchMap", true, false));
+  EXPECT_NE(ReadLog().find("ShowMap('NoSuchMap')"), std::string::npos) << "logged before the check";
+  EXPECT_TRUE(view->Mailbox().Take().showMap);
+  ASSERT_TRUE(host.ShowMap("HF", true, false));
   view->ProcessMailbox();
   EXPECT_TRUE(host.IsActiveMap("HF"));
   EXPECT_FALSE(host.IsActiveMap("hf"));

@@ -236,7 +236,7 @@ void CVornViewWnd::keyPressEvent(QKeyEvent* event) {
   if (key >= Qt::Key_1 && key <= Qt::Key_9) {
     std::vector<std::string> names = ReadyMapNames();
     const size_t n = size_t(key - Qt::Key_1);
-    if (n < names.size()) m_view->Mailbox().PostShowMap(names[n], false, false);
+    if (n < names.size()) m_view->ShowMap(names[n], false, false);
     return;
   }
   QWidget::keyPressEvent(event);
