@@ -122,6 +122,7 @@ CVornView::CVornView() : m_palette(BuildNamedPalette("Monochrome")) {
 void CVornView::SetClientSize(int width, int height) {
   m_clientW = std::max(1, width);
   m_clientH = std::max(1, height);
+  UpdateMapArea();
   if (m_baseZoom) SetBaseZoom();
 }
 
@@ -234,6 +235,11 @@ std::string CVornView::GetActiveMapName() const {
   return m_activeMap;
 }
 
+bool CVornView::IsActiveMap(const std::string& name) const {
+  std::lock_guard lock(m_lock);
+  return !m_activeMap.empty() && m_activeMap == name;
+}
+
 void CVornView::SetPalette(const ViewPalette& palette) {
   std::lock_guard lock(m_lock);
   m_palette = palette;
@@ -296,6 +302,14 @@ bool CVornView::MapRedrawAllowed() const {
   }
 }
 
+bool CVornView::ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) {
+  WriteLogStr(StrFormat("ShowMap('%s')", mapName.c_str()));
+  CMapWrap* map = nullptr;
+  if (!GetMapGroup() || mapName.empty() || !GetMap(mapName, &map) || !map) return false;
+  m_mailbox.PostShowMap(mapName, baseZoom, openEditor);
+  return true;
+}
+
 bool CVornView::ChooseAnotherMap() {
   try {
     CMapGroup* group = GetMapGroup();
@@ -303,7 +317,7 @@ bool CVornView::ChooseAnotherMap() {
     m_buffer.redrawNeeded = true;
     const std::vector<std::string> ready = ReadyMapNames();
     if (ready.empty()) return false;
-    m_mailbox.PostShowMap(ready.front(), true, false);
+    ShowMap(ready.front(), true, false);
     return true;
   } catch (...) {
     ReportError("CVornView::ChooseAnotherMap exception");
@@ -747,6 +761,14 @@ void CVornView::IndexBrushFollowMap() {
     IndexBrush_HideWnd();
   else
     IndexBrush_Update();
+}
+
+bool CVornView::RedrawBufferPixel(int x, int y) {
+  if (!MapRedrawAllowed()) return false;
+  RedrawBufferRegion(x, y, x, y);
+  RedrawMap(false);
+  RequestRepaint();
+  return true;
 }
 
 bool CVornView::RedrawMap(bool force) {

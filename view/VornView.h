@@ -156,8 +156,13 @@ class CVornView {
   // the client width, the active map or the ready maps changed; the map
   // area follows the strip. True when the strip needs drawing.
   bool PrepareTabList();
+  // The map area: the client rectangle, below the strip while it is shown.
+  void UpdateMapArea();
   // The map area with or without the strip (the zoom kept fitting).
   void RecalcMapArea();
+  // The strip's tab under a client point, CTabStrip::kHitRight or kHitLeft
+  // for its scroll buttons, -1 for nothing (also while it is hidden).
+  int TabHitTest(int x, int y) const;
 
   // ---- Mouse tools ----
   int GetMouseMode() const { return m_mouseMode.load(); }
@@ -281,9 +286,15 @@ class CVornView {
 
   // ---- The active map ----
   std::string GetActiveMapName() const;
+  // The shown map is the named one (case-sensitive); false when none is
+  // shown.
+  bool IsActiveMap(const std::string& name) const;
   int GetDisplayMode() const { return m_displayMode.load(); }
   int MapWidth() const { return m_mapW; }
   int MapHeight() const { return m_mapH; }
+  // Asks (logged, through the mailbox; any thread) for a project map to be
+  // shown at the next tick; false without the project or the map.
+  bool ShowMap(const std::string& mapName, bool baseZoom, bool openEditor);
   // Makes a project map the shown one (GUI thread); false for a name that
   // is no initialised map.
   bool ActivateMap(const std::string& name, bool baseZoom);
@@ -385,6 +396,9 @@ class CVornView {
   bool RedrawBufferThreadProc();
   // Renders map pixels x1..x2, y1..y2 into the buffer (any thread).
   bool RedrawBufferRegion(int x1, int y1, int x2, int y2);
+  // One edited pixel of the shown map: re-rendered, a pending redraw run
+  // and the window repainted; false when the map may not be redrawn now.
+  bool RedrawBufferPixel(int x, int y);
   void DrawToScreenBuffer();
   void FreeScreenBuffer() { m_buffer.Free(); }
   // How the render job is started (default: the project's job 3001).

@@ -340,11 +340,15 @@ TEST(VornViewWnd, StatusPanesEmptiedThenTheMouseModeText) {
   wnd.SetStatusSink([&frame](int pane, const std::string& text) { frame.SetStatusPaneText(pane, text); });
   for (int pane : {101, 102, 103}) frame.SetStatusPaneText(pane, "old");
   QCoreApplication::processEvents();
-  wnd.InitStatusBar();
+  wnd.IntiStatusBar();
   QCoreApplication::processEvents();
   EXPECT_EQ(frame.GetStatusPaneText(101), QString());
   EXPECT_EQ(frame.GetStatusPaneText(102), QString());
   EXPECT_EQ(frame.GetStatusPaneText(103), QString("Info/drag mode"));
+  // Each mode change writes its text.
+  ASSERT_TRUE(wnd.View()->SetMouseMode(2));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.GetStatusPaneText(103), QString("Ruler mode"));
   struct SCase {
     int mode;
     const char* text;
