@@ -14,6 +14,13 @@
 // thread) replace the drape map under it, the render job reads it under it.
 // The tab strip, the mouse mode's hook and the gestures belong to the GUI
 // thread.
+//
+// The render job runs the rows of each block, and the blocks of the mip-maps
+// it makes, on the shared worker pool (project/calcthread/WorkerPool.h),
+// holding the locks and the sampled map's busy flag while the workers
+// colour their rows: each row writes only its own buffer pixels, so the
+// buffer comes out the same for any pool size. Regions drawn on the GUI
+// thread (mailbox regions, brushes, pixel edits) stay on it.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -378,7 +385,9 @@ class CVornView {
   void PrepareBuffer(bool force);
   // Job 3001, on the calculation thread.
   bool RedrawBufferThreadProc();
-  // Renders map pixels x1..x2, y1..y2 into the buffer (any thread).
+  // Renders map pixels x1..x2, y1..y2 into the buffer (any thread), on
+  // the calling thread alone: the GUI thread's regions never wait for the
+  // pool.
   bool RedrawBufferRegion(int x1, int y1, int x2, int y2);
   void DrawToScreenBuffer();
   void FreeScreenBuffer() { m_buffer.Free(); }
@@ -417,6 +426,10 @@ class CVornView {
 
  private:
   void UpdateMapSize(CMapWrap* map);
+  // RedrawBufferRegion; pooled: the region's rows on the shared worker
+  // pool (job 3001 only, on the calculation thread), the locks and the
+  // map's busy flag held by the calling thread meanwhile.
+  bool RenderRegion(int x1, int y1, int x2, int y2, bool pooled);
   // The selection's pairs put in order, its map, a repaint asked.
   bool StoreSelArea(const std::string& mapName, int x1, int y1, int x2, int y2);
 
@@ -516,6 +529,10 @@ const char* MouseModeStatusText(int mode);
 int FirstMipStep(int mapType);
 int MipLevelForStep(int step, int first);
 int CoarsestMipStep(int width, int height, int first);
+// The render job's runner of mxMip_GenMipMaps (maps/MapHelpers.h): the
+// blocks on the shared worker pool, each counted with the calculation
+// context's progress as it ends; on the calculation thread only.
+bool RunMipBlocks(int64_t count, const std::function<bool(int64_t)>& block);
 
 // The status texts of the cursor at a client point: pane 101 (xy) and 102
 // (value). While dragging from (x1, y1) the drag's extent instead.

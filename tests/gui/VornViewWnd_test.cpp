@@ -246,6 +246,53 @@ TEST(VornViewWnd, TheBufferImageHasMapRowZeroAtTheBottom) {
   EXPECT_EQ(ToQRgb(0x00332211), qRgb(0x11, 0x22, 0x33));
 }
 
+// The paint wraps the buffer's own memory (the drape buffer's while it is
+// sized like it) and turns it upside down in the painter: map row 0 lands
+// at the bottom of the window.
+TEST(VornViewWnd, ThePaintWrapsTheBufferAndFlipsItInThePainter) {
+  CVornView view;
+  view.SetMapSize(2, 3);
+  view.SetClientSize(2, 3);
+  view.SetBaseZoom();
+  SBufferPlan plan;
+  plan.x2 = 1, plan.y2 = 2;
+  CViewBuffer& buffer = view.Buffer();
+  buffer.Reset(plan);  // 2 x 3, one buffer pixel per map pixel
+  {
+    std::lock_guard lock(buffer.Lock());
+    for (int by = 0; by < 3; ++by)
+      for (int bx = 0; bx < 2; ++bx) buffer.Pixels()[by * 2 + bx] = MakeViewColour(by * 100, bx * 200, 7);
+    const QImage wrapped = WrapBuffer(buffer);
+    EXPECT_EQ(wrapped.constBits(), reinterpret_cast<const uchar*>(buffer.Pixels().data())) << "no copy";
+    EXPECT_EQ(wrapped.pixel(1, 2), qRgb(200, 200, 7)) << "row 0 at the top, unflipped";
+    buffer.DrapePixels().assign(6, MakeViewColour(1, 2, 3));
+    const QImage drape = WrapBuffer(buffer, true);
+    EXPECT_EQ(drape.constBits(), reinterpret_cast<const uchar*>(buffer.DrapePixels().data()));
+    buffer.DrapePixels().clear();
+  }
+  QImage screen(2, 3, QImage::Format_RGB32);
+  screen.fill(Qt::black);
+  {
+    QPainter painter(&screen);
+    ASSERT_TRUE(PaintBuffer(painter, view));
+  }
+  EXPECT_TRUE(buffer.painted.load());
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 2; ++col) {
+      const int mapRow = 2 - row;
+      EXPECT_EQ(screen.pixel(col, row), qRgb(mapRow * 100, col * 200, 7)) << row << "," << col;
+    }
+  // The lock is not held after the paint: another thread takes it at once.
+  EXPECT_TRUE(std::async(std::launch::async, [&] {
+                if (!buffer.Lock().try_lock()) return false;
+                buffer.Lock().unlock();
+                return true;
+              }).get());
+  buffer.Free();
+  QPainter painter(&screen);
+  EXPECT_FALSE(PaintBuffer(painter, view)) << "an empty buffer paints nothing";
+}
+
 TEST(VornViewWnd, DigitOneShowsTheFirstReadyMapAndZeroIsLeftToTheWidget) {
   CAppFixture fx(false);
   ASSERT_TRUE(fx.App().InitInstance(true));

@@ -24,9 +24,17 @@ class CMapGroup;
 
 // A view colour (0x00BBGGRR) as Qt's.
 QRgb ToQRgb(ViewColour colour);
-// The display buffer as an image, row 0 at the top (the highest map rows):
-// the picture as it appears on screen.
+// The display buffer's own memory (or the drape buffer's) as an image, not
+// a copy: row 0 at the top is the lowest map row. Only while the buffer's
+// lock is held and the buffer keeps its size; null for an empty buffer.
+QImage WrapBuffer(const CViewBuffer& buffer, bool drape = false);
+// A copy of the buffer as an image, row 0 at the top (the highest map
+// rows): the picture as it appears on screen.
 QImage BufferToImage(const CViewBuffer& buffer, bool drape = false);
+// Draws the buffer (the drape buffer while it is shown) onto the map's
+// screen rectangle, flipped by the painter, holding the buffer's lock only
+// meanwhile; false for an empty buffer.
+bool PaintBuffer(QPainter& painter, CVornView& view);
 // The overlays over the painted map, in their order: tile edges, pixel
 // edges, scale bar, zoom crosses (XOR), the selection.
 void DrawViewOverlays(QPainter& painter, CVornView& view);
