@@ -31,10 +31,10 @@
 namespace vorn {
 namespace {
 
-constexpr int kW = 300, kH = 200;
+constexpr int kW = 160, kH = 100;
 // The mosaic: at base zoom a buffer step of 4, sampled from its first
 // mip-map; 256-pixel tiles, of which the cache holds three.
-constexpr int kMosaicW = 2049, kMosaicH = 513, kTile = 256;
+constexpr int kMosaicW = 2049, kMosaicH = 260, kTile = 256;
 
 uint32_t Hash(int x, int y, int salt) {
   uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(salt) * 83492791u;
@@ -51,7 +51,7 @@ class ViewRenderPoolTest : public ViewProjectTest {
     ASSERT_NO_FATAL_FAILURE(StartProject());
     ASSERT_TRUE(fmt.Install());
     InstallMosaicTileAccess(fmt);
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "tvr"), nullptr);
     CSettingsTree* tree = GetSettingsTree();
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(tree->SetAppValueT("Local.UI.View.Buffer.MaxSize", 512));
@@ -124,7 +124,7 @@ class ViewRenderPoolTest : public ViewProjectTest {
       }
     ASSERT_TRUE(GetOrCreateMap("HM", &mosaic) && mosaic);
     ASSERT_TRUE(mosaic->InitMosaic(kMosaicW, kMosaicH, kTile, MAPTYPE_HF, "HM", (fx->Root() + "/HM.mmf").c_str(),
-                                   GetFormatByExt("HM", MAPTYPE_HF, "hfz"), 10.0f, false, true));
+                                   GetFormatByExt("HM", MAPTYPE_HF, "tvr"), 10.0f, false, true));
     ASSERT_TRUE(mosaic->ForEachSpan<float>(mosaic->GetRect(), [](int x, int y, float* p, int n) {
       for (int i = 0; i < n; ++i) p[i] = Hills(x + i, y);
     }));
@@ -141,7 +141,7 @@ class ViewRenderPoolTest : public ViewProjectTest {
     EXPECT_TRUE(GetMap(name, &map) && map);
     if (map) mxMip_FreeMipMaps(map);
     EXPECT_TRUE(view->ActivateMap(name, true));
-    if (!whole) view->CalcZoom(700, 100, 999, 299);
+    if (!whole) view->CalcZoom(700, 40, 999, 239);
     view->PrepareBuffer(true);
     CViewBuffer& buffer = view->Buffer();
     EXPECT_TRUE(buffer.valid.load()) << name << " on " << poolSize;
