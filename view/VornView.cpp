@@ -98,16 +98,40 @@ void CViewBuffer::Reset(const SBufferPlan& plan) {
   m_width = std::max(0, plan.Width());
   m_height = std::max(0, plan.Height());
   m_pixels.assign(size_t(m_width) * m_height, 0);
+  m_screen.assign(m_pixels.size(), kOpaque);
   // The drape is blended again block by block with the new picture.
   m_drape.clear();
+  m_drapeScreen.clear();
   valid = false;
   painted = false;
   incomplete = false;
 }
 
+void CViewBuffer::Publish(int bx1, int by1, int bx2, int by2) {
+  std::lock_guard lock(m_lock);
+  auto into = [&](const std::vector<uint32_t>& from, std::vector<uint32_t>& to) {
+    if (to.size() != from.size()) {
+      to.resize(from.size());
+      bx1 = by1 = 0, bx2 = m_width - 1, by2 = m_height - 1;
+    }
+    for (int by = std::max(0, by1); by <= std::min(by2, m_height - 1); ++by)
+      for (int bx = std::max(0, bx1); bx <= std::min(bx2, m_width - 1); ++bx) {
+        const size_t i = size_t(by) * m_width + bx;
+        to[i] = from[i] | kOpaque;
+      }
+  };
+  into(m_pixels, m_screen);
+  if (m_drape.size() == m_pixels.size())
+    into(m_drape, m_drapeScreen);
+  else
+    m_drapeScreen.clear();
+}
+
 void CViewBuffer::Free() {
   std::lock_guard lock(m_lock);
   m_pixels.clear();
+  m_screen.clear();
+  m_drapeScreen.clear();
   m_width = m_height = 0;
   m_plan = {};
 }
@@ -708,6 +732,7 @@ bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, bool pooled) {
     }
     map->SetBusyFlag(false);
     if (ok && m_drapeShown.load()) BlendDrapeRegion(x1, y1, x2, y2);
+    m_buffer.Publish((x1 - plan.x1) / s, (y1 - plan.y1) / s, (x2 - plan.x1) / s, (y2 - plan.y1) / s);
     return ok;
   } catch (...) {
     ReportError("CVornView::RedrawBufferRegion exception");

@@ -82,6 +82,15 @@ class CViewBuffer {
   // a drape is shown, else empty.
   const std::vector<uint32_t>& DrapePixels() const { return m_drape; }
   std::vector<uint32_t>& DrapePixels() { return m_drape; }
+  // The picture the window paints: the pixels (and the drape buffer's,
+  // while it is sized like them) with the spare byte at 255, that is red,
+  // green, blue, 255 in memory, the form the window wraps without a
+  // conversion. Publish makes it once per rendered region: buffer pixels
+  // bx1..bx2, by1..by2 (clipped), all of them when a picture changed size.
+  const std::vector<uint32_t>& ScreenPixels() const { return m_screen; }
+  const std::vector<uint32_t>& DrapeScreenPixels() const { return m_drapeScreen; }
+  void Publish(int bx1, int by1, int bx2, int by2);
+  static constexpr uint32_t kOpaque = 0xFF000000u;
 
   std::atomic<bool> redrawNeeded{true};
   std::atomic<bool> busy{false};
@@ -97,6 +106,7 @@ class CViewBuffer {
   mutable std::recursive_mutex m_lock;
   std::vector<uint32_t> m_pixels;
   std::vector<uint32_t> m_drape;
+  std::vector<uint32_t> m_screen, m_drapeScreen;
   SBufferPlan m_plan;
   int m_width = 0, m_height = 0;
 };

@@ -235,6 +235,7 @@ TEST(VornViewWnd, TheBufferImageHasMapRowZeroAtTheBottom) {
     std::lock_guard lock(buffer.Lock());
     for (int by = 0; by < 3; ++by)
       for (int bx = 0; bx < 2; ++bx) buffer.Pixels()[by * 2 + bx] = MakeViewColour(by * 100, bx * 200, 7);
+    buffer.Publish(0, 0, 1, 2);
   }
   const QImage image = BufferToImage(buffer);
   ASSERT_EQ(image.size(), QSize(2, 3));
@@ -246,9 +247,9 @@ TEST(VornViewWnd, TheBufferImageHasMapRowZeroAtTheBottom) {
   EXPECT_EQ(ToQRgb(0x00332211), qRgb(0x11, 0x22, 0x33));
 }
 
-// The paint wraps the buffer's own memory (the drape buffer's while it is
-// sized like it) and turns it upside down in the painter: map row 0 lands
-// at the bottom of the window.
+// The paint wraps the screen picture published from the buffer (the drape
+// buffer's while it is sized like it) and turns it upside down in the
+// painter: map row 0 lands at the bottom of the window.
 TEST(VornViewWnd, ThePaintWrapsTheBufferAndFlipsItInThePainter) {
   CVornView view;
   view.SetMapSize(2, 3);
@@ -262,13 +263,23 @@ TEST(VornViewWnd, ThePaintWrapsTheBufferAndFlipsItInThePainter) {
     std::lock_guard lock(buffer.Lock());
     for (int by = 0; by < 3; ++by)
       for (int bx = 0; bx < 2; ++bx) buffer.Pixels()[by * 2 + bx] = MakeViewColour(by * 100, bx * 200, 7);
+    EXPECT_EQ(WrapBuffer(buffer).pixel(1, 2), qRgb(0, 0, 0)) << "not yet published";
+    buffer.Publish(1, 2, 1, 2);
+    EXPECT_EQ(WrapBuffer(buffer).pixel(0, 2), qRgb(0, 0, 0)) << "only the region published";
+    buffer.Publish(0, 0, 1, 2);
     const QImage wrapped = WrapBuffer(buffer);
-    EXPECT_EQ(wrapped.constBits(), reinterpret_cast<const uchar*>(buffer.Pixels().data())) << "no copy";
+    EXPECT_EQ(wrapped.constBits(), reinterpret_cast<const uchar*>(buffer.ScreenPixels().data())) << "no copy";
     EXPECT_EQ(wrapped.pixel(1, 2), qRgb(200, 200, 7)) << "row 0 at the top, unflipped";
+    EXPECT_EQ(buffer.Pixels()[5], MakeViewColour(200, 200, 7)) << "the buffer keeps its pixels";
+    // A drape buffer sized like the picture is published whole.
     buffer.DrapePixels().assign(6, MakeViewColour(1, 2, 3));
+    buffer.Publish(0, 0, 0, 0);
     const QImage drape = WrapBuffer(buffer, true);
-    EXPECT_EQ(drape.constBits(), reinterpret_cast<const uchar*>(buffer.DrapePixels().data()));
+    EXPECT_EQ(drape.constBits(), reinterpret_cast<const uchar*>(buffer.DrapeScreenPixels().data()));
+    EXPECT_EQ(drape.pixel(1, 2), qRgb(1, 2, 3));
     buffer.DrapePixels().clear();
+    buffer.Publish(0, 0, 0, 0);
+    EXPECT_EQ(WrapBuffer(buffer, true).constBits(), wrapped.constBits()) << "no drape: the picture";
   }
   QImage screen(2, 3, QImage::Format_RGB32);
   screen.fill(Qt::black);

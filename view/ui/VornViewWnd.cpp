@@ -28,17 +28,18 @@ namespace vorn {
 
 QRgb ToQRgb(ViewColour colour) { return qRgb(ColourR(colour), ColourG(colour), ColourB(colour)); }
 
-// The buffer's pixels 0x00BBGGRR lie in memory as red, green, blue and a
-// spare byte: Qt's RGBX8888 exactly.
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the buffer's pixels are read as RGBX8888");
+// The screen picture's pixels 0xFFBBGGRR lie in memory as red, green, blue
+// and 255: Qt's RGBX8888 exactly.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the screen picture is read as RGBX8888");
 
 QImage WrapBuffer(const CViewBuffer& buffer, bool drape) {
   std::lock_guard lock(buffer.Lock());
   const int w = buffer.Width(), h = buffer.Height();
   if (w <= 0 || h <= 0) return {};
+  const size_t n = size_t(w) * h;
   const std::vector<uint32_t>& px =
-      drape && buffer.DrapePixels().size() == buffer.Pixels().size() ? buffer.DrapePixels() : buffer.Pixels();
-  if (px.size() < size_t(w) * h) return {};
+      drape && buffer.DrapeScreenPixels().size() == n ? buffer.DrapeScreenPixels() : buffer.ScreenPixels();
+  if (px.size() != n) return {};
   return QImage(reinterpret_cast<const uchar*>(px.data()), w, h, qsizetype(w) * 4, QImage::Format_RGBX8888);
 }
 

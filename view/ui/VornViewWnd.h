@@ -24,9 +24,10 @@ class CMapGroup;
 
 // A view colour (0x00BBGGRR) as Qt's.
 QRgb ToQRgb(ViewColour colour);
-// The display buffer's own memory (or the drape buffer's) as an image, not
-// a copy: row 0 at the top is the lowest map row. Only while the buffer's
-// lock is held and the buffer keeps its size; null for an empty buffer.
+// The display buffer's screen picture (or the drape buffer's) as an image
+// over its own memory, not a copy: row 0 at the top is the lowest map row.
+// Only while the buffer's lock is held and the buffer keeps its size; null
+// for an empty buffer.
 QImage WrapBuffer(const CViewBuffer& buffer, bool drape = false);
 // A copy of the buffer as an image, row 0 at the top (the highest map
 // rows): the picture as it appears on screen.
