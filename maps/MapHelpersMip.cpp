@@ -58,16 +58,18 @@ const char* SampleFailure(bool written) {
 }
 
 // The levels a generation writes, made on this thread before its blocks
-// run elsewhere; empty when one of them cannot be had or the blocks of
-// side c could share a level's pixel (then the blocks run in order and
-// report as they go).
+// run elsewhere; empty when one of them cannot be had or two blocks could
+// write one pixel of a level: a block side that is no multiple of the
+// skip, or a wrapping map whose side is none (its last sample wraps onto
+// the first). Then the blocks run in order and report as they go.
 std::vector<std::pair<int64_t, CMapWrap*>> PooledLevels(CMapWrap* map, int c) {
   std::vector<std::pair<int64_t, CMapWrap*>> levels;
   const int step = map->GetMipStep(), maxLevel = map->GetMipMaxLevel();
   if (step <= 1 || maxLevel < step || !map->IsInit()) return {};
   for (int64_t skip = step; skip <= c && skip <= maxLevel; skip *= step) {
     CMapWrap* mip = nullptr;
-    if (c % skip != 0 || !mxMip_GetMipMap(map, int(skip), &mip) || !mip) return {};
+    const bool wrapShared = map->GetWrapFlag() && (map->GetWidth() % skip != 0 || map->GetHeight() % skip != 0);
+    if (c % skip != 0 || wrapShared || !mxMip_GetMipMap(map, int(skip), &mip) || !mip) return {};
     levels.emplace_back(skip, mip);
   }
   return levels;

@@ -243,6 +243,16 @@ TEST_F(ViewRenderPoolTest, MipMapsMadeOnThePoolAreTheOnesMadeInOrder) {
   runs = 0;
   ASSERT_TRUE(mxMip_GenMipMaps(mosaic, 3, 9, 100, false, runner));
   EXPECT_EQ(runs, 0);
+  // So do those of a wrapping map whose side is no multiple of a skip: its
+  // last sample wraps onto the first block's pixel.
+  CMapWrap wrapping;
+  ASSERT_TRUE(wrapping.InitMap(130, 70, MAPTYPE_HF, 10.0f, true));
+  ASSERT_TRUE(mxMip_GenMipMaps(&wrapping, 4, 4, 64, false, runner));
+  EXPECT_EQ(runs, 0);
+  CMapWrap even;
+  ASSERT_TRUE(even.InitMap(128, 72, MAPTYPE_HF, 10.0f, true));
+  ASSERT_TRUE(mxMip_GenMipMaps(&even, 4, 4, 64, false, runner));
+  EXPECT_EQ(runs, 1) << "a side that is a multiple of every skip";
 }
 
 }  // namespace
