@@ -29,20 +29,25 @@ namespace vorn {
 
 QRgb ToQRgb(ViewColour colour) { return qRgb(ColourR(colour), ColourG(colour), ColourB(colour)); }
 
-QImage BufferToImage(const CViewBuffer& buffer, bool drape) {
+// The screen picture's pixels 0xFFBBGGRR lie in memory as red, green, blue
+// and 255: Qt's RGBX8888 exactly.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the screen picture is read as RGBX8888");
+
+QImage WrapBuffer(const CViewBuffer& buffer, bool drape) {
   std::lock_guard lock(buffer.Lock());
   const int w = buffer.Width(), h = buffer.Height();
   if (w <= 0 || h <= 0) return {};
-  QImage image(w, h, QImage::Format_RGB32);
+  const size_t n = size_t(w) * h;
   const std::vector<uint32_t>& px =
-      drape && buffer.DrapePixels().size() == buffer.Pixels().size() ? buffer.DrapePixels() : buffer.Pixels();
-  for (int by = 0; by < h; ++by) {
-    // Buffer row 0 is the lowest map row: the bottom of the picture.
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(h - 1 - by));
-    const uint32_t* src = px.data() + size_t(by) * w;
-    for (int bx = 0; bx < w; ++bx) line[bx] = ToQRgb(src[bx]);
-  }
-  return image;
+      drape && buffer.DrapeScreenPixels().size() == n ? buffer.DrapeScreenPixels() : buffer.ScreenPixels();
+  if (px.size() != n) return {};
+  return QImage(reinterpret_cast<const uchar*>(px.data()), w, h, qsizetype(w) * 4, QImage::Format_RGBX8888);
+}
+
+QImage BufferToImage(const CViewBuffer& buffer, bool drape) {
+  std::lock_guard lock(buffer.Lock());
+  // Buffer row 0 is the lowest map row: the bottom of the picture.
+  return WrapBuffer(buffer, drape).mirrored(false, true);
 }
 
 QString ViewMessageText(const CVornView& view, CMapGroup* group) {
@@ -211,7 +216,6 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     }
     CVornView& view = *m_view;
     if (!view.PrepareDrawPass()) return;
-    std::lock_guard lock(view.Buffer().Lock());
     if (!PaintBufferToScr(painter, view)) return;
     DrawViewOverlays(painter, view);
     DrawBrushRadius(painter, view);
@@ -461,18 +465,25 @@ void DrawSelecDragRect(QPainter& p, QPoint from, QPoint to) {
   p.restore();
 }
 
-bool PaintBufferToScr(QPainter& p, CVornView& view) {
-  std::lock_guard lock(view.Buffer().Lock());
-  const QImage image = BufferToImage(view.Buffer(), view.ShowDrapeBuffer());
+bool PaintBufferToScr(QPainter& painter, CVornView& view) {
+  // The map area; the overlays after this draw within it too.
+  painter.setClipRect(QRect(0, view.AreaTop(), view.ClientWidth(), view.ClientHeight() - view.AreaTop()));
+  CViewBuffer& buffer = view.Buffer();
+  std::lock_guard lock(buffer.Lock());
+  const QImage image = WrapBuffer(buffer, view.ShowDrapeBuffer());
   if (image.isNull()) return false;
-  p.setClipRect(QRect(0, view.AreaTop(), view.ClientWidth(), view.ClientHeight() - view.AreaTop()));
-  const SBufferPlan& plan = view.Buffer().Plan();
+  const SBufferPlan& plan = buffer.Plan();
   const int right = plan.x1 + image.width() * plan.step, top = plan.y1 + image.height() * plan.step;
   const QRectF target(QPointF(view.MapToScreenX(plan.x1), view.MapToScreenY(top)),
                       QPointF(view.MapToScreenX(right), view.MapToScreenY(plan.y1)));
-  p.drawImage(target, image);
-  view.Buffer().changed = false;
-  view.Buffer().painted = true;
+  // The painter turns the picture upside down: buffer row 0 at the bottom.
+  painter.save();
+  painter.translate(0.0, target.top() + target.bottom());
+  painter.scale(1.0, -1.0);
+  painter.drawImage(target, image);
+  painter.restore();
+  buffer.changed = false;
+  buffer.painted = true;
   return true;
 }
 

@@ -26,11 +26,18 @@ class CMapGroup;
 
 // A view colour (0x00BBGGRR) as Qt's.
 QRgb ToQRgb(ViewColour colour);
-// The display buffer as an image, row 0 at the top (the highest map rows):
-// the picture as it appears on screen.
+// The display buffer's screen picture (or the drape buffer's) as an image
+// over its own memory, not a copy: row 0 at the top is the lowest map row.
+// Only while the buffer's lock is held and the buffer keeps its size; null
+// for an empty buffer.
+QImage WrapBuffer(const CViewBuffer& buffer, bool drape = false);
+// A copy of the buffer as an image, row 0 at the top (the highest map
+// rows): the picture as it appears on screen.
 QImage BufferToImage(const CViewBuffer& buffer, bool drape = false);
-// The shown buffer stretched onto the map's place (row 0 at the bottom),
-// the painter then clipped to the map area; false when there is none.
+// Draws the buffer (the drape buffer while it is shown) onto the map's
+// screen rectangle, flipped by the painter, holding the buffer's lock only
+// meanwhile; the painter is then clipped to the map area. False for an
+// empty buffer.
 bool PaintBufferToScr(QPainter& painter, CVornView& view);
 // The overlays over the painted map, in their order: tile edges, pixel
 // edges, labels, scale bar, zoom crosses (XOR), the selection.
