@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -376,6 +377,49 @@ TEST(GuideShutdown, ClosingTheProgramWithAPromptOpen) {
   ASSERT_TRUE(Vornxml_ReadFile(root + "/All versions/Settings/local.ini.xml", &saved));
   EXPECT_TRUE(saved.ValueOr<bool>("Local.Wthru.Enabled", false));
   EXPECT_FALSE(saved.ItemExistsA("Local.Wthru.Wnd.x0"));
+}
+
+// A new user's first start, with the shipped texts: Yes in the first-run
+// question's box opens the guide's window with the first text of the start
+// page.
+TEST(GuideFirstRun, YesShowsTheStartPagesFirstText) {
+  SVornRunOptions options = GuiRunOptions("guide-first-run");
+  // No local settings at all: the first-run question is still to be asked.
+  std::filesystem::remove(std::filesystem::path(options.folders.userDir).parent_path() /
+                          "All versions/Settings/local.ini.xml");
+  options.quitAfterMs = 60000;  // only if the guide never opened
+  std::vector<std::string> questions;
+  std::string title, text;
+  options.onShown = [&](CMainFrame& frame) {
+    auto* timer = new QTimer(&frame);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          questions.push_back(Plain(box->text().toStdString()));
+          box->button(QMessageBox::Yes)->click();
+          return;
+        }
+        if (auto* d = qobject_cast<CTextEdit_dlg*>(w); d && d->isVisible()) {
+          timer->stop();
+          title = d->windowTitle().toStdString();
+          text = d->TextEdit()->toPlainText().toStdString();
+          frame.close();
+          return;
+        }
+      }
+    });
+    timer->start();
+  };
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
+  EXPECT_EQ(questions, std::vector<std::string>{"This appears to be the first time you have run Vorn.\n"
+                                                "Would you like to use the interactive walk-through guide?"});
+  CVarList shipped;
+  ASSERT_TRUE(Vornxml_ReadFile(std::string(VORN_SOURCE_DIR) + "/data/Settings (default)/strings.ini.xml", &shipped));
+  const std::string first = shipped.ValueOr<std::string>("Strings.en-au.Wthru.Start.1", "");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(title, "Vorn walk-through guide");
+  EXPECT_EQ(text, Plain(first));
 }
 
 }  // namespace
