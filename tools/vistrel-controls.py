@@ -6,9 +6,11 @@
 The keys and their defaults come from the 3D view's own settings table
 (plugins/Vistrel/VistrelSettings.cpp: the "UI.Keys.*" rows; the defaults in
 plugins/Vistrel/VistrelSettings.h), so the list shows what a new user has.
-The output (default: data/Resources (default)/Vistrel/vistrel-controls.pdf)
-is committed; run this again after a key or its default changes. The
-Vistrel test program checks that the committed file lists every default key.
+The output (default: plugins/Vistrel/resources/vistrel-controls.pdf) is
+committed; the build copies it into the 3D view's resources folder
+("Resources (default)/Vistrel"). Run this again after a key or its default
+changes: the Vistrel test program checks that the file lists every default
+key.
 
 The PDF is written by hand: one page, the standard Helvetica fonts, text
 streams left uncompressed so that a test can read them back. Each table row
@@ -22,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 SETTINGS_CPP = os.path.join(ROOT, "plugins", "Vistrel", "VistrelSettings.cpp")
 SETTINGS_H = os.path.join(ROOT, "plugins", "Vistrel", "VistrelSettings.h")
-DEFAULT_OUT = os.path.join(ROOT, "data", "Resources (default)", "Vistrel", "vistrel-controls.pdf")
+DEFAULT_OUT = os.path.join(ROOT, "plugins", "Vistrel", "resources", "vistrel-controls.pdf")
 
 # What each binding does, in the user's words.
 ACTIONS = {

@@ -169,8 +169,13 @@ TEST_F(VistrelCommands, TheListOfControlsWithoutItsFileOffersTheOnlineList) {
 
 namespace {
 
+// Committed beside the plug-in; the build copies it into the plug-in's
+// resources folder beside the program.
+std::string CommittedControlsList() {
+  return std::string(VORN_SOURCE_DIR) + "/plugins/Vistrel/resources/vistrel-controls.pdf";
+}
 std::string ShippedControlsList() {
-  return std::string(VORN_SOURCE_DIR) + "/data/Resources (default)/Vistrel/vistrel-controls.pdf";
+  return std::string(VORN_BINARY_DIR) + "/bin/Resources (default)/Vistrel/vistrel-controls.pdf";
 }
 
 std::string ReadBytes(const std::string& path) {
@@ -215,8 +220,9 @@ std::string KeyLabel(char key) {
 // tools/vistrel-controls.py): a PDF whose cross-reference table points at
 // its objects, with a row for every default key binding, key first.
 TEST_F(VistrelCommands, TheShippedListOfControlsNamesEveryDefaultKey) {
-  const std::string pdf = ReadBytes(ShippedControlsList());
-  ASSERT_EQ(pdf.rfind("%PDF-1.", 0), 0u) << ShippedControlsList();
+  const std::string pdf = ReadBytes(CommittedControlsList());
+  ASSERT_EQ(pdf.rfind("%PDF-1.", 0), 0u) << CommittedControlsList();
+  EXPECT_EQ(ReadBytes(ShippedControlsList()), pdf) << ShippedControlsList();
   const size_t startxref = pdf.rfind("startxref\n");
   ASSERT_NE(startxref, std::string::npos);
   const size_t xref = std::stoul(pdf.substr(startxref + 10));
