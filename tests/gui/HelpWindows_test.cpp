@@ -346,6 +346,7 @@ TEST(GuideShutdown, ClosingTheProgramWithAPromptOpen) {
     frame.UpdateCheckForUpdatesItem();
     checkEnabled = frame.GetAction(ID_HELP_CHECKFORUPDATES)->isEnabled();
     GetVornApp()->SetString("Wthru.Start.1", "Welcome");
+    GetVornApp()->SetAppValueT("Local.Wthru.Enabled", true);
     GetVornApp()->SetAppValueT("Local.Wthru.PageFlags.Start", false);
     auto* timer = new QTimer(&frame);
     timer->setInterval(10);
@@ -377,6 +378,47 @@ TEST(GuideShutdown, ClosingTheProgramWithAPromptOpen) {
   ASSERT_TRUE(Vornxml_ReadFile(root + "/All versions/Settings/local.ini.xml", &saved));
   EXPECT_TRUE(saved.ValueOr<bool>("Local.Wthru.Enabled", false));
   EXPECT_FALSE(saved.ItemExistsA("Local.Wthru.Wnd.x0"));
+}
+
+// A forced shutdown queued before a guide page's window is asked for (as
+// the guide's thread asks, queued to the GUI thread): the window does not
+// open and the program ends. One opened over the closed windows would keep
+// the program waiting for a user; the watchdog closes it and the test fails.
+TEST(GuideShutdown, APromptAfterAForcedShutdownOpensNothing) {
+  SVornRunOptions options = GuiRunOptions("guide-forced-shutdown");
+  options.quitAfterMs = 60000;  // only if the forced close never came
+  bool prompted = false;
+  ETextPromptAnswer answer = kTextPromptOK;
+  options.onShown = [&prompted, &answer](CMainFrame&) {
+    auto* watchdog = new QTimer(qApp);
+    watchdog->setInterval(50);
+    QObject::connect(watchdog, &QTimer::timeout, [&prompted] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CTextEdit_dlg*>(w); d && d->isVisible()) {
+          prompted = true;
+          d->done(0);
+          QCoreApplication::quit();
+        }
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, watchdog, &QObject::deleteLater);
+    watchdog->start();
+    GetVornApp()->ForceShutdown();
+    QMetaObject::invokeMethod(
+        qApp,
+        [&answer] {
+          STextPrompt prompt;
+          prompt.text = "Welcome";
+          answer = CHostUiCall().Shell().ShowTextPrompt(prompt);
+        },
+        Qt::QueuedConnection);
+  };
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
+  EXPECT_FALSE(prompted);
+  EXPECT_EQ(answer, kTextPromptClosed);
+  std::ifstream in(options.folders.logDir + "/log.txt");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("Preparing to force shutdown"), std::string::npos);
 }
 
 // A new user's first start, with the shipped texts: Yes in the first-run
