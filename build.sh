@@ -9,10 +9,21 @@
 #   bash build.sh bench [name...] [--benchmark_...]   builds the optimised
 #                        benchmarks and runs them (all, or bench_<name>)
 #   bash build.sh fuzz [seconds]   runs each fuzz target (default 60 seconds)
+# Environment:
+#   VORN_JOBS=n      parallel jobs of the builds and test runs (default: nproc)
+#   VORN_WERROR=1    a compiler warning fails the build (CI sets it)
 set -euo pipefail
 mode=${1:-run}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-jobs=$(nproc)
+jobs=${VORN_JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "VORN_JOBS must be a positive whole number, not '$jobs'" >&2
+  exit 2
+fi
+# Passed to every configure, so that a tree configured once by CI does not
+# keep failing on warnings for a user, nor the other way round.
+werror=OFF
+if [ "${VORN_WERROR:-0}" != 0 ]; then werror=ON; fi
 
 # Wall time of each stage, printed at the end of a test run so that a slow
 # stage shows in the log. Times in microseconds.
@@ -71,7 +82,7 @@ mkdir -p "$here/build"
 build_tree() { # dir, cmake options...: configures and builds build/<dir>
   local dir=$1
   shift
-  cmake -S "$here" -B "$here/build/$dir" -G Ninja "$@" > "$here/build/$dir.configure.log" 2>&1 \
+  cmake -S "$here" -B "$here/build/$dir" -G Ninja -DVORN_WERROR=$werror "$@" > "$here/build/$dir.configure.log" 2>&1 \
     || { cat "$here/build/$dir.configure.log"; return 1; }
   cmake --build "$here/build/$dir" -j "$jobs"
 }
@@ -87,6 +98,7 @@ build_release() {
 # A crash, sanitizer report, time-out or memory blow-up fails the run.
 build_fuzz() {
   cmake -S "$here/fuzz" -B "$here/build/fuzz" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DVORN_WERROR=$werror \
     > "$here/build/fuzz.configure.log" 2>&1 || { cat "$here/build/fuzz.configure.log"; return 1; }
   cmake --build "$here/build/fuzz" -j "$jobs"
 }
@@ -198,6 +210,7 @@ run)
   shift || true
   build_release
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display found: Vorn runs on a virtual one (xvfb-run) and shows no window; press Ctrl+C to stop it."
     exec xvfb-run -a "$here/build/release/bin/vorn" "$@"
   fi
   exec "$here/build/release/bin/vorn" "$@"

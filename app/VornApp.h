@@ -104,6 +104,7 @@ class CVornApp : public CReportSink {
   // Logs "Preparing to force shutdown"/"... restart" once and sets the
   // restart fields; the shell calls it for requests that reach it directly.
   void PrepareForcedClose(bool restart, const std::string& fileName);
+  bool IsClosePrepared() const { return m_closePrepared.load(); }
   bool IsRestartRequested() const { return m_restartRequested.load(); }
   // The About box (command 57664).
   void OnAppAbout();

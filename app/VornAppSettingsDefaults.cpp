@@ -61,7 +61,6 @@ bool WriteDefaultSettingsFolder(const std::string& dir) {
         "Project maps.Attributes map", "Project maps.Terrain normals", "Project maps.Light map",
         "Project maps.Texture map"}},
       {"windows.ini.xml", "Windows", {"Wizards", "Dialogs"}},
-      {"strings.ini.xml", "Strings", {"en-au"}},
       {"overlays.ini.xml", "Overlays", {}},
       {"presets.ini.xml", "Presets", {"Wizards"}},
       {"scripts.ini.xml", "files", {}},

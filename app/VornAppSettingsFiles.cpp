@@ -31,7 +31,6 @@ namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 constexpr const char* kResourcesDefault = "Resources (default)";
-constexpr const char* kSettingsDefault = "Settings (default)";
 
 bool SameFolder(const std::string& a, const std::string& b) {
   std::error_code ec1, ec2;

@@ -21,10 +21,10 @@ struct SPoolStep {
   std::function<bool()> run;
   // Measured on flat maps only.
   bool flatOnly = false;
-  std::vector<double> one, all;
+  std::vector<double> one{}, all{};
   // Of the all-cores turns: the process's CPU time over one worker's, and
   // the time its threads waited for a core (the neighbours' share).
-  std::vector<double> cpuRatio, queued;
+  std::vector<double> cpuRatio{}, queued{};
 };
 
 // The process's threads' time on a core and waiting for one, in seconds

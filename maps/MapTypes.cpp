@@ -9,16 +9,18 @@
 namespace vorn {
 
 // The plug-in contract (plugins/api/QevApi.h) names the same codes, flag ids
-// and pixel layouts: the build stops if either side drifts.
-static_assert(MAPTYPE_NONE == QEV_MAPTYPE_NONE && MAPTYPE_BYTE == QEV_MAPTYPE_BYTE &&
-              MAPTYPE_WORD == QEV_MAPTYPE_WORD && MAPTYPE_RGB == QEV_MAPTYPE_RGB && MAPTYPE_RGBA == QEV_MAPTYPE_RGBA &&
-              MAPTYPE_USER == QEV_MAPTYPE_USER && MAPTYPE_DM == QEV_MAPTYPE_DM && MAPTYPE_HF == QEV_MAPTYPE_HF &&
-              MAPTYPE_TN == QEV_MAPTYPE_TN && MAPTYPE_AM == QEV_MAPTYPE_AM && MAPTYPE_DWORD == QEV_MAPTYPE_DWORD &&
-              MAPTYPE_WM == QEV_MAPTYPE_WM && MAPTYPE_AuxWM == QEV_MAPTYPE_AUXWM);
-static_assert(MAPFLAG_IsReady == QEV_MAPFLAG_ISREADY && MAPFLAG_IsSaved == QEV_MAPFLAG_ISSAVED &&
-              MAPFLAG_IsMosaic == QEV_MAPFLAG_ISMOSAIC && MAPFLAG_IsInvalid == QEV_MAPFLAG_ISINVALID &&
-              MAPFLAG_IsModified == QEV_MAPFLAG_ISMODIFIED && MAPFLAG_SeamFixFlag == QEV_MAPFLAG_SEAMFIXFLAG &&
-              MAPFLAG_NoFileScale == QEV_MAPFLAG_NOFILESCALE);
+// and pixel layouts: the build stops if either side drifts. The codes are
+// enums of their own on each side, so they are compared as numbers (+).
+static_assert(+MAPTYPE_NONE == QEV_MAPTYPE_NONE && +MAPTYPE_BYTE == QEV_MAPTYPE_BYTE &&
+              +MAPTYPE_WORD == QEV_MAPTYPE_WORD && +MAPTYPE_RGB == QEV_MAPTYPE_RGB &&
+              +MAPTYPE_RGBA == QEV_MAPTYPE_RGBA && +MAPTYPE_USER == QEV_MAPTYPE_USER && +MAPTYPE_DM == QEV_MAPTYPE_DM &&
+              +MAPTYPE_HF == QEV_MAPTYPE_HF && +MAPTYPE_TN == QEV_MAPTYPE_TN && +MAPTYPE_AM == QEV_MAPTYPE_AM &&
+              +MAPTYPE_DWORD == QEV_MAPTYPE_DWORD && +MAPTYPE_WM == QEV_MAPTYPE_WM &&
+              +MAPTYPE_AuxWM == QEV_MAPTYPE_AUXWM);
+static_assert(+MAPFLAG_IsReady == QEV_MAPFLAG_ISREADY && +MAPFLAG_IsSaved == QEV_MAPFLAG_ISSAVED &&
+              +MAPFLAG_IsMosaic == QEV_MAPFLAG_ISMOSAIC && +MAPFLAG_IsInvalid == QEV_MAPFLAG_ISINVALID &&
+              +MAPFLAG_IsModified == QEV_MAPFLAG_ISMODIFIED && +MAPFLAG_SeamFixFlag == QEV_MAPFLAG_SEAMFIXFLAG &&
+              +MAPFLAG_NoFileScale == QEV_MAPFLAG_NOFILESCALE);
 static_assert(sizeof(DMpxl) == sizeof(QevDMPixel) && offsetof(DMpxl, Alt) == offsetof(QevDMPixel, Alt) &&
               offsetof(DMpxl, Peak) == offsetof(QevDMPixel, Peak) &&
               offsetof(DMpxl, Erosion) == offsetof(QevDMPixel, Erosion) &&

@@ -45,14 +45,16 @@ launch() {  # program, output file, seconds to let it draw
   sleep "$3"
 }
 
-# A user past the walk-through guide's first-run question, which would
-# otherwise stand over every window (local settings are shared by versions).
+# A user past the walk-through guide's first-run question, answered No: the
+# question and the guide's pages would otherwise stand over every window
+# (local settings are shared by versions).
 mkdir -p "$XDG_DATA_HOME/Quillworks/Vorn/All versions/Settings"
 cat > "$XDG_DATA_HOME/Quillworks/Vorn/All versions/Settings/local.ini.xml" << 'XML'
 <?xml version="1.0" encoding="utf-8"?>
 <varlist name="Local">
 	<varlist name="Wthru">
 		<bool name="FirstShow">false</bool>
+		<bool name="Enabled">false</bool>
 	</varlist>
 </varlist>
 XML
@@ -334,6 +336,7 @@ if [ -x "$fixtureProg" ]; then
 <varlist name="Local">
 	<varlist name="Wthru">
 		<bool name="FirstShow">false</bool>
+		<bool name="Enabled">false</bool>
 	</varlist>
 </varlist>
 XML

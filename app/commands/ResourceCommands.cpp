@@ -32,8 +32,6 @@ namespace vorn {
 
 namespace {
 
-// Window settings of the dialogs' class.
-constexpr int kDialogWndClass = 2;
 // The numbers tried after the plain name of a new climate or material.
 constexpr int kLastNameNumber = 2046;
 

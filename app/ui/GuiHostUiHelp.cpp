@@ -49,7 +49,9 @@ ETextPromptAnswer CGuiHostUi::ShowTextPrompt(STextPrompt& prompt) {
   ETextPromptAnswer answer = kTextPromptClosed;
   auto run = [&] {
     CVornApp* vorn = GetVornApp();
-    if (vorn && vorn->IsShuttingDown()) return;
+    // Nor once a forced close is on its way: a prompt opened after its
+    // windows closed would keep the program waiting for a user.
+    if (vorn && (vorn->IsShuttingDown() || vorn->IsClosePrepared())) return;
     CTextEdit_dlg dlg(m_main.data());
     dlg.m_caption = prompt.caption;
     dlg.m_text = prompt.text;

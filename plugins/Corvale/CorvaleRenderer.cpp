@@ -65,7 +65,7 @@ bool CCorvaleRenderer::LoadMesh(QevHVar hVertBuffer, QevHVar hFaceBuffer, QevHVa
   // Drawing reads the vertices by these indices: one outside the vertex
   // buffer would read outside it.
   int32_t nVertices = 0, nFaces = 0;
-  const float* vertices = Items<float>(m_vertices.get(), nVertices);
+  Items<float>(m_vertices.get(), nVertices);  // the count only: 0 without a usable block
   const uint32_t* faces = Items<uint32_t>(m_faces.get(), nFaces);
   if (faces) {
     const uint32_t* end = faces + size_t(nFaces) * 3;

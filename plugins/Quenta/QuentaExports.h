@@ -60,7 +60,7 @@ struct SQuentaArg {
 struct SQuentaFunc {
   const char* fullName;  // null: registered with qevfunc.LoadFunc under "Quenta.<export>"
   const char* exportName;
-  QevFuncProc proc;
+  ::QevFuncProc proc;  // the plug-in's calling form, not the host's vorn::QevFuncProc
   int32_t returnType;
   std::initializer_list<SQuentaArg> args;
 };

@@ -4,7 +4,7 @@
 
 extern "C" {
 QEV_EXPORT bool ExtInitPlugin(QevLookupProc lookup, QevHVar hID);
-QEV_EXPORT bool ExtShutdown();
+QEV_EXPORT void ExtShutdown();
 QEV_EXPORT bool ExtShowWnd(QevHVar hRval, QevHVar hArgs);
 QEV_EXPORT bool ExtShowWndEx(QevHVar hRval, QevHVar hArgs);
 QEV_EXPORT bool ExtHideWnd(QevHVar hRval, QevHVar hArgs);

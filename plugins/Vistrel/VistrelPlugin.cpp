@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "plugins/Vistrel/VistrelApp.h"
@@ -298,13 +299,13 @@ extern "C" QEV_EXPORT bool ExtInitPlugin(QevLookupProc lookup, QevHVar hID) {
   }
 }
 
-extern "C" QEV_EXPORT bool ExtShutdown() {
+extern "C" QEV_EXPORT void ExtShutdown() {
   try {
-    return ShutdownVistrel();
+    ShutdownVistrel();
   } catch (...) {
-    return false;
   }
 }
+static_assert(std::is_same_v<decltype(&ExtShutdown), ExtShutdownProc>, "the host's calling form");
 
 VISTREL_EXPORT(ExtShowWnd) {
   VISTREL_BODY(ExtShowWnd) { return ShowWndBody(call, wnd); } VISTREL_END

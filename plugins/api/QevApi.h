@@ -170,6 +170,9 @@ typedef QevProc (*QevLookupProc)(QevHVar hID, const char* name);
 /* Plug-in exports. */
 typedef bool (*ExtInitPluginProc)(QevLookupProc lookup, QevHVar hID);
 typedef const char* (*ExtGetApiVersionProc)(void);
+/* ExtShutdown takes and returns nothing, and may run more than once. The host
+ * ignores whatever a plug-in leaves in the return register, so one built
+ * with a bool ExtShutdown is called safely too. */
 typedef void (*ExtShutdownProc)(void);
 
 /* Raster-format exports. hMap is a map variable (type 60), hFormat a format

@@ -1,6 +1,8 @@
 // The shipped "Settings (default)" folder is the output of
-// WriteDefaultSettingsFolder, and a first run on it loads without a report.
-// Run with VORN_WRITE_DEFAULT_SETTINGS=1 to write the folder anew.
+// WriteDefaultSettingsFolder (but for the strings, the guide's texts), and a
+// first run on it loads without a report and finds a text for every page of
+// the walk-through guide. Run with VORN_WRITE_DEFAULT_SETTINGS=1 to write
+// the generated files anew.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,13 +13,15 @@
 #include "app/SettingsTestUtil.h"
 #include "app/VornApp.h"
 #include "app/VornAppSettings.h"
+#include "app/WthruGuide.h"
+#include "core/StrFormat.h"
 
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kFiles[] = {"extensions.ini.xml", "formats.ini.xml", "windows.ini.xml", "strings.ini.xml",
+const char* const kFiles[] = {"extensions.ini.xml", "formats.ini.xml", "windows.ini.xml",
                               "overlays.ini.xml",   "presets.ini.xml", "scripts.ini.xml"};
 
 std::string ReadFile(const std::string& path) {
@@ -44,9 +48,8 @@ TEST(DefaultSettingsFolderTest, ShippedFilesAreTheGeneratorsOutput) {
   fs::remove_all(dir);
 }
 
-TEST(DefaultSettingsFolderTest, FirstRunOnTheShippedFolderReportsNothing) {
-  const std::string home = std::getenv("HOME");
-  const std::string root = home + "/shipped-run";
+// A program folder holding the shipped settings, and a new user's folders.
+SVornAppFolders ShippedRunFolders(const std::string& root) {
   fs::remove_all(root);
   SVornAppFolders folders;
   folders.programDir = root + "/program";
@@ -56,6 +59,13 @@ TEST(DefaultSettingsFolderTest, FirstRunOnTheShippedFolderReportsNothing) {
   fs::create_directories(folders.programDir);
   fs::copy(ShippedDir(), folders.programDir + "/Settings (default)", fs::copy_options::recursive);
   fs::create_directories(folders.programDir + "/Resources (default)/Climates");
+  return folders;
+}
+
+TEST(DefaultSettingsFolderTest, FirstRunOnTheShippedFolderReportsNothing) {
+  const std::string home = std::getenv("HOME");
+  const std::string root = home + "/shipped-run";
+  const SVornAppFolders folders = ShippedRunFolders(root);
   {
     CVornApp app(folders);
     ASSERT_TRUE(app.InitInstance());
@@ -67,6 +77,44 @@ TEST(DefaultSettingsFolderTest, FirstRunOnTheShippedFolderReportsNothing) {
     EXPECT_TRUE(app.AppVarExists("Formats.Project maps.Texture map"));
     EXPECT_EQ(app.GetStdFont(), nullptr);
     app.SaveSettings();
+    EXPECT_EQ(app.GetEventLog().GetPending(), "");
+  }
+  fs::remove_all(root);
+  fs::remove_all(home + "/Vorn");
+}
+
+// Every page the program shows has its first text (a page stops at its first
+// empty text), and no text follows a gap, where it would never be shown.
+TEST(DefaultSettingsFolderTest, TheShippedStringsHoldATextForEveryGuidePage) {
+  const std::string home = std::getenv("HOME");
+  const std::string root = home + "/shipped-strings";
+  const SVornAppFolders folders = ShippedRunFolders(root);
+  {
+    CVornApp app(folders);
+    ASSERT_TRUE(app.InitInstance());
+    app.LoadPathsIni();
+    app.LoadSettings();
+    int pages = 0;
+    for (int id = 0; id <= CWthruGuide::kLastPage; ++id) {
+      const char* name = CWthruGuide::PageName(id);
+      if (!name) continue;
+      ++pages;
+      bool ended = false;
+      for (int n = 1; n <= 10; ++n) {
+        std::string text;
+        const bool found = app.GetString(StrFormat("Wthru.%s.%d", name, n).c_str(), text, false);
+        if (n == 1) {
+          EXPECT_TRUE(found && !text.empty()) << name << " has no text";
+        }
+        if (!found || text.empty()) {
+          ended = true;
+          continue;
+        }
+        EXPECT_FALSE(ended) << name << "." << n << " follows an empty text";
+        EXPECT_LE(text.size(), 500u) << name << "." << n << ": a note fits the guide's window";
+      }
+    }
+    EXPECT_EQ(pages, 27);
     EXPECT_EQ(app.GetEventLog().GetPending(), "");
   }
   fs::remove_all(root);

@@ -25,7 +25,9 @@ TEST(NameHash, SameNameFindsADifferenceAtEveryPositionOfEveryLength) {
       EXPECT_FALSE(SameName(y, x)) << "difference at " << p;
     }
     EXPECT_FALSE(SameName(x, x + "a"));
-    if (n) EXPECT_FALSE(SameName(x, x.substr(0, n - 1)));
+    if (n) {
+      EXPECT_FALSE(SameName(x, x.substr(0, n - 1)));
+    }
   }
 }
 

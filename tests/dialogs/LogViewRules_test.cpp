@@ -59,9 +59,11 @@ TEST(LogViewLayout, ButtonsByWhichAreShown) {
     EXPECT_EQ(l.clearVisible, c.buttons.clear);
     EXPECT_EQ(l.copyVisible, c.buttons.copy);
     EXPECT_EQ(l.closeVisible, c.buttons.close);
-    if (c.buttons.clear) EXPECT_EQ(l.clear, c.clear);
-    if (c.buttons.copy) EXPECT_EQ(l.copy, c.copy);
-    if (c.buttons.close) EXPECT_EQ(l.close, c.close);
+    if (c.buttons.clear) {
+      EXPECT_EQ(l.clear, c.clear);
+    }
+    if (c.buttons.copy) { EXPECT_EQ(l.copy, c.copy); }
+    if (c.buttons.close) { EXPECT_EQ(l.close, c.close); }
   }
 }
 

@@ -37,11 +37,15 @@ TEST(CalcProgressLayout, ModesPlaceTheControls) {
     EXPECT_EQ(l.clientW, c.wantW);
     EXPECT_EQ(l.clientH, c.wantH);
     EXPECT_EQ(l.listVisible, c.listVisible);
-    if (c.listVisible) EXPECT_EQ(l.list, c.list);
+    if (c.listVisible) {
+      EXPECT_EQ(l.list, c.list);
+    }
     EXPECT_EQ(l.barVisible, c.bar);
-    if (c.bar) EXPECT_EQ(l.bar, c.barRect);
+    if (c.bar) {
+      EXPECT_EQ(l.bar, c.barRect);
+    }
     EXPECT_EQ(l.editVisible, c.estimate);
-    if (c.estimate) EXPECT_EQ(l.edit, c.edit);
+    if (c.estimate) { EXPECT_EQ(l.edit, c.edit); }
     EXPECT_EQ(l.cancel, c.cancel);
     EXPECT_EQ(l.resizable, c.mode == 3);
   }

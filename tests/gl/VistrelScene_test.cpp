@@ -184,7 +184,9 @@ TEST_F(VistrelFrame, ASmallSceneDrawnInPerspective) {
   // The ground fills the lower middle; the sky stays above the horizon.
   EXPECT_NE(frame.pixelColor(w / 2, h - 20), QColor(140, 179, 230));
   EXPECT_EQ(frame.pixel(w / 2, 2), qRgba(140, 179, 230, 255));
-  if (const char* out = std::getenv("VORN_SCREENSHOT_OUT")) EXPECT_TRUE(frame.save(out)) << out;
+  if (const char* out = std::getenv("VORN_SCREENSHOT_OUT")) {
+    EXPECT_TRUE(frame.save(out)) << out;
+  }
 }
 
 }  // namespace

@@ -38,12 +38,13 @@ SVornRunOptions GuiRunOptions(const std::string& name) {
   options.folders.userDir = root + "/user";
   options.folders.logDir = root + "/user/logs";
   options.folders.tempRoot = root + "/temp";
-  // A user past the walk-through guide's first-run question: the question
-  // comes from the guide's own thread and would land among a run's boxes at
-  // a time of its choosing.
+  // A user past the walk-through guide's first-run question, answered No:
+  // the question and the guide's pages come from the guide's own thread and
+  // would land among a run's boxes at a time of their choosing.
   CVar local;
   local.Create(VarID_varlist, "Local");
   local.As<CVarList>()->SetValueA("Wthru.FirstShow", false);
+  local.As<CVarList>()->SetValueA("Wthru.Enabled", false);
   Vornxml_WriteFile(root + "/All versions/Settings/local.ini.xml", &local);
   return options;
 }

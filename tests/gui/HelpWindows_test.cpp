@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -345,6 +346,7 @@ TEST(GuideShutdown, ClosingTheProgramWithAPromptOpen) {
     frame.UpdateCheckForUpdatesItem();
     checkEnabled = frame.GetAction(ID_HELP_CHECKFORUPDATES)->isEnabled();
     GetVornApp()->SetString("Wthru.Start.1", "Welcome");
+    GetVornApp()->SetAppValueT("Local.Wthru.Enabled", true);
     GetVornApp()->SetAppValueT("Local.Wthru.PageFlags.Start", false);
     auto* timer = new QTimer(&frame);
     timer->setInterval(10);
@@ -376,6 +378,90 @@ TEST(GuideShutdown, ClosingTheProgramWithAPromptOpen) {
   ASSERT_TRUE(Vornxml_ReadFile(root + "/All versions/Settings/local.ini.xml", &saved));
   EXPECT_TRUE(saved.ValueOr<bool>("Local.Wthru.Enabled", false));
   EXPECT_FALSE(saved.ItemExistsA("Local.Wthru.Wnd.x0"));
+}
+
+// A forced shutdown queued before a guide page's window is asked for (as
+// the guide's thread asks, queued to the GUI thread): the window does not
+// open and the program ends. One opened over the closed windows would keep
+// the program waiting for a user; the watchdog closes it and the test fails.
+TEST(GuideShutdown, APromptAfterAForcedShutdownOpensNothing) {
+  SVornRunOptions options = GuiRunOptions("guide-forced-shutdown");
+  options.quitAfterMs = 60000;  // only if the forced close never came
+  bool prompted = false;
+  ETextPromptAnswer answer = kTextPromptOK;
+  options.onShown = [&prompted, &answer](CMainFrame&) {
+    auto* watchdog = new QTimer(qApp);
+    watchdog->setInterval(50);
+    QObject::connect(watchdog, &QTimer::timeout, [&prompted] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CTextEdit_dlg*>(w); d && d->isVisible()) {
+          prompted = true;
+          d->done(0);
+          QCoreApplication::quit();
+        }
+    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, watchdog, &QObject::deleteLater);
+    watchdog->start();
+    GetVornApp()->ForceShutdown();
+    QMetaObject::invokeMethod(
+        qApp,
+        [&answer] {
+          STextPrompt prompt;
+          prompt.text = "Welcome";
+          answer = CHostUiCall().Shell().ShowTextPrompt(prompt);
+        },
+        Qt::QueuedConnection);
+  };
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
+  EXPECT_FALSE(prompted);
+  EXPECT_EQ(answer, kTextPromptClosed);
+  std::ifstream in(options.folders.logDir + "/log.txt");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("Preparing to force shutdown"), std::string::npos);
+}
+
+// A new user's first start, with the shipped texts: Yes in the first-run
+// question's box opens the guide's window with the first text of the start
+// page.
+TEST(GuideFirstRun, YesShowsTheStartPagesFirstText) {
+  SVornRunOptions options = GuiRunOptions("guide-first-run");
+  // No local settings at all: the first-run question is still to be asked.
+  std::filesystem::remove(std::filesystem::path(options.folders.userDir).parent_path() /
+                          "All versions/Settings/local.ini.xml");
+  options.quitAfterMs = 60000;  // only if the guide never opened
+  std::vector<std::string> questions;
+  std::string title, text;
+  options.onShown = [&](CMainFrame& frame) {
+    auto* timer = new QTimer(&frame);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          questions.push_back(Plain(box->text().toStdString()));
+          box->button(QMessageBox::Yes)->click();
+          return;
+        }
+        if (auto* d = qobject_cast<CTextEdit_dlg*>(w); d && d->isVisible()) {
+          timer->stop();
+          title = d->windowTitle().toStdString();
+          text = d->TextEdit()->toPlainText().toStdString();
+          frame.close();
+          return;
+        }
+      }
+    });
+    timer->start();
+  };
+  EXPECT_EQ(RunVornGuiForTest(options), 0);
+  EXPECT_EQ(questions, std::vector<std::string>{"This appears to be the first time you have run Vorn.\n"
+                                                "Would you like to use the interactive walk-through guide?"});
+  CVarList shipped;
+  ASSERT_TRUE(Vornxml_ReadFile(std::string(VORN_SOURCE_DIR) + "/data/Settings (default)/strings.ini.xml", &shipped));
+  const std::string first = shipped.ValueOr<std::string>("Strings.en-au.Wthru.Start.1", "");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(title, "Vorn walk-through guide");
+  EXPECT_EQ(text, Plain(first));
 }
 
 }  // namespace

@@ -183,7 +183,9 @@ TEST_F(MainFrameTest, ToolBar) {
   std::vector<int> ids;
   for (QAction* a : bar->actions()) {
     ids.push_back(a->isSeparator() ? 0 : IdOf(a));
-    if (!a->isSeparator()) EXPECT_FALSE(a->icon().isNull()) << IdOf(a);
+    if (!a->isSeparator()) {
+      EXPECT_FALSE(a->icon().isNull()) << IdOf(a);
+    }
   }
   EXPECT_EQ(ids, std::vector<int>(GetToolBarIds().begin(), GetToolBarIds().end()));
   frame.show();
@@ -260,7 +262,7 @@ TEST_F(MainFrameTest, Routing) {
   router.Register(ECmdOwner::kFrame, 32925, "view.refresh", "OnRefresh", rec("frame"));
   router.Register(ECmdOwner::kView, 32925, "view.refresh", "OnRefresh", rec("view"));
   router.Register(ECmdOwner::kApp, 57664, "app.about", "OnAppAbout", rec("app"));
-  router.Register(ECmdOwner::kFrame, SCommandRow{1000, 1999, "ext.item", "OnExtFunc", rec("range")});
+  router.Register(ECmdOwner::kFrame, SCommandRow{1000, 1999, "ext.item", "OnExtFunc", rec("range"), {}, {}});
   frame.RunIdleUpdate();  // Refresh has a key: its state follows the idle rules
   frame.GetAction(32925)->trigger();
   frame.GetAction(57664)->trigger();

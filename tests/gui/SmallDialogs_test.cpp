@@ -183,7 +183,7 @@ TEST_F(Choosers, ComboCancelKeepsTheSelectionAndWritesTheSize) {
 void AcceptWhenSelected(QFileDialog& d, const std::string& path) {
   const QString want = QString::fromStdString(path);
   d.selectFile(want);
-  QTest::qWaitFor([&] { return d.selectedFiles() == QStringList{want}; }, 10000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return d.selectedFiles() == QStringList{want}; }, 10000)) << path;
   QMetaObject::invokeMethod(&d, "accept");
 }
 

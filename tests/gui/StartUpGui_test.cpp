@@ -88,7 +88,7 @@ class CLauncherStub : public CGuiHostUi {
 };
 
 TEST(Restart, TheFileIsOneArgument) {
-  for (const std::string file : {std::string("a \"b\".proj"), std::string()}) {
+  for (const std::string& file : {std::string("a \"b\".proj"), std::string()}) {
     CAppFixture fx;
     CLauncherStub launcher;
     SetHostUi(&launcher);

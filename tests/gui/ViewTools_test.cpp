@@ -34,6 +34,7 @@
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
 #include "support/app/AppFixture.h"
+#include "support/app/ScriptedPrompts.h"
 #include "support/maps/TestFormatProvider.h"
 #include "view/ViewRampMap.h"
 #include "view/ui/FloodTools_dlg.h"
@@ -519,6 +520,26 @@ TEST_F(ViewToolsWndTest, FloodWindowOpensInWaterLevelModeAndSwitches) {
   CSettingsTree::CLock lock(*GetSettingsTree());
   EXPECT_TRUE(GetSettingsTree()->GetAppValueT("Local.UI.Dialogs.FloodTools.AutoSwitchDepthMode", autoSwitch));
   EXPECT_FALSE(autoSwitch);
+}
+
+// Tools > Water flood tool: the window, its mode, and the guide's page on
+// the tool; the command again closes it.
+TEST_F(ViewToolsWndTest, TheFloodToolCommandOpensItsWindowAndItsGuidePage) {
+  ASSERT_NE(MakeRampHF("HF", 40, 30), nullptr);
+  Show("HF");
+  CScriptedPrompts ui;
+  CCommandRouter router;
+  RegisterViewCommands(router, wnd->View());
+  RegisterViewWndCommands(router, wnd.get());
+  ASSERT_TRUE(router.Execute(32847));
+  EXPECT_TRUE(wnd->FloodToolsShown());
+  EXPECT_EQ(wnd->View()->GetMouseMode(), 10);
+  EXPECT_EQ(ui.WthruPages(), std::vector<int>{11});
+  ASSERT_TRUE(router.Execute(32847));
+  EXPECT_FALSE(wnd->FloodToolsShown());
+  EXPECT_EQ(wnd->View()->GetMouseMode(), 0);
+  EXPECT_EQ(ui.WthruPages(), std::vector<int>{11});
+  router.ClearOwner(ECmdOwner::kView);
 }
 
 TEST_F(ViewToolsWndTest, TileEdgesOverASmallMosaic) {

@@ -279,7 +279,9 @@ TEST(MapWrapFree, RenewMapIsFreeThenInit) {
     for (int id = 1; id <= 6; ++id) EXPECT_FALSE(map.GetMapFlag(id)) << "no flag after renewal";
     EXPECT_EQ(map.GetFileName(), "");
     EXPECT_TRUE(map.IsEmpty()) << "every pixel zero";
-    if (c.keeps) EXPECT_EQ(map.GetDataPtr(), before);
+    if (c.keeps) {
+      EXPECT_EQ(map.GetDataPtr(), before);
+    }
     EXPECT_TRUE(reports.Errors().empty());
   }
 }

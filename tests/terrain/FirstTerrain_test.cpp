@@ -446,10 +446,12 @@ SVornRunOptions RunOptions(const fs::path& root) {
   options.folders.logDir = (root / "user/logs").string();
   options.folders.tempRoot = (root / "temp").string();
   // Past the walk-through guide's first-run question, which its own thread
-  // asks at a time of its choosing.
+  // asks at a time of its choosing, answered No: no page of the guide stands
+  // over the windows.
   CVar local;
   local.Create(VarID_varlist, "Local");
   local.As<CVarList>()->SetValueA("Wthru.FirstShow", false);
+  local.As<CVarList>()->SetValueA("Wthru.Enabled", false);
   Vornxml_WriteFile((root / "All versions/Settings/local.ini.xml").string(), &local);
   return options;
 }

@@ -346,7 +346,9 @@ TEST_F(ViewToolsProjectTest, EditActiveTable) {
     const std::string log = fx->ReadLog().substr(before);
     std::string note = c.note ? c.note : "";
     std::erase(note, '\r');  // the log has no CR
-    if (c.note) EXPECT_NE(log.find(note), std::string::npos) << log;
+    if (c.note) {
+      EXPECT_NE(log.find(note), std::string::npos) << log;
+    }
   }
   // Another map than the shown one: shown first, with the editor request.
   EXPECT_TRUE(view.OnToolsEditActive("DM"));
@@ -558,7 +560,7 @@ TEST(ViewFlood, LevelsAndAreaLimits) {
   for (const SCase& c : cases) {
     int32_t area = 0;
     EXPECT_EQ(FloodMaxArea(c.test, c.km2, c.scale, area), c.ok);
-    if (c.ok) EXPECT_EQ(area, c.want);
+    if (c.ok) { EXPECT_EQ(area, c.want); }
   }
 }
 

@@ -1064,6 +1064,7 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
       }
       guard->FloodTools()->ShowTool();
       v.SetMouseMode(10);
+      CHostUiCall().Shell().ShowWthru(11);
       return true;
     };
     row.updateName = "OnUpdateToolsFloodWM";

@@ -7,6 +7,8 @@
 #include <QIntValidator>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "app/VornApp.h"
 #include "core/StrFormat.h"
 #include "dialogs/ui/ResourceDlgUtil.h"
@@ -602,7 +604,7 @@ CWizardPaneDlg_ImportDM::CWizardPaneDlg_ImportDM(CWizardPane_ImportDM& pane, QWi
     connect(edit, &QLineEdit::textEdited, this, [this, edit, set] {
       bool ok = false;
       const int v = edit->text().toInt(&ok);
-      if (ok && !(m_pane.*set)(v)) Refresh();
+      if (ok && !std::invoke(set, m_pane, v)) Refresh();
       m_summary->setText(Q(m_pane.GetSummaryText()).replace("\r\n", "\n"));
       m_layout->setText(Q(m_pane.GetMosaicText()));
     });

@@ -59,7 +59,7 @@ constexpr unsigned NM = FF_NATIVE_ALL;
                  "JPEG image", "",        FF_IMPORT_EXPORT, "Lossy; import and export only.",                       \
                  false,        &kCodecJpg},                                                                         \
       SFormatRow{list,         generic,   QEV_MAPTYPE_RGB,  "jpeg",                                                 \
-                 "JPEG image", "",        FF_IMPORT_EXPORT, "Lossy; import and export only.",                       \
+                 "JPEG image (.jpeg)", "", FF_IMPORT_EXPORT, "Lossy; import and export only.",                      \
                  false,        &kCodecJpg},                                                                         \
       SFormatRow{list, generic,   QEV_MAPTYPE_RGB, "tga", "Targa image",                                            \
                  "",   FF_IMPORT, "Import only.",  false, &kCodecTga},

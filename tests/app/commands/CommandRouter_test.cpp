@@ -50,7 +50,7 @@ TEST(CommandRouter, RangesReceiveTheirId) {
   SCalls calls;
   for (const SCmdRange& r : kFrameCmdRanges)
     router.Register(ECmdOwner::kFrame,
-                    SCommandRow{r.first, r.last, "test.range", "OnRange", Record(calls, ECmdOwner::kFrame)});
+                    SCommandRow{r.first, r.last, "test.range", "OnRange", Record(calls, ECmdOwner::kFrame), {}, {}});
   for (int id : {1, 11, 129, 138, 139, 148, 1000, 1007, 1999}) EXPECT_TRUE(router.Execute(id)) << id;
   for (int id : {0, 12, 128, 149, 999, 2000}) EXPECT_FALSE(router.Execute(id)) << id;
   std::vector<int> ids;
@@ -62,7 +62,7 @@ TEST(CommandRouter, SingleRowWinsOverRangeOfSameOwner) {
   CCommandRouter router;
   SCalls range, single;
   router.Register(ECmdOwner::kFrame,
-                  SCommandRow{1000, 1999, "ext.item", "OnExtFunc", Record(range, ECmdOwner::kFrame)});
+                  SCommandRow{1000, 1999, "ext.item", "OnExtFunc", Record(range, ECmdOwner::kFrame), {}, {}});
   router.Register(ECmdOwner::kFrame, 1500, "test.one", "OnOne", Record(single, ECmdOwner::kFrame));
   EXPECT_TRUE(router.Execute(1500));
   EXPECT_TRUE(range.runs.empty());

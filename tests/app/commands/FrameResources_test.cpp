@@ -101,7 +101,9 @@ TEST(FrameResources, Strings) {
   EXPECT_EQ(GetCommandString(4), "");
   // Every tool bar button has its tip.
   for (int id : GetToolBarIds())
-    if (id) EXPECT_FALSE(GetCommandTip(id).empty()) << id;
+    if (id) {
+      EXPECT_FALSE(GetCommandTip(id).empty()) << id;
+    }
 }
 
 }  // namespace

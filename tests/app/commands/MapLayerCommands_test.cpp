@@ -382,7 +382,9 @@ TEST_F(MapLayerCmdTest, ImportGoesOnOnlyWhenTheProjectSaved) {
       EXPECT_TRUE(router.Execute(id));
       EXPECT_EQ(saves, c.saves);
       EXPECT_EQ(runner.names.size(), c.wizard ? 1u : 0u);
-      if (c.wizard) EXPECT_EQ(runner.names[0], id == 33012 ? "ImportHF_Wizard" : "ImportDM_Wizard");
+      if (c.wizard) {
+        EXPECT_EQ(runner.names[0], id == 33012 ? "ImportHF_Wizard" : "ImportDM_Wizard");
+      }
     }
   SetWizardRunner(nullptr);
 }

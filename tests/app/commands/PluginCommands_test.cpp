@@ -189,7 +189,9 @@ TEST_F(PluginCommandsTest, PlainInstall) {
   for (const auto& r : rows) {
     const CCmdUI cmd = Update(r.id);
     EXPECT_EQ(cmd.Enabled(), r.enabled) << r.id;
-    if (r.text) EXPECT_EQ(cmd.Text(), r.text) << r.id;
+    if (r.text) {
+      EXPECT_EQ(cmd.Text(), r.text) << r.id;
+    }
   }
   EXPECT_EQ(Update(ID_OPERATIONS_BRISALT).Checked(), false);
   EXPECT_FALSE(Update(ID_EDIT_ENABLE_UNDO).AnyCalled()) << "left as it was";

@@ -276,14 +276,12 @@ TEST_F(PassTest, PlateauOverlaySizeLimit) {
   CReportCapture rep;
   const bool made = calc_HF_CalcPlateauOverlay(&map, 9, 0.3f, 0.5f);
   EXPECT_EQ(rep.AllErrors().find("size too large"), std::string::npos);
-  if (&calc_HF_DiamondSquareR2 != nullptr) {  // the fractal is in this program
-    ASSERT_TRUE(made);
-    EXPECT_EQ(map.GetWidth(), 512);
-    float mn = 0.0f, mx = 0.0f;
-    ASSERT_TRUE(map.GetMinMaxAlt(mn, mx));
-    EXPECT_FLOAT_EQ(mn, -100.0f);
-    EXPECT_FLOAT_EQ(mx, 1.0f);
-  }
+  ASSERT_TRUE(made);
+  EXPECT_EQ(map.GetWidth(), 512);
+  float mn = 0.0f, mx = 0.0f;
+  ASSERT_TRUE(map.GetMinMaxAlt(mn, mx));
+  EXPECT_FLOAT_EQ(mn, -100.0f);
+  EXPECT_FLOAT_EQ(mx, 1.0f);
 }
 
 // ---- Volcanoes ----

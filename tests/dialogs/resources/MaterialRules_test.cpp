@@ -228,7 +228,9 @@ TEST_F(MaterialEditorRules, OkChecksInOrder) {
     rec->Clear();
     EXPECT_EQ(CheckMaterialFields(f), c.note == nullptr) << (c.note ? c.note : "ok");
     EXPECT_EQ(rec->Notes(), c.note ? Msgs{c.note} : Msgs{});
-    if (!c.note) EXPECT_EQ(f.fileName, "grass.mat.xml");
+    if (!c.note) {
+      EXPECT_EQ(f.fileName, "grass.mat.xml");
+    }
   }
 }
 

@@ -123,7 +123,9 @@ TEST(RegistryIndex, ManyNamesOfEveryLength) {
   for (int i = 0; i < 300; ++i) {
     std::string name = "f" + std::to_string(i % 7) + "." + std::string(size_t(i % 40), 'x') + std::to_string(i);
     names.push_back(name);
-    if (i % 2 == 0) ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Nothing, name.c_str(), VarID_bool, nullptr), nullptr);
+    if (i % 2 == 0) {
+      ASSERT_NE(CQevRegistry::LoadQevFuncLocal(&Nothing, name.c_str(), VarID_bool, nullptr), nullptr);
+    }
   }
   for (int pass = 0; pass < 2; ++pass)
     for (size_t i = 0; i < names.size(); ++i) {

@@ -30,6 +30,18 @@ TEST(StrataFormatTable, EveryKeyOnceInItsList) {
   EXPECT_TRUE(seen.count("Project maps.Heightfield/HF2-GZ"));
 }
 
+// The export pane lists a map's formats by their full names alone: two rows
+// of one name would look like one format offered twice.
+TEST(StrataFormatTable, EveryFullNameOnceInItsList) {
+  std::map<std::string, std::string> extOf;
+  for (const SFormatRow& r : FormatTable()) {
+    const auto [it, fresh] = extOf.emplace(ListOf(r) + "/" + r.fullName, r.ext);
+    EXPECT_TRUE(fresh) << ListOf(r) << ": \"" << r.fullName << "\" for both " << it->second << " and " << r.ext;
+  }
+  EXPECT_EQ(extOf["Project maps.Texture map/JPEG image"], "jpg");
+  EXPECT_EQ(extOf["Project maps.Texture map/JPEG image (.jpeg)"], "jpeg");
+}
+
 TEST(StrataFormatTable, FirstNativeRowOfEachListIsItsDefault) {
   std::map<std::string, std::string> firstNative;
   for (const SFormatRow& r : FormatTable())

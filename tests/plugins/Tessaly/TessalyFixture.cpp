@@ -58,14 +58,13 @@ void TessalyTest::SetUp() {
   InstallMosaicTileAccess(formats);
   // The outputs' formats, unless a real format plug-in gives them.
   for (int type : {MAPTYPE_BYTE, MAPTYPE_RGB, MAPTYPE_RGBA})
-    if (!GetFormatByExt(nullptr, type, "png")) ASSERT_TRUE(formats.AddFormat(nullptr, type, "png"));
-  if (!GetDefaultFormat("HF", MAPTYPE_HF)) ASSERT_TRUE(formats.AddFormat("HF", MAPTYPE_HF, "tfm"));
-  // The inputs' tile format.
-  for (int type : {MAPTYPE_BYTE, MAPTYPE_RGB, MAPTYPE_RGBA, MAPTYPE_TN, MAPTYPE_HF}) {
-    if (!GetFormatByExt(nullptr, type, "tfm")) {
-      ASSERT_TRUE(formats.AddFormat(nullptr, type, "tfm"));
+    if (!GetFormatByExt(nullptr, type, "png")) {
+      ASSERT_TRUE(formats.AddFormat(nullptr, type, "png"));
     }
-  }
+  if (!GetDefaultFormat("HF", MAPTYPE_HF)) { ASSERT_TRUE(formats.AddFormat("HF", MAPTYPE_HF, "tfm")); }
+  // The inputs' tile format.
+  for (int type : {MAPTYPE_BYTE, MAPTYPE_RGB, MAPTYPE_RGBA, MAPTYPE_TN, MAPTYPE_HF})
+    if (!GetFormatByExt(nullptr, type, "tfm")) { ASSERT_TRUE(formats.AddFormat(nullptr, type, "tfm")); }
   {
     // Quenta's runs start in the resources folder.
     const std::string res = host.Root() + "/res";

@@ -1,5 +1,8 @@
 // The render window's menu, tool bar and key commands without widgets.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "core/VarList.h"
 #include "plugins/api/PluginPage.h"
@@ -162,6 +165,114 @@ TEST_F(VistrelCommands, TheListOfControlsWithoutItsFileOffersTheOnlineList) {
   // Opened in the browser, or logged without a display.
   EXPECT_TRUE(Opened().size() == 1u || HasLog("Vistrel project page: https://"));
   EXPECT_FALSE(Wnd().IsPaused());
+}
+
+namespace {
+
+// Committed beside the plug-in; the build copies it into the plug-in's
+// resources folder beside the program.
+std::string CommittedControlsList() {
+  return std::string(VORN_SOURCE_DIR) + "/plugins/Vistrel/resources/vistrel-controls.pdf";
+}
+std::string ShippedControlsList() {
+  return std::string(VORN_BINARY_DIR) + "/bin/Resources (default)/Vistrel/vistrel-controls.pdf";
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The text rows of a PDF page written by tools/vistrel-controls.py: one row
+// per text object (BT ... ET), its literal strings in order.
+std::vector<std::vector<std::string>> TextRows(const std::string& pdf) {
+  std::vector<std::vector<std::string>> rows;
+  const size_t begin = pdf.find("stream\n"), end = pdf.find("endstream");
+  if (begin == std::string::npos || end == std::string::npos || end < begin) return rows;
+  const std::string content = pdf.substr(begin + 7, end - begin - 7);
+  bool inText = false;
+  for (size_t i = 0; i < content.size(); ++i) {
+    if (content.compare(i, 2, "BT") == 0 && (i == 0 || std::isspace(uint8_t(content[i - 1])))) {
+      inText = true;
+      rows.emplace_back();
+    } else if (content.compare(i, 2, "ET") == 0 && inText) {
+      inText = false;
+    } else if (content[i] == '(' && inText) {
+      std::string text;
+      for (++i; i < content.size() && content[i] != ')'; ++i) text += content[i] == '\\' ? content[++i] : content[i];
+      rows.back().push_back(text);
+    }
+  }
+  return rows;
+}
+
+std::string KeyLabel(char key) {
+  if (key == ' ') return "Space";
+  if (key == '\t') return "Tab";
+  return std::string(1, key);
+}
+
+}  // namespace
+
+// The list of controls ships in the resources folder (made by
+// tools/vistrel-controls.py): a PDF whose cross-reference table points at
+// its objects, with a row for every default key binding, key first.
+TEST_F(VistrelCommands, TheShippedListOfControlsNamesEveryDefaultKey) {
+  const std::string pdf = ReadBytes(CommittedControlsList());
+  ASSERT_EQ(pdf.rfind("%PDF-1.", 0), 0u) << CommittedControlsList();
+  EXPECT_EQ(ReadBytes(ShippedControlsList()), pdf) << ShippedControlsList();
+  const size_t startxref = pdf.rfind("startxref\n");
+  ASSERT_NE(startxref, std::string::npos);
+  const size_t xref = std::stoul(pdf.substr(startxref + 10));
+  ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
+  std::istringstream table(pdf.substr(xref + 5));
+  int first = -1, count = 0;
+  table >> first >> count;
+  ASSERT_EQ(first, 0);
+  ASSERT_GT(count, 1);
+  for (int i = 0; i < count; ++i) {
+    std::string offset, generation, use;
+    table >> offset >> generation >> use;
+    if (use != "n") continue;
+    EXPECT_EQ(pdf.compare(std::stoul(offset), std::to_string(i).size() + 6, std::to_string(i) + " 0 obj"), 0) << i;
+  }
+  EXPECT_NE(pdf.find("%%EOF", startxref), std::string::npos);
+
+  const auto rows = TextRows(pdf);
+  ASSERT_TRUE(Wnd().BuildSettings());
+  CVar* keys = static_cast<CVar*>(Wnd().SettingsList().Handle())->As<CVarList>()->Find("UI.Keys");
+  ASSERT_TRUE(keys && keys->As<CVarList>());
+  int listed = 0;
+  for (CVar* item : *keys->As<CVarList>()) {
+    const std::string name = "UI.Keys." + item->GetName();
+    char key = 0;
+    ASSERT_TRUE(item->Get(key)) << name;
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const std::vector<std::string>& r) {
+      return std::find(r.begin(), r.end(), name) != r.end();
+    });
+    ASSERT_NE(row, rows.end()) << name << " is not listed; run tools/vistrel-controls.py";
+    EXPECT_EQ(row->front(), KeyLabel(key)) << name;
+    EXPECT_EQ(row->size(), 3u) << name << ": key, action, setting";
+    ++listed;
+  }
+  EXPECT_EQ(listed, int(vistrel::kKeyCount));
+}
+
+TEST_F(VistrelCommands, TheListOfControlsOpensTheShippedFile) {
+  const std::string dir = host.Root() + "/res/Vistrel";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(ShippedControlsList(), dir + "/vistrel-controls.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+  ShowOver();
+  Wnd().SetMouseMode(2);
+  Wnd().OnCommand(12021);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Opened() == std::vector<std::string>{dir + "/vistrel-controls.pdf"} ||
+              HasLog("Vistrel project page: " + dir + "/vistrel-controls.pdf"));
+  EXPECT_TRUE(Wnd().IsPaused()) << "the loop stays paused while the list is read";
+  EXPECT_EQ(Wnd().MouseMode(), 0);
 }
 
 TEST_F(VistrelCommands, TheDetailMapNeedsMultitexturing) {

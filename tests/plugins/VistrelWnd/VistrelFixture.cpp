@@ -150,8 +150,12 @@ void VistrelTest::SetUp() {
   Answer() = nullptr;
   SetMessageBoxHook(&RecordBox);
   ASSERT_TRUE(host.InitProjectObject());
-  if (testFormats) ASSERT_TRUE(formats.Install());
-  if (testFormats && !GetFormatByExt(nullptr, MAPTYPE_RGB, "png")) ASSERT_TRUE(formats.AddFormat(nullptr, MAPTYPE_RGB, "png"));
+  if (testFormats) {
+    ASSERT_TRUE(formats.Install());
+  }
+  if (testFormats && !GetFormatByExt(nullptr, MAPTYPE_RGB, "png")) {
+    ASSERT_TRUE(formats.AddFormat(nullptr, MAPTYPE_RGB, "png"));
+  }
   {
     const std::string res = host.Root() + "/res";
     CreateDir(res);

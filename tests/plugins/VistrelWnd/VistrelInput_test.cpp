@@ -26,7 +26,9 @@ class VistrelInput : public VistrelTest {
   void AddAttributes(bool image) {
     ASSERT_TRUE(host.AddProjectMaps({"AM", "AM-image"}));
     ASSERT_TRUE(ProjectMap("AM", 64, 64, MAPTYPE_AM));
-    if (image) ASSERT_TRUE(ProjectMap("AM-image", 64, 64, MAPTYPE_RGB));
+    if (image) {
+      ASSERT_TRUE(ProjectMap("AM-image", 64, 64, MAPTYPE_RGB));
+    }
   }
   bool Ran(const std::string& line) const {
     for (const std::string& s : Scripts())

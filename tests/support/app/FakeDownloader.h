@@ -18,7 +18,7 @@ struct SFakeMessage {
   std::string title;
   std::string date = "01-02-2026";
   std::string body = "Body";
-  std::string url;  // none when empty
+  std::string url{};  // none when empty
 };
 
 // The text of a channel file holding the messages (root "ChannelData" with

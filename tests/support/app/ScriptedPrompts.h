@@ -19,7 +19,7 @@ class CScriptedPrompts : public CHeadlessUi {
  public:
   struct SAnswer {
     ETextPromptAnswer answer = kTextPromptOK;
-    std::optional<std::string> text;       // the user's edit
+    std::optional<std::string> text{};     // the user's edit
     int x = -1, y = -1, cx = -1, cy = -1;  // -1: as asked
   };
   CScriptedPrompts() { SetHostUi(this); }

@@ -268,7 +268,9 @@ TEST_F(TeleportDlgTest, Screenshot) {
   QApplication::processEvents();
   const QImage shot = dlg.grab().toImage();
   EXPECT_FALSE(shot.isNull());
-  if (const char* out = std::getenv("VORN_SCREENSHOT_OUT")) EXPECT_TRUE(shot.save(out)) << out;
+  if (const char* out = std::getenv("VORN_SCREENSHOT_OUT")) {
+    EXPECT_TRUE(shot.save(out)) << out;
+  }
 }
 
 }  // namespace
