@@ -47,9 +47,11 @@ bool CVar::CreateNamed(VarTypeID type, std::string_view name, void* data) {
   }
   m_type = type;
   m_data = data;
+  m_lostReferent = false;
   NoteChangeInParent();
   if (type == VarID_varlist) {
     m_listOwner = m_data && static_cast<CVarList*>(m_data)->AssignParent(this);
+    ReferToList();
   } else {
     m_parent = nullptr;
   }
@@ -84,6 +86,7 @@ bool CVar::ReInit(VarTypeID type) {
 void CVar::Reset() {
   NoteChangeInParent();
   FreeData();
+  m_lostReferent = false;
   m_name.clear();
   m_type = 0;
   m_owns = false;
@@ -134,6 +137,7 @@ std::string CVar::GetFullName() const {
 }
 
 bool CVar::SetDataPtr(void* data, bool freeOld, bool owns) {
+  StopReferring();
   if (data != m_data) {
     if (freeOld)
       FreeData();
@@ -143,8 +147,22 @@ bool CVar::SetDataPtr(void* data, bool freeOld, bool owns) {
   m_data = data;
   m_owns = owns;
   m_listOwner = false;
+  m_lostReferent = false;
+  ReferToList();
   NoteChangeInParent();
   return true;
+}
+
+void CVar::ReferToList() {
+  if (m_type != VarID_varlist || !m_data || m_owns || m_referring) return;
+  CVarList::AddReferrer(static_cast<CVarList*>(m_data), this);
+  m_referring = true;
+}
+
+void CVar::StopReferring() {
+  if (!m_referring) return;
+  CVarList::RemoveReferrer(static_cast<CVarList*>(m_data), this);
+  m_referring = false;
 }
 
 void CVar::Unbind() {
@@ -160,12 +178,14 @@ void CVar::Unbind() {
 }
 
 void CVar::DetachData() {
+  StopReferring();
   Unbind();
   m_data = nullptr;
   m_owns = false;
 }
 
 void CVar::FreeData() {
+  StopReferring();
   if (!m_owns) Unbind();
   if (m_data && m_owns) VARFAC_DeleteData(m_type, m_data);
   m_data = nullptr;
@@ -174,6 +194,11 @@ void CVar::FreeData() {
 bool CVar::GetValue(void* out) const {
   if (!out) {
     ReportError("CVar::GetValue error:\r\n - NULL data handle");
+    return false;
+  }
+  if (m_lostReferent) {
+    ReportErrorF("CVar::GetValue error:\r\n - the list that '%s' referred to was deleted by its owner",
+                 m_name.c_str());
     return false;
   }
   if (m_type == VarID_void) return true;

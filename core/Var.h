@@ -5,6 +5,13 @@
 //
 // No lock: callers that share a variable between threads keep their writes
 // apart.
+//
+// A list variable that refers to a list it does not own (SetDataPtr with
+// owns false, Create with given data) is known to that list: when the list
+// goes first (or drops its references, CVarList::DropReferences), the
+// variable lets go of it, holds no data and remembers the loss
+// (LostReferent), so that whoever reads it later gets a report instead of
+// freed memory. Either may outlive the other.
 #include <string>
 #include <string_view>
 
@@ -88,6 +95,8 @@ class CVar {
   void* GetDataPtr() const { return m_data; }
   bool OwnsData() const { return m_owns; }
   CVar* GetParentVar() const { return m_parent; }
+  // The list this variable referred to is gone; cleared when it gets data.
+  bool LostReferent() const { return m_lostReferent; }
   // The data as T when the type is VarTypeOf<T>, else null (no message):
   //   if (auto* list = var->As<CVarList>()) ...
   template <class T>
@@ -114,6 +123,11 @@ class CVar {
   // A change of name, type or data counts as a change of the list holding
   // this variable (CVarList::SetChangeCounter).
   void NoteChangeInParent() const;
+  // Registers this variable with the list it refers to without owning it,
+  // and takes it off again (CVarList keeps the registry).
+  void ReferToList();
+  void StopReferring();
+  friend class CVarList;
 
   std::string m_name;
   VarTypeID m_type = 0;
@@ -124,6 +138,9 @@ class CVar {
   // Unbind anything to undo. A list bound by SetDataPtr stays its owner's,
   // and may be gone before this variable lets go of it.
   bool m_listOwner = false;
+  // Registered with the list m_data points at (ReferToList).
+  bool m_referring = false;
+  bool m_lostReferent = false;
 };
 
 }  // namespace vorn

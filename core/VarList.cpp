@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -70,6 +72,7 @@ bool CopyItemValue(const CVar* from, CVar* to, bool (CVarList::*recurse)(const C
 CVarList::CVarList() = default;
 
 CVarList::~CVarList() {
+  if (m_referred.load(std::memory_order_acquire)) DropReferences();
   DeleteAll();
   NoteChange();
 }
@@ -658,6 +661,76 @@ bool CVarList::AssignParent(CVar* owner) {
   }
   m_owner = owner;
   return true;
+}
+
+// ---- Variables referring to a list ----
+
+namespace {
+
+struct SListReferrers {
+  std::mutex lock;
+  std::unordered_map<const CVarList*, std::vector<CVar*>> byList;
+};
+// Never destroyed: lists in static storage may go after it would.
+SListReferrers& ListReferrers() {
+  static SListReferrers* referrers = new SListReferrers;
+  return *referrers;
+}
+
+}  // namespace
+
+void CVarList::AddReferrer(CVarList* list, CVar* var) {
+  SListReferrers& r = ListReferrers();
+  std::lock_guard lock(r.lock);
+  r.byList[list].push_back(var);
+  list->m_referred.store(true, std::memory_order_release);
+}
+
+void CVarList::RemoveReferrer(CVarList* list, CVar* var) {
+  SListReferrers& r = ListReferrers();
+  std::lock_guard lock(r.lock);
+  auto it = r.byList.find(list);
+  if (it == r.byList.end()) return;
+  std::erase(it->second, var);
+  if (!it->second.empty()) return;
+  r.byList.erase(it);
+  list->m_referred.store(false, std::memory_order_release);
+}
+
+void CVarList::DropReferences() {
+  std::vector<CVar*> vars;
+  {
+    SListReferrers& r = ListReferrers();
+    std::lock_guard lock(r.lock);
+    auto it = r.byList.find(this);
+    if (it == r.byList.end()) return;
+    vars.swap(it->second);
+    r.byList.erase(it);
+    m_referred.store(false, std::memory_order_release);
+    // Let go under the lock: a variable taking itself off at the same time
+    // waits, then finds itself no longer registered.
+    for (CVar* var : vars) {
+      var->m_data = nullptr;
+      var->m_owns = false;
+      var->m_listOwner = false;
+      var->m_referring = false;
+      var->m_lostReferent = true;
+    }
+  }
+  // A referring variable made the list's owner (Create with the list) is no
+  // longer: neither the list nor its items point at it.
+  for (CVar* var : vars) {
+    if (m_owner == var) m_owner = nullptr;
+    for (CVar* item : m_items)
+      if (item->m_parent == var) item->m_parent = nullptr;
+  }
+}
+
+int CVarList::CountReferences() const {
+  SListReferrers& r = ListReferrers();
+  std::lock_guard lock(r.lock);
+  auto it = r.byList.find(this);
+  return it == r.byList.end() ? 0 : static_cast<int>(it->second.size());
 }
 
 void CVarList::MoveItemsFrom(CVarList* src) {

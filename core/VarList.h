@@ -9,6 +9,9 @@
 //
 // No lock: callers that share a list between threads keep their writes
 // apart (the settings tree has its own lock in the application object).
+// The variables that refer to a list without owning it (core/Var.h) are
+// kept in one registry for all lists, behind its own lock (a leaf: nothing
+// is called while it is held).
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -85,6 +88,15 @@ class CVarList {
   // Moves every item of src to the end of this list (no name checks; src
   // ends empty). Used where a finished temporary list becomes the content.
   void MoveItemsFrom(CVarList* src);
+
+  // ---- Variables referring to this list ----
+  // Every variable that refers to this list without owning it lets go of it
+  // as if the list were deleted (CVar::LostReferent). The list's destructor
+  // does it; an owner whose list stays behind it (the project's map list in
+  // the settings tree) calls it when it goes itself.
+  void DropReferences();
+  // How many variables refer to this list without owning it.
+  int CountReferences() const;
 
   // ---- Change counting ----
   // Counts every change of this list's structure, and of the lists below
@@ -202,8 +214,14 @@ class CVarList {
   CVar* Walk(const char* path) const;
   void Adopt(CVar* var);
 
+  friend class CVar;
+  static void AddReferrer(CVarList* list, CVar* var);
+  static void RemoveReferrer(CVarList* list, CVar* var);
+
   std::vector<CVar*> m_items;
   CVar* m_owner = nullptr;
+  // Some variable refers to this list (the registry has an entry for it).
+  std::atomic<bool> m_referred{false};
   std::atomic<std::atomic<uint64_t>*> m_changeCounter{nullptr};
 };
 

@@ -20,6 +20,7 @@
 #endif
 
 #include "core/BufferWrap.h"
+#include "core/FileSwitch.h"
 #include "core/FileUtils.h"
 #include "core/NameHash.h"
 #include "core/Report.h"
@@ -1008,9 +1009,11 @@ bool ParseFileText(const std::string& fileText, CVarList* list) {
 
 std::atomic<unsigned> g_tempSerial{0};
 
-// Writes all bytes to a new file beside path and renames it over path.
-bool WriteReplacing(const std::string& path, const std::string& bytes) {
-  const std::string temp = StrFormat("%s.%d.%u.tmp", path.c_str(), int(getpid()), g_tempSerial.fetch_add(1));
+// Writes all bytes to a new file beside target and renames it over target;
+// messages name path (target is path's new name while a save switches its
+// files together, core/FileSwitch.h).
+bool WriteReplacing(const std::string& target, const std::string& path, const std::string& bytes) {
+  const std::string temp = StrFormat("%s.%d.%u.tmp", target.c_str(), int(getpid()), g_tempSerial.fetch_add(1));
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     ReportErrorF("Vornxml_WriteFile error:\r\n - cannot open file '%s' for writing", path.c_str());
@@ -1036,11 +1039,12 @@ bool WriteReplacing(const std::string& path, const std::string& bytes) {
     ::unlink(temp.c_str());
     return false;
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
     ReportErrorF("Vornxml_WriteFile error:\r\n - cannot open file '%s' for writing", path.c_str());
     ::unlink(temp.c_str());
     return false;
   }
+  SyncFolder(GetDir(target));
   return true;
 }
 
@@ -1099,7 +1103,16 @@ bool Vornxml_WriteFile(const char* path, const CVar* var) {
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  return WriteReplacing(path, text);
+  const std::string target = SwitchWriteName(path);
+  // What cannot be replaced fails now, as the rename would without a switch.
+  if (target != path && std::filesystem::is_directory(path, ec)) {
+    ReportErrorF("Vornxml_WriteFile error:\r\n - cannot open file '%s' for writing", path);
+    SwitchDropName(path);
+    return false;
+  }
+  if (WriteReplacing(target, path, text)) return true;
+  SwitchDropName(path);
+  return false;
 }
 
 bool Vornxml_ReadFile(const char* path, CVarList* list) {

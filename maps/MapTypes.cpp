@@ -17,7 +17,8 @@ static_assert(MAPTYPE_NONE == QEV_MAPTYPE_NONE && MAPTYPE_BYTE == QEV_MAPTYPE_BY
               MAPTYPE_WM == QEV_MAPTYPE_WM && MAPTYPE_AuxWM == QEV_MAPTYPE_AUXWM);
 static_assert(MAPFLAG_IsReady == QEV_MAPFLAG_ISREADY && MAPFLAG_IsSaved == QEV_MAPFLAG_ISSAVED &&
               MAPFLAG_IsMosaic == QEV_MAPFLAG_ISMOSAIC && MAPFLAG_IsInvalid == QEV_MAPFLAG_ISINVALID &&
-              MAPFLAG_IsModified == QEV_MAPFLAG_ISMODIFIED && MAPFLAG_SeamFixFlag == QEV_MAPFLAG_SEAMFIXFLAG);
+              MAPFLAG_IsModified == QEV_MAPFLAG_ISMODIFIED && MAPFLAG_SeamFixFlag == QEV_MAPFLAG_SEAMFIXFLAG &&
+              MAPFLAG_NoFileScale == QEV_MAPFLAG_NOFILESCALE);
 static_assert(sizeof(DMpxl) == sizeof(QevDMPixel) && offsetof(DMpxl, Alt) == offsetof(QevDMPixel, Alt) &&
               offsetof(DMpxl, Peak) == offsetof(QevDMPixel, Peak) &&
               offsetof(DMpxl, Erosion) == offsetof(QevDMPixel, Erosion) &&

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "core/FileUtils.h"
 #include "core/Report.h"
@@ -15,8 +16,10 @@ namespace vorn {
 
 namespace {
 
-// Flag ids 1..6 and their item names, in id order.
-constexpr const char* kMapFlagNames[] = {"IsReady", "IsSaved", "IsMosaic", "IsInvalid", "IsModified", "SeamFixFlag"};
+// Flag ids 1..7 and their item names, in id order.
+constexpr const char* kMapFlagNames[] = {"IsReady",    "IsSaved",     "IsMosaic",   "IsInvalid",
+                                         "IsModified", "SeamFixFlag", "NoFileScale"};
+constexpr int kMapFlagCount = int(std::size(kMapFlagNames));
 
 std::string FlagPath(int flagId) { return std::string("Flags.") + kMapFlagNames[flagId - 1]; }
 
@@ -46,7 +49,9 @@ void ScanRange(const uint8_t* p, int64_t count, int stride, T& mn, T& mx) {
 
 }  // namespace
 
-const char* GetMapFlagName(int flagId) { return (flagId >= 1 && flagId <= 6) ? kMapFlagNames[flagId - 1] : nullptr; }
+const char* GetMapFlagName(int flagId) {
+  return (flagId >= 1 && flagId <= kMapFlagCount) ? kMapFlagNames[flagId - 1] : nullptr;
+}
 
 CMapWrap::CMapWrap() {
   RegisterMapVarTypes();
@@ -178,9 +183,16 @@ bool CMapWrap::LoadMosaic(const char* masterFile) {
   return true;
 }
 
-bool CMapWrap::FreeMap(bool clearSettings) {
+bool CMapWrap::FreeMap(bool clearSettings) { return FreeMapAs(clearSettings, GetBusyFlag()); }
+
+bool CMapWrap::FreeMap(bool clearSettings, const CMapBusyFlag& hold) {
+  const bool held = hold.IsTaken() && hold.GetMap() == this;
+  return FreeMapAs(clearSettings, !held && GetBusyFlag());
+}
+
+bool CMapWrap::FreeMapAs(bool clearSettings, bool busyWarn) {
   if (m_mapType == 0) return true;
-  if (GetBusyFlag()) ReportError("CMapWrap::FreeMap ** WARNING **\r\n - Map was in use");
+  if (busyWarn) ReportError("CMapWrap::FreeMap ** WARNING **\r\n - Map was in use");
   if (m_init && m_mosaic) {
     if (!MosaicFree(true, true)) {
       ReportError("CMapWrap::FreeMap error\r\n - cannot free mosaic");
@@ -314,6 +326,7 @@ bool CMapWrap::SetHorizScale(float scale) {
     ReportError("CMapWrap::SetHorizScale error\r\n - scale must be greater than 0");
     return false;
   }
+  const bool changed = scale != GetHorizScale();
   if (m_mosaic) {
     CMapBusyFlag busy(this);
     if (!busy.IsTaken()) {
@@ -325,6 +338,8 @@ bool CMapWrap::SetHorizScale(float scale) {
       return false;
     }
   }
+  // A scale given from now on is no stand-in for a missing one.
+  if (changed && GetMapFlag(MAPFLAG_NoFileScale)) SetMapFlag(MAPFLAG_NoFileScale, false);
   m_horizScale = scale;
   return true;
 }

@@ -94,6 +94,9 @@ struct SFlatPixels {
 };
 
 // Map flag ids (stored as the items "Flags.<name>" of the "Settings" list).
+// NoFileScale: the file the layer was loaded from held no horizontal scale,
+// so its scale is a stand-in until the project gives it one; set by the
+// load, cleared by any change of the scale (SetHorizScale).
 enum : int {
   MAPFLAG_IsReady = 1,
   MAPFLAG_IsSaved = 2,
@@ -101,8 +104,9 @@ enum : int {
   MAPFLAG_IsInvalid = 4,
   MAPFLAG_IsModified = 5,
   MAPFLAG_SeamFixFlag = 6,
+  MAPFLAG_NoFileScale = 7,
 };
-// "IsReady" ... "SeamFixFlag" for ids 1..6, null for others.
+// "IsReady" ... "NoFileScale" for ids 1..7, null for others.
 const char* GetMapFlagName(int flagId);
 
 class CMapWrap {
@@ -122,6 +126,11 @@ class CMapWrap {
                   CVar* configVar, float horizScale, bool wrap, bool saveMaster);
   bool LoadMosaic(const char* masterFile);
   bool FreeMap(bool clearSettings);
+  // FreeMap by the holder of the busy flag: hold has taken this layer's
+  // flag so that nothing starts on it while it goes; the flag stays set
+  // (its holder clears it) and is no sign of another user. A hold on
+  // another layer, or one not taken, frees as FreeMap does.
+  bool FreeMap(bool clearSettings, const CMapBusyFlag& hold);
   // FreeMap(false) then InitMap: a flat layer of the same width, height and
   // pixel size keeps its memory, zeroed again, so that a map made afresh at
   // one size run after run takes no new pages from the system. zero false:
@@ -309,6 +318,8 @@ class CMapWrap {
   void SetMipMaxLevel(int level) { m_mipMax = level; }
 
  private:
+  // busyWarn: report a set busy flag (another operation still uses it).
+  bool FreeMapAs(bool clearSettings, bool busyWarn);
   // A flat layer's state once its array is there (InitMap, RenewMap).
   void SetFlatState(int mapType, int pixelSize, float horizScale, bool wrap);
   static int WrapCoord(int c, int n) {

@@ -2,6 +2,7 @@
 // whole-mosaic operations that write files (save, save as, format change,
 // export).
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/FileSwitch.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -48,17 +50,21 @@ float LeadingFloat(const std::string& token) {
   return v;
 }
 
-// Writes the whole text to a temporary file beside path and renames it
-// over path, so a failed write leaves the old file whole.
+// Writes the whole text to a temporary file beside path, flushes it and
+// renames it over path, so a failed write leaves the old file whole. The
+// temporary's name holds the process, so that the next open knows a
+// leftover of a process that ended (core/FileSwitch.h).
 bool WriteFileReplacing(const std::string& path, const std::string& text) {
-  const std::string tmp = path + ".tmp~";
+  const std::string tmp = path + ".tmp~" + std::to_string(::getpid());
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = (std::fflush(f) == 0) && ok;
+  ok = ok && ::fsync(::fileno(f)) == 0;
   ok = (std::fclose(f) == 0) && ok;
   if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) std::remove(tmp.c_str());
+  if (ok) SyncFolder(GetDir(path));
   return ok;
 }
 
@@ -188,9 +194,11 @@ bool CMosaicMap::WriteMaster(const std::string& fileName, const char* mapName, C
   if (!MasterText(mapName, formatVar, onDisk, text)) return false;
   const std::string name = MasterFileName(fileName);
   // An unchanged master is not written again: closing what was only looked
-  // at touches no file, also where files cannot be written.
-  if (FileHolds(name, text)) return true;
-  if (!WriteFileReplacing(name, text)) {
+  // at touches no file, also where files cannot be written. In a project
+  // save the master switches with the project file (core/FileSwitch.h).
+  if (FileHolds(SwitchReadName(name), text)) return true;
+  if (!WriteFileReplacing(SwitchWriteName(name), text)) {
+    SwitchDropName(name);
     ReportError("CMosaicMap::SaveMosaicMasterEx error\r\n - cannot open file for writing");
     return false;
   }
@@ -474,7 +482,7 @@ bool CMosaicMap::HasUnsavedChanges() {
   }
   std::string text;
   CReportGather quiet;  // a master that cannot be made is for the save to report
-  return !MasterText(GetMapName(), GetFormat(), nullptr, text) || !FileHolds(MasterFileName(m_path), text);
+  return !MasterText(GetMapName(), GetFormat(), nullptr, text) || !FileHolds(SwitchReadName(MasterFileName(m_path)), text);
 }
 
 namespace {

@@ -272,6 +272,17 @@ class CMapGroup : public ICalcProgressSource, public IThrottleTarget, public ICa
   bool OpenGroup(const char* path);
   bool LoadAll();
   bool SaveAll(bool force);
+  // Why a save in place cannot go (the box text), empty when it can: the
+  // project folder must still exist (a file manager may have moved it) and
+  // every saved map the save does not write again must still have its
+  // file, or the project file would name files that are not there.
+  // force: SaveAll's (which maps it writes again); mapFiles false checks the
+  // folder alone (the project file saved on its own names what it named).
+  std::string CheckSaveTargets(bool force, bool mapFiles = true);
+  static constexpr const char* kSaveFolderMissingText =
+      "The project folder '%s' no longer exists: it may have been moved or renamed.\r\nNothing was saved.";
+  static constexpr const char* kSaveFileMissingText =
+      "The map file '%s' of the project no longer exists.\r\nNothing was saved.";
   bool SaveGroupAs(const char* path);
   // The save-as dialog: the GUI's chooser (IDialogHost::ChooseSaveAsPath,
   // core/hostui/HostUi.h) shows the file-save dialog (title kSaveAsTitle, filter

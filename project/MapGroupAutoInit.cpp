@@ -102,7 +102,7 @@ bool ClearTarget(CMapWrap* target, const char* busyNotice, const char* overwrite
     ShowNotification(busyNotice, MB_ICONINFORMATION);
     return false;
   }
-  target->FreeMap(true);
+  target->FreeMap(true, hold);
   return true;
 }
 
@@ -267,7 +267,7 @@ bool CMapGroup::WM_ClearTests() {
     if (hold.IsTaken()) {
       // The test floods are thrown away, never written.
       if (aux->GetMosaicFlag()) aux->DiscardMosaicTiles();
-      aux->FreeMap(true);
+      aux->FreeMap(true, hold);
     }
   }
   if (!AutoInitAuxWM()) {

@@ -45,6 +45,14 @@ const SAlgorithmTileSize kInflateTileSizes[] = {
 
 bool IEquals(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
+// Whether a new scale of a map makes it differ from its file: a saved flat
+// map whose file held a scale. One whose file held none (a PNG, a raw file)
+// takes the project's scale as the file's own; its mark goes with the
+// change (CMapWrap::SetHorizScale).
+bool CountsAsChange(const CMapWrap& map) {
+  return map.GetMapFlag(MAPFLAG_IsSaved) && !map.GetMosaicFlag() && !map.GetMapFlag(MAPFLAG_NoFileScale);
+}
+
 // Calls fn(name, map) for every map item of the project map list.
 template <class Fn>
 bool ForEachProjectMap(Fn fn) {
@@ -93,8 +101,7 @@ void CMapGroup::FixMapScales() {
     if (s <= 0.0f) {
       if (!hf->GetMapFlag(MAPFLAG_IsInvalid)) s = hfScale;
     } else if (hfScale != s) {
-      if (std::fabs((hfScale - s) / s) >= kScaleChangeThreshold && hf->GetMapFlag(MAPFLAG_IsSaved) &&
-          !hf->GetMosaicFlag()) {
+      if (std::fabs((hfScale - s) / s) >= kScaleChangeThreshold && CountsAsChange(*hf)) {
         hf->SetMapFlag(MAPFLAG_IsModified, true);
       }
       hf->SetHorizScale(s);
@@ -123,9 +130,10 @@ void CMapGroup::FixMapScales() {
     float newScale = static_cast<float>((static_cast<double>(nx) * s) / width);
     float oldScale = map.GetHorizScale();
     if (newScale != oldScale && newScale > 0.0f) {
+      const bool counts = CountsAsChange(map);  // before the new scale clears the mark
       map.SetHorizScale(newScale);
       if (std::fabs((oldScale - newScale) / newScale) >= kScaleChangeThreshold) {
-        if (map.GetMapFlag(MAPFLAG_IsSaved) && !map.GetMosaicFlag()) map.SetMapFlag(MAPFLAG_IsModified, true);
+        if (counts) map.SetMapFlag(MAPFLAG_IsModified, true);
         WriteLogStrF("Setting horiz scale of '%s' to %fm (was %f)", name.c_str(), static_cast<double>(newScale),
                      static_cast<double>(oldScale));
       }

@@ -2,9 +2,11 @@
 // file ("%s.def.xml"): writer, readers and the settings upgrade.
 #include <strings.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/FileSwitch.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -313,6 +315,30 @@ bool CMapGroup::SaveProjectFile() {
     ReportErrorF("CMapGroup::SaveProjectFile error:\r\n - Project file format not supported ('%s')", ext.c_str());
     return false;
   }
+  // On its own (not inside a save of the maps) the project file and the
+  // settings file switch together, and only into the project's folder as it
+  // is: one that went away is not made again.
+  std::optional<CFileSwitch> own;
+  std::optional<CFileSwitchScope> scope;
+  if (!ActiveFileSwitch()) {
+    if (const std::string refusal = CheckSaveTargets(false, false); !refusal.empty()) {
+      ShowNotification(refusal, MB_ICONERROR);
+      return false;
+    }
+    std::vector<std::string> mapFiles;
+    CVarList* maps = nullptr;
+    if (GetMapList(&maps) && maps)
+      for (const CVar* item : *maps)
+        if (const CMapWrap* map = item->As<CMapWrap>(); map && !map->GetFileName().empty())
+          mapFiles.push_back(map->GetFileName());
+    if (!TidyProjectFolder(path, mapFiles)) {
+      ReportErrorF("CMapGroup::SaveProjectFile error:\r\n - a save cut short beside '%s' could not be finished",
+                   path.c_str());
+      return false;
+    }
+    own.emplace(GetDir(path), FileSwitchJournalFor(path));
+    scope.emplace(*own);
+  }
   if (!SavePROJ(path.c_str())) {
     ReportError("CMapGroup::SaveProjectFile error:\r\n - SavePROJ failed");
     return false;
@@ -340,6 +366,8 @@ bool CMapGroup::SaveProjectFile() {
     return false;
   }
   Vornio_SaveProjectSummary();
+  scope.reset();
+  if (own && !own->Switch()) return false;
   return true;
 }
 
@@ -431,6 +459,9 @@ bool CMapGroup::LoadProjectFile(const char* path) {
     ReportError("CMapGroup::LoadProjectFile error:\r\n - zero-length filename");
     return false;
   }
+  // A save of this project that was cut short after its switch is finished
+  // first: its project file may not be in place yet (core/FileSwitch.h).
+  const bool finished = IsProjectExt(GetExt(path)) && FinishFileSwitch(FileSwitchJournalFor(path));
   if (!FileExists(path)) {
     ReportError("CMapGroup::LoadProjectFile error:\r\n - file not found");
     return false;
@@ -450,6 +481,11 @@ bool CMapGroup::LoadProjectFile(const char* path) {
   if (!ParseProjectFile(path, parsed)) {
     ReportError("CMapGroup::LoadProjectFile error:\r\n - load failed");
     return false;
+  }
+  if (finished) {
+    std::vector<std::string> mapFiles;
+    for (const SProjMap& map : parsed.maps) mapFiles.push_back(ResolveStoredName(path, map.file));
+    TidyProjectFolder(path, mapFiles);
   }
   if (!PrecheckSettingsFile(StripExt(path) + ".def.xml")) return false;
   if (!GetResourceLibrary() || GetResourceLibrary()->GetClimateCount() <= 0) {

@@ -4,6 +4,7 @@
 // map names.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -12,9 +13,16 @@ class CMapWrap;
 
 // A map's current type, else its nominal type.
 int EffectiveMapType(const CMapWrap* map);
-// Writes bytes to a temporary file beside path and renames it over path: a
-// failed write leaves the old file whole. False (errno kept) on failure.
+// Writes bytes to a temporary file beside path, flushes it to the disk and
+// renames it over path: a failed write leaves the old file whole. False
+// (errno kept) on failure.
 bool WriteFileReplacing(const std::string& path, const void* bytes, size_t count);
+// Before a save or an open of projectFile: a save of it that was cut short
+// is finished (core/FileSwitch.h), then the temporaries that ended
+// processes left beside the project file and the map files below its
+// folder are removed. False (reported) when the save cut short could not be
+// finished: nothing may be written over it then.
+bool TidyProjectFolder(const std::string& projectFile, const std::vector<std::string>& mapFiles);
 // Path separators of older files ('\') become '/'.
 std::string ToSlashPath(std::string path);
 // A map name that can stand in a file name: not empty, no path separator,
@@ -26,5 +34,12 @@ bool IsPlainMapName(const std::string& name);
 // question and log line of a save; a write that fails is reported once and
 // the map is released without it. False when a write failed.
 bool FreeMapOnClose(CMapGroup& group, const std::string& mapName, CMapWrap& map);
+// Rewrites the project file's "Maps.<mapName>.Filename" alone to newFile
+// (project/ProjectMapEntry.cpp): the rest of the project file and the
+// settings file stay as they are. When it cannot, a box names newFile (the
+// copy with the edits) and oldFile (the one the project file still names);
+// false then.
+bool RewriteMapEntry(CMapGroup& group, const std::string& mapName, const std::string& newFile,
+                     const std::string& oldFile);
 
 }  // namespace vorn

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileSwitch.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
@@ -45,6 +46,24 @@ CFileConfig* FormatOf(CVar* var) { return var ? var->As<CFileConfig>() : nullptr
 // user agreed to write map files outside the project folder.
 constexpr const char* kOutsideSaveAgreed = "OutsideSaveAgreed";
 
+// The format a project save writes a flat map in when it is not the active
+// one of the map's name: a map whose name has no format list of its own (an
+// alpha map, a layer of the user's) shares its type's list with every other
+// such map, so the format it was made or loaded in, when one registered for
+// its type saves maps, is its own. Null: the name's active format.
+CVar* OwnSaveFormat(const char* mapName, const CMapWrap& map) {
+  const CFileConfig* own = FormatOf(map.GetFormat());
+  if (!own || own->FileExt.empty()) return nullptr;
+  const int type = map.GetMapType();
+  CVar* named = nullptr;
+  CVar* generic = nullptr;
+  if (!GetFormatListVar(mapName, type, &named) || !GetFormatListVar(nullptr, type, &generic) || named != generic)
+    return nullptr;
+  CVar* registered = GetFormatByExt(nullptr, type, own->FileExt.c_str());
+  const CFileConfig* format = FormatOf(registered);
+  return format && format->HasFlag(FFF_MAPSAVE) ? registered : nullptr;
+}
+
 }  // namespace
 
 // ---- File names ----
@@ -55,7 +74,8 @@ std::string CMapGroup::GetDefaultFilenameFor(const char* mapName) {
     ReportErrorF("CMapGroup::GetDefaultFilenameFor error\r\n - Cannot get map '%s'", mapName ? mapName : "");
     return {};
   }
-  CVar* formatVar = GetActiveFormat(mapName, map->GetMapType());
+  CVar* formatVar = OwnSaveFormat(mapName, *map);
+  if (!formatVar) formatVar = GetActiveFormat(mapName, map->GetMapType());
   if (!formatVar) {
     ReportError("CMapGroup::GetDefaultFilenameFor error\r\n - unrecognised map type");
     return {};
@@ -126,9 +146,13 @@ bool CMapGroup::SaveMapFile3(CMapWrap* map, const char* path, CVar* formatVar, b
   }
   bool ok = false;
   if (format->IsPluginFormat) {
+    // In a project save the plug-in writes the file's new name, which the
+    // save renames into place with the project file (core/FileSwitch.h).
+    const std::string target = SwitchWriteName(path);
     CVar temp;
     if (temp.Create(VarID_map, "TempMap", map))
-      ok = format->SaveMapFile(&temp, path, formatVar, setAsMapFile, progress);
+      ok = format->SaveMapFile(&temp, target.c_str(), formatVar, setAsMapFile, progress);
+    if (!ok) SwitchDropName(path);
     if (ok && setAsMapFile) {
       map->SetMapFlag(MAPFLAG_IsSaved, true);
       map->SetMapFlag(MAPFLAG_IsModified, false);
@@ -168,7 +192,8 @@ bool CMapGroup::SaveRAW(const char* path, CMapWrap* map, bool setAsMapFile, CVar
     ReportError("CMapGroup::SaveRAW error:\r\n - size exceeds max permitted by size_t");
     return false;
   }
-  if (!WriteFileReplacing(file, pixels, size_t(bytes))) {
+  if (!WriteFileReplacing(SwitchWriteName(file), pixels, size_t(bytes))) {
+    SwitchDropName(file);
     ReportError("CMapGroup::SaveRAW error\n - cannot open file for writing");
     return false;
   }
@@ -301,6 +326,8 @@ bool CMapGroup::LoadRAW(const char* path, CMapWrap* map, int mapType, CVar* form
   map->InvalidateMinMax();
   map->SetMapFlag(MAPFLAG_IsReady, true);
   map->SetMapFlag(MAPFLAG_IsModified, false);
+  // A raw file holds no scale: one metre stands in for the project's.
+  map->SetMapFlag(MAPFLAG_NoFileScale, true);
   map->SetFileName(path);
   return true;
 }
@@ -583,8 +610,8 @@ namespace {
 
 // Copies a mosaic to its default place in the project folder (the old files
 // are only read) and marks it modified; on the thread that asked, outside
-// any mosaic lock.
-void MoveMosaicIntoProject(CMapGroup& group, const char* mapName, CMapWrap* map) {
+// any mosaic lock. False when it could not (reported).
+bool MoveMosaicIntoProject(CMapGroup& group, const char* mapName, CMapWrap* map) {
   const std::string master = group.GetDefaultFilenameFor(mapName);
   bool moved = false;
   if (!master.empty()) {
@@ -593,11 +620,12 @@ void MoveMosaicIntoProject(CMapGroup& group, const char* mapName, CMapWrap* map)
   }
   if (!moved) {
     ReportErrorF("CMapGroup::AutoSaveMap error:\r\n - cannot move map '%s' into the project folder", mapName);
-    return;
+    return false;
   }
   map->SetMapFlag(MAPFLAG_IsModified, true);
   WriteLogStrF("CMapGroup::AutoSaveMap report:\r\n - map '%s' moved into the project folder ('%s')", mapName,
                map->GetFileName().c_str());
+  return true;
 }
 
 // A project file from elsewhere may place its maps outside its folder: the
@@ -641,9 +669,13 @@ bool FreeMapOnClose(CMapGroup& group, const std::string& mapName, CMapWrap& map)
     const std::string& path = mosaic->GetPath();
     return GetExt(path).empty() ? path + ".mmf" : path;
   };
-  if (!ConfirmWriteOutside(group, mapName.c_str(), masterFile()))
-    MoveMosaicIntoProject(group, mapName.c_str(), &map);
+  const std::string named = masterFile();
+  // Refused outside, the mosaic comes into the project folder; the project
+  // is not saved on closing, so its file is told of the move alone.
+  const bool moved =
+      !ConfirmWriteOutside(group, mapName.c_str(), named) && MoveMosaicIntoProject(group, mapName.c_str(), &map);
   const std::string master = masterFile();
+  if (moved) RewriteMapEntry(group, mapName, master, named);
   std::string causes;
   bool freed = false;
   {
@@ -700,6 +732,10 @@ bool CMapGroup::AutoSaveMap(const char* mapName) {
       if (ok) SetPendingMaster(*map, {});
     } else if (map->GetMapFlag(MAPFLAG_IsMosaic)) {
       ok = map->SaveMosaic(true);
+    } else if (CVar* own = OwnSaveFormat(mapName, *map)) {
+      // Named by its own format; the type's shared list keeps its choice.
+      ok = !file.empty() &&
+           SaveMapFile3(map, (StripExt(file) + "." + FormatOf(own)->FileExt).c_str(), own, true, true);
     } else {
       ok = !file.empty() && SaveMapFile(file.c_str(), mapName, nullptr, true);
     }

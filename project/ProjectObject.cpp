@@ -4,9 +4,11 @@
 
 #include "core/Report.h"
 #include "core/Var.h"
+#include "core/VarList.h"
 #include "core/progress/CalcContext.h"
 #include "core/settings/SettingsTree.h"
 #include "extensions/registry/QevFunc.h"
+#include "maps/MapList.h"
 #include "maps/WaterBody.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcFunctions.h"
@@ -56,6 +58,10 @@ void DeleteProjectObject(CMapGroup* group) {
   group->WaitForWorker(-1);
   if (GetCalcContext() == group) SetCalcContext(nullptr);
   if (GetMapGroup() == group) SetMapGroup(nullptr);
+  // The map list stays in the settings tree, but what was handed out as the
+  // project's (a result of "project.GetMapList") goes with the project, as
+  // its settings list does when it is deleted below.
+  if (CVarList* maps = nullptr; GetMapList(&maps) && maps) maps->DropReferences();
   std::unique_ptr<CVar> item;
   WithSettingsTree([&](CVarList& tree) {
     int index = tree.FindItemA(kMapGroupItem);

@@ -19,7 +19,8 @@ class CMapGroup;
 // project still made (ok false).
 CMapGroup* CreateProjectObject(bool* ok = nullptr);
 // Aborts a running job and waits for the worker, uninstalls the project and
-// deletes it with its item. Null does nothing.
+// deletes it with its item; the variables referring to its settings list or
+// to the map list let go of them (core/Var.h). Null does nothing.
 void DeleteProjectObject(CMapGroup* group);
 
 }  // namespace vorn

@@ -2,13 +2,16 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "core/FileSwitch.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/Xml.h"
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
 #include "maps/FileConfig.h"
@@ -104,7 +107,98 @@ class CSaveAsUndo {
   std::vector<SMap> m_maps;
 };
 
+// The file names, saved and modified flags of the maps a save in place
+// wrote, put back when its files did not switch: the maps are then as
+// unsaved as before.
+class CSavedFlagsUndo {
+ public:
+  void Keep(CMapWrap* map) {
+    m_maps.push_back({map, map->GetFileName(), map->GetMapFlag(MAPFLAG_IsSaved)});
+  }
+  void Restore() {
+    for (const SMap& m : m_maps) {
+      m.map->SetFileName(m.file);
+      m.map->SetMapFlag(MAPFLAG_IsSaved, m.saved);
+      m.map->SetMapFlag(MAPFLAG_IsModified, true);
+    }
+  }
+
+ private:
+  struct SMap {
+    CMapWrap* map;
+    std::string file;
+    bool saved;
+  };
+  std::vector<SMap> m_maps;
+};
+
+// The file of every project map that has one.
+std::vector<std::string> ProjectMapFiles() {
+  std::vector<std::string> files;
+  for (const std::string& name : ProjectMapNames()) {
+    CMapWrap* map = nullptr;
+    if (GetMap(name, &map) && map && !map->GetFileName().empty()) files.push_back(map->GetFileName());
+  }
+  return files;
+}
+
+// Finishes what a save cut short left beside projectFile before a new save
+// writes there; false (reported) when that cannot be done.
+bool TidyBeforeSave(const std::string& projectFile, const char* fn) {
+  if (TidyProjectFolder(projectFile, ProjectMapFiles())) return true;
+  ReportErrorF("CMapGroup::%s error:\r\n - a save cut short beside '%s' could not be finished", fn,
+               projectFile.c_str());
+  return false;
+}
+
+// The project file's own record of the heightfield's and the texture's
+// sizes, read again after the maps loaded.
+struct SRecordedSize {
+  const char* map;
+  const char* nx;
+  const char* ny;
+};
+constexpr SRecordedSize kRecordedSizes[] = {{"HF", "MapInfo.Terrain.nx", "MapInfo.Terrain.ny"},
+                                            {"TX", "MapInfo.Texture.nx", "MapInfo.Texture.ny"}};
+
+// A map file replaced by one of another size (by hand, or by a save of
+// another program) opens as it is, and the user learns of it.
+void NotifySizesThatDiffer(const std::string& projectFile) {
+  CVarList file;
+  CReportGather quiet;  // the load reported a file that cannot be read
+  if (!Vornxml_ReadFile(projectFile, &file)) return;
+  CVarList* data = file.FindData<CVarList>("ProjectData");
+  if (!data) return;
+  for (const SRecordedSize& row : kRecordedSizes) {
+    int32_t nx = 0, ny = 0;
+    CMapWrap* map = nullptr;
+    if (!data->GetItemValueA(row.nx, VarID_int, &nx) || !data->GetItemValueA(row.ny, VarID_int, &ny)) continue;
+    if (!GetMap(row.map, &map) || !map || !map->IsInit() || !map->GetMapFlag(MAPFLAG_IsSaved)) continue;
+    if (map->GetWidth() == nx && map->GetHeight() == ny) continue;
+    ShowNotification(StrFormat("CMapGroup::OpenGroup warning:\r\n - the map file '%s' holds %dx%d pixels, but the "
+                               "project file records %dx%d",
+                               map->GetFileName().c_str(), map->GetWidth(), map->GetHeight(), int(nx), int(ny)),
+                     MB_ICONEXCLAMATION);
+  }
+}
+
 }  // namespace
+
+std::string CMapGroup::CheckSaveTargets(bool force, bool mapFiles) {
+  if (!HasProjectPath()) return {};
+  const std::string folder = GetDir(GetProjectPath());
+  if (!folder.empty() && !IsDirectory(folder)) return StrFormat(kSaveFolderMissingText, folder.c_str());
+  for (const std::string& name : ProjectMapNames()) {
+    CMapWrap* map = nullptr;
+    if (!mapFiles) break;
+    if (!GetMap(name, &map) || !map || !map->GetMapFlag(MAPFLAG_IsSaved)) continue;
+    // The maps SaveAll writes again need no old file.
+    if (map->IsInit() && (force || map->GetMapFlag(MAPFLAG_IsModified))) continue;
+    const std::string file = GetFilenameFor(name.c_str(), false);
+    if (!file.empty() && !FileExists(file)) return StrFormat(kSaveFileMissingText, file.c_str());
+  }
+  return {};
+}
 
 bool CMapGroup::OpenGroup(const char* path) {
   WriteLogStrF("Loading project '%s'", path ? path : "");
@@ -143,6 +237,7 @@ bool CMapGroup::OpenGroup(const char* path) {
   }
   FixMapScales();
   FixWrapFlags();
+  NotifySizesThatDiffer(path);
   {
     CHostUiCall view;
     view.View().SetLoadingFlag(false);
@@ -173,15 +268,36 @@ bool CMapGroup::SaveAll(bool force) {
     ReportError("CMapGroup::SaveAll error:\r\n - UpdateDocName failed");
     return false;
   }
+  // Nothing is written into a folder that went away, nor a project file
+  // that names files that are not there.
+  if (const std::string refusal = CheckSaveTargets(force); !refusal.empty()) {
+    ShowNotification(refusal, MB_ICONERROR);
+    return false;
+  }
+  const std::string path = GetProjectPath();
+  if (!TidyBeforeSave(path, "SaveAll")) return false;
+  // The maps, the project file and the settings file switch as one.
+  CFileSwitch files(GetDir(path), FileSwitchJournalFor(path));
+  CSavedFlagsUndo undo;
   // Every save is tried; the result says whether all of them succeeded.
   bool allSaved = true;
-  for (const std::string& name : ProjectMapNames()) {
-    CMapWrap* map = nullptr;
-    if (!GetMap(name, &map) || !map || !map->IsInit()) continue;
-    if (force || map->GetMapFlag(MAPFLAG_IsModified) || !map->GetMapFlag(MAPFLAG_IsSaved))
-      allSaved = AutoSaveMap(name.c_str()) && allSaved;
+  {
+    CFileSwitchScope scope(files);
+    for (const std::string& name : ProjectMapNames()) {
+      CMapWrap* map = nullptr;
+      if (!GetMap(name, &map) || !map || !map->IsInit()) continue;
+      if (force || map->GetMapFlag(MAPFLAG_IsModified) || !map->GetMapFlag(MAPFLAG_IsSaved)) {
+        undo.Keep(map);
+        allSaved = AutoSaveMap(name.c_str()) && allSaved;
+      }
+    }
+    allSaved = SaveProjectFile() && allSaved;
   }
-  allSaved = SaveProjectFile() && allSaved;
+  if (!files.Switch()) {
+    undo.Restore();
+    ReportError("CMapGroup::SaveAll error:\r\n - the project's files were not replaced");
+    return false;
+  }
   Vornundo_ClearRecords();
   return allSaved;
 }
@@ -219,6 +335,14 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
   const std::string folder = GetDir(path);
   if (!folder.empty() && !IsDirectory(folder) && !CreateDir(folder))
     return fail("CMapGroup::SaveGroupAs error\r\n - Cannot create directory");
+  // A project saved over one that is there replaces it as one: the new
+  // maps, project file and settings file switch together.
+  if (!TidyProjectFolder(path, {})) {
+    return fail(StrFormat("CMapGroup::SaveGroupAs error\r\n - a save cut short beside '%s' could not be finished",
+                          path.c_str()));
+  }
+  CFileSwitch files(folder, FileSwitchJournalFor(path));
+  std::optional<CFileSwitchScope> scope(std::in_place, files);
   const std::string projectName = StripExt(StripDir(path));
   for (const std::string& name : ProjectMapNames()) {
     CMapWrap* map = nullptr;
@@ -252,6 +376,8 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
         CMapWrap* mip = nullptr;
         std::string levelFile;
         if (!mxMip_GetMipMapVar(map, int(f), &mipVar, false) || !mipVar || !(mip = mipVar->As<CMapWrap>())) continue;
+        // A flat level has no file: it is made again from its map.
+        if (!mip->GetMosaicFlag()) continue;
         std::string levelName;
         if (!mxMip_GetMipFileName(map, int(f), levelName, levelFile)) continue;
         if (EqualNoCase(levelFile, mip->GetFileName().c_str())) continue;
@@ -262,7 +388,10 @@ bool CMapGroup::SaveGroupAs(const char* newPath) {
     }
   }
   if (!SaveProjectFile()) return fail("CMapGroup::SaveGroupAs error\r\n - SaveProjectFile failed");
+  // The masters it rewrites are of this save too.
   UnifyMosaicScales();
+  scope.reset();
+  if (!files.Switch()) return fail("CMapGroup::SaveGroupAs error\r\n - the project's files were not replaced");
   Vornundo_ClearRecords();
   return true;
 }

@@ -427,6 +427,32 @@ void CVornView::FillSchemes(int mapType, SColourContext& ctx) {
   }
 }
 
+void CVornView::FillColourContext(CMapWrap* map, int mode, SColourContext& ctx) {
+  ctx.palette = GetPalette();
+  ctx.displayMode = mode;
+  ctx.hfInWm = hfInWm.load(), ctx.waterTable = waterTable.load(), ctx.salinity = salinity.load();
+  ctx.alphaOpacity = alphaOpacity.load();
+  if (!map) return;
+  if (map->GetMapType() == MAPTYPE_WM) {
+    CMapWrap* hf = nullptr;
+    if (GetMap("HF", &hf) && hf && hf->IsInitAs(MAPTYPE_HF) && hf->GetPixelCount() == map->GetPixelCount()) ctx.hf = hf;
+    CMapWrap* ws = nullptr;
+    if (GetMap("WS", &ws) && ws && ws->IsInitAs(MAPTYPE_HF) && ws->GetPixelCount() == map->GetPixelCount()) ctx.ws = ws;
+  }
+  FetchAltitudeRange(map, ctx);
+  FillSchemes(map->GetMapType(), ctx);
+  if (ctx.hasSchemeDM && ctx.schemeDM.m_Layers[8].schemeId != 0) {
+    // The climate colours by index.
+    CMapGroup* group = GetMapGroup();
+    for (int i = 0; group && i < group->GetClimateCount(); ++i) {
+      CClimate* climate = nullptr;
+      if (!group->GetClimate(i, &climate) || !climate) break;
+      ctx.climateColours.push_back(
+          MakeViewColour(climate->m_DisplayCol.r, climate->m_DisplayCol.g, climate->m_DisplayCol.b));
+    }
+  }
+}
+
 void CVornView::PrepareBuffer(bool force) {
   try {
     if (m_buffer.busy.load() || IsPaused()) return;
@@ -579,36 +605,9 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
   try {
     CMapWrap* map = nullptr;
     SColourContext ctx;
-    std::string name;
-    {
-      std::lock_guard lock(m_lock);
-      name = m_activeMap;
-      ctx.palette = m_palette;
-    }
-    ctx.displayMode = m_displayMode.load();
-    ctx.hfInWm = hfInWm.load(), ctx.waterTable = waterTable.load(), ctx.salinity = salinity.load();
-    ctx.alphaOpacity = alphaOpacity.load();
+    const std::string name = GetActiveMapName();
     if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit()) return false;
-    if (map->GetMapType() == MAPTYPE_WM) {
-      CMapWrap* hf = nullptr;
-      if (GetMap("HF", &hf) && hf && hf->IsInitAs(MAPTYPE_HF) && hf->GetPixelCount() == map->GetPixelCount())
-        ctx.hf = hf;
-      CMapWrap* ws = nullptr;
-      if (GetMap("WS", &ws) && ws && ws->IsInitAs(MAPTYPE_HF) && ws->GetPixelCount() == map->GetPixelCount())
-        ctx.ws = ws;
-    }
-    FetchAltitudeRange(map, ctx);
-    FillSchemes(map->GetMapType(), ctx);
-    if (ctx.hasSchemeDM && ctx.schemeDM.m_Layers[8].schemeId != 0) {
-      // The climate colours by index, once per region.
-      CMapGroup* group = GetMapGroup();
-      for (int i = 0; group && i < group->GetClimateCount(); ++i) {
-        CClimate* climate = nullptr;
-        if (!group->GetClimate(i, &climate) || !climate) break;
-        ctx.climateColours.push_back(
-            MakeViewColour(climate->m_DisplayCol.r, climate->m_DisplayCol.g, climate->m_DisplayCol.b));
-      }
-    }
+    FillColourContext(map, m_displayMode.load(), ctx);
     const int mapW = map->GetWidth(), mapH = map->GetHeight();
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
@@ -793,6 +792,17 @@ bool CVornView::PrepareDrawPass() {
     if (!MapRedrawAllowed()) return false;
     PrepareBuffer(true);
   }
+  return true;
+}
+
+bool CVornView::ChooseMapInsteadOfText() {
+  if (MapRedrawAllowed()) return false;
+  if (m_buffer.redrawNeeded.load()) {
+    m_buffer.valid = false;
+    m_buffer.painted = false;
+  }
+  if (!ChooseAnotherMap()) return false;
+  WriteLogStr("CVornView::OnDraw notification:\r\n - call to ChooseAnotherMap succeeded; returning");
   return true;
 }
 

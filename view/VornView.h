@@ -370,6 +370,11 @@ class CVornView {
   // The draw pass before the buffer is painted: a pending view reset, then
   // a pending redraw. False when the pass paints no map.
   bool PrepareDrawPass();
+  // The draw pass that would show a text instead of the map: when the shown
+  // map may not be redrawn (closed, freed, not ready), a pending redraw
+  // clears the buffer's valid and painted flags and the first ready map is
+  // asked for instead (ChooseAnotherMap). True: the pass draws nothing now.
+  bool ChooseMapInsteadOfText();
 
   // ---- Buffer ----
   SBufferSettings& BufferSettings() { return m_settings; }
@@ -423,6 +428,12 @@ class CVornView {
   // Copies of the schemes into ctx under the view's lock, fetching them
   // first when none is set.
   void FillSchemes(int mapType, SColourContext& ctx);
+  // Everything a pixel colour of map needs, in display mode mode: the
+  // palette, the water map's flags and its heightfield and salinity maps,
+  // the altitude range, the schemes and the project's climate colours. The
+  // render, the design map's labels and the drape all build it here, so that
+  // none of them misses what another fills.
+  void FillColourContext(CMapWrap* map, int mode, SColourContext& ctx);
   // The render job's mip maps for a buffer step: made at base zoom when
   // missing (with "HF" and "WS" under the water map); false on a failure.
   bool PrepareMipMaps(CMapWrap* map, const std::string& name, int step);

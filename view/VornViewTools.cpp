@@ -284,10 +284,7 @@ bool CVornView::LoadImageDrape(const std::string& name, int nameMode, const SDra
           return false;
         }
         SColourContext ctx;
-        ctx.palette = GetPalette();
-        ctx.displayMode = DisplayModeForMap(name, map->GetMapType());
-        FetchAltitudeRange(map, ctx);
-        FillSchemes(map->GetMapType(), ctx);
+        FillColourContext(map, DisplayModeForMap(name, map->GetMapType()), ctx);
         CCalcProgress_dlg progress;
         CProgressDlgScope shown(progress, "Creating drape", int64_t(plan.width) * plan.height);
         for (int i = 0; i < plan.height; ++i) {
@@ -679,9 +676,7 @@ bool CVornView::DesignMapLabels(std::vector<SLabel>& out) {
   const std::string name = GetActiveMapName();
   if (name.empty() || !GetMap(name, &map) || !map || !map->IsInitAs(MAPTYPE_DM)) return false;
   SColourContext ctx;
-  ctx.palette = GetPalette();
-  ctx.displayMode = GetDisplayMode();
-  FillSchemes(MAPTYPE_DM, ctx);
+  FillColourContext(map, GetDisplayMode(), ctx);
   if (!ctx.hasSchemeDM) {
     ReportError("CVornView::DrawTextOverlays error\r\nNo DM schemes in app list");
     return false;

@@ -95,10 +95,14 @@ bool CWizardPane_TX_Alpha::Poll() {
   if (!group) return false;
   const CMapGroup::SJobOutcome outcome = group->GetLastJobOutcome();
   if (outcome.serial == m_startSerial) return false;  // still running
-  if (outcome.calcId == kJobAlphaLayerList && outcome.ok && HasAllLists(true)) {
+  const bool survey = outcome.calcId == kJobAlphaLayerList;
+  if (survey && outcome.ok && HasAllLists(true)) {
     m_state = EState::Ready;
   } else {
-    ReportError("CWizardPane_TX_Alpha::Poll error:\r\n - the material survey of the attributes map failed");
+    // A survey that failed has told the user why (an attributes map to
+    // re-make, a land type without material): one message is enough.
+    if (!survey || outcome.ok)
+      ReportError("CWizardPane_TX_Alpha::Poll error:\r\n - the material survey of the attributes map failed");
     m_state = EState::Failed;
   }
   EnableNext(m_state == EState::Ready);

@@ -13,6 +13,7 @@
 #include "app/commands/CalcCommands.h"
 #include "app/commands/CmdConventions.h"
 #include "calc/derived/MaskGen.h"
+#include "calc/heightfield/HFPomerane.h"
 #include "calc/water/WaterCalc.h"
 #include "core/ComboSelector.h"
 #include "core/FileUtils.h"
@@ -51,7 +52,9 @@ constexpr const char* kHelpModParams = "https://vorn.example.org/guide/design-ma
 bool RequirePathForMosaic(CMapGroup& group) {
   bool mosaic = false;
   group.GetSetting("HF.MosaicFlag", mosaic);
-  if (!mosaic || group.HasProjectPath()) return true;
+  if (!mosaic) return true;
+  if (!HF_MosaicTileSizeAccepted(group)) return false;
+  if (group.HasProjectPath()) return true;
   if (group.RequireSavedProject() && group.HasProjectPath()) return true;
   ShowNotification("Calculation aborted", MB_ICONINFORMATION);
   return false;

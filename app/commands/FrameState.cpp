@@ -3,6 +3,7 @@
 #include "app/VornApp.h"
 #include "app/commands/FrameResources.h"
 #include "core/Report.h"
+#include "extensions/registry/Registry.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/ProgressModel.h"
 
@@ -44,6 +45,13 @@ bool QueryCloseFrame(IFrameProject* project, CCommandRouter& router) {
   if (project->IsBusy()) {
     if (QueryUser(kQuitWhileBusyText, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, IDNO) != IDYES) return false;
     project->AbortCalc();
+  }
+  // The 3D view holds the maps it shows busy, and a busy map is not saved:
+  // it closes before the question, so that Yes saves them.
+  if (CQevRegistry::QevFuncExists(kHide3dViewFunc)) {
+    CVar shown;
+    shown.Create(VarID_bool, "rval");
+    CQevRegistry::CallByName(kHide3dViewFunc, nullptr, &shown);
   }
   if (project->IsModified()) {
     const int answer = QueryUser(kSaveBeforeExitText, MB_YESNOCANCEL | MB_ICONQUESTION, IDYES);

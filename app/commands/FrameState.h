@@ -28,11 +28,14 @@ IFrameProject* GetAppFrameProject();
 inline constexpr const char* kQuitWhileBusyText =
     "A calculation is in progress. Are you really sure you want to quit now?";
 inline constexpr const char* kSaveBeforeExitText = "Save changes before exit?";
+// The 3D view's hide, found by name (its plug-in may be absent).
+inline constexpr const char* kHide3dViewFunc = "Vistrel.HideWnd";
 
 // The questions of closing: true when the window may close. A busy project
-// asks first (Yes aborts the calculation), then a modified one asks to
-// save; Yes runs the save command through the router and the window closes
-// only when the save completed, so that a failed or cancelled save never
+// asks first (Yes aborts the calculation), the 3D view closes (it holds
+// its maps busy), then a modified one asks to save; Yes runs the save
+// command through the router and the window closes only when the save
+// completed, so that a failed or cancelled save never
 // loses the unsaved maps.
 bool QueryCloseFrame(IFrameProject* project, CCommandRouter& router);
 

@@ -37,10 +37,7 @@ bool ParseTileSize(const std::string& text, int& tileSize) {
     if (*first == '+') ++first;
     if (std::from_chars(first, last, value).ec != std::errc()) value = 0;
   }
-  if (value < kMinTileSize || value > kMaxTileSize) {
-    ShowNotification(kTileSizeRefused, MB_ICONWARNING);
-    return false;
-  }
+  if (!AcceptTileSize(value)) return false;
   tileSize = value;
   return true;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "maps/TileSize.h"
+
 namespace vorn {
 
 class CCommandRouter;
@@ -45,10 +47,6 @@ enum : int {
   ID_CALC_MOSAIC_SETTILESIZE = 304,
 };
 
-inline constexpr int kMinTileSize = 2;
-inline constexpr int kMaxTileSize = 8192;
-inline constexpr const char* kTileSizeRefused =
-    "Error: tile size must be larger than zero and smaller than or equal to 8192.";
 
 // Adds the rows of every command above (owner: frame).
 void RegisterMapLayerCommands(CCommandRouter& router);

@@ -37,6 +37,7 @@ class CAppFileCmdProject : public IFileCmdProject {
   void SetUntitled() override { m_group->SetUntitled(); }
   bool AutoLoadMap(const std::string& mapName) override { return m_group->AutoLoadMap(mapName.c_str()); }
   bool RunThreadCalc(int job) override { return m_group->RunThreadCalc(job); }
+  std::string SaveRefusal() override { return m_group->CheckSaveTargets(false); }
   std::optional<bool> AnyMapSaved() override {
     CVarList* maps = nullptr;
     if (!GetMapList(&maps) || !maps) return std::nullopt;
@@ -134,6 +135,12 @@ bool OnFileSave(IFileCmdProject* project) {
   }
   std::string path = project->GetProjectPath();
   if (path.empty()) return project->SaveGroupAsDialog();
+  // The folder moved or a map file went: nothing is saved in place, the
+  // project may go elsewhere.
+  if (const std::string refusal = project->SaveRefusal(); !refusal.empty()) {
+    if (QueryUser(refusal + kSaveElsewhereText, MB_OKCANCEL | MB_ICONEXCLAMATION, IDOK) != IDOK) return false;
+    return project->SaveGroupAsDialog();
+  }
   if (!EqualNoCase(GetExt(path), "proj")) {
     if (QueryUser(kConvertMgfText, MB_OKCANCEL, IDOK) != IDOK) return false;
     path = StripExt(path) + ".proj";
@@ -207,8 +214,11 @@ bool OnFileLoadAll(IFileCmdProject* project) {
 bool OnFileCloseProject(IFileCmdProject* project) {
   LogCommandEntry("OnFileCloseProject");
   if (!project || !SaveChangesFirst(*project)) return false;
-  project->SetUntitled();
+  // Freed while it still has its path: a map that must be written on closing
+  // is written where its project is (or asks first), and the project file
+  // learns where a refused one went. Untitled after, as when freed.
   const bool freed = project->FreeGroup(true);
+  project->SetUntitled();
   CHostUiCall().View().RedrawMap(true);
   return freed;
 }

@@ -44,6 +44,9 @@ class IFileCmdProject {
   // Whether a map of the project's map list is saved; nullopt when the
   // list cannot be had.
   virtual std::optional<bool> AnyMapSaved() = 0;
+  // Why a save in place cannot go (the project folder or a map file went
+  // away: CMapGroup::CheckSaveTargets), empty when it can.
+  virtual std::string SaveRefusal() { return {}; }
 };
 
 // The application's project, or null when there is none.
@@ -69,6 +72,8 @@ inline constexpr const char* kSaveWhileBusyText =
 inline constexpr const char* kConvertMgfText =
     "Vorn no longer supports the .mgf file format.\r\nUpdate to .proj format?";
 inline constexpr const char* kForceSaveText = "None of the maps have been modified since last saved.\r\nSave anyway?";
+// Asked after the refusal of a save in place (its text first).
+inline constexpr const char* kSaveElsewhereText = "\r\n\r\nSave the project under another name?";
 inline constexpr const char* kAllowForceSaveSetting = "Local.File.AllowForceSave";
 inline constexpr const char* kDiscardChangesText = "Discard unsaved changed?";
 inline constexpr const char* kSaveProjectFileTitle = "Save project file as...";

@@ -131,6 +131,10 @@ bool CScriptManagerModel::MoveDown() {
 bool CScriptManagerModel::ScanFolder() {
   std::string folder, chosen;
   if (!GetScriptsFolder(folder)) return false;
+  // The browser starts at the Scripts folder; a fresh resources folder has
+  // none yet, and a browser told to start at a missing folder starts at the
+  // last folder it showed.
+  if (!IsDirectory(folder)) CreateDir(folder);
   if (!CHostUiCall().Dialogs().ChooseFolder(folder, chosen) || chosen.empty()) return false;
   return ScanFolderInto(chosen);
 }

@@ -65,6 +65,9 @@ int Hook(const char* text, const char* caption, uint32_t style) {
 }  // namespace
 
 int ShowGuiMessageBox(const char* text, const char* caption, uint32_t style) {
+  // A widget still holding the mouse (a drag's grab) would take the clicks
+  // on the box's buttons and its close button: the box takes the mouse.
+  if (QWidget* holder = QWidget::mouseGrabber()) holder->releaseMouse();
   QMessageBox box(IconOf(style), QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   int ids[3];

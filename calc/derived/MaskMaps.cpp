@@ -103,10 +103,8 @@ bool FetchInputs(CCalcRun& run, const STexts& t, SInputs& in) {
   in.W = in.am->GetWidth();
   in.H = in.am->GetHeight();
   in.B = in.am->GetMosaicFlag() ? in.am->GetMosaicTileSize() : kFlatBlock;
-  int32_t amInHF = 0;
-  // A factor below 1 names no heightfield point.
-  if (!run.Group()->GetSetting("AM.AM_in_HF", amInHF) || amInHF < 1) return run.Fail("cannot get AM_in_HF setting");
-  in.amInHF = amInHF;
+  if (!AttributesPerHeightfieldPixel(*run.Group(), *in.am, *in.hf, in.amInHF))
+    return run.Fail("cannot get AM_in_HF setting");
   if (CSession* s = GetSession()) in.temp = s->GetTempDir(true);
   return true;
 }
@@ -293,6 +291,22 @@ std::string MaskMaster(const std::string& temp, const char* folder, const std::s
 }
 
 }  // namespace
+
+bool AttributesPerHeightfieldPixel(const CMapGroup& group, const CMapWrap& am, const CMapWrap& hf, int& ratio) {
+  int32_t setting = 0;
+  if (group.GroupSettingExists("AM.AM_in_HF")) {
+    // A factor below 1 names no heightfield point.
+    if (!group.GetSetting("AM.AM_in_HF", setting) || setting < 1) return false;
+    ratio = setting;
+    return true;
+  }
+  // A project made by File > New project writes no setting: its attributes
+  // map was made at the heightfield's size, or a whole multiple of it.
+  const int aw = am.GetWidth(), ah = am.GetHeight(), hw = hf.GetWidth(), hh = hf.GetHeight();
+  if (hw < 1 || hh < 1 || aw < hw || aw % hw != 0 || ah % hh != 0 || aw / hw != ah / hh) return false;
+  ratio = aw / hw;
+  return true;
+}
 
 bool MaskBuildWeights(CCalcRun& run, const CVarList* params, std::vector<float>& weights, bool vegTexts) {
   const STexts& t = vegTexts ? kVegTexts : kMaskTexts;

@@ -18,6 +18,7 @@
 namespace vorn {
 
 class CCalcRun;
+class CMapGroup;
 class CMapWrap;
 class CVarList;
 
@@ -29,6 +30,12 @@ bool calc_VM_GenMasks();
 bool RegisterMaskMapFunctions(const char* prefix);
 
 // ---- The shared engine (for the two callers and their tests) ----
+
+// Attributes-map pixels per heightfield pixel along each axis: the project
+// setting "AM.AM_in_HF" where present (at least 1), else the ratio of the
+// two maps' sizes, which must be one whole number on both axes. False when
+// neither gives one.
+bool AttributesPerHeightfieldPixel(const CMapGroup& group, const CMapWrap& am, const CMapWrap& hf, int& ratio);
 
 // What one mask is made of.
 struct SMaskSource {

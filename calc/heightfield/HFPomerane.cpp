@@ -1,8 +1,12 @@
 #include "calc/heightfield/HFPomerane.h"
 
+#include <cstdint>
+
 #include "calc/CalcFrame.h"
 #include "core/Var.h"
 #include "extensions/registry/Registry.h"
+#include "maps/TileSize.h"
+#include "project/MapGroup.h"
 
 namespace vorn {
 
@@ -11,6 +15,8 @@ namespace {
 // recipe: the registered name; timer: the run-time setting after "CalcTimers.".
 bool CallRecipe(const char* recipe, const char* timer) {
   CCalcRun run(recipe);  // the run time counts from here
+  // The recipe frees the old heightfield before it makes the mosaic.
+  if (CMapGroup* group = GetMapGroup(); group && !HF_MosaicTileSizeAccepted(*group)) return false;
   CVar* funcVar = CQevRegistry::GetQevFuncVar(recipe);
   CQevFunc* func = funcVar ? funcVar->As<CQevFunc>() : nullptr;
   if (!func) return false;
@@ -25,6 +31,14 @@ bool CallRecipe(const char* recipe, const char* timer) {
 }
 
 }  // namespace
+
+bool HF_MosaicTileSizeAccepted(const CMapGroup& group) {
+  bool mosaic = false;
+  if (!group.GetSetting("HF.MosaicFlag", mosaic) || !mosaic) return true;
+  // A missing side is the generator's to report, as its other settings.
+  int32_t tileSize = 0;
+  return !group.GetSetting("HF.MosaicSize", tileSize) || AcceptTileSize(tileSize);
+}
 
 bool calc_HF_Pomerane16() { return CallRecipe("calc.HF.Pomerane16", "HF.Pomerane16"); }
 bool calc_HF_Pomerane32() { return CallRecipe("calc.HF.Pomerane32", "HF.Pomerane32"); }

@@ -21,6 +21,7 @@
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/TileSize.h"
 #include "platform/MsgBox.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcBridges.h"
@@ -33,20 +34,22 @@ namespace {
 std::mutex g_seedLock;
 StepSeedFn g_seedHook;
 
-// One row per algorithm; recipe null for the built-in generators.
+// One row per algorithm; recipe null for the built-in generators; tiled:
+// the algorithm makes a mosaic of "HF.MosaicSize" when "HF.MosaicFlag" is set.
 struct SHFAlgorithm {
   const char* name;
   const char* recipe;
   bool (*inflate)();
   bool (*generate)(CMapGroup&);
+  bool tiled;
 };
 constexpr SHFAlgorithm kHFAlgorithms[] = {
-    {"Fractal", nullptr, nullptr, &HF_NewFractalMap},
-    {"Perlin", nullptr, nullptr, &HF_NewPerlinMap},
-    {"InflateDM16", "calc.HF.Pomerane16", &calc_HF_Pomerane16, nullptr},
-    {"InflateDM32", "calc.HF.Pomerane32", &calc_HF_Pomerane32, nullptr},
-    {"InflateDM64", "calc.HF.Pomerane64", &calc_HF_Pomerane64, nullptr},
-    {"InflateDM128", "calc.HF.Pomerane128", &calc_HF_Pomerane128, nullptr},
+    {"Fractal", nullptr, nullptr, &HF_NewFractalMap, false},
+    {"Perlin", nullptr, nullptr, &HF_NewPerlinMap, true},
+    {"InflateDM16", "calc.HF.Pomerane16", &calc_HF_Pomerane16, nullptr, true},
+    {"InflateDM32", "calc.HF.Pomerane32", &calc_HF_Pomerane32, nullptr, true},
+    {"InflateDM64", "calc.HF.Pomerane64", &calc_HF_Pomerane64, nullptr, true},
+    {"InflateDM128", "calc.HF.Pomerane128", &calc_HF_Pomerane128, nullptr, true},
 };
 
 // An existing heightfield goes only when the user agrees.
@@ -112,6 +115,7 @@ bool HF_GenMap(CMapGroup& group) {
     ReportError("CMapGroup::HF_GenMap error:\r\n - Unrecognised heightfield algorithm");
     return false;
   }
+  if (row->tiled && !HF_MosaicTileSizeAccepted(group)) return false;
   if (row->recipe && !CQevRegistry::GetQevFuncVar(row->recipe)) {
     ReportErrorF("CMapGroup::HF_GenMap error:\r\n - heightfield algorithm '%s' is not available (%s not registered)",
                  row->name, row->recipe);
@@ -200,7 +204,7 @@ bool HF_NewPerlinMap(CMapGroup& group) {
   std::string masterFile;
   CVar* formatVar = nullptr;
   if (mosaic) {
-    if (mosaicSize < 2) return run.FailF("invalid mosaic tile size (%d)", mosaicSize);
+    if (!AcceptTileSize(mosaicSize)) return false;
     if (!group.HasProjectPath()) return run.Fail("the project must be saved before a mosaic heightfield is made");
     formatVar = GetActiveFormat("HF", MAPTYPE_HF);
     if (!formatVar) return run.Fail("cannot get active heightfield format");

@@ -505,7 +505,7 @@ bool WM_FloodWaterTable(CMapGroup& group) {
   if (!run.TakeBusy(wm, "Water map is busy") || !run.TakeBusy(hf, "Heightfield s busy") ||
       (r.ws && !run.TakeBusy(ws, "Salinity map is busy")))
     return false;
-  group.StartCalcProgressGrid("Flooding water table", 3, false, false);
+  group.StartCalcProgressGrid("Flooding water table", 3, true, false);
   group.AddCalcStage("Flood water table");
   run.BeginUnits(int64_t(nbx) * nby * r.p.nIter * 8, ECalcPoll::Report);
 

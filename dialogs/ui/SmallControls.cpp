@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -246,6 +247,9 @@ void CReadOnlyEdit::ApplyColours() {
 bool BrowseForFolder(QWidget* owner, const char* start, char* buffer, int length) {
   if (!buffer || length < 260) return false;
   QString from = (start && *start) ? QString::fromUtf8(start, qsizetype(strnlen(start, 518))) : QDir::currentPath();
+  // A missing folder would leave the dialog in the last folder it showed:
+  // its nearest existing parent instead.
+  for (QString parent; !QFileInfo(from).isDir() && (parent = QFileInfo(from).path()) != from;) from = parent;
   QFileDialog dialog(owner);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);

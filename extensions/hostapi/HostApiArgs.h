@@ -1,7 +1,9 @@
 #pragma once
 // The checks of a handler's handles: a handle is the host's CVar; one of
 // the expected type that holds a value gives that value, anything else
-// null, silently (the entry then answers its failure value).
+// null, silently (the entry then answers its failure value). The one
+// exception is told: a variable whose list went with its owner (a result
+// of "project.GetSettingsList" kept past the project) is reported.
 #include "core/Report.h"
 #include "core/Var.h"
 #include "plugins/api/QevApi.h"
@@ -14,7 +16,11 @@ inline CVar* HVar(QevHVar h) { return static_cast<CVar*>(h); }
 template <class T>
 T* HData(QevHVar h) {
   const CVar* var = HVar(h);
-  return var ? var->As<T>() : nullptr;
+  T* data = var ? var->As<T>() : nullptr;
+  if (!data && var && var->LostReferent())
+    ReportErrorF("Host API error:\r\n - the list that '%s' referred to was deleted by its owner",
+                 var->GetName().c_str());
+  return data;
 }
 
 // Runs a call into a plug-in or a script. An exception that leaves it (the

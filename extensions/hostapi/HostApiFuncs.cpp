@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/FileSwitch.h"
 #include "core/Report.h"
 #include "extensions/hostapi/HostApiArgs.h"
 #include "extensions/registry/QevFunc.h"
@@ -26,7 +27,8 @@ CQevFunc* CallTarget(QevHVar hFunc, QevHVar hArgs) {
 // ---- app ---------------------------------------------------------------------
 
 bool ExtFunc_app_ReportError(QevHVar hID, const char* Message) {
-  ReportError(Message ? Message : "");
+  // Of a project map a plug-in writes under its new name (core/FileSwitch.h).
+  ReportError(SwitchShownText(Message ? Message : ""));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The host API family progbox: a plug-in's progress window.
 #include "extensions/hostapi/HostApiProgBox.h"
 
+#include "core/FileSwitch.h"
 #include "core/progress/ProgressDlg.h"
 #include "extensions/hostapi/HostApiArgs.h"
 
@@ -27,7 +28,8 @@ bool ExtFunc_progbox_HideWnd(QevHVar hID, QevHVar hBox) {
 bool ExtFunc_progbox_SetTitle(QevHVar hID, QevHVar hBox, const char* Title) {
   CCalcProgress_dlg* box = Box(hBox);
   if (!box) return false;
-  box->SetTitle(Title ? Title : "");
+  // A plug-in saving a project map writes its new name (core/FileSwitch.h).
+  box->SetTitle(SwitchShownText(Title ? Title : ""));
   return true;
 }
 

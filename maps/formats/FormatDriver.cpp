@@ -163,6 +163,8 @@ bool FormatLoadMapFile(const SFormatDriver& driver, CVar* mapVar, const char* fi
       ReportError("CExtDLL::LoadMapFile error\r\n - cannot take over the loaded map");
       return false;
     }
+    // Whether the file held a scale is this load's, not an earlier one's.
+    map->SetMapFlag(MAPFLAG_NoFileScale, fresh.GetMapFlag(MAPFLAG_NoFileScale));
     if (setFile) {
       map->SetMapFlag(MAPFLAG_IsSaved, true);
       map->SetFormat(formatVar);

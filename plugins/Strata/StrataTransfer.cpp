@@ -131,10 +131,14 @@ bool LoadMap(const char* entry, QevHVar hMap, const char* fileName, int32_t mapT
     if (!LoadRaster(fileName, ExtOf(hFormat, fileName).c_str(), mapType, OptionsOf(hFormat), desc, pixels, err))
       return Report(entry, err);
     progress.Step(1);
-    // A file that holds no scale leaves one metre per pixel.
-    const float scale = desc.horizScale > 0.0f ? desc.horizScale : 1.0f;
+    // A file that holds no scale leaves one metre per pixel, marked as a
+    // stand-in so that the project's scale replaces it without counting as
+    // a change (a host older than the mark refuses it and keeps the map).
+    const bool fileScale = desc.horizScale > 0.0f;
+    const float scale = fileScale ? desc.horizScale : 1.0f;
     if (!g_ExtAPI.map_Init(hMap, desc.width, desc.height, mapType, scale, desc.wrap))
       return ReportFile(entry, "cannot make a map of the size of file", fileName);
+    if (!fileScale) g_ExtAPI.map_SetFlag(hMap, QEV_MAPFLAG_NOFILESCALE, true);
     void* dest = g_ExtAPI.map_GetDataPtr(hMap);
     if (!dest || g_ExtAPI.map_GetPixelSize(hMap) != desc.pixelSize)
       return ReportFile(entry, "cannot reach the pixels of the map for file", fileName);

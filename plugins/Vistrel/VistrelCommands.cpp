@@ -175,17 +175,22 @@ void CVistrelWnd::OnCommand(int id) {
     case 12014: OnCaptureToFile(); break;
     case 32771: CaptureToClipboard(); break;
     case 32797: OnRecordVideo(); break;
+    // The questions' dialogs belong to the main window: the focus comes back.
     case 32818:
-      if (IsPathRecording())
+      if (IsPathRecording()) {
         PathCapStop();
-      else
+      } else {
         PathCapStartUI();
+        RefocusWindow();
+      }
       break;
     case 32819:
-      if (IsPathPlaying())
+      if (IsPathPlaying()) {
         PathPlayStop();
-      else
+      } else {
         PathPlayStartUI();
+        RefocusWindow();
+      }
       break;
     case 32822:
     case 32823:
@@ -389,10 +394,12 @@ void CVistrelWnd::OnListOfControls() {
 void CVistrelWnd::OnCaptureToFile() {
   SetPause(true);
   CqFileSel file;
-  if (file.InitFS(false, "", "Image files|*.png;*.jpg;*.bmp|", "", "png") && file.EditUI("Capture to file") &&
-      file.GetFilename() && *file.GetFilename())
+  if (file.InitFS(false, "",
+                  "PNG images (*.png)|*.png|JPEG images (*.jpg)|*.jpg|Bitmap images (*.bmp)|*.bmp|", "", "png") &&
+      file.EditUI("Select screencap file name") && file.GetFilename() && *file.GetFilename())
     ScreenCap(file.GetFilename());
   SetPause(false);
+  RefocusWindow();
 }
 
 // ---- the Edit menu's modes ----

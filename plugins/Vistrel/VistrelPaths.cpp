@@ -144,6 +144,8 @@ void CVistrelWnd::PathPlayEntry() {
   if (!LoadPathEntry(m_path, m_camera)) {
     PathPlayStop();
     ShowPluginMessageBox("Path finished!", kCaption, kQevBoxOk | kBoxInformation);
+    // The box belongs to the main window, which came to the front with it.
+    RefocusWindow();
   }
   // The zoom changes the projection.
   if (m_surface && m_surface->MakeCurrent()) {

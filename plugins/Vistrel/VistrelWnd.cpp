@@ -29,6 +29,7 @@ uint64_t NowMs() {
 
 constexpr const char* kCaption = "Vistrel";
 constexpr int32_t kVoidPtrType = 20;
+constexpr uint32_t kBoxInformation = 0x40;
 
 }  // namespace
 
@@ -40,6 +41,8 @@ CVistrelWnd::CVistrelWnd() : m_skybox(std::make_unique<CvSkybox>()), m_hud(std::
 CVistrelWnd::~CVistrelWnd() {
   if (m_shown) HideWnd();
   m_surface.reset();
+  m_lostSurface.reset();
+  if (m_videoFrame) g_ExtAPI.var_Delete(&m_videoFrame);
 }
 
 void CVistrelWnd::Log(const char* text) { g_ExtAPI.WriteToLog(text); }
@@ -95,6 +98,7 @@ bool CVistrelWnd::ShowWnd(uint32_t flags) {
   if (flags & 0x20) m_settings.showHud = true;
   if (flags & 0x40) m_settings.showHud = false;
   if (!m_surface) {
+    m_lostSurface.reset();
     Box("CVistrelWnd::ShowWnd - Creating window");
     if (!CreateWnd()) {
       g_ExtAPI.ReportError("CVistrelWnd::ShowWnd error:\r\n - call to CreateWnd failed.");
@@ -477,6 +481,12 @@ bool CVistrelWnd::HideWnd() {
   return true;
 }
 
+void CVistrelWnd::OnSurfaceLost() {
+  Log("CVistrelWnd - the window was destroyed by the window system");
+  if (m_shown) HideWnd();
+  if (!m_shown && m_surface) m_lostSurface = std::move(m_surface);
+}
+
 // ---- pause ----
 
 bool CVistrelWnd::SetPause(bool pause) {
@@ -728,14 +738,28 @@ bool CVistrelWnd::ReadFrame(std::vector<uint8_t>& rgb, int* width, int* height) 
 }
 
 bool CVistrelWnd::ScreenCap2(QevHVar hMap) {
+  // The capture's own pause level: the frame is drawn under it.
+  const bool paused = SetPause(true);
+  const bool ok = ScreenCap2Paused(hMap);
+  if (paused) SetPause(false);
+  return ok;
+}
+
+bool CVistrelWnd::ScreenCap2Paused(QevHVar hMap) {
   CqMap map;
-  if (!hMap || !map.Attach(hMap)) return false;
+  if (!hMap || !map.Attach(hMap)) {
+    g_ExtAPI.ReportError("CVistrelWnd::ScreenCap2 error:\r\n - cannot attach image buffer");
+    return false;
+  }
   int w = 0, h = 0;
   if (!ReadFrame(m_frameRgb, &w, &h)) return false;
   if (map.GetMapType() != QEV_MAPTYPE_RGB || map.GetWidth() != w || map.GetHeight() != h) {
     // A map of another size or type is made anew.
     if (map.GetWidth() > 0) map.Free();
-    if (!map.Init(w, h, QEV_MAPTYPE_RGB, 1.0f, false)) return false;
+    if (!map.Init(w, h, QEV_MAPTYPE_RGB, 1.0f, false)) {
+      g_ExtAPI.ReportError("CVistrelWnd::ScreenCap2 error:\r\n - cannot initialise image buffer");
+      return false;
+    }
   }
   // The map's first row is the frame's bottom row.
   uint8_t* data = static_cast<uint8_t*>(map.GetMapData());
@@ -780,109 +804,127 @@ bool CVistrelWnd::CaptureToClipboard() {
 
 namespace {
 
-// Calls a function of the video plug-in by name; false when it is missing or
-// fails.
-bool CallIvrenne(const char* name, std::initializer_list<std::pair<int32_t, const void*>> args, QevHVar* result) {
-  CqFunc func;
-  if (!func.GetFunc(name)) return false;
-  int i = 0;
-  for (const auto& [type, value] : args) {
-    const bool set = type == QEV_TYPE_STRING ? g_ExtAPI.str_SetText(func.GetArg(i), static_cast<const char*>(value))
-                                             : func.SetArg(i, type, value);
-    if (!set) return false;
-    ++i;
-  }
-  QevHVar r = func.Execute(func.GetArgs().GetHandle());
+// Runs the function with the arguments (null: none); true when it ran and,
+// for a bool result, answered true.
+bool RunVideoFunc(CqFunc& func, QevHVar args) {
+  QevHVar r = func.Execute(args);
   if (!r) return false;
-  if (result) {
-    *result = nullptr;
-    return g_ExtAPI.var_GetValueEx(r, QEV_TYPE_HVAR, result) ||
-           g_ExtAPI.var_GetValueEx(r, 20, result);
-  }
-  bool ok = false;
-  return g_ExtAPI.var_GetValueEx(r, QEV_TYPE_BOOL, &ok) && ok;
+  bool ok = true;
+  if (g_ExtAPI.var_IsType(r, QEV_TYPE_BOOL)) g_ExtAPI.var_GetValueEx(r, QEV_TYPE_BOOL, &ok);
+  return ok;
+}
+
+void DeleteVideoMap(QevHVar* map) {
+  if (*map) g_ExtAPI.var_Delete(map);
+  *map = nullptr;
 }
 
 }  // namespace
 
 bool CVistrelWnd::VideoCapStart(const char* fileName, int rate) {
-  if (m_recording || !m_surface) return false;
-  if (!g_ExtAPI.qevfunc_GetFunc("Ivrenne.OpenStream")) {
+  auto fail = [](const char* reason) {
+    g_ExtAPI.ReportError((std::string("CVistrelWnd::VideoCapStart error:\r\n - ") + reason).c_str());
+    return false;
+  };
+  if (m_recording) return fail("A video stream is already being collected");
+  if (!m_surface) return false;
+  m_videoWidth = (std::max(1, m_surface->ViewWidth()) + 3) & ~3;
+  m_videoHeight = std::max(1, m_surface->ViewHeight());
+  m_videoFrame = g_ExtAPI.var_CreateTemp(QEV_TYPE_MAP);
+  if (!m_videoFrame) return fail("Cannot create video frame map");
+  if (!g_ExtAPI.map_Init(m_videoFrame, m_videoWidth, m_videoHeight, QEV_MAPTYPE_RGB, 1.0f, false)) {
+    DeleteVideoMap(&m_videoFrame);
+    return fail("Cannot initialise video frame map");
+  }
+  CqFunc open;
+  if (!open.GetFunc("Ivrenne.OpenStream")) {
     ShowPluginMessageBox("Cannot start video capture!\r\n\r\nThe Ivrenne plugin is not installed.", kCaption,
-                         kQevBoxOk | kQevBoxIconError);
+                         kQevBoxOk | kBoxInformation);
+    DeleteVideoMap(&m_videoFrame);
     return false;
   }
-  const int w = (std::max(1, m_surface->ViewWidth()) + 3) & ~3, h = std::max(1, m_surface->ViewHeight());
-  QevHVar stream = nullptr;
-  if (!CallIvrenne("Ivrenne.OpenStream",
-                   {{QEV_TYPE_STRING, fileName}, {QEV_TYPE_INT, &w}, {QEV_TYPE_INT, &h}, {QEV_TYPE_INT, &rate},
-                    {QEV_TYPE_STRING, "CVID"}},
-                   &stream) ||
-      !stream) {
-    ShowPluginMessageBox("Cannot start video capture!", kCaption, kQevBoxOk | kQevBoxIconError);
-    return false;
+  const bool set = g_ExtAPI.str_SetText(open.GetArg(0), fileName ? fileName : "") &&
+                   open.SetArg(1, QEV_TYPE_INT, &m_videoWidth) && open.SetArg(2, QEV_TYPE_INT, &m_videoHeight) &&
+                   open.SetArg(3, QEV_TYPE_INT, &rate) && g_ExtAPI.str_SetText(open.GetArg(4), "CVID");
+  if (!set || !RunVideoFunc(open, open.GetArgs().GetHandle())) {
+    DeleteVideoMap(&m_videoFrame);
+    return fail("Call to Ivrenne::OpenStream failed!");
   }
-  m_videoStream = stream;
-  m_videoFrames = 0;
   m_recording = true;
+  m_videoFrames = 0;
   return true;
 }
 
-void CVistrelWnd::VideoCapStop() {
-  if (!m_recording) return;
+bool CVistrelWnd::VideoCapStop() {
+  if (!m_recording) return true;
+  CqFunc close;
+  if (!close.GetFunc("Ivrenne.CloseStream")) {
+    g_ExtAPI.ReportError("CVistrelWnd::VideoCapStart error:\r\n - Cannot find Ivrenne::CloseStream function");
+    return false;
+  }
+  if (!RunVideoFunc(close, nullptr)) {
+    g_ExtAPI.ReportError("CVistrelWnd::VideoCapStart error:\r\n - Call to Ivrenne::CloseStream failed!");
+    return false;
+  }
   m_recording = false;
-  CallIvrenne("Ivrenne.CloseStream", {{QEV_TYPE_HVAR, &m_videoStream}}, nullptr);
-  m_videoStream = nullptr;
+  m_videoFrames = 0;
+  m_videoWidth = m_videoHeight = 0;
+  DeleteVideoMap(&m_videoFrame);
+  return true;
 }
 
 void CVistrelWnd::VideoStep() {
-  const int h = std::max(1, m_surface->ViewHeight());
-  const int w = (std::max(1, m_surface->ViewWidth()) + 3) & ~3;
-  CqMap frame;
-  bool ok = frame.Create() && frame.Init(w, h, QEV_MAPTYPE_RGB, 1.0f, false);
-  if (ok) {
-    m_frameRgb.assign(static_cast<size_t>(w) * h * 3, 0);
-    ok = m_surface->ReadPixels(w, h, m_frameRgb.data());
-    if (uint8_t* data = static_cast<uint8_t*>(frame.GetMapData()); ok && data)
-      std::memcpy(data, m_frameRgb.data(), m_frameRgb.size());
+  if (m_videoFrames == 0 && !m_addFrame) {
+    m_addFrame = g_ExtAPI.qevfunc_GetFunc("Ivrenne.AddFrame");
+    if (!m_addFrame) g_ExtAPI.ReportError("CVistrelWnd::DrawScene error:\r\n - Cannot find 'Ivrenne::AddFrame' function.");
   }
-  QevHVar hFrame = frame.GetHandle();
-  if (!ok || !CallIvrenne("Ivrenne.AddFrame", {{QEV_TYPE_HVAR, &m_videoStream}, {QEV_TYPE_HVAR, &hFrame}}, nullptr)) {
-    g_ExtAPI.ReportError("CVistrelWnd::DrawScene error:\r\n - terminating video capture following errors.");
-    VideoCapStop();
-    return;
+  bool ok = false;
+  CqFunc add;
+  uint8_t* data = m_videoFrame ? static_cast<uint8_t*>(g_ExtAPI.map_GetDataPtr(m_videoFrame)) : nullptr;
+  if (m_addFrame && data && add.Attach(m_addFrame) && m_surface->ReadPixels(m_videoWidth, m_videoHeight, data) &&
+      add.SetArg(0, QEV_TYPE_HVAR, &m_videoFrame)) {
+    QevHVar r = add.Execute(add.GetArgs().GetHandle());
+    if (r && g_ExtAPI.var_GetValueEx(r, QEV_TYPE_BOOL, &ok) && !ok)
+      g_ExtAPI.ReportError("CVistrelWnd::DrawScene error:\r\n - call to 'Ivrenne::AddFrame' returned false.");
   }
   ++m_videoFrames;
+  if (!ok) {
+    g_ExtAPI.ReportError("CVistrelWnd::DrawScene error:\r\n - terminating video capture following errors.");
+    VideoCapStop();
+  }
 }
 
 void CVistrelWnd::OnRecordVideo() {
   if (m_recording) {
     VideoCapStop();
-    return;
-  }
-  if (!g_ExtAPI.qevfunc_GetFunc("Ivrenne.OpenStream")) {
-    ShowPluginMessageBox("Cannot start video capture!\r\n\r\nThe Ivrenne plugin is not installed.", kCaption,
-                         kQevBoxOk | kQevBoxIconError);
+    RefreshChecks();
     return;
   }
   SetPause(true);
-  CqVar rate;
-  rate.Create(QEV_TYPE_INT);
-  int value = 25;
-  rate.SetValueEx(QEV_TYPE_INT, &value);
+  CqFileSel file;
+  const bool chosen = file.InitFS(false, "", "AVI video files (*.AVI)|*.avi|", "", "avi") &&
+                      file.EditUI("Select video output file") && file.GetFilename() && *file.GetFilename();
+  const std::string path = chosen ? file.GetFilename() : "";
   bool asked = false;
-  while ((asked = rate.EditUI("Frame rate"))) {
-    rate.GetValueEx(QEV_TYPE_INT, &value);
-    if (value >= 1 && value <= 60) break;
-    ShowPluginMessageBox("Please enter a frame rate between 1 and 60 inclusive.", kCaption, kQevBoxOk);
+  int32_t value = 10;
+  if (chosen) {
+    CqVar rate;
+    rate.Create(QEV_TYPE_INT);
+    rate.SetValueEx(QEV_TYPE_INT, &value);
+    while ((asked = rate.EditUI("Enter output frame rate"))) {
+      rate.GetValueEx(QEV_TYPE_INT, &value);
+      if (value >= 1 && value <= 60) break;
+      ShowPluginMessageBox("Please enter a frame rate between 1 and 60 inclusive.", kCaption, kQevBoxOk);
+    }
   }
-  if (asked) {
-    CqFileSel file;
-    if (file.InitFS(false, "", "Video files (*.avi)|*.avi|", "", "avi") && file.EditUI("Record video") &&
-        file.GetFilename() && *file.GetFilename())
-      VideoCapStart(file.GetFilename(), value);
-  }
+  if (asked) VideoCapStart(path.c_str(), value);
   SetPause(false);
+  RefocusWindow();
+  RefreshChecks();
+}
+
+void CVistrelWnd::RefocusWindow() {
+  if (m_surface && m_shown) m_surface->TakeFocus();
 }
 
 }  // namespace vorn::vistrel

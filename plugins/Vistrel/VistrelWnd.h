@@ -113,6 +113,10 @@ class CVistrelWnd {
   bool ShowWnd(uint32_t flags);
   bool HideWnd();
   bool IsShown() const { return m_shown; }
+  // The window system destroyed the native window (a window manager, a
+  // compositor that went down): the same hide as a close, and the next show
+  // makes new widgets, since these cannot be shown again.
+  void OnSurfaceLost();
   void SetMaps(QevHVar hf, QevHVar wm, QevHVar tx) {
     m_hf = hf;
     m_wm = wm;
@@ -145,10 +149,11 @@ class CVistrelWnd {
   bool CaptureToClipboard();
   // Video: starts recording into the file at the rate (frames a second).
   bool VideoCapStart(const char* fileName, int rate);
-  void VideoCapStop();
+  // Closes the stream; false (still recording) when the writer cannot.
+  bool VideoCapStop();
   bool IsRecording() const { return m_recording; }
   int VideoFrames() const { return m_videoFrames; }
-  // The menu command: asks for a rate and a file, or stops.
+  // The menu command: asks for a file and a rate, or stops.
   void OnRecordVideo();
 
   // ---- the scripts' handles ----
@@ -320,10 +325,16 @@ class CVistrelWnd {
   void InitCursorMesh(float horizontalScale);
   void UpdateCursorMesh();
   bool ReadFrame(std::vector<uint8_t>& rgb, int* width, int* height);
+  bool ScreenCap2Paused(QevHVar hMap);
+  // The 3D window takes the focus back after a dialog of its commands.
+  void RefocusWindow();
   void VideoStep();
   void DrawSelectionBox();
 
   std::unique_ptr<IVistrelSurface> m_surface;
+  // Widgets whose native window the window system destroyed: kept until the
+  // next show or the end, out of the window system's handling that told.
+  std::unique_ptr<IVistrelSurface> m_lostSurface;
   QevHVar m_hf = nullptr, m_wm = nullptr, m_tx = nullptr;
   SVistrelSettings m_settings;
   CVistrelSettingsList m_settingsList;
@@ -348,7 +359,11 @@ class CVistrelWnd {
   QevHVar m_scriptQueue = nullptr;
   bool m_recording = false;
   int m_videoFrames = 0;
-  QevHVar m_videoStream = nullptr;
+  // The recording's frame map and size; the writer's frame function, found
+  // at the first recorded frame and kept.
+  QevHVar m_videoFrame = nullptr;
+  int32_t m_videoWidth = 0, m_videoHeight = 0;
+  QevHVar m_addFrame = nullptr;
   std::vector<uint8_t> m_frameRgb;
   float m_cursor[3] = {-1, -1, -1};
   int m_mouse[2] = {0, 0};

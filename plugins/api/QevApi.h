@@ -77,14 +77,19 @@ enum {
   QEV_MAPTYPE_AUXWM = 52  /* QevAuxWMPixel: test water map */
 };
 
-/* Map flag ids (map_GetFlag, map_SetFlag). */
+/* Map flag ids (map_GetFlag, map_SetFlag). A format's load sets
+ * QEV_MAPFLAG_NOFILESCALE after map_Init when the file holds no horizontal
+ * scale (the scale given to map_Init is then a stand-in, which the project
+ * replaces without counting it as a change); a host older than the id
+ * refuses it with a report, and the map is loaded all the same. */
 enum {
   QEV_MAPFLAG_ISREADY = 1,
   QEV_MAPFLAG_ISSAVED = 2,
   QEV_MAPFLAG_ISMOSAIC = 3,
   QEV_MAPFLAG_ISINVALID = 4,
   QEV_MAPFLAG_ISMODIFIED = 5,
-  QEV_MAPFLAG_SEAMFIXFLAG = 6
+  QEV_MAPFLAG_SEAMFIXFLAG = 6,
+  QEV_MAPFLAG_NOFILESCALE = 7
 };
 
 /* Packed pixel records: the byte layout of map buffers, tiles and map

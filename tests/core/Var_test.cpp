@@ -241,5 +241,95 @@ TEST(Var, ABorrowedListMayDieBeforeItsVariable) {
   EXPECT_EQ(list->Find("x")->GetFullName(), "owner.x");
 }
 
+// A variable referring to a list it does not own, and the list: whichever
+// goes first, the other is left sound. A list that goes first leaves the
+// variable without data, and a read of it fails with a report.
+TEST(Var, AReferenceToAListSurvivesWhicheverGoesFirst) {
+  enum class EFirst { kList, kVariable, kRebound, kOwned, kDropped };
+  struct SCase {
+    const char* name;
+    EFirst first;
+  };
+  const SCase cases[] = {
+      {"the list goes first", EFirst::kList},
+      {"the variable goes first", EFirst::kVariable},
+      {"the variable refers to another list", EFirst::kRebound},
+      {"the variable takes a list of its own", EFirst::kOwned},
+      {"the list's owner drops the references", EFirst::kDropped},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CReportCapture rep;
+    auto list = std::make_unique<CVarList>();
+    auto other = std::make_unique<CVarList>();
+    auto ref = std::make_unique<CVar>();
+    auto attached = std::make_unique<CVar>();  // made the list's owner
+    ASSERT_TRUE(ref->Create(VarID_varlist, "ref"));
+    ASSERT_TRUE(ref->SetDataPtr(list.get(), true, false));
+    ASSERT_TRUE(attached->Create(VarID_varlist, "attached", list.get()));
+    list->SetValueA("x", int32_t(7));
+    EXPECT_EQ(list->CountReferences(), 2);
+    EXPECT_EQ(list->Find("x")->GetFullName(), "attached.x");
+    switch (c.first) {
+      case EFirst::kList: list.reset(); break;
+      case EFirst::kVariable:
+        ref.reset();
+        attached.reset();
+        EXPECT_EQ(list->CountReferences(), 0);
+        EXPECT_EQ(list->Find("x")->GetFullName(), "x");
+        list.reset();
+        break;
+      case EFirst::kRebound:
+        ASSERT_TRUE(ref->SetDataPtr(other.get(), true, false));
+        ASSERT_TRUE(attached->SetDataPtr(other.get(), false, false));
+        EXPECT_EQ(list->CountReferences(), 0);
+        list.reset();
+        EXPECT_EQ(ref->As<CVarList>(), other.get());
+        EXPECT_FALSE(ref->LostReferent());
+        EXPECT_EQ(other->CountReferences(), 2);
+        other.reset();
+        break;
+      case EFirst::kOwned: {
+        void* own = nullptr;
+        ASSERT_TRUE(VARFAC_CreateData(VarID_varlist, &own));
+        ASSERT_TRUE(ref->SetDataPtr(own, false, true));
+        EXPECT_EQ(list->CountReferences(), 1);
+        list.reset();
+        EXPECT_NE(ref->As<CVarList>(), nullptr);
+        EXPECT_FALSE(ref->LostReferent());
+        break;
+      }
+      case EFirst::kDropped:
+        list->DropReferences();
+        EXPECT_EQ(list->CountReferences(), 0);
+        // The list and its items no longer point at the variables.
+        EXPECT_EQ(list->GetOwner(), nullptr);
+        EXPECT_EQ(list->Find("x")->GetFullName(), "x");
+        attached.reset();
+        ref.reset();
+        EXPECT_EQ(list->Find("x")->GetFullName(), "x");
+        break;
+    }
+    if (ref && (c.first == EFirst::kList || c.first == EFirst::kRebound)) {
+      EXPECT_EQ(ref->GetDataPtr(), nullptr);
+      EXPECT_TRUE(ref->LostReferent());
+      EXPECT_TRUE(attached->LostReferent());
+      CVarList copy;
+      EXPECT_FALSE(ref->GetValue(&copy));
+      EXPECT_EQ(rep.Errors(),
+                Msgs({"CVar::GetValue error:\r\n - the list that 'ref' referred to was deleted by its owner"}));
+      // Given a list again, it is an ordinary reference.
+      CVarList again;
+      ASSERT_TRUE(ref->SetDataPtr(&again, true, false));
+      EXPECT_FALSE(ref->LostReferent());
+      EXPECT_EQ(again.CountReferences(), 1);
+      ref.reset();
+      EXPECT_EQ(again.CountReferences(), 0);
+    } else {
+      EXPECT_TRUE(rep.Errors().empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn

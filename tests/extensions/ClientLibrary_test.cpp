@@ -57,6 +57,24 @@ TEST_F(ClientLibraryTest, OwnershipCountedInTheHostsTemporaries) {
   EXPECT_EQ(probe.Temporaries(), 0);
 }
 
+// A plug-in that keeps the project's settings list and map list (results of
+// "project.GetSettingsList" and "project.GetMapList", its own and the
+// functions' own) past the project, as at shutdown: its reads fail, each
+// with a report, its own results are deleted, and nothing touches the
+// deleted project (AddressSanitizer would stop the test).
+TEST_F(ClientLibraryTest, ProjectListsHeldPastTheProject) {
+  const int before = probe.Temporaries();
+  ASSERT_EQ(probe.Row("HoldProjectLists"), "ok");
+  EXPECT_TRUE(rec.Errors().empty());
+  EXPECT_EQ(probe.Temporaries() - before, 2);
+  probe.FreeProjectObject();
+  EXPECT_EQ(probe.Row("ReadProjectLists"), "ok");
+  // Two reads of each of the four results.
+  EXPECT_EQ(rec.CountErrors("Host API error:\r\n - the list that '"), 8);
+  EXPECT_EQ(rec.CountErrors("' referred to was deleted by its owner"), 8);
+  EXPECT_EQ(probe.Temporaries(), before);
+}
+
 TEST_F(ClientLibraryTest, ProjectMapOfAnUnknownCode) {
   const int before = probe.Temporaries();
   EXPECT_EQ(probe.Row("GetMapUnknown"), "ok");

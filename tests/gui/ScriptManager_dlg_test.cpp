@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +20,8 @@
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
+#include "dialogs/ui/SmallControls.h"
+#include "gui/ModalAnswer.h"
 #include "platform/MsgBox.h"
 #include "project/resources/Climate.h"
 #include "support/app/AppFixture.h"
@@ -222,6 +225,41 @@ TEST_F(ScriptManagerDlg, LoadReplacesByNameAndTheScanNeverDoes) {
   EXPECT_EQ(m_rec->Queries(), Msgs({"Found new script 'b'. Load?"}));
   EXPECT_EQ(Read(&d.Model().Working()), (Scripts{{"a", newA}, {"b", "scan/b.py"}}));
   EXPECT_EQ(d.List()->count(), 3);
+}
+
+// The program's own folder browser, as its window services open it.
+struct CBrowsingUi : CChooserStandIn {
+  bool ChooseFolder(const std::string& start, std::string& chosen) override {
+    char buffer[4096] = {};
+    if (!BrowseForFolder(nullptr, start.c_str(), buffer, int(sizeof buffer))) return false;
+    chosen = buffer;
+    return true;
+  }
+};
+
+// "Scan folder" browses from the Scripts folder, also in a fresh resources
+// folder that has none yet and after the browser was last used elsewhere.
+TEST_F(ScriptManagerDlg, ScanFolderBrowsesFromTheScriptsFolder) {
+  const std::string masks = m_res + "/Masks";
+  fs::create_directories(masks);
+  AnswerModal<QFileDialog>([](QFileDialog& d) { d.reject(); });
+  char buffer[4096];
+  EXPECT_FALSE(BrowseForFolder(nullptr, masks.c_str(), buffer, int(sizeof buffer)));
+  fs::remove_all(m_scripts);
+  CBrowsingUi browsing;
+  SetHostUi(&browsing);
+  std::string shown;
+  AnswerModal<QFileDialog>([&shown](QFileDialog& d) {
+    shown = d.directory().absolutePath().toStdString();
+    d.reject();
+  });
+  CScriptManager_dlg d;
+  d.OnInitDialog();
+  QTest::mouseClick(d.ScanButton(), Qt::LeftButton);
+  SetHostUi(&ui);
+  EXPECT_EQ(shown, m_scripts);
+  EXPECT_TRUE(fs::is_directory(m_scripts));
+  EXPECT_TRUE(m_rec->Notes().empty());
 }
 
 TEST_F(ScriptManagerDlg, AnEmptyFolderFindsNothing) {

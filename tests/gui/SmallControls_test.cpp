@@ -2,6 +2,8 @@
 #include "dialogs/ui/SmallControls.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/WindowSettings.h"
+#include "gui/ModalAnswer.h"
 #include "support/core/BrowserStub.h"
 
 namespace vorn {
@@ -161,6 +164,27 @@ TEST_F(ShellLink, SetPosInDialogUnitsFromEitherEdge) {
   EXPECT_FALSE(lone.SetPos(7, 6, 0));
   EXPECT_FALSE(lone.Show());
   EXPECT_FALSE(link->Create(&dialog, "again", ""));
+}
+
+// A start folder that does not exist opens at its nearest existing parent,
+// not at the last folder the browser showed.
+TEST(BrowseForFolder, AMissingStartOpensAtItsNearestParent) {
+  const QString base = QDir::tempPath() + "/browse-start";
+  QDir(base + "/elsewhere").mkpath(".");
+  QDir(base + "/kept").mkpath(".");
+  char buffer[4096];
+  AnswerModal<QFileDialog>([](QFileDialog& d) { d.reject(); });
+  BrowseForFolder(nullptr, (base + "/elsewhere").toUtf8().constData(), buffer, int(sizeof buffer));
+  QString shown;
+  AnswerModal<QFileDialog>([&shown](QFileDialog& d) {
+    shown = d.directory().absolutePath();
+    static_cast<QDialog&>(d).accept();
+  });
+  EXPECT_TRUE(BrowseForFolder(nullptr, (base + "/kept/missing/deeper").toUtf8().constData(), buffer,
+                              int(sizeof buffer)));
+  EXPECT_EQ(shown.toStdString(), (base + "/kept").toStdString());
+  EXPECT_EQ(std::string(buffer), (base + "/kept").toStdString());
+  QDir(base).removeRecursively();
 }
 
 TEST(BrowseForFolder, AShortBufferFailsAtOnce) {

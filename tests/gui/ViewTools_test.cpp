@@ -3,10 +3,14 @@
 // information, the overlays drawn over a map, the capture and the flood
 // window.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include <string>
 
 #include "app/commands/CommandRouter.h"
+#include "app/ui/GuiMessageBox.h"
 #include "app/ui/MainFrame.h"
 #include "core/settings/SettingsTree.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -22,6 +27,9 @@
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/PixelRecords.h"
+#include "maps/WaterBody.h"
+#include "platform/MsgBox.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
 #include "support/app/AppFixture.h"
@@ -168,6 +176,134 @@ TEST_F(ViewToolsWndTest, ReleaseWithoutTheProjectMapsStillEndsTheDrag) {
   QTest::mouseRelease(wnd.get(), Qt::LeftButton, {}, QPoint(60, 60));
   EXPECT_FALSE(wnd->IsDragging());
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// The boxes the tools open from a release, shown for real: while each is
+// up no widget holds the mouse, so a click on its buttons, delivered through
+// the box's own window as a user's is, answers it; the ruler's line is gone
+// from the view before its box shows.
+class ViewToolBoxesTest : public ViewToolsWndTest {
+ protected:
+  void SetUp() override {
+    ViewToolsWndTest::SetUp();
+    ASSERT_NE(MakeRampHF("DM", 40, 40), nullptr);
+    ASSERT_NE(MakeRampHF("HF", 40, 40), nullptr);
+    ASSERT_TRUE(GetOrCreateMap("WM", &wm));
+    ASSERT_TRUE(wm->InitMap(40, 40, MAPTYPE_WM, 10.0f, false));
+    wm->SetMapFlag(MAPFLAG_IsReady, true);
+    fx->App().SetInteractive(1);
+    InstallGuiMessageBoxHook();
+  }
+  void TearDown() override {
+    RemoveGuiMessageBoxHook();
+    fx->App().SetInteractive(0);
+    ViewToolsWndTest::TearDown();
+  }
+  // What was seen while the next box was up.
+  struct SSeen {
+    bool shown = false, freeMouse = false, answered = false;
+    QString text;
+    QImage view;
+  };
+  // Answers the next box by a click on its button (or, with NoButton, by
+  // closing it), after looking at the mouse and the view.
+  void AnswerNextBox(SSeen& seen, QMessageBox::StandardButton which) {
+    AnswerModal<QMessageBox>([this, &seen, which](QMessageBox& box) {
+      seen.shown = true;
+      seen.text = box.text();
+      seen.freeMouse = QWidget::mouseGrabber() == nullptr;
+      seen.view = wnd->grab().toImage();
+      if (which == QMessageBox::NoButton) {
+        box.close();
+      } else {
+        QAbstractButton* button = box.button(which);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, button->mapTo(&box, button->rect().center()));
+        seen.answered = box.clickedButton() == button;
+      }
+      // A box the click did not reach must not hold the test up.
+      if (box.isVisible()) box.done(QMessageBox::Cancel);
+    });
+  }
+  CMapWrap* wm = nullptr;
+};
+
+TEST_F(ViewToolBoxesTest, TheRulersBoxAnswersAClickAndItsLineIsGone) {
+  Show("HF");
+  CVornView& view = *wnd->View();
+  ASSERT_TRUE(view.SetMouseMode(2));
+  const QImage before = wnd->grab().toImage();
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, ScreenOf(5, 5));
+  QTest::mouseMove(wnd.get(), ScreenOf(30, 20));
+  ASSERT_NE(wnd->grab().toImage(), before);  // the line, while dragging
+  SSeen seen;
+  AnswerNextBox(seen, QMessageBox::Ok);
+  QTest::mouseRelease(wnd.get(), Qt::LeftButton, {}, ScreenOf(30, 20));
+  ASSERT_TRUE(seen.shown);
+  EXPECT_TRUE(seen.text.contains("Distance = ")) << seen.text.toStdString();
+  EXPECT_TRUE(seen.freeMouse);
+  EXPECT_TRUE(seen.answered);
+  EXPECT_TRUE(seen.view == before) << "the ruler line is drawn under the box";
+  EXPECT_FALSE(wnd->IsDragging());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST_F(ViewToolBoxesTest, TheWaterBodysQuestionAnswersEachButton) {
+  const struct {
+    const char* what;
+    QMessageBox::StandardButton button;
+    bool deleted;
+  } cases[] = {{"Cancel", QMessageBox::Cancel, false}, {"closed", QMessageBox::NoButton, false},
+               {"OK", QMessageBox::Ok, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CWaterBody* body = nullptr;
+    ASSERT_TRUE(mxWBL_AddWB(wm, &body));
+    ASSERT_NE(body, nullptr);
+    const int32_t id = body->WaterID;
+    body->xCoord = 12, body->yCoord = 12;
+    const WMpxl lake{uint16_t(id), 30, 0, 12.0f};
+    ASSERT_TRUE(wm->SetPixel(12, 12, &lake));
+    Show("WM");
+    CVornView& view = *wnd->View();
+    ASSERT_EQ(view.GetDisplayMode(), 500);
+    ASSERT_TRUE(view.SetMouseMode(11));
+    SSeen seen;
+    AnswerNextBox(seen, c.button);
+    QTest::mouseClick(wnd.get(), Qt::LeftButton, {}, ScreenOf(12, 12));
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, QString("Delete water body #%1?").arg(id));
+    EXPECT_TRUE(seen.freeMouse);
+    if (c.button != QMessageBox::NoButton) EXPECT_TRUE(seen.answered);
+    CWaterBody* found = nullptr;
+    EXPECT_EQ(!(mxWBL_GetWB_by_ID(wm, id, &found) && found), c.deleted);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  }
+}
+
+// A box that opens in the middle of a drag (a brush's error, a worker's
+// question) takes the mouse, and its click is the drag's release: the
+// view's next move, with no button down, ends the drag with nothing
+// selected.
+TEST_F(ViewToolBoxesTest, ABoxInTheMiddleOfADragTakesTheMouseAndEndsIt) {
+  Show("HF");
+  CVornView& view = *wnd->View();
+  ASSERT_TRUE(view.SetMouseMode(3));
+  QTest::mousePress(wnd.get(), Qt::LeftButton, {}, ScreenOf(2, 2));
+  ASSERT_EQ(QWidget::mouseGrabber(), wnd.get());
+  SSeen seen;
+  AnswerNextBox(seen, QMessageBox::Ok);
+  EXPECT_EQ(ShowMessageBox("Keep going?", "Vorn", MB_OK), IDOK);
+  EXPECT_TRUE(seen.freeMouse);
+  EXPECT_TRUE(seen.answered);
+  EXPECT_TRUE(wnd->IsDragging());
+  const QPoint at = ScreenOf(12, 12);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(wnd->mapToGlobal(at)), Qt::NoButton, Qt::NoButton, {});
+  QApplication::sendEvent(wnd.get(), &move);
+  EXPECT_FALSE(wnd->IsDragging());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  std::string name;
+  EXPECT_FALSE(view.GetSelAreaMapName(name));
 }
 
 TEST_F(ViewToolsWndTest, SelectionDragAndWheelZoom) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/commands/CommandRouter.h"
+#include "app/commands/MapLayerCommands.h"
 #include "app/ui/MainFrame.h"
 #include "core/hostui/HostUi.h"
 #include "maps/MapList.h"
@@ -59,6 +60,34 @@ TEST(VornViewWnd, TextsInsteadOfTheMap) {
   // The loading text went with the loading.
   view.SetLoading(true);
   EXPECT_EQ(ViewMessageText(view, group), QString("Initialising, please wait..."));
+}
+
+// The busy text stays readable beside the windows over the view: centred
+// when nothing covers it, else just above the covering window (the
+// progress window sits centred over the main window), below it when the
+// area has no room above.
+TEST(ViewMessagePlace, KeptClearOfTheWindowsOverIt) {
+  const QRect area(0, 20, 800, 600);  // rows 20..619, centre row 319
+  const QSize text(200, 20);
+  struct SCase {
+    const char* what;
+    std::vector<QRect> covers;
+    QRect want;
+  } cases[] = {
+      {"nothing over it", {}, QRect(300, 310, 200, 20)},
+      {"a window beside it", {QRect(0, 300, 100, 100)}, QRect(300, 310, 200, 20)},
+      {"the progress window over it", {QRect(270, 200, 260, 310)}, QRect(300, 175, 200, 20)},
+      {"two windows stacked", {QRect(270, 200, 260, 310), QRect(250, 150, 300, 60)}, QRect(300, 125, 200, 20)},
+      {"no room above", {QRect(0, 0, 800, 400)}, QRect(300, 405, 200, 20)},
+      {"no room at all", {QRect(0, 0, 800, 700)}, QRect(300, 310, 200, 20)},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect got = PlaceViewMessage(area, text, c.covers);
+    EXPECT_EQ(got, c.want) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    for (const QRect& cover : c.covers)
+      if (std::string(c.what) != "no room at all") EXPECT_FALSE(cover.intersects(got));
+  }
 }
 
 class CViewOnlyUi : public CHeadlessUi {
@@ -190,6 +219,45 @@ TEST(VornViewWnd, TheRenderJobsPictureDrawnByTheWindow) {
     }
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(fx.ReadLog().find("no map view"), std::string::npos);
+}
+
+// Close active map layer: the next draw pass finds the shown map gone and
+// asks for the first ready one, which the next tick shows; no text stands
+// in its place.
+TEST(VornViewWnd, ClosingTheShownLayerShowsTheFirstReadyMap) {
+  CAppFixture fx(false);
+  ASSERT_TRUE(fx.App().InitInstance(true));
+  CMapGroup* group = GetMapGroup();
+  ASSERT_TRUE(group->InitGroup());
+  ASSERT_NE(MakeRampHF("HF", 8, 8), nullptr);
+  ASSERT_NE(MakeRampHF("Extra", 8, 8), nullptr);
+  CVornViewWnd wnd;
+  CVornView& view = *wnd.View();
+  view.SetJobStarter([] { return true; });
+  view.Tabs().enabled = false;
+  wnd.resize(80, 80);
+  wnd.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+  CViewOnlyUi ui;
+  ui.host.SetView(wnd.View());
+  SInstalledUi installed(&ui);
+  ASSERT_TRUE(view.ActivateMap("Extra", true));
+  view.Mailbox().Take();
+  CCommandRouter router;
+  RegisterMapLayerCommands(router);
+  ASSERT_TRUE(router.Execute(ID_FILE_CLOSEACTIVEMAP));  // never saved: "Really?" answered Yes
+  CMapWrap* closed = nullptr;
+  ASSERT_TRUE(GetMap("Extra", &closed));
+  ASSERT_FALSE(closed->IsInit());
+  EXPECT_EQ(ViewMessageText(view, group), QString("No map to display"));
+  const size_t at = fx.ReadLog().size();
+  wnd.repaint();
+  EXPECT_NE(fx.ReadLog().find("CVornView::OnDraw notification:\n - call to ChooseAnotherMap succeeded; returning", at),
+            std::string::npos);
+  EXPECT_FALSE(view.Buffer().valid.load());
+  wnd.OnTick();
+  EXPECT_EQ(view.GetActiveMapName(), "HF");
+  EXPECT_TRUE(ViewMessageText(view, group).isEmpty()) << ViewMessageText(view, group).toStdString();
 }
 
 TEST(VornViewWnd, GraveAccentWithOneQualifyingMapChangesNothing) {

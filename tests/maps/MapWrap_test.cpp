@@ -199,6 +199,29 @@ TEST(MapWrapFree, BusyLayerIsFreedAfterTheWarning) {
   EXPECT_TRUE(map.GetBusyFlag()) << "freeing does not touch the busy flag";
 }
 
+// The holder of the flag frees without the warning and keeps the flag until
+// its hold ends; a hold on another layer does not excuse a busy one.
+TEST(MapWrapFree, TheFlagsOwnHolderFreesWithoutTheWarning) {
+  CReportCapture reports;
+  CMapWrap map, other;
+  ASSERT_TRUE(map.InitMap(4, 4, MAPTYPE_BYTE, 1.0f, false));
+  ASSERT_TRUE(other.InitMap(4, 4, MAPTYPE_BYTE, 1.0f, false));
+  {
+    CMapBusyFlag hold(&map);
+    ASSERT_TRUE(hold.IsTaken());
+    EXPECT_TRUE(map.FreeMap(true, hold));
+    EXPECT_FALSE(map.IsInit());
+    EXPECT_TRUE(map.GetBusyFlag());
+  }
+  EXPECT_FALSE(map.GetBusyFlag());
+  EXPECT_TRUE(reports.Errors().empty());
+
+  other.SetBusyFlag(true);
+  CMapBusyFlag elsewhere(&map);
+  EXPECT_TRUE(other.FreeMap(true, elsewhere));
+  EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::FreeMap ** WARNING **\r\n - Map was in use"});
+}
+
 TEST(MapWrapFree, ClearSettingsDecidesWhatStays) {
   CMapWrap map;
   ASSERT_TRUE(map.InitMap(4, 4, MAPTYPE_BYTE, 1.0f, false));

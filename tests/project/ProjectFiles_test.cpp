@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -549,6 +551,37 @@ TEST_F(ProjectFilesTest, SaveAllForceRewritesUnchangedMaps) {
   EXPECT_EQ(fmt.CallCount(EExtFileEntry::SaveMapFile2) + fmt.CallCount(EExtFileEntry::SaveMapFile), 3);
 }
 
+// The open's scale pass: a map whose file held no scale (a raw design map)
+// takes the project's scale as its own and stays unchanged; one whose file
+// held a scale 5 % off the project's counts as changed. Once its scale was
+// given, the raw map follows the rule as every other map does.
+TEST_F(ProjectFilesTest, OnOpeningAMapWhoseFileHeldNoScaleTakesTheProjectsUnchanged) {
+  const std::string path = MakeSavedProject("scales");  // HF and WM 16 x 12 at 25 m, DM 8 x 6
+  SaveRawDesignMapAndCodex(root + "/scales/");
+  ASSERT_TRUE(Map("WM")->SetHorizScale(25.0f * 1.05f));
+  ASSERT_TRUE(group->AutoSaveMap("WM"));
+  ASSERT_TRUE(group->SaveProjectFile());
+  group->FreeGroup(true);
+  for (auto [option, value] : {std::pair{"Import.Width", int32_t(8)}, {"Import.Height", int32_t(6)}})
+    ASSERT_TRUE(Raw("DM")->As<CFileConfig>()->SetOptionValue(option, VarID_int, &value));
+
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  ASSERT_TRUE(Map("DM")->IsInit());
+  EXPECT_FALSE(Map("DM")->GetMapFlag(MAPFLAG_IsModified));
+  EXPECT_EQ(Map("DM")->GetHorizScale(), 50.0f);
+  EXPECT_FALSE(Map("DM")->GetMapFlag(MAPFLAG_NoFileScale)) << "its scale is given now";
+  EXPECT_TRUE(Map("WM")->GetMapFlag(MAPFLAG_IsModified));
+  EXPECT_EQ(Map("WM")->GetHorizScale(), 25.0f);
+  EXPECT_FALSE(Map("HF")->GetMapFlag(MAPFLAG_IsModified));
+
+  ASSERT_TRUE(group->SaveAll(false));
+  EXPECT_FALSE(group->IsModified());
+  ASSERT_TRUE(group->SetSetting("HF.HorizScale", 30.0f));
+  group->FixMapScales();
+  EXPECT_EQ(Map("DM")->GetHorizScale(), 60.0f);
+  EXPECT_TRUE(Map("DM")->GetMapFlag(MAPFLAG_IsModified));
+}
+
 TEST_F(ProjectFilesTest, MapFilesOutsideTheFolderAreNamedAndConfirmed) {
   ASSERT_TRUE(AddAppClimate("Alpine"));
   CreateDir(root + "/out/p");
@@ -841,6 +874,76 @@ TEST_F(ProjectCloseTest, AnEditedMosaicOutsideTheFolderIsWrittenOnCloseAsASaveWo
     ASSERT_TRUE(hf->LoadMosaic(reopen.c_str()));
     EXPECT_EQ(Pixels(hf), edited);
     ASSERT_TRUE(hf->FreeMap(true));
+  }
+}
+
+// Refused on closing, the edited mosaic comes into the project folder and
+// the project file names it there: only that entry changes, so a project
+// setting changed since the last save (declined by closing without saving)
+// stays as it was saved, in the settings file and on reopening. When the
+// project file cannot take the entry, a box names both copies.
+TEST_F(ProjectCloseTest, ARefusedWriteOnCloseNamesTheMovedMasterInTheProjectFile) {
+  struct SCase {
+    const char* name;
+    bool changeSetting;
+    bool projectFileGone;
+  };
+  const SCase cases[] = {
+      {"edits only", false, false},
+      {"a setting changed too", true, false},
+      {"the project file gone", false, true},
+  };
+  const std::string outsideMaster = outside + "/HF/out_HF.mmf", inside = root + "/p/HF/p_HF.mmf";
+  const std::string defFile = root + "/p/p.def.xml";
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The project as last saved: its file written by the program, naming
+    // the mosaic outside, and its settings.
+    std::filesystem::remove_all(root + "/p/HF");
+    WriteText(path, ProjFile(MapEntry("HF", outsideMaster, "HF")));
+    ASSERT_TRUE(group->OpenGroup(path.c_str()));
+    ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 1));
+    ASSERT_TRUE(group->SaveProjectFile());
+    const std::string projBefore = ReadAll(path), defBefore = ReadAll(defFile);
+    ASSERT_NE(projBefore.find(">" + outsideMaster + "<"), std::string::npos);
+
+    SetHF(17, 33, -7.0f);
+    const auto edited = Pixels(Map("HF"));
+    if (c.changeSetting) ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 2));
+    if (c.projectFileGone) ASSERT_TRUE(std::filesystem::remove(path));
+    rec.Clear();
+    rec.QueueAnswer(IDCANCEL);
+    EXPECT_TRUE(group->FreeGroup(true));
+    ExpectClosed();
+    ASSERT_EQ(rec.Queries().size(), 1u);
+    EXPECT_TRUE(rec.HasError("save outside the project folder refused"));
+    EXPECT_EQ(before.Changes(), "");
+    EXPECT_EQ(ReadAll(defFile), defBefore);
+    if (c.projectFileGone) {
+      EXPECT_FALSE(FileExists(path));
+      ASSERT_EQ(rec.CountNotes("could not be changed"), 1);
+      const std::string note = rec.Notes().back();
+      EXPECT_NE(note.find(inside), std::string::npos) << note;
+      EXPECT_NE(note.find(outsideMaster), std::string::npos) << note;
+      CMapWrap* hf = Map("HF");
+      ASSERT_TRUE(hf->LoadMosaic(inside.c_str()));
+      EXPECT_EQ(Pixels(hf), edited);
+      ASSERT_TRUE(hf->FreeMap(true));
+      continue;
+    }
+    EXPECT_EQ(rec.Notes().size(), 0u);
+    std::string expected = projBefore;
+    expected.replace(expected.find(outsideMaster), outsideMaster.size(), "HF/p_HF.mmf");
+    EXPECT_EQ(ReadAll(path), expected);
+
+    ASSERT_TRUE(group->OpenGroup(path.c_str()));
+    EXPECT_EQ(Map("HF")->GetFileName(), inside);
+    EXPECT_EQ(Pixels(Map("HF")), edited);
+    int32_t setting = 0;
+    EXPECT_TRUE(group->GetSetting("Probe.Setting", setting));
+    EXPECT_EQ(setting, 1);
+    EXPECT_FALSE(group->IsModified());
+    EXPECT_TRUE(group->FreeGroup(true));
   }
 }
 
@@ -1480,6 +1583,54 @@ TEST_F(ProjectFilesTest, MosaicMipMapLevelsLoadOrNotAtAll) {
   EXPECT_TRUE(rec.HasLog("mxMip_GetMipMap error:\r\n - mipmap file not found"));
 }
 
+// Save as writes a mosaic's mip-map levels beside the new project and
+// passes a flat map's levels by without a message: they have no file and
+// are made again from their map, and the project file names none of them.
+TEST_F(ProjectFilesTest, SaveAsWritesMosaicMipMapsAndPassesFlatOnesBy) {
+  MakeSavedProject("mips");
+  InstallMosaicTileAccess(fmt);
+  CVar* tfm = GetFormatByExt("HF", MAPTYPE_HF, "tfm");
+  ASSERT_NE(tfm, nullptr);
+  CMapWrap* hf = Map("HF");
+  hf->FreeMap(false);
+  CreateDir(root + "/mips/HF");
+  ASSERT_TRUE(hf->InitMosaic(32, 32, 16, MAPTYPE_HF, "HF", (root + "/mips/HF/alps_HF.mmf").c_str(), tfm, 10.0f, false,
+                             true));
+  hf->SetMapFlag(MAPFLAG_IsReady, true);
+  std::string levelName, oldLevel;
+  ASSERT_TRUE(mxMip_GetMipFileName(hf, 2, levelName, oldLevel));
+  CreateDir(GetDir(oldLevel));
+  CVar* var = nullptr;
+  ASSERT_TRUE(mxMip_GetMipMapVar(hf, 2, &var, true));
+  CMapWrap* level = var->As<CMapWrap>();
+  ASSERT_TRUE(level->InitMosaic(16, 16, 16, MAPTYPE_HF, "HF", oldLevel.c_str(), tfm, 20.0f, false, true));
+  ASSERT_TRUE(level->SaveMosaic(false));
+  hf->SetMipMapFlag(true);
+  hf->SetMipStep(2);
+  hf->SetMipMaxLevel(2);
+  // The view's flat levels of the water map.
+  CMapWrap* wm = Map("WM");
+  ASSERT_TRUE(mxMip_GenMipMaps(wm, 4, 4, 64, false));
+  ASSERT_TRUE(mxMip_GetMipMapVar(wm, 4, &var, false));
+  ASSERT_FALSE(var->As<CMapWrap>()->GetMosaicFlag());
+
+  const std::string to = root + "/mips2/alps.proj";
+  ASSERT_TRUE(group->SaveGroupAs(to.c_str()));
+  EXPECT_FALSE(rec.HasError("cannot save mipmap")) << testing::PrintToString(rec.Errors());
+  std::string newLevel;
+  ASSERT_TRUE(mxMip_GetMipFileName(hf, 2, levelName, newLevel));
+  EXPECT_NE(newLevel, oldLevel);
+  EXPECT_TRUE(FileExists(newLevel));
+  EXPECT_EQ(level->GetFileName(), newLevel);
+  EXPECT_TRUE(wm->GetMipMapFlag());
+  CVarList file;
+  ASSERT_TRUE(Vornxml_ReadFile(to, &file));
+  int32_t step = 0;
+  EXPECT_TRUE(file.GetItemValueA("ProjectData.Maps.HF.MipMaps.Step", VarID_int, &step));
+  EXPECT_EQ(step, 2);
+  EXPECT_FALSE(file.ItemExistsA("ProjectData.Maps.WM.MipMaps.Step"));
+}
+
 TEST_F(ProjectFilesTest, ReloadAndRefusedLoads) {
   const std::string path = MakeSavedProject("reload");
   auto dm = Pixels(Map("DM"));
@@ -1613,6 +1764,61 @@ TEST(ProjectFileUtil, PlainMapNames) {
                                                 {"", false},    {".", false},     {"..", false},
                                                 {"a/b", false}, {"a\\b", false},  {"../HF", false}};
   for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainMapName(name), plain) << name;
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+std::string TextOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A process id that no longer runs.
+long EndedPid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// A save cut short after its journal was written: the next save first
+// renames what the journal lists (the design map here, which that save
+// does not write again), then saves.
+TEST_F(ProjectFilesTest, TheNextSaveFinishesASaveCutShort) {
+  const std::string path = MakeSavedProject("journal");
+  const std::string dir = root + "/journal/";
+  const std::string staged = "alps_DM~" + std::to_string(EndedPid()) + "-1.tfm";
+  WriteText(dir + staged, "the design map of the save cut short");
+  WriteText(dir + "alps.journal", "Vorn save journal\n" + staged + "\nalps_DM.tfm\nend\n");
+  FillMap("HF", MAPTYPE_HF, 16, 12, 9);
+  ASSERT_TRUE(group->SaveAll(false));
+  EXPECT_EQ(TextOf(dir + "alps_DM.tfm"), "the design map of the save cut short");
+  EXPECT_FALSE(std::filesystem::exists(dir + "alps.journal"));
+  EXPECT_FALSE(std::filesystem::exists(dir + staged));
+}
+
+// The temporaries a process that ended left beside the project's files go
+// on the next open; those of a process that runs (another session writing
+// the same project) and files of other names stay.
+TEST_F(ProjectFilesTest, AnOpenRemovesOnlyTheTemporariesOfEndedProcesses) {
+  const std::string path = MakeSavedProject("leftover");
+  const std::string dir = root + "/leftover/";
+  const std::string ended = std::to_string(EndedPid()), runs = std::to_string(getppid());
+  const std::vector<std::string> gone = {"alps_HF~" + ended + "-3.tfm", "alps.proj.tmp~" + ended,
+                                         "alps.def.xml." + ended + ".2.tmp"};
+  const std::vector<std::string> kept = {"alps_HF~" + runs + "-3.tfm", "alps.proj.tmp~" + runs,
+                                         "notes~" + ended + "-1.txt"};
+  for (const auto& name : gone) WriteText(dir + name, "x");
+  for (const auto& name : kept) WriteText(dir + name, "x");
+  ASSERT_TRUE(group->FreeGroup(true));
+  ASSERT_TRUE(group->InitGroup());
+  ASSERT_TRUE(group->OpenGroup(path.c_str()));
+  for (const auto& name : gone) EXPECT_FALSE(std::filesystem::exists(dir + name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir + name)) << name;
 }
 
 }  // namespace

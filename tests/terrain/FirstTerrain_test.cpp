@@ -71,6 +71,10 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
       AddShowMap(d, frame, "HF", "heightfield", std::make_shared<bool>(false), "first-terrain-heightfield");
       AddShowMap(d, frame, "WM", "water map", std::make_shared<bool>(false), "first-terrain-water-map");
       AddShowMap(d, frame, "TX", "texture map", std::make_shared<bool>(false), "first-terrain-texture-map");
+      // Every other tab of the generated project draws without an error.
+      AddShowMap(d, frame, "AM", "attributes map");
+      AddShowMap(d, frame, "TN", "terrain normals");
+      AddShowMap(d, frame, "LM", "light map");
       d.Add({"File > Save project as", 10, nullptr,
              [&frame, projectFile] {
                TriggerMenuItem(frame, ID_FILE_SAVE_RENAME);

@@ -244,6 +244,30 @@ TEST_F(ViewCommandsTest, ChooseAnotherMapAsksForTheFirstReadyMap) {
   EXPECT_EQ(view->GetActiveMapName(), "HF");
 }
 
+// The draw pass that would show a text: a shown map that may be redrawn
+// keeps its place; one freed under a pending redraw clears the buffer's
+// flags and the first ready map is asked for; paused, nothing is asked.
+TEST_F(ViewCommandsTest, ADrawInsteadOfATextAsksForAReadyMap) {
+  ASSERT_TRUE(view->ActivateMap("WM", true));
+  view->Mailbox().Take();
+  EXPECT_FALSE(view->ChooseMapInsteadOfText());
+  EXPECT_TRUE(view->Mailbox().Take().Empty());
+  maps[2]->FreeMap(false);
+  view->Buffer().valid = true;
+  view->Buffer().painted = true;
+  view->Buffer().redrawNeeded = true;
+  view->EnableDraw(false);
+  EXPECT_FALSE(view->ChooseMapInsteadOfText());
+  EXPECT_FALSE(view->Mailbox().Take().showMap);
+  view->EnableDraw(true);
+  EXPECT_TRUE(view->ChooseMapInsteadOfText());
+  EXPECT_FALSE(view->Buffer().valid.load());
+  EXPECT_FALSE(view->Buffer().painted.load());
+  const SRedrawRequests r = view->Mailbox().Take();
+  EXPECT_TRUE(r.showMap);
+  EXPECT_EQ(r.mapName, "HF");
+}
+
 TEST_F(ViewCommandsTest, BaseZoomCommandSavesTheViewBeforeIt) {
   ASSERT_TRUE(view->ActivateMap("HF", true));
   view->CalcZoom(2, 2, 5, 5);

@@ -23,7 +23,10 @@
 #include "platform/MsgBox.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
+#include "project/resources/Climate.h"
+#include "project/resources/ResourceLibrary.h"
 #include "project/resources/Scheme.h"
+#include "support/core/ReportRecorder.h"
 #include "support/maps/TestFormatProvider.h"
 #include "view/ViewProjectTest.h"
 #include "view/ViewRampMap.h"
@@ -690,6 +693,56 @@ TEST_F(ViewToolsProjectTest, DesignMapLabelsBySpecialFeature) {
   EXPECT_EQ(labels[1].x, 31);
   EXPECT_EQ(labels[1].y, 1);
   EXPECT_EQ(view.LabelFontHeight(), 13);
+}
+
+// With the climate layer shown, the labels and the drape of the design map
+// read their colours with the project's climate colours, as the render does.
+TEST_F(ViewToolsProjectTest, DesignMapLabelsAndDrapeWithTheClimateLayerShown) {
+  CResourceLibrary* lib = GetResourceLibrary();
+  ASSERT_NE(lib, nullptr);
+  if (lib->GetClimateCount() == 0) {
+    CClimate* c = nullptr;
+    ASSERT_TRUE(lib->CreateClimate(&c));
+    c->m_Name = "Test climate";
+  }
+  ASSERT_TRUE(group->AddClimate(0));
+  CClimate* climate = nullptr;
+  ASSERT_TRUE(group->GetClimate(0, &climate) && climate);
+  climate->m_DisplayCol = {30, 90, 150};
+  CMapWrap* dm = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("DM", &dm));
+  ASSERT_TRUE(dm->InitMap(3, 1, MAPTYPE_DM, 10.0f, false));
+  dm->SetMapFlag(MAPFLAG_IsReady, true);
+  DMpxl px{};
+  px.Lakes = 255;
+  ASSERT_TRUE(dm->SetPixel(2, 0, &px));
+  CVornView view;
+  view.SetJobStarter([] { return true; });
+  view.SetClientSize(90, 30);  // zoom 30: label mode
+  ASSERT_TRUE(view.ActivateMap("DM", true));
+  CSettingsTree* tree = GetSettingsTree();
+  ASSERT_NE(tree, nullptr);
+  {
+    CSettingsTree::CLock lock(*tree);
+    CVar* list = nullptr;
+    ASSERT_TRUE(tree->AppVarList.GetOrCreateEx(VarID_varlist, "Display.Schemes.DM", &list) && list);
+    CVarList* schemes = list->As<CVarList>();
+    schemes->DeleteAll();
+    CSchemeDM* scheme = nullptr;
+    ASSERT_TRUE(schemes->CreateData(VarID_SchemeDM, "Climates", reinterpret_cast<void**>(&scheme)) && scheme);
+    scheme->m_Layers[8].schemeId = 41;
+    scheme->m_Layers[7].textFlag = 1;
+  }
+  CReportRecorder rec;
+  std::vector<CVornView::SLabel> labels;
+  ASSERT_TRUE(view.DesignMapLabels(labels)) << testing::PrintToString(rec.Errors());
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].text, "L100");
+  // The climate's third, lightened by 60: the label's colour carries it.
+  EXPECT_EQ(labels[0].text_colour, MakeViewColour(10 + 60, 30 + 60, 50 + 60));
+  SDrapeOptions o;
+  EXPECT_TRUE(view.LoadImageDrape("DM", 0, o));
+  EXPECT_TRUE(rec.Errors().empty()) << testing::PrintToString(rec.Errors());
 }
 
 TEST_F(ViewToolsProjectTest, FloodClickHandsTheLevelAndAreaToTheProject) {

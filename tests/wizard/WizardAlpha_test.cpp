@@ -8,6 +8,7 @@
 
 #include "calc/derived/AlphaMaps.h"
 #include "core/hostui/HostUi.h"
+#include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "platform/MsgBox.h"
@@ -288,7 +289,9 @@ TEST_F(WizardAlphaTest, AFailedSurveyStopsTheWaitAndKeepsNextBlocked) {
     EXPECT_TRUE(pane->Poll());
     EXPECT_EQ(pane->GetState(), CWizardPane_TX_Alpha::EState::Failed);
     EXPECT_FALSE(wizard.IsNextEnabled());
-    EXPECT_TRUE(rec->HasError("the material survey of the attributes map failed"));
+    // A survey that failed has said why itself; one that ended well without
+    // its map leaves the pane to say it.
+    EXPECT_EQ(rec->HasError("the material survey of the attributes map failed"), c.ok);
     EXPECT_EQ(group->GetLastJobOutcome().ok, c.ok);
     // The waiting has stopped: polling again reports nothing new.
     rec->Clear();
@@ -298,6 +301,27 @@ TEST_F(WizardAlphaTest, AFailedSurveyStopsTheWaitAndKeepsNextBlocked) {
     EXPECT_TRUE(wizard.IsRunning());
     wizard.Abandon();
   }
+}
+
+// The real survey over an attributes map marked invalid: its plain-words
+// notice is the one message the user gets.
+TEST_F(WizardAlphaTest, AnInvalidAttributesMapGivesOneMessage) {
+  ASSERT_TRUE(RegisterAlphaCalcSteps());
+  CMapWrap* am = nullptr;
+  ASSERT_TRUE(GetMap("AM", &am));
+  ASSERT_TRUE(am->InitMap(8, 8, MAPTYPE_AM, 1.0f, false));
+  ASSERT_TRUE(am->SetMapFlag(MAPFLAG_IsInvalid, true));
+  CWizardDlg wizard;
+  CWizardPane_TX_Alpha* pane = StartAlpha(wizard);
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(group->WaitForWorker(-1));
+  EXPECT_TRUE(pane->Poll());
+  EXPECT_EQ(pane->GetState(), CWizardPane_TX_Alpha::EState::Failed);
+  EXPECT_FALSE(wizard.IsNextEnabled());
+  EXPECT_EQ(rec->Notes(),
+            Msgs({"Attributes map data has been invalidated\r\nPlease re-calculate map before proceeding"}));
+  EXPECT_TRUE(rec->Errors().empty()) << rec->Errors().front();
+  wizard.Abandon();
 }
 
 TEST_F(WizardAlphaTest, ABusyThreadRefusesTheSurveyAndNextStaysBlocked) {

@@ -1,5 +1,6 @@
 #include "view/ui/VornViewWnd.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -61,6 +62,27 @@ QString ViewMessageText(const CVornView& view, CMapGroup* group) {
   if (view.IsPaused()) return QStringLiteral("[ Paused ]");
   if (!view.MapDisplayIsOK()) return QStringLiteral("No map to display");
   return {};
+}
+
+QRect PlaceViewMessage(const QRect& area, const QSize& text, const std::vector<QRect>& covers) {
+  QRect r(QPoint(0, 0), text);
+  r.moveCenter(area.center());
+  constexpr int kGap = 6;
+  // Upwards past every window over it while it fits, else downwards.
+  QRect up = r;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const QRect& c : covers)
+      if (c.intersects(up)) up.moveBottom(c.top() - kGap), moved = true;
+  }
+  if (up.top() >= area.top()) return up;
+  QRect down = r;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const QRect& c : covers)
+      if (c.intersects(down)) down.moveTop(c.bottom() + kGap), moved = true;
+  }
+  return down.bottom() <= area.bottom() ? down : r;
 }
 
 CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_shared<CVornView>()) {
@@ -172,8 +194,18 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     if (m_view->Tabs().Shown()) DrawTabs(painter, *m_view, width(), palette());
     const QString text = ViewMessageText(*m_view, GetMapGroup());
     if (!text.isEmpty()) {
+      // A map closed under the view: the first ready one comes instead.
+      if (m_view->ChooseMapInsteadOfText()) return;
+      // Kept clear of the windows over the view: a text under the
+      // progress window leaves the user a blank grey view.
+      const QRect area(0, m_view->AreaTop(), width(), height() - m_view->AreaTop());
+      std::vector<QRect> covers;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window() && w->isVisible() && !w->isMinimized())
+          covers.push_back(QRect(mapFromGlobal(w->frameGeometry().topLeft()), w->frameGeometry().size()));
+      const QSize size = painter.fontMetrics().size(0, text) + QSize(4, 2);
       painter.setPen(Qt::black);
-      painter.drawText(rect(), Qt::AlignCenter, text);
+      painter.drawText(PlaceViewMessage(area, size, covers), Qt::AlignCenter, text);
       return;
     }
     CVornView& view = *m_view;
@@ -578,6 +610,18 @@ void CVornViewWnd::mousePressEvent(QMouseEvent* e) {
 void CVornViewWnd::mouseMoveEvent(QMouseEvent* e) {
   CVornView& view = *m_view;
   const QPoint at = e->position().toPoint();
+  if (m_dragging && !(e->buttons() & Qt::LeftButton)) {
+    // The release went to a box that took the mouse during the drag: the
+    // drag ends here, with nothing measured or selected.
+    m_dragging = false;
+    releaseMouse();
+    const int mode = view.GetMouseMode();
+    try {
+      if ((mode >= 4 && mode <= 9) || mode == 12) view.BrushRelease();
+    } catch (...) {
+    }
+    update();
+  }
   const int hit = view.Tabs().Shown() ? view.Tabs().HitTest(at.x(), at.y(), width()) : -1;
   if (hit != view.Tabs().hover) {
     view.Tabs().hover = hit;
@@ -648,6 +692,9 @@ void CVornViewWnd::OnLButtonUpMode(QPoint at) {
     case 2: {
       m_drag2 = at;
       const std::string text = RulerMessage();
+      // The drag has ended: this pass draws the map without the line, before
+      // the measurement's box takes the screen.
+      repaint();
       if (!text.empty()) ShowNotification(text, MB_ICONINFORMATION);
       break;
     }
@@ -678,17 +725,20 @@ void CVornViewWnd::OnLButtonUpMode(QPoint at) {
 void CVornViewWnd::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) return OnRButtonUp(e->position().toPoint());
   if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
-  try {
-    const int mode = m_view->GetMouseMode();
-    if ((mode >= 4 && mode <= 9) || mode == 12) m_view->BrushRelease();
-    if (m_dragging || m_view->Tabs().Shown()) OnLButtonUpMode(e->position().toPoint());
-  } catch (...) {
-    ReportError("CVornView::OnLButtonUp exception");
-  }
-  // Every release ends the drag and frees the mouse.
+  // Every release ends the drag and frees the mouse, before the gesture is
+  // handled: a box it opens (the ruler's measurement, a water body's
+  // deletion) must get the clicks on its buttons.
+  const bool dragged = m_dragging;
   m_dragging = false;
   m_view->Tabs().captured = false;
   releaseMouse();
+  try {
+    const int mode = m_view->GetMouseMode();
+    if ((mode >= 4 && mode <= 9) || mode == 12) m_view->BrushRelease();
+    if (dragged || m_view->Tabs().Shown()) OnLButtonUpMode(e->position().toPoint());
+  } catch (...) {
+    ReportError("CVornView::OnLButtonUp exception");
+  }
   update();
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "view/ViewCommands.h"
 #include "view/ui/FloodTools_dlg.h"
@@ -36,6 +37,11 @@ void DrawTabs(QPainter& painter, CVornView& view, int clientW, const QPalette& p
 QImage CaptureMapRect(QWidget* wnd, CVornView& view);
 // The text drawn instead of the map, empty when the map is drawn.
 QString ViewMessageText(const CVornView& view, CMapGroup* group);
+// Where that text goes: centred in area, unless a window lies over it (the
+// calculation's progress window is centred over the main window too); then
+// just above the covering windows, or below them when there is no room
+// above. All rectangles in one coordinate system.
+QRect PlaceViewMessage(const QRect& area, const QSize& text, const std::vector<QRect>& covers);
 
 // The palette command's chooser: "Select palette" over the view window,
 // sized by "PaletteSel.cx" / "PaletteSel.cy".

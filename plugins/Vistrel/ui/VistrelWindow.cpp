@@ -11,13 +11,16 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPlatformSurfaceEvent>
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <GL/gl.h>
+#include <xcb/xcb.h>
 
 #include <cstring>
 
@@ -42,6 +45,9 @@ class CVistrelView : public QOpenGLWidget {
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setVersion(2, 1);
     setFormat(format);
+    // A paint while the loop is paused (a menu open over the view) draws
+    // nothing: the last frame stays instead of a buffer cleared to the sky.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setFocusPolicy(Qt::StrongFocus);
   }
 
@@ -248,6 +254,29 @@ const SItem kMenu[] = {
 const int kToolBar[] = {12022, 32797, 12014, 32771, 0,     12015, 12030, 12031, 0,     57643, 12017, 12019, 0,     32791,
                         32792, 32795, 0,     12005, 12004, 12003, 0,     12006, 0,     32788, 32787, 32790, 32789};
 
+// The prompts and tips of the buttons: the capture and pause buttons'
+// own, and of the camera buttons that have no menu item, their commands.
+struct SButtonTip {
+  int id;
+  const char* prompt;
+  const char* tip;
+};
+const SButtonTip kTips[] = {{12014, "Save screen capture to image file", "Save to image file."},
+                            {12022, "Pause or resume rendering", "Pause or resume rendering"},
+                            {32787, "Increase the far distance", "Far distance up"},
+                            {32788, "Decrease the far distance", "Far distance down"},
+                            {32789, "Draw more triangles", "More triangles"},
+                            {32790, "Draw fewer triangles", "Fewer triangles"},
+                            {32791, "Walk over the terrain", "Walking"},
+                            {32792, "Hover over the terrain", "Hovering"},
+                            {32795, "Move faster (turbo)", "Turbo"}};
+
+const char* ButtonTip(int id) {
+  for (const SButtonTip& t : kTips)
+    if (t.id == id) return t.tip;
+  return "";
+}
+
 // A small drawn icon per button: a letter on a coloured square, 20 × 15.
 // The bitmaps of the menu items Undo, Backup, Restore, Record video, Capture
 // to file and Capture to clipboard.
@@ -305,9 +334,11 @@ CVistrelMainWindow::CVistrelMainWindow(CVistrelWnd& wnd) : QMainWindow(nullptr),
   m_timer.setTimerType(Qt::PreciseTimer);
   connect(&m_timer, &QTimer::timeout, this, [this] { m_wnd.OnTimer(); });
   m_font = std::make_unique<CQtHudFont>();
+  QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 CVistrelMainWindow::~CVistrelMainWindow() {
+  QCoreApplication::instance()->removeNativeEventFilter(this);
   m_timer.stop();
   if (m_view && m_view->context()) {
     m_view->makeCurrent();
@@ -373,7 +404,7 @@ void CVistrelMainWindow::BuildToolBar() {
     }
     QAction* action = Action(id);
     if (!action) {
-      action = new QAction(QStringLiteral("Camera %1").arg(id), this);
+      action = new QAction(QString::fromLatin1(ButtonTip(id)), this);
       action->setData(id);
       connect(action, &QAction::triggered, this, [this, id] { Command(id); });
       m_actions[id] = action;
@@ -381,13 +412,6 @@ void CVistrelMainWindow::BuildToolBar() {
     if (action->icon().isNull()) action->setIcon(ButtonIcon(id, action->text()));
     m_toolBar->addAction(action);
   }
-  // The prompts and tips of the capture and pause buttons.
-  const struct {
-    int id;
-    const char* prompt;
-    const char* tip;
-  } kTips[] = {{12014, "Save screen capture to image file", "Save to image file."},
-               {12022, "Pause or resume rendering", "Pause or resume rendering"}};
   for (const auto& t : kTips)
     if (QAction* action = Action(t.id)) {
       action->setStatusTip(QString::fromLatin1(t.prompt));
@@ -467,6 +491,31 @@ void CVistrelMainWindow::closeEvent(QCloseEvent* event) {
   if (m_wnd.IsShown()) m_wnd.HideWnd();
 }
 
+bool CVistrelMainWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t" || !m_wnd.IsShown()) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+  // Qt's own destroy has forgotten the id by the time its notice comes.
+  const WId id = internalWinId();
+  if (!id || reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window != id) return false;
+  NativeWindowLost();
+  return false;
+}
+
+bool CVistrelMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::PlatformSurface &&
+      static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+          QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed &&
+      m_wnd.IsShown())
+    NativeWindowLost();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// The hide runs from the event loop, out of the window system's handling.
+void CVistrelMainWindow::NativeWindowLost() {
+  QMetaObject::invokeMethod(this, [this] { m_wnd.OnSurfaceLost(); }, Qt::QueuedConnection);
+}
+
 void CVistrelMainWindow::keyPressEvent(QKeyEvent* event) {
   if (!m_wnd.IsShown()) return QMainWindow::keyPressEvent(event);
   KeyPress(event);
@@ -485,6 +534,10 @@ bool CVistrelMainWindow::Show(bool maximised, int width, int height, bool showMe
   } else {
     if (width > 0 && height > 0) resize(width, height);
     showNormal();
+  }
+  if (QWindow* native = windowHandle()) {
+    native->removeEventFilter(this);
+    native->installEventFilter(this);
   }
   // The view's context exists once it has been shown and initialised.
   if (!m_view->context()) QCoreApplication::processEvents();

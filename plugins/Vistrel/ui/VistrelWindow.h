@@ -2,6 +2,7 @@
 // The 3D window's widgets: a parentless main window with the menu and the
 // tool bar, and an OpenGL view (RGBA8, 16-bit depth, double buffered,
 // compatibility profile) whose paint draws a frame of CVistrelWnd.
+#include <QAbstractNativeEventFilter>
 #include <QMainWindow>
 #include <QOpenGLWidget>
 #include <QTimer>
@@ -15,7 +16,7 @@ namespace vorn::vistrel {
 
 class CVistrelView;
 
-class CVistrelMainWindow : public QMainWindow, public IVistrelSurface {
+class CVistrelMainWindow : public QMainWindow, public IVistrelSurface, public QAbstractNativeEventFilter {
  public:
   explicit CVistrelMainWindow(CVistrelWnd& wnd);
   ~CVistrelMainWindow() override;
@@ -64,8 +65,14 @@ class CVistrelMainWindow : public QMainWindow, public IVistrelSurface {
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // The native window's end by the window system: X's DestroyNotify of the
+  // window, or the surface's end on other platforms.
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void NativeWindowLost();
+
   void BuildMenu();
   void BuildToolBar();
   void Command(int id);

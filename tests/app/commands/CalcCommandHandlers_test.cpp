@@ -9,6 +9,7 @@
 #include "calc/derived/MaskGen.h"
 #include "core/ComboSelector.h"
 #include "core/settings/SettingsTree.h"
+#include "maps/TileSize.h"
 #include "extensions/quill/QuillTypes.h"
 #include "project/calcthread/CalcJobs.h"
 #include "project/resources/Climate.h"
@@ -59,6 +60,28 @@ TEST_F(CalcCommandHandlers, GenerateTiledHeightfieldOnUnsavedProjectRefusedKeeps
   EXPECT_TRUE(hf->IsInit());
   EXPECT_TRUE(hf->GetMapFlag(MAPFLAG_IsReady));
   EXPECT_EQ(AnyJobStarts(), 0);
+}
+
+// A tile side no mosaic can have is refused with its notice before the old
+// heightfield is freed, by the heightfield's and the inflations' commands.
+TEST_F(CalcCommandHandlers, GenerateTiledHeightfieldWithABadTileSizeKeepsTheOldOne) {
+  Set("HF.Algorithm", "Perlin");
+  Set("HF.MosaicFlag", true);
+  ASSERT_TRUE(group->SetProjectPath((fx->Root() + "/tiles.proj").c_str()));
+  for (int id : {ID_CALC_HF, ID_CALC_HF_POMERANE64}) {
+    for (int tile : {-7, 0, 8193}) {
+      SCOPED_TRACE(std::to_string(id) + " tile " + std::to_string(tile));
+      Set("HF.MosaicSize", int32_t(tile));
+      CMapWrap* hf = ReadyMap("HF", MAPTYPE_HF);
+      Rerecord();
+      rec->QueueAnswer(IDOK);  // overwrite: yes
+      EXPECT_FALSE(router.Execute(id));
+      EXPECT_EQ(rec->Notes(), Msgs{kTileSizeRefused});
+      EXPECT_TRUE(hf->IsInit());
+      EXPECT_TRUE(hf->GetMapFlag(MAPFLAG_IsReady));
+      EXPECT_EQ(AnyJobStarts(), 0);
+    }
+  }
 }
 
 TEST_F(CalcCommandHandlers, GenerateHeightfieldFreesKeepingSettingsThenStartsJob2) {

@@ -5,6 +5,7 @@
 #include "app/commands/FrameResources.h"
 #include "project/calcthread/ProgressModel.h"
 #include "support/app/AppFixture.h"
+#include "support/app/FakeFuncs.h"
 #include "support/app/FrameProjectStub.h"
 #include "support/core/ReportRecorder.h"
 
@@ -63,6 +64,57 @@ TEST(FrameClose, QuestionsAndAnswers) {
     EXPECT_EQ(rec.Queries(), c.queries);
     EXPECT_TRUE(rec.HasLog("OnClose (CMainFrame)"));
   }
+}
+
+VORN_FAKE_NAME(kHide3dView, "Vistrel.HideWnd");
+
+// The 3D view holds the maps it shows busy, and a busy map is not saved:
+// the exit closes it before the save question, so that Yes saves and the
+// window closes; No to quitting a calculation keeps the program, 3D view
+// and all.
+TEST(FrameClose, The3dViewClosesBeforeTheSaveQuestion) {
+  struct SCase {
+    const char* name;
+    bool busy;
+    std::vector<int> answers;
+    bool closes;
+    int questionsBeforeHide;  // -1: not hidden
+    int saves;
+  };
+  const SCase cases[] = {
+      {"modified, Yes", false, {IDYES}, true, 0, 1},
+      {"modified, Cancel", false, {IDCANCEL}, false, 0, 0},
+      {"busy, Yes, modified, Yes", true, {IDYES, IDYES}, true, 1, 1},
+      {"busy, No", true, {IDNO}, false, -1, 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAppFixture fx;
+    Fakes().Reset();
+    CReportRecorder rec;
+    for (int a : c.answers) rec.QueueAnswer(a);
+    bool viewShown = true;
+    int questionsBeforeHide = -1;
+    Fakes().Add<kHide3dView>(VarID_bool, [&](CVar* rval, CVar*) {
+      questionsBeforeHide = static_cast<int>(rec.Queries().size());
+      viewShown = false;
+      return rval && rval->Set(true);
+    });
+    CFrameProjectStub project;
+    project.busy = c.busy;
+    project.modified = true;
+    CCommandRouter router;
+    int saves = 0;
+    // The save fails while the 3D view holds the maps.
+    router.Register(ECmdOwner::kFrame, ID_FILE_SAVE_PROJECT, "file.save_project", "OnFileSave", [&](int) {
+      ++saves;
+      return !viewShown;
+    });
+    EXPECT_EQ(QueryCloseFrame(&project, router), c.closes);
+    EXPECT_EQ(questionsBeforeHide, c.questionsBeforeHide);
+    EXPECT_EQ(saves, c.saves);
+  }
+  Fakes().Reset();
 }
 
 TEST(FrameClose, StylesAndDefaults) {

@@ -204,6 +204,36 @@ TEST(ProjectCommands, OnFileSaveSteps) {
   }
 }
 
+// A save in place the project refuses (its folder or a map file went): the
+// command asks with the refusal's text and offers Save As; nothing else.
+TEST(ProjectCommands, ARefusedSaveInPlaceOffersSaveAs) {
+  const struct {
+    const char* name;
+    std::vector<int> answers;
+    bool saveAs, saved;
+    Msgs calls;
+  } cases[] = {
+      {"Cancel", {IDCANCEL}, true, false, {}},
+      {"OK, saved as", {IDOK}, true, true, {"SaveGroupAsDialog"}},
+      {"OK, chooser cancelled", {IDOK}, false, false, {"SaveGroupAsDialog"}},
+      {"no answer: OK", {}, true, true, {"SaveGroupAsDialog"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAppFixture fx;
+    CReportRecorder rec;
+    for (int a : c.answers) rec.QueueAnswer(a);
+    CFileCmdProjectStub project;
+    project.modified = true;
+    project.path = "/p/old.mgf";  // nor is an old project file converted
+    project.refusal = "The project folder '/p' no longer exists.";
+    project.saveAsResult = c.saveAs;
+    EXPECT_EQ(OnFileSave(&project), c.saved);
+    EXPECT_EQ(project.calls, c.calls);
+    EXPECT_EQ(rec.Queries(), Msgs{project.refusal + kSaveElsewhereText});
+  }
+}
+
 TEST(ProjectCommands, OnFileSaveQuestionsAndDefaults) {
   CAppFixture fx;
   CReportRecorder rec;  // nothing queued: every question takes its default
@@ -370,7 +400,7 @@ TEST(ProjectCommands, ReloadAndCloseGoOnOnlyAfterACompletedSave) {
     Msgs after;
   };
   const SCommand commands[] = {{"reload", OnFileLoadAll, {"LoadAll"}},
-                               {"close", OnFileCloseProject, {"SetUntitled", "FreeGroup(true)"}}};
+                               {"close", OnFileCloseProject, {"FreeGroup(true)", "SetUntitled"}}};
   for (const SCommand& cmd : commands) {
     for (const SCase& c : cases) {
       SCOPED_TRACE(std::string(cmd.name) + ": " + c.name);

@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "calc/derived/MaskMaps.h"
 #include "calc/steps/DerivedStepsTest.h"
 #include "core/Var.h"
 #include "core/VarList.h"
+#include "core/settings/SettingsTree.h"
+#include "extensions/registry/Registry.h"
 #include "project/calcthread/CalcJobs.h"
+#include "project/resources/VegType.h"
+#include "support/maps/MosaicTestUtil.h"
+#include "support/maps/TestFormatProvider.h"
 
 namespace vorn {
 namespace {
@@ -181,6 +187,99 @@ TEST_F(MaskJobTest, MissingOrEmptyListFails) {
   EXPECT_FALSE(group->RunCalc(kJobMaskGenList));
   EXPECT_TRUE(rec->HasError("CMapGroup::MaskGenList error:\r\n - 'MaskGenList' is empty"));
   EXPECT_TRUE(view.Shown().empty());
+}
+
+// A project as File > New project makes it writes no "AM.AM_in_HF": the
+// mask and vegetation steps take the ratio from the two maps' sizes, and
+// fail with the setting's message when the sizes give no whole ratio or the
+// setting is below 1.
+class NewProjectMasksTest : public MaskJobTest {
+ protected:
+  void SetUp() override {
+    MaskJobTest::SetUp();
+    ASSERT_TRUE(fmt.Install());
+    InstallMosaicTileAccess(fmt);  // the vegetation masks' tiles keep their pixels
+    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_BYTE, "bmp"), nullptr);
+    ASSERT_TRUE(RegisterMaskMapFunctions("calc.VM."));
+    CVarList* vegs = nullptr;
+    ASSERT_TRUE(m_fx->Settings().AppVarList.GetOrCreateData(VarID_varlist, "Vegetation", &vegs));
+    CVegType* pine = nullptr;
+    ASSERT_TRUE(vegs->CreateData(VarID_VegType, "Pine", &pine));
+    pine->m_TypeName = "Pine";
+    CVarList* vm = nullptr;
+    CVarList* types = nullptr;
+    CVarList* item = nullptr;
+    ASSERT_TRUE(group->GetSettingsList()->GetOrCreateData(VarID_varlist, "VM", &vm));
+    ASSERT_TRUE(vm->GetOrCreateData(VarID_varlist, "TypeList", &types));
+    ASSERT_TRUE(types->CreateData(VarID_varlist, "Pine", &item));
+    group->DelGroupSetting("AM.AM_in_HF");
+  }
+  // The attributes map remade at another size, every pixel Grass.
+  void RemakeAM(int w, int h) {
+    am->FreeMap(false);
+    ASSERT_TRUE(am->InitMap(w, h, MAPTYPE_AM, 1.0f, false));
+    const uint16_t grass = 1 << 8;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_TRUE(am->SetPixel(x, y, &grass));
+    am->SetMapFlag(MAPFLAG_IsReady, true);
+  }
+  static bool VegMasks() {
+    CVar rval;
+    if (!rval.Create(VarID_bool, "rval") || !CQevRegistry::CallByName("calc.VM.GenMasks", nullptr, &rval)) return false;
+    bool made = false;
+    return rval.Get(made) && made;
+  }
+  CTestFormatProvider fmt;
+};
+
+TEST_F(NewProjectMasksTest, MasksAndVegetationMasksFollowTheMapsSizes) {
+  const struct {
+    const char* what;
+    int amW, amH;  // 0: the attributes map the chain made
+    bool withSetting;
+    int32_t setting;
+    bool made;
+  } cases[] = {
+      {"the chain's attributes map, no setting", 0, 0, false, 0, true},
+      {"twice the heightfield, no setting", 2 * W, 2 * W, false, 0, true},
+      {"not a whole multiple", W + W / 2, W + W / 2, false, 0, false},
+      {"twice along x only", 2 * W, W, false, 0, false},
+      {"setting 0", 0, 0, true, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.amW) RemakeAM(c.amW, c.amH);
+    if (c.withSetting) Set("AM.AM_in_HF", c.setting);
+    const int width = am->GetWidth();
+    rec->Clear();
+    CVar mask;
+    ASSERT_TRUE(mask.Create(VarID_map, "MaskA"));
+    CVarList* list = MaskList();
+    ASSERT_NE(list, nullptr);
+    list->DeleteAll();
+    AddMask(*list, mask);
+    EXPECT_EQ(group->RunCalc(kJobMaskGenList), c.made);
+    EXPECT_EQ(VegMasks(), c.made);
+    CMapWrap* veg = nullptr;
+    if (!GetMap("VegMask-Pine", &veg)) veg = nullptr;
+    if (c.made) ASSERT_NE(veg, nullptr);
+    for (CMapWrap* m : {mask.As<CMapWrap>(), veg}) {
+      if (!m) continue;
+      EXPECT_EQ(m->IsInitAs(MAPTYPE_BYTE) && m->GetMapFlag(MAPFLAG_IsReady), c.made);
+      if (!c.made) continue;
+      EXPECT_EQ(m->GetWidth(), width);
+      uint8_t px = 0;
+      EXPECT_TRUE(m->GetPixel(width - 1, m->GetHeight() - 1, &px));
+      EXPECT_EQ(px, 255);  // no rules, no land-type entries
+    }
+    EXPECT_EQ(rec->HasError("calc_MaskGen_ProcessList error:\r\n - cannot get AM_in_HF setting"), !c.made);
+    EXPECT_EQ(rec->HasError("calc_VM_GenMasks error:\r\n - cannot get AM_in_HF setting"), !c.made);
+    mask.As<CMapWrap>()->FreeMap(false);
+    if (veg && veg->IsInit()) veg->FreeMap(false);
+    list->DeleteAll();
+    group->DelGroupSetting("AM.AM_in_HF");
+    if (c.amW) ASSERT_TRUE(group->RunCalc(kJobGenAM));
+  }
 }
 
 }  // namespace

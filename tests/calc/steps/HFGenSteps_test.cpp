@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "calc/heightfield/HFPomerane.h"
 #include "calc/steps/GenStepsTest.h"
 #include "core/Var.h"
 #include "extensions/registry/Registry.h"
@@ -164,6 +165,43 @@ bool FakePomerane16(CVar* hRval, CVar*) {
   const bool yes = true;
   if (hRval) hRval->SetValue2(VarID_bool, &yes);
   return true;
+}
+
+// A tile side a mosaic cannot have (the project settings' tree editor takes
+// any number) is refused with its notice before the old heightfield goes,
+// for the Perlin field and for an inflation recipe, whether job 2 or the
+// recipe's own job runs it; the flat fractal ignores it.
+TEST_F(HFGenStepTest, MosaicTileSizeOutsideItsRangeKeepsTheOldHeightfield) {
+  ASSERT_TRUE(RegisterQevFunc(&FakePomerane16, "calc.HF.Pomerane16", VarID_bool, {}));
+  ASSERT_TRUE(group->SetProjectPath((Dir("tiles") + "/terrain.proj").c_str()));
+  struct SCase {
+    const char* algorithm;
+    bool recipeJob;  // the recipe's own job (210) instead of job 2
+  } cases[] = {{"Perlin", false}, {"InflateDM16", false}, {"InflateDM16", true}};
+  for (const SCase& c : cases) {
+    for (int tile : {-7, 0, 1, 8193}) {
+      SCOPED_TRACE(std::string(c.algorithm) + (c.recipeJob ? " own job" : " job 2") + " tile " + std::to_string(tile));
+      OldHF();
+      Set("HF.Algorithm", c.algorithm);
+      PerlinSettings(150, 90, true, tile);
+      g_recipeCalled = false;
+      CReportCapture rep;
+      EXPECT_FALSE(c.recipeJob ? calc_HF_Pomerane16() : group->RunCalc(kJobGenHF));
+      EXPECT_EQ(rep.Notes(), Msgs{"Error: tile size must be larger than zero and smaller than or equal to 8192."});
+      EXPECT_FALSE(g_recipeCalled);
+      ASSERT_TRUE(HF()->IsInit());
+      EXPECT_EQ(At(*HF(), 3, 4), 7.0f);
+    }
+  }
+  // Without the mosaic flag the side is not read.
+  OldHF();
+  FractalSettings(4, 0.0f, 100.0f);
+  Set("HF.Algorithm", "Fractal");
+  Set("HF.MosaicFlag", true);
+  Set("HF.MosaicSize", int32_t(-7));
+  CReportCapture rep;
+  EXPECT_TRUE(group->RunCalc(kJobGenHF)) << rep.AllErrors();
+  EXPECT_TRUE(rep.Notes().empty());
 }
 
 TEST_F(HFGenStepTest, FakeRecipeRunsThroughJob2) {

@@ -24,6 +24,7 @@
 #include "core/VarList.h"
 #include "project/calcthread/TileRunner.h"
 #include "support/core/ReportCapture.h"
+#include "support/core/ReportRecorder.h"
 
 namespace vorn {
 namespace {
@@ -183,6 +184,37 @@ TEST_F(WaterChainTest, FlatAndMosaicProjectsGetTheSameWaterAndDerivedMaps) {
   // Not all one value: the maps carry the terrain.
   const auto& light = flat.derived[2].bytes;
   EXPECT_NE(std::count(light.begin(), light.end(), light.front()), std::ptrdiff_t(light.size()));
+}
+
+// A map freed while another operation holds it may be read after its pixels
+// went: the warning fails the test where it is reported, on any thread.
+class CBusyFreeWatch : public CReportRecorder {
+ public:
+  void ReportError(const char* text) override {
+    if (std::string(text).find("Map was in use") != std::string::npos) ADD_FAILURE() << text;
+    CReportRecorder::ReportError(text);
+  }
+};
+
+// The whole chain, every water step on, run twice: the second run replaces
+// every map the first made, as a user's next generation does.
+TEST_F(WaterChainTest, TheChainAndItsRerunFreeNoMapInUse) {
+  CBusyFreeWatch watch;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    // The design map made from the heightfield names its own algorithm.
+    Settings(false);
+    Set("WM.FloodAll.LakesFlag", true);
+    Set("WM.FloodAll.WtableFlag", true);
+    Set("WM.Wtable.nIter", int32_t(1));
+    Set("WM.Wtable.Salin.EnableFlag", true);
+    ASSERT_TRUE(group->RunCalc(kJobGenHF)) << testing::PrintToString(watch.Errors());
+    ASSERT_TRUE(DM_CreateFromHF_SubSample(*group, 64));
+    RequestChain();
+    ASSERT_TRUE(group->RunCalc(kJobAutoComplete)) << testing::PrintToString(watch.Errors());
+    for (const char* map : {"WM", "AM", "TN", "LM", "TX"}) EXPECT_TRUE(Map(map)->GetMapFlag(MAPFLAG_IsReady)) << map;
+  }
+  EXPECT_EQ(watch.CountErrors("Map was in use"), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "calc/water/WaterFixture.h"
 #include "core/VarList.h"
 #include "platform/MsgBox.h"
+#include "project/calcthread/ProgressModel.h"
 
 namespace vorn {
 namespace {
@@ -47,6 +48,42 @@ TEST_F(WaterTableTest, OneIterationStartsEveryDryPixelMaxDepthBelowItsGround) {
       EXPECT_GE(WaterAt(x, y).Level, h - 2.5f) << x << "," << y;
     }
   EXPECT_FLOAT_EQ(WaterAt(10, 0).Level, 7.0f - 2.5f);
+}
+
+// What the step asks of its progress window.
+class CProgressRecord : public ICalcProgressWnd {
+ public:
+  void SetShowProgBar(bool on) override { bar = on; }
+  void SetEstimateTime(bool) override {}
+  void SetMode(int m) override { mode = m; }
+  void SetPaletteMode(int) override {}
+  void SetTitle(const std::string& t) override { title = t; }
+  void Reset() override {}
+  void ShowWanted() override { ++shown; }
+  void HideWanted() override {}
+  bool IsShown() const override { return shown > 0; }
+  bool IsWanted() const override { return false; }
+  void Hide() override {}
+  void ShowNoActivate() override {}
+  bool bar = false;
+  int mode = 0, shown = 0;
+  std::string title;
+};
+
+// The blocks' grid, and the bar below it for the sweeps' count.
+TEST_F(WaterTableTest, TheProgressWindowShowsTheBlocksAndABar) {
+  MakeHF(20, 20, [](int x, int) { return float(x); });
+  MakeWaterMaps();
+  Settings(1);
+  CProgressRecord window;
+  group->SetProgressWnd(&window);
+  const bool ok = FloodWaterTable(*group);
+  group->SetProgressWnd(nullptr);
+  ASSERT_TRUE(ok);
+  EXPECT_GT(window.shown, 0);
+  EXPECT_EQ(window.mode, ICalcProgressWnd::kModeGrid);
+  EXPECT_TRUE(window.bar);
+  EXPECT_EQ(window.title, "Flooding water table (level 8 of 8)");
 }
 
 // A 3 x 1 strip: sea at x = 0 on ground of 5 m, the pixel beside it on the

@@ -201,7 +201,7 @@ TEST_F(HostApiMapTest, PixelsNamesAndFlags) {
   EXPECT_FALSE(api.map_GetFlag(hf, MAPFLAG_IsModified));
   EXPECT_TRUE(api.map_SetFlag(hf, MAPFLAG_IsModified, true));
   EXPECT_TRUE(api.map_GetFlag(hf, MAPFLAG_IsModified));
-  EXPECT_FALSE(api.map_GetFlag(hf, 7));
+  EXPECT_FALSE(api.map_GetFlag(hf, 8));
   EXPECT_TRUE(MsgsContain(reports.Errors(), "CMapWrap::GetMapFlag error:\r\n - invalid map flag ID"));
   EXPECT_EQ(api.var_GetTypeID(api.map_GetSettingsList(hf)), QEV_TYPE_VARLIST);
 

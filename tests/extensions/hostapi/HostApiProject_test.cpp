@@ -16,6 +16,7 @@
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "support/core/MsgsContain.h"
 #include "support/core/ReportCapture.h"
 #include "support/extensions/InProcessPlugin.h"
 #include "support/project/ProjectHost.h"
@@ -176,6 +177,23 @@ TEST_F(HostApiProjectTest, SettingsListRefersToTheProjects) {
   EXPECT_FALSE(ExtFunc_project_GetSettingsList(plugin.ID(), api.var_CreateTemp(QEV_TYPE_INT)));
   EXPECT_TRUE(api.var_Delete(list)) << "the project's list is referred to, not owned";
   EXPECT_TRUE(project->GetSetting("HF.Seed", seed));
+}
+
+// A plug-in's list referring to the project's settings, kept past the
+// project (deleted as at shutdown): reads fail with a report, and the list
+// is the plug-in's to delete.
+TEST_F(HostApiProjectTest, SettingsListKeptPastTheProject) {
+  QevHVar list = api.var_CreateTemp(QEV_TYPE_VARLIST);
+  ASSERT_TRUE(ExtFunc_project_GetSettingsList(plugin.ID(), list));
+  ASSERT_TRUE(host.Project()->SetSetting<int32_t>("HF.Seed", 17));
+  ASSERT_NE(api.list_GetItemA(list, "HF"), nullptr);
+  reports.Clear();
+  host.FreeProjectObject();
+  EXPECT_EQ(api.list_GetItemA(list, "HF"), nullptr);
+  EXPECT_EQ(api.list_nItems(list), 0);
+  EXPECT_EQ(reports.Errors().size(), 2u);
+  EXPECT_TRUE(MsgsContain(reports.Errors(), "' referred to was deleted by its owner"));
+  EXPECT_TRUE(api.var_Delete(list));
 }
 
 TEST_F(HostApiProjectTest, ProjectFilename) {

@@ -213,7 +213,9 @@ CVar* VistrelTest::ProjectMap(const char* name, int w, int h, int type, float va
   if (!GetMapVar(name, &var) || !var) return nullptr;
   CMapWrap* map = var->As<CMapWrap>();
   // Made anew when a test asks again.
-  if (map->IsInit()) EXPECT_TRUE(map->FreeMap(false));
+  if (map->IsInit()) {
+    EXPECT_TRUE(map->FreeMap(false));
+  }
   EXPECT_TRUE(map->InitMap(w, h, type, 1.0f, false));
   if (type == MAPTYPE_HF)
     for (int y = 0; y < h; ++y)

@@ -75,7 +75,7 @@ class CFakeSurface : public vistrel::IVistrelSurface, public vistrel::CvHudFont 
     clipboard.assign(rgb, rgb + static_cast<size_t>(w) * h * 3);
     clipboardSize = {w, h};
   }
-  void TakeFocus() override {}
+  void TakeFocus() override { ++focusTaken; }
   void* Handle() override { return this; }
   vistrel::CvHudFont* HudFont() override { return this; }
   std::string GlString(unsigned name) override;
@@ -110,7 +110,7 @@ class CFakeSurface : public vistrel::IVistrelSurface, public vistrel::CvHudFont 
   bool shown = false, showSucceeds = true, pauseChecked = false;
   std::pair<int, int> shownSize{0, 0};
   std::vector<std::string> titles;
-  int timerPeriod = 0, paints = 0;
+  int timerPeriod = 0, paints = 0, focusTaken = 0;
   std::vector<std::function<void()>> posted;
   std::vector<uint8_t> clipboard;
   std::pair<int, int> clipboardSize{0, 0};

@@ -204,6 +204,25 @@ TEST_F(VistrelLoop, ASkyBoxFailureEndsTheFrameThenHidesFromTheEventLoop) {
   EXPECT_EQ(Wnd().PauseLevel(), 0);
 }
 
+// The capture takes a pause level of its own and gives it back, also under
+// another's pause; without a map it says so.
+TEST_F(VistrelLoop, ACaptureTakesItsOwnPauseLevel) {
+  ShowOver();
+  CVar* map = NewMap();
+  const uint64_t frames = Wnd().FrameCount();
+  EXPECT_TRUE(Wnd().ScreenCap2(map));
+  EXPECT_EQ(Wnd().FrameCount(), frames + 1);
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
+  ASSERT_TRUE(Wnd().SetPause(true));
+  EXPECT_TRUE(Wnd().ScreenCap2(map));
+  EXPECT_EQ(Wnd().FrameCount(), frames + 2);
+  EXPECT_EQ(Wnd().PauseLevel(), 1);
+  ASSERT_TRUE(Wnd().SetPause(false));
+  EXPECT_FALSE(Wnd().ScreenCap2(nullptr));
+  EXPECT_TRUE(HasError("CVistrelWnd::ScreenCap2 error:\r\n - cannot attach image buffer"));
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
+}
+
 TEST_F(VistrelLoop, ACaptureRoundsTheWidthUpAndStartsAtTheBottom) {
   ShowOver();
   CVar* map = NewMap();
@@ -249,11 +268,13 @@ TEST_F(VistrelLoop, AFailedClipboardCaptureLeavesTheClipboardAlone) {
   EXPECT_TRUE(HasError("call to ScreenCap2 failed"));
 }
 
-TEST_F(VistrelLoop, RecordingWithoutTheVideoPluginSaysSo) {
+// The file question comes first: without an answer nothing is recorded.
+TEST_F(VistrelLoop, RecordingCancelledAtTheFileRecordsNothing) {
   ShowOver();
   Wnd().OnRecordVideo();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Cannot start video capture!\r\n\r\nThe Ivrenne plugin is not installed."});
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_FALSE(Wnd().IsRecording());
+  EXPECT_EQ(Wnd().PauseLevel(), 0);
 }
 
 }  // namespace vorn::test

@@ -2,11 +2,13 @@
 // questions of the record and playback commands answered by a scripted
 // editor.
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/VarList.h"
+#include "project/MapGroup.h"
 #include "plugins/api/CqVar.h"
 #include "tests/plugins/VistrelWnd/ScriptedEditor.h"
 #include "tests/plugins/VistrelWnd/VistrelFixture.h"
@@ -273,6 +275,65 @@ TEST_F(VistrelPathsTest, NamesThatWouldBreakThePathListAreRefused) {
     EXPECT_TRUE(Path("ok"));
   }
   EXPECT_FALSE(Wnd().PathCapStart(""));
+}
+
+// The user's route: Path record... in the window's loop, a project save
+// with the window open, then Path playback... with the recorded name.
+TEST_F(VistrelPathsTest, ARecordedPathPlaysThroughItsCommandAfterAProjectSave) {
+  ShowOver();
+  auto checked = [&](int id) {
+    for (auto it = surface->checks.rbegin(); it != surface->checks.rend(); ++it)
+      if (it->id == id) return it->checked;
+    return false;
+  };
+  editor.Pick("[ new path ]");
+  editor.Type("fly");
+  const int recordFocus = surface->focusTaken;
+  Wnd().OnCommand(32818);
+  ASSERT_TRUE(Wnd().IsPathRecording()) << rep.AllErrors();
+  EXPECT_GT(surface->focusTaken, recordFocus);
+  EXPECT_TRUE(checked(32818));
+  std::vector<SPose> reached;
+  for (int i = 0; i < 3; ++i) {
+    reached.push_back(Pose());
+    Wnd().OnTimer();
+    MoveBy(2);
+  }
+  // The last pose is held for no tick: not written.
+  Wnd().OnTimer();
+  Wnd().OnCommand(32818);
+  EXPECT_FALSE(Wnd().IsPathRecording());
+  ASSERT_EQ(Frames("fly"), (std::vector<int>{2, 1, 1}));
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vistrel_paths_save";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(host.Project()->SetProjectPath((dir / "p.proj").string().c_str()));
+  EXPECT_TRUE(host.Project()->SaveProjectFile()) << rep.AllErrors();
+  std::filesystem::remove_all(dir);
+
+  Wnd().Camera().position = {0, 0, 500};
+  editor.titles.clear();
+  editor.Pick("fly");
+  // The picker belongs to the main window: the 3D window, where the path
+  // plays, takes the focus back after it, and after the closing box.
+  int focus = surface->focusTaken;
+  Wnd().OnCommand(32819);
+  EXPECT_GT(surface->focusTaken, focus);
+  focus = surface->focusTaken;
+  EXPECT_EQ(editor.titles, std::vector<std::string>{"Please select path"});
+  ASSERT_TRUE(Wnd().IsPathPlaying()) << rep.AllErrors();
+  EXPECT_TRUE(checked(32819));
+  EXPECT_EQ(Pose(), reached[0]);
+  for (int i = 0; i < 3; ++i) Wnd().OnTimer();
+  EXPECT_EQ(Pose(), reached[2]);
+  EXPECT_TRUE(Boxes().empty());
+  Wnd().OnTimer();
+  EXPECT_FALSE(Wnd().IsPathPlaying());
+  EXPECT_EQ(Pose(), reached[2]);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Path finished!"});
+  EXPECT_FALSE(checked(32819));
+  EXPECT_GT(surface->focusTaken, focus);
 }
 
 // Without the widgets the Teleport command ends as cancelled.

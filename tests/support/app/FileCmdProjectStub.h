@@ -18,6 +18,7 @@ class CFileCmdProjectStub : public IFileCmdProject {
   bool busy = false, init = true, modified = false, formatsOk = true;
   bool saveAsResult = false, saveAllResult = true, loadResult = true, autoLoadResult = true;
   std::string path;
+  std::string refusal;  // SaveRefusal's answer
   std::optional<bool> anySaved = true;
   std::vector<std::string> calls;
 
@@ -65,6 +66,7 @@ class CFileCmdProjectStub : public IFileCmdProject {
     return true;
   }
   std::optional<bool> AnyMapSaved() override { return anySaved; }
+  std::string SaveRefusal() override { return refusal; }
 };
 
 }  // namespace vorn

@@ -8,12 +8,15 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/commands/ProjectCommands.h"
+#include "core/StrFormat.h"
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
 #include "core/progress/ProgressDlg.h"
@@ -25,17 +28,32 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
+#include "platform/MsgBox.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/CalcJobs.h"
 #include "project/resources/Climate.h"
 #include "project/resources/LandType.h"
 #include "project/resources/Material.h"
 #include "project/resources/TexLayer.h"
+#include "view/VornView.h"
+#include "view/VornViewHost.h"
 #include "support/app/AppFixture.h"
+#include "support/core/FolderSnapshot.h"
 #include "support/core/ReportRecorder.h"
 
 namespace vorn {
 namespace {
+
+const CFileConfig* FormatOf(const CVar* var) { return var ? var->As<CFileConfig>() : nullptr; }
+
+// The first n bytes of a file.
+std::vector<uint8_t> ReadHead(const std::string& path, size_t n) {
+  std::vector<uint8_t> bytes(n);
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(n))) return {};
+  return bytes;
+}
 
 std::string All(const CReportRecorder& rec) {
   std::string all;
@@ -213,6 +231,57 @@ TEST_F(StrataAppTest, ShippedMaterialsLoadTheirTextures) {
   EXPECT_EQ(textures, layers);
 }
 
+// Alpha maps are BYTE maps in the "bmp" format they are made with: a
+// project save writes each one as "<project>_Alpha_<n>.bmp", whatever the
+// format list that BYTE maps share has active (PNG), and leaves that
+// choice as it was. The file reads back through Strata pixel for pixel.
+TEST_F(StrataAppTest, AlphaMapsAreSavedAsTheirBmpFiles) {
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->InitGroup());
+  ASSERT_TRUE(group->AddClimate("Temperate")) << All(rec);
+  CMapWrap* am = Map("AM");
+  ASSERT_NE(am, nullptr);
+  ASSERT_TRUE(am->InitMap(24, 16, MAPTYPE_AM, 10.0f, false));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const uint16_t code = uint16_t((x < 15 ? 1 : 2) << 8);  // climate 0, land type 1 or 2
+      ASSERT_TRUE(am->SetPixel(x, y, &code));
+    }
+  am->SetMapFlag(MAPFLAG_IsReady, true);
+  const CFileConfig* active = FormatOf(GetActiveFormat(nullptr, MAPTYPE_BYTE));
+  ASSERT_NE(active, nullptr);
+  ASSERT_EQ(active->FileExt, "png");
+  const std::string folder = Fixture().Root() + "/alpha/";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(group->SetProjectPath((folder + "alps.proj").c_str()));
+  // The output pane's "Image file format" choice does not name the maps' format.
+  ASSERT_TRUE(group->SetSetting<std::string>("Alpha.FileExt", "png"));
+  ASSERT_TRUE(group->RunCalc(kJobAlphaLayerList)) << All(rec);
+  ASSERT_TRUE(group->RunCalc(kJobAlphaMaps)) << All(rec);
+  for (const char* name : {"Alpha_1", "Alpha_2"}) {
+    SCOPED_TRACE(name);
+    CMapWrap* alpha = Map(name);
+    ASSERT_NE(alpha, nullptr);
+    const std::string file = folder + "alps_" + name + ".bmp";
+    EXPECT_EQ(alpha->GetFileName(), file);
+    EXPECT_TRUE(alpha->GetMapFlag(MAPFLAG_IsSaved));
+    EXPECT_FALSE(std::filesystem::exists(folder + "alps_" + name + ".png"));
+    const std::vector<uint8_t> head = ReadHead(file, 2);
+    EXPECT_EQ(std::string(head.begin(), head.end()), "BM");
+    CMapWrap back;
+    ASSERT_TRUE(LoadMapFromFile(file.c_str(), &back, MAPTYPE_BYTE, 10.0f, false, false)) << All(rec);
+    ASSERT_EQ(back.GetWidth(), 24);
+    ASSERT_EQ(back.GetHeight(), 16);
+    EXPECT_EQ(std::memcmp(back.GetDataPtr(), alpha->GetDataPtr(), 24 * 16), 0);
+  }
+  EXPECT_EQ(Pixels("Alpha_1")[0], 255);  // land type 1's material, far from the border
+  // The shared list keeps its choice.
+  EXPECT_EQ(FormatOf(GetActiveFormat(nullptr, MAPTYPE_BYTE))->FileExt, "png");
+  EXPECT_TRUE(rec.Errors().empty()) << All(rec);
+  ASSERT_TRUE(group->FreeGroup(true));
+}
+
 TEST_F(StrataAppTest, PngTexturesAndBumpImagesLoadByExtension) {
   const std::string dir = Fixture().Root() + "/images";
   std::filesystem::create_directories(dir);
@@ -241,6 +310,156 @@ TEST_F(StrataAppTest, PngTexturesAndBumpImagesLoadByExtension) {
   EXPECT_EQ(n[3], 0);
   EXPECT_EQ(n[4], 0);
   EXPECT_EQ(n[5], 127);
+}
+
+// The map view itself, rendering on the project's calculation thread.
+class CRealView : public CHeadlessUi {
+ public:
+  CRealView() {
+    view->SetClientSize(160, 120);
+    host.SetView(view);
+  }
+  ~CRealView() override { host.SetView(nullptr); }
+  IViewHost* View() override { return &host; }
+  bool HasDocument() const override { return true; }
+  std::shared_ptr<CVornView> view = std::make_shared<CVornView>();
+  CVornViewHost host;
+};
+
+int g_boxes = 0;
+int CountedBox(const char*, const char*, uint32_t style) {
+  ++g_boxes;
+  return GetDefaultAnswer(style);
+}
+
+// A saved project of a GeoTIFF heightfield and PNG maps (shadow, light,
+// specular, texture: files that hold no scale), opened and every map of its
+// tabs shown: nothing has changed, and New and Open ask nothing. A map whose
+// GeoTIFF holds a scale 5 % off the project's still counts as changed.
+TEST_F(StrataAppTest, OpeningAndLookingAtAProjectChangesNothing) {
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->InitGroup());
+  Fill("HF", MAPTYPE_HF, 129, 1);
+  Fill("SH", MAPTYPE_BYTE, 129, 2);
+  Fill("LM", MAPTYPE_RGB, 129, 3);
+  Fill("SpecLM", MAPTYPE_RGB, 129, 4);
+  Fill("TX", MAPTYPE_RGB, 257, 5);
+  const std::string folder = Fixture().Root() + "/projects/look/";
+  const std::string path = folder + "look.proj";
+  ASSERT_TRUE(group->SaveGroupAs(path.c_str())) << All(rec);
+  for (const char* file : {"look_HF.tif", "look_SH.png", "look_LM.png", "look_SpecLM.png", "look_TX.png"})
+    EXPECT_TRUE(std::filesystem::exists(folder + file)) << file;
+  ASSERT_TRUE(group->FreeGroup(true));
+
+  CRealView shown;
+  SetHostUi(&shown);
+  ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+  EXPECT_FALSE(group->IsModified());
+  for (const char* name : {"SH", "LM", "SpecLM", "TX"}) {
+    EXPECT_FALSE(Map(name)->GetMapFlag(MAPFLAG_IsModified)) << name;
+    EXPECT_FLOAT_EQ(Map(name)->GetHorizScale(), 10.0f * 129 / float(Map(name)->GetWidth())) << name;
+  }
+  ASSERT_TRUE(shown.view->PrepareTabList());
+  std::vector<std::string> tabs;
+  for (const SMapTab& tab : shown.view->Tabs().Tabs()) tabs.push_back(tab.name);
+  EXPECT_EQ(tabs.size(), 5u);
+  for (const std::string& name : tabs) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(shown.view->ActivateMap(name, true));
+    shown.view->PrepareBuffer(true);
+    ASSERT_TRUE(group->WaitForWorker(-1));
+    EXPECT_TRUE(shown.view->Buffer().valid.load());
+  }
+  EXPECT_FALSE(group->IsModified());
+  g_boxes = 0;
+  SetMessageBoxHook(&CountedBox);
+  OnFileNewmap(GetAppFileCmdProject());
+  OnFileOpen(GetAppFileCmdProject());
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(g_boxes, 0);
+  EXPECT_TRUE(rec.Queries().empty());
+
+  // The project's scale 5 % off the heightfield's stored one.
+  ASSERT_TRUE(group->SetSetting("HF.HorizScale", 10.5f));
+  ASSERT_TRUE(group->SaveProjectFile());
+  ASSERT_TRUE(group->FreeGroup(true));
+  ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+  EXPECT_TRUE(Map("HF")->GetMapFlag(MAPFLAG_IsModified));
+  EXPECT_EQ(Map("HF")->GetHorizScale(), 10.5f);
+  for (const char* name : {"SH", "LM", "SpecLM", "TX"}) EXPECT_FALSE(Map(name)->GetMapFlag(MAPFLAG_IsModified)) << name;
+  EXPECT_TRUE(group->IsModified());
+  ASSERT_TRUE(group->FreeGroup(true));
+  SetHostUi(&view);
+}
+
+// Close with the changes declined and the write of a heightfield mosaic
+// outside the project folder refused: the mosaic comes into the folder with
+// its edits, the project file names it there, and nothing else is saved: a
+// setting changed since the last save reads as it was saved.
+TEST_F(StrataAppTest, CloseWithARefusedOutsideWriteNamesTheMovedMaster) {
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  const std::string root = Fixture().Root() + "/close";
+  const std::string outside = root + "/elsewhere/HF/out_HF", path = root + "/p/p.proj";
+  std::filesystem::create_directories(root + "/elsewhere/HF");
+  std::filesystem::create_directories(root + "/p");
+  {
+    CMapWrap hf;
+    ASSERT_TRUE(hf.InitMosaic(64, 64, 32, MAPTYPE_HF, "HF", outside.c_str(), GetActiveFormat("HF", MAPTYPE_HF), 10.0f,
+                              false, true))
+        << All(rec);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const float v = float(x + 100 * y);
+        ASSERT_TRUE(hf.SetPixel(x, y, &v));
+      }
+    ASSERT_TRUE(hf.SaveMosaic(false)) << All(rec);
+  }
+  CFolderSnapshot before;
+  before.AddFolder(root + "/elsewhere");
+  for (const bool changeSetting : {false, true}) {
+    SCOPED_TRACE(changeSetting ? "a setting changed too" : "edits only");
+    std::filesystem::remove_all(root + "/p");
+    std::filesystem::create_directories(root + "/p");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<varlist name=\"ProjectData\">\n"
+             "<int name=\"FileVersion\">1</int>\n<varlist name=\"MapInfo\"><varlist name=\"Terrain\">"
+             "<float name=\"HorizScale\">10</float></varlist><bool name=\"WrapFlag\">false</bool></varlist>\n"
+             "<varlist name=\"Maps\"><varlist name=\"HF\"><string name=\"Filename\">"
+          << outside << ".mmf</string><string name=\"MapType\">HF</string></varlist></varlist>\n</varlist>\n";
+    }
+    ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+    ASSERT_TRUE(Map("HF")->GetMosaicFlag());
+    ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 1));
+    ASSERT_TRUE(group->SaveProjectFile());
+    const float edit = -7.0f;
+    ASSERT_TRUE(Map("HF")->SetPixel(17, 33, &edit));
+    Map("HF")->SetMapFlag(MAPFLAG_IsModified, true);  // as an editing tool does
+    if (changeSetting) ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 2));
+    rec.Clear();
+    rec.QueueAnswer(IDNO);      // "Save changes?"
+    rec.QueueAnswer(IDCANCEL);  // the write outside the folder
+    EXPECT_TRUE(OnFileCloseProject(GetAppFileCmdProject()));
+    ASSERT_EQ(rec.Queries().size(), 2u);
+    EXPECT_NE(rec.Queries()[1].find("Save map files of this project outside its folder?"), std::string::npos);
+    EXPECT_FALSE(group->IsProjectInit());
+    EXPECT_EQ(before.Changes(), "");
+
+    ASSERT_TRUE(group->OpenGroup(path.c_str())) << All(rec);
+    EXPECT_EQ(Map("HF")->GetFileName(), root + "/p/HF/p_HF.mmf");
+    float v = 0.0f;
+    ASSERT_TRUE(Map("HF")->GetPixel(17, 33, &v));
+    EXPECT_EQ(v, edit);
+    ASSERT_TRUE(Map("HF")->GetPixel(18, 33, &v));
+    EXPECT_EQ(v, 18.0f + 3300.0f);
+    int32_t setting = 0;
+    EXPECT_TRUE(group->GetSetting("Probe.Setting", setting));
+    EXPECT_EQ(setting, 1);
+    EXPECT_FALSE(group->IsModified());
+    ASSERT_TRUE(group->FreeGroup(true));
+  }
 }
 
 // A water mosaic in wmf: a change of scale rewrites its stored tiles, and
@@ -351,6 +570,50 @@ TEST_F(StrataAppTest, LongSavesAndLoadsShowAndCloseTheHostsProgressBox) {
             std::count(boxes.events.begin(), boxes.events.end(), "hide"))
       << all;
   EXPECT_TRUE(rec.Errors().empty()) << All(rec);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A map file replaced by hand with one of another size: the project opens
+// with it, and a notification names the file and both sizes.
+TEST_F(StrataAppTest, AMapFileOfAnotherSizeOpensWithANotification) {
+  const struct {
+    const char* map;
+    int type, side;
+    const char* file;
+  } rows[] = {{"HF", MAPTYPE_HF, 33, "alps_HF.tif"}, {"TX", MAPTYPE_RGB, 17, "alps_TX.png"}};
+  CMapGroup* group = GetMapGroup();
+  ASSERT_NE(group, nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.map);
+    ASSERT_TRUE(group->InitGroup());
+    Fill("HF", MAPTYPE_HF, 33, 1);
+    Fill("TX", MAPTYPE_RGB, 17, 2);
+    ASSERT_TRUE(SetActiveFormatFor("HF", MAPTYPE_HF, "tif")) << All(rec);
+    const std::string folder = Fixture().Root() + "/projects/sizes-" + row.map;
+    ASSERT_TRUE(group->SaveGroupAs((folder + "/alps.proj").c_str())) << All(rec);
+    ASSERT_TRUE(group->FreeGroup(true));
+    // Another program's file of the same name, twice as large less one.
+    CMapWrap other;
+    ASSERT_TRUE(other.InitMap(row.side * 2 - 1, row.side * 2 - 1, row.type, 10.0f, false));
+    ASSERT_TRUE(SaveMapToFile((folder + "/" + row.file).c_str(), &other, false)) << All(rec);
+
+    CReportRecorder open;
+    ASSERT_TRUE(group->InitGroup());
+    ASSERT_TRUE(group->OpenGroup((folder + "/alps.proj").c_str())) << All(open);
+    EXPECT_EQ(Map(row.map)->GetWidth(), row.side * 2 - 1);
+    const std::string want = StrFormat(
+        "CMapGroup::OpenGroup warning:\r\n - the map file '%s/%s' holds %dx%d pixels, but the project file records "
+        "%dx%d",
+        folder.c_str(), row.file, row.side * 2 - 1, row.side * 2 - 1, row.side, row.side);
+    EXPECT_EQ(open.Notes(), std::vector<std::string>{want});
+    EXPECT_TRUE(open.Errors().empty()) << All(open);
+    ASSERT_TRUE(group->FreeGroup(true));
+  }
 }
 
 }  // namespace

@@ -5,17 +5,25 @@
 #include <QDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QOpenGLWidget>
+#include <QPointer>
 #include <QScreen>
 #include <QListWidget>
 #include <QIcon>
 #include <QImage>
 #include <QTest>
+#include <QToolBar>
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
+
+#include <xcb/xcb.h>
 
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
+#include "maps/MapList.h"
+#include "project/MapGroup.h"
 #include "plugins/Vistrel/VistrelHud.h"
 #include "plugins/Vistrel/scene/Landscape.h"
 #include "plugins/Vistrel/ui/VistrelWindow.h"
@@ -476,6 +484,116 @@ TEST_F(VistrelGl, ClosingTheMainWindowEndsTheEventLoopWhileTheWindowIsShown) {
   EXPECT_FALSE(Wnd().IsShown());
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(HasLog("CVistrelWnd::HideWnd - done"));
+}
+
+// A window manager or a crashed compositor may destroy the native window
+// itself, with no close: the hide runs all the same, the maps are free to
+// save, and the 3D view opens again in new widgets.
+TEST_F(VistrelGl, AWindowDestroyedByTheWindowSystemIsHiddenAndOpensAgain) {
+  Show([this](auto& s) { Plain(s); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= 5; }, 20000));
+  CVar* hfVar = nullptr;
+  ASSERT_TRUE(GetMapVar("HF", &hfVar));
+  CMapWrap* hf = hfVar->As<CMapWrap>();
+  EXPECT_TRUE(hf->GetBusyFlag());
+  // Another client destroys the window, as a window manager would.
+  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(other));
+  // Checked: the server has done it when the answer comes.
+  xcb_generic_error_t* error =
+      xcb_request_check(other, xcb_destroy_window_checked(other, static_cast<xcb_window_t>(window->winId())));
+  EXPECT_EQ(error, nullptr);
+  free(error);
+  xcb_disconnect(other);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Wnd().IsShown(); }, 20000));
+  EXPECT_TRUE(HasLog("CVistrelWnd::HideWnd - done"));
+  EXPECT_FALSE(hf->GetBusyFlag());
+  ASSERT_FALSE(Scripts().empty());
+  EXPECT_EQ(Scripts().back(), "qta:view.Refresh false");
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vistrel_gl_destroyed";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(host.Project()->SetProjectPath((dir / "p.proj").string().c_str()));
+  EXPECT_TRUE(host.Project()->AutoSaveMap("HF")) << rep.AllErrors();
+  EXPECT_FALSE(HasError("CMapGroup::AutoSaveMap error:\r\n - map is busy"));
+  std::filesystem::remove_all(dir);
+  // The next show makes new widgets that draw, and the old ones go.
+  QPointer<QWidget> old = window;
+  EXPECT_EQ(Wnd().Surface(), nullptr);
+  Scripts().clear();
+  ASSERT_TRUE(Call(&ExtShowWnd, VarID_bool, {}));
+  ASSERT_TRUE(BoolResult()) << rep.AllErrors();
+  EXPECT_TRUE(old.isNull());
+  window = dynamic_cast<vistrel::CVistrelMainWindow*>(Wnd().Surface());
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= 5; }, 20000));
+  EXPECT_TRUE(hf->GetBusyFlag());
+  ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
+  EXPECT_FALSE(hf->GetBusyFlag());
+}
+
+// A paint while the loop is paused (a menu open over the view) leaves the
+// last frame, not a buffer cleared to the sky's colour.
+TEST_F(VistrelGl, APaintWhileAMenuIsOpenKeepsTheLastFrame) {
+  Show([this](auto& s) {
+    Plain(s);
+    s.skyColour = {120, 180, 250};
+  });
+  auto& cam = Wnd().Camera();
+  cam.position = vistrel::Vec3d{32, 32, 40};
+  cam.azimuth = 0;
+  cam.elevation = -1.5707;
+  cam.UpdateOrientation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Wnd().FrameCount() >= 5; }, 20000));
+  auto* view = qobject_cast<QOpenGLWidget*>(window->centralWidget());
+  ASSERT_TRUE(view);
+  const QImage before = view->grabFramebuffer();
+  const QColor ground = before.pixelColor(before.width() / 2, before.height() / 2);
+  ASSERT_NE(ground, QColor(120, 180, 250));
+  Wnd().OnMenuEnter();
+  ASSERT_TRUE(Wnd().IsPaused());
+  const uint64_t frames = Wnd().FrameCount();
+  // The view is painted into the window while paused, as under an open menu.
+  struct SPaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } paints;
+  view->installEventFilter(&paints);
+  view->update();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 20000));
+  view->removeEventFilter(&paints);
+  const QImage paused = view->grabFramebuffer();
+  EXPECT_EQ(Wnd().FrameCount(), frames);
+  EXPECT_EQ(paused.pixelColor(paused.width() / 2, paused.height() / 2), ground);
+  Wnd().OnMenuLeave();
+}
+
+// Every tool bar button tells what it does; the camera buttons without a
+// menu item carry their commands' tips, not their ids.
+TEST_F(VistrelGl, EveryToolBarButtonHasATipOfItsCommand) {
+  Show([this](auto& s) { Plain(s); });
+  const std::pair<int, const char*> camera[] = {{32787, "Far distance up"}, {32788, "Far distance down"},
+                                                {32789, "More triangles"},  {32790, "Fewer triangles"},
+                                                {32791, "Walking"},         {32792, "Hovering"},
+                                                {32795, "Turbo"}};
+  for (const auto& [id, tip] : camera) {
+    SCOPED_TRACE(id);
+    QAction* action = window->Action(id);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->toolTip(), QString::fromLatin1(tip));
+    EXPECT_FALSE(action->statusTip().isEmpty());
+  }
+  for (QAction* action : window->ToolBar()->actions()) {
+    if (action->isSeparator()) continue;
+    SCOPED_TRACE(action->data().toInt());
+    EXPECT_FALSE(action->toolTip().isEmpty());
+    EXPECT_FALSE(action->toolTip().contains(QString::number(action->data().toInt())));
+  }
+  ASSERT_TRUE(Call(&ExtHideWnd, VarID_bool, {}));
 }
 
 }  // namespace vorn::test
