@@ -5,6 +5,11 @@
 // by its editor later, so that no one of them spells the fields out again.
 // The rows are in writing order: the file bytes follow from the table.
 //
+// A wizard pane's rows name a value by two keys besides: its key in a
+// preset and its key in the project settings (either may be absent, and
+// they need not share a stem: "lmax" / "HF.Fractal.lmax", but "WrapFlag" /
+// "WrapFlag"); a row also carries the label and limits its window shows.
+//
 // A row's member is one of the value types a file holds; the C++ type of
 // the member gives the value type in the file (bool, int, float, string,
 // colour). Atomic members are loaded and stored whole; a uint8_t
@@ -50,7 +55,8 @@ enum : unsigned {
 
 template <class T>
 struct SField {
-  const char* key;
+  // The key in the type's file (null: not in a file).
+  const char* key = nullptr;
   FieldMember<T> member;
   FieldDefault def = {};
   unsigned flags = 0;
@@ -61,7 +67,33 @@ struct SField {
   // Enumeration words by value (null ends); the writer takes word 0 for a
   // value without one, the reader keeps the value for an unknown word.
   const char* const* words = nullptr;
+  // What a window shows beside the value.
+  const char* label = nullptr;
+  // The accepted range; none unless lo < hi.
+  float lo = 0.f;
+  float hi = 0.f;
+  // The key in a preset, in the project settings (null: not kept there).
+  const char* presetKey = nullptr;
+  const char* settingsKey = nullptr;
+
+  bool HasLimits() const { return lo < hi; }
 };
+
+// Which of a row's keys a list is read or written by.
+enum class EFieldKey { File, Preset, Settings };
+
+template <class T>
+const char* FieldKey(const SField<T>& f, EFieldKey by) {
+  switch (by) {
+    case EFieldKey::Preset:
+      return f.presetKey;
+    case EFieldKey::Settings:
+      return f.settingsKey;
+    case EFieldKey::File:
+      break;
+  }
+  return f.flags & kFieldNotInFile ? nullptr : f.key;
+}
 
 template <class T>
 using FieldTable = std::span<const SField<T>>;
@@ -72,7 +104,7 @@ struct SFieldsRead {
   template <class T>
   bool Has(FieldTable<T> table, const char* key) const {
     for (size_t i = 0; i < table.size(); ++i)
-      if (std::string_view(table[i].key) == key) return rows[i];
+      if (table[i].key && std::string_view(table[i].key) == key) return rows[i];
     return false;
   }
 };
@@ -143,7 +175,7 @@ template <class T>
 bool WriteFields(FieldTable<T> table, const T& obj, CVarList& list, bool afterLists = false) {
   using namespace field_detail;
   for (const auto& f : table) {
-    if (bool(f.flags & kFieldAfterLists) != afterLists || !Writes(f, obj)) continue;
+    if (!f.key || bool(f.flags & kFieldAfterLists) != afterLists || !Writes(f, obj)) continue;
     const bool ok = std::visit(
         [&](auto mp) {
           const auto v = Get(obj.*mp);
@@ -167,7 +199,7 @@ template <class T>
 bool SetFields(FieldTable<T> table, const T& obj, CVarList& list) {
   using namespace field_detail;
   for (const auto& f : table) {
-    if (f.flags & kFieldNotInFile) continue;
+    if (!f.key || (f.flags & kFieldNotInFile)) continue;
     if (!std::visit([&](auto mp) { return list.SetValueA(f.key, Get(obj.*mp)); }, f.member)) return false;
   }
   return true;
@@ -183,7 +215,7 @@ SFieldsRead ReadFields(FieldTable<T> table, const CVarList& list, T& obj, const 
   bool chainBroken = false;
   for (size_t i = 0; i < table.size(); ++i) {
     const auto& f = table[i];
-    if (f.flags & kFieldNotInFile) continue;
+    if (!f.key || (f.flags & kFieldNotInFile)) continue;
     if (except && std::string_view(except) == f.key) continue;
     if ((f.flags & kFieldChain) && chainBroken) continue;
     const bool got = std::visit(
@@ -208,6 +240,66 @@ SFieldsRead ReadFields(FieldTable<T> table, const CVarList& list, T& obj, const 
     if ((f.flags & kFieldChain) && !got) chainBroken = true;
   }
   return read;
+}
+
+// Sets list's items by the rows' keys of one kind (made when missing), in
+// table order; rows without that key are left out.
+template <class T>
+bool PutFieldsBy(FieldTable<T> table, const T& obj, CVarList& list, EFieldKey by) {
+  using namespace field_detail;
+  for (const auto& f : table) {
+    const char* key = FieldKey(f, by);
+    if (!key) continue;
+    if (!std::visit([&](auto mp) { return list.SetValueA(key, Get(obj.*mp)); }, f.member)) return false;
+  }
+  return true;
+}
+
+// Reads the rows by their keys of one kind. An item that is missing or of
+// another type keeps the member's value, silently: a hand-edited preset or
+// an older project must not stop the window.
+template <class T>
+SFieldsRead GetFieldsBy(FieldTable<T> table, const CVarList& list, T& obj, EFieldKey by) {
+  using namespace field_detail;
+  SFieldsRead read;
+  read.rows.assign(table.size(), false);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const char* key = FieldKey(table[i], by);
+    const CVar* item = key ? list.Find(key) : nullptr;
+    if (!item) continue;
+    read.rows[i] = std::visit(
+        [&](auto mp) {
+          auto& m = obj.*mp;
+          typename Stored<std::remove_reference_t<decltype(m)>>::type v = Get(m);
+          if (!item->IsType(VarTypeOf<decltype(v)>::value) || !item->GetValue(&v)) return false;
+          Put(m, v);
+          return true;
+        },
+        table[i].member);
+  }
+  return read;
+}
+
+// Gives every row with a default its default.
+template <class T>
+void SetFieldDefaults(FieldTable<T> table, T& obj) {
+  using namespace field_detail;
+  for (const auto& f : table)
+    std::visit(
+        [&](auto mp) {
+          auto& m = obj.*mp;
+          using V = typename Stored<std::remove_reference_t<decltype(m)>>::type;
+          if constexpr (std::is_same_v<V, std::string>) {
+            if (std::holds_alternative<const char*>(f.def)) Put(m, std::string(std::get<const char*>(f.def)));
+          } else if constexpr (std::is_same_v<V, float>) {
+            // A float row's default may be written as an integer.
+            if (std::holds_alternative<float>(f.def)) Put(m, std::get<float>(f.def));
+            if (std::holds_alternative<int32_t>(f.def)) Put(m, float(std::get<int32_t>(f.def)));
+          } else {
+            if (std::holds_alternative<V>(f.def)) Put(m, std::get<V>(f.def));
+          }
+        },
+        f.member);
 }
 
 // Copies every row, those not in the file included.

@@ -123,6 +123,35 @@ bool CWizardPane::GetPresetList(CVarList** ppList) {
   return *ppList != nullptr;
 }
 
+CVarList* CWizardPane::StartPreset(const std::string& name, const char* cls) {
+  CVarList* presets = nullptr;
+  if (!GetPresetList(&presets)) {
+    ReportError(StrFormat("%s::SavePreset error:\r\n - cannot retrieve presets list", cls));
+    return nullptr;
+  }
+  CVar* var = nullptr;
+  CVarList* preset = nullptr;
+  if (!presets->GetOrCreateEx(VarID_varlist, name, &var) || !var || !(preset = var->As<CVarList>())) {
+    ReportError(StrFormat("%s::SavePreset error:\r\n - can neither get nor create new preset", cls));
+    return nullptr;
+  }
+  preset->DeleteAll();
+  return preset;
+}
+
+const CVarList* CWizardPane::FindPreset(const std::string& name) {
+  CVarList* presets = nullptr;
+  if (!GetPresetList(&presets)) return nullptr;
+  return presets->FindData<CVarList>(name);
+}
+
+void CWizardPane::ReadProjectSettings(const std::function<void(const CVarList& settings)>& read) {
+  CMapGroup* group = GetMapGroup();
+  if (!group) return;
+  std::lock_guard<std::recursive_mutex> lock(group->GetGroupLock());
+  if (const CVarList* settings = group->GetSettingsList()) read(*settings);
+}
+
 bool CWizardPane::DeletePreset(const std::string& name) {
   CVarList* list = nullptr;
   if (!GetPresetList(&list)) return false;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "core/FieldTable.h"
+#include "core/Report.h"
 #include "core/VarList.h"
 #include "extensions/quill/QuillTypes.h"
 
@@ -130,6 +132,14 @@ class CWizardPane {
   CWizardDlg* m_wizard = nullptr;
 
  protected:
+  // The preset name in the preset list, emptied (made when missing); null
+  // after "<cls>::SavePreset error:\r\n - ..." when it cannot be had.
+  CVarList* StartPreset(const std::string& name, const char* cls);
+  // The preset name, or null without the preset list or the preset.
+  const CVarList* FindPreset(const std::string& name);
+  // Runs read on the project's settings (not without a project).
+  static void ReadProjectSettings(const std::function<void(const CVarList& settings)>& read);
+
   // The common window handling, for panes whose window comes from the
   // registered maker: remember the wizard, make the window, push the
   // values. Headless there is no window and the pane counts as shown.
@@ -159,6 +169,62 @@ class CWizardPaneStd : public CWizardPane {
   void HidePane() override { HidePaneDlg(true); }
   IWizardPaneDlg* GetPaneWnd() override { return PaneDlg(); }
   void UpdateData(bool save) override;
+};
+
+// A pane whose values are the rows of one field table, T::Fields() over the
+// pane class T (T::kClassName names it in the messages). Its defaults, its
+// presets (by the rows' preset keys), the project settings it starts from
+// and the settings its commit writes (by the rows' settings keys) all walk
+// the table. T calls InitFields() at the end of its constructor, once its
+// preset key is set, and writes in its Commit only what is no field.
+template <class T, class Base = CWizardPaneStd>
+class CWizardPaneFields : public Base {
+ public:
+  using Base::Base;
+
+  bool SavePreset(const std::string& name) override {
+    this->UpdateData(true);
+    CVarList* preset = this->StartPreset(name, T::kClassName);
+    return preset && PutFieldsBy(T::Fields(), Self(), *preset, EFieldKey::Preset);
+  }
+  bool LoadPreset(const std::string& name) override {
+    CVarList* presets = nullptr;
+    if (!this->GetPresetList(&presets)) {
+      if (m_reportNoPresetList)
+        ReportError(std::string(T::kClassName) + "::LoadPreset error:\r\n - cannot retrieve presets list");
+      return false;
+    }
+    const CVarList* preset = this->FindPreset(name);
+    if (!preset) return false;
+    GetFieldsBy(T::Fields(), *preset, Self(), EFieldKey::Preset);
+    OnPresetLoaded();
+    this->UpdateData(false);
+    return true;
+  }
+
+ protected:
+  // The defaults, the preset "Default", then the project settings.
+  void InitFields() {
+    SetFieldDefaults(T::Fields(), Self());
+    LoadPreset("Default");
+    ReadProjectFields();
+  }
+  // The rows' project settings, each when present with the row's type.
+  void ReadProjectFields() {
+    CWizardPane::ReadProjectSettings(
+        [this](const CVarList& settings) { GetFieldsBy(T::Fields(), settings, Self(), EFieldKey::Settings); });
+  }
+  // The settings half of a commit: every row with a settings key, into
+  // list (the program's "Settings"), in table order.
+  bool PutSettings(CVarList& list) const { return PutFieldsBy(T::Fields(), Self(), list, EFieldKey::Settings); }
+  // After a preset's values were read, before the window shows them.
+  virtual void OnPresetLoaded() {}
+  // LoadPreset reports a missing preset list (else it only fails).
+  bool m_reportNoPresetList = false;
+
+ private:
+  T& Self() { return static_cast<T&>(*this); }
+  const T& Self() const { return static_cast<const T&>(*this); }
 };
 
 // ---- Pane types ----

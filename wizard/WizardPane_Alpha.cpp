@@ -335,7 +335,7 @@ bool CWizardPane_TX_Alpha::Redraw(int row, int tab, SPreviewBuffer& buffer) cons
 
 // ---- Output pane ----
 
-CWizardPane_TX_Alpha2::CWizardPane_TX_Alpha2() : CWizardPaneStd(kPaneAlpha2) {
+CWizardPane_TX_Alpha2::CWizardPane_TX_Alpha2() : CWizardPaneFields(kPaneAlpha2) {
   m_title = "Alpha map options";
   m_presetKey = "Alpha";
   m_settingsKey = "TX_Alpha2";
@@ -343,6 +343,8 @@ CWizardPane_TX_Alpha2::CWizardPane_TX_Alpha2() : CWizardPaneStd(kPaneAlpha2) {
   m_hasPresets = true;
   m_paneCx = 240;
   m_paneCy = 160;
+  SetFieldDefaults(Fields(), *this);
+  // A mosaic heightfield's tile size comes before the preset.
   CMapWrap* hf = nullptr;
   if (GetMap("HF", &hf) && hf && hf->IsInit()) {
     if (hf->GetMosaicFlag()) m_tileSize = hf->GetMosaicTileSize();
@@ -350,13 +352,29 @@ CWizardPane_TX_Alpha2::CWizardPane_TX_Alpha2() : CWizardPaneStd(kPaneAlpha2) {
     m_srcHeight = hf->GetHeight();
   }
   LoadPreset("Default");
-  ReadProjSetting("Alpha.MosaicFlag", m_mosaic);
-  ReadProjSetting("Alpha.TileSize", m_tileSize);
-  ReadProjSetting("Alpha.nAlphasPerImage", m_perImage);
-  ReadProjSetting("Alpha.HiResRatio", m_ratio);
-  ReadProjSetting("Alpha.MaxRadiusAA", m_maxRadiusAA);
+  ReadProjectFields();
   m_hiRes = m_ratio > 1;
   m_fileExt = "bmp";
+}
+
+FieldTable<CWizardPane_TX_Alpha2> CWizardPane_TX_Alpha2::Fields() {
+  using P = CWizardPane_TX_Alpha2;
+  // The commit writes the project's "Alpha." settings itself: the tile
+  // size only for a mosaic, the ratio only in high resolution.
+  static const SField<P> kRows[] = {
+      {.member = &P::m_tileSize, .def = int32_t(512), .lo = 64.f, .hi = 8192.f, .presetKey = "TileSize",
+       .settingsKey = "Alpha.TileSize"},
+      {.member = &P::m_mosaic, .def = false, .presetKey = "MosaicFlag", .settingsKey = "Alpha.MosaicFlag"},
+      {.member = &P::m_fileExt, .def = "bmp", .presetKey = "FileExt"},
+      {.member = &P::m_perImage, .def = int32_t(1), .presetKey = "nAlphaPerImage",
+       .settingsKey = "Alpha.nAlphasPerImage"},
+      {.member = &P::m_ratio, .def = int32_t(1), .lo = 1.f, .hi = 32.f, .presetKey = "HiResRatio",
+       .settingsKey = "Alpha.HiResRatio"},
+      {.member = &P::m_hiRes, .def = false, .presetKey = "HiResFlag"},
+      {.member = &P::m_export, .def = false, .presetKey = "ExportFlag"},
+      {.member = &P::m_maxRadiusAA, .def = int32_t(2), .presetKey = "MaxRadiusAA", .settingsKey = "Alpha.MaxRadiusAA"},
+  };
+  return kRows;
 }
 
 void CWizardPane_TX_Alpha2::ShowPane(CWizardDlg* wizard) {
@@ -481,22 +499,6 @@ void CWizardPane_TX_Alpha2::Commit() {
   group->SetSetting<int32_t>("Alpha.nAlphasPerImage", m_perImage);
   group->SetSetting<int32_t>("Alpha.HiResRatio", m_hiRes ? m_ratio : 1);
   group->SetSetting<int32_t>("Alpha.MaxRadiusAA", m_maxRadiusAA);
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_TX_Alpha2& pane) {
-  return {{"TileSize", VarID_int, &pane.m_tileSize},  {"MosaicFlag", VarID_bool, &pane.m_mosaic},
-          {"FileExt", VarID_string, &pane.m_fileExt}, {"nAlphaPerImage", VarID_int, &pane.m_perImage},
-          {"HiResRatio", VarID_int, &pane.m_ratio},   {"HiResFlag", VarID_bool, &pane.m_hiRes},
-          {"ExportFlag", VarID_bool, &pane.m_export}, {"MaxRadiusAA", VarID_int, &pane.m_maxRadiusAA}};
-}
-
-bool CWizardPane_TX_Alpha2::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_TX_Alpha2", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_TX_Alpha2::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
 }
 
 }  // namespace vorn

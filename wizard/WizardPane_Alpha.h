@@ -84,14 +84,14 @@ class CWizardPane_TX_Alpha : public CWizardPaneStd {
   uint64_t m_startSerial = 0;
 };
 
-class CWizardPane_TX_Alpha2 : public CWizardPaneStd {
+class CWizardPane_TX_Alpha2 : public CWizardPaneFields<CWizardPane_TX_Alpha2> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_TX_Alpha2";
   CWizardPane_TX_Alpha2();
+  static FieldTable<CWizardPane_TX_Alpha2> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   bool OnNext() override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
 
   // The format box: the extensions of the BYTE formats; picks FileExt or
   // the first (which then becomes FileExt).
@@ -105,15 +105,16 @@ class CWizardPane_TX_Alpha2 : public CWizardPaneStd {
   void StepTile(int delta);
   bool Browse();
 
+  // The rows of Fields(), and the file name.
   bool m_mosaic = false;
-  int m_tileSize = 512;
+  int32_t m_tileSize = 0;
   std::string m_fileName;
-  std::string m_fileExt = "bmp";
-  int m_perImage = 1;
-  int m_ratio = 1;
+  std::string m_fileExt;
+  int32_t m_perImage = 0;
+  int32_t m_ratio = 0;
   bool m_hiRes = false;
   bool m_export = false;
-  int m_maxRadiusAA = 2;
+  int32_t m_maxRadiusAA = 0;
   int m_layerCount = 0;
   int m_srcWidth = 0, m_srcHeight = 0;
 };

@@ -308,7 +308,7 @@ ColourRGB SunDarken(ColourRGB c) {
   return {d(c.r), d(c.g), d(c.b)};
 }
 
-CWizardPane_LightMap::CWizardPane_LightMap() : CWizardPaneStd(kPaneLightMap) {
+CWizardPane_LightMap::CWizardPane_LightMap() : CWizardPaneFields(kPaneLightMap) {
   m_title = "Light mapping";
   m_presetKey = "LM.GenLM";
   m_settingsKey = "LightMap";
@@ -316,14 +316,21 @@ CWizardPane_LightMap::CWizardPane_LightMap() : CWizardPaneStd(kPaneLightMap) {
   m_paneCx = 285;
   m_paneCy = 110;
   m_hasPresets = true;
-  LoadPreset("Default");
-  ReadProjSetting("LM.Sun", m_sun);
-  ReadProjSetting("LM.Amb", m_amb);
-  ReadProjSetting("LM.Spec", m_spec);
-  ReadProjSetting("LM.Elev", m_elev);
-  ReadProjSetting("LM.Azim", m_azim);
-  ReadProjSetting("LM.Brightness", m_brightness);
-  ReadProjSetting("LM.SunAmbRatio", m_sunAmbRatio);
+  InitFields();
+}
+
+FieldTable<CWizardPane_LightMap> CWizardPane_LightMap::Fields() {
+  using P = CWizardPane_LightMap;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_sun, .def = ColourRGB{255, 240, 210}, .presetKey = "Sun", .settingsKey = "LM.Sun"},
+      {.member = &P::m_amb, .def = ColourRGB{230, 245, 255}, .presetKey = "Amb", .settingsKey = "LM.Amb"},
+      {.member = &P::m_spec, .def = ColourRGB{255, 255, 255}, .presetKey = "Spec", .settingsKey = "LM.Spec"},
+      {.member = &P::m_azim, .def = 0.f, .presetKey = "Azim", .settingsKey = "LM.Azim"},
+      {.member = &P::m_elev, .def = 30.f, .lo = 0.f, .hi = 90.f, .presetKey = "Elev", .settingsKey = "LM.Elev"},
+      {.member = &P::m_brightness, .def = 1.f, .presetKey = "Brightness", .settingsKey = "LM.Brightness"},
+      {.member = &P::m_sunAmbRatio, .def = 0.75f, .presetKey = "SunAmbRatio", .settingsKey = "LM.SunAmbRatio"},
+  };
+  return kRows;
 }
 
 void CWizardPane_LightMap::ComputeBoxes() {
@@ -422,36 +429,14 @@ bool CWizardPane_LightMap::ClampElevation() {
 }
 
 void CWizardPane_LightMap::Commit() {
-  CommitCalcPane(*this, "CWizardPane_LightMap", "Settings.LM", 6, [this](CVarList& s) {
-    s.SetValueA<ColourRGB>("Sun", m_sun);
-    s.SetValueA<ColourRGB>("Amb", m_amb);
-    s.SetValueA<ColourRGB>("Spec", m_spec);
-    s.SetValueA<float>("Azim", m_azim);
-    s.SetValueA<float>("Elev", m_elev);
-    s.SetValueA<float>("Brightness", m_brightness);
-    s.SetValueA<float>("SunAmbRatio", m_sunAmbRatio);
-    return true;
+  CommitCalcPane(*this, "CWizardPane_LightMap", "Settings.LM", 6, [this](CVarList&) {
+    // The rows' keys start at "Settings", the list above "Settings.LM".
+    CQuillBlock* main = nullptr;
+    CVarList* settings = GetMainBlock(&main) ? main->FindData<CVarList>("Settings") : nullptr;
+    return settings && PutSettings(*settings);
   });
 }
 
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_LightMap& pane) {
-  return {{"Sun", VarID_colour, &pane.m_sun},
-          {"Amb", VarID_colour, &pane.m_amb},
-          {"Spec", VarID_colour, &pane.m_spec},
-          {"Azim", VarID_float, &pane.m_azim},
-          {"Elev", VarID_float, &pane.m_elev},
-          {"Brightness", VarID_float, &pane.m_brightness},
-          {"SunAmbRatio", VarID_float, &pane.m_sunAmbRatio}};
-}
-
-bool CWizardPane_LightMap::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_LightMap", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_LightMap::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
-}
 
 // ---- Light-map options ----
 

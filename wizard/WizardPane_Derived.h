@@ -73,13 +73,13 @@ struct SSunDrawing {
   float arcDegrees = 0;
 };
 
-class CWizardPane_LightMap : public CWizardPaneStd {
+class CWizardPane_LightMap : public CWizardPaneFields<CWizardPane_LightMap> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_LightMap";
   CWizardPane_LightMap();
+  static FieldTable<CWizardPane_LightMap> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
 
   // The two boxes from the window settings at the wizard's DPI.
   void ComputeBoxes();
@@ -92,13 +92,14 @@ class CWizardPane_LightMap : public CWizardPaneStd {
   // A typed elevation: clamped to 0..90; true when it was changed.
   bool ClampElevation();
 
-  ColourRGB m_sun{255, 240, 210};
-  ColourRGB m_amb{230, 245, 255};
-  ColourRGB m_spec{255, 255, 255};
+  // The rows of Fields().
+  ColourRGB m_sun{};
+  ColourRGB m_amb{};
+  ColourRGB m_spec{};
   float m_azim = 0.f;
-  float m_elev = 30.f;
-  float m_brightness = 1.f;
-  float m_sunAmbRatio = 0.75f;
+  float m_elev = 0.f;
+  float m_brightness = 0.f;
+  float m_sunAmbRatio = 0.f;
   SRect32 m_dirBox{22, 53, 95, 121};
   SRect32 m_elevBox{120, 53, 193, 121};
   SSunPoint m_origin;

@@ -15,30 +15,6 @@ namespace {
 
 constexpr const char* kHelpBase = "https://vorn.example.org/help/wizard/";
 
-template <class Fill>
-bool SavePresetList(CWizardPane& pane, const char* className, const std::string& name, Fill fill) {
-  CVarList* presets = nullptr;
-  if (!pane.GetPresetList(&presets)) {
-    ReportError(StrFormat("%s::SavePreset error:\r\n - cannot retrieve presets list", className));
-    return false;
-  }
-  CVar* var = nullptr;
-  CVarList* preset = nullptr;
-  if (!presets->GetOrCreate(VarID_varlist, name.c_str(), &var) || !var || !(preset = var->As<CVarList>())) {
-    ReportError(StrFormat("%s::SavePreset error:\r\n - can neither get nor create new preset", className));
-    return false;
-  }
-  preset->DeleteAll();
-  fill(*preset);
-  return true;
-}
-
-const CVarList* FindPreset(CWizardPane& pane, const std::string& name) {
-  CVarList* presets = nullptr;
-  if (!pane.GetPresetList(&presets)) return nullptr;
-  return presets->FindData<CVarList>(name.c_str());
-}
-
 // Appends "Project.proj_RegSettingsEx" of "Settings" and job 2.
 bool AppendGenerateHF(CQuillBlock* main, const char* className, const char* runFail, const char* argFail) {
   auto fail = [className](const char* reason) {
@@ -56,7 +32,7 @@ bool AppendGenerateHF(CQuillBlock* main, const char* className, const char* runF
 
 // ---- Fractal ----
 
-CWizardPane_Fractal::CWizardPane_Fractal() : CWizardPaneStd(kPaneFractal) {
+CWizardPane_Fractal::CWizardPane_Fractal() : CWizardPaneFields(kPaneFractal) {
   m_title = "Fractal parameters";
   m_paneCx = 210;
   m_paneCy = 130;
@@ -64,15 +40,25 @@ CWizardPane_Fractal::CWizardPane_Fractal() : CWizardPaneStd(kPaneFractal) {
   m_presetKey = "HF.Fractal";
   m_settingsKey = "HF.Fractal";
   m_helpLink = std::string(kHelpBase) + "fractal.html";
-  LoadPreset("Default");
-  if (CMapGroup* group = GetMapGroup()) {
-    group->GetSetting("HF.Fractal.lmax", m_lmax);
-    group->GetSetting("HF.Fractal.MinAlt", m_minAlt);
-    group->GetSetting("HF.Fractal.MaxAlt", m_maxAlt);
-    group->GetSetting("HF.Fractal.Persistence", m_persistence);
-    group->GetSetting("HF.HorizScale", m_horizScale);
-    group->GetSetting("WrapFlag", m_wrap);
-  }
+  InitFields();
+}
+
+FieldTable<CWizardPane_Fractal> CWizardPane_Fractal::Fields() {
+  using P = CWizardPane_Fractal;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_lmax, .def = int32_t(10), .lo = float(kMinLmax), .hi = float(kMaxLmax), .presetKey = "lmax",
+       .settingsKey = "HF.Fractal.lmax"},
+      {.member = &P::m_minAlt, .def = -100.f, .label = "Min. alt. (m)", .presetKey = "MinAlt",
+       .settingsKey = "HF.Fractal.MinAlt"},
+      {.member = &P::m_maxAlt, .def = 100.f, .label = "Max. alt. (m)", .presetKey = "MaxAlt",
+       .settingsKey = "HF.Fractal.MaxAlt"},
+      {.member = &P::m_persistence, .def = 0.55f, .label = "Fractal persistence", .presetKey = "Persistence",
+       .settingsKey = "HF.Fractal.Persistence"},
+      {.member = &P::m_horizScale, .def = 10.f, .label = "Horizontal scale. (m)", .presetKey = "HorizScale",
+       .settingsKey = "HF.HorizScale"},
+      {.member = &P::m_wrap, .def = false, .label = "Edge wrapping", .presetKey = "WrapFlag", .settingsKey = "WrapFlag"},
+  };
+  return kRows;
 }
 
 std::string CWizardPane_Fractal::GetSizeText() const {
@@ -111,46 +97,16 @@ void CWizardPane_Fractal::Commit() {
   CVarList* settings = GetOrCreateList(main, "Settings");
   if (!settings) return fail("cannot get or create AutoCalc settings");
   settings->SetValueA<std::string>("HF.Algorithm", "Fractal");
-  settings->SetValueA<int32_t>("HF.Fractal.lmax", m_lmax);
-  settings->SetValueA<float>("HF.Fractal.MinAlt", m_minAlt);
-  settings->SetValueA<float>("HF.Fractal.MaxAlt", m_maxAlt);
-  settings->SetValueA<float>("HF.Fractal.Persistence", m_persistence);
-  settings->SetValueA<float>("HF.HorizScale", m_horizScale);
-  settings->SetValueA<bool>("WrapFlag", m_wrap);
+  PutSettings(*settings);
   if (!AppendCall(main, "Project.proj_Free") || !AppendCall(main, "Project.proj_Init"))
     return fail("cannot create func");
   if (m_wizard && m_wizard->FindPaneByType(kPaneAutomation) >= 0) return;
   AppendGenerateHF(main, "CWizardPane_Fractal", "cannot create function", "cannot get arg data");
 }
 
-bool CWizardPane_Fractal::SavePreset(const std::string& name) {
-  UpdateData(true);
-  return SavePresetList(*this, "CWizardPane_Fractal", name, [this](CVarList& p) {
-    p.SetValueA<int32_t>("lmax", m_lmax);
-    p.SetValueA<float>("MinAlt", m_minAlt);
-    p.SetValueA<float>("MaxAlt", m_maxAlt);
-    p.SetValueA<float>("Persistence", m_persistence);
-    p.SetValueA<float>("HorizScale", m_horizScale);
-    p.SetValueA<bool>("WrapFlag", m_wrap);
-  });
-}
-
-bool CWizardPane_Fractal::LoadPreset(const std::string& name) {
-  const CVarList* p = FindPreset(*this, name);
-  if (!p) return false;
-  p->GetValueA("lmax", m_lmax);
-  p->GetValueA("MinAlt", m_minAlt);
-  p->GetValueA("MaxAlt", m_maxAlt);
-  p->GetValueA("Persistence", m_persistence);
-  p->GetValueA("HorizScale", m_horizScale);
-  p->GetValueA("WrapFlag", m_wrap);
-  UpdateData(false);
-  return true;
-}
-
 // ---- Perlin ----
 
-CWizardPane_Perlin::CWizardPane_Perlin() : CWizardPaneStd(kPanePerlin) {
+CWizardPane_Perlin::CWizardPane_Perlin() : CWizardPaneFields(kPanePerlin) {
   m_title = "Perlin parameters";
   m_paneCx = 210;
   m_paneCy = 105;
@@ -158,14 +114,24 @@ CWizardPane_Perlin::CWizardPane_Perlin() : CWizardPaneStd(kPanePerlin) {
   m_presetKey = "HF.Perlin";
   m_settingsKey = "HF.Perlin";
   m_helpLink = std::string(kHelpBase) + "perlin.html";
-  LoadPreset("Default");
-  if (CMapGroup* group = GetMapGroup()) {
-    group->GetSetting("HF.Perlin.MeanAlt", m_meanAlt);
-    group->GetSetting("HF.Perlin.AltRange", m_altRange);
-    group->GetSetting("HF.Perlin.Persistence", m_persistence);
-    group->GetSetting("HF.Perlin.FeatureScale", m_featureScale);
-    group->GetSetting("HF.Perlin.nOctaves", m_octaves);
-  }
+  InitFields();
+}
+
+FieldTable<CWizardPane_Perlin> CWizardPane_Perlin::Fields() {
+  using P = CWizardPane_Perlin;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_meanAlt, .def = 0.f, .label = "Average alt:", .presetKey = "MeanAlt",
+       .settingsKey = "HF.Perlin.MeanAlt"},
+      {.member = &P::m_altRange, .def = 500.f, .label = "Alt. range:", .presetKey = "AltRange",
+       .settingsKey = "HF.Perlin.AltRange"},
+      {.member = &P::m_persistence, .def = 0.42f, .label = "Persistence:", .presetKey = "Persistence",
+       .settingsKey = "HF.Perlin.Persistence"},
+      {.member = &P::m_featureScale, .def = 0.2f, .label = "Feature scale:",
+       .presetKey = "FeatureScale", .settingsKey = "HF.Perlin.FeatureScale"},
+      {.member = &P::m_octaves, .def = int32_t(6), .label = "nOctaves:", .presetKey = "nOctaves",
+       .settingsKey = "HF.Perlin.nOctaves"},
+  };
+  return kRows;
 }
 
 void CWizardPane_Perlin::ShowPane(CWizardDlg* wizard) {
@@ -226,41 +192,15 @@ void CWizardPane_Perlin::Commit() {
   if (!GetMapGroup()) return fail("cannot get group handle");
   CQuillBlock* main = nullptr;
   if (!GetMainBlock(&main)) return;
-  CVarList* settings = GetOrCreateList(main, "Settings.HF");
+  CVarList* hf = GetOrCreateList(main, "Settings.HF");
+  CVarList* settings = hf ? GetOrCreateList(main, "Settings") : nullptr;
   if (!settings) return fail("cannot get or create AutoCalc settings");
-  settings->SetValueA<std::string>("Algorithm", "Perlin");
-  settings->SetValueA<float>("Perlin.MeanAlt", m_meanAlt);
-  settings->SetValueA<float>("Perlin.AltRange", m_altRange);
-  settings->SetValueA<float>("Perlin.Persistence", m_persistence);
-  settings->SetValueA<float>("Perlin.FeatureScale", m_featureScale);
-  settings->SetValueA<int32_t>("Perlin.nOctaves", m_octaves);
+  hf->SetValueA<std::string>("Algorithm", "Perlin");
+  PutSettings(*settings);
   if (!AppendCall(main, "Project.proj_Free") || !AppendCall(main, "Project.proj_Init"))
     return fail("cannot create Func");
   if (m_wizard && m_wizard->FindPaneByType(kPaneAutomation) >= 0) return;
   AppendGenerateHF(main, "CWizardPane_Perlin", "cannot create Func", "cannot get functin arg list");
-}
-
-bool CWizardPane_Perlin::SavePreset(const std::string& name) {
-  UpdateData(true);
-  return SavePresetList(*this, "CWizardPane_Perlin", name, [this](CVarList& p) {
-    p.SetValueA<float>("MeanAlt", m_meanAlt);
-    p.SetValueA<float>("AltRange", m_altRange);
-    p.SetValueA<float>("Persistence", m_persistence);
-    p.SetValueA<float>("FeatureScale", m_featureScale);
-    p.SetValueA<int32_t>("nOctaves", m_octaves);
-  });
-}
-
-bool CWizardPane_Perlin::LoadPreset(const std::string& name) {
-  const CVarList* p = FindPreset(*this, name);
-  if (!p) return false;
-  p->GetValueA("MeanAlt", m_meanAlt);
-  p->GetValueA("AltRange", m_altRange);
-  p->GetValueA("Persistence", m_persistence);
-  p->GetValueA("FeatureScale", m_featureScale);
-  p->GetValueA("nOctaves", m_octaves);
-  UpdateData(false);
-  return true;
 }
 
 }  // namespace vorn

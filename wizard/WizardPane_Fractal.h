@@ -11,34 +11,35 @@
 
 namespace vorn {
 
-class CWizardPane_Fractal : public CWizardPaneStd {
+class CWizardPane_Fractal : public CWizardPaneFields<CWizardPane_Fractal> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_Fractal";
   CWizardPane_Fractal();
+  static FieldTable<CWizardPane_Fractal> Fields();
   bool OnNext() override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
   // "Size: %d x %d (%.0f %s)".
   std::string GetSizeText() const;
   static constexpr int kMinLmax = 7;
   static constexpr int kMaxLmax = 11;
 
-  int m_lmax = 10;
-  float m_minAlt = -100.f;
-  float m_maxAlt = 100.f;
-  float m_persistence = 0.55f;
-  float m_horizScale = 10.f;
+  // The rows of Fields().
+  int32_t m_lmax = 0;
+  float m_minAlt = 0.f;
+  float m_maxAlt = 0.f;
+  float m_persistence = 0.f;
+  float m_horizScale = 0.f;
   bool m_wrap = false;
 };
 
-class CWizardPane_Perlin : public CWizardPaneStd {
+class CWizardPane_Perlin : public CWizardPaneFields<CWizardPane_Perlin> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_Perlin";
   CWizardPane_Perlin();
+  static FieldTable<CWizardPane_Perlin> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   void UpdateData(bool save) override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
 
   // The limits the heightfield's size puts on the feature scale and the
   // octaves; lowers the octaves and raises the scale to fit. True when a
@@ -48,11 +49,12 @@ class CWizardPane_Perlin : public CWizardPaneStd {
   int GetMinScaleSlider() const;
   int GetMaxOctaves() const;
 
+  // The rows of Fields().
   float m_meanAlt = 0.f;
-  float m_altRange = 500.f;
-  float m_persistence = 0.42f;
-  float m_featureScale = 0.2f;
-  int m_octaves = 6;
+  float m_altRange = 0.f;
+  float m_persistence = 0.f;
+  float m_featureScale = 0.f;
+  int32_t m_octaves = 0;
   // The heightfield's size, from "AutoCalc" (512 until the size pane ran).
   int m_hfWidth = 512;
   int m_hfHeight = 512;

@@ -26,7 +26,7 @@ bool DesignMapReady() {
 
 // ---- Flooding ----
 
-CWizardPane_WaterFlood::CWizardPane_WaterFlood() : CWizardPaneStd(kPaneWaterFlood) {
+CWizardPane_WaterFlood::CWizardPane_WaterFlood() : CWizardPaneFields(kPaneWaterFlood) {
   m_title = "Water flooding";
   m_presetKey = "WM.Wflood";
   m_settingsKey = "WaterFlood";
@@ -34,17 +34,33 @@ CWizardPane_WaterFlood::CWizardPane_WaterFlood() : CWizardPaneStd(kPaneWaterFloo
   m_paneCx = 210;
   m_paneCy = 130;
   m_hasPresets = true;
+  m_reportNoPresetList = true;
+  // No preset at construction: the design map decides the water plane.
+  SetFieldDefaults(Fields(), *this);
   m_hasDM = DesignMapReady();
   if (!m_hasDM) m_wplane = true;
-  if (GetMapGroup()) {
-    ReadProjSetting("WM.FloodAll.ClearFlag", m_clear);
-    ReadProjSetting("WM.FloodAll.WplaneFlag", m_wplane);
-    ReadProjSetting("WM.FloodAll.WplaneLevel", m_wplaneLevel);
-    ReadProjSetting("WM.FloodAll.WplaneType", m_wplaneType);
-    ReadProjSetting("WM.FloodAll.SeaFlag", m_sea);
-    ReadProjSetting("WM.FloodAll.LakesFlag", m_lakes);
-    ReadProjSetting("WM.FloodAll.WtableFlag", m_wtable);
-  }
+  ReadProjectFields();
+}
+
+FieldTable<CWizardPane_WaterFlood> CWizardPane_WaterFlood::Fields() {
+  using P = CWizardPane_WaterFlood;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_clear, .def = false, .label = "Clear existing WM", .presetKey = "ClearFlag",
+       .settingsKey = "WM.FloodAll.ClearFlag"},
+      {.member = &P::m_wplane, .def = false, .label = "Flood water-plane", .presetKey = "WplaneFlag",
+       .settingsKey = "WM.FloodAll.WplaneFlag"},
+      {.member = &P::m_wplaneLevel, .def = 0.f, .label = "Water level (m):", .presetKey = "WplaneLevel",
+       .settingsKey = "WM.FloodAll.WplaneLevel"},
+      {.member = &P::m_wplaneType, .def = int32_t(10), .label = "Water type", .presetKey = "WplaneType",
+       .settingsKey = "WM.FloodAll.WplaneType"},
+      {.member = &P::m_sea, .def = true, .label = "Auto-flood sea", .presetKey = "SeaFlag",
+       .settingsKey = "WM.FloodAll.SeaFlag"},
+      {.member = &P::m_lakes, .def = true, .label = "Auto-flood lakes", .presetKey = "LakesFlag",
+       .settingsKey = "WM.FloodAll.LakesFlag"},
+      {.member = &P::m_wtable, .def = true, .label = "Calculate water-table", .presetKey = "WtableFlag",
+       .settingsKey = "WM.FloodAll.WtableFlag"},
+  };
+  return kRows;
 }
 
 void CWizardPane_WaterFlood::ShowPane(CWizardDlg* wizard) {
@@ -103,40 +119,12 @@ void CWizardPane_WaterFlood::Commit() {
   CQuillBlock* main = nullptr;
   if (!GetMainBlock(&main)) return;
   CVar* var = nullptr;
-  CVarList* s = main->GetOrCreateEx(VarID_varlist, "Settings.WM.FloodAll", &var) && var ? var->As<CVarList>() : nullptr;
-  if (!s) return fail("cannot get or create AutoCalc settings");
-  s->SetValueA<bool>("ClearFlag", m_clear);
-  s->SetValueA<bool>("WplaneFlag", m_wplane);
-  s->SetValueA<float>("WplaneLevel", m_wplaneLevel);
-  s->SetValueA<int32_t>("WplaneType", m_wplaneType);
-  s->SetValueA<bool>("SeaFlag", m_sea);
-  s->SetValueA<bool>("LakesFlag", m_lakes);
-  s->SetValueA<bool>("WtableFlag", m_wtable);
+  CVarList* settings = main->GetOrCreateEx(VarID_varlist, "Settings.WM.FloodAll", &var) && var
+                           ? main->FindData<CVarList>("Settings")
+                           : nullptr;
+  if (!settings) return fail("cannot get or create AutoCalc settings");
+  PutSettings(*settings);
   AddSettingsAndJob(*this, "CWizardPane_WaterFlood", 3);
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_WaterFlood& pane) {
-  return {{"ClearFlag", VarID_bool, &pane.m_clear},
-          {"WplaneFlag", VarID_bool, &pane.m_wplane},
-          {"WplaneLevel", VarID_float, &pane.m_wplaneLevel},
-          {"WplaneType", VarID_int, &pane.m_wplaneType},
-          {"SeaFlag", VarID_bool, &pane.m_sea},
-          {"LakesFlag", VarID_bool, &pane.m_lakes},
-          {"WtableFlag", VarID_bool, &pane.m_wtable}};
-}
-
-bool CWizardPane_WaterFlood::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_WaterFlood", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_WaterFlood::LoadPreset(const std::string& name) {
-  CVarList* presets = nullptr;
-  if (!GetPresetList(&presets)) {
-    ReportError("CWizardPane_WaterFlood::LoadPreset error:\r\n - cannot retrieve presets list");
-    return false;
-  }
-  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
 }
 
 // ---- Water table ----

@@ -8,26 +8,28 @@
 
 namespace vorn {
 
-class CWizardPane_WaterFlood : public CWizardPaneStd {
+class CWizardPane_WaterFlood : public CWizardPaneFields<CWizardPane_WaterFlood> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_WaterFlood";
   CWizardPane_WaterFlood();
+  static FieldTable<CWizardPane_WaterFlood> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   void UpdateData(bool save) override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
   // Adds the water-table pane after this one (once), or removes it.
   void SetWaterTable(bool on);
   // The auto-flood checks may be used; when not they are cleared.
   bool RefreshAutoFlood();
 
+  // The rows of Fields().
   bool m_clear = false;
   bool m_wplane = false;
   float m_wplaneLevel = 0.f;
-  int m_wplaneType = 10;
-  bool m_sea = true;
-  bool m_lakes = true;
-  bool m_wtable = true;
+  int32_t m_wplaneType = 0;
+  bool m_sea = false;
+  bool m_lakes = false;
+  bool m_wtable = false;
+
   bool m_hasDM = false;
 };
 

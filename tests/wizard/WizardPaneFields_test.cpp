@@ -1,0 +1,188 @@
+// A pane declared by its field table alone: the base gives it its defaults,
+// presets, the project settings it starts from and the settings its commit
+// writes, with nothing written per field.
+#include <gtest/gtest.h>
+
+#include "core/Xml.h"
+#include "core/settings/SettingsTree.h"
+#include "wizard/WizardCalls.h"
+#include "wizard/WizardPane_Water.h"
+#include "wizard/WizardTestUtil.h"
+
+namespace vorn {
+namespace {
+
+class CTwoRowPane : public CWizardPaneFields<CTwoRowPane> {
+ public:
+  static constexpr const char* kClassName = "CTwoRowPane";
+  CTwoRowPane() : CWizardPaneFields(kFakePaneType) {
+    m_presetKey = "Test.TwoRow";
+    m_hasPresets = true;
+    InitFields();
+  }
+  static FieldTable<CTwoRowPane> Fields() {
+    // Preset and settings keys of different stems, as real panes have.
+    static const SField<CTwoRowPane> kRows[] = {
+        {.member = &CTwoRowPane::m_flag, .def = true, .label = "Flag", .presetKey = "Flag",
+         .settingsKey = "Two.FlagSetting"},
+        {.member = &CTwoRowPane::m_level, .def = 2.5f, .label = "Level", .lo = 0.f, .hi = 10.f,
+         .presetKey = "Level", .settingsKey = "Two.Row.Level"},
+    };
+    return kRows;
+  }
+  void Commit() override {
+    CQuillBlock* main = nullptr;
+    CVarList* settings = GetMainBlock(&main) ? GetOrCreateList(main, "Settings") : nullptr;
+    if (settings) PutSettings(*settings);
+  }
+
+  bool m_flag = false;
+  float m_level = 0.f;
+};
+
+TEST_F(WizardTest, ATwoRowPaneTakesItsDefaultsAndProjectSettingsFromItsTable) {
+  {
+    CTwoRowPane fresh;
+    EXPECT_TRUE(fresh.m_flag);
+    EXPECT_EQ(fresh.m_level, 2.5f);
+  }
+  // The project's settings win over the defaults; one of another type is
+  // passed over.
+  ASSERT_TRUE(group->SetSetting<bool>("Two.FlagSetting", false));
+  ASSERT_TRUE(group->SetSetting<int32_t>("Two.Row.Level", 7));
+  CTwoRowPane pane;
+  EXPECT_FALSE(pane.m_flag);
+  EXPECT_EQ(pane.m_level, 2.5f);
+  group->DelGroupSetting("Two.Row.Level");
+  ASSERT_TRUE(group->SetSetting<float>("Two.Row.Level", 7.f));
+  CTwoRowPane again;
+  EXPECT_EQ(again.m_level, 7.f);
+}
+
+TEST_F(WizardTest, ATwoRowPaneSavesAndLoadsPresetsByItsPresetKeys) {
+  CTwoRowPane pane;
+  pane.m_flag = false;
+  pane.m_level = 4.f;
+  ASSERT_TRUE(pane.SavePreset("Mine"));
+  CVarList* presets = nullptr;
+  ASSERT_TRUE(pane.GetPresetList(&presets));
+  std::string bytes;
+  ASSERT_TRUE(Vornxml_WriteString(presets->Find("Mine"), bytes));
+  EXPECT_NE(bytes.find("Flag"), std::string::npos);
+  EXPECT_EQ(bytes.find("Two."), std::string::npos) << bytes;
+  const CVarList* mine = presets->FindData<CVarList>("Mine");
+  ASSERT_NE(mine, nullptr);
+  ASSERT_EQ(mine->GetCount(), 2);
+  EXPECT_EQ(mine->At(0)->GetName(), "Flag");
+  EXPECT_EQ(mine->At(1)->GetName(), "Level");
+
+  CTwoRowPane other;
+  EXPECT_TRUE(other.m_flag);
+  ASSERT_TRUE(other.LoadPreset("Mine"));
+  EXPECT_FALSE(other.m_flag);
+  EXPECT_EQ(other.m_level, 4.f);
+  EXPECT_FALSE(other.LoadPreset("Missing"));
+  // Saving again replaces the preset's items.
+  other.m_level = 1.f;
+  ASSERT_TRUE(other.SavePreset("Mine"));
+  EXPECT_EQ(presets->FindData<CVarList>("Mine")->GetCount(), 2);
+  // "Default" is what a new pane starts from.
+  ASSERT_TRUE(other.SavePreset("Default"));
+  CTwoRowPane third;
+  EXPECT_FALSE(third.m_flag);
+  EXPECT_EQ(third.m_level, 1.f);
+  EXPECT_TRUE(rec->Errors().empty());
+}
+
+TEST_F(WizardTest, ATwoRowPaneCommitsItsRowsBySettingsKey) {
+  CWizardDlg wizard;
+  wizard.m_progName = "TwoRowWizard";
+  wizard.SetFirstPane(kFakePaneType);
+  wizard.Start(nullptr);
+  CTwoRowPane pane;
+  pane.m_wizard = &wizard;
+  pane.m_level = 9.f;
+  pane.Commit();
+  CQuillProgram* program = nullptr;
+  CQuillBlock* main = nullptr;
+  ASSERT_TRUE(GetQuillEngine()->GetProgram("TwoRowWizard", &program) && program->GetBlock("main", &main));
+  bool flag = false;
+  float level = 0.f;
+  EXPECT_TRUE(main->GetValueA("Settings.Two.FlagSetting", flag));
+  EXPECT_TRUE(main->GetValueA("Settings.Two.Row.Level", level));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(level, 9.f);
+  const CVarList* two = main->FindData<CVarList>("Settings.Two");
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->At(0)->GetName(), "FlagSetting");
+  wizard.Abandon();
+}
+
+// The flooding pane takes no preset at construction, and says so when the
+// preset list is missing on a load.
+TEST_F(WizardTest, TheFloodingPaneStartsFromItsDefaultsAndTheProject) {
+  CWizardPane_WaterFlood saved;
+  saved.m_clear = true;
+  saved.m_wplaneLevel = 12.f;
+  ASSERT_TRUE(saved.SavePreset("Default"));
+  ASSERT_TRUE(group->SetSetting<float>("WM.FloodAll.WplaneLevel", 3.f));
+  CWizardPane_WaterFlood fresh;
+  EXPECT_FALSE(fresh.m_clear);
+  EXPECT_EQ(fresh.m_wplaneLevel, 3.f);
+  EXPECT_EQ(fresh.m_wplaneType, 10);
+  EXPECT_TRUE(fresh.m_wplane) << "no design map: the water plane";
+  ASSERT_TRUE(fresh.LoadPreset("Default"));
+  EXPECT_TRUE(fresh.m_clear);
+  EXPECT_EQ(fresh.m_wplaneLevel, 12.f);
+
+  fresh.m_presetKey.clear();
+  EXPECT_FALSE(fresh.LoadPreset("Default"));
+  EXPECT_TRUE(rec->HasError("CWizardPane_WaterFlood::LoadPreset error:\r\n - cannot retrieve presets list"));
+  EXPECT_FALSE(fresh.SavePreset("Default"));
+  EXPECT_TRUE(rec->HasError("CWizardPane_WaterFlood::SavePreset error:\r\n - cannot retrieve presets list"));
+  saved.DeletePreset("Default");
+}
+
+// The rows' keys of each kind, with the file key beside them.
+struct SKeyed {
+  bool b = false;
+  float f = 0.f;
+  int32_t i = 0;
+};
+const SField<SKeyed> kKeyed[] = {
+    {.key = "B", .member = &SKeyed::b, .def = true, .presetKey = "bp"},
+    {.member = &SKeyed::f, .def = 1, .settingsKey = "S.f"},
+    {.key = "I", .member = &SKeyed::i, .def = int32_t(3), .presetKey = "ip", .settingsKey = "S.i"},
+};
+
+TEST(FieldKeysTest, EachKindOfKeyWritesAndReadsItsOwnRows) {
+  const FieldTable<SKeyed> table(kKeyed);
+  SKeyed obj;
+  SetFieldDefaults(table, obj);
+  EXPECT_TRUE(obj.b);
+  EXPECT_EQ(obj.f, 1.f);
+  EXPECT_EQ(obj.i, 3);
+  const struct {
+    EFieldKey by;
+    std::vector<std::string> names;
+  } cases[] = {{EFieldKey::File, {"B", "I"}}, {EFieldKey::Preset, {"bp", "ip"}}, {EFieldKey::Settings, {"S"}}};
+  for (const auto& c : cases) {
+    CVarList list;
+    ASSERT_TRUE(PutFieldsBy(table, obj, list, c.by));
+    std::vector<std::string> names;
+    for (CVar* v : list) names.push_back(v->GetName());
+    EXPECT_EQ(names, c.names);
+    SKeyed back;
+    const SFieldsRead read = GetFieldsBy(table, list, back, c.by);
+    for (size_t r = 0; r < table.size(); ++r) EXPECT_EQ(read.rows[r], FieldKey(table[r], c.by) != nullptr);
+  }
+  CVarList wrong;
+  wrong.SetValueA<int32_t>("bp", 0);
+  SKeyed kept;
+  kept.b = true;
+  EXPECT_FALSE(GetFieldsBy(table, wrong, kept, EFieldKey::Preset).rows[0]);
+  EXPECT_TRUE(kept.b);
+}
+
+}  // namespace
+}  // namespace vorn
