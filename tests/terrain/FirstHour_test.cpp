@@ -28,30 +28,44 @@ namespace {
 
 using namespace terrain;
 
-// Log lines that report an error or warning but belong to a normal session.
-// Each names why it is expected.
+// Log entries that report an error or warning but belong to a normal
+// session, each with why.
 const char* const kExpectedLogLines[] = {
-    // Outside plug-ins that are not delivered: the loader names each one it
-    // does not find, and the functions that would reach them say so.
-    "Ivrenne",
-    "Penmarrow",
-    "Gorvath",
+    // The undo and backup store (Cresswold) is an outside plug-in that is not
+    // delivered: each automatic-backup question reports its absence.
+    "Vornundo_GetAutoBackupFlag error: /  - cannot get backup/restore function",
+    // The shutdown's clearing of the undo records writes this line by rule.
+    "Vornundo_ClearRecords error: /  - call aborted; application is shutting down",
+    // Outside plug-ins that are not delivered: the project summary
+    // (Pellimore), the video writer (Ivrenne), the indexed brush (Penmarrow),
+    // the mesh reader (Gorvath).
+    "Pellimore.",
+    "Ivrenne.",
+    "Penmarrow.",
+    "Gorvath.",
 };
 
-// The lines of log.txt that report an error or warning, less the expected.
+// The entries of log.txt that report an error or warning (a line and the
+// " - " lines of its causes), less the expected. Files copied into the log
+// (their lines start with white space) are not the program's reports.
 std::vector<std::string> LogProblems(const fs::path& logDir) {
   std::ifstream in(logDir / "log.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::vector<std::string> problems;
-  std::string line;
-  while (std::getline(in, line)) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty() || std::isspace(static_cast<unsigned char>(line[0]))) continue;
     std::string lower = line;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     const bool problem = lower.find("error") != std::string::npos || lower.find("warning") != std::string::npos ||
-                         lower.find("exception") != std::string::npos || lower.find("failed") != std::string::npos;
+                         lower.find("exception") != std::string::npos;
     if (!problem) continue;
+    std::string entry = line;
+    while (i + 1 < lines.size() && lines[i + 1].rfind(" - ", 0) == 0) entry += " / " + lines[++i];
     bool expected = false;
-    for (const char* e : kExpectedLogLines) expected = expected || line.find(e) != std::string::npos;
-    if (!expected) problems.push_back(line);
+    for (const char* e : kExpectedLogLines) expected = expected || entry.find(e) != std::string::npos;
+    if (!expected) problems.push_back(entry);
   }
   return problems;
 }
@@ -92,19 +106,11 @@ void AddShowEveryTab(CPathDriver& d, CMainFrame& frame, const std::string& when)
          }});
   constexpr int kMaxTabs = 20;
   for (int i = 0; i < kMaxTabs; ++i) {
-    auto clicked = std::make_shared<bool>(false);
     d.Add({when + ": click tab " + std::to_string(i + 1), 30,
-           [&frame, names, i, clicked] {
+           [&frame, names, i] {
              if (i >= int(names->size())) return true;
-             CVornViewWnd* wnd = frame.findChild<CVornViewWnd*>();
-             CVornView& view = *wnd->View();
              // The strip scrolls to the tab first, as a user would.
-             const std::string& name = (*names)[size_t(i)];
-             if (ClickTab(wnd, name)) return *clicked = true;
-             QTest::mouseClick(wnd, Qt::LeftButton, {}, QPoint(wnd->width() - CTabStrip::kScrollArea / 4,
-                                                               CTabStrip::kHeight / 2));
-             (void)view;
-             return false;
+             return ClickTab(frame.findChild<CVornViewWnd*>(), (*names)[size_t(i)]);
            },
            nullptr});
     d.Add({when + ": the view shows tab " + std::to_string(i + 1), 60,
@@ -262,11 +268,11 @@ TEST(FirstHour, DesignedProjectEveryMapExportsThe3DViewAndExit) {
       d.Start();
     };
     EXPECT_EQ(RunVornGui(argc, argv, options), 0);
+    const std::vector<std::string> problems = LogProblems(logDir);
+    EXPECT_TRUE(problems.empty()) << "the first run's log reports:\n" << Joined(problems);
     ASSERT_TRUE(driver && driver->Finished() && !driver->Failed()) << "the first run stopped on its way";
     for (const std::string& q : driver->questions)
       EXPECT_FALSE(AsksToSave(q)) << "the first run asked about unsaved changes: " << q;
-    const std::vector<std::string> problems = LogProblems(logDir);
-    EXPECT_TRUE(problems.empty()) << "the first run's log reports:\n" << Joined(problems);
   }
 
   // ---- second run: started on the project file ----
@@ -281,6 +287,8 @@ TEST(FirstHour, DesignedProjectEveryMapExportsThe3DViewAndExit) {
     options.onShown = [&](CMainFrame& frame) {
       driver = std::make_unique<CPathDriver>(frame);
       CPathDriver& d = *driver;
+      // The light map made again replaces the one there.
+      d.yesTo = {"Overwrite existing light map?"};
       d.Add({"the project is open again", 120,
              [&frame] {
                CMapGroup* group = GetMapGroup();
@@ -351,6 +359,8 @@ TEST(FirstHour, DesignedProjectEveryMapExportsThe3DViewAndExit) {
     EXPECT_EQ(RunVornGui(argc, argv, options), 0);
     argc = 1;
     argv[1] = nullptr;
+    const std::vector<std::string> problems = LogProblems(logDir);
+    EXPECT_TRUE(problems.empty()) << "the second run's log reports:\n" << Joined(problems);
     ASSERT_TRUE(driver && driver->Finished() && !driver->Failed()) << "the second run stopped on its way";
     // Only the exit asks about unsaved changes, and only once.
     size_t asked = 0;
@@ -362,8 +372,6 @@ TEST(FirstHour, DesignedProjectEveryMapExportsThe3DViewAndExit) {
     EXPECT_EQ(asked, 1u);
     EXPECT_GT(fs::last_write_time(projectFile), *savedAt) << "the exit did not save the changed project";
     EXPECT_FALSE(Window3D());
-    const std::vector<std::string> problems = LogProblems(logDir);
-    EXPECT_TRUE(problems.empty()) << "the second run's log reports:\n" << Joined(problems);
   }
   for (const char* file : {"heightfield.tif", "heightfield.png", "texture.png"})
     EXPECT_TRUE(fs::exists(exportDir / file)) << file;

@@ -105,6 +105,8 @@ class CPathDriver {
   std::vector<std::string> errorBoxes;
   // The questions answered Yes, in order.
   std::vector<std::string> questions;
+  // The starts of warning boxes the path answers Yes to.
+  std::vector<std::string> yesTo;
 
  private:
   void Tick() {
@@ -153,9 +155,14 @@ class CPathDriver {
         return true;
       }
       // A question a newcomer answers Yes to (the texture's light-map
-      // overlay without a light map: switch it off).
-      if (box->icon() == QMessageBox::Question) {
-        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+      // overlay without a light map: switch it off), and the warnings with
+      // a Yes that the path expects (yesTo).
+      bool expected = box->icon() == QMessageBox::Question;
+      for (const std::string& start : yesTo) expected = expected || text.rfind(start, 0) == 0;
+      if (expected) {
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        if (!yes) yes = box->button(QMessageBox::Ok);
+        if (yes) {
           Say("question answered Yes: " + text);
           questions.push_back(text);
           QTest::mouseClick(yes, Qt::LeftButton);
@@ -392,14 +399,25 @@ inline bool ViewHasRelief(CVornViewWnd* wnd, std::string& why) {
   return false;
 }
 
-// The click on a map's tab: ready once the tab is in the strip.
+// The click on a map's tab: ready once the tab is in the strip, clear of
+// the scroll buttons; until then the scroll button towards it is clicked.
 inline bool ClickTab(CVornViewWnd* wnd, const std::string& name) {
   CVornView& view = *wnd->View();
-  for (const SMapTab& tab : view.Tabs().Tabs())
-    if (tab.name == name && !tab.busy && tab.right < wnd->width() - CTabStrip::kScrollArea) {
-      QTest::mouseClick(wnd, Qt::LeftButton, {}, QPoint((tab.left + tab.right) / 2, CTabStrip::kHeight / 2));
+  const CTabStrip& strip = view.Tabs();
+  const int offset = strip.ScrollOffset();
+  const int limit = wnd->width() - (strip.ButtonsShown() ? CTabStrip::kScrollArea : 0);
+  for (const SMapTab& tab : strip.Tabs()) {
+    if (tab.name != name || tab.busy) continue;
+    const int left = tab.left - offset, right = tab.right - offset;
+    if (left >= 0 && right < limit) {
+      QTest::mouseClick(wnd, Qt::LeftButton, {}, QPoint((left + right) / 2, CTabStrip::kHeight / 2));
       return true;
     }
+    // The buttons: ">>" 4 to 21 pixels from the right edge, "<<" 25 to 42.
+    const int x = right >= limit ? wnd->width() - 12 : wnd->width() - 33;
+    QTest::mouseClick(wnd, Qt::LeftButton, {}, QPoint(x, CTabStrip::kHeight / 2));
+    return false;
+  }
   return false;
 }
 
