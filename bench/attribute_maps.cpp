@@ -4,7 +4,8 @@
 //   within 1.5x the flat map);
 // - one mask map (land-type weights, altitude and slope rules) over a 4096²
 //   project beside GDAL's slope of the same DEM (GDALDEMProcessing on MEM
-//   datasets), both on one core (aim: within 2x GDAL).
+//   datasets), both on one core (the worker pool fixed at one worker; aim:
+//   within 2x GDAL), and the mask map again on all cores beside it.
 // Tiles stay in the cache: the tile format is never read. The table follows
 // the benchmark rows.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCores.h"
 #include "bench/BenchGdal.h"
 #include "bench/BenchTerrain.h"
 #include "bench/BenchClimate.h"
@@ -207,18 +209,25 @@ void PrintComparison() {
   std::printf("mosaic of %d tiles     %8.1f ms   %.2fx the flat map (aim <= 1.5)\n", kAMTile, tiled * 1e3,
               tiled / flat);
 
-  double mask = big, gdal = big;
+  double mask = big, maskAll = big, gdal = big;
   bool maskOk = MaskProject().ok, gdalOk = true;
   for (int round = 0; round < 3 && maskOk; ++round) {
-    mask = std::min(mask, bench::Seconds([&] { maskOk = RunMask() && maskOk; }));
+    {
+      CPoolSizeScope oneCore(1);
+      mask = std::min(mask, bench::Seconds([&] { maskOk = RunMask() && maskOk; }));
+    }
+    maskAll = std::min(maskAll, bench::Seconds([&] { maskOk = RunMask() && maskOk; }));
     gdal = std::min(gdal, bench::Seconds([&] { gdalOk = RunGdalSlope() && gdalOk; }));
   }
-  std::printf("\nOne mask map over %d x %d, one core each (best of 3)\n", kMaskSide, kMaskSide);
+  std::printf("\nOne mask map over %d x %d, one core each, then the mask map on all cores (best of 3)\n", kMaskSide,
+              kMaskSide);
   if (!maskOk || !gdalOk) {
     std::printf("a run FAILED (mask map %s, GDAL %s)\n", maskOk ? "ok" : "failed", gdalOk ? "ok" : "failed");
     return;
   }
-  std::printf("calc_MaskGen_ProcessList  %8.1f ms   %.2fx GDAL's slope (aim <= 2)\n", mask * 1e3, mask / gdal);
+  std::printf("calc_MaskGen_ProcessList  %8.1f ms   %.2fx GDAL's slope per core (aim <= 2)\n", mask * 1e3, mask / gdal);
+  std::printf("  on %2d cores             %8.1f ms   %.2fx GDAL's slope\n", bench::AllCores(), maskAll * 1e3,
+              maskAll / gdal);
   std::printf("GDALDEMProcessing slope   %8.1f ms\n", gdal * 1e3);
 }
 

@@ -4,8 +4,9 @@
 // - the normals map (calc_TN_GenMap) beside GDAL's slope, and the light map
 //   without shadows (calc_LM_GenMap) beside GDAL's hillshade, both through
 //   GDALDEMProcessing on MEM datasets; every run uses one core (GDAL's DEM
-//   processing is single-threaded), so rates are per core (aim: at least
-//   1.5x GDAL's rate);
+//   processing is single-threaded; the worker pool is fixed at one worker),
+//   so rates are per core (aim: at least 1.5x GDAL's rate); beside them the
+//   same runs on all cores, their wall time against GDAL's;
 // - the shadow cast of the light map (sun at 315 / 30 degrees), printed
 //   beside the light map.
 // The texture map (five land types of display colours, lit by a light map)
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCores.h"
 #include "bench/BenchGdal.h"
 #include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
@@ -278,20 +280,27 @@ void PrintComparison() {
   }
   const double px = double(kSide) * kSide;
   STimes tn, slope, lm, shade, lmShadowed;
+  // The same runs on all cores (wall time).
+  STimes tnAll, lmAll;
   std::vector<double> cast, lighting;
   bool ok = MakeHF(kSide, false);
   // From the second round on the normals and light maps are made again
   // over their predecessors, as when a user re-lights a terrain.
   for (int round = 0; round < kRounds && ok; ++round) {
-    tn.Add([&] { ok = ok && Normals(); });
-    slope.Add([&] { ok = ok && Gdal().Slope(); });
-    lm.Add([&] { ok = ok && Light(false); });
-    shade.Add([&] { ok = ok && Gdal().Hillshade(); });
-    lmShadowed.Add([&] { ok = ok && Light(true); });
-    float castSeconds = 0;
-    if (World().group->GetSetting("CalcTimers.LM.CastShadows", castSeconds)) cast.push_back(castSeconds);
-    float lightSeconds = 0;
-    if (World().group->GetSetting("CalcTimers.LM.CalcLighting", lightSeconds)) lighting.push_back(lightSeconds);
+    {
+      CPoolSizeScope oneCore(1);
+      tn.Add([&] { ok = ok && Normals(); });
+      slope.Add([&] { ok = ok && Gdal().Slope(); });
+      lm.Add([&] { ok = ok && Light(false); });
+      shade.Add([&] { ok = ok && Gdal().Hillshade(); });
+      lmShadowed.Add([&] { ok = ok && Light(true); });
+      float castSeconds = 0;
+      if (World().group->GetSetting("CalcTimers.LM.CastShadows", castSeconds)) cast.push_back(castSeconds);
+      float lightSeconds = 0;
+      if (World().group->GetSetting("CalcTimers.LM.CalcLighting", lightSeconds)) lighting.push_back(lightSeconds);
+    }
+    tnAll.Add([&] { ok = ok && Normals(); });
+    lmAll.Add([&] { ok = ok && Light(false); });
   }
   if (!ok) {
     std::printf("a normals, light or GDAL run failed\n");
@@ -299,20 +308,23 @@ void PrintComparison() {
   }
   auto rate = [&](double s) { return px / s / 1e6; };
   std::printf(
-      "\nSmooth hills %d x %d at %.0f m, one core each (medians of %d alternating rounds;\n"
-      "CPU time of the process, wall time beside it)\n",
+      "\nSmooth hills %d x %d at %.0f m, one core each (one worker; medians of %d alternating rounds;\n"
+      "CPU time of the process, wall time beside it; then Vorn's run on all cores against GDAL's wall time)\n",
       kSide, kSide, kScale, kRounds);
-  auto row = [&](const char* name, const STimes& t, const STimes* peer, const char* peerName) {
+  auto row = [&](const char* name, const STimes& t, const STimes* peer, const char* peerName, const STimes* all) {
     std::printf("%-27s %8.0f ms CPU %7.1f Mpx/s  (wall %5.0f ms)", name, t.Cpu() * 1e3, rate(t.Cpu()), t.Wall() * 1e3);
     if (peer)
       std::printf("   %.2fx %s's rate (aim >= 1.5; wall %.2fx)", peer->Cpu() / t.Cpu(), peerName,
                   peer->Wall() / t.Wall());
+    if (peer && all)
+      std::printf("; on %d cores %5.0f ms wall, %.2fx", bench::AllCores(), all->Wall() * 1e3,
+                  peer->Wall() / all->Wall());
     std::printf("\n");
   };
-  row("calc_TN_GenMap", tn, &slope, "GDAL slope");
-  row("GDAL slope", slope, nullptr, nullptr);
-  row("calc_LM_GenMap, no shadows", lm, &shade, "GDAL hillshade");
-  row("GDAL hillshade", shade, nullptr, nullptr);
+  row("calc_TN_GenMap", tn, &slope, "GDAL slope", &tnAll);
+  row("GDAL slope", slope, nullptr, nullptr, nullptr);
+  row("calc_LM_GenMap, no shadows", lm, &shade, "GDAL hillshade", &lmAll);
+  row("GDAL hillshade", shade, nullptr, nullptr, nullptr);
   std::printf(
       "calc_LM_GenMap, shadows    %8.0f ms CPU   of which the shadow cast %.0f ms and the shadowed lighting pass %.0f "
       "ms "

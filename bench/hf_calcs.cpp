@@ -1,6 +1,7 @@
-// The heightfield calculations beside their peers, on one core, measured in
-// the same run (best of three alternating rounds, printed at the end; read
-// them from an optimised build):
+// The heightfield calculations beside their peers, on one core (the worker
+// pool fixed at one worker), measured in the same run (best of three
+// alternating rounds, printed at the end; read them from an optimised
+// build); the pooled ones (Perlin, clamp) again on all cores beside it:
 // - calc_HF_Perlin on a flat 4096 x 4096 map with six octaves beside the
 //   Perlin module of libnoise (Debian's libnoise-dev) filling the same map
 //   (aim: at least twice as fast);
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCores.h"
 #include "bench/BenchTerrain.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
@@ -250,18 +252,23 @@ BENCHMARK(BM_CurvFilterMosaic)->Unit(benchmark::kMillisecond)->Iterations(3);
 void PrintComparison() {
   const double big = 1e30;
   // Perlin.
-  double perlin = big, libnoise = big;
+  double perlin = big, perlinAll = big, libnoise = big;
   for (int round = 0; round < 3; ++round) {
-    perlin = std::min(perlin, bench::Seconds(RunPerlin));
+    {
+      CPoolSizeScope oneCore(1);
+      perlin = std::min(perlin, bench::Seconds(RunPerlin));
+    }
+    perlinAll = std::min(perlinAll, bench::Seconds(RunPerlin));
 #ifdef VORN_HAVE_LIBNOISE
     libnoise = std::min(libnoise, bench::Seconds(RunLibnoise));
 #endif
   }
   std::printf("\nPerlin field %d x %d, %d octaves, one core (best of 3)\n", kSide, kSide, kOctaves + 1);
-  std::printf("calc_HF_Perlin                 %8.0f ms\n", perlin * 1e3);
+  std::printf("calc_HF_Perlin                 %8.0f ms   on %d cores %8.0f ms\n", perlin * 1e3, bench::AllCores(),
+              perlinAll * 1e3);
 #ifdef VORN_HAVE_LIBNOISE
-  std::printf("libnoise Perlin module         %8.0f ms   libnoise / calc_HF_Perlin: %.2fx (aim >= 2)\n", libnoise * 1e3,
-              libnoise / perlin);
+  std::printf("libnoise Perlin module         %8.0f ms   libnoise / calc_HF_Perlin: %.2fx per core (aim >= 2), %.2fx on %d cores\n",
+              libnoise * 1e3, libnoise / perlin, libnoise / perlinAll, bench::AllCores());
 #else
   std::printf("libnoise Perlin module: not built (libnoise not found)\n");
 #endif
@@ -269,21 +276,27 @@ void PrintComparison() {
   // Clamp and curvature filter: the maps are filled again before each run.
   auto compare = [&](const char* what, const std::function<void(CMapWrap&)>& calc,
                      const std::function<void(std::vector<float>&)>& plain) {
-    double flat = big, tiled = big, array = big;
+    // [0]: one worker, [1]: all cores.
+    double flat[2] = {big, big}, tiled[2] = {big, big}, array = big;
     bool same = true;
     for (int round = 0; round < 3; ++round) {
-      FillMap(Maps().flat);
-      FillMap(Maps().mosaic);
       std::vector<float> v = Plain(kSide);
-      flat = std::min(flat, bench::Seconds([&] { calc(Maps().flat); }));
-      tiled = std::min(tiled, bench::Seconds([&] { calc(Maps().mosaic); }));
       array = std::min(array, bench::Seconds([&] { plain(v); }));
-      same = same && Pixels(Maps().flat) == v && Pixels(Maps().mosaic) == v;
+      for (int all = 0; all < 2; ++all) {
+        CPoolSizeScope pool(all ? bench::AllCores() : 1);
+        FillMap(Maps().flat);
+        FillMap(Maps().mosaic);
+        flat[all] = std::min(flat[all], bench::Seconds([&] { calc(Maps().flat); }));
+        tiled[all] = std::min(tiled[all], bench::Seconds([&] { calc(Maps().mosaic); }));
+        same = same && Pixels(Maps().flat) == v && Pixels(Maps().mosaic) == v;
+      }
     }
-    std::printf("\n%s on %d x %d (best of 3); results %s\n", what, kSide, kSide,
-                same ? "identical" : "DIFFER from the plain loop");
-    std::printf("flat map            %8.1f ms   %.2fx the plain array (aim <= 2)\n", flat * 1e3, flat / array);
-    std::printf("mosaic, %d tiles  %8.1f ms   %.2fx the plain array\n", kTile, tiled * 1e3, tiled / array);
+    std::printf("\n%s on %d x %d (best of 3; one core, then %d cores); results %s\n", what, kSide, kSide,
+                bench::AllCores(), same ? "identical" : "DIFFER from the plain loop");
+    std::printf("flat map            %8.1f ms   %.2fx the plain array (aim <= 2); on all cores %8.1f ms, %.2fx\n",
+                flat[0] * 1e3, flat[0] / array, flat[1] * 1e3, flat[1] / array);
+    std::printf("mosaic, %d tiles  %8.1f ms   %.2fx the plain array;           on all cores %8.1f ms, %.2fx\n", kTile,
+                tiled[0] * 1e3, tiled[0] / array, tiled[1] * 1e3, tiled[1] / array);
     std::printf("plain float array   %8.1f ms\n", array * 1e3);
   };
   compare("calc_HF_ClampMap -50..50", RunClamp, [](std::vector<float>& v) { PlainClamp(v, -50.0f, 50.0f); });

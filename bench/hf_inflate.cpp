@@ -5,8 +5,10 @@
 // written here (aim: flat within 2x the plain array, mosaic within 1.5x
 // flat). Peak pass at s = 64, flat and mosaic (aim: mosaic within 1.5x
 // flat). The closing table is the median of alternating rounds of one run,
-// in the thread's CPU time: the machine is shared, and wall time there
-// measures the neighbours as much as the code.
+// in the thread's CPU time on one worker (the pool fixed at size 1, so the
+// thread's time is the whole run's): the machine is shared, and wall time
+// there measures the neighbours as much as the code. Beside it the flat
+// inflation on all cores, in wall time against the plain array's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "app/VornApp.h"
+#include "bench/BenchCores.h"
 #include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
@@ -174,23 +177,32 @@ void PrintComparison() {
     return;
   }
   std::vector<float> plain;
-  std::vector<double> p, f, m, ms, pf, pm;
+  std::vector<double> p, pw, f, fw, m, ms, pf, pm;
   bool ok = true;
   for (int round = 0; round < kRounds; ++round) {
-    p.push_back(CpuSeconds([&] { PlainDiamondSquare(plain); }));
-    f.push_back(CpuSeconds([&] { ok = InflateFlat() && ok; }));
-    CMapWrap dest;
-    m.push_back(CpuSeconds([&] { ok = InflateMosaicInto(dest) && ok; }));
-    ms.push_back(CpuSeconds([&] { dest.FreeMap(false); }));
-    pf.push_back(CpuSeconds([&] { ok = calc_HF_PeakPass(&PeakMaps().flat, &PeakMaps().dm) && ok; }));
-    pm.push_back(CpuSeconds([&] { ok = calc_HF_PeakPass(&PeakMaps().mosaic, &PeakMaps().dm) && ok; }));
+    {
+      vorn::CPoolSizeScope oneCore(1);
+      p.push_back(CpuSeconds([&] { PlainDiamondSquare(plain); }));
+      f.push_back(CpuSeconds([&] { ok = InflateFlat() && ok; }));
+      CMapWrap dest;
+      m.push_back(CpuSeconds([&] { ok = InflateMosaicInto(dest) && ok; }));
+      ms.push_back(CpuSeconds([&] { dest.FreeMap(false); }));
+      pf.push_back(CpuSeconds([&] { ok = calc_HF_PeakPass(&PeakMaps().flat, &PeakMaps().dm) && ok; }));
+      pm.push_back(CpuSeconds([&] { ok = calc_HF_PeakPass(&PeakMaps().mosaic, &PeakMaps().dm) && ok; }));
+    }
+    pw.push_back(vorn::bench::Seconds([&] { PlainDiamondSquare(plain); }));
+    fw.push_back(vorn::bench::Seconds([&] { ok = InflateFlat() && ok; }));
   }
   if (!ok) std::printf("a calculation failed\n");
   const double P = Median(p), F = Median(f), M = Median(m), MS = Median(ms), PF = Median(pf), PM = Median(pm);
+  const double PW = Median(pw), FW = Median(fw);
   std::printf("inflation %d² -> %d² (%d levels), CPU time, median of %d alternating rounds\n", kSeed, kSide, kLevels,
               kRounds);
   std::printf("plain-array diamond-square            %8.1f ms\n", P * 1e3);
-  std::printf("calc_HF_Inflate, flat                 %8.1f ms   %.2fx the plain array (aim: <= 2x)\n", F * 1e3, F / P);
+  std::printf("calc_HF_Inflate, flat                 %8.1f ms   %.2fx the plain array per core (aim: <= 2x)\n",
+              F * 1e3, F / P);
+  std::printf("  on %2d cores, wall                    %8.1f ms   %.2fx the plain array's wall (%.1f ms)\n",
+              vorn::bench::AllCores(), FW * 1e3, FW / PW, PW * 1e3);
   std::printf("calc_HF_InflateMosaic, %d² tiles     %8.1f ms   %.2fx flat (aim: <= 1.5x)\n", kTile, M * 1e3, M / F);
   std::printf("  then freeing it (saves its tiles)    %8.1f ms   with it %.2fx flat\n", MS * 1e3, (M + MS) / F);
   std::printf("peak pass %d² at s = 64, flat       %8.1f ms\n", kPeakSide, PF * 1e3);

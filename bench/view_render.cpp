@@ -1,30 +1,45 @@
-// The map view's display buffer rebuilt for a 1024² map at base zoom (one
-// buffer pixel per map pixel, the render job run on this thread): a
-// heightfield with gradient colouring and contour lines, a design map with
-// every layer of its scheme on, and a water map shaded by its heightfield
-// with the water table and salinity shown. Beside each, a plain loop over
-// the same pixels (a grey ramp of the altitude, or the water type, into a
-// plain buffer), measured in this run. The closing table gives the medians
-// of alternating rounds and the ratio of each rebuild to its plain loop.
+// The map view's display buffer rebuilt as job 3001 does it (run on this
+// thread, its rows and its mip-maps' blocks on the worker pool):
+// - a 1024² map at base zoom (one buffer pixel per map pixel): a heightfield
+//   with gradient colouring and contour lines, a design map with every
+//   layer of its scheme on, and a water map shaded by its heightfield with
+//   the water table and salinity shown;
+// - a mosaic heightfield of 16384² (VORN_VIEW_MOSAIC_SIDE=4096 or 65536 for
+//   another; tiles of 1024, all in the cache) shown whole: the buffer
+//   capped at "Local.UI.View.Buffer.MaxSize" (1024), so a 1024² buffer at
+//   step 16 sampled from the mip-map of skip 16; its rebuild with the
+//   mip-maps made beforehand, and the first making of the mip-maps as the
+//   render job does it.
+// Each at 1 and at 8 workers, beside a plain loop over the same pixels (a
+// grey ramp of the altitude, or the water type, into a plain buffer) on
+// one thread, measured in this run: the ratio to the plain loop is given
+// per core (1 worker) and on all cores (8 workers). The closing table gives
+// the medians of alternating rounds, the machine's cores and its load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchTerrain.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchWorld.h"
 #include "core/settings/SettingsTree.h"
+#include "maps/MapHelpers.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "maps/MipMaps.h"
 #include "maps/PixelRecords.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/WorkerPool.h"
 #include "project/resources/Climate.h"
 #include "project/resources/ResourceLibrary.h"
 #include "project/resources/Scheme.h"
@@ -37,6 +52,16 @@ using namespace vorn;
 
 constexpr int kSide = 1024;
 constexpr int kRounds = 7;
+constexpr int kMosaicTile = 1024;
+constexpr int kWorkers = 8;
+
+// The buffer's step must be a mip-map's skip (a power of 4): 4096, 16384
+// or 65536.
+int MosaicSide() {
+  const char* env = std::getenv("VORN_VIEW_MOSAIC_SIDE");
+  const int side = env ? std::atoi(env) : 0;
+  return side == 4096 || side == 65536 ? side : 16384;
+}
 
 // A small fixed hash: the layer bytes of the design map.
 uint8_t Hash8(int x, int y, int salt) {
@@ -161,12 +186,54 @@ struct SWorld : bench::SBenchWorld {
     return true;
   }
 
+  // The mosaic (made at first use), and its mip-map of the buffer's step
+  // as a plain array.
+  CMapWrap* mosaic = nullptr;
+  std::vector<float> mipPlain;
+  std::vector<uint32_t> mipOut;
+
+  // A cheap terrain: the fill of a 16384² mosaic should not outlast the
+  // measurements.
+  static float MosaicTerrain(int x, int y) {
+    return float((x * 7 ^ y * 13) & 1023) * 0.25f + float(x % 4096) * 0.1f - float(y % 2048) * 0.05f;
+  }
+  bool MakeMosaic() {
+    if (mosaic) return mosaic->IsInit();
+    const int side = MosaicSide();
+    if (!GetOrCreateMap("HM", &mosaic) || !mosaic ||
+        !mosaic->InitMosaic(side, side, kMosaicTile, MAPTYPE_HF, "HM", (root + "/hm/HM.mmf").c_str(), format, 10.0f,
+                            false, false))
+      return false;
+    const int tiles = side / kMosaicTile;
+    mosaic->SetMosaicCacheSize(tiles * tiles + 4);
+    if (!mosaic->ForEachSpan<float>(mosaic->GetRect(), [](int x, int y, float* p, int n) {
+          for (int i = 0; i < n; ++i) p[i] = MosaicTerrain(x + i, y);
+        }))
+      return false;
+    mosaic->SetMapFlag(MAPFLAG_IsReady, true);
+    return MakeMips() && MipPlain();
+  }
+  // The mip-maps as the render job makes them at base zoom.
+  bool MakeMips() {
+    mxMip_FreeMipMaps(mosaic);
+    const int first = FirstMipStep(MAPTYPE_HF);
+    return mxMip_GenMipMaps(mosaic, first, CoarsestMipStep(mosaic->GetWidth(), mosaic->GetHeight(), first), 512,
+                            true, RunMipBlocks);
+  }
+  bool MipPlain() {
+    CMapWrap* mip = nullptr;
+    if (!mxMip_GetMipMap(mosaic, MosaicSide() / kSide, &mip) || !mip || mip->GetWidth() != kSide) return false;
+    mipPlain.resize(size_t(kSide) * kSide);
+    mipOut.resize(mipPlain.size());
+    return mip->CopyRect(mip->GetRect(), mipPlain.data());
+  }
+
   // One rebuild of the buffer of a map, as the view does when it is shown.
   bool Rebuild(const char* name) {
     if (view->GetActiveMapName() != name && !view->ActivateMap(name, true)) return false;
     view->PrepareBuffer(true);
     benchmark::ClobberMemory();
-    return view->Buffer().valid.load() && view->Buffer().Width() == kSide;
+    return view->Buffer().valid.load() && view->Buffer().Width() == kSide && view->Buffer().Height() == kSide;
   }
 };
 
@@ -219,6 +286,16 @@ void PlainWM(SWorld& w) {
   benchmark::ClobberMemory();
 }
 
+void PlainMip(SWorld& w) {
+  const auto [lo, hi] = Range(w.mipPlain);
+  const float scale = hi > lo ? 255.0f / (hi - lo) : 0.0f;
+  for (size_t i = 0; i < w.mipPlain.size(); ++i) {
+    const uint32_t g = uint32_t(std::clamp(int((w.mipPlain[i] - lo) * scale), 0, 255));
+    w.mipOut[i] = g | g << 8 | g << 16;
+  }
+  benchmark::ClobberMemory();
+}
+
 struct SCase {
   const char* map;
   const char* what;
@@ -251,27 +328,97 @@ void AddRows() {
   }
 }
 
+// Cores of the machine and its load over the last minute.
+void PrintMachine() {
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  std::printf("machine: %u cores, load %.1f (shared: the all-cores figures carry the neighbours' share)\n",
+              std::thread::hardware_concurrency(), load);
+}
+
+struct STimes {
+  double one = 0, all = 0;  // medians at 1 and at kWorkers workers
+  bool ok = true;
+};
+
+// rounds of fn at 1 worker, then at kWorkers, alternating; peer (if any)
+// after each pair, timed on its own: its median in peerMedian.
+STimes TimeWorkers(int rounds, const std::function<bool()>& fn, const std::function<void()>& peer = {},
+                   double* peerMedian = nullptr) {
+  std::vector<double> one, all, peers;
+  STimes t;
+  for (int round = 0; round < rounds; ++round) {
+    for (int workers : {1, kWorkers}) {
+      vorn::CPoolSizeScope pool(workers);
+      (workers == 1 ? one : all).push_back(bench::Seconds([&] { t.ok = fn() && t.ok; }));
+    }
+    if (peer) peers.push_back(bench::Seconds(peer));
+  }
+  t.one = bench::Median(one), t.all = bench::Median(all);
+  if (peerMedian) *peerMedian = peers.empty() ? 0 : bench::Median(peers);
+  return t;
+}
+
+void PrintRow(const char* what, const STimes& t, double plain) {
+  std::printf("%-40s %9.2f ms %9.2f ms %6.2fx", what, t.one * 1e3, t.all * 1e3, t.one / t.all);
+  if (plain > 0)
+    std::printf("  %8.2f ms %8.1fx %8.1fx", plain * 1e3, t.one / plain, t.all / plain);
+  std::printf("%s\n", t.ok ? "" : "   (a run failed)");
+}
+
+void PrintHeader() {
+  std::printf("%-40s %12s %12s %7s  %11s %9s %9s\n", "", "1 worker", "8 workers", "gain", "plain loop",
+              "per core", "8 workers");
+}
+
 void PrintComparison() {
-  using bench::Median;
   using bench::Seconds;
   SWorld& w = World();
   if (!w.ok) {
     std::printf("\nno project: nothing measured\n");
     return;
   }
-  std::printf("\n%d x %d display buffer rebuilt at base zoom (median of %d alternating rounds)%s\n", kSide, kSide,
-              kRounds, w.climate ? "" : "; no climate, the design map's climate layer off");
+  std::printf("\n");
+  PrintMachine();
+  std::printf("\n%d x %d display buffer rebuilt at base zoom (medians of %d alternating rounds; the ratio to the "
+              "plain loop on one thread, per core and on all cores)%s\n",
+              kSide, kSide, kRounds, w.climate ? "" : "; no climate, the design map's climate layer off");
+  PrintHeader();
+  double flatHF[2] = {0, 0};
   for (const SCase& c : kCases) {
-    std::vector<double> rebuild, plain;
-    bool ok = true;
-    for (int round = 0; round < kRounds; ++round) {
-      rebuild.push_back(Seconds([&] { ok = w.Rebuild(c.map) && ok; }));
-      plain.push_back(Seconds([&] { c.plain(w); }));
-    }
-    const double r = Median(rebuild), p = Median(plain);
-    std::printf("%-36s rebuild %8.2f ms   plain loop %7.2f ms   %6.1fx%s\n", c.what, r * 1e3, p * 1e3, r / p,
-                ok ? "" : "   (a rebuild failed)");
+    double plain = 0;
+    const STimes t = TimeWorkers(kRounds, [&] { return w.Rebuild(c.map); }, [&] { c.plain(w); }, &plain);
+    PrintRow(c.what, t, plain);
+    if (c.map == kCases[0].map) flatHF[0] = t.one, flatHF[1] = t.all;
   }
+
+  const int side = MosaicSide();
+  const double made = Seconds([&] { w.MakeMosaic(); });
+  if (!w.mosaic || !w.mosaic->IsInit() || w.mipPlain.empty()) {
+    std::printf("\n%d² mosaic: could not be made\n", side);
+    return;
+  }
+  std::printf("\n%d² mosaic heightfield (tiles of %d, all in the cache; made in %.1f s) shown whole: a %d² buffer "
+              "at step %d from its mip-map (medians of alternating rounds)\n",
+              side, kMosaicTile, made, kSide, side / kSide);
+  PrintHeader();
+  double plain = 0;
+  const STimes rebuild = TimeWorkers(
+      kRounds,
+      [&] {
+        return w.Rebuild("HM") && w.view->Buffer().Plan().step == side / kSide &&
+               w.view->Buffer().mipLevel.load() == side / kSide;
+      },
+      [&] { PlainMip(w); }, &plain);
+  PrintRow("rebuild, mip-maps made beforehand", rebuild, plain);
+  const STimes mips = TimeWorkers(3, [&] { return w.MakeMips(); });
+  PrintRow("first mip-map making", mips, 0);
+  std::printf("\naims: mosaic rebuild on 8 workers %.1f ms (<= 50 ms); first mip-map making %.2fx on 8 (>= 4x); "
+              "1024² flat heightfield rebuild %.2fx on 8 (>= 4x)\n",
+              rebuild.all * 1e3, mips.one / mips.all, flatHF[0] / flatHF[1]);
 }
 
 }  // namespace

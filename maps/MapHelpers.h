@@ -12,6 +12,7 @@
 // block by block. No lock here: the layer's busy flag keeps two operations
 // apart.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vorn {
@@ -61,7 +62,19 @@ bool mxWM_UnifyMosaicScale(CMapWrap* map, float minLevel, float maxLevel);
 // Fills every level of one block of blockSize pixels square.
 bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int blockSize);
 // Generates and stores all levels step, step², ... up to maxLevel.
-bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int blockSize, bool progress);
+//
+// The blocks of a generation may run on several threads: each writes only
+// its own pixels of every level when blockSize is a multiple of every
+// level's skip. A runner runs block(i) for i = 0 .. count-1 in any order
+// and on any threads (the levels made beforehand, their ready flags and
+// ranges set afterwards, all on the calling thread), counts a block done
+// with the project's progress (done so far, count) as the calling thread
+// reports it, stops once the progress refuses or a block fails, and gives
+// false then. Without one, or when the block size does not allow it, the
+// blocks run here in order, each after its progress step.
+using MipBlockRunner = std::function<bool(int64_t count, const std::function<bool(int64_t block)>& block)>;
+bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int blockSize, bool progress,
+                      const MipBlockRunner& runner = {});
 // "Mip<skip>" and the level's mosaic master file
 // "<project folder>/MipMaps/<map>/<level>/<map>_<level>.mmf".
 bool mxMip_GetMipFileName(CMapWrap* map, int skipSize, std::string& levelName, std::string& fileName);

@@ -3,6 +3,8 @@
 // maps/MipMaps.h); CMapWrap::SetPixel keeps them current afterwards.
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/FileUtils.h"
 #include "core/Report.h"
@@ -17,6 +19,63 @@
 #include "maps/MipMaps.h"
 
 namespace vorn {
+
+namespace {
+
+// Every skip-th pixel of every skip-th row of a block into its level, from
+// the block's corner, throttled by ctx (none: not throttled). written turns
+// false when a level refused a pixel.
+bool SampleBlock(CMapWrap* map, CMapWrap* mip, const SPixelRect& block, int64_t skip, ICalcContext* ctx,
+                 int32_t& throttle, bool& written) {
+  const size_t ps = size_t(map->GetPixelSize());
+  const int64_t x0 = block.x, y0 = block.y;
+  written = true;
+  auto sample = [&](int x, int y, const std::byte* p, int n) {
+    if ((y - y0) % skip != 0) return true;
+    for (int64_t at = x0 + (x - x0 + skip - 1) / skip * skip; at < x + n; at += skip) {
+      int mx0 = int(at / skip), my0 = int(y / skip);
+      if (!mip->CheckCoords(mx0, my0)) continue;
+      if (!mip->SetPixel(mx0, my0, p + size_t(at - x) * ps)) return written = false;
+      if (ctx) ctx->ThrottleWork(4096, &throttle);
+    }
+    return true;
+  };
+  return map->ForEachSpan<const std::byte>(block, sample);
+}
+
+// Block (bx, by) of side c, clipped to the map; empty outside it.
+SPixelRect MipBlock(CMapWrap* map, int64_t bx, int64_t by, int c) {
+  const int64_t x0 = std::max<int64_t>(bx * c, 0), y0 = std::max<int64_t>(by * c, 0);
+  const int64_t x1 = std::min<int64_t>(bx * c + c, map->GetWidth());
+  const int64_t y1 = std::min<int64_t>(by * c + c, map->GetHeight());
+  if (x0 >= x1 || y0 >= y1) return {0, 0, 0, 0};
+  return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+const char* SampleFailure(bool written) {
+  return written ? "mxMip_GenMipsForTile error:\r\n - cannot get pixel"
+                 : "mxMip_GenMipsForTile error:\r\n - cannot set tile value";
+}
+
+// The levels a generation writes, made on this thread before its blocks
+// run elsewhere; empty when one of them cannot be had or two blocks could
+// write one pixel of a level: a block side that is no multiple of the
+// skip, or a wrapping map whose side is none (its last sample wraps onto
+// the first). Then the blocks run in order and report as they go.
+std::vector<std::pair<int64_t, CMapWrap*>> PooledLevels(CMapWrap* map, int c) {
+  std::vector<std::pair<int64_t, CMapWrap*>> levels;
+  const int step = map->GetMipStep(), maxLevel = map->GetMipMaxLevel();
+  if (step <= 1 || maxLevel < step || !map->IsInit()) return {};
+  for (int64_t skip = step; skip <= c && skip <= maxLevel; skip *= step) {
+    CMapWrap* mip = nullptr;
+    const bool wrapShared = map->GetWrapFlag() && (map->GetWidth() % skip != 0 || map->GetHeight() % skip != 0);
+    if (c % skip != 0 || wrapShared || !mxMip_GetMipMap(map, int(skip), &mip) || !mip) return {};
+    levels.emplace_back(skip, mip);
+  }
+  return levels;
+}
+
+}  // namespace
 
 bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
   ICalcContext* group = GetCalcContext();
@@ -38,12 +97,8 @@ bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
   const int type = map->GetMapType();
   float mn = 0, mx = 0;
   const bool haveRange = (type == MAPTYPE_HF || type == MAPTYPE_WM) && map->GetMinMaxAlt(mn, mx);
-  const int64_t x0 = std::max<int64_t>(int64_t(bx) * c, 0), y0 = std::max<int64_t>(int64_t(by) * c, 0);
-  const int64_t x1 = std::min<int64_t>(int64_t(bx) * c + c, map->GetWidth());
-  const int64_t y1 = std::min<int64_t>(int64_t(by) * c + c, map->GetHeight());
-  if (x0 >= x1 || y0 >= y1) return true;
-  const SPixelRect block{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
-  const size_t ps = size_t(map->GetPixelSize());
+  const SPixelRect block = MipBlock(map, bx, by, c);
+  if (block.nx <= 0) return true;
   int32_t throttle = 0;
   for (int64_t skip = step; skip <= c && skip <= maxLevel; skip *= step) {
     CMapWrap* mip = nullptr;
@@ -51,21 +106,9 @@ bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
       ReportError("mxMip_GenMipsForTile error:\r\n - cannot get mipmap");
       continue;
     }
-    // Every skip-th pixel of every skip-th row of the block, from its corner.
     bool written = true;
-    auto sample = [&](int x, int y, const std::byte* p, int n) {
-      if ((y - y0) % skip != 0) return true;
-      for (int64_t at = x0 + (x - x0 + skip - 1) / skip * skip; at < x + n; at += skip) {
-        int mx0 = int(at / skip), my0 = int(y / skip);
-        if (!mip->CheckCoords(mx0, my0)) continue;
-        if (!mip->SetPixel(mx0, my0, p + size_t(at - x) * ps)) return written = false;
-        group->ThrottleWork(4096, &throttle);
-      }
-      return true;
-    };
-    if (!map->ForEachSpan<const std::byte>(block, sample)) {
-      ReportError(written ? "mxMip_GenMipsForTile error:\r\n - cannot get pixel"
-                          : "mxMip_GenMipsForTile error:\r\n - cannot set tile value");
+    if (!SampleBlock(map, mip, block, skip, group, throttle, written)) {
+      ReportError(SampleFailure(written));
       return false;
     }
     mip->SetMapFlag(MAPFLAG_IsReady, true);
@@ -74,7 +117,7 @@ bool mxMip_GenMipsForTile(CMapWrap* map, int bx, int by, int c) {
   return true;
 }
 
-bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int c, bool progress) {
+bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int c, bool progress, const MipBlockRunner& runner) {
   ICalcContext* group = GetCalcContext();
   if (!group || !map) return false;
   if (maxLevel <= 1) maxLevel = 64;
@@ -97,15 +140,43 @@ bool mxMip_GenMipMaps(CMapWrap* map, int step, int maxLevel, int c, bool progres
     map->SetMipStep(step);
     map->SetMipMaxLevel(maxLevel);
     const int64_t total = nbx * nby;
-    for (int64_t by = 0; ok && by < nby; ++by)
-      for (int64_t bx = 0; ok && bx < nbx; ++bx) {
-        if (!group->SetCalcProgress(by * nbx + bx, total)) {
-          ok = false;
-        } else if (!mxMip_GenMipsForTile(map, int(bx), int(by), c)) {
-          ReportError("CMapWrap::GenMipMaps error:\r\n - call to GetMipsForTile failed");
-          ok = false;
+    const std::vector<std::pair<int64_t, CMapWrap*>> levels =
+        runner && total > 1 ? PooledLevels(map, c) : std::vector<std::pair<int64_t, CMapWrap*>>();
+    if (!levels.empty()) {
+      const int type = map->GetMapType();
+      float mn = 0, mx = 0;
+      const bool haveRange = (type == MAPTYPE_HF || type == MAPTYPE_WM) && map->GetMinMaxAlt(mn, mx);
+      ok = runner(total, [&](int64_t b) {
+        const SPixelRect block = MipBlock(map, b % nbx, b / nbx, c);
+        if (block.nx <= 0) return true;
+        // The context of the thread the block runs on (a worker's stand-in).
+        ICalcContext* ctx = GetCalcContext();
+        int32_t throttle = 0;
+        for (const auto& [skip, mip] : levels) {
+          bool written = true;
+          if (!SampleBlock(map, mip, block, skip, ctx, throttle, written)) {
+            ReportError(SampleFailure(written));
+            ReportError("CMapWrap::GenMipMaps error:\r\n - call to GetMipsForTile failed");
+            return false;
+          }
         }
+        return true;
+      });
+      for (const auto& [skip, mip] : levels) {
+        mip->SetMapFlag(MAPFLAG_IsReady, true);
+        if (haveRange) mip->SetMinMaxAlt(&mn, &mx);
       }
+    } else {
+      for (int64_t by = 0; ok && by < nby; ++by)
+        for (int64_t bx = 0; ok && bx < nbx; ++bx) {
+          if (!group->SetCalcProgress(by * nbx + bx, total)) {
+            ok = false;
+          } else if (!mxMip_GenMipsForTile(map, int(bx), int(by), c)) {
+            ReportError("CMapWrap::GenMipMaps error:\r\n - call to GetMipsForTile failed");
+            ok = false;
+          }
+        }
+    }
   }
   if (progress) {
     group->AdvanceCalcStage();

@@ -306,11 +306,12 @@ bool CPaintToolCore::PaintAtPixel(int x, int y) {
   const bool round = !dmBrush || dm.shape != 0;
   for (const SPixel& px : BrushFootprint(x, y, r, round, map->GetWidth(), map->GetHeight()))
     if (!ApplyToPixel(map->GetPixelIndex(px.x, px.y), map)) return false;
-  if (r == 1)
-    m_view->RedrawBufferRegion(x, y, x, y);
-  else
+  if (r == 1) {
+    m_view->RedrawBufferPixel(x, y);
+  } else {
     m_view->RedrawBufferRegion(x - e, y - e, x + e, y + e);
-  m_view->RequestRepaint();
+    m_view->RequestRepaint();
+  }
   return true;
 }
 

@@ -202,25 +202,16 @@ void CSchemeDMEditor::RefreshLayer() {
     if (m_options[i].code == e.schemeId) m_optionIndex = i;
   if (IsColourMode(m_item, e.schemeId)) m_r = e.r, m_g = e.g, m_b = e.b;
   // The check boxes.
+  PrepareLogCheck(*s);
   SSchemeLayer &peak = s->m_Layers[3], &frac = s->m_Layers[4];
-  const bool logActive =
-      (m_item == kSchAltitude && IsColourMode(m_item, e.schemeId)) ||
-      ((m_item == kSchRoughness || IsLayerOfPeakKind(m_item)) && (e.schemeId == 2 || e.schemeId == 3));
   const bool textActive = m_item == kSchRoughness || IsLayerOfPeakKind(m_item);
   if (m_item == kSchRoughness) {
-    if (logActive) {
-      if (peak.logPalette == frac.logPalette)
-        e.logPalette = peak.logPalette, m_log = {true, peak.logPalette != 0, false};
-      else
-        m_log = {true, false, true};
-    }
     if (peak.textFlag == frac.textFlag)
       e.textFlag = peak.textFlag, m_text = {true, peak.textFlag != 0, false};
     else
       m_text = {true, false, true};
-  } else {
-    if (logActive) m_log = {true, e.logPalette != 0, false};
-    if (textActive) m_text = {true, e.textFlag != 0, false};
+  } else if (textActive) {
+    m_text = {true, e.textFlag != 0, false};
   }
   // The combine mode.
   if (m_item == kSchRoughness) {
@@ -233,6 +224,22 @@ void CSchemeDMEditor::RefreshLayer() {
     static const char* const texts[] = {"Mode: Addition", "Mode: Subtraction", "Mode: Exclusive", "Mode: See children"};
     m_modeText = m_combine <= 3 ? texts[m_combine] : "Mode: Default";
   }
+}
+
+void CSchemeDMEditor::PrepareLogCheck(CSchemeDM& s) {
+  m_log = {};
+  SSchemeLayer& e = Entry(s, m_item);
+  const bool active =
+      (m_item == kSchAltitude && IsColourMode(m_item, e.schemeId)) ||
+      ((m_item == kSchRoughness || IsLayerOfPeakKind(m_item)) && (e.schemeId == 2 || e.schemeId == 3));
+  if (!active) return;
+  const SSchemeLayer &peak = s.m_Layers[3], &frac = s.m_Layers[4];
+  if (m_item != kSchRoughness)
+    m_log = {true, e.logPalette != 0, false};
+  else if (peak.logPalette == frac.logPalette)
+    e.logPalette = peak.logPalette, m_log = {true, peak.logPalette != 0, false};
+  else
+    m_log = {true, false, true};
 }
 
 bool CSchemeDMEditor::Bold(int item) const {

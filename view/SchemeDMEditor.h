@@ -107,6 +107,10 @@ class CSchemeDMEditor {
   bool FillSchemeArray();
   void FillSchemeCombo();
   void RefreshLayer();
+  // The logarithmic box of the selected layer: active on Altitude in a
+  // colour mode and on Roughness and its kind in modes 2 and 3; Roughness
+  // takes Peak's flag when Peak and Fractal agree, else shows it mixed.
+  void PrepareLogCheck(CSchemeDM& s);
   CSchemeDM* Current(const char* op);
   // Protected: asks to make a new scheme; true when the change may go on.
   bool Unprotected(CSchemeDM& s);

@@ -51,11 +51,15 @@ ViewColour PaletteOrGrey(const ViewPalette& palette, int i) {
   return MakeViewColour(i, i, i);
 }
 
-// A small generator for the sea's speckle: the render may run on any thread.
-double Speckle() {
-  thread_local uint32_t state = 12345;
-  state = state * 1103515245u + 12345u;
-  return double((state >> 16) & 0x7FFF) / 32767.0;
+// The sea's speckle, 0..1: a hash of the pixel and the channel, so that a
+// pixel looks the same whichever thread colours it and whatever was drawn
+// before.
+double Speckle(int x, int y, uint32_t channel) {
+  uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ channel * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return double(h & 0x7FFF) / 32767.0;
 }
 
 }  // namespace
@@ -125,6 +129,11 @@ ViewPalette BuildNamedPalette(const std::string& name) {
     }
   }
   return p;
+}
+
+void FetchWaterRange(SColourContext& ctx) {
+  ctx.hfRangeFetched = true;
+  ctx.hfRangeOk = ctx.hf && ctx.hf->GetMinMaxAlt(ctx.hfMin, ctx.hfMax);
 }
 
 void FetchAltitudeRange(CMapWrap* map, SColourContext& ctx) {
@@ -426,8 +435,8 @@ bool GetColourWM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewCol
     const int hy = int(int64_t(y) * ctx.hf->GetHeight() / std::max(1, map->GetHeight()));
     hfRead = ctx.hf->GetPixel(hx, hy, &hfAlt);
     if (shaded) {
-      float mn = 0, mx = 0;
-      const bool rangeOk = ctx.hf->GetMinMaxAlt(mn, mx);
+      float mn = ctx.hfMin, mx = ctx.hfMax;
+      const bool rangeOk = ctx.hfRangeFetched ? ctx.hfRangeOk : ctx.hf->GetMinMaxAlt(mn, mx);
       if (!ColourHFInRange(hx, hy, ctx.hf, ctx, rangeOk, mn, mx, base)) {
         ReportError("CVornView::GetColourWM error:\r\n - can't get HF pixel colour");
         return false;
@@ -439,10 +448,10 @@ bool GetColourWM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewCol
       out = shaded ? base : 0;
       return true;
     case 10:
-      out = MakeViewColour(0, int(80 + 10 * Speckle()), int(150 + 10 * Speckle()));
+      out = MakeViewColour(0, int(80 + 10 * Speckle(x, y, 1)), int(150 + 10 * Speckle(x, y, 2)));
       return true;
     case 30:
-      out = MakeViewColour(0, int(150 + 10 * Speckle()), int(200 + 10 * Speckle()));
+      out = MakeViewColour(0, int(150 + 10 * Speckle(x, y, 1)), int(200 + 10 * Speckle(x, y, 2)));
       return true;
     case 11:
     case 21:

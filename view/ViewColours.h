@@ -4,8 +4,11 @@
 // turn them into their own form in one place (view/ui).
 //
 // Threads: the functions are pure over their arguments; the caller hands
-// each region its own copy of the palette and the altitude range
+// each region its own copy of the palette and the altitude ranges
 // (SColourContext), so that a palette changed meanwhile never shows half.
+// With the ranges fetched (FetchAltitudeRange, FetchWaterRange) a pixel's
+// colour only reads maps, so the rows of one region may be coloured on
+// several threads at once; the sea's speckle is a function of the pixel.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -59,6 +62,10 @@ struct SColourContext {
   CMapWrap* hf = nullptr;
   CMapWrap* ws = nullptr;
   bool hfInWm = false, waterTable = false, salinity = false;
+  // The heightfield's own range, which shades the water map; not fetched:
+  // each pixel asks the heightfield.
+  bool hfRangeFetched = false, hfRangeOk = false;
+  float hfMin = 0.0f, hfMax = 0.0f;
   // Design maps: the scheme (none: the altitude alone, white above grey),
   // the label mode and the project's climate colours by index.
   bool hasSchemeDM = false;
@@ -74,6 +81,8 @@ struct SColourContext {
 
 // Fills ctx's range from the map (design maps: their 16-bit range).
 void FetchAltitudeRange(CMapWrap* map, SColourContext& ctx);
+// Fills ctx's heightfield range from ctx.hf (none: no range).
+void FetchWaterRange(SColourContext& ctx);
 
 // One pixel's colour; false (reported) for a missing map, invalid
 // coordinates or a type without colours.

@@ -180,7 +180,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
       33071, "view.show_next_map", "OnViewShowToggle",
       [](CVornView& v) {
         const std::string next = NextMapToShow(v.GetActiveMapName());
-        if (!next.empty()) v.Mailbox().PostShowMap(next, false, false);
+        if (!next.empty()) v.ShowMap(next, false, false);
       },
       "OnUpdateViewShowToggle", [](CVornView&, CCmdUI& ui) { ui.Enable(GetMapGroup() != nullptr); });
   add(
@@ -288,7 +288,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
       [](CVornView& v) {
         CTabStrip& tabs = v.Tabs();
         if (tabs.rightClicked < 0) return;
-        if (tabs.rightClicked < tabs.Count()) v.Mailbox().PostShowMap(tabs.Tabs()[tabs.rightClicked].name, true, false);
+        if (tabs.rightClicked < tabs.Count()) v.ShowMap(tabs.Tabs()[tabs.rightClicked].name, true, false);
         tabs.rightClicked = -1;
       },
       "OnUpdateViewShowtabmap",

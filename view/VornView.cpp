@@ -7,6 +7,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
+#include "core/progress/CalcContext.h"
 #include "core/settings/SettingsTree.h"
 #include "extensions/ExtManager.h"
 #include "maps/MapHelpers.h"
@@ -18,6 +19,7 @@
 #include "project/MapGroup.h"
 #include "core/session/Session.h"
 #include "project/calcthread/CalcJobs.h"
+#include "project/calcthread/WorkerPool.h"
 #include "project/resources/Climate.h"
 #include "project/resources/Scheme.h"
 
@@ -96,16 +98,40 @@ void CViewBuffer::Reset(const SBufferPlan& plan) {
   m_width = std::max(0, plan.Width());
   m_height = std::max(0, plan.Height());
   m_pixels.assign(size_t(m_width) * m_height, 0);
+  m_screen.assign(m_pixels.size(), kOpaque);
   // The drape is blended again block by block with the new picture.
   m_drape.clear();
+  m_drapeScreen.clear();
   valid = false;
   painted = false;
   incomplete = false;
 }
 
+void CViewBuffer::Publish(int bx1, int by1, int bx2, int by2) {
+  std::lock_guard lock(m_lock);
+  auto into = [&](const std::vector<uint32_t>& from, std::vector<uint32_t>& to) {
+    if (to.size() != from.size()) {
+      to.resize(from.size());
+      bx1 = by1 = 0, bx2 = m_width - 1, by2 = m_height - 1;
+    }
+    for (int by = std::max(0, by1); by <= std::min(by2, m_height - 1); ++by)
+      for (int bx = std::max(0, bx1); bx <= std::min(bx2, m_width - 1); ++bx) {
+        const size_t i = size_t(by) * m_width + bx;
+        to[i] = from[i] | kOpaque;
+      }
+  };
+  into(m_pixels, m_screen);
+  if (m_drape.size() == m_pixels.size())
+    into(m_drape, m_drapeScreen);
+  else
+    m_drapeScreen.clear();
+}
+
 void CViewBuffer::Free() {
   std::lock_guard lock(m_lock);
   m_pixels.clear();
+  m_screen.clear();
+  m_drapeScreen.clear();
   m_width = m_height = 0;
   m_plan = {};
 }
@@ -122,6 +148,7 @@ CVornView::CVornView() : m_palette(BuildNamedPalette("Monochrome")) {
 void CVornView::SetClientSize(int width, int height) {
   m_clientW = std::max(1, width);
   m_clientH = std::max(1, height);
+  UpdateMapArea();
   if (m_baseZoom) SetBaseZoom();
 }
 
@@ -234,6 +261,11 @@ std::string CVornView::GetActiveMapName() const {
   return m_activeMap;
 }
 
+bool CVornView::IsActiveMap(const std::string& name) const {
+  std::lock_guard lock(m_lock);
+  return !m_activeMap.empty() && m_activeMap == name;
+}
+
 void CVornView::SetPalette(const ViewPalette& palette) {
   std::lock_guard lock(m_lock);
   m_palette = palette;
@@ -296,6 +328,14 @@ bool CVornView::MapRedrawAllowed() const {
   }
 }
 
+bool CVornView::ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) {
+  WriteLogStr(StrFormat("ShowMap('%s')", mapName.c_str()));
+  CMapWrap* map = nullptr;
+  if (!GetMapGroup() || mapName.empty() || !GetMap(mapName, &map) || !map) return false;
+  m_mailbox.PostShowMap(mapName, baseZoom, openEditor);
+  return true;
+}
+
 bool CVornView::ChooseAnotherMap() {
   try {
     CMapGroup* group = GetMapGroup();
@@ -303,7 +343,7 @@ bool CVornView::ChooseAnotherMap() {
     m_buffer.redrawNeeded = true;
     const std::vector<std::string> ready = ReadyMapNames();
     if (ready.empty()) return false;
-    m_mailbox.PostShowMap(ready.front(), true, false);
+    ShowMap(ready.front(), true, false);
     return true;
   } catch (...) {
     ReportError("CVornView::ChooseAnotherMap exception");
@@ -514,6 +554,22 @@ int CoarsestMipStep(int width, int height, int first) {
   return g;
 }
 
+bool RunMipBlocks(int64_t count, const std::function<bool(int64_t)>& block) {
+  ICalcContext* ctx = GetCalcContext();
+  if (!ctx || count > INT32_MAX || !ctx->SetCalcProgress(0, count)) return false;
+  SPoolPass pass;
+  pass.count = int(count);
+  pass.ctx = ctx;
+  pass.abortFlag = true;
+  int64_t done = 0;
+  pass.report = [&](int64_t units) { return ctx->SetCalcProgress(done += units, count); };
+  return CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) {
+    const bool ok = block(item.Index());
+    item.Units(1);
+    return ok;
+  }) == EPoolEnd::kDone;
+}
+
 bool CVornView::PrepareMipMaps(CMapWrap* map, const std::string& name, int step) {
   const int e = FirstMipStep(map->GetMapType());
   if (step < e) return true;
@@ -524,7 +580,9 @@ bool CVornView::PrepareMipMaps(CMapWrap* map, const std::string& name, int step)
     if (m->GetMapType() == MAPTYPE_RGB && m->GetMipMapFlag() && m->GetMipStep() > 2) mxMip_FreeMipMaps(m);
     if (m->GetMipMapFlag()) return 1;
     if (!baseZoom) return 0;
-    return mxMip_GenMipMaps(m, first, CoarsestMipStep(m->GetWidth(), m->GetHeight(), first), 512, true) ? 1 : -1;
+    return mxMip_GenMipMaps(m, first, CoarsestMipStep(m->GetWidth(), m->GetHeight(), first), 512, true, RunMipBlocks)
+               ? 1
+               : -1;
   };
   const int made = ensure(map, e);
   if (made < 0) {
@@ -575,8 +633,8 @@ bool CVornView::RedrawBufferThreadProc() {
             aborted = true;
             break;
           }
-          RedrawBufferRegion(std::max(plan.x1, c * block), std::max(plan.y1, r * block),
-                             std::min(plan.x2, (c + 1) * block - 1), std::min(plan.y2, (r + 1) * block - 1));
+          RenderRegion(std::max(plan.x1, c * block), std::max(plan.y1, r * block),
+                       std::min(plan.x2, (c + 1) * block - 1), std::min(plan.y2, (r + 1) * block - 1), true);
           m_buffer.changed = true;
         }
       }
@@ -601,7 +659,9 @@ bool CVornView::RedrawBufferThreadProc() {
   }
 }
 
-bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
+bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) { return RenderRegion(x1, y1, x2, y2, false); }
+
+bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, bool pooled) {
   try {
     CMapWrap* map = nullptr;
     SColourContext ctx;
@@ -644,6 +704,7 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
     }
     m_buffer.mipLevel = level;
     ctx.contourStep = std::max(1, s / level);
+    FetchWaterRange(ctx);
     map = sample;
     const int sampleW = sample->GetWidth(), sampleH = sample->GetHeight();
     x1 = std::max(x1, plan.x1), x2 = std::min(x2, plan.x2);
@@ -653,27 +714,38 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) {
     x1 = plan.x1 + (x1 - plan.x1 + s - 1) / s * s;
     y1 = plan.y1 + (y1 - plan.y1 + s - 1) / s * s;
     if (!map->SetBusyFlag(true)) return false;
-    bool ok = true;
     std::vector<uint32_t>& px = m_buffer.Pixels();
     const int bw = m_buffer.Width(), bh = m_buffer.Height();
-    for (int y = y1; y <= y2 && ok; y += s) {
+    // One buffer row; each row writes only its own pixels.
+    auto row = [&](int y) {
       const int by = (y - plan.y1) / s;
-      if (by >= bh) break;
-      if (y / level >= sampleH) break;
       for (int x = x1; x <= x2; x += s) {
         const int bx = (x - plan.x1) / s;
         if (bx >= bw || x / level >= sampleW) break;
         ViewColour c = MakeViewColour(255, 0, 255);
         if (!GetPixelColour(x / level, y / level, map, ctx, c)) {
           ReportError("CVornView::RedrawBufferRegion error:\r\n - cannot get pixel colour");
-          ok = false;
-          break;
+          return false;
         }
         px[size_t(by) * bw + bx] = c;
       }
+      return true;
+    };
+    // The rows inside the buffer and the sampled map.
+    int rows = 0;
+    for (int y = y1; y <= y2 && (y - plan.y1) / s < bh && y / level < sampleH; y += s) ++rows;
+    bool ok = true;
+    if (pooled) {
+      SPoolPass pass;
+      pass.count = rows;
+      ok = CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) { return row(y1 + item.Index() * s); }) ==
+           EPoolEnd::kDone;
+    } else {
+      for (int i = 0; i < rows && ok; ++i) ok = row(y1 + i * s);
     }
     map->SetBusyFlag(false);
     if (ok && m_drapeShown.load()) BlendDrapeRegion(x1, y1, x2, y2);
+    m_buffer.Publish((x1 - plan.x1) / s, (y1 - plan.y1) / s, (x2 - plan.x1) / s, (y2 - plan.y1) / s);
     return ok;
   } catch (...) {
     ReportError("CVornView::RedrawBufferRegion exception");
@@ -747,6 +819,14 @@ void CVornView::IndexBrushFollowMap() {
     IndexBrush_HideWnd();
   else
     IndexBrush_Update();
+}
+
+bool CVornView::RedrawBufferPixel(int x, int y) {
+  if (!MapRedrawAllowed()) return false;
+  RedrawBufferRegion(x, y, x, y);
+  RedrawMap(false);
+  RequestRepaint();
+  return true;
 }
 
 bool CVornView::RedrawMap(bool force) {

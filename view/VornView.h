@@ -14,6 +14,13 @@
 // thread) replace the drape map under it, the render job reads it under it.
 // The tab strip, the mouse mode's hook and the gestures belong to the GUI
 // thread.
+//
+// The render job runs the rows of each block, and the blocks of the mip-maps
+// it makes, on the shared worker pool (project/calcthread/WorkerPool.h),
+// holding the locks and the sampled map's busy flag while the workers
+// colour their rows: each row writes only its own buffer pixels, so the
+// buffer comes out the same for any pool size. Regions drawn on the GUI
+// thread (mailbox regions, brushes, pixel edits) stay on it.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -75,6 +82,15 @@ class CViewBuffer {
   // a drape is shown, else empty.
   const std::vector<uint32_t>& DrapePixels() const { return m_drape; }
   std::vector<uint32_t>& DrapePixels() { return m_drape; }
+  // The picture the window paints: the pixels (and the drape buffer's,
+  // while it is sized like them) with the spare byte at 255, that is red,
+  // green, blue, 255 in memory, the form the window wraps without a
+  // conversion. Publish makes it once per rendered region: buffer pixels
+  // bx1..bx2, by1..by2 (clipped), all of them when a picture changed size.
+  const std::vector<uint32_t>& ScreenPixels() const { return m_screen; }
+  const std::vector<uint32_t>& DrapeScreenPixels() const { return m_drapeScreen; }
+  void Publish(int bx1, int by1, int bx2, int by2);
+  static constexpr uint32_t kOpaque = 0xFF000000u;
 
   std::atomic<bool> redrawNeeded{true};
   std::atomic<bool> busy{false};
@@ -90,6 +106,7 @@ class CViewBuffer {
   mutable std::recursive_mutex m_lock;
   std::vector<uint32_t> m_pixels;
   std::vector<uint32_t> m_drape;
+  std::vector<uint32_t> m_screen, m_drapeScreen;
   SBufferPlan m_plan;
   int m_width = 0, m_height = 0;
 };
@@ -156,8 +173,13 @@ class CVornView {
   // the client width, the active map or the ready maps changed; the map
   // area follows the strip. True when the strip needs drawing.
   bool PrepareTabList();
+  // The map area: the client rectangle, below the strip while it is shown.
+  void UpdateMapArea();
   // The map area with or without the strip (the zoom kept fitting).
   void RecalcMapArea();
+  // The strip's tab under a client point, CTabStrip::kHitRight or kHitLeft
+  // for its scroll buttons, -1 for nothing (also while it is hidden).
+  int TabHitTest(int x, int y) const;
 
   // ---- Mouse tools ----
   int GetMouseMode() const { return m_mouseMode.load(); }
@@ -281,9 +303,15 @@ class CVornView {
 
   // ---- The active map ----
   std::string GetActiveMapName() const;
+  // The shown map is the named one (case-sensitive); false when none is
+  // shown.
+  bool IsActiveMap(const std::string& name) const;
   int GetDisplayMode() const { return m_displayMode.load(); }
   int MapWidth() const { return m_mapW; }
   int MapHeight() const { return m_mapH; }
+  // Asks (logged, through the mailbox; any thread) for a project map to be
+  // shown at the next tick; false without the project or the map.
+  bool ShowMap(const std::string& mapName, bool baseZoom, bool openEditor);
   // Makes a project map the shown one (GUI thread); false for a name that
   // is no initialised map.
   bool ActivateMap(const std::string& name, bool baseZoom);
@@ -383,8 +411,13 @@ class CVornView {
   void PrepareBuffer(bool force);
   // Job 3001, on the calculation thread.
   bool RedrawBufferThreadProc();
-  // Renders map pixels x1..x2, y1..y2 into the buffer (any thread).
+  // Renders map pixels x1..x2, y1..y2 into the buffer (any thread), on
+  // the calling thread alone: the GUI thread's regions never wait for the
+  // pool.
   bool RedrawBufferRegion(int x1, int y1, int x2, int y2);
+  // One edited pixel of the shown map: re-rendered, a pending redraw run
+  // and the window repainted; false when the map may not be redrawn now.
+  bool RedrawBufferPixel(int x, int y);
   void DrawToScreenBuffer();
   void FreeScreenBuffer() { m_buffer.Free(); }
   // How the render job is started (default: the project's job 3001).
@@ -422,6 +455,10 @@ class CVornView {
 
  private:
   void UpdateMapSize(CMapWrap* map);
+  // RedrawBufferRegion; pooled: the region's rows on the shared worker
+  // pool (job 3001 only, on the calculation thread), the locks and the
+  // map's busy flag held by the calling thread meanwhile.
+  bool RenderRegion(int x1, int y1, int x2, int y2, bool pooled);
   // The selection's pairs put in order, its map, a repaint asked.
   bool StoreSelArea(const std::string& mapName, int x1, int y1, int x2, int y2);
 
@@ -527,6 +564,10 @@ const char* MouseModeStatusText(int mode);
 int FirstMipStep(int mapType);
 int MipLevelForStep(int step, int first);
 int CoarsestMipStep(int width, int height, int first);
+// The render job's runner of mxMip_GenMipMaps (maps/MapHelpers.h): the
+// blocks on the shared worker pool, each counted with the calculation
+// context's progress as it ends; on the calculation thread only.
+bool RunMipBlocks(int64_t count, const std::function<bool(int64_t)>& block);
 
 // The status texts of the cursor at a client point: pane 101 (xy) and 102
 // (value). While dragging from (x1, y1) the drag's extent instead.

@@ -248,8 +248,12 @@ bool CVornView::RunBrushLine(int op, int x, int y, int r) {
     EndStroke();
   } else if (flags & 4) {
     m_lastBrushRedraw = r == 1 ? SMapRect{x, y, x, y} : SMapRect{x - r + 1, y - r + 1, x + r - 1, y + r - 1};
-    RedrawBufferRegion(m_lastBrushRedraw.x1, m_lastBrushRedraw.y1, m_lastBrushRedraw.x2, m_lastBrushRedraw.y2);
-    RequestRepaint();
+    if (r == 1) {
+      RedrawBufferPixel(x, y);
+    } else {
+      RedrawBufferRegion(m_lastBrushRedraw.x1, m_lastBrushRedraw.y1, m_lastBrushRedraw.x2, m_lastBrushRedraw.y2);
+      RequestRepaint();
+    }
   }
   return true;
 }

@@ -18,10 +18,7 @@ std::shared_ptr<CVornView> CVornViewHost::GetView() const {
 
 bool CVornViewHost::ShowMap(const std::string& mapName, bool baseZoom, bool openEditor) {
   auto view = GetView();
-  CMapWrap* map = nullptr;
-  if (!view || mapName.empty() || !GetMap(mapName, &map) || !map) return false;
-  view->Mailbox().PostShowMap(mapName, baseZoom, openEditor);
-  return true;
+  return view && view->ShowMap(mapName, baseZoom, openEditor);
 }
 
 void CVornViewHost::RefreshMap(const std::string& mapName) {
@@ -50,6 +47,11 @@ bool CVornViewHost::GetActiveMapName(std::string& mapName) {
   if (!view) return false;
   mapName = view->GetActiveMapName();
   return !mapName.empty();
+}
+
+bool CVornViewHost::IsActiveMap(const std::string& mapName) {
+  auto view = GetView();
+  return view && view->IsActiveMap(mapName);
 }
 
 bool CVornViewHost::RedrawBufferThreadProc() {

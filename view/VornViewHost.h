@@ -30,6 +30,7 @@ class CVornViewHost : public IViewHost {
   void FlagMapRedrawRegion(int x1, int y1, int x2, int y2, bool progress) override;
   int GetDisplayMode() override;
   bool GetActiveMapName(std::string& mapName) override;
+  bool IsActiveMap(const std::string& mapName) override;
   bool RedrawBufferThreadProc() override;
   void EnableDraw(bool enable) override;
   void SetLoadingFlag(bool loading) override;

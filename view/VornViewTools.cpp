@@ -68,12 +68,17 @@ std::vector<STabSource> TabSources() {
   return out;
 }
 
+void CVornView::UpdateMapArea() { m_areaTop = m_tabs.Shown() ? CTabStrip::kHeight : 0; }
+
+int CVornView::TabHitTest(int x, int y) const { return m_tabs.Shown() ? m_tabs.HitTest(x, y, m_clientW) : -1; }
+
 void CVornView::RecalcMapArea() {
-  const int top = m_tabs.Shown() ? CTabStrip::kHeight : 0;
-  if (top == m_areaTop) return;
+  // The visible rectangle of the old area is kept in view.
   const SMapRect v = VisibleRect();
   const bool base = m_baseZoom;
-  m_areaTop = top;
+  const int before = m_areaTop;
+  UpdateMapArea();
+  if (m_areaTop == before) return;
   if (base || v.x2 < v.x1)
     SetBaseZoom();
   else
@@ -661,8 +666,7 @@ bool EditPixelValue(CVornView& view, int x, int y) {
     Vornundo_BackupMapArea(name, x, y, 1, 1, StrFormat("Edit %s pixel %d, %d", name.c_str(), x, y), 0,
                            StrFormat("view.RefreshMap \"%s\"", name.c_str()));
   if (!map->SetPixel(x, y, out)) return false;
-  view.RedrawBufferRegion(x, y, x, y);
-  view.RequestRepaint();
+  view.RedrawBufferPixel(x, y);
   return true;
 }
 

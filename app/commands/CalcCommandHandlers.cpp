@@ -535,8 +535,7 @@ bool OnCalcClearWT(int) {
   BackupForUndo("WM", "Clear wtable", 0, kShowWM);
   const bool cleared = ClearWaterTable(*group);
   CHostUiCall ui;
-  std::string active;
-  if (ui.View().GetActiveMapName(active) && active == "WM") ui.View().RedrawMap(true);
+  if (ui.View().IsActiveMap("WM")) ui.View().RedrawMap(true);
   return cleared;
 }
 

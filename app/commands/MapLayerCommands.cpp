@@ -53,9 +53,8 @@ bool GetActiveLayer(std::string& name, CMapWrap** map) {
 void RedrawView() { CHostUiCall().View().RedrawMap(true); }
 
 void RedrawIfActive(const std::string& name) {
-  std::string active;
   CHostUiCall ui;
-  if (ui.View().GetActiveMapName(active) && active == name) ui.View().RedrawMap(true);
+  if (ui.View().IsActiveMap(name)) ui.View().RedrawMap(true);
 }
 
 int DirectBox(const std::string& text, unsigned style) { return ShowMessageBox(text.c_str(), "Vorn", style); }

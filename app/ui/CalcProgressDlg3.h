@@ -38,7 +38,7 @@ class CCalcProgress_dlg3 : public QDialog, public ICalcProgressWnd {
   void SetTitle(const std::string& title) override { m_model.SetTitle(title), Post(); }
   void Reset() override { m_model.Reset(), Post(); }
   void ShowWanted() override;
-  void HideWanted() override { m_model.HideWanted(), Post(); }
+  void RequestHide() override { m_model.RequestHide(), Post(); }
   bool IsShown() const override { return m_model.IsShown(); }
   bool IsWanted() const override { return m_model.IsWanted(); }
   void Hide() override;

@@ -136,7 +136,7 @@ bool CGuiHostUi::CreateDocumentAndView() {
     RegisterViewWndCommands(m_frame->GetRouter(), view);
     view->SetMenuRunner([frame](QMenu* menu) { RunViewMenu(menu, frame); });
     view->SetStatusSink([frame](int pane, const std::string& text) { frame->SetStatusPaneText(pane, text); });
-    view->InitStatusBar();
+    view->IntiStatusBar();
     SetViewWnd(view);
     GetDiagWindows()->AttachFrame(*m_frame);
     m_doc->SetFrame(frame);

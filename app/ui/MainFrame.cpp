@@ -105,6 +105,8 @@ CMainFrame::CMainFrame(QWidget* parent) : CMainFrame(GetMainMenuRows(), parent) 
 
 CMainFrame::CMainFrame(std::span<const SMenuRow> menuRows, QWidget* parent) : QMainWindow(parent) {
   m_projectSource = []() { return GetAppFrameProject(); };
+  Qt::WindowFlags flags = windowFlags();
+  if (PreCreateWindow(flags) && flags != windowFlags()) setWindowFlags(flags);
   Build(menuRows);
   resize(1024, 768);
   SetPendingTitle("Untitled - Vorn");
@@ -112,6 +114,8 @@ CMainFrame::CMainFrame(std::span<const SMenuRow> menuRows, QWidget* parent) : QM
 }
 
 CMainFrame::~CMainFrame() { m_idleTimer.stop(); }
+
+bool CMainFrame::PreCreateWindow(Qt::WindowFlags&) { return true; }
 
 void CMainFrame::Build(std::span<const SMenuRow> menuRows) {
   // Icon 128 is the program's icon as well; the window shares that one.

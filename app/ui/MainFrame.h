@@ -46,6 +46,9 @@ class CMainFrame : public QMainWindow {
 
   // The program's icon (icon 128), also the window's.
   static QIcon AppIcon();
+  // Before the frame is built: the window flags it is made with, left as
+  // Qt's defaults for a main window.
+  bool PreCreateWindow(Qt::WindowFlags& flags);
 
   CCommandRouter& GetRouter() { return m_router; }
   // Runs the id's handler as its menu item does; false when none ran or it

@@ -91,6 +91,11 @@ class IViewHost {
   virtual void SetLoadingFlag(bool loading) {}
   // The project map the view shows ("HF" ...); false when none.
   virtual bool GetActiveMapName(std::string& mapName) { return false; }
+  // The view shows the named map (case-sensitive); false without a view.
+  virtual bool IsActiveMap(const std::string& mapName) {
+    std::string active;
+    return GetActiveMapName(active) && !active.empty() && active == mapName;
+  }
   // The selection: the map it belongs to and its pixel rectangle, x1 <= x2,
   // y1 <= y2 (all four -1 when nothing is selected); false without a view.
   virtual bool GetSelArea(std::string& mapName, int& x1, int& x2, int& y1, int& y2) { return false; }

@@ -63,7 +63,7 @@ bool CMapGroup::ResetCalcProgress() {
   return true;
 }
 
-void CMapGroup::HideCalcProgress() { GetProgressWnd()->HideWanted(); }
+void CMapGroup::HideCalcProgress() { GetProgressWnd()->RequestHide(); }
 
 void CMapGroup::SetProgressWnd(ICalcProgressWnd* wnd) { m_progressWnd.store(wnd ? wnd : &m_progressModel); }
 

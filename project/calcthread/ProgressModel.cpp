@@ -212,7 +212,7 @@ bool CCalcProgressModel::IsWanted() const {
   return m_s.wanted;
 }
 
-void CCalcProgressModel::HideWanted() {
+void CCalcProgressModel::RequestHide() {
   std::lock_guard lock(m_lock);
   m_s.wanted = false;
   if (m_s.visible) m_hideRequest = true;
@@ -348,7 +348,7 @@ bool CCalcProgressModel::PressCancel() {
     m_s.cancelText = "Cancel";
     source = m_source;
   }
-  // The abort calls back into HideWanted; the model's lock is not held here.
+  // The abort calls back into RequestHide; the model's lock is not held here.
   if (source) source->AbortCalc();
   Hide();
   return true;

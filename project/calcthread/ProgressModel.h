@@ -49,7 +49,7 @@ class ICalcProgressWnd {
   // the project is idle).
   virtual void ShowWanted() = 0;
   // HideCalcProgress: clear the wanted mark and ask the window to hide.
-  virtual void HideWanted() = 0;
+  virtual void RequestHide() = 0;
   // For the main window's minimising and restoring: whether the window is
   // shown, whether a calculation wants it, hide it (the wanted mark stays),
   // show it without taking the focus.
@@ -100,7 +100,7 @@ class CCalcProgressModel : public ICalcProgressWnd {
   void SetTitle(const std::string& title) override;
   void Reset() override;
   void ShowWanted() override;
-  void HideWanted() override;
+  void RequestHide() override;
   bool IsShown() const override;
   bool IsWanted() const override;
   void Hide() override;

@@ -144,6 +144,19 @@ TEST_F(CalcProgressDlg3Test, AnEndedJobHidesAtTheNextTick) {
   EXPECT_FALSE(dlg.isVisible());
 }
 
+// A hide asked for (from any thread) takes effect at the next tick; the
+// window is no longer wanted.
+TEST_F(CalcProgressDlg3Test, ARequestedHideHidesAtTheNextTick) {
+  StartStages();
+  dlg.RequestHide();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_FALSE(dlg.IsWanted());
+  dlg.OnTimer();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_FALSE(dlg.IsShown());
+}
+
 TEST_F(CalcProgressDlg3Test, DoubleClickSwitchesBetweenStagesAndGrid) {
   StartStages();
   job.grid = true;
@@ -223,7 +236,7 @@ TEST(CalcProgressDlg3Frame, MinimisingHidesAndRestoringShowsWithoutFocus) {
   EXPECT_NE(QApplication::activeWindow(), &dlg);
   // No longer wanted: a restore leaves it hidden.
   minimise.OnActivate(&project, true);
-  dlg.HideWanted();
+  dlg.RequestHide();
   QCoreApplication::processEvents();
   minimise.OnActivate(&project, false);
   EXPECT_FALSE(dlg.isVisible());

@@ -108,6 +108,12 @@ TEST_F(MainFrameTest, OpensTitledWithTheStatusPanes) {
   EXPECT_EQ(frame.GetStatusPaneText(103), QString("[insert mouse mode here]"));
   EXPECT_EQ(frame.GetStatusPaneText(101), QString("[insert mouse coords here]"));
   EXPECT_EQ(frame.GetStatusPaneText(102), QString("[insert mouse value here]"));
+  // Made with Qt's own flags of a main window.
+  const QMainWindow plain;
+  EXPECT_EQ(frame.windowFlags(), plain.windowFlags());
+  Qt::WindowFlags flags = plain.windowFlags();
+  EXPECT_TRUE(frame.PreCreateWindow(flags));
+  EXPECT_EQ(flags, plain.windowFlags());
   // The view writes its panes from its own threads too.
   std::thread([&frame]() { frame.SetStatusPaneText(101, "12, 34"); }).join();
   QTRY_COMPARE(frame.GetStatusPaneText(101), QString("12, 34"));
@@ -388,7 +394,7 @@ TEST_F(MainFrameTest, MinimiseHidesTheProgressWindow) {
     frame.setWindowState(Qt::WindowMinimized);
     EXPECT_TRUE(frame.IsMinimised());
     EXPECT_FALSE(model.IsShown());
-    if (!stillWanted) model.HideWanted();
+    if (!stillWanted) model.RequestHide();
     frame.setWindowState(Qt::WindowNoState);
     EXPECT_FALSE(frame.IsMinimised());
     EXPECT_EQ(model.IsShown(), stillWanted);

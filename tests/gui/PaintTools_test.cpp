@@ -7,16 +7,21 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/commands/CmdUI.h"
+#include "app/commands/CommandRouter.h"
 #include "core/settings/SettingsTree.h"
 #include "dialogs/ui/SmallControls.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
+#include "project/resources/Climate.h"
 #include "project/resources/ResourceLibrary.h"
 #include "support/app/AppFixture.h"
+#include "support/core/ReportCapture.h"
 #include "view/ui/DesignMapDialogs.h"
 #include "view/ui/PaintTools_dlg.h"
 #include "view/ui/VornViewWnd.h"
@@ -218,7 +223,74 @@ TEST_F(PaintToolsTest, SchemeDialogLayouts) {
   EXPECT_FALSE(dlg.Tree()->isHidden());
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 7);
   EXPECT_GT(dlg.SchemeCombo()->count(), 0);
+  // The log box follows the selected layer: Below sea-level has none.
+  for (QTreeWidgetItemIterator it(dlg.Tree()); *it; ++it) {
+    const int item = (*it)->data(0, Qt::UserRole).toInt();
+    dlg.Tree()->setCurrentItem(*it);
+    dlg.PrepareLogCheck();
+    const SCheckState s = dlg.Model().LogCheck();
+    EXPECT_EQ(dlg.LogCheck()->isEnabled(), s.active) << item;
+    EXPECT_EQ(dlg.LogCheck()->checkState(), s.mixed ? Qt::PartiallyChecked : s.checked ? Qt::Checked : Qt::Unchecked)
+        << item;
+    if (item == kSchBelowSea) EXPECT_FALSE(dlg.LogCheck()->isEnabled());
+  }
   dlg.reject();
+}
+
+// The pixel editor lists the application's climates by name, the pixel's
+// selected; a project without climates leaves the list empty, reported.
+TEST_F(PaintToolsTest, TheClimateListOfThePixelEditor) {
+  CResourceLibrary* lib = GetResourceLibrary();
+  ASSERT_GT(lib->GetClimateCount(), 0);
+  DMpxl p{};
+  {
+    CReportCapture reports;
+    CEditPixel_DM_dlg dlg;
+    dlg.AttachPixel(&p, group);
+    EXPECT_EQ(dlg.ClimateCombo()->count(), 0);
+    EXPECT_NE(reports.AllErrors().find("CEditPixel_DM_dlg::OnInitDialog error:\r\n - No climates in group"),
+              std::string::npos);
+  }
+  ASSERT_TRUE(group->AddClimate(0));
+  CEditPixel_DM_dlg dlg;
+  dlg.AttachPixel(&p, group);
+  ASSERT_EQ(dlg.ClimateCombo()->count(), lib->GetClimateCount());
+  CClimate* first = nullptr;
+  ASSERT_TRUE(lib->GetClimate(0, &first));
+  EXPECT_EQ(dlg.ClimateCombo()->itemText(0).toStdString(), first->m_Name);
+  EXPECT_EQ(dlg.ClimateCombo()->currentIndex(), 0);
+  dlg.FillClimateCombo();
+  EXPECT_EQ(dlg.ClimateCombo()->count(), lib->GetClimateCount()) << "filled again, not appended";
+}
+
+// The design-map brush's command: enabled while "DM" is usable and the
+// project idle, checked while its window is shown in mode 4.
+TEST_F(PaintToolsTest, TheDesignMapBrushCommandsEnabling) {
+  CCommandRouter router;
+  RegisterViewWndCommands(router, wnd.get());
+  auto update = [&] {
+    CCmdUI direct(32840), routed(32840);
+    wnd->OnUpdateToolsPaintDM(direct);
+    router.Update(routed);
+    EXPECT_EQ(direct.Enabled(), routed.Enabled());
+    EXPECT_EQ(direct.Checked(), routed.Checked());
+    return direct;
+  };
+  CMapWrap* dm = nullptr;
+  ASSERT_TRUE(GetOrCreateMap("DM", &dm));
+  EXPECT_EQ(update().Enabled(), std::optional<bool>(false)) << "the design map not made yet";
+  ASSERT_TRUE(dm->InitMap(8, 8, MAPTYPE_DM, 10.0f, false));
+  CCmdUI ui = update();
+  EXPECT_EQ(ui.Enabled(), std::optional<bool>(true));
+  EXPECT_EQ(ui.Checked(), std::optional<bool>(false));
+  ASSERT_TRUE(dm->SetBusyFlag(true));
+  EXPECT_EQ(update().Enabled(), std::optional<bool>(false));
+  dm->SetBusyFlag(false);
+  wnd->PaintTools(4)->Core().Attach(group, wnd->View().get());
+  wnd->PaintTools(4)->ShowTool();
+  ASSERT_TRUE(wnd->View()->SetMouseMode(4));
+  EXPECT_EQ(update().Checked(), std::optional<bool>(true));
+  wnd->PaintTools(4)->HideTool();
 }
 
 }  // namespace

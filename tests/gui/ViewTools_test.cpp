@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,12 +76,13 @@ class ViewToolsWndTest : public ::testing::Test {
     CVornView& v = *wnd->View();
     return QPoint(int(v.MapToScreenX(mx + 0.5)), int(v.MapToScreenY(my + 0.5)));
   }
-  // The overlays alone, drawn over a plain picture of the view's size.
-  static QImage Overlays(CVornView& view, QRgb fill) {
+  // The overlays alone (all, or one), drawn over a plain picture of the
+  // view's size.
+  static QImage Overlays(CVornView& view, QRgb fill, void (*draw)(QPainter&, CVornView&) = DrawViewOverlays) {
     QImage image(view.ClientWidth(), view.ClientHeight(), QImage::Format_RGB32);
     image.fill(fill);
     QPainter p(&image);
-    DrawViewOverlays(p, view);
+    draw(p, view);
     return image;
   }
   std::string LogSince(size_t at) {
@@ -358,8 +360,8 @@ TEST_F(ViewToolsWndTest, PixelEdgesAndSelectionAtZoom24) {
   // The selection of pixels 1..2 x 0..1: its outline runs through
   // (24, 24) and (72, 72) (clipped at the bottom edge of the window).
   ASSERT_TRUE(view.SetSelArea(1, 0, 2, 1));
-  view.pixelEdges = false;
-  image = Overlays(view, qRgb(0, 0, 0));
+  view.pixelEdges = true;
+  image = Overlays(view, qRgb(0, 0, 0), DrawSelectAreaRect);
   int lit = 0, off = 0;
   for (int y = 0; y < 72; ++y)
     for (int x = 0; x < 96; ++x) {
@@ -378,14 +380,97 @@ TEST_F(ViewToolsWndTest, ScaleBarOverTheMap) {
   CVornView& view = *wnd->View();
   view.SetClientSize(300, 300);
   ASSERT_TRUE(view.ActivateMap("HF", true));
+  EXPECT_EQ(Overlays(view, qRgb(128, 128, 128), DrawScalebar), Overlays(view, qRgb(128, 128, 128)))
+      << "without its flag nothing is drawn";
   view.scaleBar = true;
-  const QImage image = Overlays(view, qRgb(128, 128, 128));
+  const QImage image = Overlays(view, qRgb(128, 128, 128), DrawScalebar);
   // "1km": its line in white at row D - 10, from X to R.
   const SScaleBar bar = PlanScaleBar(10.0, 300, 1.0, 0, 0, 300, 300);
   ASSERT_EQ(bar.label, "1km");
   EXPECT_EQ(image.pixel((bar.x + bar.r) / 2 + 3, bar.d - 10), qRgb(255, 255, 255));
   EXPECT_EQ(image.pixel((bar.x + bar.r) / 2 + 3, bar.d - 9), qRgb(0, 0, 0));  // the shadow
   EXPECT_EQ(image.pixel(bar.x - 5, bar.d - 10), qRgb(128, 128, 128));
+}
+
+// The zoom crosses only in zoom mode, at the view's four corners; each
+// rubber band inverts, so a second stroke takes it away again.
+TEST_F(ViewToolsWndTest, ZoomCrossesAndRubberBandsInvert) {
+  ASSERT_NE(MakeRampHF("HF", 100, 100), nullptr);
+  CVornView& view = *wnd->View();
+  view.SetClientSize(100, 100);
+  ASSERT_TRUE(view.ActivateMap("HF", true));
+  const QImage black = Overlays(view, qRgb(0, 0, 0), DrawZoomCrosses);
+  EXPECT_EQ(black.pixel(5, 99), qRgb(0, 0, 0)) << "mode 0: no crosses";
+  ASSERT_TRUE(view.SetMouseMode(1));
+  const QImage crosses = Overlays(view, qRgb(0, 0, 0), DrawZoomCrosses);
+  // Bottom-left corner at (0, 100): its arm along the bottom row.
+  EXPECT_EQ(crosses.pixel(5, 99), qRgb(255, 255, 255));
+  EXPECT_EQ(crosses.pixel(50, 50), qRgb(0, 0, 0));
+  view.SetMouseMode(0);
+
+  struct SBand {
+    const char* name;
+    void (*draw)(QPainter&, QPoint, QPoint);
+    QPoint dark;  // a pixel the band leaves alone
+    int minLit;
+  } bands[] = {{"zoom", ODrawZoomDragRect, {40, 40}, 19 * 19},
+               {"ruler", DrawRulderDragLine, {20, 12}, 20},
+               {"select", DrawSelecDragRect, {15, 15}, 20}};
+  for (const SBand& b : bands) {
+    SCOPED_TRACE(b.name);
+    QImage image(60, 60, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 0));
+    QPainter p(&image);
+    b.draw(p, QPoint(30, 30), QPoint(10, 10));  // dragged up and left
+    int lit = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) lit += image.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_GE(lit, b.minLit);
+    EXPECT_EQ(image.pixel(b.dark), qRgb(0, 0, 0));
+    b.draw(p, QPoint(30, 30), QPoint(10, 10));
+    p.end();
+    QImage blank(60, 60, QImage::Format_RGB32);
+    blank.fill(qRgb(0, 0, 0));
+    EXPECT_EQ(image, blank);
+  }
+}
+
+// The buffer stretched onto the map's place, and the clearing around it.
+TEST_F(ViewToolsWndTest, PaintBufferToScrAndClearWindow) {
+  ASSERT_NE(MakeRampHF("HF", 50, 100), nullptr);
+  CVornView& view = *wnd->View();
+  // While the window is still moving everything is cleared.
+  QTRY_VERIFY_WITH_TIMEOUT(!wnd->IsMoving(), 5000);
+  Show("HF");
+  // Screen rectangle: 100 x 200 pixels, centred (50..149).
+  int l, t, r, b;
+  ASSERT_TRUE(view.GetMapScreenRect(l, t, r, b));
+  ASSERT_EQ(QRect(QPoint(l, t), QPoint(r - 1, b - 1)), QRect(50, 0, 100, 200));
+  QImage image(200, 200, QImage::Format_RGB32);
+  auto paint = [&](const std::function<void(QPainter&)>& draw) {
+    image.fill(qRgb(0, 0, 255));
+    QPainter p(&image);
+    draw(p);
+  };
+  view.Buffer().painted = false;
+  bool painted = false;
+  paint([&](QPainter& p) { painted = PaintBufferToScr(p, view); });
+  ASSERT_TRUE(painted);
+  EXPECT_TRUE(view.Buffer().painted.load());
+  const int g = RampGrey(0, 99, 50, 100);
+  EXPECT_EQ(image.pixel(50, 0), qRgb(g, g, g)) << "the top map row at the top";
+  EXPECT_EQ(image.pixel(49, 0), qRgb(0, 0, 255));
+  // Not full: only the bands beside the map.
+  paint([&](QPainter& p) { wnd->ClearWindow(p, false); });
+  EXPECT_EQ(image.pixel(10, 100), qRgb(128, 128, 128));
+  EXPECT_EQ(image.pixel(190, 100), qRgb(128, 128, 128));
+  EXPECT_EQ(image.pixel(100, 100), qRgb(0, 0, 255));
+  paint([&](QPainter& p) { wnd->ClearWindow(p, true); });
+  EXPECT_EQ(image.pixel(100, 100), qRgb(128, 128, 128));
+  // No buffer: nothing to paint.
+  view.FreeScreenBuffer();
+  paint([&](QPainter& p) { painted = PaintBufferToScr(p, view); });
+  EXPECT_FALSE(painted);
 }
 
 TEST_F(ViewToolsWndTest, CaptureKeepsMapRowZeroAtTheBottom) {
@@ -458,7 +543,7 @@ TEST_F(ViewToolsWndTest, TileEdgesOverASmallMosaic) {
     ASSERT_TRUE(view.ActivateMap(c.name, true));
     view.mosaicTiles = true;
     view.scaleBar = false;
-    const QImage image = Overlays(view, qRgb(0, 0, 0));
+    const QImage image = Overlays(view, qRgb(0, 0, 0), DrawMosaicTiles);
     // One boundary each way, at map 32: screen column 32 and row 32.
     int lit = 0, off = 0;
     for (int y = 0; y < 64; ++y)
@@ -522,7 +607,7 @@ TEST_F(ViewToolsWndTest, HoldingAScrollButtonKeepsScrolling) {
   ASSERT_TRUE(view.PrepareTabList());
   ASSERT_TRUE(view.Tabs().CanScrollRight());
   const QPoint right(wnd->width() - 12, 12), left(wnd->width() - 33, 12);
-  ASSERT_EQ(view.Tabs().HitTest(right.x(), right.y(), wnd->width()), CTabStrip::kHitRight);
+  ASSERT_EQ(view.TabHitTest(right.x(), right.y()), CTabStrip::kHitRight);
   QTest::mousePress(wnd.get(), Qt::LeftButton, {}, right);
   EXPECT_EQ(view.Tabs().ScrollOffset(), 20);
   for (int i = 0; i < 3; ++i) wnd->OnTick();

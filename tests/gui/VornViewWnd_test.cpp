@@ -303,6 +303,7 @@ TEST(VornViewWnd, TheBufferImageHasMapRowZeroAtTheBottom) {
     std::lock_guard lock(buffer.Lock());
     for (int by = 0; by < 3; ++by)
       for (int bx = 0; bx < 2; ++bx) buffer.Pixels()[by * 2 + bx] = MakeViewColour(by * 100, bx * 200, 7);
+    buffer.Publish(0, 0, 1, 2);
   }
   const QImage image = BufferToImage(buffer);
   ASSERT_EQ(image.size(), QSize(2, 3));
@@ -312,6 +313,63 @@ TEST(VornViewWnd, TheBufferImageHasMapRowZeroAtTheBottom) {
       EXPECT_EQ(image.pixel(col, row), qRgb(mapRow * 100, col * 200, 7)) << row << "," << col;
     }
   EXPECT_EQ(ToQRgb(0x00332211), qRgb(0x11, 0x22, 0x33));
+}
+
+// The paint wraps the screen picture published from the buffer (the drape
+// buffer's while it is sized like it) and turns it upside down in the
+// painter: map row 0 lands at the bottom of the window.
+TEST(VornViewWnd, ThePaintWrapsTheBufferAndFlipsItInThePainter) {
+  CVornView view;
+  view.SetMapSize(2, 3);
+  view.SetClientSize(2, 3);
+  view.SetBaseZoom();
+  SBufferPlan plan;
+  plan.x2 = 1, plan.y2 = 2;
+  CViewBuffer& buffer = view.Buffer();
+  buffer.Reset(plan);  // 2 x 3, one buffer pixel per map pixel
+  {
+    std::lock_guard lock(buffer.Lock());
+    for (int by = 0; by < 3; ++by)
+      for (int bx = 0; bx < 2; ++bx) buffer.Pixels()[by * 2 + bx] = MakeViewColour(by * 100, bx * 200, 7);
+    EXPECT_EQ(WrapBuffer(buffer).pixel(1, 2), qRgb(0, 0, 0)) << "not yet published";
+    buffer.Publish(1, 2, 1, 2);
+    EXPECT_EQ(WrapBuffer(buffer).pixel(0, 2), qRgb(0, 0, 0)) << "only the region published";
+    buffer.Publish(0, 0, 1, 2);
+    const QImage wrapped = WrapBuffer(buffer);
+    EXPECT_EQ(wrapped.constBits(), reinterpret_cast<const uchar*>(buffer.ScreenPixels().data())) << "no copy";
+    EXPECT_EQ(wrapped.pixel(1, 2), qRgb(200, 200, 7)) << "row 0 at the top, unflipped";
+    EXPECT_EQ(buffer.Pixels()[5], MakeViewColour(200, 200, 7)) << "the buffer keeps its pixels";
+    // A drape buffer sized like the picture is published whole.
+    buffer.DrapePixels().assign(6, MakeViewColour(1, 2, 3));
+    buffer.Publish(0, 0, 0, 0);
+    const QImage drape = WrapBuffer(buffer, true);
+    EXPECT_EQ(drape.constBits(), reinterpret_cast<const uchar*>(buffer.DrapeScreenPixels().data()));
+    EXPECT_EQ(drape.pixel(1, 2), qRgb(1, 2, 3));
+    buffer.DrapePixels().clear();
+    buffer.Publish(0, 0, 0, 0);
+    EXPECT_EQ(WrapBuffer(buffer, true).constBits(), wrapped.constBits()) << "no drape: the picture";
+  }
+  QImage screen(2, 3, QImage::Format_RGB32);
+  screen.fill(Qt::black);
+  {
+    QPainter painter(&screen);
+    ASSERT_TRUE(PaintBufferToScr(painter, view));
+  }
+  EXPECT_TRUE(buffer.painted.load());
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 2; ++col) {
+      const int mapRow = 2 - row;
+      EXPECT_EQ(screen.pixel(col, row), qRgb(mapRow * 100, col * 200, 7)) << row << "," << col;
+    }
+  // The lock is not held after the paint: another thread takes it at once.
+  EXPECT_TRUE(std::async(std::launch::async, [&] {
+                if (!buffer.Lock().try_lock()) return false;
+                buffer.Lock().unlock();
+                return true;
+              }).get());
+  buffer.Free();
+  QPainter painter(&screen);
+  EXPECT_FALSE(PaintBufferToScr(painter, view)) << "an empty buffer paints nothing";
 }
 
 TEST(VornViewWnd, DigitOneShowsTheFirstReadyMapAndZeroIsLeftToTheWidget) {
@@ -340,11 +398,15 @@ TEST(VornViewWnd, StatusPanesEmptiedThenTheMouseModeText) {
   wnd.SetStatusSink([&frame](int pane, const std::string& text) { frame.SetStatusPaneText(pane, text); });
   for (int pane : {101, 102, 103}) frame.SetStatusPaneText(pane, "old");
   QCoreApplication::processEvents();
-  wnd.InitStatusBar();
+  wnd.IntiStatusBar();
   QCoreApplication::processEvents();
   EXPECT_EQ(frame.GetStatusPaneText(101), QString());
   EXPECT_EQ(frame.GetStatusPaneText(102), QString());
   EXPECT_EQ(frame.GetStatusPaneText(103), QString("Info/drag mode"));
+  // Each mode change writes its text.
+  ASSERT_TRUE(wnd.View()->SetMouseMode(2));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.GetStatusPaneText(103), QString("Ruler mode"));
   struct SCase {
     int mode;
     const char* text;

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <set>
+
 #include "calc/derived/AlphaMaps.h"
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
@@ -181,7 +183,24 @@ TEST_F(DerivedWndTest, SecondClickOnTheAlphaIdCellOpensTheCombo) {
   EXPECT_TRUE(wizard.IsNextEnabled());
   EXPECT_EQ(dlg->SelectedRow(), 0);
   dlg->grab();  // painted: the preview asked for during the transition
-  EXPECT_FALSE(dlg->Preview().isNull());
+  ASSERT_FALSE(dlg->Preview().isNull());
+  {
+    // Scaled into the black area and centred: its middle shows a colour of
+    // the preview.
+    QImage shot(dlg->size(), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QPainter p(&shot);
+    dlg->PaintBuffer(p);
+    p.end();
+    const QRect area = dlg->PreviewArea();
+    ASSERT_FALSE(area.isEmpty());
+    std::set<QRgb> colours;
+    const QImage preview = dlg->Preview().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < preview.height(); ++y)
+      for (int x = 0; x < preview.width(); ++x) colours.insert(preview.pixel(x, y));
+    EXPECT_TRUE(colours.count(shot.pixel(area.center()))) << std::hex << shot.pixel(area.center());
+    EXPECT_EQ(shot.pixel(area.topLeft() - QPoint(1, 1)), qRgb(255, 255, 255)) << "nothing outside the area";
+  }
   QTreeWidgetItem* rock = dlg->List()->topLevelItem(1);
   const QRect row = dlg->List()->visualItemRect(rock);
   const QPoint cell(dlg->List()->columnViewportPosition(2) + 5, row.center().y());

@@ -98,7 +98,7 @@ TEST(MapWrapFlags, SetGetClearAndInvalidIds) {
   EXPECT_TRUE(reports.Errors().empty());
 
   const int before = map.GetSettings()->FindData<CVarList>("Flags")->GetCount();
-  EXPECT_FALSE(map.SetMapFlag(7, true));
+  EXPECT_FALSE(map.SetMapFlag(8, true));
   EXPECT_EQ(reports.Errors(), std::vector<std::string>{"CMapWrap::SetMapFlag error:\r\n - invalid map flag ID"});
   EXPECT_EQ(map.GetSettings()->FindData<CVarList>("Flags")->GetCount(), before);
   reports.Clear();

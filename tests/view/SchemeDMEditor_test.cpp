@@ -140,6 +140,36 @@ TEST_F(SchemeDMEditorTest, LayerRules) {
   EXPECT_TRUE(rec->Errors().empty());
 }
 
+// The logarithmic box by layer and mode; Roughness shows Peak's flag while
+// Peak and Fractal agree, else a mixed box.
+TEST_F(SchemeDMEditorTest, TheLogBoxByLayerAndMode) {
+  Open("Alpha");
+  auto state = [this] {
+    const SCheckState s = ed.LogCheck();
+    return std::vector<bool>{s.active, s.checked, s.mixed};
+  };
+  ed.SelectItem(kSchBelowSea);
+  EXPECT_EQ(state(), (std::vector<bool>{false, false, false}));
+  ed.SelectItem(kSchAltitude);
+  ASSERT_TRUE(ed.ChooseMode(2));
+  EXPECT_EQ(state(), (std::vector<bool>{true, false, false}));
+  ASSERT_TRUE(ed.ClickLog(true));
+  EXPECT_EQ(state(), (std::vector<bool>{true, true, false}));
+  ed.SelectItem(kSchPeak);
+  ASSERT_TRUE(ed.ChooseMode(2));
+  ASSERT_TRUE(ed.ClickLog(true));
+  ed.SelectItem(kSchFractal);
+  ASSERT_TRUE(ed.ChooseMode(2));
+  ASSERT_TRUE(ed.ClickLog(false));
+  ed.SelectItem(kSchRoughness);
+  EXPECT_EQ(state(), (std::vector<bool>{true, false, true}));
+  ed.SelectItem(kSchFractal);
+  ASSERT_TRUE(ed.ClickLog(true));
+  ed.SelectItem(kSchRoughness);
+  EXPECT_EQ(state(), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(Layer(2).logPalette, 1) << "Roughness takes the agreed flag";
+}
+
 TEST_F(SchemeDMEditorTest, AProtectedSchemeOffersANewOneAndChangesNothing) {
   Open("Default");
   ASSERT_EQ(ed.CurrentIndex(), 0);

@@ -211,6 +211,43 @@ TEST_F(ViewRenderTest, AShowMapFromAWorkerSwitchesOnTheNextTickKeepingTheView) {
   EXPECT_EQ(jobs, 3);
 }
 
+// The shown map asked by name (case-sensitive), and one edited pixel drawn
+// into the buffer only while the map may be redrawn.
+TEST_F(ViewRenderTest, TheShownMapByNameAndOneEditedPixel) {
+  view->SetJobStarter([&] { return view->RedrawBufferThreadProc(); });
+  IViewHost& host = CHostUiCall().View();
+  EXPECT_FALSE(host.IsActiveMap("HF"));
+  EXPECT_FALSE(view->IsActiveMap(""));
+  ASSERT_TRUE(host.ShowMap("HF", true, false));
+  EXPECT_NE(ReadLog().find("ShowMap('HF')"), std::string::npos);
+  EXPECT_FALSE(host.ShowMap("NoSuchMap", true, false));
+  EXPECT_NE(ReadLog().find("ShowMap('NoSuchMap')"), std::string::npos) << "logged before the check";
+  EXPECT_TRUE(view->Mailbox().Take().showMap);
+  ASSERT_TRUE(host.ShowMap("HF", true, false));
+  view->ProcessMailbox();
+  EXPECT_TRUE(host.IsActiveMap("HF"));
+  EXPECT_FALSE(host.IsActiveMap("hf"));
+  EXPECT_FALSE(view->IsActiveMap("WM"));
+
+  const float high = 1.0e6f;
+  auto shown = [this](int x, int y) {
+    std::lock_guard lock(view->Buffer().Lock());
+    return view->Buffer().Pixels()[size_t(y) * kW + x];
+  };
+  const ViewColour before = shown(5, 7);
+  ASSERT_TRUE(hf->SetPixel(5, 7, &high));
+  view->EnableDraw(false);
+  EXPECT_FALSE(view->RedrawBufferPixel(5, 7));
+  EXPECT_EQ(shown(5, 7), before);
+  view->EnableDraw(true);
+  view->TakeRepaintRequest();
+  EXPECT_TRUE(view->RedrawBufferPixel(5, 7));
+  EXPECT_EQ(shown(5, 7), MakeViewColour(254, 254, 254));
+  EXPECT_EQ(shown(6, 7), MakeViewColour(RampGrey(6, 7, kW, kH), RampGrey(6, 7, kW, kH), RampGrey(6, 7, kW, kH)))
+      << "only the pixel is drawn again";
+  EXPECT_TRUE(view->TakeRepaintRequest());
+}
+
 TEST(ViewMipSteps, RgbByTwosOthersByFours) {
   struct SCase {
     int mapType, step, level;

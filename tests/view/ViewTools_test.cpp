@@ -279,6 +279,18 @@ TEST_F(ViewToolsProjectTest, TheStripFollowsTheReadyMapsAndMovesTheMapArea) {
   // The map fits below the strip: 275 / 30 rows.
   EXPECT_DOUBLE_EQ(view.GetZoom(), 275.0 / 30.0);
   EXPECT_FALSE(view.PrepareTabList());
+  // The strip's hits at the view's client width; none below the strip.
+  EXPECT_EQ(view.TabHitTest(10, 10), 0);
+  EXPECT_EQ(view.TabHitTest(110, 10), 1);
+  EXPECT_EQ(view.TabHitTest(10, 30), -1);
+  // A disabled strip leaves the whole client to the map and hits nothing.
+  view.Tabs().enabled = false;
+  view.UpdateMapArea();
+  EXPECT_EQ(view.AreaTop(), 0);
+  EXPECT_EQ(view.TabHitTest(10, 10), -1);
+  view.Tabs().enabled = true;
+  view.UpdateMapArea();
+  EXPECT_EQ(view.AreaTop(), 25);
   // A busy map keeps its tab.
   ASSERT_TRUE(hf->SetBusyFlag(true));
   EXPECT_TRUE(view.PrepareTabList());

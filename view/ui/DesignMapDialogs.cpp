@@ -83,20 +83,26 @@ void CEditPixel_DM_dlg::AttachPixel(DMpxl* pixel, CMapGroup* group) {
   m_alt->setText(QString::number(m_values.altitude));
   const int v[5] = {m_values.peak, m_values.frac, m_values.cliffs, m_values.lakes, m_values.erosion};
   for (int i = 0; i < 5; ++i) m_sliders[i]->setValue(v[i]);
-  const QSignalBlocker block(m_climate);
-  m_climate->clear();
-  if (!group || group->GetClimateCount() == 0) {
-    ReportError("CEditPixel_DM_dlg::OnInitDialog error:\r\n - No climates in group");
-  } else if (CResourceLibrary* lib = GetResourceLibrary()) {
-    for (int i = 0; i < lib->GetClimateCount(); ++i) {
-      CClimate* c = nullptr;
-      if (lib->GetClimate(i, &c) && c) m_climate->addItem(QString::fromStdString(c->m_Name), i);
-    }
-    m_climate->setCurrentIndex(m_climate->findData(m_values.climate));
-  }
+  FillClimateCombo();
   const QSignalBlocker blockType(m_type);
   m_type->setCurrentIndex(std::clamp(m_values.specialType, 0, 5));
   FillParamCombo();
+}
+
+void CEditPixel_DM_dlg::FillClimateCombo() {
+  const QSignalBlocker block(m_climate);
+  m_climate->clear();
+  if (!m_group || m_group->GetClimateCount() == 0) {
+    ReportError("CEditPixel_DM_dlg::OnInitDialog error:\r\n - No climates in group");
+    return;
+  }
+  CResourceLibrary* lib = GetResourceLibrary();
+  if (!lib) return;
+  for (int i = 0; i < lib->GetClimateCount(); ++i) {
+    CClimate* c = nullptr;
+    if (lib->GetClimate(i, &c) && c) m_climate->addItem(QString::fromStdString(c->m_Name), i);
+  }
+  m_climate->setCurrentIndex(m_climate->findData(m_values.climate));
 }
 
 void CEditPixel_DM_dlg::accept() {
@@ -126,8 +132,7 @@ bool EditDesignMapPixel(QWidget* parent, CVornView& view, int x, int y) {
                            StrFormat("view.RefreshMap \"%s\"", name.c_str()));
   if (!map->SetPixel(x, y, &p)) return false;
   map->SetMapFlag(MAPFLAG_IsModified, true);
-  view.RedrawBufferRegion(x, y, x, y);
-  view.RequestRepaint();
+  view.RedrawBufferPixel(x, y);
   return true;
 }
 
@@ -256,6 +261,19 @@ CDisplayOptions_DM_dlg::CDisplayOptions_DM_dlg(QWidget* parent) : QDialog(parent
   });
 }
 
+namespace {
+
+void ShowCheckState(QCheckBox* box, const SCheckState& s) {
+  const QSignalBlocker block(box);
+  box->setTristate(s.mixed);
+  box->setCheckState(s.mixed ? Qt::PartiallyChecked : s.checked ? Qt::Checked : Qt::Unchecked);
+  box->setEnabled(s.active);
+}
+
+}  // namespace
+
+void CDisplayOptions_DM_dlg::PrepareLogCheck() { ShowCheckState(m_log, m_model.LogCheck()); }
+
 bool CDisplayOptions_DM_dlg::Prepare() {
   if (!m_model.Open()) return false;
   m_prepared = true;
@@ -298,14 +316,8 @@ void CDisplayOptions_DM_dlg::RefreshLayer() {
     const QSignalBlocker block(m_rgb[i]);
     m_rgb[i]->setValue(rgb[i]);
   }
-  auto check = [](QCheckBox* box, const SCheckState& s) {
-    const QSignalBlocker block(box);
-    box->setTristate(s.mixed);
-    box->setCheckState(s.mixed ? Qt::PartiallyChecked : s.checked ? Qt::Checked : Qt::Unchecked);
-    box->setEnabled(s.active);
-  };
-  check(m_log, m_model.LogCheck());
-  check(m_text, m_model.TextCheck());
+  PrepareLogCheck();
+  ShowCheckState(m_text, m_model.TextCheck());
   m_combine->setText(QString::fromStdString(m_model.ModeText()));
   // Layers that draw something are bold.
   for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {

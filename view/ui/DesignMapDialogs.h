@@ -26,6 +26,9 @@ class CEditPixel_DM_dlg : public QDialog {
   // The pixel record and the project; OK writes the record.
   void AttachPixel(DMpxl* pixel, CMapGroup* group);
   void accept() override;
+  // The application's climates by name, the pixel's selected; empty and
+  // reported when the project has none.
+  void FillClimateCombo();
 
   QLineEdit* AltitudeEdit() const { return m_alt; }
   QSlider* Slider(int i) const { return m_sliders[i]; }  // peak, fractal, terraces, lakes, erosion
@@ -63,6 +66,9 @@ class CDisplayOptions_DM_dlg : public QDialog {
   // "Options": the select or the edit layout.
   void SetEditLayout(bool edit);
   bool IsEditLayout() const { return m_edit; }
+  // The logarithmic box shows the model's state of the selected layer: an
+  // inactive box unchecked and disabled, a mixed Roughness partly checked.
+  void PrepareLogCheck();
 
   CSchemeDMEditor& Model() { return m_model; }
   QComboBox* SchemeCombo() const { return m_schemes; }

@@ -29,20 +29,25 @@ namespace vorn {
 
 QRgb ToQRgb(ViewColour colour) { return qRgb(ColourR(colour), ColourG(colour), ColourB(colour)); }
 
-QImage BufferToImage(const CViewBuffer& buffer, bool drape) {
+// The screen picture's pixels 0xFFBBGGRR lie in memory as red, green, blue
+// and 255: Qt's RGBX8888 exactly.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the screen picture is read as RGBX8888");
+
+QImage WrapBuffer(const CViewBuffer& buffer, bool drape) {
   std::lock_guard lock(buffer.Lock());
   const int w = buffer.Width(), h = buffer.Height();
   if (w <= 0 || h <= 0) return {};
-  QImage image(w, h, QImage::Format_RGB32);
+  const size_t n = size_t(w) * h;
   const std::vector<uint32_t>& px =
-      drape && buffer.DrapePixels().size() == buffer.Pixels().size() ? buffer.DrapePixels() : buffer.Pixels();
-  for (int by = 0; by < h; ++by) {
-    // Buffer row 0 is the lowest map row: the bottom of the picture.
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(h - 1 - by));
-    const uint32_t* src = px.data() + size_t(by) * w;
-    for (int bx = 0; bx < w; ++bx) line[bx] = ToQRgb(src[bx]);
-  }
-  return image;
+      drape && buffer.DrapeScreenPixels().size() == n ? buffer.DrapeScreenPixels() : buffer.ScreenPixels();
+  if (px.size() != n) return {};
+  return QImage(reinterpret_cast<const uchar*>(px.data()), w, h, qsizetype(w) * 4, QImage::Format_RGBX8888);
+}
+
+QImage BufferToImage(const CViewBuffer& buffer, bool drape) {
+  std::lock_guard lock(buffer.Lock());
+  // Buffer row 0 is the lowest map row: the bottom of the picture.
+  return WrapBuffer(buffer, drape).mirrored(false, true);
 }
 
 QString ViewMessageText(const CVornView& view, CMapGroup* group) {
@@ -101,7 +106,7 @@ CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_
     for (CPaintToolWnd* tool : m_paint)
       if (mode > 3 && mode != tool->Core().Mode() && tool->IsShownFlag()) tool->HideTool();
     setCursor(CursorForMode(mode));
-    Status(kPaneMouseMode, MouseModeStatusText(mode));
+    FormatStatusMouseMode();
     update();
   });
   m_timer.setInterval(kTickMs);
@@ -190,7 +195,8 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
   try {
     m_view->NoteDrawPass(CVornView::NowMs());
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(128, 128, 128));
+    // Qt asks for no separate erase: the whole window is cleared each pass.
+    ClearWindow(painter, true);
     if (m_view->Tabs().Shown()) DrawTabs(painter, *m_view, width(), palette());
     const QString text = ViewMessageText(*m_view, GetMapGroup());
     if (!text.isEmpty()) {
@@ -210,33 +216,16 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     }
     CVornView& view = *m_view;
     if (!view.PrepareDrawPass()) return;
-    std::lock_guard lock(view.Buffer().Lock());
-    const QImage image = BufferToImage(view.Buffer(), view.ShowDrapeBuffer());
-    if (image.isNull()) return;
-    painter.setClipRect(QRect(0, view.AreaTop(), width(), height() - view.AreaTop()));
-    const SBufferPlan& plan = view.Buffer().Plan();
-    const int right = plan.x1 + image.width() * plan.step, top = plan.y1 + image.height() * plan.step;
-    const QRectF target(QPointF(view.MapToScreenX(plan.x1), view.MapToScreenY(top)),
-                        QPointF(view.MapToScreenX(right), view.MapToScreenY(plan.y1)));
-    painter.drawImage(target, image);
-    view.Buffer().changed = false;
-    view.Buffer().painted = true;
+    if (!PaintBufferToScr(painter, view)) return;
     DrawViewOverlays(painter, view);
     DrawBrushRadius(painter, view);
-    if (m_dragging && view.GetMouseMode() >= 1 && view.GetMouseMode() <= 3) {
-      // The rubber bands invert what lies under them.
-      painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-      const QRect band = QRect(m_drag1, m_drag2).normalized();
-      if (view.GetMouseMode() == 1) {
-        painter.fillRect(band, Qt::white);
-      } else if (view.GetMouseMode() == 2) {
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-        painter.drawLine(m_drag1, m_drag2);
-        painter.drawEllipse(m_drag1, 8, 8);
-        painter.drawEllipse(m_drag2, 8, 8);
-      } else {
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-        painter.drawRect(band);
+    // The rubber bands invert what lies under them.
+    if (m_dragging) {
+      switch (view.GetMouseMode()) {
+        case 1: ODrawZoomDragRect(painter, m_drag1, m_drag2); break;
+        case 2: DrawRulderDragLine(painter, m_drag1, m_drag2); break;
+        case 3: DrawSelecDragRect(painter, m_drag1, m_drag2); break;
+        default: break;
       }
     }
   } catch (...) {
@@ -244,11 +233,37 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
   }
 }
 
-void CVornViewWnd::InitStatusBar() {
+void CVornViewWnd::IntiStatusBar() {
   if (!m_statusSink) return;
   for (int pane : {kPaneMouseMode, kPaneMouseValue, kPaneMouseXY}) m_statusSink(pane, std::string());
   // Info/drag until the mouse tools choose another mode.
-  m_statusSink(kPaneMouseMode, MouseModeStatusText(m_view->GetMouseMode()));
+  FormatStatusMouseMode();
+}
+
+void CVornViewWnd::FormatStatusMouseMode() {
+  try {
+    Status(kPaneMouseMode, MouseModeStatusText(m_view->GetMouseMode()));
+  } catch (...) {
+    ShowNotification("CVornView::FormatStatusMouseMode exception", MB_ICONERROR);
+    throw;
+  }
+}
+
+void CVornViewWnd::ClearWindow(QPainter& p, bool full) {
+  // A plug-in's window over the view paints itself.
+  if (m_view->GetChildWnd()) return;
+  const QColor grey(128, 128, 128);
+  const QRect area(0, m_view->AreaTop(), width(), height() - m_view->AreaTop());
+  int l, t, r, b;
+  if (full || m_moved || m_view->GetActiveMapName().empty() || !m_view->GetMapScreenRect(l, t, r, b)) {
+    p.fillRect(full ? rect() : area, grey);
+    return;
+  }
+  // Only the bands around the map's screen rectangle.
+  if (l > 0) p.fillRect(QRect(QPoint(0, area.top()), QPoint(l - 1, area.bottom())), grey);
+  if (r < area.right() + 1) p.fillRect(QRect(QPoint(r, area.top()), QPoint(area.right(), area.bottom())), grey);
+  if (t > area.top()) p.fillRect(QRect(QPoint(l, area.top()), QPoint(r - 1, t - 1)), grey);
+  if (b < area.bottom() + 1) p.fillRect(QRect(QPoint(l, b), QPoint(r - 1, area.bottom())), grey);
 }
 
 void CVornViewWnd::keyPressEvent(QKeyEvent* event) {
@@ -257,7 +272,7 @@ void CVornViewWnd::keyPressEvent(QKeyEvent* event) {
   if (key >= Qt::Key_1 && key <= Qt::Key_9) {
     std::vector<std::string> names = ReadyMapNames();
     const size_t n = size_t(key - Qt::Key_1);
-    if (n < names.size()) m_view->Mailbox().PostShowMap(names[n], false, false);
+    if (n < names.size()) m_view->ShowMap(names[n], false, false);
     return;
   }
   QWidget::keyPressEvent(event);
@@ -282,16 +297,26 @@ CMapWrap* ShownMap(const CVornView& view) {
 
 }  // namespace
 
-void DrawViewOverlays(QPainter& p, CVornView& view) {
+namespace {
+
+// The map shown and its screen rectangle, with the painter clipped to the
+// map area; null when no map is drawn.
+CMapWrap* BeginOverlay(QPainter& p, const CVornView& view, int& left, int& top, int& right, int& bottom) {
   CMapWrap* map = ShownMap(view);
-  int left, top, right, bottom;
-  if (!map || !view.GetMapScreenRect(left, top, right, bottom)) return;
+  if (!map || !view.GetMapScreenRect(left, top, right, bottom)) return nullptr;
   p.save();
   p.setClipRect(QRect(0, view.AreaTop(), view.ClientWidth(), view.ClientHeight() - view.AreaTop()));
-  auto sx = [&view](double mx) { return int(view.MapToScreenX(mx)); };
-  auto sy = [&view](double my) { return int(view.MapToScreenY(my)); };
-  // Tile edges of a mosaic.
-  if (view.mosaicTiles.load() && map->GetMosaicFlag() && map->GetMosaicTileSize() > 0) {
+  return map;
+}
+
+}  // namespace
+
+void DrawMosaicTiles(QPainter& p, CVornView& view) {
+  if (!view.mosaicTiles.load()) return;
+  int left, top, right, bottom;
+  CMapWrap* map = BeginOverlay(p, view, left, top, right, bottom);
+  if (!map) return;
+  if (map->GetMosaicFlag() && map->GetMosaicTileSize() > 0) {
     const int t = map->GetMapType(), ts = map->GetMosaicTileSize();
     QColor colour(64, 64, 64);
     p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
@@ -304,15 +329,85 @@ void DrawViewOverlays(QPainter& p, CVornView& view) {
     }
     p.setPen(QPen(colour, 1, Qt::DotLine));
     for (int i = 1; i < map->GetMosaicTilesY(); ++i) {
-      const int y = sy(i * ts);
+      const int y = int(view.MapToScreenY(i * ts));
       if (y >= top && y < bottom) p.drawLine(left, y, right, y);
     }
     for (int i = 1; i < map->GetMosaicTilesX(); ++i) {
-      const int x = sx(i * ts);
+      const int x = int(view.MapToScreenX(i * ts));
       if (x >= left && x < right) p.drawLine(x, top, x, bottom);
     }
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
+  p.restore();
+}
+
+void DrawScalebar(QPainter& p, CVornView& view) {
+  if (!view.scaleBar.load()) return;
+  int left, top, right, bottom;
+  CMapWrap* map = BeginOverlay(p, view, left, top, right, bottom);
+  if (!map) return;
+  const SMapRect v = view.VisibleRect();
+  const SScaleBar bar = PlanScaleBar(map->GetHorizScale(), v.Width(), view.GetZoom(), left, top, right, bottom);
+  if (bar.shown) {
+    QFont font("Arial Narrow");
+    font.setPixelSize(15);
+    p.setFont(font);
+    for (int pass = 0; pass < 2; ++pass) {
+      const int o = pass == 0 ? 1 : 0;  // the black shadow first
+      p.setPen(pass == 0 ? Qt::black : Qt::white);
+      const int x0 = bar.x + o, r = bar.r + o, base = bar.d - 10 + o;
+      p.drawLine(x0, base, r, base);
+      for (int i = 0; i <= bar.divisions; ++i) {
+        const int x = x0 + (r - x0) * i / bar.divisions;
+        const bool long_ = i % bar.longEvery == 0 || bar.divisions == 1;
+        p.drawLine(x, long_ ? base - 5 : base - 3, x, long_ ? base + 5 : base + 3);
+      }
+      p.drawText(QPoint(r + 8, base - 8 + 15 - 3), QString::fromStdString(bar.label));
+    }
+  }
+  p.restore();
+}
+
+void DrawZoomCrosses(QPainter& p, CVornView& view) {
+  if (!view.ZoomCrossesShown()) return;
+  int left, top, right, bottom;
+  if (!BeginOverlay(p, view, left, top, right, bottom)) return;
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p.setPen(QPen(Qt::white, 3));
+  const SMapRect v = view.VisibleRect();
+  auto sx = [&view](double mx) { return int(view.MapToScreenX(mx)); };
+  auto sy = [&view](double my) { return int(view.MapToScreenY(my)); };
+  const QPoint corners[] = {{sx(v.x1), sy(v.y1)},
+                            {sx(v.x2 + 1) - 1, sy(v.y1)},
+                            {sx(v.x1), sy(v.y2 + 1) + 1},
+                            {sx(v.x2 + 1) - 1, sy(v.y2 + 1) + 1}};
+  for (const QPoint& c : corners) {
+    p.drawLine(c.x() - 10, c.y(), c.x() + 10, c.y());
+    p.drawLine(c.x(), c.y() - 10, c.x(), c.y() + 10);
+  }
+  p.restore();
+}
+
+void DrawSelectAreaRect(QPainter& p, CVornView& view) {
+  std::string selMap;
+  const CVornView::SSelArea sel = view.GetSelArea(selMap);
+  if (selMap.empty() || !EqualNoCase(selMap, view.GetActiveMapName()) || sel.x1 < 0) return;
+  int left, top, right, bottom;
+  if (!BeginOverlay(p, view, left, top, right, bottom)) return;
+  p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+  p.setBrush(Qt::NoBrush);
+  const int l = int(view.MapToScreenX(sel.x1)), t = int(view.MapToScreenY(sel.y2 + 1));
+  p.drawRect(QRect(l, t, int(view.MapToScreenX(sel.x2 + 1)) - l, int(view.MapToScreenY(sel.y1)) - t));
+  p.restore();
+}
+
+void DrawViewOverlays(QPainter& p, CVornView& view) {
+  int left, top, right, bottom;
+  if (!ShownMap(view) || !view.GetMapScreenRect(left, top, right, bottom)) return;
+  DrawMosaicTiles(p, view);
+  p.save();
+  p.setClipRect(QRect(0, view.AreaTop(), view.ClientWidth(), view.ClientHeight() - view.AreaTop()));
+  auto sx = [&view](double mx) { return int(view.MapToScreenX(mx)); };
+  auto sy = [&view](double my) { return int(view.MapToScreenY(my)); };
   // Design-map pixel corners.
   if (view.GetDisplayMode() == 100 && view.pixelEdges.load() && view.GetZoom() >= 3) {
     const SMapRect v = view.VisibleRect();
@@ -338,53 +433,58 @@ void DrawViewOverlays(QPainter& p, CVornView& view) {
       p.drawText(QPoint(l.x, l.y + p.fontMetrics().ascent()), text);
     }
   }
-  // Scale bar.
-  if (view.scaleBar.load()) {
-    const SMapRect v = view.VisibleRect();
-    const SScaleBar bar = PlanScaleBar(map->GetHorizScale(), v.Width(), view.GetZoom(), left, top, right, bottom);
-    if (bar.shown) {
-      QFont font("Arial Narrow");
-      font.setPixelSize(15);
-      p.setFont(font);
-      for (int pass = 0; pass < 2; ++pass) {
-        const int o = pass == 0 ? 1 : 0;  // the black shadow first
-        p.setPen(pass == 0 ? Qt::black : Qt::white);
-        const int x0 = bar.x + o, r = bar.r + o, base = bar.d - 10 + o;
-        p.drawLine(x0, base, r, base);
-        for (int i = 0; i <= bar.divisions; ++i) {
-          const int x = x0 + (r - x0) * i / bar.divisions;
-          const bool long_ = i % bar.longEvery == 0 || bar.divisions == 1;
-          p.drawLine(x, long_ ? base - 5 : base - 3, x, long_ ? base + 5 : base + 3);
-        }
-        p.drawText(QPoint(r + 8, base - 8 + 15 - 3), QString::fromStdString(bar.label));
-      }
-    }
-  }
-  // Zoom crosses at the corners of the view (XOR).
-  if (view.ZoomCrossesShown()) {
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.setPen(QPen(Qt::white, 3));
-    const SMapRect v = view.VisibleRect();
-    const QPoint corners[] = {{sx(v.x1), sy(v.y1)},
-                              {sx(v.x2 + 1) - 1, sy(v.y1)},
-                              {sx(v.x1), sy(v.y2 + 1) + 1},
-                              {sx(v.x2 + 1) - 1, sy(v.y2 + 1) + 1}};
-    for (const QPoint& c : corners) {
-      p.drawLine(c.x() - 10, c.y(), c.x() + 10, c.y());
-      p.drawLine(c.x(), c.y() - 10, c.x(), c.y() + 10);
-    }
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  }
-  // The selection, while its map is shown.
-  std::string selMap;
-  const CVornView::SSelArea sel = view.GetSelArea(selMap);
-  if (!selMap.empty() && EqualNoCase(selMap, view.GetActiveMapName()) && sel.x1 >= 0) {
-    p.setPen(QPen(Qt::white, 1, Qt::DotLine));
-    p.setBrush(Qt::NoBrush);
-    const int l = sx(sel.x1), t = sy(sel.y2 + 1);
-    p.drawRect(QRect(l, t, sx(sel.x2 + 1) - l, sy(sel.y1) - t));
-  }
   p.restore();
+  DrawScalebar(p, view);
+  DrawZoomCrosses(p, view);
+  DrawSelectAreaRect(p, view);
+}
+
+void ODrawZoomDragRect(QPainter& p, QPoint from, QPoint to) {
+  p.save();
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p.fillRect(QRect(from, to).normalized(), Qt::white);
+  p.restore();
+}
+
+void DrawRulderDragLine(QPainter& p, QPoint from, QPoint to) {
+  p.save();
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+  p.drawLine(from, to);
+  p.drawEllipse(from, 8, 8);
+  p.drawEllipse(to, 8, 8);
+  p.restore();
+}
+
+void DrawSelecDragRect(QPainter& p, QPoint from, QPoint to) {
+  p.save();
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRect(from, to).normalized());
+  p.restore();
+}
+
+bool PaintBufferToScr(QPainter& painter, CVornView& view) {
+  // The map area; the overlays after this draw within it too.
+  painter.setClipRect(QRect(0, view.AreaTop(), view.ClientWidth(), view.ClientHeight() - view.AreaTop()));
+  CViewBuffer& buffer = view.Buffer();
+  std::lock_guard lock(buffer.Lock());
+  const QImage image = WrapBuffer(buffer, view.ShowDrapeBuffer());
+  if (image.isNull()) return false;
+  const SBufferPlan& plan = buffer.Plan();
+  const int right = plan.x1 + image.width() * plan.step, top = plan.y1 + image.height() * plan.step;
+  const QRectF target(QPointF(view.MapToScreenX(plan.x1), view.MapToScreenY(top)),
+                      QPointF(view.MapToScreenX(right), view.MapToScreenY(plan.y1)));
+  // The painter turns the picture upside down: buffer row 0 at the bottom.
+  painter.save();
+  painter.translate(0.0, target.top() + target.bottom());
+  painter.scale(1.0, -1.0);
+  painter.drawImage(target, image);
+  painter.restore();
+  buffer.changed = false;
+  buffer.painted = true;
+  return true;
 }
 
 void DrawTabs(QPainter& p, CVornView& view, int w, const QPalette& pal) {
@@ -583,7 +683,7 @@ void CVornViewWnd::mousePressEvent(QMouseEvent* e) {
   m_dragging = true;
   grabMouse();
   if (view.Tabs().Shown() && at.y() < view.AreaTop()) {
-    const int hit = view.Tabs().HitTest(at.x(), at.y(), width());
+    const int hit = view.TabHitTest(at.x(), at.y());
     // Held over a scroll button, the timer scrolls on.
     view.Tabs().captured = true;
     view.Tabs().hover = hit;
@@ -622,7 +722,7 @@ void CVornViewWnd::mouseMoveEvent(QMouseEvent* e) {
     }
     update();
   }
-  const int hit = view.Tabs().Shown() ? view.Tabs().HitTest(at.x(), at.y(), width()) : -1;
+  const int hit = view.TabHitTest(at.x(), at.y());
   if (hit != view.Tabs().hover) {
     view.Tabs().hover = hit;
     update();
@@ -679,7 +779,7 @@ void CVornViewWnd::OnLButtonUpMode(QPoint at) {
   CMapWrap *dm = nullptr, *hf = nullptr, *wm = nullptr;
   if (!GetMapGroup() || !GetMap("DM", &dm) || !GetMap("HF", &hf) || !GetMap("WM", &wm)) return;
   if (view.Tabs().Shown() && at.y() < view.AreaTop()) {
-    const int hit = view.Tabs().HitTest(at.x(), at.y(), width());
+    const int hit = view.TabHitTest(at.x(), at.y());
     if (hit >= 0 && hit < view.Tabs().Count() && hit != view.Tabs().Active())
       view.Mailbox().PostShowMap(view.Tabs().Tabs()[hit].name, true, false);
     return;
@@ -813,7 +913,7 @@ void CVornViewWnd::OnRButtonUp(QPoint at) {
   try {
     CTabStrip& tabs = view.Tabs();
     if (tabs.Shown() && at.y() < view.AreaTop()) {
-      const int hit = tabs.HitTest(at.x(), at.y(), width());
+      const int hit = view.TabHitTest(at.x(), at.y());
       if (hit < 0 || hit >= tabs.Count() || !m_menuRunner) return;
       QMenu menu(this);
       auto item = [&menu](const char* text, int id) { menu.addAction(text)->setData(id); };
@@ -866,6 +966,36 @@ void CVornViewWnd::OnRButtonUp(QPoint at) {
     ReportError("CVornView::OnRButtonUp general exception");
   }
 }
+
+namespace {
+
+// A brush command's enabling and check mark (mode 4 to 9, 12).
+void UpdateBrushCommand(CVornView& v, int mode, CCmdUI& ui) {
+  CMapGroup* group = GetMapGroup();
+  if (!group) return;
+  const bool idle = !group->IsBusy();
+  auto usable = [](CMapWrap* m) { return m && m->IsInit() && !m->GetBusyFlag(); };
+  if (mode >= 4 && mode <= 6) {
+    static const char* const maps[] = {"DM", "AM", "TX"};
+    CMapWrap* map = nullptr;
+    if (!GetMap(maps[mode - 4], &map) || !map) return;
+    ui.Enable(idle && usable(map));
+  } else {
+    CMapWrap* map = nullptr;
+    const std::string active = v.GetActiveMapName();
+    if (active.empty() || !GetMap(active, &map) || !map) return;
+    const int d = v.GetDisplayMode();
+    const bool fits = (mode == 7 && d == 1000) || (mode == 8 && (d == 600 || d == 700 || d == 1200)) ||
+                      (mode == 9 && d == 1300) ||
+                      (mode == 12 && (d == 1000 || d == 1100 || d == 1300) && !v.IndexNames().empty());
+    ui.Enable(fits && idle && usable(map));
+  }
+  ui.SetCheck(v.GetMouseMode() == mode && v.BrushShown(mode) ? 1 : 0);
+}
+
+}  // namespace
+
+void CVornViewWnd::OnUpdateToolsPaintDM(CCmdUI& ui) { UpdateBrushCommand(*m_view, 4, ui); }
 
 void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
   QPointer<CVornViewWnd> guard(wnd);
@@ -973,29 +1103,14 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
       return true;
     };
     row.updateName = std::string("OnUpdate") + (b.handler + 2);
-    row.update = [guard, b](CCmdUI& ui) {
-      CMapGroup* group = GetMapGroup();
-      if (!guard || !group) return;
-      CVornView& v = *guard->View();
-      const bool idle = !group->IsBusy();
-      auto usable = [](CMapWrap* m) { return m && m->IsInit() && !m->GetBusyFlag(); };
-      if (b.mode >= 4 && b.mode <= 6) {
-        static const char* const maps[] = {"DM", "AM", "TX"};
-        CMapWrap* map = nullptr;
-        if (!GetMap(maps[b.mode - 4], &map) || !map) return;
-        ui.Enable(idle && usable(map));
-      } else {
-        CMapWrap* map = nullptr;
-        const std::string active = v.GetActiveMapName();
-        if (active.empty() || !GetMap(active, &map) || !map) return;
-        const int d = v.GetDisplayMode();
-        const bool fits = (b.mode == 7 && d == 1000) || (b.mode == 8 && (d == 600 || d == 700 || d == 1200)) ||
-                          (b.mode == 9 && d == 1300) ||
-                          (b.mode == 12 && (d == 1000 || d == 1100 || d == 1300) && !v.IndexNames().empty());
-        ui.Enable(fits && idle && usable(map));
-      }
-      ui.SetCheck(v.GetMouseMode() == b.mode && v.BrushShown(b.mode) ? 1 : 0);
-    };
+    if (b.mode == 4)
+      row.update = [guard](CCmdUI& ui) {
+        if (guard) guard->OnUpdateToolsPaintDM(ui);
+      };
+    else
+      row.update = [guard, mode = b.mode](CCmdUI& ui) {
+        if (guard) UpdateBrushCommand(*guard->View(), mode, ui);
+      };
     router.Register(ECmdOwner::kView, std::move(row));
   }
   // Set view area and select area: the map coordinates dialog.

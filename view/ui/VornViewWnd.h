@@ -21,16 +21,39 @@
 
 namespace vorn {
 
+class CCmdUI;
 class CMapGroup;
 
 // A view colour (0x00BBGGRR) as Qt's.
 QRgb ToQRgb(ViewColour colour);
-// The display buffer as an image, row 0 at the top (the highest map rows):
-// the picture as it appears on screen.
+// The display buffer's screen picture (or the drape buffer's) as an image
+// over its own memory, not a copy: row 0 at the top is the lowest map row.
+// Only while the buffer's lock is held and the buffer keeps its size; null
+// for an empty buffer.
+QImage WrapBuffer(const CViewBuffer& buffer, bool drape = false);
+// A copy of the buffer as an image, row 0 at the top (the highest map
+// rows): the picture as it appears on screen.
 QImage BufferToImage(const CViewBuffer& buffer, bool drape = false);
+// Draws the buffer (the drape buffer while it is shown) onto the map's
+// screen rectangle, flipped by the painter, holding the buffer's lock only
+// meanwhile; the painter is then clipped to the map area. False for an
+// empty buffer.
+bool PaintBufferToScr(QPainter& painter, CVornView& view);
 // The overlays over the painted map, in their order: tile edges, pixel
-// edges, scale bar, zoom crosses (XOR), the selection.
+// edges, labels, scale bar, zoom crosses (XOR), the selection.
 void DrawViewOverlays(QPainter& painter, CVornView& view);
+// The overlays one by one, each only when its flag or mode asks for it: a
+// mosaic's tile edges, the scale bar, the zoom crosses at the corners of
+// the view (XOR) and the selection while its map is shown.
+void DrawMosaicTiles(QPainter& painter, CVornView& view);
+void DrawScalebar(QPainter& painter, CVornView& view);
+void DrawZoomCrosses(QPainter& painter, CVornView& view);
+void DrawSelectAreaRect(QPainter& painter, CVornView& view);
+// The rubber bands of the zoom, ruler and select tools between the drag's
+// two client points, inverting what lies under them.
+void ODrawZoomDragRect(QPainter& painter, QPoint from, QPoint to);
+void DrawRulderDragLine(QPainter& painter, QPoint from, QPoint to);
+void DrawSelecDragRect(QPainter& painter, QPoint from, QPoint to);
 // The tab strip of a client width, system colours from the palette.
 void DrawTabs(QPainter& painter, CVornView& view, int clientW, const QPalette& palette);
 // The map's screen rectangle as a picture, map row 0 at its bottom.
@@ -87,7 +110,16 @@ class CVornViewWnd : public QWidget {
   // Where the status-bar pane texts go (the frame's panes 101-103).
   void SetStatusSink(std::function<void(int pane, const std::string& text)> sink) { m_statusSink = std::move(sink); }
   // Empties the three panes, then shows the mouse mode's text.
-  void InitStatusBar();
+  void IntiStatusBar();
+  // The mouse mode's text into its pane (every mode change).
+  void FormatStatusMouseMode();
+  // Clears the map area: all of it when full, while no map is shown or the
+  // window is moving; else only the bands around the map. A plug-in's
+  // window over the view is left to paint itself.
+  void ClearWindow(QPainter& painter, bool full);
+  // Enabling and check mark of the design-map brush (32840): idle, "DM"
+  // usable; checked while its window is shown in mode 4.
+  void OnUpdateToolsPaintDM(CCmdUI& ui);
   // The frame's menus: the tab context menu's commands and the view's
   // context menu are routed through it (null: no menus).
   void SetMenuRunner(std::function<void(QMenu*)> run) { m_menuRunner = std::move(run); }

@@ -754,6 +754,10 @@ void CWizardPaneDlg_TX_Alpha::RedrawPreview() {
 void CWizardPaneDlg_TX_Alpha::paintEvent(QPaintEvent* event) {
   CWizardPaneDlg::paintEvent(event);
   QPainter p(this);
+  PaintBuffer(p);
+}
+
+void CWizardPaneDlg_TX_Alpha::PaintBuffer(QPainter& p) {
   p.fillRect(m_area, Qt::black);
   if (m_pane.m_inTransition) return;
   // A preview asked for during the pane's transition is drawn now.

@@ -208,6 +208,10 @@ class CWizardPaneDlg_TX_Alpha : public CWizardPaneDlg {
   const QImage& Preview() const { return m_image; }
   void SelectRow(int row);
   void BeginAlphaCombo(int row);
+  // The preview over the black area, scaled to fit and centred; only the
+  // black while the pane is in transition.
+  void PaintBuffer(QPainter& painter);
+  QRect PreviewArea() const { return m_area; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -62,6 +62,38 @@ TEST(FrameResources, EachKeyHasOneCommand) {
   EXPECT_EQ(keys.size(), 29u);
 }
 
+// The view's tool commands and the 3D and mapping buttons: the status-bar
+// prompt and the tool tip of each.
+TEST(FrameResources, ToolPromptsAndTips) {
+  struct SCase {
+    int id;
+    const char* prompt;
+    const char* tip;
+  } cases[] = {
+      {32861, "Double click on map for pixel information, click-and-drag to pan", "Default mouse mode"},
+      {32898, "Click-and-drag to measure point-to-point distances", "Ruler mouse mode"},
+      {32910, "Click-and-drag to select an area", "Selection mouse mode"},
+      {32859, "Click-and-drag to magnify an area, or single-click to zoom by 2x", "Zoom mouse mode"},
+      {32863, "Zoom all the way out", "Zoom out"},
+      {33074, "Edit the active map layer using brush tools", "Edit mouse mode"},
+      {32840, "Redesign the design map", "Design map brush"},
+      {282, "Edit the attributes map", "Attributes map brush"},
+      {32847, "Put the water where you want it", "Water map flood tool"},
+      {32929, "Delete a lake/sea water body", "Delete water body tool"},
+      {33080, "Edit the texture map", "Texture map brush"},
+      {284, "Edit an 8-bit map layer", "Byte map brush tool"},
+      {287, "Edit an RGB image map layer", "RGB image brush"},
+      {301, "Edit an RGBA image map layer", "RGBA image brush"},
+      {33091, "Edit an indexed map layer", "Indexed map brush"},
+      {33072, "View the map in the Vistrel 3D renderer", "View map in 3D"},
+      {33093, "Open the Rillford mapping wizard", "Rillford mapping wizard"},
+  };
+  for (const SCase& c : cases) {
+    EXPECT_EQ(GetCommandPrompt(c.id), c.prompt) << c.id;
+    EXPECT_EQ(GetCommandTip(c.id), c.tip) << c.id;
+  }
+}
+
 TEST(FrameResources, Strings) {
   EXPECT_EQ(GetCommandTip(32839), "Save project");
   EXPECT_EQ(GetCommandPrompt(32839), "Save all maps in the project");

@@ -162,7 +162,7 @@ TEST(FrameMinimise, HidesAndShowsTheProgressWindow) {
     EXPECT_FALSE(model.IsShown());
     EXPECT_TRUE(model.IsWanted());
     frame.OnActivate(&project, true);  // a second minimised activation logs nothing more
-    if (!c.wantedAtRestore) model.HideWanted();
+    if (!c.wantedAtRestore) model.RequestHide();
     frame.OnActivate(&project, false);
     EXPECT_FALSE(frame.IsMinimised());
     EXPECT_EQ(model.IsShown(), c.shownAfterRestore);

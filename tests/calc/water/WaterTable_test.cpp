@@ -60,7 +60,7 @@ class CProgressRecord : public ICalcProgressWnd {
   void SetTitle(const std::string& t) override { title = t; }
   void Reset() override {}
   void ShowWanted() override { ++shown; }
-  void HideWanted() override {}
+  void RequestHide() override {}
   bool IsShown() const override { return shown > 0; }
   bool IsWanted() const override { return false; }
   void Hide() override {}

@@ -61,8 +61,11 @@ void TessalyTest::SetUp() {
     if (!GetFormatByExt(nullptr, type, "png")) ASSERT_TRUE(formats.AddFormat(nullptr, type, "png"));
   if (!GetDefaultFormat("HF", MAPTYPE_HF)) ASSERT_TRUE(formats.AddFormat("HF", MAPTYPE_HF, "tfm"));
   // The inputs' tile format.
-  for (int type : {MAPTYPE_BYTE, MAPTYPE_RGB, MAPTYPE_RGBA, MAPTYPE_TN, MAPTYPE_HF})
-    if (!GetFormatByExt(nullptr, type, "tfm")) ASSERT_TRUE(formats.AddFormat(nullptr, type, "tfm"));
+  for (int type : {MAPTYPE_BYTE, MAPTYPE_RGB, MAPTYPE_RGBA, MAPTYPE_TN, MAPTYPE_HF}) {
+    if (!GetFormatByExt(nullptr, type, "tfm")) {
+      ASSERT_TRUE(formats.AddFormat(nullptr, type, "tfm"));
+    }
+  }
   {
     // Quenta's runs start in the resources folder.
     const std::string res = host.Root() + "/res";

@@ -107,7 +107,7 @@ TEST_F(ProgressModelTest, ShownOnlyWhileBusy) {
 
 TEST_F(ProgressModelTest, HideRequestActsOnNextTick) {
   Open();
-  model.HideWanted();
+  model.RequestHide();
   EXPECT_TRUE(model.GetState().visible);
   model.Tick(100);
   EXPECT_FALSE(model.GetState().visible);
