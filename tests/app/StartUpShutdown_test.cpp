@@ -126,19 +126,25 @@ TEST(Shutdown, AMapHeldPastTheProjectsFreeIsReported) {
     ASSERT_TRUE(GetOrCreateMap("HF", &hf));
     ASSERT_TRUE(hf->InitMap(64, 64, MAPTYPE_HF, 1.0f, false));  // freed with the project
     auto held = std::make_unique<CMapWrap>();
-    if (hold) ASSERT_TRUE(held->InitMap(1024, 1024, MAPTYPE_BYTE, 1.0f, false));
+    if (hold) {
+      ASSERT_TRUE(held->InitMap(1024, 1024, MAPTYPE_BYTE, 1.0f, false));
+    }
     fx.App().ExitInstance();
     const std::string log = fx.ReadLog();
     const size_t warning = log.find(kWarning);
     // Alone in the process the amount is the held map's, else it counts
     // what earlier tests still hold as well.
     if (!hold) {
-      if (before == 0) EXPECT_EQ(warning, std::string::npos) << log.substr(warning);
+      if (before == 0) {
+        EXPECT_EQ(warning, std::string::npos) << log.substr(warning);
+      }
       continue;
     }
     ASSERT_NE(warning, std::string::npos) << log;
     const std::string line = std::string(kWarning) + "1 MB\n";
-    if (before == 0) EXPECT_EQ(log.substr(warning, line.size()), line);
+    if (before == 0) {
+      EXPECT_EQ(log.substr(warning, line.size()), line);
+    }
     EXPECT_LT(warning, log.find("Shutdown complete"));
     EXPECT_GT(warning, log.find("CVornApp::ExitInstance - releasing project"));
     held.reset();

@@ -220,7 +220,9 @@ TEST(RamChartDlg, EachShowReadsTheRefreshTime) {
   } cases[] = {{0, 200, 50}, {100, 100, 10}, {1000, 1000, 10}, {15000, 15000, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    if (c.stored) ASSERT_TRUE(tree->SetWndSetting(2, 0, "RamChart.RefreshTime", VarID_int, &c.stored));
+    if (c.stored) {
+      ASSERT_TRUE(tree->SetWndSetting(2, 0, "RamChart.RefreshTime", VarID_int, &c.stored));
+    }
     dlg.Show();
     EXPECT_EQ(dlg.Model().GetRefreshMs(), c.refresh);
     EXPECT_EQ(dlg.TimerIntervalMs(), c.refresh);

@@ -232,7 +232,9 @@ TEST_F(PaintToolsTest, SchemeDialogLayouts) {
     EXPECT_EQ(dlg.LogCheck()->isEnabled(), s.active) << item;
     EXPECT_EQ(dlg.LogCheck()->checkState(), s.mixed ? Qt::PartiallyChecked : s.checked ? Qt::Checked : Qt::Unchecked)
         << item;
-    if (item == kSchBelowSea) EXPECT_FALSE(dlg.LogCheck()->isEnabled());
+    if (item == kSchBelowSea) {
+      EXPECT_FALSE(dlg.LogCheck()->isEnabled());
+    }
   }
   dlg.reject();
 }

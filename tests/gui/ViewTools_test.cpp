@@ -277,7 +277,9 @@ TEST_F(ViewToolBoxesTest, TheWaterBodysQuestionAnswersEachButton) {
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.text, QString("Delete water body #%1?").arg(id));
     EXPECT_TRUE(seen.freeMouse);
-    if (c.button != QMessageBox::NoButton) EXPECT_TRUE(seen.answered);
+    if (c.button != QMessageBox::NoButton) {
+      EXPECT_TRUE(seen.answered);
+    }
     CWaterBody* found = nullptr;
     EXPECT_EQ(!(mxWBL_GetWB_by_ID(wm, id, &found) && found), c.deleted);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);

@@ -86,7 +86,9 @@ TEST(ViewMessagePlace, KeptClearOfTheWindowsOverIt) {
     const QRect got = PlaceViewMessage(area, text, c.covers);
     EXPECT_EQ(got, c.want) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
     for (const QRect& cover : c.covers)
-      if (std::string(c.what) != "no room at all") EXPECT_FALSE(cover.intersects(got));
+      if (std::string(c.what) != "no room at all") {
+        EXPECT_FALSE(cover.intersects(got));
+      }
   }
 }
 

@@ -909,8 +909,12 @@ TEST_F(ProjectCloseTest, ARefusedWriteOnCloseNamesTheMovedMasterInTheProjectFile
 
     SetHF(17, 33, -7.0f);
     const auto edited = Pixels(Map("HF"));
-    if (c.changeSetting) ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 2));
-    if (c.projectFileGone) ASSERT_TRUE(std::filesystem::remove(path));
+    if (c.changeSetting) {
+      ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 2));
+    }
+    if (c.projectFileGone) {
+      ASSERT_TRUE(std::filesystem::remove(path));
+    }
     rec.Clear();
     rec.QueueAnswer(IDCANCEL);
     EXPECT_TRUE(group->FreeGroup(true));

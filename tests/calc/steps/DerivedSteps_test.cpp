@@ -262,7 +262,9 @@ TEST_F(NewProjectMasksTest, MasksAndVegetationMasksFollowTheMapsSizes) {
     EXPECT_EQ(VegMasks(), c.made);
     CMapWrap* veg = nullptr;
     if (!GetMap("VegMask-Pine", &veg)) veg = nullptr;
-    if (c.made) ASSERT_NE(veg, nullptr);
+    if (c.made) {
+      ASSERT_NE(veg, nullptr);
+    }
     for (CMapWrap* m : {mask.As<CMapWrap>(), veg}) {
       if (!m) continue;
       EXPECT_EQ(m->IsInitAs(MAPTYPE_BYTE) && m->GetMapFlag(MAPFLAG_IsReady), c.made);
@@ -278,7 +280,9 @@ TEST_F(NewProjectMasksTest, MasksAndVegetationMasksFollowTheMapsSizes) {
     if (veg && veg->IsInit()) veg->FreeMap(false);
     list->DeleteAll();
     group->DelGroupSetting("AM.AM_in_HF");
-    if (c.amW) ASSERT_TRUE(group->RunCalc(kJobGenAM));
+    if (c.amW) {
+      ASSERT_TRUE(group->RunCalc(kJobGenAM));
+    }
   }
 }
 

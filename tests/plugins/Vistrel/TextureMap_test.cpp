@@ -322,7 +322,9 @@ TEST_F(TextureMap, RefreshAreaFreesTheTilesTheRectangleMeets) {
     EXPECT_EQ(tm.GetUsedVram(), before - tile * static_cast<int>(c.freed.size()));
     // The half-size level refreshes its half of the rectangle.
     ASSERT_EQ(gl.subImages.size(), c.freed.empty() ? 0u : 1u);
-    if (!c.freed.empty()) EXPECT_EQ(gl.subImages[0].texture, TextureOf(tm.GetMipLevel(2)));
+    if (!c.freed.empty()) {
+      EXPECT_EQ(gl.subImages[0].texture, TextureOf(tm.GetMipLevel(2)));
+    }
     // A freed tile is uploaded again on demand.
     for (int i : c.freed) {
       STileRecord record{};

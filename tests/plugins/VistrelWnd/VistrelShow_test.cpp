@@ -208,7 +208,9 @@ TEST_F(VistrelShow, WithoutAFileOrAReaderTheCursorIsSwitchedOffQuietly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.reader && !g_ExtAPI.qevfunc_GetFunc("Gorvath.LoadMesh")) RegisterReader();
-    if (c.name != "-") ASSERT_TRUE(UseCursorFile(c.name, c.exists));
+    if (c.name != "-") {
+      ASSERT_TRUE(UseCursorFile(c.name, c.exists));
+    }
     const bool on = true;
     ASSERT_TRUE(Wnd().BuildSettings());
     ASSERT_TRUE(Wnd().SettingsList().Store("UI.CursorMesh.IsShown", VarID_bool, &on));

@@ -437,7 +437,9 @@ TEST_F(StrataAppTest, CloseWithARefusedOutsideWriteNamesTheMovedMaster) {
     const float edit = -7.0f;
     ASSERT_TRUE(Map("HF")->SetPixel(17, 33, &edit));
     Map("HF")->SetMapFlag(MAPFLAG_IsModified, true);  // as an editing tool does
-    if (changeSetting) ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 2));
+    if (changeSetting) {
+      ASSERT_TRUE(group->SetSetting<int32_t>("Probe.Setting", 2));
+    }
     rec.Clear();
     rec.QueueAnswer(IDNO);      // "Save changes?"
     rec.QueueAnswer(IDCANCEL);  // the write outside the folder
