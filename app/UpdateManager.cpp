@@ -126,11 +126,6 @@ std::string MessageInfoText(const CVarList& message) {
                    TextOr(message, "Date", "").c_str(), TextOr(message, "Message", "").c_str());
 }
 
-std::string MessageLinkTarget(const CVarList& message) {
-  const std::string url = TextOr(message, "URL", "");
-  return IsWebLink(url) ? url : std::string();
-}
-
 int UpdateChoiceOfPeriod(int period) {
   if (period < 0) return 0;
   if (period == 0) return 5;

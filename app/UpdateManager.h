@@ -91,10 +91,6 @@ std::string MessageItemText(const CVarList& message);
 // The manager's text box for a channel and for a message.
 std::string ChannelInfoText(const std::string& channel, int total, int unread);
 std::string MessageInfoText(const CVarList& message);
-// The message's link: its "URL" when it is an http/https link, else empty
-// (the address comes from the network and is never handed to the shell
-// otherwise).
-std::string MessageLinkTarget(const CVarList& message);
 
 // The settings window's choices in list order, and the mapping between a
 // period in days and a choice (-1: none selected, which stores 7).

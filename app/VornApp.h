@@ -117,7 +117,6 @@ class CVornApp : public CReportSink {
   CWthruGuide& GetWthruGuide() { return m_wthru; }
 
   // ---- The services ----
-  CAppLog& GetLog() { return m_log; }
   CSession& GetSessionService() { return m_session; }
   CSettingsTree& GetSettings() { return m_settings; }
   CQuillEngine& GetQuill() { return m_quill; }

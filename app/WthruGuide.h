@@ -49,7 +49,6 @@ class CWthruGuide {
   // thread is joined; the calling thread pumps the shell meanwhile, so
   // that a question a guide thread handed to it can end. Safe to call twice.
   void Shutdown();
-  bool IsShutDown() const { return m_stopping.load(); }
   // Waits until no guide thread runs (tests); the threads stay joinable.
   void WaitUntilIdle();
   int RunningCount();

@@ -9,8 +9,8 @@
 
 namespace vorn::bench {
 
-// h: the field, filled in place (pass it moved when the caller no longer
-// needs it, which spares a copy of a large field). Returns the sum of the
+// h: the field, filled in place (pass it moved when the caller is done with
+// it, which spares a copy of a large field). Returns the sum of the
 // filled heights, so that the fill cannot be optimised away.
 inline double PriorityFill(std::vector<float> h, int n) {
   struct SCell {

@@ -147,7 +147,6 @@ class CCalcRun {
 
   // ---- Run time: seconds since the run began, as "CalcTimers.<what>" ----
   void RecordRunTime(const char* what) const;
-  uint32_t StartTick() const { return m_startTick; }
 
  private:
   std::string m_name;

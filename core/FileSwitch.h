@@ -108,8 +108,8 @@ std::string FileSwitchJournalFor(const std::string& projectFile);
 // (reported) when it cannot be read or a rename failed (it stays).
 bool FinishFileSwitch(const std::string& journal);
 // Removes the temporary files of folder (not below it) whose final name
-// begins with prefix followed by '.' or '_' and whose process no longer
-// runs; returns how many went.
+// begins with prefix followed by '.' or '_' and whose process has
+// ended; returns how many went.
 int RemoveStaleTemporaries(const std::string& folder, const std::string& prefix);
 
 // fsync of a file and of a folder; false when it cannot be opened or

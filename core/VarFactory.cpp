@@ -41,14 +41,13 @@ enum class XmlForm : uint8_t { None, Value, Members };
 struct TypeRow {
   VarTypeID id = 0;
   const char* name = nullptr;
-  const char* aliases[3] = {};
   int size = -1;
   VarTypeHooks hooks;
   XmlForm xml = XmlForm::None;
 };
 
 constexpr int FixedSize(VarTypeID id) {
-#define X(sfx, i, name, aliases, size) \
+#define X(sfx, NAME, i, name, size) \
   if (id == i) return size;
   VORN_VAR_TYPES(X)
 #undef X
@@ -627,11 +626,18 @@ struct BuiltIn {
     static const struct {
       VarTypeID id;
       const char* name;
-      const char* aliases[3];
       int size;
     } kFixed[] = {
-#define X(sfx, id, name, aliases, size) {id, name, aliases, size},
+#define X(sfx, NAME, id, name, size) {id, name, size},
         VORN_VAR_TYPES(X)
+#undef X
+    };
+    static const struct {
+      VarTypeID id;
+      const char* alias;
+    } kAliases[] = {
+#define X(NAME, alias) {QEV_TYPE_##NAME, alias},
+        QEV_VAR_TYPE_ALIASES(X)
 #undef X
     };
     rows.reserve(std::size(kFixed));
@@ -639,7 +645,6 @@ struct BuiltIn {
       TypeRow row;
       row.id = f.id;
       row.name = f.name;
-      std::copy(std::begin(f.aliases), std::end(f.aliases), row.aliases);
       row.size = f.size;
       rows.push_back(row);
     }
@@ -647,9 +652,8 @@ struct BuiltIn {
       if (size_t(row.id) >= byId.size()) byId.resize(size_t(row.id) + 1, nullptr);
       byId[size_t(row.id)] = &row;
       byName[row.name] = row.id;
-      for (const char* a : row.aliases)
-        if (a) byName[a] = row.id;
     }
+    for (const auto& a : kAliases) byName[a.alias] = a.id;
     for (const auto& core : CoreRows()) {
       TypeRow& row = *byId[size_t(core.id)];
       row.hooks = core.hooks;

@@ -708,7 +708,7 @@ void CVarList::DropReferences() {
     r.byList.erase(it);
     m_referred.store(false, std::memory_order_release);
     // Let go under the lock: a variable taking itself off at the same time
-    // waits, then finds itself no longer registered.
+    // waits, then finds itself unregistered.
     for (CVar* var : vars) {
       var->m_data = nullptr;
       var->m_owns = false;

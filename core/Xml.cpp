@@ -447,7 +447,7 @@ bool FillFromMembers(CVar* var, CVarList& m) {
       b->Free();
       // The data is checked before the buffer is made: a few bytes of file
       // must not allocate up to the buffer limit. Init refuses a size past
-      // the limit without allocating, with its message, as before.
+      // the limit without allocating and gives its own message.
       const int64_t byteSize = int64_t(n) * int64_t(size);
       if (byteSize > CBufferWrap::kMaxBytes && !b->Init(n, size)) {
         ReportError("Vornxml_ReadData_Class error:\r\n - failed to initialise buffer");

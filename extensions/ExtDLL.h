@@ -46,7 +46,6 @@ class CExtDLL : public IQevLibrary {
   // The owning variable (type 500), whose name is the plug-in's; false,
   // silently, for null or another type.
   bool SetVarHandle(CVar* var);
-  CVar* GetVarHandle() const { return m_var; }
 
   // Opens and initialises the plug-in. silent: failures before the
   // initialisation go to the log only.
@@ -66,7 +65,6 @@ class CExtDLL : public IQevLibrary {
 
   // Entry points bound from the library (null: not exported).
   void SetFileProcs(const SFormatDriver& procs) { m_fileProcs = procs; }
-  const SFormatDriver& GetFileProcs() const { return m_fileProcs; }
 
   // The plug-in's registered name (its item in Extensions.DllHandles).
   const std::string& GetPluginName() const { return m_pluginName; }

@@ -348,8 +348,8 @@ bool calc_map_CopyArea(CMapWrap* src, int sx0, int sy0, int snx, int sny, CMapWr
   dest->SetMapFlag(MAPFLAG_IsReady, true);
   if (!crop) return true;
 
-  // Crop: the finished working map replaces the source, which no longer
-  // wraps; a mosaic keeps its master file and format.
+  // Crop: the finished working map replaces the source, which then does
+  // not wrap; a mosaic keeps its master file and format.
   CMapBusyFlag busy(src);
   if (!busy.IsTaken()) return fail("source map is busy");
   const std::string master = src->GetFileName();

@@ -8,15 +8,10 @@
 
 namespace vorn {
 
-// The plug-in contract (plugins/api/QevApi.h) names the same codes, flag ids
-// and pixel layouts: the build stops if either side drifts. The codes are
-// enums of their own on each side, so they are compared as numbers (+).
-static_assert(+MAPTYPE_NONE == QEV_MAPTYPE_NONE && +MAPTYPE_BYTE == QEV_MAPTYPE_BYTE &&
-              +MAPTYPE_WORD == QEV_MAPTYPE_WORD && +MAPTYPE_RGB == QEV_MAPTYPE_RGB &&
-              +MAPTYPE_RGBA == QEV_MAPTYPE_RGBA && +MAPTYPE_USER == QEV_MAPTYPE_USER && +MAPTYPE_DM == QEV_MAPTYPE_DM &&
-              +MAPTYPE_HF == QEV_MAPTYPE_HF && +MAPTYPE_TN == QEV_MAPTYPE_TN && +MAPTYPE_AM == QEV_MAPTYPE_AM &&
-              +MAPTYPE_DWORD == QEV_MAPTYPE_DWORD && +MAPTYPE_WM == QEV_MAPTYPE_WM &&
-              +MAPTYPE_AuxWM == QEV_MAPTYPE_AUXWM);
+// The plug-in contract (plugins/api/QevApi.h) names the same flag ids and
+// pixel layouts: the build stops if either side drifts. The codes are its
+// list (QEV_MAP_TYPES). The flags are enums of their own on each side, so
+// they are compared as numbers (+).
 static_assert(+MAPFLAG_IsReady == QEV_MAPFLAG_ISREADY && +MAPFLAG_IsSaved == QEV_MAPFLAG_ISSAVED &&
               +MAPFLAG_IsMosaic == QEV_MAPFLAG_ISMOSAIC && +MAPFLAG_IsInvalid == QEV_MAPFLAG_ISINVALID &&
               +MAPFLAG_IsModified == QEV_MAPFLAG_ISMODIFIED && +MAPFLAG_SeamFixFlag == QEV_MAPFLAG_SEAMFIXFLAG &&
@@ -50,9 +45,12 @@ struct ShortCode {
   const char* name;
   int bytes;
 };
-const ShortCode kShort[] = {{1, "BYTE", 1}, {2, "WORD", 2},   {3, "RGB", 3}, {4, "RGBA", 4},
-                            {5, "USER", 0}, {10, "DM", 10},   {20, "HF", 4}, {30, "TN", 3},
-                            {40, "AM", 2},  {41, "DWORD", 4}, {50, "WM", 8}, {52, "AuxWM", 8}};
+const ShortCode kShort[] = {
+#define X(sfx, NAME, code, name, bytes) {code, name, bytes},
+    QEV_MAP_TYPES(X)
+#undef X
+};
+static_assert(std::size(kShort) == 12);
 
 const struct {
   const char* shortName;

@@ -2,22 +2,17 @@
 // Map type codes: the pixel kind of a map layer (value of a mapid variable).
 #include <string>
 
+#include "plugins/api/QevTypes.h"
+
 namespace vorn {
 
+// MAPTYPE_BYTE == 1 ... MAPTYPE_AuxWM == 52: the plug-in header's list
+// (QEV_MAP_TYPES).
 enum : int {
-  MAPTYPE_NONE = 0,
-  MAPTYPE_BYTE = 1,
-  MAPTYPE_WORD = 2,
-  MAPTYPE_RGB = 3,
-  MAPTYPE_RGBA = 4,
-  MAPTYPE_USER = 5,
-  MAPTYPE_DM = 10,
-  MAPTYPE_HF = 20,
-  MAPTYPE_TN = 30,
-  MAPTYPE_AM = 40,
-  MAPTYPE_DWORD = 41,
-  MAPTYPE_WM = 50,
-  MAPTYPE_AuxWM = 52,
+  MAPTYPE_NONE = QEV_MAPTYPE_NONE,
+#define X(sfx, NAME, code, name, bytes) MAPTYPE_##sfx = code,
+  QEV_MAP_TYPES(X)
+#undef X
 };
 
 // Bytes per pixel; 0 for an unknown code and (with a message) for USER.

@@ -220,7 +220,7 @@ bool mxWBL_AddWB(CMapWrap* map, CWaterBody** ppWB) {
   int32_t largest = 0;
   for (const CVar* v : *list)
     if (const CWaterBody* wb = v->As<CWaterBody>()) largest = std::max(largest, wb->WaterID & 0xFFFF);
-  // One above the largest as before; past 65535 it would wrap to 0 ("no
+  // One above the largest; past 65535 it would wrap to 0 ("no
   // water"), so the lowest free id is taken instead.
   int32_t id = largest + 1;
   if (id > kMaxWaterID) {

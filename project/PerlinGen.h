@@ -37,11 +37,7 @@ class CPerlinGen {
   // sum in 32 bits). Faster per pixel: the row's weights are shared.
   void FillRow(int x0, int y, int count, float* out) const;
 
-  float GetFrequency() const { return m_frequency; }
   float GetOctaves() const { return m_octaves; }
-  float GetPersistence() const { return m_persistence; }
-  float GetAmplitude() const { return m_amplitude; }
-  int GetSeed() const { return m_seed; }
 
  private:
   struct SOctave {

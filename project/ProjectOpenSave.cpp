@@ -108,8 +108,8 @@ class CSaveAsUndo {
 };
 
 // The file names, saved and modified flags of the maps a save in place
-// wrote, put back when its files did not switch: the maps are then as
-// unsaved as before.
+// wrote, put back when its files did not switch: the maps then keep their
+// unsaved state.
 class CSavedFlagsUndo {
  public:
   void Keep(CMapWrap* map) {

@@ -70,8 +70,6 @@ void CDiagWindows::RemoveProgressWnd() {
   delete m_progress.data();
 }
 
-CMemoryViewDlg* CDiagWindows::GetMemoryView() const { return m_memory.data(); }
-CRamChart_dlg* CDiagWindows::GetRamChart() const { return m_ramChart.data(); }
 CCpuThrottle_dlg* CDiagWindows::GetThrottle() const { return m_throttle.data(); }
 CCalcProgress_dlg3* CDiagWindows::GetProgressWnd() const { return m_progress.data(); }
 

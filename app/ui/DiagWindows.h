@@ -38,8 +38,6 @@ class CDiagWindows : public IDiagWindows {
   void InstallProgressWnd(QWidget* frame);
 
   CLogView* GetLogView() const { return m_log.get(); }
-  CMemoryViewDlg* GetMemoryView() const;
-  CRamChart_dlg* GetRamChart() const;
   CCpuThrottle_dlg* GetThrottle() const;
   CCalcProgress_dlg3* GetProgressWnd() const;
 

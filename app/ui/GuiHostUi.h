@@ -197,7 +197,6 @@ class CGuiHostUi : public CHeadlessUi {
   void CloseTextPrompts() override;
   bool ShowUpdateManager() override;
   bool ShowUpdateAlert() override;
-  CUpdateAlertDlg* GetUpdateAlert() const { return m_updateAlert.get(); }
   // The prompts open now (GUI thread).
   int OpenTextPromptCount() const { return int(m_prompts.size()); }
   // The map utility dialogs behind the calculation commands

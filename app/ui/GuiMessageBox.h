@@ -7,7 +7,7 @@ namespace vorn {
 
 // Installs / removes the hook. Install after the QApplication exists; remove
 // before it is destroyed and before worker threads are joined, so that a
-// late box from a worker cannot wait on a GUI thread that no longer answers.
+// late box from a worker cannot wait on a GUI thread that has stopped answering.
 void InstallGuiMessageBoxHook();
 void RemoveGuiMessageBoxHook();
 

@@ -31,7 +31,6 @@ class CRamChart_dlg : public QDialog {
   void LayoutControls();
 
   const CRamChartModel& Model() const { return m_model; }
-  const QImage& ChartImage() const { return m_image; }
   CReadOnlyEdit* StatusEdit() const { return m_status; }
   int TimerIntervalMs() const { return m_timer.interval(); }
 

@@ -64,7 +64,6 @@ class CUpdateManagerDlg : public QDialog {
   CReadOnlyEdit* TextBox() const { return m_text; }
   CShellLinkCtrl* Link() const { return m_link; }
   QPushButton* HelpButton() const { return m_help; }
-  QPushButton* SettingsButton() const { return m_settings; }
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -197,7 +197,7 @@ bool RenewTarget(CMapWrap& target, const SMapShape& shape, const std::function<b
 // modified tiles are first written to their files on the worker pool, side
 // by side; the save then finds them written and only frees the cache and
 // writes the master file. A tile not written there (held, or its write
-// failed) is left to the save, which reports its failure as before.
+// failed) is left to the save, which writes it and reports its failure.
 bool SaveOutputMap(CMapGroup& group, const char* name);
 
 // The script wrappers of the derived maps: "<fn> error:\r\n - invalid rval
@@ -224,7 +224,7 @@ struct SCellMean {
 // The pixels of a map over a rectangle (clipped to the map), read as row
 // spans: a tile function's block of input. At gives null outside it, or
 // when it could not be read (the pixel size differs, a tile failed), and
-// the caller reads that pixel through GetPixel as before.
+// the caller reads that pixel through GetPixel instead.
 template <class T>
 struct SMapBlock {
   std::vector<T> px;

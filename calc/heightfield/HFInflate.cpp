@@ -198,11 +198,6 @@ struct SField {
   bool wrap = false;
 
   float& At(int x, int y) const { return base[ptrdiff_t(y - oy) * stride + (x - ox)]; }
-  // The square x0..x1, y0..y1 can be read straight from the window.
-  bool Holds(int x0, int y0, int x1, int y1) const {
-    if (x0 < ox || y0 < oy || x1 >= ox + ww || y1 >= oy + wh) return false;
-    return wrap || (x0 >= 0 && y0 >= 0 && x1 < mapW && y1 < mapH);
-  }
   // The map's coordinate rule: nothing outside a map that does not wrap.
   bool Read(int x, int y, float& v) const {
     if (!wrap) {
@@ -566,7 +561,7 @@ bool calc_HF_Inflate(CMapWrap* hf, CMapWrap* dm, int nLevels, float fractalFacto
   if (!run.FetchGroup(nullptr)) return said.Fail("Could not get group handle");
   CMapGroup* group = run.Group();
   // Refused before the heightfield is freed: beyond 13 levels the factor's
-  // square no longer fits the size check.
+  // square overflows the size check.
   if (nLevels < 0 || nLevels > kMaxFlatLevels)
     return said.FailF("cannot inflate by %d levels (0 to %d)", nLevels, kMaxFlatLevels);
   const int w = hf->GetWidth(), h = hf->GetHeight(), dmW = dm->GetWidth(), dmH = dm->GetHeight();

@@ -132,13 +132,6 @@ const std::vector<SLayerTypeRow>& NewLayerTypes() {
   return rows;
 }
 
-int NewLayerTypeRow(int code) {
-  const auto& rows = NewLayerTypes();
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].code == code) return int(i);
-  return -1;
-}
-
 void NewLayerDefaultSize(SNewLayer& layer) {
   layer.width = layer.height = 0;
   for (const char* name : {"HF", "DM"}) {

@@ -66,8 +66,6 @@ struct SLayerTypeRow {
   int code;
 };
 const std::vector<SLayerTypeRow>& NewLayerTypes();
-// The row of a map type code, -1 when none.
-int NewLayerTypeRow(int code);
 // Width and height from the project map "HF", else "DM", else 0 x 0.
 void NewLayerDefaultSize(SNewLayer& layer);
 // The extensions of the formats for that layer name and map type that can

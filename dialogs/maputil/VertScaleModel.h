@@ -56,7 +56,6 @@ class CVertScaleModel {
   float Average() const { return m_avg; }
   float Range() const { return m_range; }
   float Percent() const { return m_pct; }
-  const std::vector<float>& Cumulative() const { return m_cum; }
 
   // The field rules. Each returns nothing; values are read back by the
   // getters and the texts.

@@ -94,7 +94,6 @@ class CClimateEditor_dlg : public QDialog {
   void OnSave();
   void accept() override;
 
-  CClimate& WorkingClimate() { return *m_work; }
   QListWidget* List() const { return m_list; }
   QLineEdit* NameEdit() const { return m_name; }
   QLineEdit* FileEdit() const { return m_file; }

@@ -21,20 +21,19 @@
 #include "app/ui/GuiHostUi.h"
 #include "core/Report.h"
 #include "core/hostui/HostUi.h"
-#include "dialogs/ui/MaskEditDlg.h"
-#include "dialogs/ui/SetVertScale_HF_dlg.h"
 #include "core/settings/SettingsTree.h"
+#include "dialogs/ui/MaskEditDlg.h"
+#include "dialogs/ui/QtText.h"
+#include "dialogs/ui/SetVertScale_HF_dlg.h"
+#include "dialogs/ui/SmallControls.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
-#include "dialogs/ui/SmallControls.h"
 #include "platform/MsgBox.h"
 
 namespace vorn {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QHBoxLayout* OkCancelRow(QDialog* d, const char* cancelText = "Cancel") {
   auto* row = new QHBoxLayout;

@@ -185,12 +185,7 @@ class CViewImageOverlay_dlg : public QDialog {
   QPushButton* BrowseButton() const { return m_browse; }
   QLineEdit* TransparencyEdit() const { return m_transp; }
   CSpinButtons* TransparencySpin() const { return m_spin; }
-  QCheckBox* TransColBox() const { return m_transColBox; }
-  QCheckBox* ForeColBox() const { return m_foreColBox; }
   QCheckBox* BlinkBox() const { return m_blink; }
-  QLineEdit* BlinkDelayEdit() const { return m_delay; }
-  CClrButton* TransColButton() const { return m_transCol; }
-  CClrButton* ForeColButton() const { return m_foreCol; }
   void accept() override;
   void reject() override { done(2); }
 

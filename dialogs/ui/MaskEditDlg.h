@@ -64,8 +64,6 @@ class CMaskEditPane_dlg : public CMaskEditPaneBase {
   QLineEdit* MaxRampEdit() const { return m_maxRamp; }
   QLineEdit* WeightEdit() const { return m_weight; }
   QSlider* WeightSlider() const { return m_weightSlider; }
-  QSlider* MinSlider() const { return m_minSlider; }
-  QSlider* MaxSlider() const { return m_maxSlider; }
 
  private:
   bool ReadControls();
@@ -119,7 +117,6 @@ class CMaskTypeSel_dlg : public QDialog {
   QComboBox* ClimateCombo() const { return m_climate; }
   QComboBox* TypeCombo() const { return m_type; }
   QCheckBox* ExactClimateBox() const { return m_exactClimate; }
-  QCheckBox* ExactTypeBox() const { return m_exactType; }
   QLineEdit* WeightEdit() const { return m_weight; }
   QSlider* WeightSlider() const { return m_slider; }
   QComboBox* ModeCombo() const { return m_mode; }

@@ -90,7 +90,6 @@ class CTexLayerEdit_dlg : public QDialog {
   bool AttachLayer(CTexLayer* layer);
   void accept() override;
 
-  QLineEdit* TexWeightEdit() const { return m_texWeight; }
   QLineEdit* BumpWeightEdit() const { return m_bumpWeight; }
 
  private:

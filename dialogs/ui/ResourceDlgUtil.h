@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Report.h"
+#include "dialogs/ui/QtText.h"
 #include "platform/MsgBox.h"
 
 namespace vorn {
@@ -33,9 +34,6 @@ inline void Guarded(const char* where, const std::function<void()>& fn) {
 
 // A push button whose click runs fn under Guarded(where).
 QPushButton* GuardedButton(QWidget* parent, const char* text, const char* where, std::function<void()> fn);
-
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
-inline std::string S(const QString& s) { return s.toStdString(); }
 
 // A pixel setting of the dialog class for the main window's DPI.
 int DlgSetting(const char* name, int def);

@@ -25,7 +25,6 @@ class CTileScope {
   }
   CTileScope(const CTileScope&) = delete;
   CTileScope& operator=(const CTileScope&) = delete;
-  bool IsHeld() const { return m_held; }
   // The tile's pixels while held; null otherwise.
   CSubMap* Pixels() const {
     CSubMap* buffer = nullptr;

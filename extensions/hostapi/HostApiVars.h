@@ -22,8 +22,8 @@
 // windows they answer false, as a cancelled editor does.
 //
 // Where an entry does more than pass its call on:
-// - var.Rename refuses a name another item of the same list uses: the list
-//   could no longer be saved and read back.
+// - var.Rename refuses a name another item of the same list uses: a list
+//   holding one name twice cannot be saved and read back.
 // - var.ReInit keeps the variable in its list (re-creating a variable cuts
 //   the link to its owner, and var.Delete would then refuse it).
 // - var.SetVarRef refuses a source that lies inside the destination's

@@ -37,11 +37,6 @@ int CQevOwner::GetGeneration() const {
   return m_generation;
 }
 
-int CQevOwner::GetCallsRunning() const {
-  std::lock_guard lock(m_lock);
-  return m_calls;
-}
-
 CQevOwner::CCall::CCall(CQevOwner* owner) : m_owner(owner) {
   if (!owner) {
     m_allowed = true;

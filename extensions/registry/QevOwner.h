@@ -42,7 +42,6 @@ class CQevOwner {
   bool IsLoaded() const;
   // The generation of the current (or last) load; 0 before the first.
   int GetGeneration() const;
-  int GetCallsRunning() const;
 
   // One call into the plug-in; false (no call may be made) when the plug-in
   // is not loaded. A null record is a host function: always allowed.

@@ -14,18 +14,6 @@
 
 namespace vorn::corvale {
 
-// Type ids of the arguments, results and buffer items.
-enum : int32_t {
-  kVoid = 1,
-  kBool = 3,
-  kInt = 7,
-  kFloat = 9,
-  kBuffer = 15,
-  kVoidPtr = 20,
-  kHVar = 25,
-  kVector3f = 14,
-};
-
 inline constexpr const char* kPluginName = "Corvale";
 inline constexpr const char* kMenuViewHF = "View heightfield mesh";
 inline constexpr const char* kDecimator = "Dusmere.ExtDecimateUI";

@@ -13,38 +13,45 @@ namespace {
 
 // In registration order.
 const SPluginFunc kFunctions[] = {
-    {"Corvale.DoModal", "ExtDoModal", kBool, {}},
-    {"Corvale.ShowWnd", "ExtOpenWnd", kBool, {}},
-    {"Corvale.HideWnd", "ExtCloseWnd", kBool, {}},
-    {"Corvale.ToggleWnd", "ExtToggleWnd", kBool, {}},
-    {"Corvale.IsShown", "ExtIsOpen", kBool, {}},
+    {"Corvale.DoModal", "ExtDoModal", QEV_TYPE_BOOL, {}},
+    {"Corvale.ShowWnd", "ExtOpenWnd", QEV_TYPE_BOOL, {}},
+    {"Corvale.HideWnd", "ExtCloseWnd", QEV_TYPE_BOOL, {}},
+    {"Corvale.ToggleWnd", "ExtToggleWnd", QEV_TYPE_BOOL, {}},
+    {"Corvale.IsShown", "ExtIsOpen", QEV_TYPE_BOOL, {}},
     {"Corvale.SetCameraPos",
      "ExtSetCameraPos",
-     kBool,
-     {{kFloat, "x"}, {kFloat, "y"}, {kFloat, "z"}, {kFloat, "AzimDeg"}, {kFloat, "ElevDeg"}}},
-    {"Corvale.SetClipPlanes", "ExtSetClipPlanes", kBool, {{kFloat, "NearClip"}, {kFloat, "FarClip"}}},
+     QEV_TYPE_BOOL,
+     {{QEV_TYPE_FLOAT, "x"},
+      {QEV_TYPE_FLOAT, "y"},
+      {QEV_TYPE_FLOAT, "z"},
+      {QEV_TYPE_FLOAT, "AzimDeg"},
+      {QEV_TYPE_FLOAT, "ElevDeg"}}},
+    {"Corvale.SetClipPlanes",
+     "ExtSetClipPlanes",
+     QEV_TYPE_BOOL,
+     {{QEV_TYPE_FLOAT, "NearClip"}, {QEV_TYPE_FLOAT, "FarClip"}}},
     {"Corvale.LoadMesh",
      "ExtLoadMesh",
-     kBool,
-     {{kHVar, "hVertBuffer"}, {kHVar, "hFaceBuffer"}, {kHVar, "hNormBuffer"}}},
-    {"Corvale.CalcNormals", "ExtCalcNormals", kBool, {}},
-    {"Corvale.ViewHF", "ExtViewHF", kVoid, {}},
+     QEV_TYPE_BOOL,
+     {{QEV_TYPE_HVAR, "hVertBuffer"}, {QEV_TYPE_HVAR, "hFaceBuffer"}, {QEV_TYPE_HVAR, "hNormBuffer"}}},
+    {"Corvale.CalcNormals", "ExtCalcNormals", QEV_TYPE_BOOL, {}},
+    {"Corvale.ViewHF", "ExtViewHF", QEV_TYPE_VOID, {}},
 };
 
-bool SetBool(QevHVar hRval, bool value) { return hRval && g_ExtAPI.var_SetValueEx(hRval, kBool, &value); }
+bool SetBool(QevHVar hRval, bool value) { return hRval && g_ExtAPI.var_SetValueEx(hRval, QEV_TYPE_BOOL, &value); }
 
 // Argument i as a buffer handle: the handle must name a buffer variable.
 bool GetBufferArg(const CqList& args, int32_t index, bool mayBeNull, QevHVar& h) {
   h = nullptr;
-  if (!args.GetValueI(index, kHVar, &h)) return false;
+  if (!args.GetValueI(index, QEV_TYPE_HVAR, &h)) return false;
   if (!h) return mayBeNull;
-  return g_ExtAPI.var_GetTypeID(h) == kBuffer;
+  return g_ExtAPI.var_GetTypeID(h) == QEV_TYPE_BUFFER;
 }
 
 // The vertices the decimator wrote, from world units to pixels centred on
 // the map. Buffers of another layout are left to LoadMesh to refuse.
 void ToPixelUnits(CqBuffer& vertices, int32_t width, int32_t height, float scale) {
-  if (g_ExtAPI.buffer_ItemType(vertices.GetHandle()) != kVector3f ||
+  if (g_ExtAPI.buffer_ItemType(vertices.GetHandle()) != QEV_TYPE_VECTOR3F ||
       g_ExtAPI.buffer_ItemSize(vertices.GetHandle()) != 12)
     return;
   float* v = static_cast<float*>(vertices.GetPtr());
@@ -98,13 +105,13 @@ bool CCorvaleApp::ViewHF() {
   if (!decimate.GetFunc(kDecimator)) return false;
   const QevHVar hHF = hf.GetHandle(), hVert = vertices.GetHandle(), hFace = faces.GetHandle();
   const int32_t always = 1;
-  decimate.SetArg(0, kHVar, &hHF);
-  decimate.SetArg(1, kHVar, &hVert);
-  decimate.SetArg(2, kHVar, &hFace);
-  decimate.SetArg(3, kInt, &always);
+  decimate.SetArg(0, QEV_TYPE_HVAR, &hHF);
+  decimate.SetArg(1, QEV_TYPE_HVAR, &hVert);
+  decimate.SetArg(2, QEV_TYPE_HVAR, &hFace);
+  decimate.SetArg(3, QEV_TYPE_INT, &always);
   if (!decimate.Execute(nullptr, nullptr)) return false;
   bool decimated = false;
-  if (!decimate.GetResult().GetValueEx(kBool, &decimated)) return false;
+  if (!decimate.GetResult().GetValueEx(QEV_TYPE_BOOL, &decimated)) return false;
 
   ToPixelUnits(vertices, width, height, hf.GetHorizScale());
   if (!m_renderer.LoadMesh(hVert, hFace, nullptr)) return false;
@@ -205,7 +212,7 @@ bool ExtSetCameraPos(QevHVar hRval, QevHVar hArgs) {
     float v[5] = {};
     if (!args.Attach(hArgs)) return false;
     for (int32_t i = 0; i < 5; ++i)
-      if (!args.GetValueI(i, kFloat, &v[i])) return false;
+      if (!args.GetValueI(i, QEV_TYPE_FLOAT, &v[i])) return false;
     TheApp().Renderer().SetCameraPos(v[0], v[1], v[2], v[3], v[4]);
     return SetBool(hRval, true);
   })
@@ -215,7 +222,8 @@ bool ExtSetClipPlanes(QevHVar hRval, QevHVar hArgs) {
   CORVALE_GUARD(false, {
     CqList args;
     float nearClip = 0, farClip = 0;
-    if (!args.Attach(hArgs) || !args.GetValueI(0, kFloat, &nearClip) || !args.GetValueI(1, kFloat, &farClip))
+    if (!args.Attach(hArgs) || !args.GetValueI(0, QEV_TYPE_FLOAT, &nearClip) ||
+        !args.GetValueI(1, QEV_TYPE_FLOAT, &farClip))
       return false;
     CCorvaleApp& app = TheApp();
     app.Renderer().m_nearClip = nearClip;

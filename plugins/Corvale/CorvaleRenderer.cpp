@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <string>
 
+#include "plugins/api/PluginGl.h"
+
 namespace vorn::corvale {
 
 namespace {
 
-constexpr int32_t kVector3f = 14;
 constexpr int32_t kItemBytes = 12;  // a vector3f, or a face of three indices
 constexpr double kPi = 3.14159265;
 // Faces per draw call: 3 x this stays far inside a GLsizei.
@@ -50,7 +51,7 @@ bool CCorvaleRenderer::LoadMesh(QevHVar hVertBuffer, QevHVar hFaceBuffer, QevHVa
   // Meshes go into a closed viewer only.
   if (m_shown) return false;
   FreeMesh();
-  if (g_ExtAPI.buffer_ItemType(hVertBuffer) != kVector3f) {
+  if (g_ExtAPI.buffer_ItemType(hVertBuffer) != QEV_TYPE_VECTOR3F) {
     Report("invalid vertex buffer item time");
     return false;
   }
@@ -76,7 +77,7 @@ bool CCorvaleRenderer::LoadMesh(QevHVar hVertBuffer, QevHVar hFaceBuffer, QevHVa
     }
   }
   if (hNormBuffer) {
-    if (g_ExtAPI.buffer_ItemType(hNormBuffer) != kVector3f) {
+    if (g_ExtAPI.buffer_ItemType(hNormBuffer) != QEV_TYPE_VECTOR3F) {
       Report("invalid normal buffer item time");
       return false;
     }
@@ -124,7 +125,7 @@ bool CCorvaleRenderer::CalcNormals() {
   else
     m_normals = std::make_unique<CqBuffer>();
   const int32_t nVertices = m_vertices->nItems();
-  if (!g_ExtAPI.buffer_InitByType(m_normals->GetHandle(), nVertices, kVector3f)) {
+  if (!g_ExtAPI.buffer_InitByType(m_normals->GetHandle(), nVertices, QEV_TYPE_VECTOR3F)) {
     m_normals.reset();
     return false;
   }
@@ -295,26 +296,6 @@ bool CCorvaleRenderer::glDrawScene() {
   return true;
 }
 
-bool CCorvaleRenderer::glCheckErrors(const char* where) {
-  int count = 0;
-  for (GLenum err; (err = glGetError()) != GL_NO_ERROR;) {
-    const char* what = "unknown OpenGL error code";
-    switch (err) {
-      case GL_INVALID_ENUM: what = "GL_INVALID_ENUM"; break;
-      case GL_INVALID_VALUE: what = "GL_INVALID_VALUE"; break;
-      case GL_INVALID_OPERATION: what = "GL_INVALID_OPERATION"; break;
-      case GL_STACK_OVERFLOW: what = "GL_STACK_OVERFLOW"; break;
-      case GL_STACK_UNDERFLOW: what = "GL_STACK_UNDERFLOW"; break;
-      case GL_OUT_OF_MEMORY: what = "GL_OUT_OF_MEMORY"; break;
-      default: break;
-    }
-    g_ExtAPI.ReportError((std::string(where) + " error:\r\n - " + what).c_str());
-    if (++count >= 16) {
-      g_ExtAPI.ReportError((std::string(where) + " error:\r\n - OpenGL error count exceeds limit").c_str());
-      break;
-    }
-  }
-  return count == 0;
-}
+bool CCorvaleRenderer::glCheckErrors(const char* where) { return ReportGlErrors(where); }
 
 }  // namespace vorn::corvale

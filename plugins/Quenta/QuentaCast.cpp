@@ -97,27 +97,27 @@ bool ReadText(QevHVar src, std::string& out) {
 bool ReadSource(ECastKind kind, int32_t type, QevHVar src, SCastValue& out) {
   if (kind == ECastKind::kString) {
     switch (type) {
-      case kBool:
-      case kChar:
-      case kByte:
-      case kShort:
-      case kInt:
-      case kInt64:
-      case kFloat:
-      case kDouble:
-      case kString:
-      case kColour:
-      case kVector3f:
-      case kBuffer:
-      case kVoidPtr:
-      case kVarID:
-      case kMapID:
-      case kVector3c:
-      case kVector3i:
-      case kVector3d:
-      case kSByte:
-      case kUShort:
-      case kUInt:
+      case QEV_TYPE_BOOL:
+      case QEV_TYPE_CHAR:
+      case QEV_TYPE_BYTE:
+      case QEV_TYPE_SHORT:
+      case QEV_TYPE_INT:
+      case QEV_TYPE_INT64:
+      case QEV_TYPE_FLOAT:
+      case QEV_TYPE_DOUBLE:
+      case QEV_TYPE_STRING:
+      case QEV_TYPE_COLOUR:
+      case QEV_TYPE_VECTOR3F:
+      case QEV_TYPE_BUFFER:
+      case QEV_TYPE_VOIDPTR:
+      case QEV_TYPE_VARID:
+      case QEV_TYPE_MAPID:
+      case QEV_TYPE_VECTOR3C:
+      case QEV_TYPE_VECTOR3I:
+      case QEV_TYPE_VECTOR3D:
+      case QEV_TYPE_SBYTE:
+      case QEV_TYPE_USHORT:
+      case QEV_TYPE_UINT:
         if (!ReadText(src, out.s)) {
           CastFail(kind, "call to var_GetValueA failed");
           return false;
@@ -126,12 +126,12 @@ bool ReadSource(ECastKind kind, int32_t type, QevHVar src, SCastValue& out) {
       default: return false;
     }
   }
-  if (kind == ECastKind::kInt && type == kString) {
+  if (kind == ECastKind::kInt && type == QEV_TYPE_STRING) {
     const char* text = g_ExtAPI.str_GetText(src);
     out.i = ParseInt(text ? text : "");
     return true;
   }
-  if (kind == ECastKind::kFloat && type == kString) {
+  if (kind == ECastKind::kFloat && type == QEV_TYPE_STRING) {
     const char* text = g_ExtAPI.str_GetText(src);
     out.d = ParseFloat(text ? text : "");
     return true;
@@ -143,41 +143,42 @@ bool ReadSource(ECastKind kind, int32_t type, QevHVar src, SCastValue& out) {
   int64_t i = 0;
   double d = 0;
   switch (type) {
-    case kBool: i = Raw<uint8_t>(data) != 0; break;
-    case kChar: i = Raw<int8_t>(data); break;
-    case kSByte: i = Raw<int8_t>(data); break;
-    case kByte: i = Raw<uint8_t>(data); break;
-    case kShort: i = Raw<int16_t>(data); break;
-    case kUShort: i = Raw<uint16_t>(data); break;
-    case kInt:
-    case kVarID:
-    case kMapID: i = Raw<int32_t>(data); break;
-    case kUInt: i = Raw<uint32_t>(data); break;
-    case kInt64: i = Raw<int64_t>(data); break;
-    case kVoidPtr:
-    case kHVar: i = Raw<int64_t>(data); break;
-    case kFloat: d = Raw<float>(data), isFloat = true; break;
-    case kDouble: d = Raw<double>(data), isFloat = true; break;
+    case QEV_TYPE_BOOL: i = Raw<uint8_t>(data) != 0; break;
+    case QEV_TYPE_CHAR: i = Raw<int8_t>(data); break;
+    case QEV_TYPE_SBYTE: i = Raw<int8_t>(data); break;
+    case QEV_TYPE_BYTE: i = Raw<uint8_t>(data); break;
+    case QEV_TYPE_SHORT: i = Raw<int16_t>(data); break;
+    case QEV_TYPE_USHORT: i = Raw<uint16_t>(data); break;
+    case QEV_TYPE_INT:
+    case QEV_TYPE_VARID:
+    case QEV_TYPE_MAPID: i = Raw<int32_t>(data); break;
+    case QEV_TYPE_UINT: i = Raw<uint32_t>(data); break;
+    case QEV_TYPE_INT64: i = Raw<int64_t>(data); break;
+    case QEV_TYPE_VOIDPTR:
+    case QEV_TYPE_HVAR: i = Raw<int64_t>(data); break;
+    case QEV_TYPE_FLOAT: d = Raw<float>(data), isFloat = true; break;
+    case QEV_TYPE_DOUBLE: d = Raw<double>(data), isFloat = true; break;
     default: return false;
   }
   switch (kind) {
     case ECastKind::kBool:
       // Handles and every number; NaN counts as true.
-      if (type == kMapID) return false;
+      if (type == QEV_TYPE_MAPID) return false;
       out.i = isFloat ? (d != 0.0 || std::isnan(d)) : (i != 0);
       return true;
     case ECastKind::kChar:
-      if (type != kByte && type != kShort && type != kInt && type != kInt64 && type != kSByte && type != kUShort &&
-          type != kUInt)
+      if (type != QEV_TYPE_BYTE && type != QEV_TYPE_SHORT && type != QEV_TYPE_INT && type != QEV_TYPE_INT64 &&
+          type != QEV_TYPE_SBYTE && type != QEV_TYPE_USHORT && type != QEV_TYPE_UINT)
         return false;
       out.i = int64_t(uint8_t(i));
       return true;
     case ECastKind::kInt:
-      if (type == kBool || type == kVoidPtr || type == kHVar) return false;
+      if (type == QEV_TYPE_BOOL || type == QEV_TYPE_VOIDPTR || type == QEV_TYPE_HVAR) return false;
       out.i = isFloat ? TruncToInt64(d) : i;
       return true;
     case ECastKind::kFloat:
-      if (type == kBool || type == kChar || type == kVarID || type == kMapID || type == kVoidPtr || type == kHVar)
+      if (type == QEV_TYPE_BOOL || type == QEV_TYPE_CHAR || type == QEV_TYPE_VARID || type == QEV_TYPE_MAPID ||
+          type == QEV_TYPE_VOIDPTR || type == QEV_TYPE_HVAR)
         return false;
       out.d = isFloat ? d : double(i);
       return true;
@@ -185,7 +186,7 @@ bool ReadSource(ECastKind kind, int32_t type, QevHVar src, SCastValue& out) {
   }
 }
 
-bool IsTargetOf(ECastKind kind, int32_t type) { return type != kVariant && CastKindOf(type) == kind; }
+bool IsTargetOf(ECastKind kind, int32_t type) { return type != QEV_TYPE_VARIANT && CastKindOf(type) == kind; }
 
 // Stores the value read by the member into a variable of that type.
 bool StoreValue(ECastKind kind, QevHVar dest, int32_t type, QevHVar src, const SCastValue& value,
@@ -194,62 +195,62 @@ bool StoreValue(ECastKind kind, QevHVar dest, int32_t type, QevHVar src, const S
   bool stored = false;
   const char* what = "";
   switch (type) {
-    case kBool: {
+    case QEV_TYPE_BOOL: {
       const uint8_t v = value.i != 0;
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "bool case";
       break;
     }
-    case kChar: {
+    case QEV_TYPE_CHAR: {
       const char v = char(uint8_t(value.i));
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "char case";
       break;
     }
-    case kByte: {
+    case QEV_TYPE_BYTE: {
       const uint8_t v = uint8_t(value.i);
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "byte case";
       break;
     }
-    case kSByte: {
+    case QEV_TYPE_SBYTE: {
       const int8_t v = int8_t(value.i);
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "sbyte case";
       break;
     }
-    case kShort: {
+    case QEV_TYPE_SHORT: {
       const int16_t v = int16_t(value.i);
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "short case";
       break;
     }
-    case kUShort: {
+    case QEV_TYPE_USHORT: {
       const uint16_t v = uint16_t(value.i);
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "ushort case";
       break;
     }
-    case kInt: {
+    case QEV_TYPE_INT: {
       const int32_t v = int32_t(value.i);
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "int case";
       break;
     }
-    case kUInt: {
+    case QEV_TYPE_UINT: {
       const uint32_t v = uint32_t(value.i);
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "uint case";
       break;
     }
-    case kInt64: {
+    case QEV_TYPE_INT64: {
       const int64_t v = value.i;
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "__int64 case";
       break;
     }
-    case kFloat: {
+    case QEV_TYPE_FLOAT: {
       const float v = float(value.d);
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "float case";
       break;
     }
-    case kDouble: {
+    case QEV_TYPE_DOUBLE: {
       const double v = value.d;
       stored = g_ExtAPI.var_SetValueEx(dest, type, &v), what = "double case";
       break;
     }
-    case kString:
+    case QEV_TYPE_STRING:
       stored = g_ExtAPI.var_GetValueA(src, dest), what = *variantPrefix ? "variant case" : "string case";
       return stored || CastFail(kind, std::string("cannot set value (") + what + ")");
     default: return false;
@@ -260,7 +261,7 @@ bool StoreValue(ECastKind kind, QevHVar dest, int32_t type, QevHVar src, const S
 
 bool CastMember(ECastKind kind, QevHVar dest, int32_t target, QevHVar src) {
   const int32_t srcType = g_ExtAPI.var_GetTypeID(src);
-  if (srcType == kVariant) {
+  if (srcType == QEV_TYPE_VARIANT) {
     QevHVar inner = g_ExtAPI.var_GetDataPtr(src);
     if (!inner) return CastFail(kind, "cannot retrieve variant src data");
     if (CastMember(kind, dest, target, inner)) return true;
@@ -274,7 +275,7 @@ bool CastMember(ECastKind kind, QevHVar dest, int32_t target, QevHVar src) {
     return false;
   }
   const int32_t destType = g_ExtAPI.var_GetTypeID(dest);
-  if (destType == kVariant) {
+  if (destType == QEV_TYPE_VARIANT) {
     QevHVar inner = g_ExtAPI.var_GetDataPtr(dest);
     if (!inner) return CastFail(kind, "cannot retrieve variant data");
     if (g_ExtAPI.var_GetTypeID(inner) != target && !g_ExtAPI.var_ReInit(inner, target))
@@ -292,25 +293,25 @@ bool CastMember(ECastKind kind, QevHVar dest, int32_t target, QevHVar src) {
 
 ECastKind CastKindOf(int32_t target) {
   switch (target) {
-    case kBool: return ECastKind::kBool;
-    case kChar: return ECastKind::kChar;
-    case kByte:
-    case kShort:
-    case kInt:
-    case kInt64:
-    case kSByte:
-    case kUShort:
-    case kUInt: return ECastKind::kInt;
-    case kFloat:
-    case kDouble: return ECastKind::kFloat;
-    case kString: return ECastKind::kString;
+    case QEV_TYPE_BOOL: return ECastKind::kBool;
+    case QEV_TYPE_CHAR: return ECastKind::kChar;
+    case QEV_TYPE_BYTE:
+    case QEV_TYPE_SHORT:
+    case QEV_TYPE_INT:
+    case QEV_TYPE_INT64:
+    case QEV_TYPE_SBYTE:
+    case QEV_TYPE_USHORT:
+    case QEV_TYPE_UINT: return ECastKind::kInt;
+    case QEV_TYPE_FLOAT:
+    case QEV_TYPE_DOUBLE: return ECastKind::kFloat;
+    case QEV_TYPE_STRING: return ECastKind::kString;
     default: return ECastKind::kNone;
   }
 }
 
 bool CastRead(ECastKind kind, QevHVar src, SCastValue& out) {
   int32_t type = g_ExtAPI.var_GetTypeID(src);
-  while (type == kVariant) {
+  while (type == QEV_TYPE_VARIANT) {
     src = g_ExtAPI.var_GetDataPtr(src);
     type = g_ExtAPI.var_GetTypeID(src);
   }
@@ -330,31 +331,31 @@ bool QevVarCast(QevHVar dest, int32_t target, QevHVar src) {
 
 int64_t WrapToType(int32_t type, int64_t value) {
   switch (type) {
-    case kChar:
-    case kSByte: return int8_t(value);
-    case kByte: return uint8_t(value);
-    case kShort: return int16_t(value);
-    case kUShort: return uint16_t(value);
-    case kInt: return int32_t(value);
-    case kUInt: return uint32_t(value);
+    case QEV_TYPE_CHAR:
+    case QEV_TYPE_SBYTE: return int8_t(value);
+    case QEV_TYPE_BYTE: return uint8_t(value);
+    case QEV_TYPE_SHORT: return int16_t(value);
+    case QEV_TYPE_USHORT: return uint16_t(value);
+    case QEV_TYPE_INT: return int32_t(value);
+    case QEV_TYPE_UINT: return uint32_t(value);
     default: return value;
   }
 }
 
 bool IsIntegerType(int32_t type) {
   switch (type) {
-    case kChar:
-    case kSByte:
-    case kByte:
-    case kShort:
-    case kUShort:
-    case kInt:
-    case kUInt:
-    case kInt64: return true;
+    case QEV_TYPE_CHAR:
+    case QEV_TYPE_SBYTE:
+    case QEV_TYPE_BYTE:
+    case QEV_TYPE_SHORT:
+    case QEV_TYPE_USHORT:
+    case QEV_TYPE_INT:
+    case QEV_TYPE_UINT:
+    case QEV_TYPE_INT64: return true;
     default: return false;
   }
 }
-bool IsFloatType(int32_t type) { return type == kFloat || type == kDouble; }
-bool IsUnsignedType(int32_t type) { return type == kByte || type == kUShort || type == kUInt; }
+bool IsFloatType(int32_t type) { return type == QEV_TYPE_FLOAT || type == QEV_TYPE_DOUBLE; }
+bool IsUnsignedType(int32_t type) { return type == QEV_TYPE_BYTE || type == QEV_TYPE_USHORT || type == QEV_TYPE_UINT; }
 
 }  // namespace vorn::quenta

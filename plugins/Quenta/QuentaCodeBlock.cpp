@@ -49,7 +49,7 @@ bool CqCodeBlock::Init(QevHVar hFunc) {
 
 bool CqCodeBlock::PrepareCall() {
   if (m_proto) return true;
-  QevHVar proto = m_script.NewTemp(kVarList);
+  QevHVar proto = m_script.NewTemp(QEV_TYPE_VARLIST);
   if (!proto || !g_ExtAPI.qevfunc_GetArgListPrototype(m_hFunc, proto))
     return BlockFail("ExecuteFunc", "cannot attach arg prototype list");
   const int32_t count = g_ExtAPI.list_nItems(proto);
@@ -79,7 +79,7 @@ CqCodeBlock* CqCodeBlock::GetChild(int index) const {
 }
 
 QevHVar CqCodeBlock::GetStack() {
-  if (!m_stack) m_stack = m_script.NewTemp(kVarList);
+  if (!m_stack) m_stack = m_script.NewTemp(QEV_TYPE_VARLIST);
   return m_stack;
 }
 
@@ -145,12 +145,13 @@ bool CqCodeBlock::EvalCondition(bool& value) {
   QevHVar src = nullptr;
   if (!ArgSource(m_args[0], src)) return false;
   // A bool is read where it stands; anything else is converted first.
-  if (g_ExtAPI.var_GetTypeID(src) != kBool) {
-    if (!m_condition && !(m_condition = m_script.NewTemp(kBool))) return BlockFail(scope, "cannot create temp bool");
-    if (!ConvertArg(m_condition, kBool, src, 0)) return false;
+  if (g_ExtAPI.var_GetTypeID(src) != QEV_TYPE_BOOL) {
+    if (!m_condition && !(m_condition = m_script.NewTemp(QEV_TYPE_BOOL)))
+      return BlockFail(scope, "cannot create temp bool");
+    if (!ConvertArg(m_condition, QEV_TYPE_BOOL, src, 0)) return false;
     src = m_condition;
   }
-  return g_ExtAPI.var_GetValueEx(src, kBool, &value) || BlockFail(scope, "cannot get arg value");
+  return g_ExtAPI.var_GetValueEx(src, QEV_TYPE_BOOL, &value) || BlockFail(scope, "cannot get arg value");
 }
 
 bool CqCodeBlock::ExecuteDoWhile() {
@@ -195,7 +196,7 @@ bool CqCodeBlock::ExecuteFunc() {
   size_t first = 0;
   if (m_opCode == QOP_INTRINSIC) {
     CqScript* self = &m_script;
-    if (m_protoItems.empty() || !g_ExtAPI.var_SetValueEx(m_protoItems[0], kVoidPtr, &self))
+    if (m_protoItems.empty() || !g_ExtAPI.var_SetValueEx(m_protoItems[0], QEV_TYPE_VOIDPTR, &self))
       return BlockFail("ExecuteFunc", "cannot set intrinsic script handle");
     first = 1;
   }
@@ -207,7 +208,7 @@ bool CqCodeBlock::ExecuteFunc() {
   }
   if (!g_ExtAPI.qevfunc_Execute2(m_hFunc, m_proto, &m_callRval))
     return BlockLog("ExecuteFunc", "call to qevfunc_Execute2 failed");
-  if (g_ExtAPI.var_GetTypeID(m_callRval) == kVariant) {
+  if (g_ExtAPI.var_GetTypeID(m_callRval) == QEV_TYPE_VARIANT) {
     QevHVar inner = g_ExtAPI.var_GetDataPtr(m_callRval);
     if (!inner) return BlockFail("ExecuteFunc", "call to GetData failed for rval (variant case)");
     m_result = inner;
@@ -235,7 +236,7 @@ bool CqCodeBlock::ArgSource(const SArgRecord& arg, QevHVar& src) {
       break;
     }
     case QARG_DEREF:
-      if (!g_ExtAPI.var_GetValueEx(arg.handle, kHVar, &src))
+      if (!g_ExtAPI.var_GetValueEx(arg.handle, QEV_TYPE_HVAR, &src))
         return BlockFail("PrepareArg", "cannot get dereferenced variable");
       if (!src) {
         m_script.ReportError("Cannot dereference null pointer.", m_lineNo);
@@ -258,14 +259,14 @@ bool CqCodeBlock::PrepareArg(QevHVar dest, int32_t destType, const SArgRecord& a
 
 bool CqCodeBlock::ConvertArg(QevHVar dest, int32_t destType, QevHVar src, int index) {
   int32_t srcType = g_ExtAPI.var_GetTypeID(src);
-  if (destType == kVarRef && srcType != kVarRef) {
-    return g_ExtAPI.var_SetValueEx(dest, kVarRef, &src) ||
+  if (destType == QEV_TYPE_VARREF && srcType != QEV_TYPE_VARREF) {
+    return g_ExtAPI.var_SetValueEx(dest, QEV_TYPE_VARREF, &src) ||
            BlockFail("PrepareArg", "call to SetValue failed for varref");
   }
-  if (destType == kVariant) {
+  if (destType == QEV_TYPE_VARIANT) {
     // Variant to variant copies the inner value: the same copy, without
     // making the inner variable anew.
-    if (srcType == kVariant) {
+    if (srcType == QEV_TYPE_VARIANT) {
       QevHVar value = g_ExtAPI.var_GetDataPtr(src);
       if (!value) return BlockFail("PrepareArg", "call to GetData failed for variant (2)");
       const int32_t valueType = g_ExtAPI.var_GetTypeID(value);
@@ -278,21 +279,21 @@ bool CqCodeBlock::ConvertArg(QevHVar dest, int32_t destType, QevHVar src, int in
     if (!inner) return BlockFail("PrepareArg", "call to GetData failed for variant");
     if (g_ExtAPI.var_GetTypeID(inner) != srcType && !g_ExtAPI.var_ReInit(inner, srcType))
       return BlockFail("PrepareArg", "call to ReInit failed for variant");
-    return (srcType == kVoid || g_ExtAPI.var_CopyValue(inner, src)) ||
+    return (srcType == QEV_TYPE_VOID || g_ExtAPI.var_CopyValue(inner, src)) ||
            BlockFail("PrepareArg", "call to CopyValue failed for variant");
   }
   if (srcType == destType) {
-    return (srcType == kVoid || g_ExtAPI.var_CopyValue(dest, src)) ||
+    return (srcType == QEV_TYPE_VOID || g_ExtAPI.var_CopyValue(dest, src)) ||
            BlockFail("PrepareArg", "call to CopyValue failed");
   }
   const char* via = nullptr;
-  if (srcType == kVariant) {
+  if (srcType == QEV_TYPE_VARIANT) {
     src = g_ExtAPI.var_GetDataPtr(src);
     if (!src) return BlockFail("PrepareArg", "call to GetData failed for variant (2)");
     via = "variant";
-  } else if (srcType == kVarRef) {
+  } else if (srcType == QEV_TYPE_VARREF) {
     QevHVar target = nullptr;
-    if (!g_ExtAPI.var_GetValueEx(src, kVarRef, &target) || !target)
+    if (!g_ExtAPI.var_GetValueEx(src, QEV_TYPE_VARREF, &target) || !target)
       return BlockFail("PrepareArg", "call to GetValueEx failed for varref (2)");
     src = target;
     via = "varref";
@@ -300,8 +301,8 @@ bool CqCodeBlock::ConvertArg(QevHVar dest, int32_t destType, QevHVar src, int in
   const int32_t type = g_ExtAPI.var_GetTypeID(src);
   if (via && type == destType) {
     return g_ExtAPI.var_CopyValue(dest, src) ||
-           BlockFail("PrepareArg", srcType == kVariant ? "call to CopyValue failed for variant (2)"
-                                                       : "call to CopyValue failed for varref (2)");
+           BlockFail("PrepareArg", srcType == QEV_TYPE_VARIANT ? "call to CopyValue failed for variant (2)"
+                                                               : "call to CopyValue failed for varref (2)");
   }
   if (QevVarCast(dest, destType, src)) return true;
   if (via)

@@ -85,17 +85,17 @@ bool CompileArgVariantLiteral(CqCodeBlock& block, int line, const std::string& t
   int32_t type = 0;
   const char first = token.empty() ? '\0' : token[0];
   if (lower == "true" || lower == "false") {
-    type = kBool;
+    type = QEV_TYPE_BOOL;
   } else if (lower == "null") {
-    type = kHVar;
+    type = QEV_TYPE_HVAR;
   } else if (first == '"') {
-    type = kString;
+    type = QEV_TYPE_STRING;
   } else if (first == '\'') {
-    type = kChar;
+    type = QEV_TYPE_CHAR;
   } else if (!IsDigit(first) && first != '+' && first != '-' && first != '.') {
     type = TypeIdOfName(token);
     if (!type) return ScriptError(block, line, Format("Unrecognised literal argument type ('%s').", token.c_str()));
-    type = kVarID;
+    type = QEV_TYPE_VARID;
   } else {
     const bool hex = token.size() >= 2 && token[0] == '0' && token[1] == 'x';
     int points = 0;
@@ -108,7 +108,7 @@ bool CompileArgVariantLiteral(CqCodeBlock& block, int line, const std::string& t
       if (c == 'f') ok = !hex && i + 1 == token.size();
       if (!ok) return ScriptError(block, line, Format("Invalid literal number ('%s').", token.c_str()));
     }
-    type = hex ? kUInt : points ? (token.back() == 'f' ? kFloat : kDouble) : kInt64;
+    type = hex ? QEV_TYPE_UINT : points ? (token.back() == 'f' ? QEV_TYPE_FLOAT : QEV_TYPE_DOUBLE) : QEV_TYPE_INT64;
   }
   QevHVar inner = g_ExtAPI.var_GetDataPtr(var);
   if (!inner) return Fail("CompileArgVariantLiteral", "cannot get variant data var");
@@ -132,13 +132,13 @@ bool QuotedText(CqCodeBlock& block, int line, const std::string& token, char quo
 
 bool CompileArgLiteral(CqCodeBlock& block, int line, const std::string& token, QevHVar var, int32_t type) {
   switch (type) {
-    case kVariant: return CompileArgVariantLiteral(block, line, token, var);
-    case kBool: {
+    case QEV_TYPE_VARIANT: return CompileArgVariantLiteral(block, line, token, var);
+    case QEV_TYPE_BOOL: {
       if (token != "true" && token != "false") return ScriptError(block, line, "Invalid literal value for bool.");
       const uint8_t value = token == "true";
-      return g_ExtAPI.var_SetValueEx(var, kBool, &value) || Fail("CompileArgLiteral", "cannot set var value");
+      return g_ExtAPI.var_SetValueEx(var, QEV_TYPE_BOOL, &value) || Fail("CompileArgLiteral", "cannot set var value");
     }
-    case kChar: {
+    case QEV_TYPE_CHAR: {
       char value = 0;
       if (token != "NULL") {
         std::string text;
@@ -146,37 +146,38 @@ bool CompileArgLiteral(CqCodeBlock& block, int line, const std::string& token, Q
         if (text.size() != 1) return ScriptError(block, line, Format("Invalid literal character '%s'.", text.c_str()));
         value = text[0];
       }
-      return g_ExtAPI.var_SetValueEx(var, kChar, &value) || Fail("CompileArgLiteral", "cannot set var value");
+      return g_ExtAPI.var_SetValueEx(var, QEV_TYPE_CHAR, &value) || Fail("CompileArgLiteral", "cannot set var value");
     }
-    case kByte:
-    case kShort:
-    case kInt:
-    case kInt64:
-    case kFloat:
-    case kDouble:
-    case kMapID:
-    case kSByte:
-    case kUShort:
-    case kUInt: return g_ExtAPI.var_SetValueA(var, token.c_str()) || Fail("CompileArgLiteral", "cannot set var value");
-    case kString: {
+    case QEV_TYPE_BYTE:
+    case QEV_TYPE_SHORT:
+    case QEV_TYPE_INT:
+    case QEV_TYPE_INT64:
+    case QEV_TYPE_FLOAT:
+    case QEV_TYPE_DOUBLE:
+    case QEV_TYPE_MAPID:
+    case QEV_TYPE_SBYTE:
+    case QEV_TYPE_USHORT:
+    case QEV_TYPE_UINT:
+      return g_ExtAPI.var_SetValueA(var, token.c_str()) || Fail("CompileArgLiteral", "cannot set var value");
+    case QEV_TYPE_STRING: {
       std::string text;
       if (token != "NULL" && !QuotedText(block, line, token, '"', "Cannot parse literal string.", text)) return false;
       return g_ExtAPI.str_SetText(var, text.c_str()) || Fail("CompileArgLiteral", "cannot copy string value");
     }
-    case kVoidPtr:
-    case kHVar: {
+    case QEV_TYPE_VOIDPTR:
+    case QEV_TYPE_HVAR: {
       if (token != "NULL")
         return ScriptError(block, line,
-                           Format(type == kHVar ? "Invalid literal value for hvar (\"%s\")."
-                                                : "Invalid literal value for voidptr (\"%s\").",
+                           Format(type == QEV_TYPE_HVAR ? "Invalid literal value for hvar (\"%s\")."
+                                                        : "Invalid literal value for voidptr (\"%s\").",
                                   token.c_str()));
       const QevHVar null = nullptr;
       return g_ExtAPI.var_SetValueEx(var, type, &null) || Fail("CompileArgLiteral", "cannot set var value");
     }
-    case kVarID: {
+    case QEV_TYPE_VARID: {
       const int32_t id = TypeIdOfName(token);
       if (!id) return ScriptError(block, line, Format("Unrecognised variable type '%s'.", token.c_str()));
-      return g_ExtAPI.var_SetValueEx(var, kVarID, &id) || Fail("CompileArgLiteral", "cannot set var value");
+      return g_ExtAPI.var_SetValueEx(var, QEV_TYPE_VARID, &id) || Fail("CompileArgLiteral", "cannot set var value");
     }
     default:
       return ScriptError(block, line,
@@ -187,23 +188,23 @@ bool CompileArgLiteral(CqCodeBlock& block, int line, const std::string& token, Q
 
 bool IsLiteralType(int32_t type) {
   switch (type) {
-    case kVariant:
-    case kBool:
-    case kChar:
-    case kByte:
-    case kShort:
-    case kInt:
-    case kInt64:
-    case kFloat:
-    case kDouble:
-    case kMapID:
-    case kSByte:
-    case kUShort:
-    case kUInt:
-    case kString:
-    case kVoidPtr:
-    case kHVar:
-    case kVarID: return true;
+    case QEV_TYPE_VARIANT:
+    case QEV_TYPE_BOOL:
+    case QEV_TYPE_CHAR:
+    case QEV_TYPE_BYTE:
+    case QEV_TYPE_SHORT:
+    case QEV_TYPE_INT:
+    case QEV_TYPE_INT64:
+    case QEV_TYPE_FLOAT:
+    case QEV_TYPE_DOUBLE:
+    case QEV_TYPE_MAPID:
+    case QEV_TYPE_SBYTE:
+    case QEV_TYPE_USHORT:
+    case QEV_TYPE_UINT:
+    case QEV_TYPE_STRING:
+    case QEV_TYPE_VOIDPTR:
+    case QEV_TYPE_HVAR:
+    case QEV_TYPE_VARID: return true;
     default: return false;
   }
 }
@@ -298,7 +299,8 @@ int CompileIf(CqCodeBlock& block, int line) {
   if (!clause) return Fail("CompileIf", "cannot create if code block"), 0;
   CqCodeBlock* body = clause->NewChild(QOP_BLOCK, line + 1, nullptr);
   if (!body) return Fail("CompileIf", "cannot create if inner code block"), 0;
-  if (!CompileArg(*clause, line, tokens[1], kBool)) return FailLog("CompileIf", "cannot compile 'if' argument"), 0;
+  if (!CompileArg(*clause, line, tokens[1], QEV_TYPE_BOOL))
+    return FailLog("CompileIf", "cannot compile 'if' argument"), 0;
 
   const int count = block.Script().GetLineCount();
   int stop = count;
@@ -318,7 +320,7 @@ int CompileIf(CqCodeBlock& block, int line) {
       if (!clause) return Fail("CompileIf", "cannot create elseif code block"), 0;
       body = clause->NewChild(QOP_BLOCK, at + 1, nullptr);
       if (!body) return Fail("CompileIf", "cannot create elseif code block"), 0;
-      if (!CompileArg(*clause, at, tokens[1], kBool))
+      if (!CompileArg(*clause, at, tokens[1], QEV_TYPE_BOOL))
         return FailLog("CompileIf", "cannot compile 'elseif' argument"), 0;
       if (!CompileBody(*body, at + 1, stop)) return 0;
       if (stop >= count) return ScriptError(block, at, "Cannot find matching 'endif' for 'elseif' statement."), 0;
@@ -361,7 +363,8 @@ int CompileDo(CqCodeBlock& block, int line) {
   if (!TokenizeLine(block, whileLine, "CompileDo", tokens)) return 0;
   if (tokens.size() != 2)
     return ScriptError(block, whileLine, Format("'while' does not take %d arguments.", int(tokens.size()) - 1)), 0;
-  if (!CompileArg(*loop, whileLine, tokens[1], kBool)) return Fail("CompileDo", "cannot compile 'while' argument"), 0;
+  if (!CompileArg(*loop, whileLine, tokens[1], QEV_TYPE_BOOL))
+    return Fail("CompileDo", "cannot compile 'while' argument"), 0;
   return whileLine - line + 1;
 }
 
@@ -437,9 +440,10 @@ bool CompileArg(CqCodeBlock& block, int line, const std::string& token, int32_t 
   if (token[0] == '&') {
     QevHVar target = block.FindVar(token.substr(1));
     if (!target) return ScriptError(block, line, Format("Cannot reference undefiend symbol '%s'.", token.c_str() + 1));
-    QevHVar holder = script.NewTemp(kHVar);
+    QevHVar holder = script.NewTemp(QEV_TYPE_HVAR);
     if (!holder) return Fail("CompileArg", "cannot create hvar container");
-    if (!g_ExtAPI.var_SetValueEx(holder, kHVar, &target)) return Fail("CompileArg", "cannot set hvar container value");
+    if (!g_ExtAPI.var_SetValueEx(holder, QEV_TYPE_HVAR, &target))
+      return Fail("CompileArg", "cannot set hvar container value");
     block.AddArg(QARG_LITERAL, holder);
     return true;
   }

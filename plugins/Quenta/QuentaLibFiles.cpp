@@ -37,22 +37,22 @@ struct SRawSize {
   size_t size;
 };
 constexpr SRawSize kRawSizes[] = {
-    {kBool, 1},
-    {kChar, 1},
-    {kByte, 1},
-    {kSByte, 1},
-    {kShort, sizeof(int16_t)},
-    {kUShort, sizeof(uint16_t)},
-    {kInt, sizeof(int32_t)},
-    {kUInt, sizeof(uint32_t)},
-    {kFloat, sizeof(float)},
-    {kInt64, sizeof(int64_t)},
-    {kDouble, sizeof(double)},
-    {kColour, sizeof(SColourRecord)},
-    {kVector3c, sizeof(SVector3cRecord)},
-    {kVector3f, sizeof(SVector3fRecord)},
-    {kVector3i, sizeof(SVector3iRecord)},
-    {kVector3d, sizeof(SVector3dRecord)},
+    {QEV_TYPE_BOOL, 1},
+    {QEV_TYPE_CHAR, 1},
+    {QEV_TYPE_BYTE, 1},
+    {QEV_TYPE_SBYTE, 1},
+    {QEV_TYPE_SHORT, sizeof(int16_t)},
+    {QEV_TYPE_USHORT, sizeof(uint16_t)},
+    {QEV_TYPE_INT, sizeof(int32_t)},
+    {QEV_TYPE_UINT, sizeof(uint32_t)},
+    {QEV_TYPE_FLOAT, sizeof(float)},
+    {QEV_TYPE_INT64, sizeof(int64_t)},
+    {QEV_TYPE_DOUBLE, sizeof(double)},
+    {QEV_TYPE_COLOUR, sizeof(SColourRecord)},
+    {QEV_TYPE_VECTOR3C, sizeof(SVector3cRecord)},
+    {QEV_TYPE_VECTOR3F, sizeof(SVector3fRecord)},
+    {QEV_TYPE_VECTOR3I, sizeof(SVector3iRecord)},
+    {QEV_TYPE_VECTOR3D, sizeof(SVector3dRecord)},
 };
 constexpr size_t kLargestRecord = sizeof(SVector3dRecord);
 
@@ -65,7 +65,7 @@ size_t RawSize(int32_t type) {
 // The stream behind item 0 (and its handle); null after the report.
 FILE* Stream(const CLibCall& call, void** handleOut = nullptr) {
   void* handle = nullptr;
-  if (!call.Get(0, kVoidPtr, &handle)) return call.Fail("cannot get hFile"), nullptr;
+  if (!call.Get(0, QEV_TYPE_VOIDPTR, &handle)) return call.Fail("cannot get hFile"), nullptr;
   if (!handle) return call.Fail("null file handle"), nullptr;
   FILE* stream = RunContext().streams.Find(handle);
   if (!stream) return call.Fail("invalid file handle"), nullptr;
@@ -101,7 +101,7 @@ bool OpenStream(const CLibCall& call, int first, void*& handle) {
 
 // A result that does not reach the script closes the stream it named.
 bool SetHandle(const CLibCall& call, QevHVar target, void* handle, const char* reason) {
-  if (g_ExtAPI.var_SetValueEx(target, kVoidPtr, &handle)) return true;
+  if (g_ExtAPI.var_SetValueEx(target, QEV_TYPE_VOIDPTR, &handle)) return true;
   if (handle) RunContext().streams.Close(handle);
   return call.Fail(reason);
 }
@@ -110,17 +110,17 @@ bool SetHandle(const CLibCall& call, QevHVar target, void* handle, const char* r
 bool MoveRaw(const char* name, bool write, QevHVar hRval, QevHVar hArgs) {
   return StreamMember(name, hRval, hArgs, [&](const CLibCall& call, FILE* stream, void*) {
     QevHVar data = nullptr;
-    if (!call.Get(1, kVarRef, &data) || !data) return call.Fail("cannot get data variable");
+    if (!call.Get(1, QEV_TYPE_VARREF, &data) || !data) return call.Fail("cannot get data variable");
     const int32_t type = g_ExtAPI.var_GetTypeID(data);
-    if (type == 0 || type == kVoid) return call.Fail("illegal data type");
+    if (type == 0 || type == QEV_TYPE_VOID) return call.Fail("illegal data type");
     if (!g_ExtAPI.var_GetDataPtr(data)) return call.Fail("cannot get variable data handle");
     bool whole = false;
-    if (type == kString && write) {
+    if (type == QEV_TYPE_STRING && write) {
       const char* text = g_ExtAPI.str_GetText(data);
       if (!text) return call.Fail("cannot get variable data handle");
       const size_t size = std::strlen(text);
       whole = size && std::fwrite(text, size, 1, stream) == 1;
-    } else if (type == kBuffer) {
+    } else if (type == QEV_TYPE_BUFFER) {
       const int32_t size = g_ExtAPI.buffer_MemSize(data);
       void* memory = g_ExtAPI.buffer_GetPtr(data);
       if (size > 0 && memory)
@@ -134,14 +134,14 @@ bool MoveRaw(const char* name, bool write, QevHVar hRval, QevHVar hArgs) {
       } else {
         // A short read leaves the bytes it got in the variable.
         whole = std::fread(bytes, size, 1, stream) == 1;
-        if (type == kBool) bytes[0] = bytes[0] != 0;  // a bool holds 0 or 1 only
+        if (type == QEV_TYPE_BOOL) bytes[0] = bytes[0] != 0;  // a bool holds 0 or 1 only
         if (!g_ExtAPI.var_SetValueEx(data, type, bytes)) return call.Fail("cannot get variable data handle");
       }
     } else {
       return call.Fail("illegal data type (2)");
     }
     const uint8_t result = whole;
-    return call.SetRval(kBool, &result) || call.Fail("cannot set rval");
+    return call.SetRval(QEV_TYPE_BOOL, &result) || call.Fail("cannot set rval");
   });
 }
 
@@ -177,27 +177,27 @@ bool ExtFopen_s(QevHVar hRval, QevHVar hArgs) {
   return Guarded("fopen_s", [&] {
     CLibCall call("fopen_s", hRval, hArgs);
     QevHVar target = nullptr;
-    if (!call.Get(0, kVarRef, &target)) return call.Fail("cannot get FileHandle argument");
+    if (!call.Get(0, QEV_TYPE_VARREF, &target)) return call.Fail("cannot get FileHandle argument");
     if (!target) return call.Fail("invalid get FileHandle argument");
     void* handle = nullptr;
     if (!OpenStream(call, 1, handle)) return false;
     if (!SetHandle(call, target, handle, "cannot set file handle value")) return false;
     const uint8_t opened = handle != nullptr;
-    return call.SetRval(kBool, &opened) || call.Fail("cannot set rval");
+    return call.SetRval(QEV_TYPE_BOOL, &opened) || call.Fail("cannot set rval");
   });
 }
 
 bool ExtFclose(QevHVar hRval, QevHVar hArgs) {
   return StreamMember("fclose", hRval, hArgs, [](const CLibCall& call, FILE*, void* handle) {
     const uint8_t closed = RunContext().streams.Close(handle);
-    return call.SetRval(kBool, &closed) || call.Fail("cannot set rval");
+    return call.SetRval(QEV_TYPE_BOOL, &closed) || call.Fail("cannot set rval");
   });
 }
 
 bool ExtFtell(QevHVar hRval, QevHVar hArgs) {
   return StreamMember("ftell", hRval, hArgs, [](const CLibCall& call, FILE* stream, void*) {
     const int64_t position = ::ftello(stream);
-    return call.SetRval(kInt64, &position) || call.Fail("cannot set rval");
+    return call.SetRval(QEV_TYPE_INT64, &position) || call.Fail("cannot set rval");
   });
 }
 
@@ -205,11 +205,11 @@ bool ExtFseek(QevHVar hRval, QevHVar hArgs) {
   return StreamMember("fseek", hRval, hArgs, [](const CLibCall& call, FILE* stream, void*) {
     int64_t offset = 0;
     int32_t origin = 0;
-    if (!call.Get(1, kInt64, &offset)) return call.Fail("cannot get Offset");
-    if (!call.Get(2, kInt, &origin)) return call.Fail("cannot get Origin");
+    if (!call.Get(1, QEV_TYPE_INT64, &offset)) return call.Fail("cannot get Offset");
+    if (!call.Get(2, QEV_TYPE_INT, &origin)) return call.Fail("cannot get Origin");
     static_assert(SEEK_SET == 0 && SEEK_CUR == 1 && SEEK_END == 2 && sizeof(off_t) == 8);
     const uint8_t moved = ::fseeko(stream, off_t(offset), origin) == 0;
-    return call.SetRval(kBool, &moved) || call.Fail("cannot set rval");
+    return call.SetRval(QEV_TYPE_BOOL, &moved) || call.Fail("cannot set rval");
   });
 }
 
@@ -227,17 +227,17 @@ bool ExtFgetc(QevHVar hRval, QevHVar hArgs) {
   return StreamMember("fgetc", hRval, hArgs, [](const CLibCall& call, FILE* stream, void*) {
     static_assert(EOF == -1);
     const int32_t value = std::fgetc(stream);
-    return call.SetRval(kInt, &value) || call.Fail("cannot set rval");
+    return call.SetRval(QEV_TYPE_INT, &value) || call.Fail("cannot set rval");
   });
 }
 
 bool ExtFputc(QevHVar hRval, QevHVar hArgs) {
   return StreamMember("fputc", hRval, hArgs, [](const CLibCall& call, FILE* stream, void*) {
     int32_t value = 0;
-    if (!call.Get(1, kInt, &value)) return call.Fail("cannot get char");
+    if (!call.Get(1, QEV_TYPE_INT, &value)) return call.Fail("cannot get char");
     // The stream writes the low byte and reports it: other values are false.
     const uint8_t written = std::fputc(value, stream) == value;
-    return call.SetRval(kBool, &written) || call.Fail("cannot set rval");
+    return call.SetRval(QEV_TYPE_BOOL, &written) || call.Fail("cannot set rval");
   });
 }
 

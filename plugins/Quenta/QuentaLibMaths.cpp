@@ -24,9 +24,9 @@ bool Math(const char* name, QevHVar hRval, QevHVar hArgs, Fn&& fn) {
   return Guarded(name, [&] {
     CLibCall call(name, hRval, hArgs);
     double x = 0, value = 0;
-    if (!call.Get(0, kDouble, &x)) return call.Fail("cannot get arg value");
+    if (!call.Get(0, QEV_TYPE_DOUBLE, &x)) return call.Fail("cannot get arg value");
     if (!fn(call, x, value)) return false;
-    return call.SetRval(kDouble, &value) || call.Fail("cannot set rvalue");
+    return call.SetRval(QEV_TYPE_DOUBLE, &value) || call.Fail("cannot set rvalue");
   });
 }
 
@@ -41,12 +41,12 @@ int32_t NextRand() {
 bool RandResult(const char* name, QevHVar hRval, int32_t type, double value) {
   return Guarded(name, [&] {
     CLibCall call(name, hRval, nullptr);
-    if (type == kInt) {
+    if (type == QEV_TYPE_INT) {
       const int32_t whole = int32_t(value);
-      return call.SetRval(kInt, &whole) || call.Fail("cannot set rval");
+      return call.SetRval(QEV_TYPE_INT, &whole) || call.Fail("cannot set rval");
     }
     const float single = float(value);
-    return call.SetRval(kFloat, &single) || call.Fail("cannot set rval");
+    return call.SetRval(QEV_TYPE_FLOAT, &single) || call.Fail("cannot set rval");
   });
 }
 
@@ -72,7 +72,7 @@ QUENTA_MATH1_EXPORTS(QUENTA_DEFINE_MATH1)
 bool ExtMathPow(QevHVar hRval, QevHVar hArgs) {
   return Math("math.pow", hRval, hArgs, [](const CLibCall& call, double base, double& value) {
     double exponent = 0;
-    if (!call.Get(1, kDouble, &exponent)) return call.Fail("cannot get arg2 value");
+    if (!call.Get(1, QEV_TYPE_DOUBLE, &exponent)) return call.Fail("cannot get arg2 value");
     value = std::pow(base, exponent);
     return true;
   });
@@ -82,16 +82,18 @@ bool ExtSrand(QevHVar hRval, QevHVar hArgs) {
   return Guarded("srand", [&] {
     CLibCall call("srand", hRval, hArgs);
     uint32_t seed = 0;
-    if (!call.Get(0, kUInt, &seed)) return call.Fail("cannot get input seed");
+    if (!call.Get(0, QEV_TYPE_UINT, &seed)) return call.Fail("cannot get input seed");
     t_randState = seed;
     return true;
   });
 }
 
-bool ExtRand(QevHVar hRval, QevHVar hArgs) { return RandResult("rand", hRval, kInt, NextRand()); }
+bool ExtRand(QevHVar hRval, QevHVar hArgs) { return RandResult("rand", hRval, QEV_TYPE_INT, NextRand()); }
 bool ExtFrand(QevHVar hRval, QevHVar hArgs) {
-  return RandResult("frand", hRval, kFloat, NextRand() * 2 / 32767.0 - 1.0);
+  return RandResult("frand", hRval, QEV_TYPE_FLOAT, NextRand() * 2 / 32767.0 - 1.0);
 }
-bool ExtAbsrand(QevHVar hRval, QevHVar hArgs) { return RandResult("absrand", hRval, kFloat, NextRand() / 32767.0); }
+bool ExtAbsrand(QevHVar hRval, QevHVar hArgs) {
+  return RandResult("absrand", hRval, QEV_TYPE_FLOAT, NextRand() / 32767.0);
+}
 
 }  // extern "C"

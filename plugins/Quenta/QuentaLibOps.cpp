@@ -24,13 +24,13 @@ struct SOperand {
 
 size_t RecordSize(int32_t type) {
   switch (type) {
-    case kColour:
-    case kVector3c: return 3;
-    case kVector3i:
-    case kVector3f: return 12;
-    case kVector3d: return 24;
-    case kVoidPtr:
-    case kHVar: return 8;
+    case QEV_TYPE_COLOUR:
+    case QEV_TYPE_VECTOR3C: return 3;
+    case QEV_TYPE_VECTOR3I:
+    case QEV_TYPE_VECTOR3F: return 12;
+    case QEV_TYPE_VECTOR3D: return 24;
+    case QEV_TYPE_VOIDPTR:
+    case QEV_TYPE_HVAR: return 8;
     default: return 0;
   }
 }
@@ -44,7 +44,7 @@ T Raw(const void* data) {
 
 // Reads a variable of exactly type T.
 bool ReadOperand(QevHVar var, int32_t type, SOperand& out) {
-  if (type == kString) {
+  if (type == QEV_TYPE_STRING) {
     const char* text = g_ExtAPI.str_GetText(var);
     if (!text) return false;
     out.s = text;
@@ -53,17 +53,17 @@ bool ReadOperand(QevHVar var, int32_t type, SOperand& out) {
   const void* data = g_ExtAPI.var_GetDataPtr(var);
   if (!data) return false;
   switch (type) {
-    case kBool: out.i = Raw<uint8_t>(data); return true;
-    case kChar:
-    case kSByte: out.i = Raw<int8_t>(data); return true;
-    case kByte: out.i = Raw<uint8_t>(data); return true;
-    case kShort: out.i = Raw<int16_t>(data); return true;
-    case kUShort: out.i = Raw<uint16_t>(data); return true;
-    case kInt: out.i = Raw<int32_t>(data); return true;
-    case kUInt: out.i = Raw<uint32_t>(data); return true;
-    case kInt64: out.i = Raw<int64_t>(data); return true;
-    case kFloat: out.d = Raw<float>(data); return true;
-    case kDouble: out.d = Raw<double>(data); return true;
+    case QEV_TYPE_BOOL: out.i = Raw<uint8_t>(data); return true;
+    case QEV_TYPE_CHAR:
+    case QEV_TYPE_SBYTE: out.i = Raw<int8_t>(data); return true;
+    case QEV_TYPE_BYTE: out.i = Raw<uint8_t>(data); return true;
+    case QEV_TYPE_SHORT: out.i = Raw<int16_t>(data); return true;
+    case QEV_TYPE_USHORT: out.i = Raw<uint16_t>(data); return true;
+    case QEV_TYPE_INT: out.i = Raw<int32_t>(data); return true;
+    case QEV_TYPE_UINT: out.i = Raw<uint32_t>(data); return true;
+    case QEV_TYPE_INT64: out.i = Raw<int64_t>(data); return true;
+    case QEV_TYPE_FLOAT: out.d = Raw<float>(data); return true;
+    case QEV_TYPE_DOUBLE: out.d = Raw<double>(data); return true;
     default:
       if (const size_t size = RecordSize(type)) {
         std::memcpy(out.bytes, data, size);
@@ -82,7 +82,7 @@ bool CastOperand(QevHVar var, int32_t type, SOperand& out) {
     case ECastKind::kBool: out.i = value.i != 0; break;
     case ECastKind::kChar: out.i = int8_t(value.i); break;
     case ECastKind::kInt: out.i = WrapToType(type, value.i); break;
-    case ECastKind::kFloat: out.d = type == kFloat ? double(float(value.d)) : value.d; break;
+    case ECastKind::kFloat: out.d = type == QEV_TYPE_FLOAT ? double(float(value.d)) : value.d; break;
     default: out.s = value.s; break;
   }
   return true;
@@ -90,41 +90,41 @@ bool CastOperand(QevHVar var, int32_t type, SOperand& out) {
 
 bool WriteInteger(QevHVar var, int32_t type, int64_t v) {
   switch (type) {
-    case kChar: {
+    case QEV_TYPE_CHAR: {
       const char x = char(v);
       return g_ExtAPI.var_SetValueEx(var, type, &x);
     }
-    case kSByte: {
+    case QEV_TYPE_SBYTE: {
       const int8_t x = int8_t(v);
       return g_ExtAPI.var_SetValueEx(var, type, &x);
     }
-    case kByte: {
+    case QEV_TYPE_BYTE: {
       const uint8_t x = uint8_t(v);
       return g_ExtAPI.var_SetValueEx(var, type, &x);
     }
-    case kShort: {
+    case QEV_TYPE_SHORT: {
       const int16_t x = int16_t(v);
       return g_ExtAPI.var_SetValueEx(var, type, &x);
     }
-    case kUShort: {
+    case QEV_TYPE_USHORT: {
       const uint16_t x = uint16_t(v);
       return g_ExtAPI.var_SetValueEx(var, type, &x);
     }
-    case kInt: {
+    case QEV_TYPE_INT: {
       const int32_t x = int32_t(v);
       return g_ExtAPI.var_SetValueEx(var, type, &x);
     }
-    case kUInt: {
+    case QEV_TYPE_UINT: {
       const uint32_t x = uint32_t(v);
       return g_ExtAPI.var_SetValueEx(var, type, &x);
     }
-    case kInt64: return g_ExtAPI.var_SetValueEx(var, type, &v);
+    case QEV_TYPE_INT64: return g_ExtAPI.var_SetValueEx(var, type, &v);
     default: return false;
   }
 }
 
 bool WriteFloat(QevHVar var, int32_t type, double v) {
-  if (type == kFloat) {
+  if (type == QEV_TYPE_FLOAT) {
     const float x = float(v);
     return g_ExtAPI.var_SetValueEx(var, type, &x);
   }
@@ -173,7 +173,7 @@ bool Arithmetic(const char* name, EArith op, QevHVar hRval, QevHVar hArgs) {
     int32_t type = 0;
     SOperand a, b;
     if (!PrepareOperands(call, lowerCaseCast, type, a, b)) return false;
-    if (!hRval || g_ExtAPI.var_GetTypeID(hRval) != kVariant) return call.Fail("cannot attach return var");
+    if (!hRval || g_ExtAPI.var_GetTypeID(hRval) != QEV_TYPE_VARIANT) return call.Fail("cannot attach return var");
     QevHVar result = g_ExtAPI.var_GetDataPtr(hRval);
     if (!result) return call.Fail("cannot retrieve return var data");
     if (g_ExtAPI.var_GetTypeID(result) != type && !g_ExtAPI.var_ReInit(result, type))
@@ -182,7 +182,7 @@ bool Arithmetic(const char* name, EArith op, QevHVar hRval, QevHVar hArgs) {
 
     if (IsFloatType(type)) {
       // In the operand's precision.
-      const bool single = type == kFloat;
+      const bool single = type == QEV_TYPE_FLOAT;
       auto round = [single](double v) { return single ? double(float(v)) : v; };
       double r = 0;
       switch (op) {
@@ -233,7 +233,7 @@ bool Step(const char* name, int64_t delta, QevHVar hRval, QevHVar hArgs) {
   return Guarded(name, [&] {
     CLibCall call(name, hRval, hArgs);
     QevHVar target = nullptr;
-    if (!call.Get(0, kVarRef, &target)) return call.Fail("cannot get input data");
+    if (!call.Get(0, QEV_TYPE_VARREF, &target)) return call.Fail("cannot get input data");
     if (!target) return call.Fail("cannot attach input data");
     const int32_t type = g_ExtAPI.var_GetTypeID(target);
     if (!type) return call.Fail("cannot get arg type");
@@ -242,7 +242,7 @@ bool Step(const char* name, int64_t delta, QevHVar hRval, QevHVar hArgs) {
     if (!ReadOperand(target, type, value)) return false;
     const int64_t next = WrapToType(type, int64_t(uint64_t(value.i) + uint64_t(delta)));
     if (!WriteInteger(target, type, next)) return false;
-    return call.SetRval(kInt64, &next) || call.Fail("cannot set rval");
+    return call.SetRval(QEV_TYPE_INT64, &next) || call.Fail("cannot set rval");
   });
 }
 
@@ -252,36 +252,36 @@ enum class ECompare { kEq, kGt, kLt };
 bool Compare(const char* name, ECompare op, QevHVar hRval, QevHVar hArgs) {
   CLibCall call(name, hRval, hArgs);
   const uint8_t no = 0;
-  if (!call.SetRval(kBool, &no)) return call.Fail("cannot set rvalue");
+  if (!call.SetRval(QEV_TYPE_BOOL, &no)) return call.Fail("cannot set rvalue");
   int32_t type = 0;
   SOperand a, b;
   if (!PrepareOperands(call, false, type, a, b)) return false;
   bool outcome = false;
   if (op == ECompare::kEq) {
     switch (type) {
-      case kBool:
-      case kChar:
-      case kByte:
-      case kSByte:
-      case kShort:
-      case kUShort:
-      case kInt:
-      case kUInt:
-      case kInt64: outcome = a.i == b.i; break;
-      case kFloat:
-      case kDouble: outcome = a.d == b.d; break;
-      case kString: outcome = a.s == b.s; break;
+      case QEV_TYPE_BOOL:
+      case QEV_TYPE_CHAR:
+      case QEV_TYPE_BYTE:
+      case QEV_TYPE_SBYTE:
+      case QEV_TYPE_SHORT:
+      case QEV_TYPE_USHORT:
+      case QEV_TYPE_INT:
+      case QEV_TYPE_UINT:
+      case QEV_TYPE_INT64: outcome = a.i == b.i; break;
+      case QEV_TYPE_FLOAT:
+      case QEV_TYPE_DOUBLE: outcome = a.d == b.d; break;
+      case QEV_TYPE_STRING: outcome = a.s == b.s; break;
       // Handles at their full width.
-      case kVoidPtr:
-      case kHVar:
-      case kColour:
-      case kVector3c:
-      case kVector3i: outcome = std::memcmp(a.bytes, b.bytes, RecordSize(type)) == 0; break;
-      case kVector3f:
+      case QEV_TYPE_VOIDPTR:
+      case QEV_TYPE_HVAR:
+      case QEV_TYPE_COLOUR:
+      case QEV_TYPE_VECTOR3C:
+      case QEV_TYPE_VECTOR3I: outcome = std::memcmp(a.bytes, b.bytes, RecordSize(type)) == 0; break;
+      case QEV_TYPE_VECTOR3F:
         outcome = true;
         for (int k = 0; k < 3; ++k) outcome = outcome && Raw<float>(a.bytes + 4 * k) == Raw<float>(b.bytes + 4 * k);
         break;
-      case kVector3d:
+      case QEV_TYPE_VECTOR3D:
         outcome = true;
         for (int k = 0; k < 3; ++k) outcome = outcome && Raw<double>(a.bytes + 8 * k) == Raw<double>(b.bytes + 8 * k);
         break;
@@ -295,7 +295,7 @@ bool Compare(const char* name, ECompare op, QevHVar hRval, QevHVar hArgs) {
       outcome = op == ECompare::kGt ? a.i > b.i : a.i < b.i;
   }
   const uint8_t value = outcome;
-  return call.SetRval(kBool, &value) || call.Fail("cannot set rvalue");
+  return call.SetRval(QEV_TYPE_BOOL, &value) || call.Fail("cannot set rvalue");
 }
 
 enum class ELogic { kNot, kAnd, kOr, kXor };
@@ -304,12 +304,13 @@ bool Logic(const char* name, ELogic op, QevHVar hRval, QevHVar hArgs) {
   return Guarded(name, [&] {
     CLibCall call(name, hRval, hArgs);
     const uint8_t no = 0;
-    if (!call.SetRval(kBool, &no)) return call.Fail("cannot set rvalue");
+    if (!call.SetRval(QEV_TYPE_BOOL, &no)) return call.Fail("cannot set rvalue");
     bool a = false, b = false;
     const bool isXor = op == ELogic::kXor;
-    if (!call.Get(0, kBool, &a))
+    if (!call.Get(0, QEV_TYPE_BOOL, &a))
       return call.Fail(op == ELogic::kNot ? "cannot get var value" : isXor ? "cannot get arg1" : "cannot get var1");
-    if (op != ELogic::kNot && !call.Get(1, kBool, &b)) return call.Fail(isXor ? "cannot get arg2" : "cannot get var2");
+    if (op != ELogic::kNot && !call.Get(1, QEV_TYPE_BOOL, &b))
+      return call.Fail(isXor ? "cannot get arg2" : "cannot get var2");
     uint8_t value = 0;
     switch (op) {
       case ELogic::kNot: value = !a; break;
@@ -317,7 +318,7 @@ bool Logic(const char* name, ELogic op, QevHVar hRval, QevHVar hArgs) {
       case ELogic::kOr: value = a || b; break;
       case ELogic::kXor: value = a != b; break;
     }
-    return call.SetRval(kBool, &value) || call.Fail("cannot set rvalue");
+    return call.SetRval(QEV_TYPE_BOOL, &value) || call.Fail("cannot set rvalue");
   });
 }
 
@@ -359,9 +360,9 @@ bool ExtIsNeq(QevHVar hRval, QevHVar hArgs) {
   return Guarded("isneq", [&] {
     const bool compared = Compare("iseq", ECompare::kEq, hRval, hArgs);
     bool equal = false;
-    if (!g_ExtAPI.var_GetValueEx(hRval, kBool, &equal)) return Fail("isneq", "cannot get rvalue");
+    if (!g_ExtAPI.var_GetValueEx(hRval, QEV_TYPE_BOOL, &equal)) return Fail("isneq", "cannot get rvalue");
     const uint8_t value = !equal;
-    if (!g_ExtAPI.var_SetValueEx(hRval, kBool, &value)) return Fail("isneq", "cannot set rvalue");
+    if (!g_ExtAPI.var_SetValueEx(hRval, QEV_TYPE_BOOL, &value)) return Fail("isneq", "cannot set rvalue");
     return compared;
   });
 }

@@ -35,13 +35,13 @@ bool IntMember(const char* name, int32_t fallback, QevHVar hRval, QevHVar hArgs,
                Fn&& fn) {
   return Guarded(name, [&] {
     CLibCall call(name, hRval, hArgs);
-    if (!call.SetRval(kInt, &fallback)) return call.Fail("cannot set rvalue");
+    if (!call.SetRval(QEV_TYPE_INT, &fallback)) return call.Fail("cannot set rvalue");
     std::string texts[N];
     for (size_t i = 0; i < N; ++i)
       if (!call.GetText(int(i), texts[i])) return call.Fail(reasons[i]);
     int32_t value = fallback;
     if (!fn(call, texts, value)) return false;
-    return call.SetRval(kInt, &value) || call.Fail("cannot set rvalue");
+    return call.SetRval(QEV_TYPE_INT, &value) || call.Fail("cannot set rvalue");
   });
 }
 
@@ -64,7 +64,7 @@ std::string ChangeCase(std::string text) {
 }
 
 bool IntArg(const CLibCall& call, int index, int32_t& value, const char* reason) {
-  return call.Get(index, kInt, &value) || call.Fail(reason);
+  return call.Get(index, QEV_TYPE_INT, &value) || call.Fail(reason);
 }
 
 }  // namespace
@@ -178,16 +178,16 @@ bool ExtEditUI(QevHVar hRval, QevHVar hArgs) {
   return Guarded("EditUI", [&] {
     CLibCall call("EditUI", hRval, hArgs);
     const uint8_t no = 0;
-    if (!call.SetRval(kBool, &no)) return call.Fail("cannot set rvalue");
+    if (!call.SetRval(QEV_TYPE_BOOL, &no)) return call.Fail("cannot set rvalue");
     QevHVar var = nullptr;
-    if (!call.Get(0, kHVar, &var)) return call.Fail("cannot get var");
+    if (!call.Get(0, QEV_TYPE_HVAR, &var)) return call.Fail("cannot get var");
     std::string prompt;
     if (!call.GetText(1, prompt)) return call.Fail("cannot get edit prompt");
     if (!var) return call.Fail("invalid var handle");
     if (!g_ExtAPI.var_GetTypeID(var)) return call.Fail("invalid var type");
     // Headless, the editor counts as cancelled: false.
     const uint8_t confirmed = g_ExtAPI.var_EditUI(var, prompt.c_str());
-    return call.SetRval(kBool, &confirmed) || call.Fail("cannot set rvalue");
+    return call.SetRval(QEV_TYPE_BOOL, &confirmed) || call.Fail("cannot set rvalue");
   });
 }
 
@@ -195,15 +195,15 @@ bool ExtMessageBox(QevHVar hRval, QevHVar hArgs) {
   return Guarded("MessageBox", [&] {
     CLibCall call("MessageBox", hRval, hArgs);
     const uint32_t cancel = 2;
-    if (!call.SetRval(kUInt, &cancel)) return call.Fail("cannot set rvalue");
+    if (!call.SetRval(QEV_TYPE_UINT, &cancel)) return call.Fail("cannot set rvalue");
     std::string message;
     if (!call.GetText(0, message)) return call.Fail("cannot get message");
     uint32_t style = 0;
-    if (!call.Get(1, kUInt, &style)) return call.Fail("cannot get nType");
+    if (!call.Get(1, QEV_TYPE_UINT, &style)) return call.Fail("cannot get nType");
     // The style word goes to the program's box unchanged; from the
     // calculation thread the box is carried to the GUI thread there.
     const uint32_t answer = uint32_t(ShowPluginMessageBox(message.c_str(), "Quenta", style));
-    return call.SetRval(kUInt, &answer) || call.Fail("cannot set rvalue");
+    return call.SetRval(QEV_TYPE_UINT, &answer) || call.Fail("cannot set rvalue");
   });
 }
 

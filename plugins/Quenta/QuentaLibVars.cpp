@@ -11,7 +11,7 @@ namespace vorn::quenta {
 
 bool CLibCall::GetText(int index, std::string& out) const {
   QevHVar item = Item(index);
-  const char* text = item && g_ExtAPI.var_GetTypeID(item) == kString ? g_ExtAPI.str_GetText(item) : nullptr;
+  const char* text = item && g_ExtAPI.var_GetTypeID(item) == QEV_TYPE_STRING ? g_ExtAPI.str_GetText(item) : nullptr;
   if (!text) return false;
   out = text;
   return true;
@@ -19,7 +19,7 @@ bool CLibCall::GetText(int index, std::string& out) const {
 
 CqScript* CLibCall::Script() const {
   void* address = nullptr;
-  if (!Get(0, kVoidPtr, &address)) return Fail("cannot get hScript"), nullptr;
+  if (!Get(0, QEV_TYPE_VOIDPTR, &address)) return Fail("cannot get hScript"), nullptr;
   if (!address) return Fail("null script handle"), nullptr;
   // Only a script state alive now: a script can hand any voidptr here by
   // calling the intrinsic by its full name.
@@ -83,17 +83,17 @@ extern "C" {
 bool ExtNew(QevHVar hRval, QevHVar hArgs) {
   return Intrinsic("new", hRval, hArgs, [&](CLibCall& call) {
     const QevHVar null = nullptr;
-    if (!call.SetRval(kHVar, &null)) return call.Fail("cannot set rvalue");
+    if (!call.SetRval(QEV_TYPE_HVAR, &null)) return call.Fail("cannot set rvalue");
     CqScript* script = call.Script();
     if (!script) return false;
     int32_t type = 0;
-    if (!call.Get(1, kVarID, &type)) return call.Fail("cannot get var type");
+    if (!call.Get(1, QEV_TYPE_VARID, &type)) return call.Fail("cannot get var type");
     QevHVar made = script->NewVariable(type);
     if (!made) {
       script->ReportError("cannot create variable");
       return false;
     }
-    return call.SetRval(kHVar, &made) || call.Fail("cannot set rvalue (2)");
+    return call.SetRval(QEV_TYPE_HVAR, &made) || call.Fail("cannot set rvalue (2)");
   });
 }
 
@@ -102,7 +102,7 @@ bool ExtDel(QevHVar hRval, QevHVar hArgs) {
     CqScript* script = call.Script();
     if (!script) return false;
     QevHVar target = nullptr;
-    if (!call.Get(1, kHVar, &target)) return call.Fail("cannot get var handle");
+    if (!call.Get(1, QEV_TYPE_HVAR, &target)) return call.Fail("cannot get var handle");
     // Only what `new` made in this run: the host keeps pointers to its own
     // variables (maps, settings), and deleting one would leave them dangling.
     switch (target ? script->DeleteVariable(target) : CqScript::EDelete::kAlreadyDeleted) {
@@ -130,7 +130,7 @@ bool ExtReturn(QevHVar hRval, QevHVar hArgs) {
     QevHVar rval = script->GetReturnValue();
     if (g_ExtAPI.var_GetTypeID(rval) != type && !g_ExtAPI.var_ReInit(rval, type))
       return call.Fail("call to ReInit failed for script rval");
-    if (type != kVoid && !g_ExtAPI.var_CopyValue(rval, inner)) return call.Fail("call to CopyValue failed");
+    if (type != QEV_TYPE_VOID && !g_ExtAPI.var_CopyValue(rval, inner)) return call.Fail("call to CopyValue failed");
     script->abortFlag = script->returnFlag = true;
     return true;
   });
@@ -141,7 +141,7 @@ bool ExtGetLineNo(QevHVar hRval, QevHVar hArgs) {
     CqScript* script = call.Script();
     if (!script) return false;
     const int32_t line = script->curLine;
-    return call.SetRval(kInt, &line) || call.Fail("cannot set return value");
+    return call.SetRval(QEV_TYPE_INT, &line) || call.Fail("cannot set return value");
   });
 }
 
@@ -156,13 +156,13 @@ bool ExtGetWorkingDir(QevHVar hRval, QevHVar hArgs) {
 bool ExtSetWorkingDir(QevHVar hRval, QevHVar hArgs) {
   return Intrinsic("SetWorkingDir", hRval, hArgs, [&](CLibCall& call) {
     const uint8_t no = 0, yes = 1;
-    if (!call.SetRval(kBool, &no)) return call.Fail("cannot set rvalue");
+    if (!call.SetRval(QEV_TYPE_BOOL, &no)) return call.Fail("cannot set rvalue");
     CqScript* script = call.Script();
     if (!script) return false;
     std::string path;
     if (!call.GetText(1, path)) return call.Fail("cannot get arg string");
     script->workingDir = path;
-    return call.SetRval(kBool, &yes) || call.Fail("cannot set rvalue");
+    return call.SetRval(QEV_TYPE_BOOL, &yes) || call.Fail("cannot set rvalue");
   });
 }
 
@@ -171,7 +171,7 @@ bool ExtAssert(QevHVar hRval, QevHVar hArgs) {
     CqScript* script = call.Script();
     if (!script) return false;
     bool condition = false;
-    if (!call.Get(1, kBool, &condition)) return call.Fail("cannot get condition");
+    if (!call.Get(1, QEV_TYPE_BOOL, &condition)) return call.Fail("cannot get condition");
     std::string message;
     if (!call.GetText(2, message)) return call.Fail("cannot get message");
     if (condition) return true;
@@ -187,14 +187,14 @@ bool ExtAssert(QevHVar hRval, QevHVar hArgs) {
 bool ExtLangRunScriptFile(QevHVar hRval, QevHVar hArgs) {
   return Intrinsic("ExtRunScriptFile", hRval, hArgs, [&](CLibCall& call) {
     const uint8_t no = 0;
-    if (!call.SetRval(kBool, &no)) return call.Fail("cannot set rval");
+    if (!call.SetRval(QEV_TYPE_BOOL, &no)) return call.Fail("cannot set rval");
     if (!hArgs) return call.Fail("cannot get arg list");
     CqScript* script = call.Script();
     if (!script) return false;
     std::string name;
     if (!call.GetText(1, name)) return call.Fail("cannot get script filename");
     QevHVar target = nullptr;
-    if (!call.Get(2, kVarRef, &target) || !target) return call.Fail("cannot get return var handle");
+    if (!call.Get(2, QEV_TYPE_VARREF, &target) || !target) return call.Fail("cannot get return var handle");
     std::string path;
     if (!ResolveScriptPath(*script, name, path)) return call.Fail("cannot resolve relative path");
     if (!IsFile(path)) return call.Fail("cannot find script file");
@@ -202,21 +202,21 @@ bool ExtLangRunScriptFile(QevHVar hRval, QevHVar hArgs) {
     if (!ReadScriptFile(path, text)) return call.Fail("file not found");
     const std::string workingDir = script->workingDir;
     const uint8_t ran = RunScriptInDir(target, text, &path, &workingDir);
-    return call.SetRval(kBool, &ran) || call.Fail("cannot set rval (2)");
+    return call.SetRval(QEV_TYPE_BOOL, &ran) || call.Fail("cannot set rval (2)");
   });
 }
 
 bool ExtSetV(QevHVar hRval, QevHVar hArgs) {
   return Intrinsic("set", hRval, hArgs, [&](CLibCall& call) {
     const QevHVar null = nullptr;
-    if (!call.SetRval(kVarRef, &null)) return call.Fail("cannot set rvalue");
+    if (!call.SetRval(QEV_TYPE_VARREF, &null)) return call.Fail("cannot set rvalue");
     QevHVar target = nullptr;
-    if (!call.Get(0, kVarRef, &target)) return call.Fail("cannot get varref");
+    if (!call.Get(0, QEV_TYPE_VARREF, &target)) return call.Fail("cannot get varref");
     if (!target) return call.Fail("cannot get var from varref");
     const int32_t targetType = g_ExtAPI.var_GetTypeID(target);
     if (!targetType) return call.Fail("invalid var type");
     QevHVar value = call.Item(1);
-    if (!value || g_ExtAPI.var_GetTypeID(value) != kVariant) {
+    if (!value || g_ExtAPI.var_GetTypeID(value) != QEV_TYPE_VARIANT) {
       g_ExtAPI.ReportError("Quenta::sev error:\r\n - value variable is incorrect type (must be variant)");
       return false;
     }
@@ -229,19 +229,19 @@ bool ExtSetV(QevHVar hRval, QevHVar hArgs) {
       return call.Fail(Format("value var is wrong type and auto-cast failed (%s/%d expected, %s/%d found)",
                               TypeName(targetType), targetType, TypeName(valueType), valueType));
     }
-    return call.SetRval(kVarRef, &target) || call.Fail("cannot set rvalue");
+    return call.SetRval(QEV_TYPE_VARREF, &target) || call.Fail("cannot set rvalue");
   });
 }
 
 bool ExtCast(QevHVar hRval, QevHVar hArgs) {
   return Intrinsic("cast", hRval, hArgs, [&](CLibCall& call) {
-    if (g_ExtAPI.var_GetTypeID(hRval) != kVariant) return call.Fail("invalid rval type");
+    if (g_ExtAPI.var_GetTypeID(hRval) != QEV_TYPE_VARIANT) return call.Fail("invalid rval type");
     QevHVar inner = g_ExtAPI.var_GetDataPtr(hRval);
     if (!inner) return call.Fail("cannot rval inner var");
     int32_t type = 0;
-    if (!call.Get(0, kVarID, &type)) return call.Fail("cannot get var type");
+    if (!call.Get(0, QEV_TYPE_VARID, &type)) return call.Fail("cannot get var type");
     QevHVar source = nullptr;
-    if (!call.Get(1, kVarRef, &source) || !source) return call.Fail("cannot get varref");
+    if (!call.Get(1, QEV_TYPE_VARREF, &source) || !source) return call.Fail("cannot get varref");
     if (g_ExtAPI.var_GetTypeID(inner) != type && !g_ExtAPI.var_ReInit(inner, type))
       return call.Fail("cannot reinitialsie variable");
     return QevVarCast(inner, type, source) || call.Fail("cannot cast variable");
@@ -251,36 +251,36 @@ bool ExtCast(QevHVar hRval, QevHVar hArgs) {
 bool ExtGetVar(QevHVar hRval, QevHVar hArgs) {
   return Intrinsic("ExtGetVar", hRval, hArgs, [&](CLibCall& call) {
     QevHVar found = nullptr;
-    if (!call.SetRval(kHVar, &found)) return call.Fail("cannot set rval");
+    if (!call.SetRval(QEV_TYPE_HVAR, &found)) return call.Fail("cannot set rval");
     std::string name;
     if (!call.GetText(0, name)) return call.Fail("cannot get var name");
     found = g_ExtAPI.var_GetVar(name.c_str());
-    return call.SetRval(kHVar, &found) || call.Fail("cannot set rval (2)");
+    return call.SetRval(QEV_TYPE_HVAR, &found) || call.Fail("cannot set rval (2)");
   });
 }
 
 bool ExtGetMap(QevHVar hRval, QevHVar hArgs) {
   return Intrinsic("GetMap", hRval, hArgs, [&](CLibCall& call) {
     QevHVar map = nullptr;
-    if (!call.SetRval(kHVar, &map)) return call.Fail("cannot set rval");
+    if (!call.SetRval(QEV_TYPE_HVAR, &map)) return call.Fail("cannot set rval");
     std::string name;
     if (!call.GetText(0, name)) return call.Fail("cannot get map name");
     map = g_ExtAPI.project_GetMap(name.c_str());
-    return call.SetRval(kHVar, &map) || call.Fail("cannot set rval (2)");
+    return call.SetRval(QEV_TYPE_HVAR, &map) || call.Fail("cannot set rval (2)");
   });
 }
 
 bool ExtGetFormat(QevHVar hRval, QevHVar hArgs) {
   return Intrinsic("GetFormat", hRval, hArgs, [&](CLibCall& call) {
     QevHVar format = nullptr;
-    if (!call.SetRval(kHVar, &format)) return call.Fail("cannot set rval");
+    if (!call.SetRval(QEV_TYPE_HVAR, &format)) return call.Fail("cannot set rval");
     std::string name, ext;
     int32_t mapType = 0;
     if (!call.GetText(0, name)) return call.Fail("cannot get map name");
-    if (!call.Get(1, kMapID, &mapType)) return call.Fail("cannot get map type");
+    if (!call.Get(1, QEV_TYPE_MAPID, &mapType)) return call.Fail("cannot get map type");
     if (!call.GetText(2, ext)) return call.Fail("cannot get file ext");
     format = g_ExtAPI.format_GetFormatByExt(name.c_str(), mapType, ext.c_str());
-    return call.SetRval(kHVar, &format) || call.Fail("cannot set rval (2)");
+    return call.SetRval(QEV_TYPE_HVAR, &format) || call.Fail("cannot set rval (2)");
   });
 }
 

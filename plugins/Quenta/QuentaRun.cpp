@@ -67,9 +67,9 @@ std::string OptionText(QevHVar options, const char* name, bool& present) {
 
 // A null source is the void value.
 bool CopyResult(QevHVar dest, QevHVar src, const char* reinitReason, const char* copyReason) {
-  const int32_t type = src ? g_ExtAPI.var_GetTypeID(src) : kVoid;
+  const int32_t type = src ? g_ExtAPI.var_GetTypeID(src) : QEV_TYPE_VOID;
   if (g_ExtAPI.var_GetTypeID(dest) != type && !g_ExtAPI.var_ReInit(dest, type)) return Fail(kRunScope, reinitReason);
-  if (type != kVoid && !g_ExtAPI.var_CopyValue(dest, src)) return Fail(kRunScope, copyReason);
+  if (type != QEV_TYPE_VOID && !g_ExtAPI.var_CopyValue(dest, src)) return Fail(kRunScope, copyReason);
   return true;
 }
 
@@ -126,7 +126,7 @@ bool RunScriptInDir(QevHVar hCallerRval, const std::string& text, const std::str
   CqList options;
   auto setText = [&](const char* name, const std::string* value) {
     if (!value) return true;
-    QevHVar item = options.CreateItem(kString, name);
+    QevHVar item = options.CreateItem(QEV_TYPE_STRING, name);
     return item && g_ExtAPI.str_SetText(item, value->c_str());
   };
   if (!options.GetHandle() || !setText("FileName", fileName) || !setText("WorkingDir", workingDir))
@@ -188,7 +188,7 @@ bool ExtRunScript(QevHVar hRval, QevHVar hArgs) {
     // Job 2002 marks its runs: their loops stop when the job is aborted.
     bool onCalcThread = false;
     QevHVar flag = hArgs ? g_ExtAPI.list_GetItemA(hArgs, "OnCalcThread") : nullptr;
-    if (flag) g_ExtAPI.var_GetValueEx(flag, kBool, &onCalcThread);
+    if (flag) g_ExtAPI.var_GetValueEx(flag, QEV_TYPE_BOOL, &onCalcThread);
     return RunScript2(hRval, text.c_str(), nullptr, onCalcThread);
   });
 }
@@ -208,7 +208,7 @@ bool ExtRunScript2(QevHVar hRval, QevHVar hArgs) {
     CLibCall call("ExtRunScript2", hRval, hArgs);
     std::string text;
     QevHVar options = nullptr;
-    if (!call.GetText(0, text) || !call.Get(1, kHVar, &options)) return call.Fail("cannot get script argument");
+    if (!call.GetText(0, text) || !call.Get(1, QEV_TYPE_HVAR, &options)) return call.Fail("cannot get script argument");
     return RunScript2(hRval, text.c_str(), options);
   });
 }
@@ -225,7 +225,7 @@ bool ExtTestCompile(QevHVar hRval, QevHVar hArgs) {
   return Guarded("TestCompile", [&] {
     CLibCall call("TestCompile", hRval, hArgs);
     const uint8_t no = 0;
-    if (!call.SetRval(kBool, &no)) return call.Fail("cannot set rval");
+    if (!call.SetRval(QEV_TYPE_BOOL, &no)) return call.Fail("cannot set rval");
     std::string text;
     if (!call.GetText(0, text)) return call.Fail("cannot get argument string");
     CqScript script;
@@ -239,7 +239,7 @@ bool ExtTestCompile(QevHVar hRval, QevHVar hArgs) {
     const uint8_t compiled = CompileScript(*main);
     if (!compiled) FailLog("TestCompile", "call to CompileScript failed");
     main.reset();
-    return call.SetRval(kBool, &compiled) || call.Fail("cannot set rval (2)");
+    return call.SetRval(QEV_TYPE_BOOL, &compiled) || call.Fail("cannot set rval (2)");
   });
 }
 
@@ -248,7 +248,7 @@ bool ExtRunScriptUI(QevHVar hRval, QevHVar hArgs) {
     CqFunc editor;
     if (editor.GetFunc("Elmsvane.EditScriptUI")) return editor.Execute(nullptr, nullptr);
     CqList args;
-    QevHVar item = args.CreateItem(kString, "ScriptStr");
+    QevHVar item = args.CreateItem(QEV_TYPE_STRING, "ScriptStr");
     if (!item) return Fail("RunScriptUI", "cannot create arg list");
     if (g_ExtAPI.var_EditUI(args.GetHandle(), "Enter Quenta:")) {
       const char* text = g_ExtAPI.str_GetText(item);
@@ -277,7 +277,7 @@ bool ExtRunScriptFileUI(QevHVar hRval, QevHVar hArgs) {
     const char* path = chosen ? g_ExtAPI.str_GetText(chosen) : nullptr;
     if (!path || !*path) return true;
     CqList args;
-    QevHVar item = args.CreateItem(kString, "FileName");
+    QevHVar item = args.CreateItem(QEV_TYPE_STRING, "FileName");
     if (!item || !g_ExtAPI.str_SetText(item, path)) return Fail("ExtRunScriptFileUI", "cannot create arg list");
     return ExtRunScriptFile(hRval, args.GetHandle());
   });

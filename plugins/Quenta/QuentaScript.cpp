@@ -23,9 +23,9 @@ CqScript::CqScript() {
     std::lock_guard lock(g_liveLock);
     LiveScripts().insert(this);
   }
-  if (!m_root.Create(kVarList)) return;
-  m_rval = NewTemp(kBool);
-  m_newList = NewTemp(kVarList);
+  if (!m_root.Create(QEV_TYPE_VARLIST)) return;
+  m_rval = NewTemp(QEV_TYPE_BOOL);
+  m_newList = NewTemp(QEV_TYPE_VARLIST);
 }
 
 CqScript::~CqScript() {
@@ -81,7 +81,7 @@ bool CalcStillBusy() {
   if (!isBusy.GetFunc("calcman.IsBusy")) return true;
   QevHVar result = isBusy.Execute(nullptr);
   bool busy = true;
-  if (result) g_ExtAPI.var_GetValueEx(result, kBool, &busy);
+  if (result) g_ExtAPI.var_GetValueEx(result, QEV_TYPE_BOOL, &busy);
   return busy;
 }
 

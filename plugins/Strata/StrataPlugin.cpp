@@ -43,9 +43,9 @@ void PinGdal() {
 bool AddMissingOptions(QevHVar hFormat, const SFormatRow& row) {
   if (!row.hasPrecision) return true;
   float value = 0;
-  if (g_ExtAPI.format_GetOptionValue(hFormat, kPrecisionOption, kTypeIdFloat, &value)) return true;
+  if (g_ExtAPI.format_GetOptionValue(hFormat, kPrecisionOption, QEV_TYPE_FLOAT, &value)) return true;
   const float precision = SCodecOptions{}.precision;
-  return g_ExtAPI.format_SetOptionValue(hFormat, kPrecisionOption, kTypeIdFloat, &precision);
+  return g_ExtAPI.format_SetOptionValue(hFormat, kPrecisionOption, QEV_TYPE_FLOAT, &precision);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ bool AddMissingOptions(QevHVar hFormat, const SFormatRow& row) {
 SCodecOptions OptionsOf(QevHVar hFormat) {
   SCodecOptions opt;
   float precision = 0;
-  if (hFormat && g_ExtAPI.format_GetOptionValue(hFormat, kPrecisionOption, kTypeIdFloat, &precision) &&
+  if (hFormat && g_ExtAPI.format_GetOptionValue(hFormat, kPrecisionOption, QEV_TYPE_FLOAT, &precision) &&
       precision > 0.0f)
     opt.precision = precision;
   return opt;

@@ -25,8 +25,6 @@ bool RegisterFormats();
 // none.
 SCodecOptions OptionsOf(QevHVar hFormat);
 
-// Variable type ids as the host stores them (they never change).
-inline constexpr int32_t kTypeIdFloat = 9;
 inline constexpr const char* kPrecisionOption = "Precision";
 
 }  // namespace strata

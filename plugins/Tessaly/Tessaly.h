@@ -22,21 +22,6 @@ enum : uint32_t {
   QIF_ALL = 0xFF,
 };
 
-// Type ids of the arguments and results.
-enum : int32_t {
-  kVoid = 1,
-  kBool = 3,
-  kByte = 5,
-  kInt = 7,
-  kInt64 = 8,
-  kFloat = 9,
-  kString = 11,
-  kColour = 13,
-  kHVar = 25,
-  kMapID = 61,
-  kUInt = 106,
-};
-
 inline constexpr const char* kPluginName = "Tessaly";
 inline constexpr const char* kWikiPageUrl = "https://vorn.example.org/wiki/Tessaly";
 

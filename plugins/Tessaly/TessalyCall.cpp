@@ -8,7 +8,7 @@ bool CTessalyCall::Start() {
   if (!Args() || !m_args.Attach(Args())) return Fail("cannot access arg list");
   if (!Rval() || !m_rval.Attach(Rval())) return Fail("cannot access return value");
   const uint8_t no = 0;
-  if (!m_rval.SetValueEx(kBool, &no)) return Fail("cannot set return value");
+  if (!m_rval.SetValueEx(QEV_TYPE_BOOL, &no)) return Fail("cannot set return value");
   return true;
 }
 
@@ -21,7 +21,7 @@ bool CTessalyCall::Arg(int32_t index, int32_t typeID, void* dest, const char* re
 }
 
 bool CTessalyCall::Flags(int32_t index, uint32_t& flags, const char* reason) const {
-  if (!Arg(index, kUInt, &flags, reason)) return false;
+  if (!Arg(index, QEV_TYPE_UINT, &flags, reason)) return false;
   flags &= QIF_ALL;
   return true;
 }
@@ -29,14 +29,14 @@ bool CTessalyCall::Flags(int32_t index, uint32_t& flags, const char* reason) con
 bool CTessalyCall::Map(int32_t index, CqMap& map, const char* accessReason, const char* attachReason,
                        bool allowNull) const {
   QevHVar h = nullptr;
-  if (!m_args.GetValueI(index, kHVar, &h)) return Fail(accessReason);
+  if (!m_args.GetValueI(index, QEV_TYPE_HVAR, &h)) return Fail(accessReason);
   if (!h && allowNull) return true;
   return map.Attach(h) || Fail(attachReason);
 }
 
 bool CTessalyCall::Finish(bool result) {
   const uint8_t value = result ? 1 : 0;
-  if (!m_rval.SetValueEx(kBool, &value)) return Fail("cannot set return value (2)");
+  if (!m_rval.SetValueEx(QEV_TYPE_BOOL, &value)) return Fail("cannot set return value (2)");
   return true;
 }
 

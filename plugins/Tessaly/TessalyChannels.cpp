@@ -70,9 +70,9 @@ bool ExtScalarProd3(QevHVar hRval, QevHVar hArgs) {
     if (!call.Map(1, out, "cannot access hOutputMap arg", "cannot attach hOutputMap arg")) return false;
     float coeff[3] = {};
     uint32_t flags = 0;
-    if (!call.Arg(2, kFloat, &coeff[0], "cannot get rCoeff arg") ||
-        !call.Arg(3, kFloat, &coeff[1], "cannot get gCoeff arg") ||
-        !call.Arg(4, kFloat, &coeff[2], "cannot get bCoeff arg") || !call.Flags(5, flags))
+    if (!call.Arg(2, QEV_TYPE_FLOAT, &coeff[0], "cannot get rCoeff arg") ||
+        !call.Arg(3, QEV_TYPE_FLOAT, &coeff[1], "cannot get gCoeff arg") ||
+        !call.Arg(4, QEV_TYPE_FLOAT, &coeff[2], "cannot get bCoeff arg") || !call.Flags(5, flags))
       return false;
     if (SameMap(colour, out)) return call.Fail("output map is also an input map");
     if (IsBusy(colour)) return call.Fail("map is busy");
@@ -196,7 +196,7 @@ bool ExtMergeColours(QevHVar hRval, QevHVar hArgs) {
     int32_t outType = 0;
     if (!call.Start() || !call.Map(0, out, "cannot access hMapRGB arg", "cannot attach hMap arg", true) ||
         !ReadComponents(call, handles) || !call.Flags(5, flags) ||
-        !call.Arg(6, kMapID, &outType, "cannot get OutputMapType arg"))
+        !call.Arg(6, QEV_TYPE_MAPID, &outType, "cannot get OutputMapType arg"))
       return false;
     if (outType != QEV_MAPTYPE_RGB && outType != QEV_MAPTYPE_RGBA) return call.Fail("unsupported OutputMapType value");
     SOutputShape shape{0, 0, outType};

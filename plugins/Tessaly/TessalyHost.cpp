@@ -16,7 +16,7 @@ bool RunCommand(const char* command, CqVar& result) {
 bool RunBoolCommand(const char* command) {
   CqVar result;
   uint8_t ok = 0;
-  return result.Create(kBool) && RunCommand(command, result) && result.GetValueEx(kBool, &ok) && ok;
+  return result.Create(QEV_TYPE_BOOL) && RunCommand(command, result) && result.GetValueEx(QEV_TYPE_BOOL, &ok) && ok;
 }
 
 }  // namespace
@@ -30,7 +30,8 @@ bool qApp_GetTempDir(CqStr& dir) {
 int32_t qApp_GetUID() {
   CqVar result;
   int32_t uid = -1;
-  if (result.Create(kInt) && RunCommand("application.GetUID", result) && result.GetValueEx(kInt, &uid)) return uid;
+  if (result.Create(QEV_TYPE_INT) && RunCommand("application.GetUID", result) && result.GetValueEx(QEV_TYPE_INT, &uid))
+    return uid;
   g_ExtAPI.ReportError("qApp_GetUID error:\r\n - call to application.GetUID failed");
   return -1;
 }
@@ -47,15 +48,16 @@ bool qCalcMan_StartCalcProgress(const char* title, bool showBar, bool estimateTi
   uint8_t ok = 0;
   QevHVar result = nullptr;
   return func.GetFunc("calcman.StartCalcProgress") && func.GetArg(0) && g_ExtAPI.str_SetText(func.GetArg(0), title) &&
-         func.SetArg(1, kBool, &bar) && func.SetArg(2, kBool, &estimate) && func.Execute(nullptr, &result) &&
-         g_ExtAPI.var_GetValueEx(result, kBool, &ok) && ok;
+         func.SetArg(1, QEV_TYPE_BOOL, &bar) && func.SetArg(2, QEV_TYPE_BOOL, &estimate) &&
+         func.Execute(nullptr, &result) && g_ExtAPI.var_GetValueEx(result, QEV_TYPE_BOOL, &ok) && ok;
 }
 
 bool RunSetCalcProgress(CqFunc& func, int64_t progress, int64_t progressMax) {
   uint8_t ok = 0;
   QevHVar result = nullptr;
-  return func.GetHandle() && func.SetArg(0, kInt64, &progress) && func.SetArg(1, kInt64, &progressMax) &&
-         func.Execute(nullptr, &result) && g_ExtAPI.var_GetValueEx(result, kBool, &ok) && ok;
+  return func.GetHandle() && func.SetArg(0, QEV_TYPE_INT64, &progress) &&
+         func.SetArg(1, QEV_TYPE_INT64, &progressMax) && func.Execute(nullptr, &result) &&
+         g_ExtAPI.var_GetValueEx(result, QEV_TYPE_BOOL, &ok) && ok;
 }
 
 bool qCalcMan_SetCalcProgress(int64_t progress, int64_t progressMax) {

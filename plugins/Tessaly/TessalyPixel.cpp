@@ -107,8 +107,9 @@ bool ExtOverlay(QevHVar hRval, QevHVar hArgs) {
     CqMap map{nullptr}, overlay{nullptr};
     int32_t xOffset = 0, yOffset = 0;
     uint32_t flags = 0;
-    if (!call.Start() || !AttachMaps(call, map, overlay) || !call.Arg(2, kInt, &xOffset, "cannot get xOffset arg") ||
-        !call.Arg(3, kInt, &yOffset, "cannot get yOffset arg") || !call.Flags(4, flags))
+    if (!call.Start() || !AttachMaps(call, map, overlay) ||
+        !call.Arg(2, QEV_TYPE_INT, &xOffset, "cannot get xOffset arg") ||
+        !call.Arg(3, QEV_TYPE_INT, &yOffset, "cannot get yOffset arg") || !call.Flags(4, flags))
       return false;
     const int32_t W = map.GetWidth(), H = map.GetHeight();
     const int32_t w = overlay.GetWidth(), h = overlay.GetHeight();
@@ -161,7 +162,7 @@ bool ExtMakeTransparency(QevHVar hRval, QevHVar hArgs) {
     if (!call.Start() || !call.Map(0, map, "cannot access hMap arg", "cannot attach hMap arg")) return false;
     if (!IsMapInit(map)) return call.Fail("map is not initialised");
     if (map.GetMapType() != QEV_MAPTYPE_RGB) return call.Fail("map is incorrect type");
-    if (!call.Arg(1, kColour, key, "cannot get TransparentColour arg") || !call.Flags(2, flags)) return false;
+    if (!call.Arg(1, QEV_TYPE_COLOUR, key, "cannot get TransparentColour arg") || !call.Flags(2, flags)) return false;
     const int32_t W = map.GetWidth(), H = map.GetHeight();
     CqMap copy;
     if (!copy.Init(W, H, QEV_MAPTYPE_RGBA, map.GetHorizScale(), map.GetWrapFlag()))

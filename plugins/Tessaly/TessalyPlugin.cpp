@@ -15,48 +15,63 @@ namespace {
 const SPluginFunc kFunctions[] = {
     {"Tessaly.Overlay",
      "ExtOverlay",
-     kBool,
-     {{kHVar, "hMap"}, {kHVar, "hOverlay"}, {kInt, "xOffset"}, {kInt, "yOffset"}, {kUInt, "Flags"}}},
-    {"Tessaly.StretchDrape", "ExtStretchDrape", kBool, {{kHVar, "hMap"}, {kHVar, "hOverlay"}, {kUInt, "Flags"}}},
+     QEV_TYPE_BOOL,
+     {{QEV_TYPE_HVAR, "hMap"},
+      {QEV_TYPE_HVAR, "hOverlay"},
+      {QEV_TYPE_INT, "xOffset"},
+      {QEV_TYPE_INT, "yOffset"},
+      {QEV_TYPE_UINT, "Flags"}}},
+    {"Tessaly.StretchDrape",
+     "ExtStretchDrape",
+     QEV_TYPE_BOOL,
+     {{QEV_TYPE_HVAR, "hMap"}, {QEV_TYPE_HVAR, "hOverlay"}, {QEV_TYPE_UINT, "Flags"}}},
     {"Tessaly.MakeTransparency",
      "ExtMakeTransparency",
-     kBool,
-     {{kHVar, "hMap"}, {kColour, "TransparentColour"}, {kUInt, "Flags"}}},
-    {"classes.colour.SetRGB", "ExtSetColour", kColour, {{kByte, "r"}, {kByte, "g"}, {kByte, "b"}}},
-    {"classes.colour.GetR", "ExtGetColourR", kByte, {{kColour, "col"}}},
-    {"classes.colour.GetG", "ExtGetColourG", kByte, {{kColour, "col"}}},
-    {"classes.colour.GetB", "ExtGetColourB", kByte, {{kColour, "col"}}},
+     QEV_TYPE_BOOL,
+     {{QEV_TYPE_HVAR, "hMap"}, {QEV_TYPE_COLOUR, "TransparentColour"}, {QEV_TYPE_UINT, "Flags"}}},
+    {"classes.colour.SetRGB",
+     "ExtSetColour",
+     QEV_TYPE_COLOUR,
+     {{QEV_TYPE_BYTE, "r"}, {QEV_TYPE_BYTE, "g"}, {QEV_TYPE_BYTE, "b"}}},
+    {"classes.colour.GetR", "ExtGetColourR", QEV_TYPE_BYTE, {{QEV_TYPE_COLOUR, "col"}}},
+    {"classes.colour.GetG", "ExtGetColourG", QEV_TYPE_BYTE, {{QEV_TYPE_COLOUR, "col"}}},
+    {"classes.colour.GetB", "ExtGetColourB", QEV_TYPE_BYTE, {{QEV_TYPE_COLOUR, "col"}}},
     {"Tessaly.ScalarProd3",
      "ExtScalarProd3",
-     kBool,
-     {{kHVar, "hColourMap"},
-      {kHVar, "hOutputMap"},
-      {kFloat, "rCoeff"},
-      {kFloat, "gCoeff"},
-      {kFloat, "bCoeff"},
-      {kUInt, "Flags"}}},
+     QEV_TYPE_BOOL,
+     {{QEV_TYPE_HVAR, "hColourMap"},
+      {QEV_TYPE_HVAR, "hOutputMap"},
+      {QEV_TYPE_FLOAT, "rCoeff"},
+      {QEV_TYPE_FLOAT, "gCoeff"},
+      {QEV_TYPE_FLOAT, "bCoeff"},
+      {QEV_TYPE_UINT, "Flags"}}},
     {"Tessaly.MergeColours",
      "ExtMergeColours",
-     kBool,
-     {{kHVar, "hColourMap"},
-      {kHVar, "hMapR"},
-      {kHVar, "hMapG"},
-      {kHVar, "hMapB"},
-      {kHVar, "hMapA"},
-      {kUInt, "Flags"},
-      {kMapID, "OutputMapType"}}},
+     QEV_TYPE_BOOL,
+     {{QEV_TYPE_HVAR, "hColourMap"},
+      {QEV_TYPE_HVAR, "hMapR"},
+      {QEV_TYPE_HVAR, "hMapG"},
+      {QEV_TYPE_HVAR, "hMapB"},
+      {QEV_TYPE_HVAR, "hMapA"},
+      {QEV_TYPE_UINT, "Flags"},
+      {QEV_TYPE_MAPID, "OutputMapType"}}},
     {"Tessaly.SplitColours",
      "ExtSplitColours",
-     kBool,
-     {{kHVar, "hColourMap"}, {kHVar, "hMapR"}, {kHVar, "hMapG"}, {kHVar, "hMapB"}, {kHVar, "hMapA"}, {kUInt, "Flags"}}},
+     QEV_TYPE_BOOL,
+     {{QEV_TYPE_HVAR, "hColourMap"},
+      {QEV_TYPE_HVAR, "hMapR"},
+      {QEV_TYPE_HVAR, "hMapG"},
+      {QEV_TYPE_HVAR, "hMapB"},
+      {QEV_TYPE_HVAR, "hMapA"},
+      {QEV_TYPE_UINT, "Flags"}}},
 };
 
 // One channel of the colour argument into the byte result.
 bool GetChannel(QevHVar hRval, QevHVar hArgs, int channel) {
   CqList args;
   uint8_t rgb[3] = {};
-  return hRval && args.Attach(hArgs) && args.GetValueI(0, kColour, rgb) &&
-         g_ExtAPI.var_SetValueEx(hRval, kByte, &rgb[channel]);
+  return hRval && args.Attach(hArgs) && args.GetValueI(0, QEV_TYPE_COLOUR, rgb) &&
+         g_ExtAPI.var_SetValueEx(hRval, QEV_TYPE_BYTE, &rgb[channel]);
 }
 
 }  // namespace
@@ -70,7 +85,7 @@ bool InitTessaly(QevLookupProc lookup, QevHVar hID) {
   CqList proto;
   {
     CqFunc wiki;
-    wiki.LoadFunc("ExtWikiPage", kVoid, proto.GetHandle());
+    wiki.LoadFunc("ExtWikiPage", QEV_TYPE_VOID, proto.GetHandle());
   }
   // A registration that fails is reported by the host and stops nothing.
   RegisterPluginFunctions(kFunctions);
@@ -104,8 +119,9 @@ bool ExtSetColour(QevHVar hRval, QevHVar hArgs) {
   try {
     CqList args;
     uint8_t rgb[3] = {};
-    return hRval && args.Attach(hArgs) && args.GetValueI(0, kByte, &rgb[0]) && args.GetValueI(1, kByte, &rgb[1]) &&
-           args.GetValueI(2, kByte, &rgb[2]) && g_ExtAPI.var_SetValueEx(hRval, kColour, rgb);
+    return hRval && args.Attach(hArgs) && args.GetValueI(0, QEV_TYPE_BYTE, &rgb[0]) &&
+           args.GetValueI(1, QEV_TYPE_BYTE, &rgb[1]) && args.GetValueI(2, QEV_TYPE_BYTE, &rgb[2]) &&
+           g_ExtAPI.var_SetValueEx(hRval, QEV_TYPE_COLOUR, rgb);
   } catch (...) {
     return false;
   }

@@ -11,20 +11,6 @@
 
 namespace vorn::vistrel {
 
-enum : int32_t {
-  kVoid = 1,
-  kBool = 3,
-  kInt = 7,
-  kFloat = 9,
-  kDouble = 10,
-  kString = 11,
-  kVoidPtr = 20,
-  kHVar = 25,
-  kVarRef = 26,
-  kVector3d = 103,
-  kUInt = 106,
-};
-
 inline constexpr const char* kPluginName = "Vistrel";
 inline constexpr const char* kWikiPageUrl = "https://vorn.example.org/wiki/Vistrel";
 

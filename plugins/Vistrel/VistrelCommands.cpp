@@ -306,7 +306,8 @@ void CVistrelWnd::SelectTexture() {
   for (int32_t i = 0; i < n; ++i) {
     QevHVar item = list.GetItemI(i);
     const int32_t type = item ? g_ExtAPI.map_GetMapType(item) : 0;
-    if (type != 1 && type != 3 && type != 30 && type != 41) continue;
+    if (type != QEV_MAPTYPE_BYTE && type != QEV_MAPTYPE_RGB && type != QEV_MAPTYPE_TN && type != QEV_MAPTYPE_DWORD)
+      continue;
     CqStr name;
     if (!g_ExtAPI.map_GetNameInProject(item, name.GetHandle()) || !name.GetText() || !*name.GetText()) continue;
     if (!options.empty()) options += '|';

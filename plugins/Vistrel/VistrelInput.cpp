@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kCaption = "Vistrel";
 constexpr uint32_t kBoxInfo = 0x40, kBoxOkCancelQuestion = 0x21;
-constexpr int32_t kTypeUint = 106;
 constexpr int kMinRadius = 1, kMaxRadius = 200;
 constexpr const char* kAwaitLine = "Vistrel.SetMouseMode 3";
 
@@ -382,9 +381,9 @@ void CVistrelWnd::BrushStep(bool texture) {
   RunScriptLine(Format("Cresswold.ExtAddMapAreaToEditRecord %d %d %d %d", cx - r, cy - r, cx + r, cy + r).c_str());
   if (texture && texMap) g_ExtAPI.map_SetBusyFlag(texMap, false);
   uint32_t result = 0;
-  const bool ok = RunLine(Format(texture ? "Halvery.ExtApplyBrushTX %d %d %d" : "Halvery.ExtApplyBrushAM %d %d %d", cx,
-                                 cy, r),
-                          kTypeUint, &result);
+  const bool ok =
+      RunLine(Format(texture ? "Halvery.ExtApplyBrushTX %d %d %d" : "Halvery.ExtApplyBrushAM %d %d %d", cx, cy, r),
+              QEV_TYPE_UINT, &result);
   if (texture && texMap) g_ExtAPI.map_SetBusyFlag(texMap, true);
   if (ok) {
     if (!(result & 0x1)) {

@@ -38,60 +38,100 @@ struct SFunc {
 
 const std::vector<SFunc>& Table() {
   static const std::vector<SFunc> table = {
-      {"Vistrel.ShowWnd", "ExtShowWnd", kBool, {}},
-      {"Vistrel.ShowWndEx", "ExtShowWndEx", kBool, {{kHVar, "pHF"}, {kHVar, "pWM"}, {kHVar, "pTX"}, {kUInt, "Flags"}}},
-      {"Vistrel.HideWnd", "ExtHideWnd", kBool, {}},
-      {"Vistrel.ToggleWnd", "ExtToggleWnd", kBool, {}},
-      {"Vistrel.IsShown", "ExtIsOpen", kBool, {}},
-      {"Vistrel.GetHWND", "ExtGetHWND", kVoidPtr, {}, false, "ToggleWnd", "Open 3D renderer"},
-      {"Vistrel.RenderFrame", "ExtRenderFrame", kBool, {{kUInt, "Flags"}}},
-      {"Vistrel.EditHF", "ExtEditHF", kVoid, {}},
-      {"Vistrel.EditAM", "ExtEditAM", kVoid, {}},
-      {"Vistrel.EditTX", "ExtEditTX", kVoid, {}},
-      {"Vistrel.IsPaused", "ExtGetPause", kBool, {}, true},
-      {"Vistrel.SetPause", "ExtSetPause", kBool, {{kBool, "PauseFlag"}}},
-      {"Vistrel.Camera.GetPos3dv", "ExtGetCameraPos3dv", kVector3d, {}},
-      {"Vistrel.Camera.GetPosX", "ExtGetCameraPosX", kDouble, {}},
-      {"Vistrel.Camera.GetPosY", "ExtGetCameraPosY", kDouble, {}},
-      {"Vistrel.Camera.GetPosZ", "ExtGetCameraPosZ", kDouble, {}},
-      {"Vistrel.Camera.SetPos3d", "ExtSetCameraPos3d", kVoid, {{kDouble, "x"}, {kDouble, "y"}, {kDouble, "z"}}},
-      {"Vistrel.Camera.SetElev", "ExtSetCameraElev", kVoid, {{kDouble, "elev"}}},
-      {"Vistrel.Camera.GetElev", "ExtGetCameraElev", kDouble, {}, true},
-      {"Vistrel.Camera.SetAzim", "ExtSetCameraAzim", kVoid, {{kDouble, "azim"}}},
-      {"Vistrel.Camera.GetAzim", "ExtGetCameraAzim", kDouble, {}, true},
-      {"Vistrel.Camera.LookAt", "ExtCameraLookAt", kVoid, {{kDouble, "x"}, {kDouble, "y"}, {kDouble, "z"}}},
-      {"Vistrel.ScreenCap", "ExtScreenCap", kBool, {{kString, "FileName"}}},
-      {"Vistrel.ScreenCap2", "ExtScreenCap2", kBool, {{kHVar, "hMap"}}},
-      {"Vistrel.SetMouseMode", "ExtSetMouseMode", kVoid, {{kInt, "MouseMode"}}},
-      {"Vistrel.FrameScriptQueue.AddScript", "ExtAddScriptToFrameQueue", kVoid, {{kString, "ScriptStr"}}},
-      {"Vistrel.GetBrushRadius", "ExtGetBrushRadius", kInt, {}, true},
-      {"Vistrel.SetBrushRadius", "ExtSetBrushRadius", kVoid, {{kInt, "Radius"}}},
-      {"Vistrel.RefreshHF", "ExtRefreshHeightfield", kBool, {}},
-      {"Vistrel.RefreshTX", "ExtRefreshTexture", kBool, {}},
-      {"Vistrel.Settings.EditRendererCfg", "ExtEditSettings", kVoid, {}, false, "Settings.EditRendererCfg",
+      {"Vistrel.ShowWnd", "ExtShowWnd", QEV_TYPE_BOOL, {}},
+      {"Vistrel.ShowWndEx",
+       "ExtShowWndEx",
+       QEV_TYPE_BOOL,
+       {{QEV_TYPE_HVAR, "pHF"}, {QEV_TYPE_HVAR, "pWM"}, {QEV_TYPE_HVAR, "pTX"}, {QEV_TYPE_UINT, "Flags"}}},
+      {"Vistrel.HideWnd", "ExtHideWnd", QEV_TYPE_BOOL, {}},
+      {"Vistrel.ToggleWnd", "ExtToggleWnd", QEV_TYPE_BOOL, {}},
+      {"Vistrel.IsShown", "ExtIsOpen", QEV_TYPE_BOOL, {}},
+      {"Vistrel.GetHWND", "ExtGetHWND", QEV_TYPE_VOIDPTR, {}, false, "ToggleWnd", "Open 3D renderer"},
+      {"Vistrel.RenderFrame", "ExtRenderFrame", QEV_TYPE_BOOL, {{QEV_TYPE_UINT, "Flags"}}},
+      {"Vistrel.EditHF", "ExtEditHF", QEV_TYPE_VOID, {}},
+      {"Vistrel.EditAM", "ExtEditAM", QEV_TYPE_VOID, {}},
+      {"Vistrel.EditTX", "ExtEditTX", QEV_TYPE_VOID, {}},
+      {"Vistrel.IsPaused", "ExtGetPause", QEV_TYPE_BOOL, {}, true},
+      {"Vistrel.SetPause", "ExtSetPause", QEV_TYPE_BOOL, {{QEV_TYPE_BOOL, "PauseFlag"}}},
+      {"Vistrel.Camera.GetPos3dv", "ExtGetCameraPos3dv", QEV_TYPE_VECTOR3D, {}},
+      {"Vistrel.Camera.GetPosX", "ExtGetCameraPosX", QEV_TYPE_DOUBLE, {}},
+      {"Vistrel.Camera.GetPosY", "ExtGetCameraPosY", QEV_TYPE_DOUBLE, {}},
+      {"Vistrel.Camera.GetPosZ", "ExtGetCameraPosZ", QEV_TYPE_DOUBLE, {}},
+      {"Vistrel.Camera.SetPos3d",
+       "ExtSetCameraPos3d",
+       QEV_TYPE_VOID,
+       {{QEV_TYPE_DOUBLE, "x"}, {QEV_TYPE_DOUBLE, "y"}, {QEV_TYPE_DOUBLE, "z"}}},
+      {"Vistrel.Camera.SetElev", "ExtSetCameraElev", QEV_TYPE_VOID, {{QEV_TYPE_DOUBLE, "elev"}}},
+      {"Vistrel.Camera.GetElev", "ExtGetCameraElev", QEV_TYPE_DOUBLE, {}, true},
+      {"Vistrel.Camera.SetAzim", "ExtSetCameraAzim", QEV_TYPE_VOID, {{QEV_TYPE_DOUBLE, "azim"}}},
+      {"Vistrel.Camera.GetAzim", "ExtGetCameraAzim", QEV_TYPE_DOUBLE, {}, true},
+      {"Vistrel.Camera.LookAt",
+       "ExtCameraLookAt",
+       QEV_TYPE_VOID,
+       {{QEV_TYPE_DOUBLE, "x"}, {QEV_TYPE_DOUBLE, "y"}, {QEV_TYPE_DOUBLE, "z"}}},
+      {"Vistrel.ScreenCap", "ExtScreenCap", QEV_TYPE_BOOL, {{QEV_TYPE_STRING, "FileName"}}},
+      {"Vistrel.ScreenCap2", "ExtScreenCap2", QEV_TYPE_BOOL, {{QEV_TYPE_HVAR, "hMap"}}},
+      {"Vistrel.SetMouseMode", "ExtSetMouseMode", QEV_TYPE_VOID, {{QEV_TYPE_INT, "MouseMode"}}},
+      {"Vistrel.FrameScriptQueue.AddScript",
+       "ExtAddScriptToFrameQueue",
+       QEV_TYPE_VOID,
+       {{QEV_TYPE_STRING, "ScriptStr"}}},
+      {"Vistrel.GetBrushRadius", "ExtGetBrushRadius", QEV_TYPE_INT, {}, true},
+      {"Vistrel.SetBrushRadius", "ExtSetBrushRadius", QEV_TYPE_VOID, {{QEV_TYPE_INT, "Radius"}}},
+      {"Vistrel.RefreshHF", "ExtRefreshHeightfield", QEV_TYPE_BOOL, {}},
+      {"Vistrel.RefreshTX", "ExtRefreshTexture", QEV_TYPE_BOOL, {}},
+      {"Vistrel.Settings.EditRendererCfg",
+       "ExtEditSettings",
+       QEV_TYPE_VOID,
+       {},
+       false,
+       "Settings.EditRendererCfg",
        "Renderer settings"},
-      {"Vistrel.Settings.EditHardwareCfg", "ExtEditHwSettings", kVoid, {}, false, "Settings.EditHardwareCfg",
+      {"Vistrel.Settings.EditHardwareCfg",
+       "ExtEditHwSettings",
+       QEV_TYPE_VOID,
+       {},
+       false,
+       "Settings.EditHardwareCfg",
        "Hardware settings"},
-      {"Vistrel.SetParam", "ExtSetParam", kBool, {{kString, "VarName"}, {kVarRef, "Value"}}},
-      {"Vistrel.GetParam", "ExtGetParam", kBool, {{kString, "VarName"}, {kVarRef, "Value"}}},
-      {"Vistrel.Help.OpenWiki", "ExtWikiPage", kVoid, {}, false, "Help.OpenWiki", "Visit project page"},
-      {"Vistrel.Obj.NewMesh", "ExtMeshNew", kVoidPtr, {{kVoidPtr, "hParentObj"}}},
-      {"Vistrel.Obj.DeleteMesh", "ExtMeshDelete", kVoid, {{kVoidPtr, "hObj"}}},
-      {"Vistrel.Obj.LoadMesh", "ExtMeshLoad", kBool, {{kVoidPtr, "hObj"}, {kString, "FileName"}}},
-      {"Vistrel.Obj.NewProxy", "ExtProxyNew", kVoidPtr, {{kVoidPtr, "hParentObj"}, {kVoidPtr, "hRenderObj"}}},
-      {"Vistrel.Obj.DeleteProxy", "ExtProxyDelete", kVoid, {{kVoidPtr, "hObj"}}},
-      {"Vistrel.Obj.nChildren", "ExtObjChildCount", kInt, {{kVoidPtr, "hObj"}}},
-      {"Vistrel.Obj.GetChild", "ExtObjGetChild", kVoidPtr, {{kVoidPtr, "hObj"}, {kInt, "index"}}},
-      {"Vistrel.Obj.SetPos3f", "ExtObjSetPos3f", kVoid, {{kVoidPtr, "hObj"}, {kFloat, "x"}, {kFloat, "y"}, {kFloat, "z"}}},
+      {"Vistrel.SetParam", "ExtSetParam", QEV_TYPE_BOOL, {{QEV_TYPE_STRING, "VarName"}, {QEV_TYPE_VARREF, "Value"}}},
+      {"Vistrel.GetParam", "ExtGetParam", QEV_TYPE_BOOL, {{QEV_TYPE_STRING, "VarName"}, {QEV_TYPE_VARREF, "Value"}}},
+      {"Vistrel.Help.OpenWiki", "ExtWikiPage", QEV_TYPE_VOID, {}, false, "Help.OpenWiki", "Visit project page"},
+      {"Vistrel.Obj.NewMesh", "ExtMeshNew", QEV_TYPE_VOIDPTR, {{QEV_TYPE_VOIDPTR, "hParentObj"}}},
+      {"Vistrel.Obj.DeleteMesh", "ExtMeshDelete", QEV_TYPE_VOID, {{QEV_TYPE_VOIDPTR, "hObj"}}},
+      {"Vistrel.Obj.LoadMesh",
+       "ExtMeshLoad",
+       QEV_TYPE_BOOL,
+       {{QEV_TYPE_VOIDPTR, "hObj"}, {QEV_TYPE_STRING, "FileName"}}},
+      {"Vistrel.Obj.NewProxy",
+       "ExtProxyNew",
+       QEV_TYPE_VOIDPTR,
+       {{QEV_TYPE_VOIDPTR, "hParentObj"}, {QEV_TYPE_VOIDPTR, "hRenderObj"}}},
+      {"Vistrel.Obj.DeleteProxy", "ExtProxyDelete", QEV_TYPE_VOID, {{QEV_TYPE_VOIDPTR, "hObj"}}},
+      {"Vistrel.Obj.nChildren", "ExtObjChildCount", QEV_TYPE_INT, {{QEV_TYPE_VOIDPTR, "hObj"}}},
+      {"Vistrel.Obj.GetChild",
+       "ExtObjGetChild",
+       QEV_TYPE_VOIDPTR,
+       {{QEV_TYPE_VOIDPTR, "hObj"}, {QEV_TYPE_INT, "index"}}},
+      {"Vistrel.Obj.SetPos3f",
+       "ExtObjSetPos3f",
+       QEV_TYPE_VOID,
+       {{QEV_TYPE_VOIDPTR, "hObj"}, {QEV_TYPE_FLOAT, "x"}, {QEV_TYPE_FLOAT, "y"}, {QEV_TYPE_FLOAT, "z"}}},
       {"Vistrel.Obj.SetScale3f",
        "ExtObjSetScale3f",
-       kVoid,
-       {{kVoidPtr, "hObj"}, {kFloat, "x"}, {kFloat, "y"}, {kFloat, "z"}}},
-      {"Vistrel.Obj.Move3f", "ExtObjMove3f", kVoid, {{kVoidPtr, "hObj"}, {kFloat, "x"}, {kFloat, "y"}, {kFloat, "z"}}},
-      {"Vistrel.Obj.Scale3f", "ExtObjScale3f", kVoid, {{kVoidPtr, "hObj"}, {kFloat, "x"}, {kFloat, "y"}, {kFloat, "z"}}},
-      {"Vistrel.Obj.RotateX", "ExtObjRotateX", kVoid, {{kVoidPtr, "hObj"}, {kFloat, "rad"}}},
-      {"Vistrel.Obj.RotateY", "ExtObjRotateY", kVoid, {{kVoidPtr, "hObj"}, {kFloat, "rad"}}},
-      {"Vistrel.Obj.RotateZ", "ExtObjRotateZ", kVoid, {{kVoidPtr, "hObj"}, {kFloat, "rad"}}},
+       QEV_TYPE_VOID,
+       {{QEV_TYPE_VOIDPTR, "hObj"}, {QEV_TYPE_FLOAT, "x"}, {QEV_TYPE_FLOAT, "y"}, {QEV_TYPE_FLOAT, "z"}}},
+      {"Vistrel.Obj.Move3f",
+       "ExtObjMove3f",
+       QEV_TYPE_VOID,
+       {{QEV_TYPE_VOIDPTR, "hObj"}, {QEV_TYPE_FLOAT, "x"}, {QEV_TYPE_FLOAT, "y"}, {QEV_TYPE_FLOAT, "z"}}},
+      {"Vistrel.Obj.Scale3f",
+       "ExtObjScale3f",
+       QEV_TYPE_VOID,
+       {{QEV_TYPE_VOIDPTR, "hObj"}, {QEV_TYPE_FLOAT, "x"}, {QEV_TYPE_FLOAT, "y"}, {QEV_TYPE_FLOAT, "z"}}},
+      {"Vistrel.Obj.RotateX", "ExtObjRotateX", QEV_TYPE_VOID, {{QEV_TYPE_VOIDPTR, "hObj"}, {QEV_TYPE_FLOAT, "rad"}}},
+      {"Vistrel.Obj.RotateY", "ExtObjRotateY", QEV_TYPE_VOID, {{QEV_TYPE_VOIDPTR, "hObj"}, {QEV_TYPE_FLOAT, "rad"}}},
+      {"Vistrel.Obj.RotateZ", "ExtObjRotateZ", QEV_TYPE_VOID, {{QEV_TYPE_VOIDPTR, "hObj"}, {QEV_TYPE_FLOAT, "rad"}}},
   };
   return table;
 }
@@ -193,10 +233,10 @@ bool Run(const char* name, QevHVar hRval, QevHVar hArgs, Body&& body) {
 
 bool ShowWndBody(const CPluginCall& call, CVistrelWnd& wnd) {
   bool result = false;
-  call.SetRval(kBool, &result);
+  call.SetRval(QEV_TYPE_BOOL, &result);
   if (wnd.IsShown()) {
     result = true;
-    return call.SetRval(kBool, &result);
+    return call.SetRval(QEV_TYPE_BOOL, &result);
   }
   CqMap hf(nullptr), wm(nullptr), tx(nullptr), lm(nullptr);
   QevHVar hHF = g_ExtAPI.project_GetMap("HF");
@@ -214,7 +254,7 @@ bool ShowWndBody(const CPluginCall& call, CVistrelWnd& wnd) {
   wnd.SetMaps(hHF, hWM, hTX);
   // The show's own result (a failed show is not a success).
   result = wnd.ShowWnd(0);
-  call.SetRval(kBool, &result);
+  call.SetRval(QEV_TYPE_BOOL, &result);
   return true;
 }
 
@@ -223,14 +263,14 @@ bool HideWndBody(const CPluginCall& call, CVistrelWnd& wnd) {
   wnd.HideWnd();
   if (!wnd.SetPause(false)) g_ExtAPI.ReportError("Vistrel::ExtHideWnd error:\r\n - call to SetPause failed (2)");
   bool result = true;
-  call.SetRval(kBool, &result);
+  call.SetRval(QEV_TYPE_BOOL, &result);
   return true;
 }
 
 bool EditBody(const CPluginCall& call, CVistrelWnd& wnd, int mode) {
   if (!wnd.IsShown()) {
     CqVar shown;
-    shown.Create(kBool);
+    shown.Create(QEV_TYPE_BOOL);
     CPluginCall show(kPluginName, call.Name(), shown.GetHandle(), nullptr);
     if (!ShowWndBody(show, wnd) || !wnd.IsShown()) return false;
   }
@@ -238,11 +278,11 @@ bool EditBody(const CPluginCall& call, CVistrelWnd& wnd, int mode) {
   return true;
 }
 
-// An object argument: null is the landscape; a handle no longer (or never)
-// in the scene fails the call.
+// An object argument: null is the landscape; a handle not in the scene
+// (removed from it, or never added) fails the call.
 bool GetObject(const CPluginCall& call, int index, CvObject** obj, bool allowNull) {
   void* handle = nullptr;
-  if (!call.Get(index, kVoidPtr, &handle)) return false;
+  if (!call.Get(index, QEV_TYPE_VOIDPTR, &handle)) return false;
   if (!handle && !allowNull) return false;
   bool valid = false;
   *obj = CVistrelApp::Get().ResolveObject(handle, &valid);
@@ -250,7 +290,7 @@ bool GetObject(const CPluginCall& call, int index, CvObject** obj, bool allowNul
 }
 
 bool Get3f(const CPluginCall& call, float v[3]) {
-  return call.Get(1, kFloat, &v[0]) && call.Get(2, kFloat, &v[1]) && call.Get(3, kFloat, &v[2]);
+  return call.Get(1, QEV_TYPE_FLOAT, &v[0]) && call.Get(2, QEV_TYPE_FLOAT, &v[1]) && call.Get(3, QEV_TYPE_FLOAT, &v[2]);
 }
 
 bool ParamBody(const CPluginCall& call, CVistrelWnd& wnd, bool set) {
@@ -260,11 +300,11 @@ bool ParamBody(const CPluginCall& call, CVistrelWnd& wnd, bool set) {
     return false;
   };
   bool result = false;
-  call.SetRval(kBool, &result);
+  call.SetRval(QEV_TYPE_BOOL, &result);
   QevHVar nameItem = call.Item(0);
   QevHVar value = nullptr;
   const char* name = nameItem ? g_ExtAPI.str_GetText(nameItem) : nullptr;
-  if (!name || !call.Get(1, kHVar, &value) || !value) return false;
+  if (!name || !call.Get(1, QEV_TYPE_HVAR, &value) || !value) return false;
   const int32_t type = g_ExtAPI.var_GetTypeID(value);
   if (type == 0) return fail("invalid variable type");
   if (wnd.IsShown()) {
@@ -280,7 +320,7 @@ bool ParamBody(const CPluginCall& call, CVistrelWnd& wnd, bool set) {
   if (!(set ? g_ExtAPI.var_CopyValue(item, value) : g_ExtAPI.var_CopyValue(value, item)))
     return fail("cannot copy setting value");
   result = true;
-  call.SetRval(kBool, &result);
+  call.SetRval(QEV_TYPE_BOOL, &result);
   return true;
 }
 
@@ -314,19 +354,18 @@ VISTREL_EXPORT(ExtShowWnd) {
 VISTREL_EXPORT(ExtShowWndEx) {
   VISTREL_BODY(ExtShowWndEx) {
     bool result = false;
-    call.SetRval(kBool, &result);
-    if (wnd.IsShown() || !call.Args() || !g_ExtAPI.var_IsType(call.Args(), QEV_TYPE_VARLIST)) return false;
-    QevHVar maps[3] = {};
-    static const char* kWhat[3] = {"HF", "WM", "TX"};
-    for (int i = 0; i < 3; ++i)
-      if (!call.Get(i, kHVar, &maps[i]))
-        return call.Fail(std::string("cannot get ") + kWhat[i]);
-    uint32_t flags = 0;
-    if (!call.Get(3, kUInt, &flags)) return call.Fail("cannot get Flags");
-    wnd.SetMaps(maps[0], maps[1], maps[2]);
-    result = wnd.ShowWnd(flags);
-    call.SetRval(kBool, &result);
-    return true;
+call.SetRval(QEV_TYPE_BOOL, &result);
+if (wnd.IsShown() || !call.Args() || !g_ExtAPI.var_IsType(call.Args(), QEV_TYPE_VARLIST)) return false;
+QevHVar maps[3] = {};
+static const char* kWhat[3] = {"HF", "WM", "TX"};
+for (int i = 0; i < 3; ++i)
+  if (!call.Get(i, QEV_TYPE_HVAR, &maps[i])) return call.Fail(std::string("cannot get ") + kWhat[i]);
+uint32_t flags = 0;
+if (!call.Get(3, QEV_TYPE_UINT, &flags)) return call.Fail("cannot get Flags");
+wnd.SetMaps(maps[0], maps[1], maps[2]);
+result = wnd.ShowWnd(flags);
+call.SetRval(QEV_TYPE_BOOL, &result);
+return true;
   } VISTREL_END
 }
 
@@ -341,17 +380,17 @@ VISTREL_EXPORT(ExtToggleWnd) {
 VISTREL_EXPORT(ExtIsOpen) {
   VISTREL_BODY(ExtIsOpen) {
     const bool shown = wnd.IsShown();
-    return call.SetRval(kBool, &shown);
+return call.SetRval(QEV_TYPE_BOOL, &shown);
   } VISTREL_END
 }
 
 VISTREL_EXPORT(ExtGetHWND) {
   VISTREL_BODY(ExtGetHWND) {
     void* handle = nullptr;
-    if (!call.SetRval(kVoidPtr, &handle)) return false;
-    if (wnd.IsShown()) {
-      handle = wnd.Handle();
-      call.SetRval(kVoidPtr, &handle);
+if (!call.SetRval(QEV_TYPE_VOIDPTR, &handle)) return false;
+if (wnd.IsShown()) {
+  handle = wnd.Handle();
+  call.SetRval(QEV_TYPE_VOIDPTR, &handle);
     }
     return true;
   } VISTREL_END
@@ -360,11 +399,11 @@ VISTREL_EXPORT(ExtGetHWND) {
 VISTREL_EXPORT(ExtRenderFrame) {
   VISTREL_BODY(ExtRenderFrame) {
     uint32_t flags = 0;
-    if (!call.Get(0, kUInt, &flags)) flags = 0;
-    if (!wnd.IsShown() && !EditBody(call, wnd, wnd.MouseMode())) return false;
-    if (!wnd.SetPause(true)) {
-      g_ExtAPI.ReportError("Vistrel:ExtRenderFrame error:\r\n - cannot pause renderer");
-      return false;
+if (!call.Get(0, QEV_TYPE_UINT, &flags)) flags = 0;
+if (!wnd.IsShown() && !EditBody(call, wnd, wnd.MouseMode())) return false;
+if (!wnd.SetPause(true)) {
+  g_ExtAPI.ReportError("Vistrel:ExtRenderFrame error:\r\n - cannot pause renderer");
+  return false;
     }
     if (CvLandscape* land = wnd.Landscape()) {
       if (flags & 0x01) land->Terrain().RoamMarkDirty();
@@ -381,7 +420,7 @@ VISTREL_EXPORT(ExtRenderFrame) {
       wnd.Surface()->RequestPaint();
     }
     bool result = true;
-    call.SetRval(kBool, &result);
+    call.SetRval(QEV_TYPE_BOOL, &result);
     return true;
   } VISTREL_END
 }
@@ -399,7 +438,7 @@ VISTREL_EXPORT(ExtEditTX) {
 VISTREL_EXPORT(ExtGetPause) {
   VISTREL_BODY(ExtGetPause) {
     const bool paused = wnd.IsPaused();
-    return call.SetRval(kBool, &paused);
+    return call.SetRval(QEV_TYPE_BOOL, &paused);
   } VISTREL_END
 }
 
@@ -409,9 +448,9 @@ extern "C" QEV_EXPORT bool ExtSetPause(QevHVar hRval, QevHVar hArgs) {
   return GuardedFunc(kPluginName, "ExtSetPause", "unexpected exception", [&] {
     CPluginCall call(kPluginName, "ExtSetPause", hRval, hArgs);
     bool pause = false;
-    if (!call.Get(0, kBool, &pause)) return false;
+    if (!call.Get(0, QEV_TYPE_BOOL, &pause)) return false;
     const bool result = CVistrelApp::Get().Wnd().SetPause(pause);
-    return call.SetRval(kBool, &result);
+    return call.SetRval(QEV_TYPE_BOOL, &result);
   });
 }
 
@@ -419,16 +458,17 @@ VISTREL_EXPORT(ExtGetCameraPos3dv) {
   VISTREL_BODY(ExtGetCameraPos3dv) {
     const Vec3d& p = wnd.Camera().position;
     const double v[3] = {p.x, p.y, p.z};
-    return call.SetRval(kVector3d, v);
+    return call.SetRval(QEV_TYPE_VECTOR3D, v);
   } VISTREL_END
 }
 
-#define VISTREL_GET_DOUBLE(name, expr)           \
-  VISTREL_EXPORT(name) {                         \
-    VISTREL_BODY(name) {                         \
-      const double v = (expr);                   \
-      return call.SetRval(kDouble, &v);          \
-    } VISTREL_END                                \
+#define VISTREL_GET_DOUBLE(name, expr)          \
+  VISTREL_EXPORT(name) {                        \
+    VISTREL_BODY(name) {                        \
+      const double v = (expr);                  \
+      return call.SetRval(QEV_TYPE_DOUBLE, &v); \
+    }                                           \
+    VISTREL_END                                 \
   }
 VISTREL_GET_DOUBLE(ExtGetCameraPosX, wnd.Camera().position.x)
 VISTREL_GET_DOUBLE(ExtGetCameraPosY, wnd.Camera().position.y)
@@ -440,32 +480,31 @@ VISTREL_GET_DOUBLE(ExtGetCameraAzim, wnd.Camera().azimuth)
 VISTREL_EXPORT(ExtSetCameraPos3d) {
   VISTREL_BODY(ExtSetCameraPos3d) {
     Vec3d& p = wnd.Camera().position;
-    return call.Get(0, kDouble, &p.x) && call.Get(1, kDouble, &p.y) && call.Get(2, kDouble, &p.z);
+return call.Get(0, QEV_TYPE_DOUBLE, &p.x) && call.Get(1, QEV_TYPE_DOUBLE, &p.y) && call.Get(2, QEV_TYPE_DOUBLE, &p.z);
   } VISTREL_END
 }
 
-VISTREL_EXPORT(ExtSetCameraElev) {
-  VISTREL_BODY(ExtSetCameraElev) {
-    if (!call.Get(0, kDouble, &wnd.Camera().elevation)) return false;
-    wnd.Camera().UpdateOrientation();
-    return true;
+VISTREL_EXPORT(ExtSetCameraElev){
+    VISTREL_BODY(ExtSetCameraElev){if (!call.Get(0, QEV_TYPE_DOUBLE, &wnd.Camera().elevation)) return false;
+wnd.Camera().UpdateOrientation();
+return true;
   } VISTREL_END
 }
 
-VISTREL_EXPORT(ExtSetCameraAzim) {
-  VISTREL_BODY(ExtSetCameraAzim) {
-    if (!call.Get(0, kDouble, &wnd.Camera().azimuth)) return false;
-    wnd.Camera().UpdateOrientation();
-    return true;
+VISTREL_EXPORT(ExtSetCameraAzim){
+    VISTREL_BODY(ExtSetCameraAzim){if (!call.Get(0, QEV_TYPE_DOUBLE, &wnd.Camera().azimuth)) return false;
+wnd.Camera().UpdateOrientation();
+return true;
   } VISTREL_END
 }
 
 VISTREL_EXPORT(ExtCameraLookAt) {
   VISTREL_BODY(ExtCameraLookAt) {
     double x, y, z;
-    if (!call.Get(0, kDouble, &x) || !call.Get(1, kDouble, &y) || !call.Get(2, kDouble, &z)) return false;
-    wnd.Camera().LookAt(x, y, z);
-    return true;
+if (!call.Get(0, QEV_TYPE_DOUBLE, &x) || !call.Get(1, QEV_TYPE_DOUBLE, &y) || !call.Get(2, QEV_TYPE_DOUBLE, &z))
+  return false;
+wnd.Camera().LookAt(x, y, z);
+return true;
   } VISTREL_END
 }
 
@@ -475,25 +514,25 @@ VISTREL_EXPORT(ExtScreenCap) {
     const char* name = item ? g_ExtAPI.str_GetText(item) : nullptr;
     if (!name) return false;
     const bool result = wnd.ScreenCap(name);
-    return call.SetRval(kBool, &result);
+    return call.SetRval(QEV_TYPE_BOOL, &result);
   } VISTREL_END
 }
 
 VISTREL_EXPORT(ExtScreenCap2) {
   VISTREL_BODY(ExtScreenCap2) {
     QevHVar map = nullptr;
-    if (!call.Get(0, kHVar, &map)) return false;
-    const bool result = wnd.ScreenCap2(map);
-    return call.SetRval(kBool, &result);
+if (!call.Get(0, QEV_TYPE_HVAR, &map)) return false;
+const bool result = wnd.ScreenCap2(map);
+return call.SetRval(QEV_TYPE_BOOL, &result);
   } VISTREL_END
 }
 
 VISTREL_EXPORT(ExtSetMouseMode) {
   VISTREL_BODY(ExtSetMouseMode) {
     int mode = 0;
-    if (!call.Get(0, kInt, &mode)) return false;
-    wnd.SetMouseMode(mode);
-    return true;
+if (!call.Get(0, QEV_TYPE_INT, &mode)) return false;
+wnd.SetMouseMode(mode);
+return true;
   } VISTREL_END
 }
 
@@ -507,17 +546,17 @@ VISTREL_EXPORT(ExtAddScriptToFrameQueue) {
 VISTREL_EXPORT(ExtGetBrushRadius) {
   VISTREL_BODY(ExtGetBrushRadius) {
     const int r = wnd.BrushRadius();
-    return call.SetRval(kInt, &r);
+return call.SetRval(QEV_TYPE_INT, &r);
   } VISTREL_END
 }
 
 VISTREL_EXPORT(ExtSetBrushRadius) {
   VISTREL_BODY(ExtSetBrushRadius) {
     int r = 0;
-    if (!call.Get(0, kInt, &r)) return false;
-    // The wheel's range: a huge brush walks (2r + 1)² pixels a tick.
-    wnd.SetBrushRadius(std::clamp(r, 1, 200));
-    return true;
+if (!call.Get(0, QEV_TYPE_INT, &r)) return false;
+// The wheel's range: a huge brush walks (2r + 1)² pixels a tick.
+wnd.SetBrushRadius(std::clamp(r, 1, 200));
+return true;
   } VISTREL_END
 }
 
@@ -567,9 +606,9 @@ VISTREL_EXPORT(ExtEditHwSettings) {
     if (choice.EditUI("Select GFx VRAM")) {
       int32_t total, maxUsed, minUsed;
       VramPreset(choice.GetCurSel(), &total, &maxUsed, &minUsed);
-      presets.SetValueA("TotalVram", kInt, &total);
-      presets.SetValueA("MaxUsedVram", kInt, &maxUsed);
-      presets.SetValueA("MinUsedVram", kInt, &minUsed);
+      presets.SetValueA("TotalVram", QEV_TYPE_INT, &total);
+      presets.SetValueA("MaxUsedVram", QEV_TYPE_INT, &maxUsed);
+      presets.SetValueA("MinUsedVram", QEV_TYPE_INT, &minUsed);
       wnd.BuildSettings();
     }
     return true;
@@ -598,7 +637,7 @@ VISTREL_EXPORT(ExtMeshNew) {
     auto* mesh = new CvMesh;
     if (!parent->AddChild(mesh)) return false;
     void* handle = mesh;
-    return call.SetRval(kVoidPtr, &handle);
+    return call.SetRval(QEV_TYPE_VOIDPTR, &handle);
   } VISTREL_END
 }
 
@@ -629,7 +668,7 @@ VISTREL_EXPORT(ExtMeshLoad) {
     const char* name = item ? g_ExtAPI.str_GetText(item) : nullptr;
     if (!mesh || !name) return false;
     const bool loaded = mesh->LoadMesh(name, 1);
-    if (!call.SetRval(kBool, &loaded)) return false;
+    if (!call.SetRval(QEV_TYPE_BOOL, &loaded)) return false;
     const float s = wnd.Landscape() ? wnd.Landscape()->GetVerticalFactor() : 1.0f;
     mesh->scale = Vec3f{s, s, s};
     return true;
@@ -644,7 +683,7 @@ VISTREL_EXPORT(ExtProxyNew) {
     if (!parent->AddChild(proxy)) return false;
     proxy->SetTarget(target);
     void* handle = proxy;
-    return call.SetRval(kVoidPtr, &handle);
+    return call.SetRval(QEV_TYPE_VOIDPTR, &handle);
   } VISTREL_END
 }
 
@@ -653,7 +692,7 @@ VISTREL_EXPORT(ExtObjChildCount) {
     CvObject* obj = nullptr;
     if (!GetObject(call, 0, &obj, true)) return false;
     const int n = obj->GetChildCount();
-    return call.SetRval(kInt, &n);
+    return call.SetRval(QEV_TYPE_INT, &n);
   } VISTREL_END
 }
 
@@ -661,11 +700,11 @@ VISTREL_EXPORT(ExtObjGetChild) {
   VISTREL_BODY(ExtObjGetChild) {
     CvObject* obj = nullptr;
     int index = 0;
-    if (!GetObject(call, 0, &obj, true) || !call.Get(1, kInt, &index)) return false;
+    if (!GetObject(call, 0, &obj, true) || !call.Get(1, QEV_TYPE_INT, &index)) return false;
     CvObject* child = nullptr;
     if (index < 0 || index >= obj->GetChildCount() || !obj->GetChild(index, &child)) child = nullptr;
     void* handle = child;
-    return call.SetRval(kVoidPtr, &handle);
+    return call.SetRval(QEV_TYPE_VOIDPTR, &handle);
   } VISTREL_END
 }
 
@@ -685,15 +724,16 @@ VISTREL_OBJ3F(ExtObjMove3f, o->position = (Vec3d{o->position.x + v[0], o->positi
 VISTREL_OBJ3F(ExtObjScale3f, o->scale = (Vec3f{o->scale.x * v[0], o->scale.y * v[1], o->scale.z * v[2]}))
 #undef VISTREL_OBJ3F
 
-#define VISTREL_ROTATE(name, fn)                                                   \
-  VISTREL_EXPORT(name) {                                                           \
-    VISTREL_BODY(name) {                                                           \
-      CvObject* o = nullptr;                                                       \
-      float rad = 0;                                                               \
-      if (!GetObject(call, 0, &o, false) || !call.Get(1, kFloat, &rad)) return false; \
-      o->rotation = fn(o->rotation, rad);                                          \
-      return true;                                                                 \
-    } VISTREL_END                                                                  \
+#define VISTREL_ROTATE(name, fn)                                                              \
+  VISTREL_EXPORT(name) {                                                                      \
+    VISTREL_BODY(name) {                                                                      \
+      CvObject* o = nullptr;                                                                  \
+      float rad = 0;                                                                          \
+      if (!GetObject(call, 0, &o, false) || !call.Get(1, QEV_TYPE_FLOAT, &rad)) return false; \
+      o->rotation = fn(o->rotation, rad);                                                     \
+      return true;                                                                            \
+    }                                                                                         \
+    VISTREL_END                                                                               \
   }
 VISTREL_ROTATE(ExtObjRotateX, Mat3dRotateX)
 VISTREL_ROTATE(ExtObjRotateY, Mat3dRotateY)

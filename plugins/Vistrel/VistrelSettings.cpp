@@ -11,8 +11,6 @@ namespace vorn::vistrel {
 
 namespace {
 
-enum : int32_t { kBool = 3, kChar = 4, kInt = 7, kFloat = 9, kColour = 13, kVector3f = 14, kFileSel = 300 };
-
 constexpr const char* kImageFilter = "Image files|*.jpg;*.bmp;*.png;*.tga|";
 
 // One setting: where its field is, and for file names the default (a name
@@ -32,81 +30,87 @@ struct SSetting {
 // In the order the list is built.
 const std::vector<SSetting>& Table() {
   static const std::vector<SSetting> table = {
-      {"UI.StartMaximised", kBool, F(startMaximised)},
-      {"UI.ShowMenu", kBool, F(showMenu)},
-      {"UI.ShowToolbar", kBool, F(showToolbar)},
-      {"UI.ShowHUD", kBool, F(showHud)},
-      {"UI.MouseSpeed", kFloat, F(mouseSpeed)},
-      {"UI.MousePanInvertY", kBool, F(mousePanInvertY)},
-      {"Timers.Loop", kInt, F(loopPeriod)},
-      {"UI.Keys.Forward", kChar, F(keys[kKeyForward])},
-      {"UI.Keys.Backward", kChar, F(keys[kKeyBackward])},
-      {"UI.Keys.Left", kChar, F(keys[kKeyLeft])},
-      {"UI.Keys.Right", kChar, F(keys[kKeyRight])},
-      {"UI.Keys.Up", kChar, F(keys[kKeyUp])},
-      {"UI.Keys.Down", kChar, F(keys[kKeyDown])},
-      {"UI.Keys.PauseToggle", kChar, F(keys[kKeyPauseToggle])},
-      {"UI.Keys.ScreenCapture", kChar, F(keys[kKeyScreenCapture])},
-      {"UI.Keys.HfEditor", kChar, F(keys[kKeyHfEditor])},
-      {"UI.Keys.MoveModeToggle", kChar, F(keys[kKeyMoveModeToggle])},
-      {"UI.Keys.TexLodBiasDecr", kChar, F(keys[kKeyTexLodBiasDecr])},
-      {"UI.Keys.TexLodBiasIncr", kChar, F(keys[kKeyTexLodBiasIncr])},
-      {"UI.Keys.TexLodBiasAuto", kChar, F(keys[kKeyTexLodBiasAuto])},
-      {"UI.Keys.TurboToggle", kChar, F(keys[kKeyTurboToggle])},
-      {"UI.Keys.Teleport", kChar, F(keys[kKeyTeleport])},
-      {"UI.Keys.RoamTriIncr", kChar, F(keys[kKeyRoamTriIncr])},
-      {"UI.Keys.RoamTriDecr", kChar, F(keys[kKeyRoamTriDecr])},
-      {"UI.Keys.FogDistDecr", kChar, F(keys[kKeyFogDistDecr])},
-      {"UI.Keys.FogDistIncr", kChar, F(keys[kKeyFogDistIncr])},
-      {"UI.Keys.SkyboxRotLft", kChar, F(keys[kKeySkyboxRotLft])},
-      {"UI.Keys.SkyboxRotRgt", kChar, F(keys[kKeySkyboxRotRgt])},
-      {"UI.Keys.RenderModeToggle", kChar, F(keys[kKeyRenderModeToggle])},
-      {"UI.CursorMesh.FileName", kFileSel, F(cursorMeshFile), "ArmyMan2.obj", "Wavefront mesh object (*.obj)|*.obj|",
-       "obj", true},
-      {"UI.CursorMesh.IsShown", kBool, F(cursorMeshShown)},
-      {"UI.CursorMesh.Scale", kVector3f, F(cursorMeshScale)},
-      {"UI.ShowDebugMessages", kBool, F(showDebugMessages)},
-      {"Terrain.FarDistance", kInt, F(farDistance)},
-      {"Terrain.ROAM.PatchSize", kInt, F(patchSize)},
-      {"Terrain.ROAM.OptimiseForView", kBool, F(optimiseForView)},
-      {"Terrain.ROAM.MinFrameVariance", kFloat, F(minFrameVariance)},
-      {"Terrain.Texture.LodEnabled", kBool, F(texLodEnabled)},
-      {"Terrain.Texture.LodDistance", kInt, F(texLodDistance)},
-      {"Terrain.Texture.LodAutoBiasEnabled", kBool, F(texLodAutoBias)},
-      {"Terrain.Texture.StitchTileBorders", kBool, F(texStitchBorders)},
-      {"Terrain.Texture.TotalVram", kInt, F(totalVram)},
-      {"Terrain.Texture.MaxUsedVram", kInt, F(maxUsedVram)},
-      {"Terrain.Texture.MinUsedVram", kInt, F(minUsedVram)},
-      {"Terrain.Texture.UseRuntimeLight", kBool, F(useRuntimeLight)},
-      {"Terrain.DefaultColour", kColour, F(defaultColour)},
-      {"Terrain.ElevLUT.EnableFlag", kBool, F(elevLutEnabled)},
-      {"Terrain.ElevLUT.ElevRange", kFloat, F(elevRange)},
-      {"Terrain.ElevLUT.AutoElevRange", kBool, F(autoElevRange)},
-      {"Terrain.ElevLUT.FileName", kFileSel, F(elevLutFile), "elev.png", "Image files|*.bmp;*.png;*.tga|", "png"},
-      {"Terrain.DetailMap.IsShown", kBool, F(detailShown)},
-      {"Terrain.DetailMap.TextureScale", kFloat, F(detailScale)},
-      {"Terrain.DetailMap.FileName", kFileSel, F(detailFile), "detail.jpg", kImageFilter, "jpg"},
-      {"Atmosphere.SkyColour", kColour, F(skyColour)},
-      {"Atmosphere.FogColour", kColour, F(fogColour)},
-      {"Atmosphere.FogDistanceFactor", kFloat, F(fogFactor)},
-      {"Atmosphere.FogDistanceFactorMin", kFloat, F(fogFactorMin)},
-      {"Atmosphere.FogEnabled", kBool, F(fogEnabled)},
-      {"WaterMap.IsShown", kBool, F(waterShown)},
-      {"WaterMap.Texture", kFileSel, F(waterTexture), "water.jpg", kImageFilter, "jpg"},
-      {"WaterMap.TextureScale", kFloat, F(waterTextureScale)},
-      {"WaterMap.TextureAlpha", kFloat, F(waterTextureAlpha)},
-      {"Lighting.EnableFlag", kBool, F(lightingEnabled)},
-      {"Camera.ViewportAngle", kFloat, F(viewportAngle)},
-      {"Camera.FrustumCulling", kBool, F(frustumCulling)},
-      {"Skybox.IsShown", kBool, F(skyboxShown)},
-      {"Skybox.Textures.front_ypos", kFileSel, F(skyboxFaces[0]), "Skybox/Default/front_ypos.jpg", kImageFilter, "jpg"},
-      {"Skybox.Textures.back_yneg", kFileSel, F(skyboxFaces[1]), "Skybox/Default/back_yneg.jpg", kImageFilter, "jpg"},
-      {"Skybox.Textures.right_xpos", kFileSel, F(skyboxFaces[2]), "Skybox/Default/right_xpos.jpg", kImageFilter, "jpg"},
-      {"Skybox.Textures.left_xneg", kFileSel, F(skyboxFaces[3]), "Skybox/Default/left_xneg.jpg", kImageFilter, "jpg"},
-      {"Skybox.Textures.top_zpos", kFileSel, F(skyboxFaces[4]), "Skybox/Default/top_zpos.jpg", kImageFilter, "jpg"},
-      {"Skybox.Textures.bottom_zneg", kFileSel, F(skyboxFaces[5]), "Skybox/Default/bottom_zneg.jpg", kImageFilter,
+      {"UI.StartMaximised", QEV_TYPE_BOOL, F(startMaximised)},
+      {"UI.ShowMenu", QEV_TYPE_BOOL, F(showMenu)},
+      {"UI.ShowToolbar", QEV_TYPE_BOOL, F(showToolbar)},
+      {"UI.ShowHUD", QEV_TYPE_BOOL, F(showHud)},
+      {"UI.MouseSpeed", QEV_TYPE_FLOAT, F(mouseSpeed)},
+      {"UI.MousePanInvertY", QEV_TYPE_BOOL, F(mousePanInvertY)},
+      {"Timers.Loop", QEV_TYPE_INT, F(loopPeriod)},
+      {"UI.Keys.Forward", QEV_TYPE_CHAR, F(keys[kKeyForward])},
+      {"UI.Keys.Backward", QEV_TYPE_CHAR, F(keys[kKeyBackward])},
+      {"UI.Keys.Left", QEV_TYPE_CHAR, F(keys[kKeyLeft])},
+      {"UI.Keys.Right", QEV_TYPE_CHAR, F(keys[kKeyRight])},
+      {"UI.Keys.Up", QEV_TYPE_CHAR, F(keys[kKeyUp])},
+      {"UI.Keys.Down", QEV_TYPE_CHAR, F(keys[kKeyDown])},
+      {"UI.Keys.PauseToggle", QEV_TYPE_CHAR, F(keys[kKeyPauseToggle])},
+      {"UI.Keys.ScreenCapture", QEV_TYPE_CHAR, F(keys[kKeyScreenCapture])},
+      {"UI.Keys.HfEditor", QEV_TYPE_CHAR, F(keys[kKeyHfEditor])},
+      {"UI.Keys.MoveModeToggle", QEV_TYPE_CHAR, F(keys[kKeyMoveModeToggle])},
+      {"UI.Keys.TexLodBiasDecr", QEV_TYPE_CHAR, F(keys[kKeyTexLodBiasDecr])},
+      {"UI.Keys.TexLodBiasIncr", QEV_TYPE_CHAR, F(keys[kKeyTexLodBiasIncr])},
+      {"UI.Keys.TexLodBiasAuto", QEV_TYPE_CHAR, F(keys[kKeyTexLodBiasAuto])},
+      {"UI.Keys.TurboToggle", QEV_TYPE_CHAR, F(keys[kKeyTurboToggle])},
+      {"UI.Keys.Teleport", QEV_TYPE_CHAR, F(keys[kKeyTeleport])},
+      {"UI.Keys.RoamTriIncr", QEV_TYPE_CHAR, F(keys[kKeyRoamTriIncr])},
+      {"UI.Keys.RoamTriDecr", QEV_TYPE_CHAR, F(keys[kKeyRoamTriDecr])},
+      {"UI.Keys.FogDistDecr", QEV_TYPE_CHAR, F(keys[kKeyFogDistDecr])},
+      {"UI.Keys.FogDistIncr", QEV_TYPE_CHAR, F(keys[kKeyFogDistIncr])},
+      {"UI.Keys.SkyboxRotLft", QEV_TYPE_CHAR, F(keys[kKeySkyboxRotLft])},
+      {"UI.Keys.SkyboxRotRgt", QEV_TYPE_CHAR, F(keys[kKeySkyboxRotRgt])},
+      {"UI.Keys.RenderModeToggle", QEV_TYPE_CHAR, F(keys[kKeyRenderModeToggle])},
+      {"UI.CursorMesh.FileName", QEV_TYPE_FILESEL, F(cursorMeshFile), "ArmyMan2.obj",
+       "Wavefront mesh object (*.obj)|*.obj|", "obj", true},
+      {"UI.CursorMesh.IsShown", QEV_TYPE_BOOL, F(cursorMeshShown)},
+      {"UI.CursorMesh.Scale", QEV_TYPE_VECTOR3F, F(cursorMeshScale)},
+      {"UI.ShowDebugMessages", QEV_TYPE_BOOL, F(showDebugMessages)},
+      {"Terrain.FarDistance", QEV_TYPE_INT, F(farDistance)},
+      {"Terrain.ROAM.PatchSize", QEV_TYPE_INT, F(patchSize)},
+      {"Terrain.ROAM.OptimiseForView", QEV_TYPE_BOOL, F(optimiseForView)},
+      {"Terrain.ROAM.MinFrameVariance", QEV_TYPE_FLOAT, F(minFrameVariance)},
+      {"Terrain.Texture.LodEnabled", QEV_TYPE_BOOL, F(texLodEnabled)},
+      {"Terrain.Texture.LodDistance", QEV_TYPE_INT, F(texLodDistance)},
+      {"Terrain.Texture.LodAutoBiasEnabled", QEV_TYPE_BOOL, F(texLodAutoBias)},
+      {"Terrain.Texture.StitchTileBorders", QEV_TYPE_BOOL, F(texStitchBorders)},
+      {"Terrain.Texture.TotalVram", QEV_TYPE_INT, F(totalVram)},
+      {"Terrain.Texture.MaxUsedVram", QEV_TYPE_INT, F(maxUsedVram)},
+      {"Terrain.Texture.MinUsedVram", QEV_TYPE_INT, F(minUsedVram)},
+      {"Terrain.Texture.UseRuntimeLight", QEV_TYPE_BOOL, F(useRuntimeLight)},
+      {"Terrain.DefaultColour", QEV_TYPE_COLOUR, F(defaultColour)},
+      {"Terrain.ElevLUT.EnableFlag", QEV_TYPE_BOOL, F(elevLutEnabled)},
+      {"Terrain.ElevLUT.ElevRange", QEV_TYPE_FLOAT, F(elevRange)},
+      {"Terrain.ElevLUT.AutoElevRange", QEV_TYPE_BOOL, F(autoElevRange)},
+      {"Terrain.ElevLUT.FileName", QEV_TYPE_FILESEL, F(elevLutFile), "elev.png", "Image files|*.bmp;*.png;*.tga|",
+       "png"},
+      {"Terrain.DetailMap.IsShown", QEV_TYPE_BOOL, F(detailShown)},
+      {"Terrain.DetailMap.TextureScale", QEV_TYPE_FLOAT, F(detailScale)},
+      {"Terrain.DetailMap.FileName", QEV_TYPE_FILESEL, F(detailFile), "detail.jpg", kImageFilter, "jpg"},
+      {"Atmosphere.SkyColour", QEV_TYPE_COLOUR, F(skyColour)},
+      {"Atmosphere.FogColour", QEV_TYPE_COLOUR, F(fogColour)},
+      {"Atmosphere.FogDistanceFactor", QEV_TYPE_FLOAT, F(fogFactor)},
+      {"Atmosphere.FogDistanceFactorMin", QEV_TYPE_FLOAT, F(fogFactorMin)},
+      {"Atmosphere.FogEnabled", QEV_TYPE_BOOL, F(fogEnabled)},
+      {"WaterMap.IsShown", QEV_TYPE_BOOL, F(waterShown)},
+      {"WaterMap.Texture", QEV_TYPE_FILESEL, F(waterTexture), "water.jpg", kImageFilter, "jpg"},
+      {"WaterMap.TextureScale", QEV_TYPE_FLOAT, F(waterTextureScale)},
+      {"WaterMap.TextureAlpha", QEV_TYPE_FLOAT, F(waterTextureAlpha)},
+      {"Lighting.EnableFlag", QEV_TYPE_BOOL, F(lightingEnabled)},
+      {"Camera.ViewportAngle", QEV_TYPE_FLOAT, F(viewportAngle)},
+      {"Camera.FrustumCulling", QEV_TYPE_BOOL, F(frustumCulling)},
+      {"Skybox.IsShown", QEV_TYPE_BOOL, F(skyboxShown)},
+      {"Skybox.Textures.front_ypos", QEV_TYPE_FILESEL, F(skyboxFaces[0]), "Skybox/Default/front_ypos.jpg", kImageFilter,
        "jpg"},
-      {"Teleport.UseProjectList", kBool, F(teleportUseProjectList)},
+      {"Skybox.Textures.back_yneg", QEV_TYPE_FILESEL, F(skyboxFaces[1]), "Skybox/Default/back_yneg.jpg", kImageFilter,
+       "jpg"},
+      {"Skybox.Textures.right_xpos", QEV_TYPE_FILESEL, F(skyboxFaces[2]), "Skybox/Default/right_xpos.jpg", kImageFilter,
+       "jpg"},
+      {"Skybox.Textures.left_xneg", QEV_TYPE_FILESEL, F(skyboxFaces[3]), "Skybox/Default/left_xneg.jpg", kImageFilter,
+       "jpg"},
+      {"Skybox.Textures.top_zpos", QEV_TYPE_FILESEL, F(skyboxFaces[4]), "Skybox/Default/top_zpos.jpg", kImageFilter,
+       "jpg"},
+      {"Skybox.Textures.bottom_zneg", QEV_TYPE_FILESEL, F(skyboxFaces[5]), "Skybox/Default/bottom_zneg.jpg",
+       kImageFilter, "jpg"},
+      {"Teleport.UseProjectList", QEV_TYPE_BOOL, F(teleportUseProjectList)},
   };
   return table;
 }
@@ -120,14 +124,14 @@ bool FileExists(const std::string& path) { return !path.empty() && g_ExtAPI.file
 bool ReadItem(QevHVar item, const SSetting& s, SVistrelSettings& fields) {
   void* field = s.field(fields);
   if (!g_ExtAPI.var_IsType(item, s.type)) return false;
-  if (s.type == kFileSel) {
+  if (s.type == QEV_TYPE_FILESEL) {
     const char* name = g_ExtAPI.filesel_GetFilename(item);
     *static_cast<std::string*>(field) = name ? name : "";
     return true;
   }
   if (field == &fields.defaultColour) {
     uint8_t rgb[3];
-    if (!g_ExtAPI.var_GetValueEx(item, kColour, rgb)) return false;
+    if (!g_ExtAPI.var_GetValueEx(item, QEV_TYPE_COLOUR, rgb)) return false;
     for (int i = 0; i < 3; ++i) fields.defaultColour[i] = rgb[i] / 255.0f;
     return true;
   }
@@ -139,7 +143,7 @@ bool WriteItem(QevHVar item, const SSetting& s, SVistrelSettings& fields) {
   if (field == &fields.defaultColour) {
     uint8_t rgb[3];
     for (int i = 0; i < 3; ++i) rgb[i] = static_cast<uint8_t>(std::fmin(std::fabs(fields.defaultColour[i] * 255.0f), 255.0f));
-    return g_ExtAPI.var_SetValueEx(item, kColour, rgb);
+    return g_ExtAPI.var_SetValueEx(item, QEV_TYPE_COLOUR, rgb);
   }
   return g_ExtAPI.var_SetValueEx(item, s.type, field);
 }
@@ -182,7 +186,7 @@ bool CVistrelSettingsList::Build(SVistrelSettings& fields, const std::string& re
     }
     item = list.CreateItem(s.type, s.name);
     if (!item) continue;
-    if (s.type == kFileSel) {
+    if (s.type == QEV_TYPE_FILESEL) {
       const std::string path = resources.empty() ? std::string() : resources + "/" + s.defaultFile;
       // The list holds what the field gets, so a later build reads it back.
       const bool kept = FileExists(path) || s.alwaysDefault;

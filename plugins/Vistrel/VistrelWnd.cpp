@@ -28,13 +28,11 @@ uint64_t NowMs() {
 }
 
 constexpr const char* kCaption = "Vistrel";
-constexpr int32_t kVoidPtrType = 20;
 constexpr uint32_t kBoxInformation = 0x40;
 
 }  // namespace
 
 void SetVistrelSurfaceFactory(VistrelSurfaceFactory factory) { Factory() = std::move(factory); }
-bool HasVistrelSurfaceFactory() { return static_cast<bool>(Factory()); }
 
 CVistrelWnd::CVistrelWnd() : m_skybox(std::make_unique<CvSkybox>()), m_hud(std::make_unique<CvHUD>()) {}
 
@@ -86,7 +84,7 @@ bool CVistrelWnd::CreateWnd() {
   CqFunc getIcon;
   QevHVar icon = nullptr;
   if (getIcon.GetFunc("application.GetIcon") && getIcon.Execute(nullptr, &icon) && icon)
-    g_ExtAPI.var_GetValueEx(icon, kVoidPtrType, &m_icon);
+    g_ExtAPI.var_GetValueEx(icon, QEV_TYPE_VOIDPTR, &m_icon);
   Box("CVistrelWnd::CreateWnd - Done!");
   return true;
 }

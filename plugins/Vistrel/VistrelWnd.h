@@ -95,7 +95,6 @@ using VistrelSurfaceFactory = std::function<std::unique_ptr<IVistrelSurface>(CVi
 // Installed by the widgets' code when an application window exists; tests
 // install their own.
 void SetVistrelSurfaceFactory(VistrelSurfaceFactory factory);
-bool HasVistrelSurfaceFactory();
 
 class CvSkybox;
 

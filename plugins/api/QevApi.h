@@ -15,6 +15,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The variable type ids (QEV_TYPE_*) and map type codes (QEV_MAPTYPE_*). */
+#include "plugins/api/QevTypes.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -34,48 +37,6 @@ typedef void (*QevProc)(void);
 typedef struct QevRect {
   int32_t left, top, right, bottom;
 } QevRect;
-
-/* The type ids that plug-ins name when they create or test host variables.
- * The host's type table holds these and all others; the numbers never
- * change. */
-enum {
-  QEV_TYPE_BOOL = 3,
-  QEV_TYPE_INT = 7,
-  QEV_TYPE_INT64 = 8,
-  QEV_TYPE_FLOAT = 9,
-  QEV_TYPE_DOUBLE = 10,
-  QEV_TYPE_STRING = 11,
-  QEV_TYPE_COLOUR = 13,
-  QEV_TYPE_BUFFER = 15,
-  QEV_TYPE_HVAR = 25,
-  QEV_TYPE_VARLIST = 31,
-  QEV_TYPE_MAP = 60,
-  QEV_TYPE_FORMAT = 100,
-  QEV_TYPE_FILESEL = 300,
-  QEV_TYPE_DIRSEL = 301,
-  QEV_TYPE_COMBOSEL = 302,
-  QEV_TYPE_EXTDLL = 500,
-  QEV_TYPE_FUNC = 510,
-  QEV_TYPE_PROGBOX = 600
-};
-
-/* Map type codes: the pixel kind of a map (map_GetMapType, map_Init ...).
- * The host's own table (maps/MapTypes.h) is these values. */
-enum {
-  QEV_MAPTYPE_NONE = 0,
-  QEV_MAPTYPE_BYTE = 1,   /* uint8_t */
-  QEV_MAPTYPE_WORD = 2,   /* uint16_t */
-  QEV_MAPTYPE_RGB = 3,    /* QevRGBPixel */
-  QEV_MAPTYPE_RGBA = 4,   /* QevRGBAPixel */
-  QEV_MAPTYPE_USER = 5,   /* no fixed pixel size */
-  QEV_MAPTYPE_DM = 10,    /* QevDMPixel: design map */
-  QEV_MAPTYPE_HF = 20,    /* float: heightfield, metres */
-  QEV_MAPTYPE_TN = 30,    /* QevTNPixel: terrain normals */
-  QEV_MAPTYPE_AM = 40,    /* QevAMPixel: attributes map */
-  QEV_MAPTYPE_DWORD = 41, /* uint32_t */
-  QEV_MAPTYPE_WM = 50,    /* QevWMPixel: water map */
-  QEV_MAPTYPE_AUXWM = 52  /* QevAuxWMPixel: test water map */
-};
 
 /* Map flag ids (map_GetFlag, map_SetFlag). A format's load sets
  * QEV_MAPFLAG_NOFILESCALE after map_Init when the file holds no horizontal

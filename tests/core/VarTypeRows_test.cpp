@@ -150,7 +150,7 @@ TEST(VarTypeRows, ObjectsCopyAndCompare) {
 // of its size, and every type it makes is deleted through the same row.
 TEST(VarTypeRows, EveryCoreTypeIsMadeAndFreed) {
   const VarTypeID ids[] = {
-#define X(sfx, id, name, aliases, size) id,
+#define X(sfx, NAME, id, name, size) id,
       VORN_VAR_TYPES(X)
 #undef X
   };

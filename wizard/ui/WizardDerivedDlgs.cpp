@@ -15,13 +15,13 @@
 #include "app/VornApp.h"
 #include "core/StrFormat.h"
 #include "core/WindowSettings.h"
+#include "dialogs/ui/QtText.h"
 #include "wizard/WizardDlg.h"
 
 namespace vorn {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 QColor ToQ(ColourRGB c) { return QColor(c.r, c.g, c.b); }
 
 QWidget* Parent(CWizardDlg* wizard) {

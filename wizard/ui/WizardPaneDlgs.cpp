@@ -10,6 +10,7 @@
 
 #include "app/VornApp.h"
 #include "core/WindowSettings.h"
+#include "dialogs/ui/QtText.h"
 #include "maps/FileConfig.h"
 #include "wizard/WizardDlg.h"
 #include "wizard/ui/WizardDerivedDlgs.h"
@@ -18,8 +19,6 @@
 namespace vorn {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The application's standard font on a control, when there is one.
 void SetStdFont(QWidget* w) {

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kTimerMs = 20;
 constexpr int kWidthDlu = 317, kHeightDlu = 184;
-constexpr int32_t kVoidPtr = 20;
 
 void ReportSetup(const char* what) {
   g_ExtAPI.ReportError((std::string("CCorvaleDlg::glSetupPixelFormat error:\r\n - ") + what).c_str());
@@ -146,7 +145,7 @@ bool CCorvaleDlg::InitRenderer() {
     g_ExtAPI.ReportError("CCorvaleDlg::InitRenderer error:\r\n - cannot get application icon function");
   } else {
     void* icon = nullptr;
-    if (!getIcon.Execute(nullptr, nullptr) || !getIcon.GetResult().GetValueEx(kVoidPtr, &icon))
+    if (!getIcon.Execute(nullptr, nullptr) || !getIcon.GetResult().GetValueEx(QEV_TYPE_VOIDPTR, &icon))
       g_ExtAPI.ReportError("CCorvaleDlg::InitRenderer error:\r\n - cannot execute application icon function");
     else if (icon)
       setWindowIcon(*static_cast<const QIcon*>(icon));

@@ -8,6 +8,7 @@
 
 #include "RasterFile.h"
 #include "ZStream.h"
+#include "plugins/api/QevApi.h"
 
 namespace strata {
 
@@ -115,7 +116,7 @@ bool EncodeHf2(const SRasterDesc& desc, const float* px, float precision, std::v
 bool SaveHf2Impl(const char* path, const SRasterDesc& desc, const void* pixels, const SCodecOptions& opt, bool gzip,
                  std::string& err) {
   if (!CheckSaveDesc(desc, pixels, path, err)) return false;
-  if (desc.mapType != 20)
+  if (desc.mapType != QEV_MAPTYPE_HF)
     return Fail(err, "HF2 files hold heightfields only, not map type " + std::to_string(desc.mapType) + ", in", path);
   if (!(opt.precision > 0.0f) || !std::isfinite(opt.precision)) return Fail(err, "invalid precision option for", path);
   std::vector<uint8_t> hf2;
@@ -206,7 +207,7 @@ void DecodeDiffs(const uint8_t* d, int n, int64_t v, double scale, double offset
 
 bool LoadHf2Impl(const char* path, int mapType, SRasterDesc& out, std::vector<uint8_t>& pixels, bool gzip,
                  std::string& err) {
-  if (mapType != 20)
+  if (mapType != QEV_MAPTYPE_HF)
     return Fail(err, "HF2 files hold heightfields only, not map type " + std::to_string(mapType) + ", in", path);
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, 3 * uint64_t(kMaxMapBytes), file, err)) return false;
@@ -275,7 +276,7 @@ bool LoadHf2Impl(const char* path, int mapType, SRasterDesc& out, std::vector<ui
   out = SRasterDesc{};
   out.width = int(width);
   out.height = int(height);
-  out.mapType = 20;
+  out.mapType = QEV_MAPTYPE_HF;
   out.pixelSize = 4;
   out.horizScale = horizScale;
   pixels.swap(px);

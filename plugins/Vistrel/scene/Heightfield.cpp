@@ -617,10 +617,6 @@ bool CvHeightfield::FreeTileLocks(bool keepUsed) {
   return ok;
 }
 
-int CvHeightfield::LockedTileCount() const {
-  return static_cast<int>(std::count(m_tileLocked.begin(), m_tileLocked.end(), uint8_t(1)));
-}
-
 bool CvHeightfield::ReadPixel(int x, int y, void* dest) {
   if (!m_map || m_width <= 0) return false;
   ClampToMap(x, y);

@@ -52,8 +52,6 @@ class CvRoamPatch : public CvObject {
   bool IsVisible() const { return m_visible; }
   bool IsDirty() const { return m_dirty; }
   void MarkDirty();
-  int OriginX() const { return m_x; }
-  int OriginY() const { return m_y; }
   int Size() const { return m_size; }
   double CameraDistance() const { return m_cameraDistance; }
   uint32_t BaseLeft() const { return m_baseLeft; }
@@ -118,7 +116,6 @@ class CvHeightfield : public CvObject {
   const RoamTriNode& Node(uint32_t index) const { return m_nodes[index]; }
   // Nodes per surface; takes effect at the next RoamInit.
   void SetPoolSize(uint32_t nodes) { m_poolSize = nodes; }
-  uint32_t GetPoolSize() const { return m_poolSize; }
 
   // ---- map and tiles ----
   int GetMapWidth() const { return m_width; }
@@ -129,7 +126,6 @@ class CvHeightfield : public CvObject {
   bool SetTileLock(int x, int y);
   bool FreeTileLocks(bool keepUsed);
   bool InitTileLocks();
-  int LockedTileCount() const;
   CvTextureMap& TextureMap() { return *m_textureMap; }
   CvTextureMap& DetailMap() { return *m_detailMap; }
   float ElevColourScale() const { return m_elevColourScale; }

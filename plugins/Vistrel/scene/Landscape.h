@@ -66,7 +66,6 @@ class CvLandscape : public CvObject {
   CvCamera* GetCamera() const { return m_camera; }
   CvHeightfield& Terrain() { return *m_terrain; }
   CvWaterMap& Water() { return *m_water; }
-  int FrameCounter() const { return m_frameCounter; }
   // The terrain is tessellated again at the next frame.
   void ResetFrameCounter() { m_frameCounter = 0; }
   // The map the terrain texture comes from (null for none).

@@ -34,7 +34,7 @@ bool ViewBuffer(QevHVar h, SBufferView* v) {
   return v->data && int64_t(v->count) * v->itemSize <= g_ExtAPI.buffer_MemSize(h);
 }
 
-int IndexSize(int32_t type) { return type == kItemUShort ? 2 : type == kItemUInt ? 4 : 0; }
+int IndexSize(int32_t type) { return type == QEV_TYPE_USHORT ? 2 : type == QEV_TYPE_UINT ? 4 : 0; }
 
 // An owned temporary copy of a host buffer.
 std::unique_ptr<CqVar> CopyBuffer(QevHVar src, bool* created) {
@@ -341,7 +341,8 @@ bool CvMesh::LoadByReader(const char* reader, const char* scope, const char* pat
   const std::string e = std::string("CvMesh::") + scope + " error:\r\n - ";
   CqFunc func;
   if (!func.GetFunc(reader)) return Report(e + "cannot get '" + reader + "' function"), false;
-  if (!func.GetArg(0) || !g_ExtAPI.str_SetText(func.GetArg(0), path ? path : "") || !func.SetArg(1, kItemUInt, &flags))
+  if (!func.GetArg(0) || !g_ExtAPI.str_SetText(func.GetArg(0), path ? path : "") ||
+      !func.SetArg(1, QEV_TYPE_UINT, &flags))
     return Report(e + "cannot set functio arg"), false;
   QevHVar result = nullptr;
   if (!func.Execute(nullptr, &result)) return Report(e + "function call failed"), false;
@@ -361,7 +362,7 @@ bool CvMesh::LoadMeshEx(QevHVar list) {
   if (!list || g_ExtAPI.var_GetTypeID(list) != QEV_TYPE_VARLIST) return fail("Cannot get face group list");
   if (QevHVar offset = g_ExtAPI.list_GetItemA(list, "Offset")) {
     float o[3];
-    if (g_ExtAPI.var_GetTypeID(offset) == kItemVector3f && g_ExtAPI.var_GetDataPtr(offset)) {
+    if (g_ExtAPI.var_GetTypeID(offset) == QEV_TYPE_VECTOR3F && g_ExtAPI.var_GetDataPtr(offset)) {
       std::memcpy(o, g_ExtAPI.var_GetDataPtr(offset), sizeof o);
       position = Vec3d{o[0], o[1], o[2]};
     }
@@ -382,7 +383,7 @@ bool CvMesh::LoadMeshEx(QevHVar list) {
       QevHVar group = g_ExtAPI.list_GetItemI(groups, i);
       int32_t mode = 0;
       QevHVar modeVar = group ? g_ExtAPI.list_GetItemA(group, "MeshMode") : nullptr;
-      if (!modeVar || !g_ExtAPI.var_GetValueEx(modeVar, kItemUInt, &mode)) return fail("cannot get mesh mode");
+      if (!modeVar || !g_ExtAPI.var_GetValueEx(modeVar, QEV_TYPE_UINT, &mode)) return fail("cannot get mesh mode");
       QevHVar faces = g_ExtAPI.list_GetItemA(group, "FaceBuf");
       if (!faces || g_ExtAPI.var_GetTypeID(faces) != QEV_TYPE_BUFFER) return fail("cannot get face buffer");
       CvMaterial* material = nullptr;
@@ -427,9 +428,9 @@ bool CvMesh::InitMesh(QevHVar vertices, QevHVar normals, QevHVar texCoords) {
   if (m_vertices) return fail("invalid hVerts arg");
   if (!vertices) return fail("invalid hVerts arg");
   SBufferView vv, nv, tv;
-  if (!ViewBuffer(vertices, &vv) || vv.type != kItemVector3f || vv.itemSize != 12)
+  if (!ViewBuffer(vertices, &vv) || vv.type != QEV_TYPE_VECTOR3F || vv.itemSize != 12)
     return fail("unsupported vertex buffer type");
-  if (normals && (!ViewBuffer(normals, &nv) || nv.type != kItemVector3f || nv.itemSize != 12))
+  if (normals && (!ViewBuffer(normals, &nv) || nv.type != QEV_TYPE_VECTOR3F || nv.itemSize != 12))
     return fail("unsupported normal buffer type");
   // Two floats an item, or the draw would read past the copy.
   if (texCoords && (!ViewBuffer(texCoords, &tv) || tv.itemSize != 8))
@@ -489,7 +490,7 @@ bool CvMesh::LoadMtlLib(QevHVar list) {
     }
     auto colour = [&](const char* key, float* out) {
       QevHVar v = g_ExtAPI.list_GetItemA(item, key);
-      const void* p = v && g_ExtAPI.var_GetTypeID(v) == kItemVector3f ? g_ExtAPI.var_GetDataPtr(v) : nullptr;
+      const void* p = v && g_ExtAPI.var_GetTypeID(v) == QEV_TYPE_VECTOR3F ? g_ExtAPI.var_GetDataPtr(v) : nullptr;
       if (p) std::memcpy(out, p, 3 * sizeof(float));
       return p != nullptr;
     };

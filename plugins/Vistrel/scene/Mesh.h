@@ -27,9 +27,6 @@
 
 namespace vorn::vistrel {
 
-// Item type ids of the host's buffers.
-enum : int32_t { kItemVector3f = 14, kItemUShort = 105, kItemUInt = 106 };
-
 class CvMaterial {
  public:
   CvMaterial() = default;
@@ -63,7 +60,6 @@ class CvMeshFaceGroup {
   bool InitFaceGroup(CvMesh* mesh, int mode, QevHVar indices, QevHVar normalIndices, QevHVar texIndices,
                      CvMaterial* material);
   bool Render();
-  int IndexCount() const { return m_count; }
   int Mode() const { return m_mode; }
   CvMaterial* Material() const { return m_material; }
 

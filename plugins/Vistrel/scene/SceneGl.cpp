@@ -4,7 +4,7 @@
 #include <GL/glu.h>
 
 #include "plugins/api/ExtAPI.h"
-#include "plugins/api/PluginText.h"
+#include "plugins/api/PluginGl.h"
 
 namespace vorn::vistrel {
 
@@ -115,28 +115,7 @@ void CvGl::DeleteList(GLuint list) {
   if (list) glDeleteLists(list, 1);
 }
 
-bool CvGl::CheckErrors(const char* label) {
-  int count = 0;
-  for (GLenum e; (e = glGetError()) != GL_NO_ERROR;) {
-    if (count == 16) {
-      g_ExtAPI.ReportError(Format("%s error:\r\n - OpenGL error count exceeds limit", label).c_str());
-      break;
-    }
-    const char* what = "unknown OpenGL error code";
-    switch (e) {
-      case GL_INVALID_ENUM: what = "GL_INVALID_ENUM"; break;
-      case GL_INVALID_VALUE: what = "GL_INVALID_VALUE"; break;
-      case GL_INVALID_OPERATION: what = "GL_INVALID_OPERATION"; break;
-      case GL_STACK_OVERFLOW: what = "GL_STACK_OVERFLOW"; break;
-      case GL_STACK_UNDERFLOW: what = "GL_STACK_UNDERFLOW"; break;
-      case GL_OUT_OF_MEMORY: what = "GL_OUT_OF_MEMORY"; break;
-      default: break;
-    }
-    g_ExtAPI.ReportError(Format("%s error:\r\n - %s", label, what).c_str());
-    ++count;
-  }
-  return count == 0;
-}
+bool CvGl::CheckErrors(const char* label) { return ReportGlErrors(label); }
 
 void CvGl::SetFogEnabled(bool on) {
   m_fog = on;

@@ -77,12 +77,9 @@ class CvTextureMap {
   int TileSize() const { return m_tileSize; }
   int Width() const { return m_width; }
   int Height() const { return m_height; }
-  int TilesInUse() const { return m_tilesInUse; }
   int LodBias() const { return m_lodBias; }
   void SetLodBias(int bias) { m_lodBias = bias; }
   void SetOwner(CvHeightfield* owner) { m_owner = owner; }
-  // The root's uploads since BeginFrame.
-  int UploadsThisFrame() const { return Root().m_uploads; }
 
   // Settings of the render window ("Terrain.Texture" group).
   bool stitchTileBorders = false;

@@ -28,10 +28,10 @@ class Meshes : public SceneTest {
     return v;
   }
   // A mesh list of four vertices and one face group.
-  void FillMesh(FakeVar* list, int mode, std::vector<uint32_t> indices, int32_t indexType = kItemUInt,
+  void FillMesh(FakeVar* list, int mode, std::vector<uint32_t> indices, int32_t indexType = QEV_TYPE_UINT,
                 int32_t indexSize = 4) {
     const float verts[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    Put(list, Buffer(kItemVector3f, 12, verts, 4), "VertBuf");
+    Put(list, Buffer(QEV_TYPE_VECTOR3F, 12, verts, 4), "VertBuf");
     FakeVar* groups = Put(list, std::make_unique<FakeVar>(QEV_TYPE_VARLIST), "FaceGroupList");
     FakeVar* group = Put(groups, std::make_unique<FakeVar>(QEV_TYPE_VARLIST), "0");
     FakeVar* m = Put(group, std::make_unique<FakeVar>(106), "MeshMode");
@@ -50,15 +50,19 @@ TEST_F(Meshes, IndexBuffersAreCheckedBeforeAnythingIsDrawn) {
     int32_t type, size;
     const char* error;  // null: loads
   } cases[] = {
-      {GL_TRIANGLES, {0, 1, 2, 3}, kItemUInt, 4, "invalid index buffer size (GL_TRIANGLES)"},
-      {GL_TRIANGLES, {0, 1, 2, 0, 2, 3}, kItemUInt, 4, nullptr},
-      {GL_TRIANGLES, {0, 1, 2, 0, 2, 3}, kItemUShort, 2, nullptr},
-      {GL_TRIANGLES, {0, 1, 4}, kItemUInt, 4, "a vertex index within a face exceeds the limit of the vertex buffer"},
-      {GL_TRIANGLES, {0, 1, 2}, kItemUShort, 4, "unsupported index buffer type"},
-      {GL_TRIANGLES, {0, 1, 2}, kItemVector3f, 4, "unsupported index buffer type"},
-      {GL_QUADS, {0, 1, 2, 3}, kItemUInt, 4, nullptr},
-      {GL_LINES, {0}, kItemUInt, 4, "invalid face buffer size (GL_LINES)"},
-      {9, {0, 1, 2}, kItemUInt, 4, "invalid mesh type"},
+      {GL_TRIANGLES, {0, 1, 2, 3}, QEV_TYPE_UINT, 4, "invalid index buffer size (GL_TRIANGLES)"},
+      {GL_TRIANGLES, {0, 1, 2, 0, 2, 3}, QEV_TYPE_UINT, 4, nullptr},
+      {GL_TRIANGLES, {0, 1, 2, 0, 2, 3}, QEV_TYPE_USHORT, 2, nullptr},
+      {GL_TRIANGLES,
+       {0, 1, 4},
+       QEV_TYPE_UINT,
+       4,
+       "a vertex index within a face exceeds the limit of the vertex buffer"},
+      {GL_TRIANGLES, {0, 1, 2}, QEV_TYPE_USHORT, 4, "unsupported index buffer type"},
+      {GL_TRIANGLES, {0, 1, 2}, QEV_TYPE_VECTOR3F, 4, "unsupported index buffer type"},
+      {GL_QUADS, {0, 1, 2, 3}, QEV_TYPE_UINT, 4, nullptr},
+      {GL_LINES, {0}, QEV_TYPE_UINT, 4, "invalid face buffer size (GL_LINES)"},
+      {9, {0, 1, 2}, QEV_TYPE_UINT, 4, "invalid mesh type"},
   };
   for (const auto& c : cases) {
     host.reports.clear();
@@ -89,14 +93,14 @@ TEST_F(Meshes, NormalAndTextureIndicesStayInsideTheirBuffers) {
     const void* data;
     int32_t type, size;
     const char* error;
-  } cases[] = {{ok, kItemUInt, 4, nullptr},
-               {tooFar, kItemUInt, 4, "a normal index within a face exceeds the limit of the normal buffer"},
-               {narrow, kItemUInt, 2, "unsupported index buffer type"}};
+  } cases[] = {{ok, QEV_TYPE_UINT, 4, nullptr},
+               {tooFar, QEV_TYPE_UINT, 4, "a normal index within a face exceeds the limit of the normal buffer"},
+               {narrow, QEV_TYPE_UINT, 2, "unsupported index buffer type"}};
   for (const auto& c : cases) {
     host.reports.clear();
     FakeVar* list = NewList();
     FillMesh(list, GL_TRIANGLES, {0, 1, 2});
-    Put(list, Buffer(kItemVector3f, 12, normals, 2), "NormBuf");
+    Put(list, Buffer(QEV_TYPE_VECTOR3F, 12, normals, 2), "NormBuf");
     FakeVar* group = list->Item("FaceGroupList")->items[0].get();
     Put(group, Buffer(c.type, c.size, c.data, 3), "NormFaceBuf");
     CvMesh mesh;
@@ -129,7 +133,7 @@ TEST_F(Meshes, FaceGroupsTakeTheirMaterialFromTheLibrary) {
   FakeVar* list = NewList();
   FakeVar* lib = Put(list, std::make_unique<FakeVar>(QEV_TYPE_VARLIST), "MtlLib");
   FakeVar* bark = Put(lib, std::make_unique<FakeVar>(QEV_TYPE_VARLIST), "Bark");
-  FakeVar* kd = Put(bark, std::make_unique<FakeVar>(kItemVector3f), "Kd");
+  FakeVar* kd = Put(bark, std::make_unique<FakeVar>(QEV_TYPE_VECTOR3F), "Kd");
   const float rgb[3] = {0.5f, 0.25f, 0.125f}, opacity = 0.75f;
   std::memcpy(kd->value, rgb, sizeof rgb);
   std::memcpy(Put(bark, std::make_unique<FakeVar>(QEV_TYPE_FLOAT), "d")->value, &opacity, 4);
