@@ -142,14 +142,16 @@ SPoolFeed CacheFeed(const std::vector<STileRect>& items, const std::vector<SFeed
   const CMapWrap& first = *fed.front().map;
   const int side = std::max(first.GetMosaicTileSize(), 1);
   // Wider strips first: of two feeding as many workers the wider reads
-  // each tile fewer times.
+  // each tile fewer times. The strips go down and up in turn.
   for (int w = first.GetMosaicTilesX() - 1; w >= 1 && best.workers < poolSize; --w) {
     std::vector<int> order = own;
     auto strip = [&](int i) { return items[size_t(i)].x1 / side / w; };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
       const STileRect &ra = items[size_t(a)], &rb = items[size_t(b)];
       if (strip(a) != strip(b)) return strip(a) < strip(b);
-      if (ra.y1 != rb.y1) return ra.y1 < rb.y1;
+      // Every other strip upwards: the next strip starts beside the last
+      // rows of the one before.
+      if (ra.y1 != rb.y1) return (ra.y1 < rb.y1) != (strip(a) % 2 == 1);
       return ra.x1 < rb.x1;
     });
     const int k = workersFor(order);

@@ -74,7 +74,7 @@ struct SFeedSource {
 // How the items (rectangles) of a pooled pass keep the tiles their workers
 // read at once within each source mosaic's cache: of the items' own order
 // and the orders by strips of w tile columns of the first mosaic source
-// (down each strip, items by rows), the one that feeds the most workers,
+// (down one strip and up the next, items by rows), the one that feeds the most workers,
 // up to poolSize. k workers are fed when no k consecutive items of the
 // order read more tiles of a source than its cache holds. Flat sources
 // and caches without a limit set none; an order feeding poolSize workers
