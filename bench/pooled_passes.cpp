@@ -102,10 +102,10 @@ struct SWorld : bench::SBenchWorld {
     if (!app->InitResources() || !bench::MakeBenchClimate() || !MaterialPerLandType()) return;
     projDir = root + "/proj";
     // An initialised project, as the design map's sub-sample asks.
-    ok = group->InitGroup() && group->SetProjectPath((projDir + "/Bench.proj").c_str()) && group->SetSetting("LM.Azim", 315.0f) &&
-         group->SetSetting("LM.Elev", 30.0f) && group->SetSetting("LM.SunAmbRatio", 0.7f) &&
-         group->SetSetting("LM.Brightness", 1.0f) && group->SetSetting("LM.UseWM", false) &&
-         group->SetSetting("LM.Sun", ColourRGB{255, 250, 230}) &&
+    ok = group->InitGroup() && group->SetProjectPath((projDir + "/Bench.proj").c_str()) &&
+         group->SetSetting("LM.Azim", 315.0f) && group->SetSetting("LM.Elev", 30.0f) &&
+         group->SetSetting("LM.SunAmbRatio", 0.7f) && group->SetSetting("LM.Brightness", 1.0f) &&
+         group->SetSetting("LM.UseWM", false) && group->SetSetting("LM.Sun", ColourRGB{255, 250, 230}) &&
          group->SetSetting("LM.Amb", ColourRGB{150, 170, 255}) && group->SetSetting("TX.UseLM", true) &&
          group->SetSetting("TX.UseTX", false) && group->SetSetting("TX.UseStrata", false) &&
          group->SetSetting("TX.TX_in_HF", int32_t(1)) && group->SetSetting("TX.MosaicSize", int32_t(kTile));
@@ -253,8 +253,8 @@ void SmallCache(int cores, int rounds) {
   bool ready = MakeHF(true) && Perlin() && hf->SetMosaicCacheSize(cache);
   for (bench::SPoolStep& s : before) ready = ready && s.run();
   char title[160];
-  std::snprintf(title, sizeof title, "Mosaic, 512-pixel tiles, heightfield cache %d of %d tiles (others 16 MB)",
-                cache, tiles);
+  std::snprintf(title, sizeof title, "Mosaic, 512-pixel tiles, heightfield cache %d of %d tiles (others 16 MB)", cache,
+                tiles);
   if (ready && bench::TimePoolRounds(steps, true, cores, rounds)) bench::PrintPoolTable(steps, true, nullptr, title);
   if (tree) tree->DeleteAppVar("Local.MosaicCache.GenericMaps.Default");
 }

@@ -129,7 +129,7 @@ TEST(CacheFeedTest, WorkersAndOrderKeepTheReadTilesWithinTheCache) {
   const struct {
     int cache, pool;
     int least, most;  // the workers it feeds
-    bool ownOrder;  // the feed keeps the items' order
+    bool ownOrder;    // the feed keeps the items' order
   } cases[] = {{64, 8, 8, 8, true}, {16, 8, 3, 7, false}, {12, 8, 2, 7, false},
                {9, 8, 1, 1, true},  {16, 1, 1, 1, true},  {0, 8, 8, 8, true}};
   for (const auto& c : cases) {
@@ -151,8 +151,7 @@ TEST(CacheFeedTest, WorkersAndOrderKeepTheReadTilesWithinTheCache) {
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(sorted.size(), items.size());
     for (int i = 0; i < int(items.size()); ++i) ASSERT_EQ(sorted[size_t(i)], i);
-    if (c.cache > 0 && c.pool > 1)
-      EXPECT_LE(MostTilesAtOnce(items, order, kSide, kTiles, kTiles, 2, workers), c.cache);
+    if (c.cache > 0 && c.pool > 1) EXPECT_LE(MostTilesAtOnce(items, order, kSide, kTiles, kTiles, 2, workers), c.cache);
     ASSERT_TRUE(hf.FreeMap(false));
   }
   CMapWrap flat;
