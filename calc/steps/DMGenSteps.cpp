@@ -48,17 +48,28 @@ int SampledPixel(const CMapWrap& hf, int i, double f, bool column) {
   return std::clamp(int(at), 0, n - 1);
 }
 
-// The items of a sub-sample of nx x ny pixels: bands of kPoolBandRows rows
-// of a flat heightfield; of a mosaic the pixels sampling one tile each, by
-// tile rows, so that the workers at work at once read tiles next to each
-// other and a small cache feeds them all (a band of rows read every tile
-// of a row of tiles, and eight workers the tiles of eight rows).
-std::vector<STileRect> SampleItems(const CMapWrap& hf, int nx, int ny, double fx, double fy) {
+// The heightfield's pixels each item of a sub-sample reads.
+std::vector<STileRect> SampledReads(const CMapWrap& hf, const std::vector<STileRect>& items, double fx, double fy) {
+  std::vector<STileRect> reads;
+  for (const STileRect& r : items)
+    reads.push_back({SampledPixel(hf, r.x1, fx, true), SampledPixel(hf, r.y1, fy, false),
+                     SampledPixel(hf, r.x2, fx, true) + 1, SampledPixel(hf, r.y2, fy, false) + 1});
+  return reads;
+}
+
+// The items of a sub-sample of nx x ny pixels: bands of kPoolBandRows rows,
+// unless the bands' workers would need more tiles of a mosaic at once than
+// its cache holds (a band reads every tile of a row of tiles, eight
+// workers the tiles of eight rows): then the pixels sampling one tile each,
+// by tile rows, so that the workers at work at once read tiles next to
+// each other and the cache feeds them all.
+std::vector<STileRect> SampleItems(const CMapWrap& hf, int nx, int ny, double fx, double fy, int poolSize) {
   std::vector<STileRect> items;
-  if (!hf.GetMosaicFlag() || hf.GetMosaicTileSize() < 1) {
-    for (int y = 0; y < ny; y += kPoolBandRows) items.push_back({0, y, nx - 1, std::min(y + kPoolBandRows, ny) - 1});
-    return items;
-  }
+  for (int y = 0; y < ny; y += kPoolBandRows) items.push_back({0, y, nx - 1, std::min(y + kPoolBandRows, ny) - 1});
+  if (!hf.GetMosaicFlag() || hf.GetMosaicTileSize() < 1 || items.size() < 2) return items;
+  const int fed = CacheFeed(SampledReads(hf, items, fx, fy), {{&hf, 0}}, poolSize).workers;
+  if (fed == 0 || fed >= std::min(poolSize, int(items.size()))) return items;
+  items.clear();
   const int side = hf.GetMosaicTileSize();
   // Where the tile changes: the first index of each run of one tile.
   auto cuts = [&](int n, double f, bool column) {
@@ -98,12 +109,9 @@ bool ResampleToTemp(CCalcRun& run, CMapWrap* hf, CMapWrap& temp, int nx, int ny)
   }
   const double fx = double(hf->GetWidth()) / nx, fy = double(hf->GetHeight()) / ny;
   run.BeginUnits(int64_t(nx) * ny, ECalcPoll::Report);
-  const std::vector<STileRect> items = SampleItems(*hf, nx, ny, fx, fy);
-  std::vector<STileRect> reads;  // the heightfield's pixels each item samples
-  for (const STileRect& r : items)
-    reads.push_back({SampledPixel(*hf, r.x1, fx, true), SampledPixel(*hf, r.y1, fy, false),
-                     SampledPixel(*hf, r.x2, fx, true) + 1, SampledPixel(*hf, r.y2, fy, false) + 1});
-  const SPoolFeed feed = CacheFeed(reads, {{hf, 0}}, CWorkerPool::Shared().Size());
+  const int poolSize = CWorkerPool::Shared().Size();
+  const std::vector<STileRect> items = SampleItems(*hf, nx, ny, fx, fy, poolSize);
+  const SPoolFeed feed = CacheFeed(SampledReads(*hf, items, fx, fy), {{hf, 0}}, poolSize);
   const EPoolEnd end = run.Pool(int(items.size()), [&](CPoolItem& item) {
     const STileRect& r = items[size_t(item.Index())];
     bool failed = false;
