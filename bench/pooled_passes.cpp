@@ -11,7 +11,14 @@
 // To look at a few steps: VORN_BENCH_STEPS (comma-separated words of the
 // steps' names, e.g. "Perlin,normals"; the unnamed steps before the last
 // named one run once untimed, so that each step finds its input),
-// VORN_BENCH_LAYOUT ("flat" or "mosaic") and VORN_BENCH_ROUNDS (default 3).
+// VORN_BENCH_LAYOUT ("flat", "mosaic" or "small") and VORN_BENCH_ROUNDS
+// (default 3).
+// The small-cache case ("small"): the mosaic heightfield read through a
+// cache of VORN_BENCH_CACHE tiles (default a quarter of its tiles, as in
+// bench_water_chain; 64 for the 16384² case), the other mosaics through
+// 16 MB (32 tiles of 512²): the design map's sub-sample, normals, light
+// and attributes at 1 worker and at all cores. Aim: all cores no slower
+// than one.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -34,6 +41,9 @@
 #include "calc/derived/NormalsMap.h"
 #include "calc/derived/TextureMap.h"
 #include "calc/heightfield/HFPerlin.h"
+#include "calc/steps/GenSteps.h"
+#include "core/ReportList.h"
+#include "core/settings/SettingsTree.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
@@ -91,10 +101,11 @@ struct SWorld : bench::SBenchWorld {
     RegisterTXCalcFunctions();
     if (!app->InitResources() || !bench::MakeBenchClimate() || !MaterialPerLandType()) return;
     projDir = root + "/proj";
-    ok = group->SetProjectPath((projDir + "/Bench.proj").c_str()) && group->SetSetting("LM.Azim", 315.0f) &&
-         group->SetSetting("LM.Elev", 30.0f) && group->SetSetting("LM.SunAmbRatio", 0.7f) &&
-         group->SetSetting("LM.Brightness", 1.0f) && group->SetSetting("LM.UseWM", false) &&
-         group->SetSetting("LM.Sun", ColourRGB{255, 250, 230}) &&
+    // An initialised project, as the design map's sub-sample asks.
+    ok = group->InitGroup() && group->SetProjectPath((projDir + "/Bench.proj").c_str()) &&
+         group->SetSetting("LM.Azim", 315.0f) && group->SetSetting("LM.Elev", 30.0f) &&
+         group->SetSetting("LM.SunAmbRatio", 0.7f) && group->SetSetting("LM.Brightness", 1.0f) &&
+         group->SetSetting("LM.UseWM", false) && group->SetSetting("LM.Sun", ColourRGB{255, 250, 230}) &&
          group->SetSetting("LM.Amb", ColourRGB{150, 170, 255}) && group->SetSetting("TX.UseLM", true) &&
          group->SetSetting("TX.UseTX", false) && group->SetSetting("TX.UseStrata", false) &&
          group->SetSetting("TX.TX_in_HF", int32_t(1)) && group->SetSetting("TX.MosaicSize", int32_t(kTile));
@@ -137,6 +148,13 @@ bool Perlin() {
   return ok;
 }
 bool Normals() { return calc_TN_GenMap(); }
+bool SubSample() {
+  World().group->SetSetting("DM.Climate", std::string("Bench"));
+  CReportList errors;
+  const bool ok = DM_CreateFromHF_SubSample(*World().group, 64);
+  for (const std::string& e : errors.Items()) std::printf("%s\n", e.c_str());
+  return ok;
+}
 bool Light(bool shadows) {
   World().group->SetSetting("LM.ShadowFlag", shadows);
   World().group->SetSetting("LM.RecalcShadowFlag", shadows);
@@ -216,6 +234,31 @@ double PeakMiB() {
   return double(u.ru_maxrss) / 1024.0;
 }
 
+// The pooled steps reading a mosaic heightfield through a small cache.
+void SmallCache(int cores, int rounds) {
+  const int tiles = ((Side() + kTile - 1) / kTile) * ((Side() + kTile - 1) / kTile);
+  const char* env = std::getenv("VORN_BENCH_CACHE");
+  const int cache = env && std::atoi(env) > 0 ? std::atoi(env) : std::max(2, tiles / 4);
+  CSettingsTree* tree = GetSettingsTree();
+  if (tree) tree->SetAppValueT<int64_t>("Local.MosaicCache.GenericMaps.Default", int64_t(16));
+  std::vector<bench::SPoolStep> steps = {
+      {"DM sub-sample 64", &SubSample},
+      {"normals map", &Normals},
+      {"light map, no shadows", [] { return Light(false); }},
+      {"attributes map", &Attributes},
+  };
+  std::vector<bench::SPoolStep> before;
+  ChooseSteps(steps, before);
+  CMapWrap* hf = Map("HF");
+  bool ready = MakeHF(true) && Perlin() && hf->SetMosaicCacheSize(cache);
+  for (bench::SPoolStep& s : before) ready = ready && s.run();
+  char title[160];
+  std::snprintf(title, sizeof title, "Mosaic, 512-pixel tiles, heightfield cache %d of %d tiles (others 16 MB)", cache,
+                tiles);
+  if (ready && bench::TimePoolRounds(steps, true, cores, rounds)) bench::PrintPoolTable(steps, true, nullptr, title);
+  if (tree) tree->DeleteAppVar("Local.MosaicCache.GenericMaps.Default");
+}
+
 void PrintComparison() {
   const char* roundsEnv = std::getenv("VORN_BENCH_ROUNDS");
   const int kRounds = roundsEnv && std::atoi(roundsEnv) > 0 ? std::atoi(roundsEnv) : 3;
@@ -242,12 +285,13 @@ void PrintComparison() {
               "wall-clock medians of at least %d rounds of the two back to back (short steps more)\n",
               side, side, cores, kRounds);
   for (bool mosaic : {false, true}) {
-    if (layout == (mosaic ? "flat" : "mosaic")) continue;
+    if (!layout.empty() && layout != (mosaic ? "mosaic" : "flat")) continue;
     bool ready = MakeHF(mosaic);
     for (bench::SPoolStep& s : before) ready = ready && s.run();
     if (ready && bench::TimePoolRounds(steps, mosaic, cores, kRounds))
       bench::PrintPoolTable(steps, mosaic, "the steps");
   }
+  if (layout.empty() || layout == "small") SmallCache(cores, kRounds);
   std::vector<bench::SPoolStep> machine = {{"arithmetic alone", &Arithmetic}};
   if (bench::TimePoolRounds(machine, false, cores, kRounds)) {
     bench::PrintPoolTable(machine, false, nullptr, "The cores' own share this run (no map, no memory)");

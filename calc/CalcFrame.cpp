@@ -115,9 +115,10 @@ bool CCalcRun::Units(int64_t n) {
   return true;
 }
 
-EPoolEnd CCalcRun::Pool(int count, const std::function<bool(CPoolItem&)>& item) {
+EPoolEnd CCalcRun::Pool(int count, const std::function<bool(CPoolItem&)>& item, const SPoolFeed& feed) {
   SPoolPass pass;
   pass.count = count;
+  pass.feed = feed;
   pass.ctx = Context();
   pass.report = [this](int64_t n) { return Units(n); };
   pass.abortFlag = m_poll != ECalcPoll::None;

@@ -137,7 +137,8 @@ class CCalcRun {
   // Items 0 .. count-1 of one pass on the shared worker pool; their units
   // go through Units() here, so progress and abort are the run's. Aborted()
   // tells an abort from a failed item (which reported its own message).
-  EPoolEnd Pool(int count, const std::function<bool(CPoolItem&)>& item);
+  // feed: the order and the workers (SPoolFeed) the items take.
+  EPoolEnd Pool(int count, const std::function<bool(CPoolItem&)>& item, const SPoolFeed& feed = {});
 
   // ---- CPU throttle (K: the function's constant) ----
   void Throttle(int32_t k);

@@ -497,6 +497,9 @@ bool calc_LM_lighting() {
     if (!added) return ReportError("calc_LM_lighting error\r\n - Cannot create tile info (list)"), false;
   }
   job.SetPooled(true);  // each tile writes its own rectangle only
+  // What a tile locks past its rectangle (the light tile's locks).
+  job.SetFeedSources(
+      {{lm, 0}, {tn, 1}, {useWM ? wm : nullptr, 1}, {useWM ? hf : nullptr, 2}, {shadow ? sh : nullptr, 2}});
   if (!job.Run()) return ReportError("calc_LM_GenMap error\r\n - call to calcman failed"), false;
   run.RecordRunTime("LM.CalcLighting");
   return true;

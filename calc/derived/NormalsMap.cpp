@@ -325,6 +325,8 @@ bool calc_TN_GenMapArea(int x1, int y1, int x2, int y2) {
     if (!added) return run.Fail("Cannot create tile info (list)");
   }
   job.SetPooled(true);  // each tile writes its own rectangle only
+  // A tile reads the heightfield two pixels past its rectangle.
+  job.SetFeedSources({{hf, 2}, {tn, 0}});
   bool ok = job.Run();
   if (!ok) run.Fail("call to calcman failed");
 

@@ -80,6 +80,88 @@ std::vector<STileRect> PooledTiles(const CMapWrap& out, std::vector<STileRect> t
   return PoolBands(tiles, cellSide, kBandsPerTile);
 }
 
+namespace {
+// The tiles of a mosaic each item reads (indexes into its grid).
+std::vector<std::vector<int>> ItemTiles(const std::vector<STileRect>& items, const CMapWrap& m, int margin) {
+  const int side = std::max(m.GetMosaicTileSize(), 1), tx = m.GetMosaicTilesX(), ty = m.GetMosaicTilesY();
+  std::vector<std::vector<int>> out(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const STileRect& r = items[i];
+    const int x1 = std::clamp(r.x1 - margin, 0, m.GetWidth() - 1) / side;
+    const int x2 = std::clamp(r.x2 + margin, 0, m.GetWidth() - 1) / side;
+    const int y1 = std::clamp(r.y1 - margin, 0, m.GetHeight() - 1) / side;
+    const int y2 = std::clamp(r.y2 + margin, 0, m.GetHeight() - 1) / side;
+    for (int y = y1; y <= std::min(y2, ty - 1); ++y)
+      for (int x = x1; x <= std::min(x2, tx - 1); ++x) out[i].push_back(x + y * tx);
+  }
+  return out;
+}
+
+// Whether every k consecutive items of the order read at most cache tiles.
+bool WindowsFit(const std::vector<int>& order, const std::vector<std::vector<int>>& tiles, int tileCount, int cache,
+                int k) {
+  std::vector<int> uses(size_t(std::max(tileCount, 1)), 0);
+  int distinct = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    for (int t : tiles[size_t(order[i])])
+      if (uses[size_t(t)]++ == 0) ++distinct;
+    if (i >= size_t(k))
+      for (int t : tiles[size_t(order[i - size_t(k)])])
+        if (--uses[size_t(t)] == 0) --distinct;
+    if (distinct > cache) return false;
+  }
+  return true;
+}
+}  // namespace
+
+SPoolFeed CacheFeed(const std::vector<STileRect>& items, const std::vector<SFeedSource>& sources, int poolSize) {
+  struct SFed {
+    const CMapWrap* map;
+    std::vector<std::vector<int>> tiles;
+  };
+  std::vector<SFed> fed;
+  for (const SFeedSource& s : sources)
+    if (s.map && s.map->GetMosaicFlag() && s.map->GetMosaicCacheSize() >= 1 && s.map->GetMosaicTilesX() > 0)
+      fed.push_back({s.map, ItemTiles(items, *s.map, s.margin)});
+  if (poolSize <= 1 || items.size() <= 1 || fed.empty()) return {};
+  auto workersFor = [&](const std::vector<int>& order) {
+    int k = 1;
+    while (k < poolSize && k < int(order.size())) {
+      bool fits = true;
+      for (const SFed& f : fed)
+        fits = fits && WindowsFit(order, f.tiles, f.map->GetMosaicTilesX() * f.map->GetMosaicTilesY(),
+                                  f.map->GetMosaicCacheSize(), k + 1);
+      if (!fits) break;
+      ++k;
+    }
+    return k;
+  };
+  std::vector<int> own(items.size());
+  for (size_t i = 0; i < own.size(); ++i) own[i] = int(i);
+  SPoolFeed best{{}, workersFor(own)};
+  const CMapWrap& first = *fed.front().map;
+  const int side = std::max(first.GetMosaicTileSize(), 1);
+  // Wider strips first: of two feeding as many workers the wider reads
+  // each tile fewer times. The strips go down and up in turn.
+  for (int w = first.GetMosaicTilesX() - 1; w >= 1 && best.workers < poolSize; --w) {
+    std::vector<int> order = own;
+    auto strip = [&](int i) { return items[size_t(i)].x1 / side / w; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      const STileRect &ra = items[size_t(a)], &rb = items[size_t(b)];
+      if (strip(a) != strip(b)) return strip(a) < strip(b);
+      // Every other strip upwards: the next strip starts beside the last
+      // rows of the one before.
+      if (ra.y1 != rb.y1) return (ra.y1 < rb.y1) != (strip(a) % 2 == 1);
+      return ra.x1 < rb.x1;
+    });
+    const int k = workersFor(order);
+    if (k > best.workers) best = {std::move(order), k};
+  }
+  if (best.workers >= poolSize) best.workers = 0;
+  if (best.workers == 0 && best.order == own) best.order.clear();
+  return best;
+}
+
 int ProgressCellSide(int s) { return std::clamp(s, 1, 32); }
 
 int LightCellSide(int s, int width, int height) {
@@ -128,7 +210,9 @@ bool CTileJob::Run() {
   if (!rval.Create(VarID_bool, "rval")) return false;
   // An area starting off the tile grid has a first row or column of tiles
   // overlapping the next: those tiles run one after another.
-  return RunTiles(&rval, &m_args, m_pooled && TilesDisjoint(m_rects)) && *rval.As<bool>();
+  const bool pooled = m_pooled && TilesDisjoint(m_rects);
+  const SPoolFeed feed = pooled ? CacheFeed(m_rects, m_sources, CWorkerPool::Shared().Size()) : SPoolFeed();
+  return RunTiles(&rval, &m_args, pooled, feed) && *rval.As<bool>();
 }
 
 bool AttachMap(CVarList& info, const char* path, CMapWrap* map) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "core/Var.h"
@@ -64,6 +65,22 @@ std::vector<STileRect> PoolBands(const std::vector<STileRect>& tiles, int cellSi
 // its cache's unit and stays whole, as does every tile on one worker.
 std::vector<STileRect> PooledTiles(const CMapWrap& out, std::vector<STileRect> tiles, int cellSide);
 
+// A mosaic a pooled pass reads, and how far past an item's rectangle (in
+// the mosaic's pixels) an item reads it.
+struct SFeedSource {
+  const CMapWrap* map = nullptr;
+  int margin = 0;
+};
+// How the items (rectangles) of a pooled pass keep the tiles their workers
+// read at once within each source mosaic's cache: of the items' own order
+// and the orders by strips of w tile columns of the first mosaic source
+// (down one strip and up the next, items by rows), the one that feeds the most workers,
+// up to poolSize. k workers are fed when no k consecutive items of the
+// order read more tiles of a source than its cache holds. Flat sources
+// and caches without a limit set none; an order feeding poolSize workers
+// keeps the items' own, and then the feed is empty.
+SPoolFeed CacheFeed(const std::vector<STileRect>& items, const std::vector<SFeedSource>& sources, int poolSize);
+
 // Progress cell side: min(s, 32) for normals and texture; the light map
 // starts at s / 4 (at least 1) and doubles, never beyond s, while the grid
 // of a width x height map would have more than 16384 cells.
@@ -96,6 +113,9 @@ class CTileJob {
   // The tiles of this job may run on the worker pool: each writes only its
   // own rectangle and reads nothing another tile of the job writes.
   void SetPooled(bool pooled) { m_pooled = pooled; }
+  // The mosaics the tiles read (with the margin past their rectangle):
+  // a pooled run takes the order and the workers their caches can feed.
+  void SetFeedSources(std::vector<SFeedSource> sources) { m_sources = std::move(sources); }
 
   CTileRunCounters& Counters() { return m_counters; }
   CVar& Args() { return m_args; }
@@ -106,6 +126,7 @@ class CTileJob {
   CTileRunCounters m_counters;
   bool m_pooled = false;
   std::vector<STileRect> m_rects;
+  std::vector<SFeedSource> m_sources;
 };
 
 // Attaches a map to a record item without ownership ("maps.pHF" ...).

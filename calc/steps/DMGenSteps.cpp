@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calc/CalcFrame.h"
+#include "calc/derived/TileJobs.h"
 #include "calc/heightfield/HFChannel.h"
 #include "calc/heightfield/HFOverlay.h"
 #include "calc/heightfield/HFPlateauTerrace.h"
@@ -38,10 +39,58 @@ void InvalidateDerived() {
   for (const char* name : kDerivedMaps) SetMapFlag(name, MAPFLAG_IsInvalid, true);
 }
 
+// The heightfield pixel (column or row) the sub-sample of index i reads
+// first, as LinInterp places it.
+int SampledPixel(const CMapWrap& hf, int i, double f, bool column) {
+  const int n = column ? hf.GetWidth() : hf.GetHeight();
+  double at = i * f;
+  if (!hf.GetWrapFlag()) at = at * n / (n + 1);
+  return std::clamp(int(at), 0, n - 1);
+}
+
+// The heightfield's pixels each item of a sub-sample reads.
+std::vector<STileRect> SampledReads(const CMapWrap& hf, const std::vector<STileRect>& items, double fx, double fy) {
+  std::vector<STileRect> reads;
+  for (const STileRect& r : items)
+    reads.push_back({SampledPixel(hf, r.x1, fx, true), SampledPixel(hf, r.y1, fy, false),
+                     SampledPixel(hf, r.x2, fx, true) + 1, SampledPixel(hf, r.y2, fy, false) + 1});
+  return reads;
+}
+
+// The items of a sub-sample of nx x ny pixels: bands of kPoolBandRows rows,
+// unless the bands' workers would need more tiles of a mosaic at once than
+// its cache holds (a band reads every tile of a row of tiles, eight
+// workers the tiles of eight rows): then the pixels sampling one tile each,
+// by tile rows, so that the workers at work at once read tiles next to
+// each other and the cache feeds them all.
+std::vector<STileRect> SampleItems(const CMapWrap& hf, int nx, int ny, double fx, double fy, int poolSize) {
+  std::vector<STileRect> items;
+  for (int y = 0; y < ny; y += kPoolBandRows) items.push_back({0, y, nx - 1, std::min(y + kPoolBandRows, ny) - 1});
+  if (!hf.GetMosaicFlag() || hf.GetMosaicTileSize() < 1 || items.size() < 2) return items;
+  const int fed = CacheFeed(SampledReads(hf, items, fx, fy), {{&hf, 0}}, poolSize).workers;
+  if (fed == 0 || fed >= std::min(poolSize, int(items.size()))) return items;
+  items.clear();
+  const int side = hf.GetMosaicTileSize();
+  // Where the tile changes: the first index of each run of one tile.
+  auto cuts = [&](int n, double f, bool column) {
+    std::vector<int> at{0};
+    for (int i = 1; i < n; ++i)
+      if (SampledPixel(hf, i, f, column) / side != SampledPixel(hf, i - 1, f, column) / side) at.push_back(i);
+    at.push_back(n);
+    return at;
+  };
+  const std::vector<int> xs = cuts(nx, fx, true), ys = cuts(ny, fy, false);
+  for (size_t j = 0; j + 1 < ys.size(); ++j)
+    for (int y = ys[j]; y < ys[j + 1]; y += kPoolBandRows)
+      for (size_t i = 0; i + 1 < xs.size(); ++i)
+        items.push_back({xs[i], y, xs[i + 1] - 1, std::min(y + kPoolBandRows, ys[j + 1]) - 1});
+  return items;
+}
+
 // The heightfield resampled to nx x ny into a new flat temp, as
-// calc_map_Resize makes it (each pixel interpolated on its own), its rows
-// in bands on the worker pool. False (reported) on an abort or a failed
-// read.
+// calc_map_Resize makes it (each pixel interpolated on its own), in the
+// items of SampleItems on the worker pool. False (reported) on an abort or
+// a failed read.
 bool ResampleToTemp(CCalcRun& run, CMapWrap* hf, CMapWrap& temp, int nx, int ny) {
   const float scale =
       float(hf->GetHorizScale() * std::sqrt(double(hf->GetPixelCount()) / (double(nx) * double(ny))));
@@ -60,11 +109,13 @@ bool ResampleToTemp(CCalcRun& run, CMapWrap* hf, CMapWrap& temp, int nx, int ny)
   }
   const double fx = double(hf->GetWidth()) / nx, fy = double(hf->GetHeight()) / ny;
   run.BeginUnits(int64_t(nx) * ny, ECalcPoll::Report);
-  const int bands = (ny + kPoolBandRows - 1) / kPoolBandRows;
-  const EPoolEnd end = run.Pool(bands, [&](CPoolItem& item) {
-    const int y0 = item.Index() * kPoolBandRows, rows = std::min(kPoolBandRows, ny - y0);
+  const int poolSize = CWorkerPool::Shared().Size();
+  const std::vector<STileRect> items = SampleItems(*hf, nx, ny, fx, fy, poolSize);
+  const SPoolFeed feed = CacheFeed(SampledReads(*hf, items, fx, fy), {{hf, 0}}, poolSize);
+  const EPoolEnd end = run.Pool(int(items.size()), [&](CPoolItem& item) {
+    const STileRect& r = items[size_t(item.Index())];
     bool failed = false;
-    temp.ForEachSpan<float>({0, y0, nx, rows}, [&](int x, int y, float* p, int n) {
+    temp.ForEachSpan<float>({r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1}, [&](int x, int y, float* p, int n) {
       item.Units(n);
       if (!item.Go()) return false;
       for (int i = 0; i < n; ++i)

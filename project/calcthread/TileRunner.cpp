@@ -130,9 +130,10 @@ bool PendingRecords(CVarList& tiles, std::vector<CVar*>& out) {
 
 // The tiles on the shared worker pool: each tile writes its own rectangle,
 // so the maps come out as the one-thread loop leaves them.
-bool RunTilesPooled(CVar* hRval, CQevFunc* tileFn, const std::vector<CVar*>& records) {
+bool RunTilesPooled(CVar* hRval, CQevFunc* tileFn, const std::vector<CVar*>& records, const SPoolFeed& feed) {
   SPoolPass pass;
   pass.count = int(records.size());
+  pass.feed = feed;
   pass.ctx = GetCalcContext();
   const EPoolEnd end = CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) {
     CVar* rec = records[size_t(item.Index())];
@@ -162,7 +163,7 @@ bool RunTilesPooled(CVar* hRval, CQevFunc* tileFn, const std::vector<CVar*>& rec
 
 bool threadman_RunTiles(CVar* hRval, CVar* hArgs) { return RunTiles(hRval, hArgs, false); }
 
-bool RunTiles(CVar* hRval, CVar* hArgs, bool pooled) {
+bool RunTiles(CVar* hRval, CVar* hArgs, bool pooled, const SPoolFeed& feed) {
   if (!hRval) {
     ReportError("threadman_RunTiles error:\r\n - invalid handle to rval");
     return false;
@@ -197,7 +198,7 @@ bool RunTiles(CVar* hRval, CVar* hArgs, bool pooled) {
 
   std::vector<CVar*> records;
   if (pooled && CWorkerPool::Shared().Size() > 1 && PendingRecords(*tiles, records) && records.size() > 1)
-    return RunTilesPooled(hRval, tileFn, records);
+    return RunTilesPooled(hRval, tileFn, records, feed);
 
   const int n = tiles->GetCount();
   CVar tileRval;  // one result variable for every tile

@@ -14,6 +14,7 @@
 
 #include "core/Var.h"
 #include "core/VarList.h"
+#include "project/calcthread/WorkerPool.h"
 
 namespace vorn {
 
@@ -54,8 +55,9 @@ bool threadman_RunTiles(CVar* hRval, CVar* hArgs);
 // The same; pooled: a list of pending tiles of a live run goes to the shared
 // worker pool (project/calcthread/WorkerPool.h), for tile functions that
 // write only their own rectangle and read nothing another tile writes. Any
-// other list runs as above.
-bool RunTiles(CVar* hRval, CVar* hArgs, bool pooled);
+// other list runs as above. feed: the order and the number of workers the
+// pooled tiles take (SPoolFeed), by their index in the list.
+bool RunTiles(CVar* hRval, CVar* hArgs, bool pooled, const SPoolFeed& feed = {});
 // Registers "threadman.RunTiles" (QevFunc hTileFn, varlist TileList -> bool);
 // a name registered already is kept.
 bool RegisterTileRunnerFunctions();

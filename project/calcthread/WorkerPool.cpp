@@ -27,8 +27,15 @@ thread_local CPoolPass* t_callerPass = nullptr;
 // the calling thread, and the stand-in context the items see.
 class CPoolPass final : public ICalcContext {
  public:
-  CPoolPass(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item, int workers)
-      : m_pass(pass), m_item(item), m_running(workers), m_messages(size_t(std::max(pass.count, 0))) {}
+  // threads: the pool's threads woken for the pass; seats: how many of
+  // them take items (the rest leave at once).
+  CPoolPass(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item, int threads, int seats)
+      : m_pass(pass),
+        m_item(item),
+        m_ordered(int(pass.feed.order.size()) == pass.count),
+        m_seats(seats),
+        m_running(threads),
+        m_messages(size_t(std::max(pass.count, 0))) {}
 
   // Every item on the calling thread, in order.
   EPoolEnd RunInline() {
@@ -44,7 +51,7 @@ class CPoolPass final : public ICalcContext {
 
   // A worker's share: items until none is left or the pass stops.
   void Work() {
-    TakeItems(false);
+    if (m_seats.fetch_sub(1, std::memory_order_relaxed) > 0) TakeItems(false);
     std::lock_guard lock(m_lock);
     --m_running;
     // Notified under the lock: the calling thread frees the pass as soon
@@ -144,8 +151,9 @@ class CPoolPass final : public ICalcContext {
     int32_t throttleCount = 0;
     for (;;) {
       if (m_stop.load(std::memory_order_acquire)) break;
-      const int i = m_next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= m_pass.count) break;
+      const int next = m_next.fetch_add(1, std::memory_order_relaxed);
+      if (next >= m_pass.count) break;
+      const int i = m_ordered ? m_pass.feed.order[size_t(next)] : next;
       bool ok = false;
       {
         CReportList errors;
@@ -204,6 +212,8 @@ class CPoolPass final : public ICalcContext {
   const SPoolPass& m_pass;
   const std::function<bool(CPoolItem&)>& m_item;
   bool m_inline = false;
+  const bool m_ordered;  // the feed's order hands the items out
+  std::atomic<int> m_seats;
   bool m_aborted = false;  // calling thread only
   // The calling thread's own context, the last count it passed on, and
   // when it last passed counts on from inside an item (calling thread only).
@@ -279,8 +289,9 @@ void CWorkerPool::WorkerMain() {
 EPoolEnd CWorkerPool::Run(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item) {
   if (pass.count <= 0) return EPoolEnd::kDone;
   std::lock_guard passLock(m_passLock);
-  if (m_size == 1 || pass.count == 1) return CPoolPass(pass, item, 0).RunInline();
-  CPoolPass work(pass, item, m_size - 1);
+  const int workers = pass.feed.workers > 0 ? std::min(pass.feed.workers, m_size) : m_size;
+  if (workers == 1 || pass.count == 1) return CPoolPass(pass, item, 0, 0).RunInline();
+  CPoolPass work(pass, item, m_size - 1, workers - 1);
   {
     std::lock_guard lock(m_lock);
     m_pass = &work;

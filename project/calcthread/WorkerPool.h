@@ -42,6 +42,13 @@
 // instead of growing the cache past its budget; an item must let go of the
 // tile locks it takes before it ends.
 //
+// Feeding a small cache: a pass may hand its items out in an order of its
+// own and take fewer workers than the pool has (SPoolFeed), so that the
+// tiles its workers read at once stay within a mosaic's cache; on more
+// workers than the cache can feed the workers only evict each other's
+// tiles and the pass gets slower with every thread. Item indexes, and the
+// order the messages are reported in, stay those of the pass.
+//
 // Threads: one pass at a time (the calculation thread runs one job);
 // Run() from two threads at once serialises on the pool's pass lock. The
 // pool's state is under m_lock; the per-pass counters are atomics.
@@ -87,6 +94,14 @@ class CPoolItem {
   int32_t* m_throttleCount;
 };
 
+// The order a pass's items are handed out in (a permutation of 0 ..
+// count-1; empty: index order) and the most workers it takes (0: the
+// pool's size; 1 runs the items on the calling thread in index order).
+struct SPoolFeed {
+  std::vector<int> order;
+  int workers = 0;
+};
+
 // One pass: count items, the context of the calculation (may be null) and
 // the report function, called on the calling thread with the units done
 // since its last call; false there aborts the pass.
@@ -101,6 +116,7 @@ struct SPoolPass {
   // The items also stop on the context's abort flag itself (a run that
   // polls the flag), without waiting for the calling thread's next report.
   bool abortFlag = false;
+  SPoolFeed feed;
 };
 
 class CWorkerPool {

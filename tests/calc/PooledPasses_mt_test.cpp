@@ -94,7 +94,7 @@ class PooledPassesTest : public HFFeatureTest {
   // The project's heightfield as hills, all other maps gone; flat, or as a
   // mosaic of 32-pixel tiles whose cache holds three tiles, in a project
   // folder of its own (run).
-  void Terrain(bool mosaic, int run = 0) {
+  void Terrain(bool mosaic, int run = 0, int cache = 3) {
     FreeMaps();
     if (!mosaic) return InitHF(*hf, 203, 157, Hills, false, 1.5f);
     for (int type : {MAPTYPE_TN, MAPTYPE_RGB, MAPTYPE_BYTE}) fmt.AddFormat(nullptr, type, "tfm");
@@ -104,7 +104,7 @@ class PooledPassesTest : public HFFeatureTest {
     ASSERT_TRUE(hf->InitMosaic(203, 157, 32, MAPTYPE_HF, "HF", (dir + "/Isle_HF.mmf").c_str(),
                                GetFormatByExt("HF", MAPTYPE_HF, "hfz"), 1.5f, false, true));
     Fill(*hf, Hills);
-    ASSERT_TRUE(hf->SetMosaicCacheSize(3));
+    ASSERT_TRUE(hf->SetMosaicCacheSize(cache));
   }
 
   CReportRecorder rec;
@@ -139,13 +139,16 @@ TEST_F(PooledPassesTest, PerlinIsTheSameForEveryPoolSize) {
 
 // Normals, the shadow cast and the light map with highlights, flat and as
 // mosaics: one pool size's bytes are every pool size's.
+// Flat, and on mosaics whose heightfield cache holds three tiles (one
+// worker's) or twelve (a few workers', in the order that feeds them).
 TEST_F(PooledPassesTest, NormalsAndLightAreTheSameForEveryPoolSize) {
-  for (bool mosaic : {false, true}) {
+  for (int cache : {0, 3, 12}) {
+    const bool mosaic = cache > 0;
     std::vector<std::byte> tn1, lm1, spec1;
     for (int size : kSizes) {
-      SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " pool " << size);
+      SCOPED_TRACE(testing::Message() << (mosaic ? "mosaic" : "flat") << " cache " << cache << " pool " << size);
       CPoolSizeScope pool(size);
-      Terrain(mosaic, size);
+      Terrain(mosaic, size + 100 * cache, cache);
       ASSERT_TRUE(calc_TN_GenMap());
       ASSERT_TRUE(calc_LM_GenMap());
       ASSERT_EQ(tn->GetMosaicFlag(), mosaic);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "project/calcthread/WorkerPool.h"
 #include "support/core/ReportRecorder.h"
 #include "support/core/StubCalcContext.h"
+#include "support/maps/MosaicTestUtil.h"
 #include "support/project/ProjectHost.h"
 
 namespace vorn {
@@ -94,6 +97,70 @@ TEST(TileCutTest, ProgressCellSides) {
 // A flat target renewed in place keeps its memory and comes back zeroed
 // whole (blocks split between workers, the last one short) on every pool
 // size, with its type, scale and wrap as the shape gives them.
+// The tiles of a grid of tilesX columns the items read past their
+// rectangles (by margin), k consecutive items of the order at a time: the
+// most of any window.
+int MostTilesAtOnce(const std::vector<STileRect>& items, const std::vector<int>& order, int side, int tilesX,
+                    int tilesY, int margin, int k) {
+  int most = 0;
+  for (size_t i = 0; i + size_t(k) <= order.size(); ++i) {
+    std::set<int> tiles;
+    for (size_t j = i; j < i + size_t(k); ++j) {
+      const STileRect& r = items[size_t(order[j])];
+      for (int y = std::max(r.y1 - margin, 0) / side; y <= std::min(r.y2 + margin, side * tilesY - 1) / side; ++y)
+        for (int x = std::max(r.x1 - margin, 0) / side; x <= std::min(r.x2 + margin, side * tilesX - 1) / side; ++x)
+          tiles.insert(x + y * tilesX);
+    }
+    most = std::max(most, int(tiles.size()));
+  }
+  return most;
+}
+
+// The normals' tiles of an 8 x 8 mosaic, each reading two pixels past its
+// tile: whatever the cache, the feed's order is a permutation of the items
+// and no window of its workers reads more tiles than the cache holds; a
+// cache holding the pool's windows in the items' own order changes
+// nothing, a cache of one item's tiles gets one worker, and a flat map, a
+// cache without a limit or a pool of one set nothing.
+TEST(CacheFeedTest, WorkersAndOrderKeepTheReadTilesWithinTheCache) {
+  CMosaicFixture fx;
+  constexpr int kSide = 16, kTiles = 8;
+  const std::vector<STileRect> items = CutTiles(kSide, 0, 0, kSide * kTiles - 1, kSide * kTiles - 1);
+  const struct {
+    int cache, pool;
+    int least, most;  // the workers it feeds
+    bool ownOrder;    // the feed keeps the items' order
+  } cases[] = {{64, 8, 8, 8, true}, {16, 8, 3, 7, false}, {12, 8, 2, 7, false},
+               {9, 8, 1, 1, true},  {16, 1, 1, 1, true},  {0, 8, 8, 8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cache << " tiles, pool " << c.pool);
+    CMapWrap hf;
+    ASSERT_TRUE(hf.InitMosaic(kSide * kTiles, kSide * kTiles, kSide, MAPTYPE_HF, "HF",
+                              (fx.Dir("feed" + std::to_string(c.cache) + "p" + std::to_string(c.pool)) + "/HF").c_str(),
+                              fx.Format(MAPTYPE_HF), 1.0f, false, false));
+    if (c.cache > 0) ASSERT_TRUE(hf.SetMosaicCacheSize(c.cache));
+    const SPoolFeed feed = CacheFeed(items, {{&hf, 2}}, c.pool);
+    const int workers = feed.workers > 0 ? feed.workers : c.pool;
+    EXPECT_GE(workers, c.least);
+    EXPECT_LE(workers, c.most);
+    if (c.ownOrder) EXPECT_TRUE(feed.order.empty());
+    std::vector<int> order = feed.order;
+    if (order.empty())
+      for (int i = 0; i < int(items.size()); ++i) order.push_back(i);
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted.size(), items.size());
+    for (int i = 0; i < int(items.size()); ++i) ASSERT_EQ(sorted[size_t(i)], i);
+    if (c.cache > 0 && c.pool > 1) EXPECT_LE(MostTilesAtOnce(items, order, kSide, kTiles, kTiles, 2, workers), c.cache);
+    ASSERT_TRUE(hf.FreeMap(false));
+  }
+  CMapWrap flat;
+  ASSERT_TRUE(flat.InitMap(kSide * kTiles, kSide * kTiles, MAPTYPE_HF, 1.0f, false));
+  const SPoolFeed none = CacheFeed(items, {{&flat, 2}}, 8);
+  EXPECT_EQ(none.workers, 0);
+  EXPECT_TRUE(none.order.empty());
+}
+
 TEST(RenewTargetTest, FlatTargetIsZeroedInPlaceOnEveryPoolSize) {
   for (int pool : {1, 2, 7}) {
     CPoolSizeScope size(pool);

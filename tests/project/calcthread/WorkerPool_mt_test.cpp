@@ -284,6 +284,53 @@ TEST(WorkerPoolTest, PassAfterPassAndTheSharedPoolsSize) {
   EXPECT_EQ(CWorkerPool::Shared().Size(), CWorkerPool::DefaultSize());
 }
 
+// A feed hands the items out in its order on at most its workers: the
+// first item to begin is one of the order's first two (two workers), never
+// more items run at once than the feed allows, each runs once, and one
+// worker runs them on the calling thread in index order.
+TEST(WorkerPoolTest, AFeedHandsItemsOutInItsOrderOnAtMostItsWorkers) {
+  for (int workers : {1, 2, 3}) {
+    SCOPED_TRACE(workers);
+    CWorkerPool pool(8);
+    constexpr int kCount = 40;
+    std::vector<int> hits(kCount, 0);
+    std::atomic<int> inFlight{0}, most{0}, first{-1};
+    std::mutex idsLock;
+    std::set<std::thread::id> ids;
+    std::vector<int> inline_;
+    SPoolPass pass;
+    pass.count = kCount;
+    for (int i = kCount - 1; i >= 0; --i) pass.feed.order.push_back(i);
+    pass.feed.workers = workers;
+    const EPoolEnd end = pool.Run(pass, [&](CPoolItem& it) {
+      int none = -1;
+      first.compare_exchange_strong(none, it.Index());
+      const int now = inFlight.fetch_add(1) + 1;
+      int seen = most.load();
+      while (now > seen && !most.compare_exchange_weak(seen, now)) {
+      }
+      {
+        std::lock_guard lock(idsLock);
+        ids.insert(std::this_thread::get_id());
+        inline_.push_back(it.Index());
+      }
+      ++hits[size_t(it.Index())];
+      std::this_thread::yield();
+      inFlight.fetch_sub(1);
+      return true;
+    });
+    EXPECT_EQ(end, EPoolEnd::kDone);
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(hits[size_t(i)], 1) << i;
+    EXPECT_LE(most.load(), workers);
+    EXPECT_LE(int(ids.size()), workers);
+    if (workers == 1) {
+      for (int i = 0; i < kCount; ++i) EXPECT_EQ(inline_[size_t(i)], i);
+    } else {
+      EXPECT_GE(first.load(), kCount - workers);
+    }
+  }
+}
+
 // Items that each lock a tile of a mosaic whose cache holds three: the
 // workers wait for each other's tiles, and the cache never holds more than
 // its budget whatever the pool's size; every item's pixels arrive.
