@@ -121,7 +121,9 @@ TEST(TypeIds, EveryListedTypeIsTheProgramsType) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(VARFAC_VarTypeInt(r.name), r.id);
     EXPECT_EQ(VARFAC_TypeName(r.id), r.name);
-    if (r.size > 0) EXPECT_EQ(VARFAC_GetDataSize(r.id), r.size);
+    if (r.size > 0) {
+      EXPECT_EQ(VARFAC_GetDataSize(r.id), r.size);
+    }
   }
   EXPECT_TRUE(rep.Errors().empty()) << rep.AllErrors();
 }

@@ -138,12 +138,16 @@ TEST(CacheFeedTest, WorkersAndOrderKeepTheReadTilesWithinTheCache) {
     ASSERT_TRUE(hf.InitMosaic(kSide * kTiles, kSide * kTiles, kSide, MAPTYPE_HF, "HF",
                               (fx.Dir("feed" + std::to_string(c.cache) + "p" + std::to_string(c.pool)) + "/HF").c_str(),
                               fx.Format(MAPTYPE_HF), 1.0f, false, false));
-    if (c.cache > 0) ASSERT_TRUE(hf.SetMosaicCacheSize(c.cache));
+    if (c.cache > 0) {
+      ASSERT_TRUE(hf.SetMosaicCacheSize(c.cache));
+    }
     const SPoolFeed feed = CacheFeed(items, {{&hf, 2}}, c.pool);
     const int workers = feed.workers > 0 ? feed.workers : c.pool;
     EXPECT_GE(workers, c.least);
     EXPECT_LE(workers, c.most);
-    if (c.ownOrder) EXPECT_TRUE(feed.order.empty());
+    if (c.ownOrder) {
+      EXPECT_TRUE(feed.order.empty());
+    }
     std::vector<int> order = feed.order;
     if (order.empty())
       for (int i = 0; i < int(items.size()); ++i) order.push_back(i);
@@ -151,7 +155,9 @@ TEST(CacheFeedTest, WorkersAndOrderKeepTheReadTilesWithinTheCache) {
     std::sort(sorted.begin(), sorted.end());
     ASSERT_EQ(sorted.size(), items.size());
     for (int i = 0; i < int(items.size()); ++i) ASSERT_EQ(sorted[size_t(i)], i);
-    if (c.cache > 0 && c.pool > 1) EXPECT_LE(MostTilesAtOnce(items, order, kSide, kTiles, kTiles, 2, workers), c.cache);
+    if (c.cache > 0 && c.pool > 1) {
+      EXPECT_LE(MostTilesAtOnce(items, order, kSide, kTiles, kTiles, 2, workers), c.cache);
+    }
     ASSERT_TRUE(hf.FreeMap(false));
   }
   CMapWrap flat;
