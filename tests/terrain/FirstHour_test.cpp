@@ -19,6 +19,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <regex>
 
 #include "app/commands/MapLayerCommands.h"
 #include "terrain/TerrainPath.h"
@@ -56,11 +57,9 @@ std::vector<std::string> LogProblems(const fs::path& logDir) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.empty() || std::isspace(static_cast<unsigned char>(line[0]))) continue;
-    std::string lower = line;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    const bool problem = lower.find("error") != std::string::npos || lower.find("warning") != std::string::npos ||
-                         lower.find("exception") != std::string::npos;
-    if (!problem) continue;
+    // Whole words: the driver's extension list names "GL_KHR_no_error".
+    static const std::regex kProblem(R"(\b(error|warning|exception)\b)", std::regex::icase);
+    if (!std::regex_search(line, kProblem)) continue;
     std::string entry = line;
     while (i + 1 < lines.size() && lines[i + 1].rfind(" - ", 0) == 0) entry += " / " + lines[++i];
     bool expected = false;
@@ -173,11 +172,7 @@ void AddExport(CPathDriver& d, CMainFrame& frame, const std::string& tab, const 
            combo->setCurrentIndex(index);
            pane->FileEdit()->setText(QString::fromStdString(file.string()));
            *filled = true;
-           QMetaObject::invokeMethod(
-               qApp, [next = QPointer<QPushButton>(wizard->NextButton())] {
-                 if (next) QTest::mouseClick(next, Qt::LeftButton);
-               },
-               Qt::QueuedConnection);
+           ClickLater(wizard->NextButton());
            return false;
          },
          nullptr});
@@ -236,16 +231,7 @@ TEST(FirstHour, DesignedProjectEveryMapExportsThe3DViewAndExit) {
     options.onShown = [&](CMainFrame& frame) {
       driver = std::make_unique<CPathDriver>(frame);
       CPathDriver& d = *driver;
-      d.Add({"the main window is shown", 60, [&frame] { return frame.isVisible(); },
-             [&frame] { TriggerMenuItem(frame, ID_FILE_NEWMAP); }});
-      d.Add({"the wizard's algorithm pane; pick \"Designable map (recommended)\"", 60,
-             [] { return VisibleChild<CWizardPaneDlg_Algorithms>(OpenWizard()) != nullptr; },
-             [] {
-               QListWidget* list = VisibleChild<CWizardPaneDlg_Algorithms>(OpenWizard())->List();
-               const auto items = list->findItems(QStringLiteral("Designable map (recommended)"), Qt::MatchExactly);
-               ASSERT_EQ(items.size(), 1);
-               QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
-             }});
+      AddNewProjectOfType(d, frame, QStringLiteral("Designable map (recommended)"));
       AddWizardRun(d, "the new-map wizard",
                    {"Design map", "Heightfield", "Water map", "Attributes map", "Terrain normals", "Light map",
                     "Texture map"});

@@ -40,19 +40,7 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
     options.onShown = [&](CMainFrame& frame) {
       driver = std::make_unique<CPathDriver>(frame);
       CPathDriver& d = *driver;
-      d.Add({"the main window is shown", 60, [&frame] { return frame.isVisible(); },
-             [&frame] { TriggerMenuItem(frame, ID_FILE_NEWMAP); }});
-      d.Add({"the wizard's algorithm pane; pick \"Perlin heightmap\"", 60,
-             [] { return VisibleChild<CWizardPaneDlg_Algorithms>(OpenWizard()) != nullptr; },
-             [] {
-               CWizardDlgWnd* wizard = OpenWizard();
-               QListWidget* list = VisibleChild<CWizardPaneDlg_Algorithms>(wizard)->List();
-               const auto items = list->findItems(QStringLiteral("Perlin heightmap"), Qt::MatchExactly);
-               ASSERT_EQ(items.size(), 1);
-               const QRect r = list->visualItemRect(items.first());
-               QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-               EXPECT_EQ(list->currentItem(), items.first());
-             }});
+      AddNewProjectOfType(d, frame, QStringLiteral("Perlin heightmap"));
       // The calculation queue: the water, the land and its texture, lit
       // (the light map needs the terrain normals), in one job.
       AddWizardRun(d, "the new-map wizard",

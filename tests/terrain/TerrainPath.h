@@ -273,6 +273,33 @@ inline void TriggerMenuItem(CMainFrame& frame, int id) {
   a->trigger();
 }
 
+// A click on a button from the event loop, not from the step: an OK may
+// open a modal box of its own, whose loop must not sit inside a tick.
+inline void ClickLater(QPushButton* button) {
+  QMetaObject::invokeMethod(
+      qApp, [b = QPointer<QPushButton>(button)] {
+        if (b) QTest::mouseClick(b, Qt::LeftButton);
+      },
+      Qt::QueuedConnection);
+}
+
+// The first steps of a new project: File > New project once the main
+// window is shown, then the project type of that caption clicked on the
+// wizard's first pane.
+inline void AddNewProjectOfType(CPathDriver& d, CMainFrame& frame, const QString& caption) {
+  d.Add({"the main window is shown", 60, [&frame] { return frame.isVisible(); },
+         [&frame] { TriggerMenuItem(frame, ID_FILE_NEWMAP); }});
+  d.Add({"the wizard's algorithm pane; pick \"" + caption.toStdString() + "\"", 60,
+         [] { return VisibleChild<CWizardPaneDlg_Algorithms>(OpenWizard()) != nullptr; },
+         [caption] {
+           QListWidget* list = VisibleChild<CWizardPaneDlg_Algorithms>(OpenWizard())->List();
+           const auto items = list->findItems(caption, Qt::MatchExactly);
+           ASSERT_EQ(items.size(), 1);
+           QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+           EXPECT_EQ(list->currentItem(), items.first());
+         }});
+}
+
 // A wizard clicked through on its defaults (the heightfield held to 1024
 // at most, the steps named in queue ticked on the calculation queue pane):
 // Next until it closes on its OK. The first and the last pane are shot.
@@ -324,13 +351,7 @@ inline void AddWizardRun(CPathDriver& d, const std::string& what, std::vector<QS
            }
            *lastPane = pane;
            *lastClick = Clock::now();
-           // Queued: the OK may open a modal box of its own, whose loop must
-           // not sit inside this tick.
-           QMetaObject::invokeMethod(
-               qApp, [next = QPointer<QPushButton>(wizard->NextButton())] {
-                 if (next) QTest::mouseClick(next, Qt::LeftButton);
-               },
-               Qt::QueuedConnection);
+           ClickLater(wizard->NextButton());
            return false;
          },
          nullptr});
