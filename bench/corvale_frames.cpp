@@ -87,7 +87,7 @@ CCorvaleDlg* ShowGrid(const SGrid& grid, int n, bool normals) {
   CCorvaleApp& app = TheApp();
   if (app.ExistingDlg() && app.IsShown()) app.ExistingDlg()->Close();
   CqBuffer v, f;
-  if (!g_ExtAPI.buffer_InitByType(v.GetHandle(), int32_t(grid.xyz.size() / 3), kVector3f) ||
+  if (!g_ExtAPI.buffer_InitByType(v.GetHandle(), int32_t(grid.xyz.size() / 3), QEV_TYPE_VECTOR3F) ||
       !f.Init(int32_t(grid.faces.size() / 3), 12))
     return nullptr;
   std::memcpy(v.GetPtr(), grid.xyz.data(), grid.xyz.size() * 4);
