@@ -791,7 +791,7 @@ bool CMosaicMap::PrepareTile(int index) {
   for (;;) {
     if (t.filling) {
       // The calling thread's own fill (a format plug-in reaching for the
-      // tile it loads): as loaded, as it was before fills.
+      // tile it loads): the tile as loaded so far.
       if (IsOwnFill(t)) {
         Touch(t);
         return true;

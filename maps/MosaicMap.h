@@ -20,7 +20,7 @@
 // flight first. Only threads whose state-lock holds are their only mosaic
 // locks fill without the lock (not inside a tile load or save, nor inside
 // another mosaic), through PrepareTile; every other load runs under the
-// lock as before. A fill that must evict a modified tile to make room
+// state lock. A fill that must evict a modified tile to make room
 // writes it back the same way: the victim counts as filling (every thread
 // that wants it waits; its claim keeps pixel accesses off), and the input/
 // output lock is let go with the state lock. A format plug-in may thus be
