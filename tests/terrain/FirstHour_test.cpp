@@ -216,11 +216,9 @@ TEST(FirstHour, DesignedProjectEveryMapExportsThe3DViewAndExit) {
   const fs::path projectFile = saveDir / "terrain.proj";
   const fs::path logDir = root / "user/logs";
 
-  static int argc = 1;
-  static char arg0[] = "vorn";
-  static std::string arg1;
-  static char* argv[] = {arg0, nullptr, nullptr};
-  auto qapp = CreateVornQApplication(argc, argv);
+  CRunCommandLine& line = CRunCommandLine::Get();
+  line.Open("");
+  auto qapp = CreateVornQApplication(line.Argc(), line.Argv());
   const bool offscreen = QGuiApplication::platformName() == "offscreen";
   auto with3d = std::make_shared<bool>(false);
 
@@ -253,7 +251,7 @@ TEST(FirstHour, DesignedProjectEveryMapExportsThe3DViewAndExit) {
              [&frame] { frame.close(); }});
       d.Start();
     };
-    EXPECT_EQ(RunVornGui(argc, argv, options), 0);
+    EXPECT_EQ(RunVornGui(line.Argc(), line.Argv(), options), 0);
     const std::vector<std::string> problems = LogProblems(logDir);
     EXPECT_TRUE(problems.empty()) << "the first run's log reports:\n" << Joined(problems);
     ASSERT_TRUE(driver && driver->Finished() && !driver->Failed()) << "the first run stopped on its way";
@@ -263,9 +261,7 @@ TEST(FirstHour, DesignedProjectEveryMapExportsThe3DViewAndExit) {
 
   // ---- second run: started on the project file ----
   {
-    arg1 = projectFile.string();
-    argv[1] = arg1.data();
-    argc = 2;
+    line.Open(projectFile.string());
     SVornRunOptions options = RunOptions(root);
     std::unique_ptr<CPathDriver> driver;
     auto savedAt = std::make_shared<fs::file_time_type>();
@@ -342,9 +338,8 @@ TEST(FirstHour, DesignedProjectEveryMapExportsThe3DViewAndExit) {
       d.Add({"File > Exit", 10, nullptr, [&frame] { TriggerMenuItem(frame, ID_APP_EXIT); }});
       d.Start();
     };
-    EXPECT_EQ(RunVornGui(argc, argv, options), 0);
-    argc = 1;
-    argv[1] = nullptr;
+    EXPECT_EQ(RunVornGui(line.Argc(), line.Argv(), options), 0);
+    line.Open("");
     const std::vector<std::string> problems = LogProblems(logDir);
     EXPECT_TRUE(problems.empty()) << "the second run's log reports:\n" << Joined(problems);
     ASSERT_TRUE(driver && driver->Finished() && !driver->Failed()) << "the second run stopped on its way";

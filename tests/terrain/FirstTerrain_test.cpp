@@ -20,13 +20,9 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
   fs::create_directories(saveDir);
   const fs::path projectFile = saveDir / "terrain.proj";
 
-  // One Qt application for both runs; the second run's command line names
-  // the saved project (Qt reads the arguments anew each time).
-  static int argc = 1;
-  static char arg0[] = "vorn";
-  static std::string arg1;
-  static char* argv[] = {arg0, nullptr, nullptr};
-  auto qapp = CreateVornQApplication(argc, argv);
+  CRunCommandLine& line = CRunCommandLine::Get();
+  line.Open("");
+  auto qapp = CreateVornQApplication(line.Argc(), line.Argv());
   const bool offscreen = QGuiApplication::platformName() == "offscreen";
 
   std::vector<float> savedPixels;
@@ -93,7 +89,7 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
              }});
       d.Start();
     };
-    EXPECT_EQ(RunVornGui(argc, argv, options), 0);
+    EXPECT_EQ(RunVornGui(line.Argc(), line.Argv(), options), 0);
     ASSERT_TRUE(driver && driver->Finished() && !driver->Failed()) << "the first run stopped on its way";
   }
   ASSERT_TRUE(firstDone);
@@ -125,9 +121,7 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
 
   // ---- second run: the program started on the project file ----
   {
-    arg1 = projectFile.string();
-    argv[1] = arg1.data();
-    argc = 2;
+    line.Open(projectFile.string());
     SVornRunOptions options = RunOptions(root);
     std::unique_ptr<CPathDriver> driver;
     std::vector<float> reopened;
@@ -197,9 +191,8 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
       d.Add({"close", 60, nullptr, [&frame] { frame.close(); }});
       d.Start();
     };
-    EXPECT_EQ(RunVornGui(argc, argv, options), 0);
-    argc = 1;
-    argv[1] = nullptr;
+    EXPECT_EQ(RunVornGui(line.Argc(), line.Argv(), options), 0);
+    line.Open("");
     ASSERT_TRUE(driver && driver->Finished() && !driver->Failed()) << "the second run stopped on its way";
     EXPECT_EQ(w, savedW);
     EXPECT_EQ(h, savedH);

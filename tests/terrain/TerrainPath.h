@@ -476,6 +476,32 @@ inline void AddShowMap(CPathDriver& driver, CMainFrame& frame, const std::string
               }});
 }
 
+// The program's command line for the runs of one process: one Qt
+// application serves them all and keeps the argument count it was made
+// with, so the line lives as long as the process. Open(file) names the
+// project file of the next run, Open("") none; Qt reads the arguments anew
+// at each run.
+class CRunCommandLine {
+ public:
+  static CRunCommandLine& Get() {
+    static CRunCommandLine line;
+    return line;
+  }
+  void Open(const std::string& file) {
+    m_file = file;
+    m_argv[1] = m_file.empty() ? nullptr : m_file.data();
+    m_argc = m_file.empty() ? 1 : 2;
+  }
+  int& Argc() { return m_argc; }
+  char** Argv() { return m_argv; }
+
+ private:
+  char m_arg0[5] = "vorn";
+  std::string m_file;
+  char* m_argv[3] = {m_arg0, nullptr, nullptr};
+  int m_argc = 1;
+};
+
 inline SVornRunOptions RunOptions(const fs::path& root) {
   SVornRunOptions options;
   options.folders.userDir = (root / "user").string();

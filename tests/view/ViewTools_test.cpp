@@ -3,8 +3,10 @@
 // the status and ruler texts and the water flood.
 #include <gtest/gtest.h>
 
+
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -662,6 +664,21 @@ TEST_F(ViewToolsProjectTest, PixelEditsOfByteAndRgbMaps) {
   SetHostUi(nullptr);
 }
 
+// The application's design-map schemes become one of that name, set up by
+// set under the settings tree's lock.
+void SetOnlyDMScheme(const char* name, const std::function<void(CSchemeDM&)>& set) {
+  CSettingsTree* tree = GetSettingsTree();
+  ASSERT_NE(tree, nullptr);
+  CSettingsTree::CLock lock(*tree);
+  CVar* list = nullptr;
+  ASSERT_TRUE(tree->AppVarList.GetOrCreateEx(VarID_varlist, "Display.Schemes.DM", &list) && list);
+  CVarList* schemes = list->As<CVarList>();
+  schemes->DeleteAll();
+  CSchemeDM* scheme = nullptr;
+  ASSERT_TRUE(schemes->CreateData(VarID_SchemeDM, name, reinterpret_cast<void**>(&scheme)) && scheme);
+  set(*scheme);
+}
+
 TEST_F(ViewToolsProjectTest, DesignMapLabelsBySpecialFeature) {
   CMapWrap* dm = nullptr;
   ASSERT_TRUE(GetOrCreateMap("DM", &dm));
@@ -680,19 +697,10 @@ TEST_F(ViewToolsProjectTest, DesignMapLabelsBySpecialFeature) {
   view.SetClientSize(90, 30);  // zoom 30: label mode
   ASSERT_TRUE(view.ActivateMap("DM", true));
   // A scheme whose mountain layer is shown and whose lakes carry labels.
-  CSettingsTree* tree = GetSettingsTree();
-  ASSERT_NE(tree, nullptr);
-  {
-    CSettingsTree::CLock lock(*tree);
-    CVar* list = nullptr;
-    ASSERT_TRUE(tree->AppVarList.GetOrCreateEx(VarID_varlist, "Display.Schemes.DM", &list) && list);
-    CVarList* schemes = list->As<CVarList>();
-    schemes->DeleteAll();
-    CSchemeDM* scheme = nullptr;
-    ASSERT_TRUE(schemes->CreateData(VarID_SchemeDM, "Labels", reinterpret_cast<void**>(&scheme)) && scheme);
-    scheme->m_Layers[11].schemeId = 40;
-    scheme->m_Layers[7].textFlag = 1;
-  }
+  ASSERT_NO_FATAL_FAILURE(SetOnlyDMScheme("Labels", [](CSchemeDM& scheme) {
+    scheme.m_Layers[11].schemeId = 40;
+    scheme.m_Layers[7].textFlag = 1;
+  }));
   std::vector<CVornView::SLabel> labels;
   ASSERT_TRUE(view.DesignMapLabels(labels));
   ASSERT_EQ(labels.size(), 3u);
@@ -734,19 +742,10 @@ TEST_F(ViewToolsProjectTest, DesignMapLabelsAndDrapeWithTheClimateLayerShown) {
   view.SetJobStarter([] { return true; });
   view.SetClientSize(90, 30);  // zoom 30: label mode
   ASSERT_TRUE(view.ActivateMap("DM", true));
-  CSettingsTree* tree = GetSettingsTree();
-  ASSERT_NE(tree, nullptr);
-  {
-    CSettingsTree::CLock lock(*tree);
-    CVar* list = nullptr;
-    ASSERT_TRUE(tree->AppVarList.GetOrCreateEx(VarID_varlist, "Display.Schemes.DM", &list) && list);
-    CVarList* schemes = list->As<CVarList>();
-    schemes->DeleteAll();
-    CSchemeDM* scheme = nullptr;
-    ASSERT_TRUE(schemes->CreateData(VarID_SchemeDM, "Climates", reinterpret_cast<void**>(&scheme)) && scheme);
-    scheme->m_Layers[8].schemeId = 41;
-    scheme->m_Layers[7].textFlag = 1;
-  }
+  ASSERT_NO_FATAL_FAILURE(SetOnlyDMScheme("Climates", [](CSchemeDM& scheme) {
+    scheme.m_Layers[8].schemeId = 41;
+    scheme.m_Layers[7].textFlag = 1;
+  }));
   CReportRecorder rec;
   std::vector<CVornView::SLabel> labels;
   ASSERT_TRUE(view.DesignMapLabels(labels)) << testing::PrintToString(rec.Errors());

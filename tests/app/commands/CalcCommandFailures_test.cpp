@@ -20,30 +20,7 @@
 namespace vorn {
 namespace {
 
-class CViewedDialogs : public CScriptedDialogs {
- public:
-  IViewHost* View() override { return &host; }
-  CVornViewHost host;
-};
-
-class CalcCommandFailures : public CalcCommandsTest {
- protected:
-  void SetUp() override {
-    CalcCommandsTest::SetUp();
-    view = std::make_shared<CVornView>();
-    view->SetClientSize(64, 48);
-    viewed.host.SetView(view);
-    SetHostUi(&viewed);
-  }
-  void TearDown() override {
-    if (group) group->WaitForWorker(-1);
-    SetHostUi(nullptr);
-    viewed.host.SetView(nullptr);
-    CalcCommandsTest::TearDown();
-  }
-  std::shared_ptr<CVornView> view;
-  CViewedDialogs viewed;
-};
+using CalcCommandFailures = CalcCommandsViewedTest;
 
 // A command's row: the maps made ready first, the one left empty, and, for
 // a command that opens a wizard, the job its program starts.

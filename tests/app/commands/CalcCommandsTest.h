@@ -26,6 +26,8 @@
 #include "project/MapGroup.h"
 #include "support/app/AppFixture.h"
 #include "support/core/ReportRecorder.h"
+#include "view/VornView.h"
+#include "view/VornViewHost.h"
 #include "wizard/WizardDlg.h"
 
 namespace vorn {
@@ -242,6 +244,34 @@ class CalcCommandsTest : public ::testing::Test {
   CScriptedDialogs ui;
   SScriptedWizard wizard;
   CCommandRouter router;
+};
+
+// The scripted dialogs with a real view behind the view's role.
+class CViewedDialogs : public CScriptedDialogs {
+ public:
+  IViewHost* View() override { return &host; }
+  CVornViewHost host;
+};
+
+// The commands with a real 64 x 48 view installed, for the jobs that show
+// their map when they end.
+class CalcCommandsViewedTest : public CalcCommandsTest {
+ protected:
+  void SetUp() override {
+    CalcCommandsTest::SetUp();
+    view = std::make_shared<CVornView>();
+    view->SetClientSize(64, 48);
+    viewed.host.SetView(view);
+    SetHostUi(&viewed);
+  }
+  void TearDown() override {
+    if (group) group->WaitForWorker(-1);
+    SetHostUi(nullptr);
+    viewed.host.SetView(nullptr);
+    CalcCommandsTest::TearDown();
+  }
+  std::shared_ptr<CVornView> view;
+  CViewedDialogs viewed;
 };
 
 }  // namespace vorn

@@ -13,31 +13,7 @@
 namespace vorn {
 namespace {
 
-// The scripted dialogs with a real view behind the view's role.
-class CViewedDialogs : public CScriptedDialogs {
- public:
-  IViewHost* View() override { return &host; }
-  CVornViewHost host;
-};
-
-class CalcGenerateMap : public CalcCommandsTest {
- protected:
-  void SetUp() override {
-    CalcCommandsTest::SetUp();
-    view = std::make_shared<CVornView>();
-    view->SetClientSize(64, 48);
-    viewed.host.SetView(view);
-    SetHostUi(&viewed);
-  }
-  void TearDown() override {
-    if (group) group->WaitForWorker(-1);
-    SetHostUi(nullptr);
-    viewed.host.SetView(nullptr);
-    CalcCommandsTest::TearDown();
-  }
-  std::shared_ptr<CVornView> view;
-  CViewedDialogs viewed;
-};
+using CalcGenerateMap = CalcCommandsViewedTest;
 
 TEST_F(CalcGenerateMap, FractalHeightfieldRunsToItsEndAndIsShown) {
   Set("HF.Algorithm", "Fractal");
