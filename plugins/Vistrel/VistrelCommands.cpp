@@ -12,6 +12,7 @@
 #include "plugins/api/CqVar.h"
 #include "plugins/api/ExtAPI.h"
 #include "plugins/api/PluginMsgBox.h"
+#include "plugins/api/PluginCommands.h"
 #include "plugins/api/PluginPage.h"
 #include "plugins/api/PluginText.h"
 
@@ -64,146 +65,243 @@ void CVistrelWnd::ResetFrameCounter() {
   if (m_landscape) m_landscape->ResetFrameCounter();
 }
 
-// ---- checks ----
+// ---- the commands ----
+
+namespace {
+
+SPluginCommandState Checked(bool checked) { return {checked, true}; }
+
+constexpr unsigned kCheck = kPluginCmdCheckable, kSep = kPluginCmdSeparatorBefore;
+
+// Tool bar 12036.
+constexpr const char* kToolBar[] = {
+    "vistrel.view.pause",       "vistrel.view.record_video",    "vistrel.view.capture_to_file",
+    "vistrel.view.capture_to_clipboard",                          "",
+    "vistrel.edit.heightfield_tools", "vistrel.edit.attributes_brush", "vistrel.edit.texture_brush", "",
+    "vistrel.edit.undo",        "vistrel.edit.backup",          "vistrel.edit.restore",          "",
+    "vistrel.camera.walk",      "vistrel.camera.hover",         "vistrel.camera.turbo",          "",
+    "vistrel.view.textured",    "vistrel.view.polygon",         "vistrel.view.wireframe",        "",
+    "vistrel.atmosphere.skybox", "",
+    "vistrel.camera.far_distance_down", "vistrel.camera.far_distance_up",
+    "vistrel.camera.fewer_triangles",   "vistrel.camera.more_triangles"};
+
+}  // namespace
+
+std::span<const char* const> VistrelToolBar() { return kToolBar; }
+
+// Menu 12002 in its order, then the tool bar's camera commands (no menu
+// item) and the hide. A toggle of a setting stores it under its name.
+void CVistrelWnd::RegisterCommands() {
+  const auto editing = [this] { return SPluginCommandState{false, m_mouseMode >= 2 && m_mouseMode <= 4}; };
+  const auto render = [this](int mode) {
+    return [this, mode] { return Checked(m_landscape && m_landscape->GetRenderMode() == mode); };
+  };
+// The rows name only the members they have; g++ warns of the others even
+// under designated initialisers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+  const SPluginCommand rows[] = {
+      {.id = 12015, .name = "vistrel.edit.heightfield_tools", .menu = "Edit", .caption = "Heightfield tools\tH",
+       .keys = "UI.Keys.HfEditor", .flags = kCheck, .run = [this] { OnEditMode(2); },
+       .state = [this] { return Checked(m_mouseMode == 2); }},
+      {.id = 12030, .name = "vistrel.edit.attributes_brush", .menu = "Edit", .caption = "Attributes brush",
+       .flags = kCheck, .run = [this] { OnEditMode(3); }, .state = [this] { return Checked(m_mouseMode == 3); }},
+      {.id = 12031, .name = "vistrel.edit.texture_brush", .menu = "Edit", .caption = "Texture brush", .flags = kCheck,
+       .run = [this] { OnEditMode(4); }, .state = [this] { return Checked(m_mouseMode == 4); }},
+      {.id = 57643, .name = "vistrel.edit.undo", .menu = "Edit", .caption = "Undo\tCTRL+Z", .keys = "Ctrl+Z",
+       .bitmap = 12038, .flags = kSep, .run = [this] { OnUndo(); }, .state = editing},
+      {.id = 12017, .name = "vistrel.edit.backup", .menu = "Edit", .caption = "Backup", .bitmap = 12039,
+       .run = [this] { OnBackup(); }, .state = editing},
+      {.id = 12019, .name = "vistrel.edit.restore", .menu = "Edit", .caption = "Restore", .bitmap = 12040,
+       .run = [this] { OnRestore(); }, .state = editing},
+      // Its check follows the pause protocol.
+      {.id = 12022, .name = "vistrel.view.pause", .menu = "View", .caption = "Pause\tP",
+       .prompt = "Pause or resume rendering", .tip = "Pause or resume rendering", .keys = "UI.Keys.PauseToggle",
+       .flags = kCheck, .run = [this] { OnPauseCommand(); }},
+      {.id = 12005, .name = "vistrel.view.textured", .menu = "View", .caption = "Textured", .flags = kCheck | kSep,
+       .run = [this] { SetRenderMode(CvLandscape::kTextured); }, .state = render(CvLandscape::kTextured)},
+      {.id = 12004, .name = "vistrel.view.polygon", .menu = "View", .caption = "Polygon", .flags = kCheck,
+       .run = [this] { SetRenderMode(CvLandscape::kPolygon); }, .state = render(CvLandscape::kPolygon)},
+      {.id = 12003, .name = "vistrel.view.wireframe", .menu = "View", .caption = "Wireframe", .flags = kCheck,
+       .run = [this] { SetRenderMode(CvLandscape::kWireframe); }, .state = render(CvLandscape::kWireframe)},
+      {.id = 32797, .name = "vistrel.view.record_video", .menu = "View", .caption = "Record video...",
+       .bitmap = 12041, .flags = kCheck | kSep, .run = [this] { OnRecordVideo(); },
+       .state = [this] { return Checked(m_recording); }},
+      {.id = 12014, .name = "vistrel.view.capture_to_file", .menu = "View", .caption = "Capture to file...\tC",
+       .prompt = "Save screen capture to image file", .tip = "Save to image file.", .keys = "UI.Keys.ScreenCapture",
+       .bitmap = 12042, .run = [this] { OnCaptureToFile(); }},
+      {.id = 32771, .name = "vistrel.view.capture_to_clipboard", .menu = "View", .caption = "Capture to clipboard",
+       .bitmap = 12043, .run = [this] { CaptureToClipboard(); }},
+      {.id = 32786, .name = "vistrel.view.toolbar", .menu = "View", .caption = "Toolbar", .flags = kCheck | kSep,
+       .run =
+           [this] {
+             if (!m_surface) return;
+             m_settings.showToolbar = !m_surface->ToolbarVisible();
+             m_surface->SetToolbarVisible(m_settings.showToolbar);
+             SetupViewportCurrent();
+           },
+       .state = [this] { return Checked(m_surface && m_surface->ToolbarVisible()); }},
+      {.id = 12010, .name = "vistrel.position.teleport", .menu = "Position", .caption = "Teleport\tT",
+       .keys = "UI.Keys.Teleport", .run = [this] { OnTeleport(); }},
+      // The questions' dialogs belong to the main window: the focus comes back.
+      {.id = 32818, .name = "vistrel.position.path_record", .menu = "Position", .caption = "Path record...",
+       .flags = kCheck | kSep,
+       .run =
+           [this] {
+             if (IsPathRecording()) {
+               PathCapStop();
+             } else {
+               PathCapStartUI();
+               RefocusWindow();
+             }
+           },
+       .state = [this] { return SPluginCommandState{IsPathRecording(), !IsPathPlaying()}; }},
+      {.id = 32819, .name = "vistrel.position.path_playback", .menu = "Position", .caption = "Path playback...",
+       .flags = kCheck,
+       .run =
+           [this] {
+             if (IsPathPlaying()) {
+               PathPlayStop();
+             } else {
+               PathPlayStartUI();
+               RefocusWindow();
+             }
+           },
+       .state = [this] { return SPluginCommandState{IsPathPlaying(), !IsPathRecording()}; }},
+      {.id = 12025, .name = "vistrel.terrain.select_texture", .menu = "Options/Terrain", .caption = "Select texture...",
+       .run = [this] { SelectTexture(); }},
+      {.id = 12009, .name = "vistrel.terrain.view_optimised_mesh", .menu = "Options/Terrain",
+       .caption = "View-optimised mesh", .flags = kCheck,
+       .run =
+           [this] {
+             ToggleSetting(m_settings.optimiseForView, "Terrain.ROAM.OptimiseForView");
+             if (m_landscape) m_landscape->optimiseForView = m_settings.optimiseForView;
+           },
+       .state = [this] { return Checked(m_settings.optimiseForView); }},
+      {.id = 12024, .name = "vistrel.terrain.colour_by_elevation", .menu = "Options/Terrain",
+       .caption = "Colour by elevation", .flags = kCheck,
+       .run =
+           [this] {
+             ToggleSetting(m_settings.elevLutEnabled, "Terrain.ElevLUT.EnableFlag");
+             if (m_landscape) m_landscape->Terrain().elevColourEnabled = m_settings.elevLutEnabled;
+           },
+       .state = [this] { return Checked(m_settings.elevLutEnabled); }},
+      {.id = 12028, .name = "vistrel.terrain.detail_map", .menu = "Options/Terrain", .caption = "Show detail map",
+       .flags = kCheck, .run = [this] { OnDetailMap(); }, .state = [this] { return Checked(m_settings.detailShown); }},
+      {.id = 12006, .name = "vistrel.atmosphere.skybox", .menu = "Options/Atmosphere", .caption = "Show skybox",
+       .flags = kCheck,
+       .run =
+           [this] {
+             ToggleSetting(m_settings.skyboxShown, "Skybox.IsShown");
+             m_skybox->visible = m_settings.skyboxShown;
+             SetupFogCurrent();
+           },
+       .state = [this] { return Checked(m_settings.skyboxShown); }},
+      {.id = 32808, .name = "vistrel.atmosphere.sky_colour", .menu = "Options/Atmosphere", .caption = "Sky colour...",
+       .run = [this] { EditColour(m_settings.skyColour, "Atmosphere.SkyColour", "Set sky colour"); }},
+      {.id = 12007, .name = "vistrel.atmosphere.fog", .menu = "Options/Atmosphere", .caption = "Show fog",
+       .flags = kCheck | kSep,
+       .run =
+           [this] {
+             ToggleSetting(m_settings.fogEnabled, "Atmosphere.FogEnabled");
+             SetupFogCurrent();
+           },
+       .state = [this] { return Checked(m_settings.fogEnabled); }},
+      {.id = 32801, .name = "vistrel.atmosphere.fog_colour", .menu = "Options/Atmosphere", .caption = "Fog colour...",
+       .run = [this] { EditColour(m_settings.fogColour, "Atmosphere.FogColour", "Set fog colour"); }},
+      {.id = 32811, .name = "vistrel.atmosphere.fog_start", .menu = "Options/Atmosphere", .caption = "Fog start...",
+       .run =
+           [this] {
+             EditFogDistance(m_settings.fogFactorMin, "Atmosphere.FogDistanceFactorMin", "Set min fog distance");
+           }},
+      {.id = 32812, .name = "vistrel.atmosphere.fog_end", .menu = "Options/Atmosphere", .caption = "Fog end...",
+       .run = [this] { EditFogDistance(m_settings.fogFactor, "Atmosphere.FogDistanceFactor", "Set max fog distance"); }},
+      {.id = 12012, .name = "vistrel.options.hud", .menu = "Options", .caption = "Show HUD", .flags = kCheck | kSep,
+       .run =
+           [this] {
+             m_hud->visible = !m_hud->visible;
+             m_settings.showHud = m_hud->visible;
+             StoreSetting("UI.ShowHUD", QEV_TYPE_BOOL, &m_settings.showHud);
+           },
+       .state = [this] { return Checked(m_hud->visible); }},
+      {.id = 12008, .name = "vistrel.options.water", .menu = "Options", .caption = "Show water", .flags = kCheck,
+       .run =
+           [this] {
+             ToggleSetting(m_settings.waterShown, "WaterMap.IsShown");
+             if (m_landscape) m_landscape->waterEnabled = m_settings.waterShown;
+           },
+       .state = [this] { return Checked(m_landscape ? m_landscape->waterEnabled : m_settings.waterShown); }},
+      {.id = 32806, .name = "vistrel.options.cursor_object", .menu = "Options", .caption = "Show cursor object",
+       .flags = kCheck,
+       .run =
+           [this] {
+             ToggleSetting(m_settings.cursorMeshShown, "UI.CursorMesh.IsShown");
+             if (m_cursorMesh) m_cursorMesh->visible = m_settings.cursorMeshShown;
+           },
+       .state = [this] { return Checked(m_settings.cursorMeshShown); }},
+      {.id = 32799, .name = "vistrel.options.frustum_culling", .menu = "Options", .caption = "Frustum culling",
+       .flags = kCheck,
+       .run =
+           [this] {
+             ToggleSetting(m_settings.frustumCulling, "Camera.FrustumCulling");
+             m_camera.visibilityTest = m_settings.frustumCulling;
+           },
+       .state = [this] { return Checked(m_settings.frustumCulling); }},
+      {.id = 12026, .name = "vistrel.options.polygon_lighting", .menu = "Options",
+       .caption = "Polygon lighting over texture", .flags = kCheck,
+       .run =
+           [this] {
+             ToggleSetting(m_settings.useRuntimeLight, "Terrain.Texture.UseRuntimeLight");
+             if (m_landscape) m_landscape->Terrain().useRuntimeLight = m_settings.useRuntimeLight;
+           },
+       .state = [this] { return Checked(m_settings.useRuntimeLight); }},
+      {.id = 32822, .name = "vistrel.scripts.editor", .menu = "Scripts", .caption = "Script editor...",
+       .run = [this] { RunPausedScriptLine("Quenta.RunScriptUI"); }},
+      {.id = 32823, .name = "vistrel.scripts.run_file", .menu = "Scripts", .caption = "Run script file...",
+       .run = [this] { RunPausedScriptLine("Quenta.RunScriptFileUI"); }},
+      {.id = 12021, .name = "vistrel.help.controls", .menu = "Help", .caption = "List of controls (PDF)",
+       .run = [this] { OnListOfControls(); }},
+      {.id = 12016, .name = "vistrel.help.user_guide", .menu = "Help", .caption = "Full user-guide (web)",
+       .run = [] { OpenPluginPage(kCaption, kUserGuideUrl); }},
+
+      {.id = 32787, .name = "vistrel.camera.far_distance_up", .prompt = "Increase the far distance",
+       .tip = "Far distance up", .keys = "UI.Keys.FogDistIncr", .run = [this] { ChangeFarDistance(true); }},
+      {.id = 32788, .name = "vistrel.camera.far_distance_down", .prompt = "Decrease the far distance",
+       .tip = "Far distance down", .keys = "UI.Keys.FogDistDecr", .run = [this] { ChangeFarDistance(false); }},
+      {.id = 32789, .name = "vistrel.camera.more_triangles", .prompt = "Draw more triangles", .tip = "More triangles",
+       .keys = "UI.Keys.RoamTriIncr", .run = [this] { ChangeTriangles(true); }},
+      {.id = 32790, .name = "vistrel.camera.fewer_triangles", .prompt = "Draw fewer triangles",
+       .tip = "Fewer triangles", .keys = "UI.Keys.RoamTriDecr", .run = [this] { ChangeTriangles(false); }},
+      {.id = 32791, .name = "vistrel.camera.walk", .prompt = "Walk over the terrain", .tip = "Walking",
+       .run = [this] { m_movementMode = 1; }, .state = [this] { return Checked(m_movementMode == 1); }},
+      {.id = 32792, .name = "vistrel.camera.hover", .prompt = "Hover over the terrain", .tip = "Hovering",
+       .run = [this] { m_movementMode = 0; }, .state = [this] { return Checked(m_movementMode == 0); }},
+      {.id = 32795, .name = "vistrel.camera.turbo", .prompt = "Move faster (turbo)", .tip = "Turbo",
+       .keys = "UI.Keys.TurboToggle", .run = [this] { m_turbo = !m_turbo; },
+       .state = [this] { return Checked(m_turbo); }},
+      {.id = 12013, .name = "vistrel.window.hide", .run = [this] { HideWnd(); }},
+  };
+#pragma GCC diagnostic pop
+  for (const SPluginCommand& row : rows) m_commands.Add(row);
+}
 
 void CVistrelWnd::RefreshChecks() {
   if (!m_surface || !m_settings.showMenu) return;
-  IVistrelSurface& s = *m_surface;
-  const int mode = m_mouseMode;
-  const bool editing = mode >= 2 && mode <= 4;
-  s.SetCheckEnable(12015, mode == 2, true);
-  s.SetCheckEnable(12030, mode == 3, true);
-  s.SetCheckEnable(12031, mode == 4, true);
-  for (int id : {12017, 12019, 57643}) s.SetCheckEnable(id, false, editing);
-  s.SetCheckEnable(32797, m_recording, true);
-  s.SetCheckEnable(32818, IsPathRecording(), !IsPathPlaying());
-  s.SetCheckEnable(32819, IsPathPlaying(), !IsPathRecording());
-  const int render = m_landscape ? m_landscape->GetRenderMode() : -1;
-  s.SetCheckEnable(12003, render == CvLandscape::kWireframe, true);
-  s.SetCheckEnable(12004, render == CvLandscape::kPolygon, true);
-  s.SetCheckEnable(12005, render == CvLandscape::kTextured, true);
-  s.SetCheckEnable(32786, s.ToolbarVisible(), true);
-  s.SetCheckEnable(32792, m_movementMode == 0, true);
-  s.SetCheckEnable(32791, m_movementMode == 1, true);
-  s.SetCheckEnable(32795, m_turbo, true);
-  s.SetCheckEnable(12012, m_hud->visible, true);
-  s.SetCheckEnable(12008, m_landscape ? m_landscape->waterEnabled : m_settings.waterShown, true);
-  s.SetCheckEnable(12007, m_settings.fogEnabled, true);
-  s.SetCheckEnable(12006, m_settings.skyboxShown, true);
-  s.SetCheckEnable(32799, m_settings.frustumCulling, true);
-  s.SetCheckEnable(12009, m_settings.optimiseForView, true);
-  s.SetCheckEnable(12024, m_settings.elevLutEnabled, true);
-  s.SetCheckEnable(12026, m_settings.useRuntimeLight, true);
-  s.SetCheckEnable(12028, m_settings.detailShown, true);
-  s.SetCheckEnable(32806, m_settings.cursorMeshShown, true);
+  m_commands.Refresh([this](int id, SPluginCommandState state) {
+    m_surface->SetCheckEnable(id, state.checked, state.enabled);
+  });
 }
 
-// ---- commands ----
-
 void CVistrelWnd::OnCommand(int id) {
-  CvLandscape* land = m_landscape.get();
-  switch (id) {
-    case 12003: SetRenderMode(CvLandscape::kWireframe); break;
-    case 12004: SetRenderMode(CvLandscape::kPolygon); break;
-    case 12005: SetRenderMode(CvLandscape::kTextured); break;
-    case 12006:
-      ToggleSetting(m_settings.skyboxShown, "Skybox.IsShown");
-      m_skybox->visible = m_settings.skyboxShown;
-      SetupFogCurrent();
-      break;
-    case 12007:
-      ToggleSetting(m_settings.fogEnabled, "Atmosphere.FogEnabled");
-      SetupFogCurrent();
-      break;
-    case 12008:
-      ToggleSetting(m_settings.waterShown, "WaterMap.IsShown");
-      if (land) land->waterEnabled = m_settings.waterShown;
-      break;
-    case 12009:
-      ToggleSetting(m_settings.optimiseForView, "Terrain.ROAM.OptimiseForView");
-      if (land) land->optimiseForView = m_settings.optimiseForView;
-      break;
-    case 12012:
-      m_hud->visible = !m_hud->visible;
-      m_settings.showHud = m_hud->visible;
-      StoreSetting("UI.ShowHUD", QEV_TYPE_BOOL, &m_settings.showHud);
-      break;
-    case 12024:
-      ToggleSetting(m_settings.elevLutEnabled, "Terrain.ElevLUT.EnableFlag");
-      if (land) land->Terrain().elevColourEnabled = m_settings.elevLutEnabled;
-      break;
-    case 12026:
-      ToggleSetting(m_settings.useRuntimeLight, "Terrain.Texture.UseRuntimeLight");
-      if (land) land->Terrain().useRuntimeLight = m_settings.useRuntimeLight;
-      break;
-    case 12028: OnDetailMap(); break;
-    case 32799:
-      ToggleSetting(m_settings.frustumCulling, "Camera.FrustumCulling");
-      m_camera.visibilityTest = m_settings.frustumCulling;
-      break;
-    case 32806:
-      ToggleSetting(m_settings.cursorMeshShown, "UI.CursorMesh.IsShown");
-      if (m_cursorMesh) m_cursorMesh->visible = m_settings.cursorMeshShown;
-      break;
-    case 32786:
-      if (m_surface) {
-        m_settings.showToolbar = !m_surface->ToolbarVisible();
-        m_surface->SetToolbarVisible(m_settings.showToolbar);
-        SetupViewportCurrent();
-      }
-      break;
-    case 32801: EditColour(m_settings.fogColour, "Atmosphere.FogColour", "Set fog colour"); break;
-    case 32808: EditColour(m_settings.skyColour, "Atmosphere.SkyColour", "Set sky colour"); break;
-    case 32811: EditFogDistance(m_settings.fogFactorMin, "Atmosphere.FogDistanceFactorMin", "Set min fog distance"); break;
-    case 32812: EditFogDistance(m_settings.fogFactor, "Atmosphere.FogDistanceFactor", "Set max fog distance"); break;
-    case 32787: ChangeFarDistance(true); break;
-    case 32788: ChangeFarDistance(false); break;
-    case 32789: ChangeTriangles(true); break;
-    case 32790: ChangeTriangles(false); break;
-    case 32791: m_movementMode = 1; break;
-    case 32792: m_movementMode = 0; break;
-    case 32795: m_turbo = !m_turbo; break;
-    case 12025: SelectTexture(); break;
-    case 12015: OnEditMode(2); break;
-    case 12030: OnEditMode(3); break;
-    case 12031: OnEditMode(4); break;
-    case 12017: OnBackup(); break;
-    case 12019: OnRestore(); break;
-    case 57643: OnUndo(); break;
-    case 12022: OnPauseCommand(); break;
-    case 12010: OnTeleport(); break;
-    case 12014: OnCaptureToFile(); break;
-    case 32771: CaptureToClipboard(); break;
-    case 32797: OnRecordVideo(); break;
-    // The questions' dialogs belong to the main window: the focus comes back.
-    case 32818:
-      if (IsPathRecording()) {
-        PathCapStop();
-      } else {
-        PathCapStartUI();
-        RefocusWindow();
-      }
-      break;
-    case 32819:
-      if (IsPathPlaying()) {
-        PathPlayStop();
-      } else {
-        PathPlayStartUI();
-        RefocusWindow();
-      }
-      break;
-    case 32822:
-    case 32823:
-      SetPause(true);
-      RunScriptLine(id == 32822 ? "Quenta.RunScriptUI" : "Quenta.RunScriptFileUI");
-      SetPause(false);
-      break;
-    case 12021: OnListOfControls(); break;
-    case 12016: OpenPluginPage(kCaption, kUserGuideUrl); break;
-    case 12013: HideWnd(); return;
-    default: return;
-  }
-  if (m_shown) RefreshChecks();
+  if (m_commands.Execute(id) && m_shown) RefreshChecks();
+}
+
+void CVistrelWnd::OnCommand(std::string_view name) { OnCommand(m_commands.IdOf(name)); }
+
+void CVistrelWnd::RunPausedScriptLine(const char* line) {
+  SetPause(true);
+  RunScriptLine(line);
+  SetPause(false);
 }
 
 void CVistrelWnd::SetRenderMode(int mode) {

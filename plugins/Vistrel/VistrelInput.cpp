@@ -67,48 +67,49 @@ void CVistrelWnd::OnChar(int ch) {
     HideWnd();
     return;
   }
-  // Every action bound to the character, in the table's order.
+  // Every binding of the character, in the table's order: the commands
+  // bound to it, then the window's own action of the key.
   for (int i = kKeyPauseToggle; i < kKeyCount && m_shown; ++i) {
     if (static_cast<unsigned char>(m_settings.keys[i]) != ch) continue;
-    CvTextureMap* tex = m_landscape ? &m_landscape->Terrain().TextureMap() : nullptr;
-    switch (i) {
-      case kKeyPauseToggle: OnCommand(12022); break;
-      case kKeyScreenCapture: OnCommand(12014); break;
-      case kKeyHfEditor: OnCommand(12015); break;
-      case kKeyMoveModeToggle: OnCommand(m_movementMode == 0 ? 32791 : 32792); break;
-      case kKeyTexLodBiasDecr:
-      case kKeyTexLodBiasIncr:
-        if (tex) {
-          tex->SetLodBias(tex->LodBias() + (i == kKeyTexLodBiasIncr ? 1 : -1));
-          tex->lodAutoBias = m_settings.texLodAutoBias = false;
-        }
-        break;
-      case kKeyTexLodBiasAuto:
-        if (tex) {
-          tex->lodAutoBias = m_settings.texLodAutoBias = true;
-          if (tex->LodBias() < 0) tex->SetLodBias(0);
-        }
-        break;
-      case kKeyTurboToggle: OnCommand(32795); break;
-      case kKeyTeleport: OnCommand(12010); break;
-      case kKeyRoamTriIncr: OnCommand(32789); break;
-      case kKeyRoamTriDecr: OnCommand(32790); break;
-      case kKeyFogDistDecr: OnCommand(32788); break;
-      case kKeyFogDistIncr: OnCommand(32787); break;
-      case kKeySkyboxRotLft: m_skybox->rotation += 5; break;
-      case kKeySkyboxRotRgt: m_skybox->rotation -= 5; break;
-      case kKeyRenderModeToggle:
-        if (m_landscape) {
-          const int mode = m_landscape->GetRenderMode();
-          const int next = mode == CvLandscape::kTextured  ? CvLandscape::kPolygon
-                           : mode == CvLandscape::kPolygon ? CvLandscape::kWireframe
-                           : m_landscape->GetTextureMapVar() ? CvLandscape::kTextured
-                                                             : CvLandscape::kPolygon;
-          SetRenderMode(next);
-        }
-        break;
-      default: break;
+    const char* binding = VistrelKeySetting(i);
+    for (const SPluginCommand* command : m_commands.OfKey(binding ? binding : "")) {
+      if (!m_shown) break;
+      OnCommand(command->id);
     }
+    if (m_shown) KeyAction(i);
+  }
+}
+
+void CVistrelWnd::KeyAction(int key) {
+  CvTextureMap* tex = m_landscape ? &m_landscape->Terrain().TextureMap() : nullptr;
+  switch (key) {
+    case kKeyMoveModeToggle: OnCommand(m_movementMode == 0 ? "vistrel.camera.walk" : "vistrel.camera.hover"); break;
+    case kKeyTexLodBiasDecr:
+    case kKeyTexLodBiasIncr:
+      if (tex) {
+        tex->SetLodBias(tex->LodBias() + (key == kKeyTexLodBiasIncr ? 1 : -1));
+        tex->lodAutoBias = m_settings.texLodAutoBias = false;
+      }
+      break;
+    case kKeyTexLodBiasAuto:
+      if (tex) {
+        tex->lodAutoBias = m_settings.texLodAutoBias = true;
+        if (tex->LodBias() < 0) tex->SetLodBias(0);
+      }
+      break;
+    case kKeySkyboxRotLft: m_skybox->rotation += 5; break;
+    case kKeySkyboxRotRgt: m_skybox->rotation -= 5; break;
+    case kKeyRenderModeToggle:
+      if (m_landscape) {
+        const int mode = m_landscape->GetRenderMode();
+        const int next = mode == CvLandscape::kTextured  ? CvLandscape::kPolygon
+                         : mode == CvLandscape::kPolygon ? CvLandscape::kWireframe
+                         : m_landscape->GetTextureMapVar() ? CvLandscape::kTextured
+                                                           : CvLandscape::kPolygon;
+        SetRenderMode(next);
+      }
+      break;
+    default: break;
   }
 }
 

@@ -150,6 +150,14 @@ bool WriteItem(QevHVar item, const SSetting& s, SVistrelSettings& fields) {
 
 }  // namespace
 
+const char* VistrelKeySetting(int key) {
+  if (key < 0 || key >= kKeyCount) return nullptr;
+  static SVistrelSettings probe;
+  for (const SSetting& s : Table())
+    if (s.field(probe) == &probe.keys[key]) return s.name;
+  return nullptr;
+}
+
 std::string VistrelResourcesDir() {
   CqStr path;
   if (!qapp_GetPath("Vorn.Resources", path) || !path.GetText() || !*path.GetText()) return {};

@@ -37,6 +37,10 @@ enum EVistrelKey {
   kKeyCount
 };
 
+// The setting that names the key's character ("UI.Keys.Forward" ...); null
+// for a number outside the bindings.
+const char* VistrelKeySetting(int key);
+
 // The working values; the defaults are the settings' defaults.
 struct SVistrelSettings {
   bool startMaximised = true;

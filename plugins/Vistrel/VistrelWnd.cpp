@@ -34,7 +34,9 @@ constexpr uint32_t kBoxInformation = 0x40;
 
 void SetVistrelSurfaceFactory(VistrelSurfaceFactory factory) { Factory() = std::move(factory); }
 
-CVistrelWnd::CVistrelWnd() : m_skybox(std::make_unique<CvSkybox>()), m_hud(std::make_unique<CvHUD>()) {}
+CVistrelWnd::CVistrelWnd() : m_skybox(std::make_unique<CvSkybox>()), m_hud(std::make_unique<CvHUD>()) {
+  RegisterCommands();
+}
 
 CVistrelWnd::~CVistrelWnd() {
   if (m_shown) HideWnd();

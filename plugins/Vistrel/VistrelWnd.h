@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "plugins/Vistrel/VistrelPaths.h"
 #include "plugins/Vistrel/VistrelSettings.h"
 #include "plugins/Vistrel/scene/Vistrel.h"
+#include "plugins/api/PluginCommands.h"
 
 namespace vorn::vistrel {
 
@@ -97,6 +99,10 @@ using VistrelSurfaceFactory = std::function<std::unique_ptr<IVistrelSurface>(CVi
 void SetVistrelSurfaceFactory(VistrelSurfaceFactory factory);
 
 class CvSkybox;
+
+// The tool bar's buttons by command name, in order; an empty name is a
+// separator.
+std::span<const char* const> VistrelToolBar();
 
 class CVistrelWnd {
  public:
@@ -206,9 +212,16 @@ class CVistrelWnd {
   }
 
   // ---- commands (VistrelCommands.cpp) ----
-  // A menu, tool bar or window command by its id.
+  // The window's commands, one record each: the menu is built from them and
+  // the keys run them by name; a row added before the first show gets its
+  // menu item.
+  CPluginCommands& Commands() { return m_commands; }
+  // A menu, tool bar or window command by its id or its dotted name; then
+  // the checks follow.
   void OnCommand(int id);
-  // The check marks and enabled states of every id (with UI.ShowMenu on).
+  void OnCommand(std::string_view name);
+  // The check marks and enabled states of every command with a state (with
+  // UI.ShowMenu on).
   void RefreshChecks();
   bool SetTexture(const char* name);
   void SetRenderMode(int mode);
@@ -282,6 +295,9 @@ class CVistrelWnd {
   void SetTitle(const char* title);
   void UpdatePauseState();
   void RunScriptLine(const char* line);
+  void RegisterCommands();
+  // The line between SetPause(true) and SetPause(false).
+  void RunPausedScriptLine(const char* line);
   // A script line with a result of the type; false when the line fails.
   bool RunLine(const std::string& line, int32_t type, void* result);
   void SetupViewportCurrent();
@@ -300,6 +316,8 @@ class CVistrelWnd {
   void OnCaptureToFile();
   void OnDetailMap();
   void OnEditMode(int mode);
+  // The window's own action of a key binding (those that run no command).
+  void KeyAction(int key);
   // Input and mouse modes.
   void CaptureMouse(bool centre);
   void ReleaseMouse();
@@ -330,6 +348,7 @@ class CVistrelWnd {
   void VideoStep();
   void DrawSelectionBox();
 
+  CPluginCommands m_commands;
   std::unique_ptr<IVistrelSurface> m_surface;
   // Widgets whose native window the window system destroyed: kept until the
   // next show or the end, out of the window system's handling that told.

@@ -201,88 +201,6 @@ std::unique_ptr<CvHudFont> MakeVistrelHudFont() { return std::make_unique<CQtHud
 
 namespace {
 
-struct SItem {
-  const char* menu;
-  const char* text;
-  int id;
-  bool checkable;
-  bool separatorBefore;
-};
-
-// Menu 12002.
-const SItem kMenu[] = {
-    {"Edit", "Heightfield tools\tH", 12015, true, false},
-    {"Edit", "Attributes brush", 12030, true, false},
-    {"Edit", "Texture brush", 12031, true, false},
-    {"Edit", "Undo\tCTRL+Z", 57643, false, true},
-    {"Edit", "Backup", 12017, false, false},
-    {"Edit", "Restore", 12019, false, false},
-    {"View", "Pause\tP", 12022, true, false},
-    {"View", "Textured", 12005, true, true},
-    {"View", "Polygon", 12004, true, false},
-    {"View", "Wireframe", 12003, true, false},
-    {"View", "Record video...", 32797, true, true},
-    {"View", "Capture to file...\tC", 12014, false, false},
-    {"View", "Capture to clipboard", 32771, false, false},
-    {"View", "Toolbar", 32786, true, true},
-    {"Position", "Teleport\tT", 12010, false, false},
-    {"Position", "Path record...", 32818, true, true},
-    {"Position", "Path playback...", 32819, true, false},
-    {"Options/Terrain", "Select texture...", 12025, false, false},
-    {"Options/Terrain", "View-optimised mesh", 12009, true, false},
-    {"Options/Terrain", "Colour by elevation", 12024, true, false},
-    {"Options/Terrain", "Show detail map", 12028, true, false},
-    {"Options/Atmosphere", "Show skybox", 12006, true, false},
-    {"Options/Atmosphere", "Sky colour...", 32808, false, false},
-    {"Options/Atmosphere", "Show fog", 12007, true, true},
-    {"Options/Atmosphere", "Fog colour...", 32801, false, false},
-    {"Options/Atmosphere", "Fog start...", 32811, false, false},
-    {"Options/Atmosphere", "Fog end...", 32812, false, false},
-    {"Options", "Show HUD", 12012, true, true},
-    {"Options", "Show water", 12008, true, false},
-    {"Options", "Show cursor object", 32806, true, false},
-    {"Options", "Frustum culling", 32799, true, false},
-    {"Options", "Polygon lighting over texture", 12026, true, false},
-    {"Scripts", "Script editor...", 32822, false, false},
-    {"Scripts", "Run script file...", 32823, false, false},
-    {"Help", "List of controls (PDF)", 12021, false, false},
-    {"Help", "Full user-guide (web)", 12016, false, false},
-};
-
-// Tool bar 12036 (0 a separator); ids without a menu item get an action of
-// their own.
-const int kToolBar[] = {12022, 32797, 12014, 32771, 0,     12015, 12030, 12031, 0,     57643, 12017, 12019, 0,     32791,
-                        32792, 32795, 0,     12005, 12004, 12003, 0,     12006, 0,     32788, 32787, 32790, 32789};
-
-// The prompts and tips of the buttons: the capture and pause buttons'
-// own, and of the camera buttons that have no menu item, their commands.
-struct SButtonTip {
-  int id;
-  const char* prompt;
-  const char* tip;
-};
-const SButtonTip kTips[] = {{12014, "Save screen capture to image file", "Save to image file."},
-                            {12022, "Pause or resume rendering", "Pause or resume rendering"},
-                            {32787, "Increase the far distance", "Far distance up"},
-                            {32788, "Decrease the far distance", "Far distance down"},
-                            {32789, "Draw more triangles", "More triangles"},
-                            {32790, "Draw fewer triangles", "Fewer triangles"},
-                            {32791, "Walk over the terrain", "Walking"},
-                            {32792, "Hover over the terrain", "Hovering"},
-                            {32795, "Move faster (turbo)", "Turbo"}};
-
-const char* ButtonTip(int id) {
-  for (const SButtonTip& t : kTips)
-    if (t.id == id) return t.tip;
-  return "";
-}
-
-// A small drawn icon per button: a letter on a coloured square, 20 × 15.
-// The bitmaps of the menu items Undo, Backup, Restore, Record video, Capture
-// to file and Capture to clipboard.
-const std::pair<int, int> kMenuBitmaps[] = {{57643, 12038}, {12017, 12039}, {12019, 12040},
-                                            {32797, 12041}, {12014, 12042}, {32771, 12043}};
-
 // The key code the window compares: letters and other printable keys as
 // their character, Tab 9, Esc 27; 0 for keys no binding can name.
 int KeyCode(const QKeyEvent* event) {
@@ -301,6 +219,8 @@ int TypedChar(const QKeyEvent* event) {
   return 0;
 }
 
+// A small drawn icon per button and menu bitmap, 20 × 15: a letter on a
+// square coloured by the id (the command's, or its bitmap's).
 QIcon ButtonIcon(int id, const QString& text) {
   QPixmap pixmap(20, 15);
   const QColor colour = QColor::fromHsv((id * 37) % 360, 90, 200);
@@ -360,17 +280,16 @@ void CVistrelMainWindow::BuildMenu() {
     menus[path] = menu;
     return menu;
   };
-  for (const SItem& item : kMenu) {
-    const QString path = QString::fromLatin1(item.menu);
+  for (const SPluginCommand& command : m_wnd.Commands().Rows()) {
+    if (command.menu.empty()) continue;
+    const QString path = QString::fromStdString(command.menu);
     if (path.contains('/')) menuOf(path.left(path.indexOf('/')));
     QMenu* menu = menuOf(path);
-    if (item.separatorBefore) menu->addSeparator();
-    QString text = QString::fromLatin1(item.text);
-    QString shortcut;
-    if (const int tab = text.indexOf('\t'); tab >= 0) {
-      shortcut = text.mid(tab + 1).replace(QStringLiteral("CTRL"), QStringLiteral("Ctrl"));
-      text = text.left(tab);
-    }
+    if (command.SeparatorBefore()) menu->addSeparator();
+    const QString text = QString::fromUtf8(command.Text().data(), static_cast<qsizetype>(command.Text().size()));
+    const QString shortcut =
+        QString::fromUtf8(command.KeyText().data(), static_cast<qsizetype>(command.KeyText().size()))
+            .replace(QStringLiteral("CTRL"), QStringLiteral("Ctrl"));
     QAction* action = menu->addAction(text);
     // Single keys are the window's bindings (compared as typed); only the
     // control combinations are shortcuts.
@@ -379,16 +298,15 @@ void CVistrelMainWindow::BuildMenu() {
     } else if (!shortcut.isEmpty()) {
       action->setText(text + QLatin1Char('\t') + shortcut);
     }
-    action->setCheckable(item.checkable);
-    action->setData(item.id);
+    action->setCheckable(command.Checkable());
+    action->setData(command.id);
+    if (command.bitmap) action->setIcon(ButtonIcon(command.bitmap, text));
     // A command runs after its menu closed, so the menu's pause is released
     // first.
-    const int id = item.id;
+    const int id = command.id;
     connect(action, &QAction::triggered, this, [this, id] { QTimer::singleShot(0, this, [this, id] { Command(id); }); });
     m_actions[id] = action;
   }
-  for (const auto& [id, bitmap] : kMenuBitmaps)
-    if (QAction* action = Action(id)) action->setIcon(ButtonIcon(bitmap, action->text()));
 }
 
 void CVistrelMainWindow::BuildToolBar() {
@@ -397,14 +315,18 @@ void CVistrelMainWindow::BuildToolBar() {
   m_toolBar->setIconSize(QSize(20, 15));
   m_toolBar->setMovable(false);
   addToolBar(Qt::TopToolBarArea, m_toolBar);
-  for (int id : kToolBar) {
-    if (id == 0) {
+  for (const char* name : VistrelToolBar()) {
+    if (!*name) {
       m_toolBar->addSeparator();
       continue;
     }
+    const SPluginCommand* command = m_wnd.Commands().Find(std::string_view(name));
+    if (!command) continue;
+    const int id = command->id;
     QAction* action = Action(id);
+    // A command without a menu item gets an action of its own.
     if (!action) {
-      action = new QAction(QString::fromLatin1(ButtonTip(id)), this);
+      action = new QAction(QString::fromStdString(command->tip), this);
       action->setData(id);
       connect(action, &QAction::triggered, this, [this, id] { Command(id); });
       m_actions[id] = action;
@@ -412,10 +334,10 @@ void CVistrelMainWindow::BuildToolBar() {
     if (action->icon().isNull()) action->setIcon(ButtonIcon(id, action->text()));
     m_toolBar->addAction(action);
   }
-  for (const auto& t : kTips)
-    if (QAction* action = Action(t.id)) {
-      action->setStatusTip(QString::fromLatin1(t.prompt));
-      action->setToolTip(QString::fromLatin1(t.tip));
+  for (const SPluginCommand& command : m_wnd.Commands().Rows())
+    if (QAction* action = Action(command.id); action && (!command.prompt.empty() || !command.tip.empty())) {
+      action->setStatusTip(QString::fromStdString(command.prompt));
+      action->setToolTip(QString::fromStdString(command.tip));
     }
 }
 
@@ -565,7 +487,7 @@ void CVistrelMainWindow::SetTitle(const char* title) {
 }
 
 void CVistrelMainWindow::SetPauseChecked(bool checked) {
-  QAction* pause = Action(12022);
+  QAction* pause = Action(m_wnd.Commands().IdOf("vistrel.view.pause"));
   if (!pause) return;
   if (QThread::currentThread() == thread())
     pause->setChecked(checked);
