@@ -1,5 +1,6 @@
 // The render window's menu, tool bar and key commands without widgets.
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -373,6 +374,178 @@ TEST_F(VistrelCommands, TheKeyBindingsAreSettingsWithTheirDefaults) {
   ASSERT_TRUE(list->Find("UI.Keys.PauseToggle")->Set(t));
   ASSERT_TRUE(Wnd().BuildSettings());
   EXPECT_EQ(Wnd().Settings().keys[vistrel::kKeyPauseToggle], 'y');
+}
+
+// The window's menu, tool bar, prompts, tips and bitmaps as its resources
+// give them, read from the command records.
+TEST_F(VistrelCommands, TheRecordsHoldTheMenuToolBarTipsAndBitmapsOfTheResources) {
+  struct SItem {
+    const char* menu;
+    const char* caption;
+    int id;
+    bool separatorBefore, checkable;
+  };
+  const SItem menu[] = {
+      {"Edit", "Heightfield tools\tH", 12015, false, true},
+      {"Edit", "Attributes brush", 12030, false, true},
+      {"Edit", "Texture brush", 12031, false, true},
+      {"Edit", "Undo\tCTRL+Z", 57643, true, false},
+      {"Edit", "Backup", 12017, false, false},
+      {"Edit", "Restore", 12019, false, false},
+      {"View", "Pause\tP", 12022, false, true},
+      {"View", "Textured", 12005, true, true},
+      {"View", "Polygon", 12004, false, true},
+      {"View", "Wireframe", 12003, false, true},
+      {"View", "Record video...", 32797, true, true},
+      {"View", "Capture to file...\tC", 12014, false, false},
+      {"View", "Capture to clipboard", 32771, false, false},
+      {"View", "Toolbar", 32786, true, true},
+      {"Position", "Teleport\tT", 12010, false, false},
+      {"Position", "Path record...", 32818, true, true},
+      {"Position", "Path playback...", 32819, false, true},
+      {"Options/Terrain", "Select texture...", 12025, false, false},
+      {"Options/Terrain", "View-optimised mesh", 12009, false, true},
+      {"Options/Terrain", "Colour by elevation", 12024, false, true},
+      {"Options/Terrain", "Show detail map", 12028, false, true},
+      {"Options/Atmosphere", "Show skybox", 12006, false, true},
+      {"Options/Atmosphere", "Sky colour...", 32808, false, false},
+      {"Options/Atmosphere", "Show fog", 12007, true, true},
+      {"Options/Atmosphere", "Fog colour...", 32801, false, false},
+      {"Options/Atmosphere", "Fog start...", 32811, false, false},
+      {"Options/Atmosphere", "Fog end...", 32812, false, false},
+      {"Options", "Show HUD", 12012, true, true},
+      {"Options", "Show water", 12008, false, true},
+      {"Options", "Show cursor object", 32806, false, true},
+      {"Options", "Frustum culling", 32799, false, true},
+      {"Options", "Polygon lighting over texture", 12026, false, true},
+      {"Scripts", "Script editor...", 32822, false, false},
+      {"Scripts", "Run script file...", 32823, false, false},
+      {"Help", "List of controls (PDF)", 12021, false, false},
+      {"Help", "Full user-guide (web)", 12016, false, false},
+  };
+  const CPluginCommands& commands = Wnd().Commands();
+  std::vector<const SPluginCommand*> items;
+  for (const SPluginCommand& row : commands.Rows())
+    if (!row.menu.empty()) items.push_back(&row);
+  ASSERT_EQ(items.size(), std::size(menu));
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(menu[i].caption);
+    EXPECT_EQ(items[i]->menu, menu[i].menu);
+    EXPECT_EQ(items[i]->caption, menu[i].caption);
+    EXPECT_EQ(items[i]->id, menu[i].id);
+    EXPECT_EQ(items[i]->SeparatorBefore(), menu[i].separatorBefore);
+    EXPECT_EQ(items[i]->Checkable(), menu[i].checkable);
+  }
+
+  const int toolBar[] = {12022, 32797, 12014, 32771, 0,     12015, 12030, 12031, 0,     57643, 12017, 12019, 0,     32791,
+                         32792, 32795, 0,     12005, 12004, 12003, 0,     12006, 0,     32788, 32787, 32790, 32789};
+  std::vector<int> buttons;
+  for (const char* name : vistrel::VistrelToolBar()) buttons.push_back(*name ? commands.IdOf(name) : 0);
+  EXPECT_EQ(buttons, std::vector<int>(std::begin(toolBar), std::end(toolBar)));
+
+  const struct {
+    int id;
+    const char* prompt;
+    const char* tip;
+  } tips[] = {{12014, "Save screen capture to image file", "Save to image file."},
+              {12022, "Pause or resume rendering", "Pause or resume rendering"},
+              {32787, "Increase the far distance", "Far distance up"},
+              {32788, "Decrease the far distance", "Far distance down"},
+              {32789, "Draw more triangles", "More triangles"},
+              {32790, "Draw fewer triangles", "Fewer triangles"},
+              {32791, "Walk over the terrain", "Walking"},
+              {32792, "Hover over the terrain", "Hovering"},
+              {32795, "Move faster (turbo)", "Turbo"}};
+  size_t withTips = 0;
+  for (const SPluginCommand& row : commands.Rows()) withTips += !row.prompt.empty() || !row.tip.empty();
+  EXPECT_EQ(withTips, std::size(tips));
+  for (const auto& t : tips) {
+    SCOPED_TRACE(t.id);
+    const SPluginCommand* row = commands.Find(t.id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->prompt, t.prompt);
+    EXPECT_EQ(row->tip, t.tip);
+  }
+
+  const std::pair<int, int> bitmaps[] = {{57643, 12038}, {12017, 12039}, {12019, 12040},
+                                         {32797, 12041}, {12014, 12042}, {32771, 12043}};
+  size_t withBitmaps = 0;
+  for (const SPluginCommand& row : commands.Rows()) withBitmaps += row.bitmap != 0;
+  EXPECT_EQ(withBitmaps, std::size(bitmaps));
+  for (const auto& [id, bitmap] : bitmaps) EXPECT_EQ(commands.Find(id)->bitmap, bitmap) << id;
+  // The hide has neither a menu item nor a button.
+  ASSERT_TRUE(commands.Find(12013));
+  EXPECT_TRUE(commands.Find(12013)->menu.empty());
+}
+
+// Every key that runs a command names it by its binding, and the binding's
+// character runs it.
+TEST_F(VistrelCommands, TheKeyTableRunsEachBoundCommandByItsBinding) {
+  ShowOver();
+  const struct {
+    const char* binding;
+    int id;
+  } bound[] = {{"UI.Keys.PauseToggle", 12022}, {"UI.Keys.ScreenCapture", 12014}, {"UI.Keys.HfEditor", 12015},
+               {"UI.Keys.TurboToggle", 32795}, {"UI.Keys.Teleport", 12010},      {"UI.Keys.RoamTriIncr", 32789},
+               {"UI.Keys.RoamTriDecr", 32790}, {"UI.Keys.FogDistDecr", 32788},   {"UI.Keys.FogDistIncr", 32787}};
+  size_t keyed = 0;
+  for (const SPluginCommand& row : Wnd().Commands().Rows()) keyed += row.keys.rfind("UI.Keys.", 0) == 0;
+  EXPECT_EQ(keyed, std::size(bound));
+  for (const auto& b : bound) {
+    SCOPED_TRACE(b.binding);
+    const auto rows = Wnd().Commands().OfKey(b.binding);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->id, b.id);
+  }
+  EXPECT_EQ(Wnd().Commands().OfKey("Ctrl+Z").at(0)->id, 57643);
+  // Turbo by its key: the record's handler and the check that follows.
+  surface->checks.clear();
+  Wnd().OnChar('\t');
+  EXPECT_TRUE(Wnd().Turbo());
+  ASSERT_TRUE(LastCheck(32795));
+  EXPECT_TRUE(LastCheck(32795)->checked);
+}
+
+// Adding a command is one row: its menu item, its key and its check follow
+// from the row.
+TEST_F(VistrelCommands, ARowAddedAtRunTimeIsInTheMenuAndTheKeyTableWithItsTexts) {
+  // The window outlives the test body: it is hidden in the tear-down.
+  auto runs = std::make_shared<int>(0);
+  SPluginCommand row;
+  row.id = 12099;
+  row.name = "vistrel.options.marker";
+  row.menu = "Options";
+  row.caption = "Marker\t,";
+  row.prompt = "Mark the point";
+  row.tip = "Marker";
+  row.keys = "UI.Keys.SkyboxRotLft";
+  row.flags = kPluginCmdCheckable;
+  row.run = [runs] { ++*runs; };
+  row.state = [runs] { return SPluginCommandState{*runs % 2 == 1, true}; };
+  ASSERT_TRUE(Wnd().Commands().Add(row));
+  EXPECT_FALSE(Wnd().Commands().Add(row));
+  ShowOver();
+
+  const SPluginCommand* last = nullptr;
+  for (const SPluginCommand& r : Wnd().Commands().Rows())
+    if (!r.menu.empty()) last = &r;
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->name, "vistrel.options.marker");
+  EXPECT_EQ(last->Text(), "Marker");
+  EXPECT_EQ(last->KeyText(), ",");
+  ASSERT_EQ(Wnd().Commands().OfKey("UI.Keys.SkyboxRotLft").size(), 1u);
+
+  // Its key runs it, and the key's own action (the sky box's turn) too.
+  const float rotation = Wnd().Skybox().rotation;
+  surface->checks.clear();
+  Wnd().OnChar(',');
+  EXPECT_EQ(*runs, 1);
+  EXPECT_FLOAT_EQ(Wnd().Skybox().rotation, rotation + 5);
+  ASSERT_TRUE(LastCheck(12099));
+  EXPECT_TRUE(LastCheck(12099)->checked);
+  Wnd().OnCommand(std::string_view("vistrel.options.marker"));
+  EXPECT_EQ(*runs, 2);
+  EXPECT_FALSE(LastCheck(12099)->checked);
 }
 
 }  // namespace vorn::test

@@ -2,12 +2,15 @@
 // renderer): key events through Qt, the pointer through the X server.
 #include <QApplication>
 #include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
 
 #include <GL/glu.h>
 
 #include <cmath>
+#include <memory>
 
 #include "core/VarList.h"
 #include "plugins/Vistrel/ui/VistrelWindow.h"
@@ -156,6 +159,48 @@ TEST_F(VistrelGlInput, TheToolBarGivesTheFocusBackAndHandsKeysOn) {
   EXPECT_TRUE(Wnd().IsPaused());
   QTest::keyClick(bar, 'p');
   EXPECT_FALSE(Wnd().IsPaused());
+}
+
+// A command row added before the first show gets its menu item with its
+// texts, and its key runs it through the window.
+TEST_F(VistrelGlInput, ARowAddedAtRunTimeIsInTheMenuAndItsKeyRunsIt) {
+  // The window outlives the test body: it is hidden in the tear-down.
+  auto runs = std::make_shared<int>(0);
+  SPluginCommand row;
+  row.id = 12099;
+  row.name = "vistrel.options.marker";
+  row.menu = "Options";
+  row.caption = "Marker\t,";
+  row.prompt = "Mark the point";
+  row.tip = "Marker";
+  row.keys = "UI.Keys.SkyboxRotLft";
+  row.flags = kPluginCmdCheckable | kPluginCmdSeparatorBefore;
+  row.run = [runs] { ++*runs; };
+  row.state = [runs] { return SPluginCommandState{*runs == 1, true}; };
+  ASSERT_TRUE(Wnd().Commands().Add(row));
+  Show();
+
+  QMenu* options = nullptr;
+  for (QAction* top : window->menuBar()->actions())
+    if (top->menu() && top->text() == QStringLiteral("Options")) options = top->menu();
+  ASSERT_TRUE(options);
+  const QList<QAction*> items = options->actions();
+  ASSERT_GE(items.size(), 2);
+  QAction* marker = items.back();
+  EXPECT_EQ(marker, window->Action(12099));
+  EXPECT_EQ(marker->text(), QStringLiteral("Marker\t,"));
+  EXPECT_EQ(marker->statusTip(), QStringLiteral("Mark the point"));
+  EXPECT_EQ(marker->toolTip(), QStringLiteral("Marker"));
+  EXPECT_TRUE(marker->isCheckable());
+  EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+
+  QTest::keyClick(window->centralWidget(), ',');
+  EXPECT_EQ(*runs, 1);
+  EXPECT_TRUE(marker->isChecked());
+  marker->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(*runs, 2);
+  EXPECT_FALSE(marker->isChecked());
 }
 
 }  // namespace vorn::test
