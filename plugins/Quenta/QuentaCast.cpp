@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "plugins/Quenta/QuentaScript.h"
-#include "plugins/Quenta/QuentaTypes.h"
+#include "plugins/api/PluginTypes.h"
 
 namespace vorn::quenta {
 
@@ -271,7 +271,7 @@ bool CastMember(ECastKind kind, QevHVar dest, int32_t target, QevHVar src) {
   }
   SCastValue value;
   if (!ReadSource(kind, srcType, src, value)) {
-    CastLog(kind, Format("unsupported input variable type '%s'/%d", TypeName(srcType), srcType));
+    CastLog(kind, Format("unsupported input variable type '%s'/%d", PluginTypeName(srcType), srcType));
     return false;
   }
   const int32_t destType = g_ExtAPI.var_GetTypeID(dest);
@@ -283,7 +283,7 @@ bool CastMember(ECastKind kind, QevHVar dest, int32_t target, QevHVar src) {
     return StoreValue(kind, inner, target, src, value, "variant/");
   }
   if (!IsTargetOf(kind, destType)) {
-    CastLog(kind, Format("unsupported output variable type '%s'/%d", TypeName(destType), destType));
+    CastLog(kind, Format("unsupported output variable type '%s'/%d", PluginTypeName(destType), destType));
     return false;
   }
   return StoreValue(kind, dest, destType, src, value, "");
@@ -317,7 +317,7 @@ bool CastRead(ECastKind kind, QevHVar src, SCastValue& out) {
   }
   if (kind == ECastKind::kNone || !src || !ReadSource(kind, type, src, out)) {
     if (kind != ECastKind::kNone)
-      CastLog(kind, Format("unsupported input variable type '%s'/%d", TypeName(type), type));
+      CastLog(kind, Format("unsupported input variable type '%s'/%d", PluginTypeName(type), type));
     return false;
   }
   return true;

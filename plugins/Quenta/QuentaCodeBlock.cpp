@@ -1,7 +1,7 @@
 #include "plugins/Quenta/QuentaCodeBlock.h"
 
 #include "plugins/Quenta/QuentaCast.h"
-#include "plugins/Quenta/QuentaTypes.h"
+#include "plugins/api/PluginTypes.h"
 
 namespace vorn::quenta {
 
@@ -307,11 +307,12 @@ bool CqCodeBlock::ConvertArg(QevHVar dest, int32_t destType, QevHVar src, int in
   if (QevVarCast(dest, destType, src)) return true;
   if (via)
     m_script.ReportError(
-        Format("Cannot automatically cast from %s to %s via %s.", TypeName(type), TypeName(destType), via), m_lineNo);
-  else
-    m_script.ReportError(
-        Format("Cannot automatically cast argument %d from %s to %s.", index, TypeName(type), TypeName(destType)),
+        Format("Cannot automatically cast from %s to %s via %s.", PluginTypeName(type), PluginTypeName(destType), via),
         m_lineNo);
+  else
+    m_script.ReportError(Format("Cannot automatically cast argument %d from %s to %s.", index, PluginTypeName(type),
+                                PluginTypeName(destType)),
+                         m_lineNo);
   return false;
 }
 

@@ -4,7 +4,7 @@
 
 #include "plugins/Quenta/QuentaCodeBlock.h"
 #include "plugins/Quenta/QuentaParser.h"
-#include "plugins/Quenta/QuentaTypes.h"
+#include "plugins/api/PluginTypes.h"
 
 namespace vorn::quenta {
 
@@ -93,7 +93,7 @@ bool CompileArgVariantLiteral(CqCodeBlock& block, int line, const std::string& t
   } else if (first == '\'') {
     type = QEV_TYPE_CHAR;
   } else if (!IsDigit(first) && first != '+' && first != '-' && first != '.') {
-    type = TypeIdOfName(token);
+    type = PluginTypeIdOfName(token);
     if (!type) return ScriptError(block, line, Format("Unrecognised literal argument type ('%s').", token.c_str()));
     type = QEV_TYPE_VARID;
   } else {
@@ -114,8 +114,8 @@ bool CompileArgVariantLiteral(CqCodeBlock& block, int line, const std::string& t
   if (!inner) return Fail("CompileArgVariantLiteral", "cannot get variant data var");
   if (g_ExtAPI.var_GetTypeID(inner) != type && !g_ExtAPI.var_ReInit(inner, type))
     return Fail("CompileArgVariantLiteral",
-                Format("Cannot re-intitalise variant as type %s/%d in CompileArgVariantLiteral ('%s')", TypeName(type),
-                       type, token.c_str()));
+                Format("Cannot re-intitalise variant as type %s/%d in CompileArgVariantLiteral ('%s')",
+                       PluginTypeName(type), type, token.c_str()));
   if (!CompileArgLiteral(block, line, token, inner, type))
     return Fail("CompileArgVariantLiteral", "Cannot get literal value from recursion to CompileArgLiteral");
   return true;
@@ -175,14 +175,14 @@ bool CompileArgLiteral(CqCodeBlock& block, int line, const std::string& token, Q
       return g_ExtAPI.var_SetValueEx(var, type, &null) || Fail("CompileArgLiteral", "cannot set var value");
     }
     case QEV_TYPE_VARID: {
-      const int32_t id = TypeIdOfName(token);
+      const int32_t id = PluginTypeIdOfName(token);
       if (!id) return ScriptError(block, line, Format("Unrecognised variable type '%s'.", token.c_str()));
       return g_ExtAPI.var_SetValueEx(var, QEV_TYPE_VARID, &id) || Fail("CompileArgLiteral", "cannot set var value");
     }
     default:
       return ScriptError(block, line,
                          Format("Argument '%s' is unknown symbol or unsupported literal type %s (code %d).",
-                                token.c_str(), TypeName(type), type));
+                                token.c_str(), PluginTypeName(type), type));
   }
 }
 
@@ -374,7 +374,7 @@ bool CompileStatement(CqCodeBlock& block, int line, const std::string& text) {
   if (tokens.empty()) return Fail("CompileStatement", "empty statement string");
   const std::string op = tokens[0];
   tokens.erase(tokens.begin());
-  if (const int32_t typeID = TypeIdOfName(op)) {
+  if (const int32_t typeID = PluginTypeIdOfName(op)) {
     if (block.OpCode() != QOP_BLOCK) return ScriptError(block, line, "Invalid location for variable declaration.");
     return CompileDecl(block, line, typeID, tokens) || FailLog("CompileStatement", "call to CompileDecl failed");
   }
@@ -463,7 +463,7 @@ bool CompileArg(CqCodeBlock& block, int line, const std::string& token, int32_t 
   if (!IsLiteralType(paramType))
     return ScriptError(block, line,
                        Format("Argument '%s' is unknown symbol or unsupported literal type %s (code %d).",
-                              token.c_str(), TypeName(paramType), paramType));
+                              token.c_str(), PluginTypeName(paramType), paramType));
   QevHVar literal = script.NewTemp(paramType);
   if (!literal) return Fail("CompileArg", "cannot create arg var");
   if (!CompileArgLiteral(block, line, token, literal, paramType))

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "plugins/Quenta/QuentaTypes.h"
+#include "plugins/api/PluginTypes.h"
 #include "plugins/api/QevApi.h"
 
 // The one-argument maths members, X(export, script name, argument name,

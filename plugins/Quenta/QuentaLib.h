@@ -6,8 +6,8 @@
 #include <string>
 
 #include "plugins/Quenta/QuentaScript.h"
-#include "plugins/Quenta/QuentaTypes.h"
 #include "plugins/api/PluginCall.h"
+#include "plugins/api/PluginTypes.h"
 
 namespace vorn::quenta {
 

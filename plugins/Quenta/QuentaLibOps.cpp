@@ -134,7 +134,7 @@ bool WriteFloat(QevHVar var, int32_t type, double v) {
 bool IsNumberType(int32_t type) { return IsIntegerType(type) || IsFloatType(type); }
 
 std::string NotSupported(int32_t type, const char* name) {
-  return Format("Type '%s' is not supported by %s", TypeName(type), name);
+  return Format("Type '%s' is not supported by %s", PluginTypeName(type), name);
 }
 
 bool WholeFail(const std::string& text) {
@@ -157,8 +157,8 @@ bool PrepareOperands(const CLibCall& call, bool lowerCaseCast, int32_t& type, SO
   if (g_ExtAPI.var_GetTypeID(data2) == type) {
     if (!ReadOperand(data2, type, b)) return call.Fail("cannot attach val2");
   } else if (!CastOperand(data2, type, b)) {
-    return call.Fail(
-        Format(lowerCaseCast ? "cannot cast arg2 to type '%s'" : "Cannot cast arg2 to type '%s'", TypeName(type)));
+    return call.Fail(Format(lowerCaseCast ? "cannot cast arg2 to type '%s'" : "Cannot cast arg2 to type '%s'",
+                            PluginTypeName(type)));
   }
   // A host refusing to read a value fails the call without a further message.
   return ReadOperand(data1, type, a);

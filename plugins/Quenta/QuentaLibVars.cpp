@@ -227,7 +227,7 @@ bool ExtSetV(QevHVar hRval, QevHVar hArgs) {
       if (!g_ExtAPI.var_CopyValue(target, inner)) return call.Fail("cannot copy var value");
     } else if (!QevVarCast(target, targetType, inner)) {
       return call.Fail(Format("value var is wrong type and auto-cast failed (%s/%d expected, %s/%d found)",
-                              TypeName(targetType), targetType, TypeName(valueType), valueType));
+                              PluginTypeName(targetType), targetType, PluginTypeName(valueType), valueType));
     }
     return call.SetRval(QEV_TYPE_VARREF, &target) || call.Fail("cannot set rvalue");
   });

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "plugins/Quenta/QuentaTypes.h"
+#include "plugins/api/PluginTypes.h"
 
 namespace vorn::quenta {
 

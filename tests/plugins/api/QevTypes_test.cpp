@@ -4,6 +4,7 @@
 #include <string>
 
 #include "QevTypesC.h"
+#include "plugins/api/PluginTypes.h"
 #include "plugins/api/QevApi.h"
 
 namespace {
@@ -42,6 +43,22 @@ TEST(QevTypes, IdsAndNamesAreUnique) {
   }
   std::set<int32_t> codes;
   for (size_t i = 0; i < kQevMapTypesCCount; ++i) EXPECT_TRUE(codes.insert(kQevMapTypesC[i].id).second);
+}
+
+// The client library's lookup: every name and alias of the lists finds its
+// id, every id its canonical name; other words and ids find nothing.
+TEST(QevTypes, TheLookupByNameAndIdCoversTheLists) {
+  for (size_t i = 0; i < kQevVarTypesCCount; ++i) {
+    SCOPED_TRACE(kQevVarTypesC[i].name);
+    EXPECT_EQ(vorn::PluginTypeIdOfName(kQevVarTypesC[i].name), kQevVarTypesC[i].id);
+    EXPECT_STREQ(vorn::PluginTypeName(kQevVarTypesC[i].id), kQevVarTypesC[i].name);
+  }
+  for (size_t i = 0; i < kQevVarAliasesCCount; ++i)
+    EXPECT_EQ(vorn::PluginTypeIdOfName(kQevVarAliasesC[i].name), kQevVarAliasesC[i].id) << kQevVarAliasesC[i].name;
+  EXPECT_STREQ(vorn::PluginTypeName(QEV_TYPE_FORMAT), "FileConfig");
+  const char* words[] = {"", "Float", "int ", "codecs", "unknown"};
+  for (const char* word : words) EXPECT_EQ(vorn::PluginTypeIdOfName(word), 0) << word;
+  for (int32_t id : {0, -1, 16, 999}) EXPECT_STREQ(vorn::PluginTypeName(id), "unknown") << id;
 }
 
 }  // namespace
