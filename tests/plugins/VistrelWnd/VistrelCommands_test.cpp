@@ -509,19 +509,8 @@ TEST_F(VistrelCommands, TheKeyTableRunsEachBoundCommandByItsBinding) {
 // Adding a command is one row: its menu item, its key and its check follow
 // from the row.
 TEST_F(VistrelCommands, ARowAddedAtRunTimeIsInTheMenuAndTheKeyTableWithItsTexts) {
-  // The window outlives the test body: it is hidden in the tear-down.
   auto runs = std::make_shared<int>(0);
-  SPluginCommand row;
-  row.id = 12099;
-  row.name = "vistrel.options.marker";
-  row.menu = "Options";
-  row.caption = "Marker\t,";
-  row.prompt = "Mark the point";
-  row.tip = "Marker";
-  row.keys = "UI.Keys.SkyboxRotLft";
-  row.flags = kPluginCmdCheckable;
-  row.run = [runs] { ++*runs; };
-  row.state = [runs] { return SPluginCommandState{*runs % 2 == 1, true}; };
+  const SPluginCommand row = MarkerCommand(runs);
   ASSERT_TRUE(Wnd().Commands().Add(row));
   EXPECT_FALSE(Wnd().Commands().Add(row));
   ShowOver();

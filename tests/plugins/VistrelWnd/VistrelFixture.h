@@ -148,6 +148,25 @@ bool RegisterCursorReader();
 // writes a (placeholder) mesh file there when asked ("" names none).
 bool UseCursorFile(const std::string& path, bool write = true);
 
+// A command added at run time, as a plug-in's own family would: the
+// "Options" menu's last item "Marker" (checkable, after a separator), run by
+// the sky box's left-turn key, checked after an odd number of runs. The
+// count is shared: the window outlives a test body (its tear-down hides it).
+inline SPluginCommand MarkerCommand(std::shared_ptr<int> runs) {
+  SPluginCommand row;
+  row.id = 12099;
+  row.name = "vistrel.options.marker";
+  row.menu = "Options";
+  row.caption = "Marker\t,";
+  row.prompt = "Mark the point";
+  row.tip = "Marker";
+  row.keys = "UI.Keys.SkyboxRotLft";
+  row.flags = kPluginCmdCheckable | kPluginCmdSeparatorBefore;
+  row.run = [runs] { ++*runs; };
+  row.state = [runs] { return SPluginCommandState{*runs % 2 == 1, true}; };
+  return row;
+}
+
 class VistrelTest : public ::testing::Test {
  public:
   static std::vector<std::string>& Boxes();

@@ -164,19 +164,8 @@ TEST_F(VistrelGlInput, TheToolBarGivesTheFocusBackAndHandsKeysOn) {
 // A command row added before the first show gets its menu item with its
 // texts, and its key runs it through the window.
 TEST_F(VistrelGlInput, ARowAddedAtRunTimeIsInTheMenuAndItsKeyRunsIt) {
-  // The window outlives the test body: it is hidden in the tear-down.
   auto runs = std::make_shared<int>(0);
-  SPluginCommand row;
-  row.id = 12099;
-  row.name = "vistrel.options.marker";
-  row.menu = "Options";
-  row.caption = "Marker\t,";
-  row.prompt = "Mark the point";
-  row.tip = "Marker";
-  row.keys = "UI.Keys.SkyboxRotLft";
-  row.flags = kPluginCmdCheckable | kPluginCmdSeparatorBefore;
-  row.run = [runs] { ++*runs; };
-  row.state = [runs] { return SPluginCommandState{*runs == 1, true}; };
+  const SPluginCommand row = MarkerCommand(runs);
   ASSERT_TRUE(Wnd().Commands().Add(row));
   Show();
 
