@@ -11,8 +11,8 @@
 #include "plugins/api/ByNameFuncs.h"
 #include "plugins/api/CqVar.h"
 #include "plugins/api/ExtAPI.h"
-#include "plugins/api/PluginMsgBox.h"
 #include "plugins/api/PluginCommands.h"
+#include "plugins/api/PluginMsgBox.h"
 #include "plugins/api/PluginPage.h"
 #include "plugins/api/PluginText.h"
 
@@ -73,17 +73,19 @@ SPluginCommandState Checked(bool checked) { return {checked, true}; }
 
 constexpr unsigned kCheck = kPluginCmdCheckable, kSep = kPluginCmdSeparatorBefore;
 
-// Tool bar 12036.
+// Tool bar 12036, a line per group of buttons.
+// clang-format off
 constexpr const char* kToolBar[] = {
-    "vistrel.view.pause",       "vistrel.view.record_video",    "vistrel.view.capture_to_file",
-    "vistrel.view.capture_to_clipboard",                          "",
+    "vistrel.view.pause", "vistrel.view.record_video", "vistrel.view.capture_to_file",
+    "vistrel.view.capture_to_clipboard", "",
     "vistrel.edit.heightfield_tools", "vistrel.edit.attributes_brush", "vistrel.edit.texture_brush", "",
-    "vistrel.edit.undo",        "vistrel.edit.backup",          "vistrel.edit.restore",          "",
-    "vistrel.camera.walk",      "vistrel.camera.hover",         "vistrel.camera.turbo",          "",
-    "vistrel.view.textured",    "vistrel.view.polygon",         "vistrel.view.wireframe",        "",
+    "vistrel.edit.undo", "vistrel.edit.backup", "vistrel.edit.restore", "",
+    "vistrel.camera.walk", "vistrel.camera.hover", "vistrel.camera.turbo", "",
+    "vistrel.view.textured", "vistrel.view.polygon", "vistrel.view.wireframe", "",
     "vistrel.atmosphere.skybox", "",
     "vistrel.camera.far_distance_down", "vistrel.camera.far_distance_up",
-    "vistrel.camera.fewer_triangles",   "vistrel.camera.more_triangles"};
+    "vistrel.camera.fewer_triangles", "vistrel.camera.more_triangles"};
+// clang-format on
 
 }  // namespace
 
@@ -100,6 +102,7 @@ void CVistrelWnd::RegisterCommands() {
 // under designated initialisers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+  // clang-format off
   const SPluginCommand rows[] = {
       {.id = 12015, .name = "vistrel.edit.heightfield_tools", .menu = "Edit", .caption = "Heightfield tools\tH",
        .keys = "UI.Keys.HfEditor", .flags = kCheck, .run = [this] { OnEditMode(2); },
@@ -215,7 +218,10 @@ void CVistrelWnd::RegisterCommands() {
              EditFogDistance(m_settings.fogFactorMin, "Atmosphere.FogDistanceFactorMin", "Set min fog distance");
            }},
       {.id = 32812, .name = "vistrel.atmosphere.fog_end", .menu = "Options/Atmosphere", .caption = "Fog end...",
-       .run = [this] { EditFogDistance(m_settings.fogFactor, "Atmosphere.FogDistanceFactor", "Set max fog distance"); }},
+       .run =
+           [this] {
+             EditFogDistance(m_settings.fogFactor, "Atmosphere.FogDistanceFactor", "Set max fog distance");
+           }},
       {.id = 12012, .name = "vistrel.options.hud", .menu = "Options", .caption = "Show HUD", .flags = kCheck | kSep,
        .run =
            [this] {
@@ -281,6 +287,7 @@ void CVistrelWnd::RegisterCommands() {
        .state = [this] { return Checked(m_turbo); }},
       {.id = 12013, .name = "vistrel.window.hide", .run = [this] { HideWnd(); }},
   };
+  // clang-format on
 #pragma GCC diagnostic pop
   for (const SPluginCommand& row : rows) m_commands.Add(row);
 }

@@ -17,8 +17,8 @@
 
 #include "plugins/Vistrel/VistrelHfTool.h"
 #include "plugins/Vistrel/VistrelHud.h"
-#include "plugins/Vistrel/VistrelPause.h"
 #include "plugins/Vistrel/VistrelPaths.h"
+#include "plugins/Vistrel/VistrelPause.h"
 #include "plugins/Vistrel/VistrelSettings.h"
 #include "plugins/Vistrel/scene/Vistrel.h"
 #include "plugins/api/PluginCommands.h"

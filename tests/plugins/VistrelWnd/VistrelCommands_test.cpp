@@ -1,8 +1,8 @@
 // The render window's menu, tool bar and key commands without widgets.
 #include <algorithm>
-#include <memory>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/VarList.h"
