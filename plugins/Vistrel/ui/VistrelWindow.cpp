@@ -287,16 +287,14 @@ void CVistrelMainWindow::BuildMenu() {
     QMenu* menu = menuOf(path);
     if (command.SeparatorBefore()) menu->addSeparator();
     const QString text = QString::fromUtf8(command.Text().data(), static_cast<qsizetype>(command.Text().size()));
-    const QString shortcut =
-        QString::fromUtf8(command.KeyText().data(), static_cast<qsizetype>(command.KeyText().size()))
-            .replace(QStringLiteral("CTRL"), QStringLiteral("Ctrl"));
     QAction* action = menu->addAction(text);
-    // Single keys are the window's bindings (compared as typed); only the
-    // control combinations are shortcuts.
-    if (shortcut.startsWith(QStringLiteral("Ctrl"))) {
-      action->setShortcut(QKeySequence(shortcut));
-    } else if (!shortcut.isEmpty()) {
-      action->setText(text + QLatin1Char('\t') + shortcut);
+    // A combination is the menu's shortcut; a single key is the window's
+    // binding (compared as typed), shown after the text.
+    if (command.keys.find('+') != std::string::npos) {
+      action->setShortcut(QKeySequence(QString::fromStdString(command.keys)));
+    } else if (!command.KeyText().empty()) {
+      action->setText(text + QLatin1Char('\t') +
+                      QString::fromUtf8(command.KeyText().data(), static_cast<qsizetype>(command.KeyText().size())));
     }
     action->setCheckable(command.Checkable());
     action->setData(command.id);

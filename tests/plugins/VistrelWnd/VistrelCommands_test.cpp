@@ -1,5 +1,6 @@
 // The render window's menu, tool bar and key commands without widgets.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -498,6 +499,19 @@ TEST_F(VistrelCommands, TheKeyTableRunsEachBoundCommandByItsBinding) {
     EXPECT_EQ(rows[0]->id, b.id);
   }
   EXPECT_EQ(Wnd().Commands().OfKey("Ctrl+Z").at(0)->id, 57643);
+  // A caption's key text is the key its record names: the binding's default
+  // character in capitals, or the combination.
+  const vistrel::SVistrelSettings defaults;
+  for (const SPluginCommand& row : Wnd().Commands().Rows()) {
+    if (row.KeyText().empty()) continue;
+    SCOPED_TRACE(row.caption);
+    std::string expected = row.keys;
+    for (int k = 0; k < vistrel::kKeyCount; ++k)
+      if (row.keys == vistrel::VistrelKeySetting(k)) expected = std::string(1, char(std::toupper(defaults.keys[k])));
+    std::string shown(row.KeyText());
+    if (shown.rfind("CTRL+", 0) == 0) shown.replace(0, 4, "Ctrl");
+    EXPECT_EQ(shown, expected);
+  }
   // Turbo by its key: the record's handler and the check that follows.
   surface->checks.clear();
   Wnd().OnChar('\t');

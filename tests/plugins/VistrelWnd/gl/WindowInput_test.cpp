@@ -182,6 +182,13 @@ TEST_F(VistrelGlInput, ARowAddedAtRunTimeIsInTheMenuAndItsKeyRunsIt) {
   EXPECT_EQ(marker->toolTip(), QStringLiteral("Marker"));
   EXPECT_TRUE(marker->isCheckable());
   EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+  // The records' own keys as the menu shows them: a combination as the
+  // shortcut, a binding after the text.
+  ASSERT_TRUE(window->Action(57643));
+  EXPECT_EQ(window->Action(57643)->text(), QStringLiteral("Undo"));
+  EXPECT_EQ(window->Action(57643)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+  EXPECT_EQ(window->Action(12022)->text(), QStringLiteral("Pause\tP"));
+  EXPECT_TRUE(window->Action(12022)->shortcut().isEmpty());
 
   QTest::keyClick(window->centralWidget(), ',');
   EXPECT_EQ(*runs, 1);
