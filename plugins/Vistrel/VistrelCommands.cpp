@@ -11,7 +11,7 @@
 #include "plugins/api/ByNameFuncs.h"
 #include "plugins/api/CqVar.h"
 #include "plugins/api/ExtAPI.h"
-#include "plugins/api/PluginCommands.h"
+#include "plugins/api/PluginCommandRouter.h"
 #include "plugins/api/PluginMsgBox.h"
 #include "plugins/api/PluginPage.h"
 #include "plugins/api/PluginText.h"

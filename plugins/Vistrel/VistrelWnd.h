@@ -21,7 +21,7 @@
 #include "plugins/Vistrel/VistrelPause.h"
 #include "plugins/Vistrel/VistrelSettings.h"
 #include "plugins/Vistrel/scene/Vistrel.h"
-#include "plugins/api/PluginCommands.h"
+#include "plugins/api/PluginCommandRouter.h"
 
 namespace vorn::vistrel {
 
@@ -215,7 +215,7 @@ class CVistrelWnd {
   // The window's commands, one record each: the menu is built from them and
   // the keys run them by name; a row added before the first show gets its
   // menu item.
-  CPluginCommands& Commands() { return m_commands; }
+  CPluginCommandRouter& Commands() { return m_commands; }
   // A menu, tool bar or window command by its id or its dotted name; then
   // the checks follow.
   void OnCommand(int id);
@@ -348,7 +348,7 @@ class CVistrelWnd {
   void VideoStep();
   void DrawSelectionBox();
 
-  CPluginCommands m_commands;
+  CPluginCommandRouter m_commands;
   std::unique_ptr<IVistrelSurface> m_surface;
   // Widgets whose native window the window system destroyed: kept until the
   // next show or the end, out of the window system's handling that told.

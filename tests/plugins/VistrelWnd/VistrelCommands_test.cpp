@@ -424,7 +424,7 @@ TEST_F(VistrelCommands, TheRecordsHoldTheMenuToolBarTipsAndBitmapsOfTheResources
       {"Help", "List of controls (PDF)", 12021, false, false},
       {"Help", "Full user-guide (web)", 12016, false, false},
   };
-  const CPluginCommands& commands = Wnd().Commands();
+  const CPluginCommandRouter& commands = Wnd().Commands();
   std::vector<const SPluginCommand*> items;
   for (const SPluginCommand& row : commands.Rows())
     if (!row.menu.empty()) items.push_back(&row);

@@ -62,7 +62,7 @@ struct SPluginCommand {
   std::string_view KeyText() const;
 };
 
-class CPluginCommands {
+class CPluginCommandRouter {
  public:
   // Adds the row after the others. False, and nothing added, for an id of 0
   // or below, an empty name, a row without a handler, or an id or name

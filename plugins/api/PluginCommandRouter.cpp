@@ -1,4 +1,4 @@
-#include "plugins/api/PluginCommands.h"
+#include "plugins/api/PluginCommandRouter.h"
 
 namespace vorn {
 
@@ -13,44 +13,44 @@ std::string_view SPluginCommand::KeyText() const {
   return tab == std::string_view::npos ? std::string_view() : text.substr(tab + 1);
 }
 
-bool CPluginCommands::Add(SPluginCommand row) {
+bool CPluginCommandRouter::Add(SPluginCommand row) {
   if (row.id <= 0 || row.name.empty() || !row.run || Find(row.id) || Find(row.name)) return false;
   m_rows.push_back(std::move(row));
   return true;
 }
 
-const SPluginCommand* CPluginCommands::Find(int id) const {
+const SPluginCommand* CPluginCommandRouter::Find(int id) const {
   for (const SPluginCommand& row : m_rows)
     if (row.id == id) return &row;
   return nullptr;
 }
 
-const SPluginCommand* CPluginCommands::Find(std::string_view name) const {
+const SPluginCommand* CPluginCommandRouter::Find(std::string_view name) const {
   for (const SPluginCommand& row : m_rows)
     if (row.name == name) return &row;
   return nullptr;
 }
 
-int CPluginCommands::IdOf(std::string_view name) const {
+int CPluginCommandRouter::IdOf(std::string_view name) const {
   const SPluginCommand* row = Find(name);
   return row ? row->id : 0;
 }
 
-bool CPluginCommands::Execute(int id) const {
+bool CPluginCommandRouter::Execute(int id) const {
   const SPluginCommand* row = Find(id);
   if (!row) return false;
   row->run();
   return true;
 }
 
-bool CPluginCommands::Execute(std::string_view name) const {
+bool CPluginCommandRouter::Execute(std::string_view name) const {
   const SPluginCommand* row = Find(name);
   if (!row) return false;
   row->run();
   return true;
 }
 
-std::vector<const SPluginCommand*> CPluginCommands::OfKey(std::string_view key) const {
+std::vector<const SPluginCommand*> CPluginCommandRouter::OfKey(std::string_view key) const {
   std::vector<const SPluginCommand*> rows;
   if (key.empty()) return rows;
   for (const SPluginCommand& row : m_rows)
@@ -58,7 +58,7 @@ std::vector<const SPluginCommand*> CPluginCommands::OfKey(std::string_view key) 
   return rows;
 }
 
-void CPluginCommands::Refresh(const std::function<void(int id, SPluginCommandState state)>& apply) const {
+void CPluginCommandRouter::Refresh(const std::function<void(int id, SPluginCommandState state)>& apply) const {
   for (const SPluginCommand& row : m_rows)
     if (row.state) apply(row.id, row.state());
 }

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "plugins/api/PluginCommands.h"
+#include "plugins/api/PluginCommandRouter.h"
 
 namespace vorn {
 
@@ -22,9 +22,9 @@ SPluginCommand Row(int id, std::string name, std::vector<std::string>* ran) {
 
 }  // namespace
 
-TEST(PluginCommands, RefusesRowsWithoutIdNameOrHandlerAndRepeatedIdsOrNames) {
+TEST(PluginCommandRouter, RefusesRowsWithoutIdNameOrHandlerAndRepeatedIdsOrNames) {
   std::vector<std::string> ran;
-  CPluginCommands commands;
+  CPluginCommandRouter commands;
   ASSERT_TRUE(commands.Add(Row(100, "test.one", &ran)));
   struct SCase {
     const char* what;
@@ -47,9 +47,9 @@ TEST(PluginCommands, RefusesRowsWithoutIdNameOrHandlerAndRepeatedIdsOrNames) {
   EXPECT_EQ(commands.Rows().size(), 1u);
 }
 
-TEST(PluginCommands, RunsByIdAndByNameAndReportsUnknownOnes) {
+TEST(PluginCommandRouter, RunsByIdAndByNameAndReportsUnknownOnes) {
   std::vector<std::string> ran;
-  CPluginCommands commands;
+  CPluginCommandRouter commands;
   ASSERT_TRUE(commands.Add(Row(100, "test.one", &ran)));
   ASSERT_TRUE(commands.Add(Row(200, "test.two", &ran)));
   EXPECT_TRUE(commands.Execute(200));
@@ -61,9 +61,9 @@ TEST(PluginCommands, RunsByIdAndByNameAndReportsUnknownOnes) {
   EXPECT_EQ(commands.IdOf("test.three"), 0);
 }
 
-TEST(PluginCommands, AKeyRunsItsCommandsInRowOrderAndNoKeyRunsNone) {
+TEST(PluginCommandRouter, AKeyRunsItsCommandsInRowOrderAndNoKeyRunsNone) {
   std::vector<std::string> ran;
-  CPluginCommands commands;
+  CPluginCommandRouter commands;
   for (auto [id, name, key] : {std::tuple{1, "a", "K.x"}, {2, "b", ""}, {3, "c", "K.x"}, {4, "d", "K.y"}}) {
     SPluginCommand row = Row(id, name, &ran);
     row.keys = key;
@@ -76,9 +76,9 @@ TEST(PluginCommands, AKeyRunsItsCommandsInRowOrderAndNoKeyRunsNone) {
   EXPECT_TRUE(commands.OfKey("K.z").empty());
 }
 
-TEST(PluginCommands, ARefreshHandsOnlyTheRowsWithAStateTheirState) {
+TEST(PluginCommandRouter, ARefreshHandsOnlyTheRowsWithAStateTheirState) {
   std::vector<std::string> ran;
-  CPluginCommands commands;
+  CPluginCommandRouter commands;
   bool on = false;
   SPluginCommand checked = Row(1, "test.checked", &ran);
   checked.state = [&on] { return SPluginCommandState{on, true}; };
@@ -98,7 +98,7 @@ TEST(PluginCommands, ARefreshHandsOnlyTheRowsWithAStateTheirState) {
   EXPECT_EQ(seen, (std::vector<SSeen>{{1, true, true}, {2, false, false}}));
 }
 
-TEST(PluginCommands, TheCaptionSplitsAtItsTabIntoTextAndKeyText) {
+TEST(PluginCommandRouter, TheCaptionSplitsAtItsTabIntoTextAndKeyText) {
   const std::pair<const char*, std::pair<const char*, const char*>> cases[] = {
       {"Pause\tP", {"Pause", "P"}},
       {"Undo\tCTRL+Z", {"Undo", "CTRL+Z"}},
