@@ -85,7 +85,6 @@ class CTessalyProgress {
 
   // The next step; false when the user aborted.
   bool Step();
-  int64_t Total() const { return m_total; }
   int64_t Steps() const { return m_step; }
 
  private:

@@ -31,7 +31,6 @@ class CvHUD : public CvObject {
   // Lines split at carriage returns and line feeds; empty ones dropped.
   void SetText(const std::string& text);
   const std::vector<std::string>& Lines() const { return m_lines; }
-  bool IsReady() const { return m_fontReady; }
   // Draws the lines (white in wireframe), then the children.
   bool Render(int viewWidth, int viewHeight, bool wireframe);
 

@@ -27,8 +27,6 @@ std::atomic<PluginBoxCapture> g_capture{nullptr};
 
 }  // namespace
 
-bool HasProgramMessageBox() { return ProgramBox() != nullptr; }
-
 void SetPluginBoxCapture(PluginBoxCapture capture) { g_capture.store(capture); }
 
 int ShowPluginMessageBox(const char* text, const char* caption, uint32_t style) {

@@ -16,9 +16,6 @@ enum : int { kQevAnswerOk = 1 };
 // Shows the box; any thread.
 int ShowPluginMessageBox(const char* text, const char* caption, uint32_t style);
 
-// Whether the program's box was found at load.
-bool HasProgramMessageBox();
-
 // Tests install a recorder of the boxes that no program shows; null removes
 // it.
 using PluginBoxCapture = void (*)(const char* text, const char* caption, uint32_t style);

@@ -79,7 +79,6 @@ class CvTextureMap {
   int Height() const { return m_height; }
   int LodBias() const { return m_lodBias; }
   void SetLodBias(int bias) { m_lodBias = bias; }
-  void SetOwner(CvHeightfield* owner) { m_owner = owner; }
 
   // Settings of the render window ("Terrain.Texture" group).
   bool stitchTileBorders = false;
