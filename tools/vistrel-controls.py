@@ -85,7 +85,7 @@ def default_keys():
     """[(setting name, default character)] in the order of the settings table."""
     cpp = open(SETTINGS_CPP, encoding="utf-8").read()
     h = open(SETTINGS_H, encoding="utf-8").read()
-    rows = re.findall(r'\{"(UI\.Keys\.[A-Za-z]+)",\s*kChar,\s*F\(keys\[(kKey[A-Za-z]+)\]\)\}', cpp)
+    rows = re.findall(r'\{"(UI\.Keys\.[A-Za-z]+)",\s*(?:kChar|QEV_TYPE_CHAR),\s*F\(keys\[(kKey[A-Za-z]+)\]\)\}', cpp)
     enum = re.search(r"enum EVistrelKey \{(.*?)\};", h, re.S).group(1)
     names = [n.strip() for n in enum.split(",") if n.strip()]
     names = [n for n in names if n != "kKeyCount"]
