@@ -39,7 +39,9 @@ using B = ERubberBand;
 constexpr std::array<int, 3> kAny{kAnyDisplay, kNoDisplay, kNoDisplay};
 constexpr std::array<int, 3> In(int a, int b = kNoDisplay, int c = kNoDisplay) { return {a, b, c}; }
 
-// Every mouse mode, in code order.
+// Every mouse mode, in code order. The brush outline shows in every brush
+// mode: each paints with the view's radius, which the wheel changes and
+// SetBrushRadiusEx hands to the mode's window, the RGBA brush's included.
 constexpr SMouseModeRow kMouseModes[] = {
     // mode, kind, status, cursor, band, outline, displays, own map, guide page, index names, record, plug-in
     {kMouseInfo, K::kInfo, "Info/drag mode", C::kArrow, B::kNone, false, kAny, nullptr, 0, false, nullptr, nullptr},
@@ -57,7 +59,7 @@ constexpr SMouseModeRow kMouseModes[] = {
      "BYTE brush stroke", nullptr},
     {kMouseBrushRgb, K::kPaintWindow, "Drawing mode", C::kBrush, B::kNone, true,
      In(kDisplayLM, kDisplayTX, kDisplayRgb), nullptr, 0, false, "RGB brush stroke", nullptr},
-    {kMouseBrushRgba, K::kPaintWindow, "", C::kBrush, B::kNone, false, In(kDisplayRgba), nullptr, 0, false,
+    {kMouseBrushRgba, K::kPaintWindow, "", C::kBrush, B::kNone, true, In(kDisplayRgba), nullptr, 0, false,
      "RGBA brush stroke", nullptr},
     {kMouseFlood, K::kFlood, "Noah mode", C::kFlood, B::kNone, false, In(kDisplayHF, kDisplayWM), nullptr, 0, false,
      nullptr, nullptr},
