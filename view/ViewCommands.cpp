@@ -119,7 +119,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
     return [flag, mapName](CVornView& v) {
       if (!GetMapGroup()) return;
       (v.*flag).store(!(v.*flag).load());
-      if (v.GetDisplayMode() == 500 && MapIsInit(mapName)) v.Mailbox().PostRedraw(true);
+      if (v.GetDisplayMode() == kDisplayWM && MapIsInit(mapName)) v.Mailbox().PostRedraw(true);
     };
   };
   add(32794, "view.show_hf_in_wm", "OnViewShowHF_in_WM", waterFlag(&CVornView::hfInWm, "HF"),
@@ -130,21 +130,21 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
       32882, "view.show_water_table", "OnViewShowWtable",
       [](CVornView& v) {
         v.waterTable.store(!v.waterTable.load());
-        if (v.GetDisplayMode() == 500) v.Mailbox().PostRedraw(true);
+        if (v.GetDisplayMode() == kDisplayWM) v.Mailbox().PostRedraw(true);
       },
       "OnUpdateViewShowWtable", flagRule(&CVornView::waterTable));
   add(
       292, "view.alpha_opacity", "OnViewAlphaopacityflag",
       [](CVornView& v) {
         v.alphaOpacity.store(!v.alphaOpacity.load());
-        if (v.GetDisplayMode() == 1300) v.Mailbox().PostRedraw(true);
+        if (v.GetDisplayMode() == kDisplayRgba) v.Mailbox().PostRedraw(true);
       },
       "OnUpdateViewAlphaopacityflag", flagRule(&CVornView::alphaOpacity));
   auto schemeFlag = [&](int id, const char* name, const char* handler, const char* updateName, bool contours) {
     add(
         id, name, handler,
         [contours](CVornView& v) {
-          if (v.ToggleSchemeHFFlag(contours) && v.GetDisplayMode() == 200) v.Mailbox().PostRedraw(true);
+          if (v.ToggleSchemeHFFlag(contours) && v.GetDisplayMode() == kDisplayHF) v.Mailbox().PostRedraw(true);
         },
         updateName,
         [contours](CVornView& v, CCmdUI& ui) {
@@ -158,7 +158,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
   schemeFlag(32924, "view.hf_gradient", "OnViewHfGradient", "OnUpdateViewHfGradient", false);
   add(
       32925, "view.refresh", "OnViewRedraw", [](CVornView& v) { v.Mailbox().PostRedraw(true); }, "OnUpdateViewRedraw",
-      [](CVornView& v, CCmdUI& ui) { ui.Enable(v.GetDisplayMode() != 0); });
+      [](CVornView& v, CCmdUI& ui) { ui.Enable(v.GetDisplayMode() != kDisplayNone); });
   add(
       32863, "view.base_zoom", "OnViewBaseZoom",
       [](CVornView& v) {
@@ -193,7 +193,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         id, name, handler,
         [flag, redraw](CVornView& v) {
           (v.*flag).store(!(v.*flag).load());
-          if (redraw && v.GetDisplayMode() == 100)
+          if (redraw && v.GetDisplayMode() == kDisplayDM)
             v.Mailbox().PostRedraw(true);
           else
             v.RequestRepaint();
@@ -237,7 +237,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
           v.SetMouseMode(kMouseInfo);
           return;
         }
-        if (wm->IsInit() && v.GetDisplayMode() != 500) v.Mailbox().PostShowMap("WM", true, false);
+        if (wm->IsInit() && v.GetDisplayMode() != kDisplayWM) v.Mailbox().PostShowMap("WM", true, false);
         v.SetMouseMode(kMouseDeleteWater);
       },
       "OnUpdateToolsDeleteWB",
