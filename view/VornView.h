@@ -12,8 +12,9 @@
 // atomics. The mailbox takes requests from any thread. The image drape has
 // its own lock, taken before the buffer's: the loader and the clearer (GUI
 // thread) replace the drape map under it, the render job reads it under it.
-// The tab strip, the mouse mode's hook and the gestures belong to the GUI
-// thread.
+// The tab strip, the mouse mode's hook, the mouse tools, the drag and the
+// gestures belong to the GUI thread; the mode itself is an atomic (the host
+// API sets it from any thread).
 //
 // The render job runs the rows of each block, and the blocks of the mip-maps
 // it makes, on the shared worker pool (project/calcthread/WorkerPool.h),

@@ -245,7 +245,7 @@ void CVornViewWnd::IntiStatusBar() {
 
 void CVornViewWnd::FormatStatusMouseMode() {
   try {
-    Status(kPaneMouseMode, MouseModeStatusText(m_view->GetMouseMode()));
+    Status(kPaneMouseMode, m_view->MouseTool().StatusText());
   } catch (...) {
     ShowNotification("CVornView::FormatStatusMouseMode exception", MB_ICONERROR);
     throw;
