@@ -196,27 +196,27 @@ int KeepSpecialParam(int specialType, int param, int itemCount) {
 
 const char* CPaintToolCore::ClassName() const {
   switch (m_mode) {
-    case 4: return "CPaintTools_DM_dlg";
-    case 7: return "CPaintTools_BYTE_dlg";
-    case 8: return "CPaintTools_RGB_dlg";
+    case kMouseBrushDM: return "CPaintTools_DM_dlg";
+    case kMouseBrushByte: return "CPaintTools_BYTE_dlg";
+    case kMouseBrushRgb: return "CPaintTools_RGB_dlg";
     default: return "CPaintTools_RGBA_dlg";
   }
 }
 
 const char* CPaintToolCore::SettingsKey() const {
   switch (m_mode) {
-    case 4: return "Local.UI.Dialogs.DesignMapBrush";
-    case 7: return "Local.UI.Dialogs.ByteMapBrush";
-    case 8: return "Local.UI.Dialogs.24bitMapBrush";
+    case kMouseBrushDM: return "Local.UI.Dialogs.DesignMapBrush";
+    case kMouseBrushByte: return "Local.UI.Dialogs.ByteMapBrush";
+    case kMouseBrushRgb: return "Local.UI.Dialogs.24bitMapBrush";
     default: return "Local.UI.Dialogs.RgbaMapBrush";
   }
 }
 
 bool CPaintToolCore::MapTypeOk(int type) const {
   switch (m_mode) {
-    case 4: return type == MAPTYPE_DM;
-    case 7: return type == MAPTYPE_BYTE;
-    case 8: return type == MAPTYPE_RGB;
+    case kMouseBrushDM: return type == MAPTYPE_DM;
+    case kMouseBrushByte: return type == MAPTYPE_BYTE;
+    case kMouseBrushRgb: return type == MAPTYPE_RGB;
     default: return type == MAPTYPE_RGBA || type == MAPTYPE_DWORD;
   }
 }
@@ -236,7 +236,7 @@ void CPaintToolCore::ApplyStoredSettings() {
   int32_t radius = m_view->GetBrushRadius();
   const std::string key = std::string(SettingsKey()) + ".LastUsedSize";
   if (!tree->GetAppValueT<int32_t>(key.c_str(), radius)) tree->SetAppValueT<int32_t>(key.c_str(), radius);
-  if (m_mode == 9) {
+  if (m_mode == kMouseBrushRgba) {
     tree->GetAppValueT<bool>("Local.UI.Dialogs.RgbaMapBrush.HexFlag", hexFlag);
     uint32_t v = 0;
     if (tree->GetAppValueT<uint32_t>("Local.UI.Dialogs.RgbaMapBrush.LastVal", v)) std::memcpy(value, &v, 4);
@@ -254,7 +254,7 @@ void CPaintToolCore::StoreRgba() {
 }
 
 bool CPaintToolCore::ApplyToPixel(int64_t index, CMapWrap* map) {
-  const bool dmBrush = m_mode == 4;
+  const bool dmBrush = m_mode == kMouseBrushDM;
   const std::string where =
       std::string(ClassName()) + (dmBrush ? "::ApplyToPixel error:\r\n - " : "::ApplyToPixel error\r\n - ");
   if (!m_group) {
@@ -281,7 +281,7 @@ bool CPaintToolCore::ApplyToPixel(int64_t index, CMapWrap* map) {
 }
 
 bool CPaintToolCore::PaintAtPixel(int x, int y) {
-  const bool dmBrush = m_mode == 4;
+  const bool dmBrush = m_mode == kMouseBrushDM;
   const std::string where =
       std::string(ClassName()) + (dmBrush ? "::PaintAtPixel error:\r\n - " : "::PaintAtPixel error\n");
   if (!m_group) {
@@ -297,7 +297,10 @@ bool CPaintToolCore::PaintAtPixel(int x, int y) {
   }
   if (!MapTypeOk(map->GetMapType())) {
     static const char* const wrong[] = {"Map is not a design map", "Map is not a byte map", "Map is not a 24 bit map"};
-    const char* text = m_mode == 4 ? wrong[0] : m_mode == 7 ? wrong[1] : m_mode == 8 ? wrong[2] : nullptr;
+    const char* text = m_mode == kMouseBrushDM     ? wrong[0]
+                       : m_mode == kMouseBrushByte ? wrong[1]
+                       : m_mode == kMouseBrushRgb  ? wrong[2]
+                                                   : nullptr;
     ReportError(text ? where + text
                      : std::string("CPaintTools_RGBA_dlg::PaintAtPixel error\r\nMap is not an RGBA map"));
     return false;

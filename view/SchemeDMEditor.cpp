@@ -446,7 +446,7 @@ void CSchemeDMEditor::Preview() {
   if (!s || !m_view) return;
   m_viewCopy = m_current;
   m_view->SetSchemeDMCopy(*s);
-  if (m_view->GetDisplayMode() != 100) m_view->Mailbox().PostShowMap("DM", false, false);
+  if (m_view->GetDisplayMode() != kDisplayDM) m_view->Mailbox().PostShowMap("DM", false, false);
 }
 
 bool CSchemeDMEditor::OK() {

@@ -325,10 +325,15 @@ void LayerContribution(const SSchemeLayer& l, double v, int r, int g, int b, int
   }
 }
 
-void Combine(int mode, const int add[3], int rgb[3]) {
+// A scheme layer's "OverlayMode" (the scheme file's values).
+enum EOverlayMode { kOverlayAdd = 0, kOverlaySubtract = 1, kOverlaySet = 2 };
+
+void Combine(int overlay, const int add[3], int rgb[3]) {
   for (int k = 0; k < 3; ++k) {
-    if (mode == 1) rgb[k] -= add[k];
-    else if (mode == 2) rgb[k] = add[k];
+    if (overlay == kOverlaySubtract)
+      rgb[k] -= add[k];
+    else if (overlay == kOverlaySet)
+      rgb[k] = add[k];
     else rgb[k] += add[k];
   }
 }
@@ -352,7 +357,7 @@ bool GetColourDM(int x, int y, CMapWrap* map, const SColourContext& ctx, ViewCol
   // Altitude: the starting colour.
   if (L[kDmAlt].schemeId != 0) {
     LayerContribution(L[kDmAlt], altV, L[kDmAlt].r, L[kDmAlt].g, L[kDmAlt].b, add);
-    const int sign = L[kDmAlt].overlayMode == 1 ? -1 : 1;
+    const int sign = L[kDmAlt].overlayMode == kOverlaySubtract ? -1 : 1;
     for (int k = 0; k < 3; ++k) rgb[k] = sign * add[k];
   }
   const bool seaOn = L[kDmSea].schemeId != 0;

@@ -119,7 +119,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
     return [flag, mapName](CVornView& v) {
       if (!GetMapGroup()) return;
       (v.*flag).store(!(v.*flag).load());
-      if (v.GetDisplayMode() == 500 && MapIsInit(mapName)) v.Mailbox().PostRedraw(true);
+      if (v.GetDisplayMode() == kDisplayWM && MapIsInit(mapName)) v.Mailbox().PostRedraw(true);
     };
   };
   add(32794, "view.show_hf_in_wm", "OnViewShowHF_in_WM", waterFlag(&CVornView::hfInWm, "HF"),
@@ -130,21 +130,21 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
       32882, "view.show_water_table", "OnViewShowWtable",
       [](CVornView& v) {
         v.waterTable.store(!v.waterTable.load());
-        if (v.GetDisplayMode() == 500) v.Mailbox().PostRedraw(true);
+        if (v.GetDisplayMode() == kDisplayWM) v.Mailbox().PostRedraw(true);
       },
       "OnUpdateViewShowWtable", flagRule(&CVornView::waterTable));
   add(
       292, "view.alpha_opacity", "OnViewAlphaopacityflag",
       [](CVornView& v) {
         v.alphaOpacity.store(!v.alphaOpacity.load());
-        if (v.GetDisplayMode() == 1300) v.Mailbox().PostRedraw(true);
+        if (v.GetDisplayMode() == kDisplayRgba) v.Mailbox().PostRedraw(true);
       },
       "OnUpdateViewAlphaopacityflag", flagRule(&CVornView::alphaOpacity));
   auto schemeFlag = [&](int id, const char* name, const char* handler, const char* updateName, bool contours) {
     add(
         id, name, handler,
         [contours](CVornView& v) {
-          if (v.ToggleSchemeHFFlag(contours) && v.GetDisplayMode() == 200) v.Mailbox().PostRedraw(true);
+          if (v.ToggleSchemeHFFlag(contours) && v.GetDisplayMode() == kDisplayHF) v.Mailbox().PostRedraw(true);
         },
         updateName,
         [contours](CVornView& v, CCmdUI& ui) {
@@ -158,7 +158,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
   schemeFlag(32924, "view.hf_gradient", "OnViewHfGradient", "OnUpdateViewHfGradient", false);
   add(
       32925, "view.refresh", "OnViewRedraw", [](CVornView& v) { v.Mailbox().PostRedraw(true); }, "OnUpdateViewRedraw",
-      [](CVornView& v, CCmdUI& ui) { ui.Enable(v.GetDisplayMode() != 0); });
+      [](CVornView& v, CCmdUI& ui) { ui.Enable(v.GetDisplayMode() != kDisplayNone); });
   add(
       32863, "view.base_zoom", "OnViewBaseZoom",
       [](CVornView& v) {
@@ -193,7 +193,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         id, name, handler,
         [flag, redraw](CVornView& v) {
           (v.*flag).store(!(v.*flag).load());
-          if (redraw && v.GetDisplayMode() == 100)
+          if (redraw && v.GetDisplayMode() == kDisplayDM)
             v.Mailbox().PostRedraw(true);
           else
             v.RequestRepaint();
@@ -212,10 +212,10 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         id, name, handler,
         [mode, toggles](CVornView& v) {
           if (toggles && v.GetMouseMode() == mode) {
-            v.SetMouseMode(0);
+            v.SetMouseMode(kMouseInfo);
             return;
           }
-          if (mode == 1) v.PrepareZoomPreviousView();
+          if (mode == kMouseZoom) v.PrepareZoomPreviousView();
           v.SetMouseMode(mode);
         },
         updateName,
@@ -224,21 +224,21 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
           ui.SetCheck(v.GetMouseMode() == mode ? 1 : 0);
         });
   };
-  modeRow(32861, "tools.mouse_info", "OnToolbarMouseInfo", "OnUpdateToolbarMouseInfo", 0, false, false);
-  modeRow(32898, "tools.mouse_ruler", "OnToolbarMouseRuler", "OnUpdateToolbarMouseRuler", 2, true, false);
-  modeRow(32910, "tools.select_area", "OnToolbarSelectArea", "OnUpdateToolbarSelectArea", 3, true, false);
-  modeRow(32859, "tools.zoom", "OnToolbarZoom", "OnUpdateToolbarZoom", 1, true, true);
+  modeRow(32861, "tools.mouse_info", "OnToolbarMouseInfo", "OnUpdateToolbarMouseInfo", kMouseInfo, false, false);
+  modeRow(32898, "tools.mouse_ruler", "OnToolbarMouseRuler", "OnUpdateToolbarMouseRuler", kMouseRuler, true, false);
+  modeRow(32910, "tools.select_area", "OnToolbarSelectArea", "OnUpdateToolbarSelectArea", kMouseSelect, true, false);
+  modeRow(32859, "tools.zoom", "OnToolbarZoom", "OnUpdateToolbarZoom", kMouseZoom, true, true);
   add(
       32929, "tools.delete_wb", "OnToolsDeleteWB",
       [](CVornView& v) {
         CMapWrap* wm = nullptr;
         if (!GetMapGroup() || !GetMap("WM", &wm) || !wm) return;
-        if (v.GetMouseMode() == 11) {
-          v.SetMouseMode(0);
+        if (v.GetMouseMode() == kMouseDeleteWater) {
+          v.SetMouseMode(kMouseInfo);
           return;
         }
-        if (wm->IsInit() && v.GetDisplayMode() != 500) v.Mailbox().PostShowMap("WM", true, false);
-        v.SetMouseMode(11);
+        if (wm->IsInit() && v.GetDisplayMode() != kDisplayWM) v.Mailbox().PostShowMap("WM", true, false);
+        v.SetMouseMode(kMouseDeleteWater);
       },
       "OnUpdateToolsDeleteWB",
       [](CVornView& v, CCmdUI& ui) {
@@ -246,7 +246,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         CMapWrap* wm = nullptr;
         if (!group || !GetMap("WM", &wm) || !wm) return;
         ui.Enable(!group->IsBusy() && wm->IsInit() && !wm->GetBusyFlag());
-        ui.SetCheck(v.GetMouseMode() == 11 ? 1 : 0);
+        ui.SetCheck(v.GetMouseMode() == kMouseDeleteWater ? 1 : 0);
       });
   add(
       33074, "tools.edit_active", "OnToolsEditActive",
@@ -264,7 +264,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         const int t = usable ? map->GetMapType() : 0;
         ui.Enable(!group->IsBusy() && usable && v.MapDisplayIsOK() &&
                   (t == 1 || t == 3 || t == 4 || t == 41 || t == 10 || t == 20 || t == 40 || t == 50));
-        ui.SetCheck(t == 50 && (v.GetMouseMode() == 10 || v.GetMouseMode() == 11) ? 1 : 0);
+        ui.SetCheck(t == 50 && (v.GetMouseMode() == kMouseFlood || v.GetMouseMode() == kMouseDeleteWater) ? 1 : 0);
       });
   add(
       32971, "view.image_drape", "OnViewImageOverlay",

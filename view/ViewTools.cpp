@@ -7,6 +7,7 @@
 
 #include "core/StrFormat.h"
 #include "maps/MapTypes.h"
+#include "view/ViewModes.h"
 
 namespace vorn {
 
@@ -60,7 +61,7 @@ SDrapePlan PlanLayerDrape(int mapW, int mapH) {
 
 bool ZoomGestureAllowed(double zoom, int displayMode) {
   if (zoom <= 8.0) return true;
-  return displayMode == 100 && zoom < 30.0;
+  return displayMode == kDisplayDM && zoom < 30.0;
 }
 
 SMapRect ZoomClickArea(int cx, int cy, const SMapRect& visible, int mapW, int mapH) {

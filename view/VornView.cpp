@@ -28,17 +28,17 @@ namespace vorn {
 
 int DisplayModeForMap(const std::string& name, int mapType) {
   switch (mapType) {
-    case MAPTYPE_DM: return 100;
-    case MAPTYPE_WM: return 500;
-    case MAPTYPE_HF: return EqualNoCase(name, "WS") ? 510 : 200;
-    case MAPTYPE_TN: return 300;
-    case MAPTYPE_AM: return 400;
-    case MAPTYPE_BYTE: return 1000;
-    case MAPTYPE_WORD: return 1100;
-    case MAPTYPE_RGB: return EqualNoCase(name, "LM") ? 600 : EqualNoCase(name, "TX") ? 700 : 1200;
+    case MAPTYPE_DM: return kDisplayDM;
+    case MAPTYPE_WM: return kDisplayWM;
+    case MAPTYPE_HF: return EqualNoCase(name, "WS") ? kDisplayWS : kDisplayHF;
+    case MAPTYPE_TN: return kDisplayTN;
+    case MAPTYPE_AM: return kDisplayAM;
+    case MAPTYPE_BYTE: return kDisplayByte;
+    case MAPTYPE_WORD: return kDisplayWord;
+    case MAPTYPE_RGB: return EqualNoCase(name, "LM") ? kDisplayLM : EqualNoCase(name, "TX") ? kDisplayTX : kDisplayRgb;
     case MAPTYPE_RGBA:
-    case MAPTYPE_DWORD: return 1300;
-    default: return 0;
+    case MAPTYPE_DWORD: return kDisplayRgba;
+    default: return kDisplayNone;
   }
 }
 
@@ -143,6 +143,7 @@ CVornView::CVornView() : m_palette(BuildNamedPalette("Monochrome")) {
     CMapGroup* group = GetMapGroup();
     return group && group->RunThreadCalc(kJobViewRedraw);
   };
+  for (int mode = 0; mode < kMouseModeCount; ++mode) m_mouseTools[mode] = MakeMouseTool(*this, mode);
 }
 
 void CVornView::SetClientSize(int width, int height) {
@@ -172,7 +173,7 @@ void CVornView::SetBaseZoom() {
 }
 
 bool CVornView::ZoomIn() {
-  const double limit = GetDisplayMode() == 100 ? kMaxZoomDM : kMaxZoomHF;
+  const double limit = GetDisplayMode() == kDisplayDM ? kMaxZoomDM : kMaxZoomHF;
   if (m_zoom > limit) return false;
   m_zoom *= 2.0;
   m_baseZoom = false;
@@ -210,7 +211,7 @@ void CVornView::SetWaterTableDisplay(bool showSalinity, bool inWaterMap) {
   const bool salinityChanged = salinity.exchange(showSalinity) != showSalinity;
   const bool tableChanged = waterTable.exchange(inWaterMap) != inWaterMap;
   const bool changed = salinityChanged || tableChanged;
-  if (changed && GetDisplayMode() == 500) m_mailbox.PostRedraw(true);
+  if (changed && GetDisplayMode() == kDisplayWM) m_mailbox.PostRedraw(true);
 }
 
 void CVornView::SetLoading(bool loading) {
@@ -406,7 +407,7 @@ bool CVornView::SetSchemeDM(const std::string& name) {
     m_schemeDM.CopyFrom(scheme);
     m_hasSchemeDM = true;
   }
-  if (GetDisplayMode() == 100) m_mailbox.PostRedraw(true);
+  if (GetDisplayMode() == kDisplayDM) m_mailbox.PostRedraw(true);
   return true;
 }
 
@@ -507,7 +508,7 @@ void CVornView::PrepareBuffer(bool force) {
     const bool pending = m_buffer.redrawNeeded.exchange(false);
     force = force || pending || m_buffer.incomplete.load();
     // The special features' colours depend on the label mode.
-    const bool labels = GetDisplayMode() == 100 && m_zoom >= 20.0;
+    const bool labels = GetDisplayMode() == kDisplayDM && m_zoom >= 20.0;
     if (m_labelMode.exchange(labels) != labels) force = true;
     int x1, y1, x2, y2;
     if (!GetVisibleRect(x1, y1, x2, y2)) return;
@@ -529,14 +530,6 @@ void CVornView::PrepareBuffer(bool force) {
     ReportError("CVornView::PrepareBuffer exception");
     throw;
   }
-}
-
-const char* MouseModeStatusText(int mode) {
-  static const char* const texts[] = {"Info/drag mode", "Zoom mode",     "Ruler mode",    "Select mode",
-                                      "Drawing mode",   "Drawing mode",  "",              "Drawing mode",
-                                      "Drawing mode",   "",              "Noah mode",     "Delete water mode",
-                                      ""};
-  return mode >= 0 && mode < int(std::size(texts)) ? texts[mode] : "";
 }
 
 int FirstMipStep(int mapType) { return mapType == MAPTYPE_RGB ? 2 : 4; }

@@ -12,8 +12,9 @@
 // atomics. The mailbox takes requests from any thread. The image drape has
 // its own lock, taken before the buffer's: the loader and the clearer (GUI
 // thread) replace the drape map under it, the render job reads it under it.
-// The tab strip, the mouse mode's hook and the gestures belong to the GUI
-// thread.
+// The tab strip, the mouse mode's hook, the mouse tools, the drag and the
+// gestures belong to the GUI thread; the mode itself is an atomic (the host
+// API sets it from any thread).
 //
 // The render job runs the rows of each block, and the blocks of the mip-maps
 // it makes, on the shared worker pool (project/calcthread/WorkerPool.h),
@@ -33,8 +34,10 @@
 #include "view/BrushTools.h"
 #include "view/RedrawMailbox.h"
 #include "view/ViewColours.h"
+#include "view/ViewModes.h"
 #include "view/ViewTabs.h"
 #include "view/ViewTools.h"
+#include "view/tools/MouseTools.h"
 
 namespace vorn {
 
@@ -185,11 +188,23 @@ class CVornView {
   int GetMouseMode() const { return m_mouseMode.load(); }
   // Modes 0 to 12; any other code changes nothing and answers false.
   bool SetMouseMode(int mode);
+  // The tool of the current mode, and of any mode (null outside 0..12);
+  // one per mode, made with the view.
+  CMouseTool& MouseTool() const { return *m_mouseTools[GetMouseMode()]; }
+  CMouseTool* MouseTool(int mode) const { return IsMouseMode(mode) ? m_mouseTools[mode].get() : nullptr; }
+  // The brush of a mode; null for the other modes.
+  CBrushTool* BrushTool(int mode) const {
+    CMouseTool* tool = MouseTool(mode);
+    return tool ? tool->AsBrush() : nullptr;
+  }
+  // The left button's drag (client pixels), kept by the window.
+  SMouseDrag& Drag() { return m_drag; }
+  const SMouseDrag& Drag() const { return m_drag; }
   // The window's share of a mode change (cursor, status text, tool
   // windows): old and new mode.
   void SetMouseModeHook(std::function<void(int, int)> hook) { m_modeHook = std::move(hook); }
   // Zoom crosses shown in zoom mode.
-  bool ZoomCrossesShown() const { return m_mouseMode.load() == 1; }
+  bool ZoomCrossesShown() const { return m_mouseMode.load() == kMouseZoom; }
   // Pans by the drag from (x1, y1) to (x2, y2) in client pixels; false when
   // nothing moved (base zoom, or the map's edge).
   bool PanDrag(int x1, int y1, int x2, int y2);
@@ -511,7 +526,9 @@ class CVornView {
   bool m_tabsInit = false, m_lastBusy = false;
   int m_lastClientW = -1, m_lastClientH = -1;
   std::string m_lastActive;
-  std::atomic<int> m_mouseMode{0};
+  std::atomic<int> m_mouseMode{kMouseInfo};
+  std::unique_ptr<CMouseTool> m_mouseTools[kMouseModeCount];
+  SMouseDrag m_drag;
   std::function<void(int, int)> m_modeHook;
   std::function<bool(int)> m_runCommand;
   SFloodSettings m_flood;
@@ -525,7 +542,7 @@ class CVornView {
   int m_blinkCounter = 0;
   // Brushes.
   std::atomic<int> m_brushRadius{10};
-  IPaintTool* m_tools[13] = {};
+  IPaintTool* m_tools[kMouseModeCount] = {};
   std::function<bool()> m_initialised;
   // A stroke may be ended by a mode change from any thread.
   std::atomic<bool> m_stroking{false}, m_recordOpen{false};
@@ -547,8 +564,8 @@ class CVornView {
 // (the digit keys pick from them).
 std::vector<std::string> ReadyMapNames();
 
-// The view's display mode for a map: 100 design map, 200 heightfield, 500
-// water map, 510 the salinity map "WS", else 0.
+// The view's display mode for a map: by its name, then by its type
+// (EDisplayMode); kDisplayNone for a type the view does not know.
 int DisplayModeForMap(const std::string& name, int mapType);
 
 // The status-bar panes of the view: mouse coordinates, mouse value, mouse

@@ -104,32 +104,6 @@ bool ReadResult(const CVar& v, uint32_t& out) {
 
 std::string Where(const SBrushLine& l) { return std::string("CVornView::") + l.op + " error:\r\n - "; }
 
-// A brush's display modes, record name and the maps it names.
-struct SBrushMode {
-  int mode;
-  int display[3];
-  const char* record;
-};
-constexpr SBrushMode kBrushModes[] = {
-    {4, {100, -1, -1}, "DM brush stroke"},
-    {5, {400, -1, -1}, "AM brush stroke"},
-    {6, {700, -1, -1}, "TX brush stroke"},
-    {7, {1000, -1, -1}, "BYTE brush stroke"},
-    {8, {600, 700, 1200}, "RGB brush stroke"},
-    {9, {1300, -1, -1}, "RGBA brush stroke"},
-    {12, {1000, 1100, 1300}, "Indexed brush stroke"},
-};
-
-const SBrushMode* BrushModeOf(int mode) {
-  for (const SBrushMode& b : kBrushModes)
-    if (b.mode == mode) return &b;
-  return nullptr;
-}
-
-bool PaintsIn(const SBrushMode& b, int display) {
-  return std::find(std::begin(b.display), std::end(b.display), display) != std::end(b.display);
-}
-
 }  // namespace
 
 bool CVornView::AppInitialised() const {
@@ -139,12 +113,10 @@ bool CVornView::AppInitialised() const {
 }
 
 void CVornView::SetPaintTool(int mode, IPaintTool* tool) {
-  if (mode >= 0 && mode < int(std::size(m_tools))) m_tools[mode] = tool;
+  if (IsMouseMode(mode)) m_tools[mode] = tool;
 }
 
-IPaintTool* CVornView::PaintTool(int mode) const {
-  return mode >= 0 && mode < int(std::size(m_tools)) ? m_tools[mode] : nullptr;
-}
+IPaintTool* CVornView::PaintTool(int mode) const { return IsMouseMode(mode) ? m_tools[mode] : nullptr; }
 
 int CVornView::WheelBrushRadius(int radius, int delta) {
   const int step = std::max(1, radius / 10);
@@ -160,18 +132,8 @@ bool CVornView::SetBrushRadiusEx(int radius, bool reflect) {
     m_brushRadius = radius;
     RequestRepaint();
     if (!reflect) return true;
-    switch (const int mode = GetMouseMode()) {
-      case 4: return DesignBrush_SetRadius();
-      case 5:
-      case 6: return AttribBrush_SetRadius();
-      case 7:
-      case 8:
-      case 9:
-        if (IPaintTool* tool = PaintTool(mode)) tool->ShowRadius(radius);
-        return true;
-      case 12: return IndexBrush_SetRadius();
-      default: return true;
-    }
+    CBrushTool* brush = BrushTool(GetMouseMode());
+    return !brush || brush->ReflectRadius(radius);
   } catch (...) {
     ReportError("CVornView::SetBrushRadius exception");
     throw;
@@ -182,7 +144,7 @@ bool CVornView::RunBrushLine(int op, int x, int y, int r) {
   const SBrushLine& l = kLines[op];
   if (l.guarded && !AppInitialised()) return false;
   const bool registered = !l.lookup || CExtManager::QevFuncExists(l.lookup);
-  IPaintTool* builtIn = PaintTool(4);
+  IPaintTool* builtIn = PaintTool(kMouseBrushDM);
   if (!registered) {
     switch (op) {
       case kDesignIsShown: return builtIn && builtIn->IsShownFlag();
@@ -204,7 +166,7 @@ bool CVornView::RunBrushLine(int op, int x, int y, int r) {
         int16_t mn0 = 0, mx0 = 0, mn1 = 0, mx1 = 0;
         map->GetMinMaxAlt(mn0, mx0);
         if (!builtIn->Core().PaintAtPixel(x, y)) {
-          SetMouseMode(0);
+          SetMouseMode(kMouseInfo);
           m_stroking = false;
           return true;
         }
@@ -281,31 +243,12 @@ bool CVornView::IndexBrush_Update() { return RunBrushLine(kIndexUpdate, 0, 0, 0)
 // ---- Strokes ----
 
 bool CVornView::BrushShown(int mode) {
-  switch (mode) {
-    case 4: return DesignBrush_IsShown();
-    case 5: return AttribBrush_IsShownAM();
-    case 6: return AttribBrush_IsShownTX();
-    case 7:
-    case 8:
-    case 9: return PaintTool(mode) && PaintTool(mode)->IsShownFlag();
-    case 12: return IndexBrush_IsShown();
-    default: return false;
-  }
+  CBrushTool* brush = BrushTool(mode);
+  return brush && brush->IsShown();
 }
 
 void CVornView::HideBrush(int mode) {
-  switch (mode) {
-    case 4: DesignBrush_HideWnd(); break;
-    case 5:
-    case 6: AttribBrush_HideWnd(); break;
-    case 7:
-    case 8:
-    case 9:
-      if (IPaintTool* tool = PaintTool(mode)) tool->HideTool();
-      break;
-    case 12: IndexBrush_HideWnd(); break;
-    default: break;
-  }
+  if (CBrushTool* brush = BrushTool(mode)) brush->Hide();
 }
 
 void CVornView::EndStroke() {
@@ -316,17 +259,17 @@ void CVornView::EndStroke() {
 bool CVornView::BrushPress(int sx, int sy) {
   try {
     const int mode = GetMouseMode();
-    const SBrushMode* b = BrushModeOf(mode);
+    CBrushTool* b = BrushTool(mode);
     if (!b) return false;
-    const bool shown = BrushShown(mode);
-    if (!PaintsIn(*b, GetDisplayMode())) {
-      if (shown) HideBrush(mode);
-      SetMouseMode(0);
+    const bool shown = b->IsShown();
+    if (!b->FitsDisplay(GetDisplayMode())) {
+      if (shown) b->Hide();
+      SetMouseMode(kMouseInfo);
       m_stroking = false;
       return false;
     }
     if (!shown) {
-      SetMouseMode(0);
+      SetMouseMode(kMouseInfo);
       return false;
     }
     if (m_stroking) return false;
@@ -334,15 +277,15 @@ bool CVornView::BrushPress(int sx, int sy) {
     // The backup flag is read once: the record opened here is the one the
     // stroke's end finalises.
     if (Vornundo_GetAutoBackupFlag()) {
-      std::string maps = mode == 6 ? std::string("TX|AM") : active;
-      if (mode == 5) {
+      std::string maps = mode == kMouseBrushTX ? std::string("TX|AM") : active;
+      if (mode == kMouseBrushAM) {
         CMapWrap* image = nullptr;
         if (GetMap("AM-image", &image) && image && image->IsInit() && image->GetWidth() == m_mapW &&
             image->GetHeight() == m_mapH && image->GetMapType() == MAPTYPE_RGB && !image->GetMapFlag(MAPFLAG_IsInvalid))
           maps += "|AM-image";
       }
       m_recordOpen =
-          Vornundo_InitEditRecord(b->record, maps, -1, 0, StrFormat("view.RefreshMap \"%s\"", active.c_str()));
+          Vornundo_InitEditRecord(b->StrokeRecord(), maps, -1, 0, StrFormat("view.RefreshMap \"%s\"", active.c_str()));
     }
     m_stroking = true;
     m_lastPaintX = m_lastPaintY = -1;
@@ -382,32 +325,23 @@ void CVornView::MousePaintPixel(int x, int y) {
     const int r = GetBrushRadius();
     if (m_recordOpen) Vornundo_AddMapAreaToEditRecord(x - r, y - r, x + r, y + r);
     m_lastPaintX = x, m_lastPaintY = y;
-    const int mode = GetMouseMode();
-    const SBrushMode* b = BrushModeOf(mode);
+    CBrushTool* b = BrushTool(GetMouseMode());
     if (!b) return;
     auto leave = [this] {
-      SetMouseMode(0);
+      SetMouseMode(kMouseInfo);
       m_stroking = false;
     };
-    if (!PaintsIn(*b, GetDisplayMode())) {
-      if (BrushShown(mode)) {
-        HideBrush(mode);
+    if (!b->FitsDisplay(GetDisplayMode())) {
+      if (b->IsShown()) {
+        b->Hide();
         leave();
       }
       return;
     }
-    if (!BrushShown(mode)) return leave();
+    if (!b->IsShown()) return leave();
     uint8_t probe[16];
     if (map->GetPixelSize() > int(sizeof(probe)) || !map->GetPixel(x, y, probe)) return;
-    bool ok = false;
-    switch (mode) {
-      case 4: ok = DesignBrush_Apply(x, y, r); break;
-      case 5: ok = AttribBrush_ApplyAM(x, y, r); break;
-      case 6: ok = AttribBrush_ApplyTX(x, y, r); break;
-      case 12: ok = IndexBrush_Apply(x, y, r); break;
-      default: ok = PaintTool(mode)->Core().PaintAtPixel(x, y); break;
-    }
-    if (!ok) return leave();
+    if (!b->Apply(x, y, r)) return leave();
     map->SetMapFlag(MAPFLAG_IsModified, true);
   } catch (...) {
     ShowNotification("CVornView::MousePaintPixel exception", MB_ICONERROR);
@@ -418,8 +352,8 @@ void CVornView::MousePaintPixel(int x, int y) {
 int CVornView::BrushScreenRadius() const { return std::max(1, int((GetBrushRadius() - 0.5) * m_zoom)); }
 
 bool CVornView::BrushIsSquare() {
-  if (GetMouseMode() != 4 || CExtManager::QevFuncExists("Orlisk.ExtShowWnd")) return false;
-  IPaintTool* tool = PaintTool(4);
+  if (GetMouseMode() != kMouseBrushDM || CExtManager::QevFuncExists("Orlisk.ExtShowWnd")) return false;
+  IPaintTool* tool = PaintTool(kMouseBrushDM);
   return tool && tool->Core().dm.shape == 0;
 }
 
@@ -429,7 +363,7 @@ void CVornView::SetSchemeDMCopy(const CSchemeDM& scheme) {
     m_schemeDM.CopyFrom(&scheme);
     m_hasSchemeDM = true;
   }
-  if (GetDisplayMode() == 100) m_mailbox.PostRedraw(true);
+  if (GetDisplayMode() == kDisplayDM) m_mailbox.PostRedraw(true);
 }
 
 bool CVornView::GetSchemeDMCopy(CSchemeDM& scheme) const {

@@ -120,12 +120,13 @@ bool CVornView::SetMouseMode(int mode) {
   try {
     // Checked first: a refused code changes neither mode, cursor nor
     // drawing.
-    if (mode < 0 || mode > 12) return false;
+    if (!IsMouseMode(mode)) return false;
     const int old = m_mouseMode.exchange(mode);
     // Leaving a brush ends its stroke and closes the stroke's record.
     if (old != mode) EndStroke();
     if (m_modeHook) m_modeHook(old, mode);
-    if ((old == 1) != (mode == 1)) RequestRepaint();
+    // The zoom crosses come or go.
+    if ((old == kMouseZoom) != (mode == kMouseZoom)) RequestRepaint();
     return true;
   } catch (...) {
     ReportError("CVornView::SetMouseMode exception");
@@ -405,7 +406,7 @@ std::string PixelValueText(const CVornView& view, int x, int y) {
     case MAPTYPE_HF: {
       float v = 0;
       std::memcpy(&v, px, 4);
-      if (view.GetDisplayMode() == 510) return StrFormat("Salinity = %.1f%%", v * 100.0);
+      if (view.GetDisplayMode() == kDisplayWS) return StrFormat("Salinity = %.1f%%", v * 100.0);
       return StrFormat("Alt = %.2fm", v);
     }
     case MAPTYPE_AM: {
@@ -445,7 +446,7 @@ void FormatStatusMouseMove(const CVornView& view, int x, int y, bool dragging, i
     if (!view.GetMapX(x1, mx1) || !view.GetMapY(y1, my1) || !view.GetMapX(x, mx2) || !view.GetMapY(y, my2)) return;
     xy = StrFormat("%d, %d to %d, %d", mx1, my1, mx2, my2);
     const int w = std::abs(mx2 - mx1) + 1, h = std::abs(my2 - my1) + 1;
-    if (view.GetMouseMode() == 2)
+    if (view.GetMouseMode() == kMouseRuler)
       value = FormatDragDistance(std::sqrt(double(w) * w + double(h) * h) * map->GetHorizScale());
     else
       value = StrFormat("%d x %d pixels", w, h);

@@ -75,7 +75,7 @@ CFloodTools_dlg::CFloodTools_dlg(std::weak_ptr<CVornView> view, QWidget* parent)
     v->RedrawMap(true);
   });
   connect(m_delete, &QPushButton::clicked, this, [this] {
-    if (auto v = m_view.lock()) v->SetMouseMode(11);
+    if (auto v = m_view.lock()) v->SetMouseMode(kMouseDeleteWater);
   });
   connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
@@ -148,8 +148,8 @@ void CFloodTools_dlg::mouseReleaseEvent(QMouseEvent* event) {
   auto v = m_view.lock();
   if (!v)
     ReportError("CFloodTools_dlg::OnLButtonUp error:\r\n - Pointer to view is NULL");
-  else if (v->GetMouseMode() != 10)
-    v->SetMouseMode(10);
+  else if (v->GetMouseMode() != kMouseFlood)
+    v->SetMouseMode(kMouseFlood);
   QDialog::mouseReleaseEvent(event);
 }
 
@@ -168,7 +168,7 @@ void CFloodTools_dlg::HideTool() {
 
 void CFloodTools_dlg::reject() {
   m_shown = false;
-  if (auto v = m_view.lock()) v->SetMouseMode(0);
+  if (auto v = m_view.lock()) v->SetMouseMode(kMouseInfo);
   hide();
 }
 

@@ -86,7 +86,7 @@ void CPaintToolWnd::ShowRadius(int radius) {
 
 void CPaintToolWnd::reject() {
   HideTool();
-  if (CVornView* view = m_core.View()) view->SetMouseMode(0);
+  if (CVornView* view = m_core.View()) view->SetMouseMode(kMouseInfo);
 }
 
 void CPaintToolWnd::mousePressEvent(QMouseEvent* event) {
@@ -102,7 +102,7 @@ void CPaintToolWnd::mousePressEvent(QMouseEvent* event) {
 
 // ---- 8-bit ----
 
-CPaintTools_BYTE_dlg::CPaintTools_BYTE_dlg(QWidget* parent) : CPaintToolWnd(7, "Byte map brush", parent) {
+CPaintTools_BYTE_dlg::CPaintTools_BYTE_dlg(QWidget* parent) : CPaintToolWnd(kMouseBrushByte, "Byte map brush", parent) {
   m_selectButton = Qt::MiddleButton;
   auto* grid = new QGridLayout(this);
   m_value = MakeEntry();
@@ -130,7 +130,7 @@ void CPaintTools_BYTE_dlg::FillControls() {
 
 // ---- RGB ----
 
-CPaintTools_RGB_dlg::CPaintTools_RGB_dlg(QWidget* parent) : CPaintToolWnd(8, "RGB brush tool", parent) {
+CPaintTools_RGB_dlg::CPaintTools_RGB_dlg(QWidget* parent) : CPaintToolWnd(kMouseBrushRgb, "RGB brush tool", parent) {
   m_core.value[0] = m_core.value[1] = m_core.value[2] = 255;
   auto* grid = new QGridLayout(this);
   m_colour = new CClrButton(this);
@@ -163,7 +163,8 @@ void CPaintTools_RGB_dlg::OnColour() {
 
 // ---- RGBA ----
 
-CPaintTools_RGBA_dlg::CPaintTools_RGBA_dlg(QWidget* parent) : CPaintToolWnd(9, "RGBA brush tool", parent) {
+CPaintTools_RGBA_dlg::CPaintTools_RGBA_dlg(QWidget* parent)
+    : CPaintToolWnd(kMouseBrushRgba, "RGBA brush tool", parent) {
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Radius:", this), 0, 0);
   grid->addWidget(m_radius, 0, 1);
@@ -207,7 +208,7 @@ void CPaintTools_RGBA_dlg::FillControls() {
 
 // ---- Design map ----
 
-CPaintTools_DM_dlg::CPaintTools_DM_dlg(QWidget* parent) : CPaintToolWnd(4, "Design map brush", parent) {
+CPaintTools_DM_dlg::CPaintTools_DM_dlg(QWidget* parent) : CPaintToolWnd(kMouseBrushDM, "Design map brush", parent) {
   auto* grid = new QGridLayout(this);
   int row = 0;
   grid->addWidget(new QLabel("Brush size:", this), row, 0);

@@ -102,9 +102,12 @@ CVornViewWnd::CVornViewWnd(QWidget* parent) : QWidget(parent), m_view(std::make_
   for (CPaintToolWnd* tool : m_paint) m_view->SetPaintTool(tool->Core().Mode(), tool);
   m_view->SetMouseModeHook([this](int, int mode) {
     // Other tools' windows go.
-    if (mode > 3 && mode != 10 && mode != 11 && FloodToolsShown()) m_flood->HideTool();
-    for (CPaintToolWnd* tool : m_paint)
-      if (mode > 3 && mode != tool->Core().Mode() && tool->IsShownFlag()) tool->HideTool();
+    const CMouseTool* tool = m_view->MouseTool(mode);
+    if (tool && tool->HidesOtherToolWindows()) {
+      if (!tool->UsesFloodWindow() && FloodToolsShown()) m_flood->HideTool();
+      for (CPaintToolWnd* paint : m_paint)
+        if (mode != paint->Core().Mode() && paint->IsShownFlag()) paint->HideTool();
+    }
     setCursor(CursorForMode(mode));
     FormatStatusMouseMode();
     update();
@@ -220,12 +223,12 @@ void CVornViewWnd::paintEvent(QPaintEvent*) {
     DrawViewOverlays(painter, view);
     DrawBrushRadius(painter, view);
     // The rubber bands invert what lies under them.
-    if (m_dragging) {
-      switch (view.GetMouseMode()) {
-        case 1: ODrawZoomDragRect(painter, m_drag1, m_drag2); break;
-        case 2: DrawRulderDragLine(painter, m_drag1, m_drag2); break;
-        case 3: DrawSelecDragRect(painter, m_drag1, m_drag2); break;
-        default: break;
+    if (IsDragging()) {
+      switch (view.MouseTool().RubberBand()) {
+        case ERubberBand::kZoomBox: ODrawZoomDragRect(painter, DragStart(), DragEnd()); break;
+        case ERubberBand::kRulerLine: DrawRulderDragLine(painter, DragStart(), DragEnd()); break;
+        case ERubberBand::kSelectBox: DrawSelecDragRect(painter, DragStart(), DragEnd()); break;
+        case ERubberBand::kNone: break;
       }
     }
   } catch (...) {
@@ -242,7 +245,7 @@ void CVornViewWnd::IntiStatusBar() {
 
 void CVornViewWnd::FormatStatusMouseMode() {
   try {
-    Status(kPaneMouseMode, MouseModeStatusText(m_view->GetMouseMode()));
+    Status(kPaneMouseMode, m_view->MouseTool().StatusText());
   } catch (...) {
     ShowNotification("CVornView::FormatStatusMouseMode exception", MB_ICONERROR);
     throw;
@@ -409,7 +412,7 @@ void DrawViewOverlays(QPainter& p, CVornView& view) {
   auto sx = [&view](double mx) { return int(view.MapToScreenX(mx)); };
   auto sy = [&view](double my) { return int(view.MapToScreenY(my)); };
   // Design-map pixel corners.
-  if (view.GetDisplayMode() == 100 && view.pixelEdges.load() && view.GetZoom() >= 3) {
+  if (view.GetDisplayMode() == kDisplayDM && view.pixelEdges.load() && view.GetZoom() >= 3) {
     const SMapRect v = view.VisibleRect();
     p.setPen(Qt::white);
     for (int y = std::max(0, v.y1); y <= std::min(view.MapHeight() - 2, v.y2); ++y)
@@ -420,7 +423,7 @@ void DrawViewOverlays(QPainter& p, CVornView& view) {
   }
   // Design-map labels.
   std::vector<CVornView::SLabel> labels;
-  if (view.GetDisplayMode() == 100 && view.IsLabelMode() && view.DesignMapLabels(labels)) {
+  if (view.GetDisplayMode() == kDisplayDM && view.IsLabelMode() && view.DesignMapLabels(labels)) {
     QFont font("Arial Narrow");
     font.setPixelSize(view.LabelFontHeight());
     font.setWeight(QFont::Light);
@@ -572,8 +575,7 @@ CPaintToolWnd* CVornViewWnd::PaintTools(int mode) const {
 }
 
 void DrawBrushRadius(QPainter& p, CVornView& view) {
-  const int mode = view.GetMouseMode();
-  if (mode < 4 || (mode > 8 && mode != 12) || view.BrushCentreX() < 0 || view.IsRendering()) return;
+  if (!view.MouseTool().ShowsBrushOutline() || view.BrushCentreX() < 0 || view.IsRendering()) return;
   p.save();
   p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   p.setPen(QPen(Qt::white, 1));
@@ -593,55 +595,34 @@ void CVornViewWnd::OnBrushCommand(int id) {
     int id, mode;
     const char* handler;
   };
-  static const SBrushCmd cmds[] = {{32840, 4, "OnToolsPaintDM"},   {282, 5, "OnToolsPaintAM"},
-                                   {33080, 6, "OnToolsPaintTX"},   {284, 7, "OnToolsPaintBYTE"},
-                                   {287, 8, "OnToolsPaintRgb"},    {301, 9, "OnToolsPaintRgba"},
-                                   {33091, 12, "OnToolsPaintIndex"}};
+  static const SBrushCmd cmds[] = {
+      {32840, kMouseBrushDM, "OnToolsPaintDM"},      {282, kMouseBrushAM, "OnToolsPaintAM"},
+      {33080, kMouseBrushTX, "OnToolsPaintTX"},      {284, kMouseBrushByte, "OnToolsPaintBYTE"},
+      {287, kMouseBrushRgb, "OnToolsPaintRgb"},      {301, kMouseBrushRgba, "OnToolsPaintRgba"},
+      {33091, kMouseBrushIndex, "OnToolsPaintIndex"}};
   const SBrushCmd* c = nullptr;
   for (const SBrushCmd& b : cmds)
     if (b.id == id) c = &b;
   if (!c) return;
   try {
     WriteLogStr(std::string(c->handler) + " (CVornView)");
-    CMapGroup* group = GetMapGroup();
-    if (!group && id != 32840) return;
-    if (v.BrushShown(c->mode)) {
-      v.HideBrush(c->mode);
-      if (v.GetMouseMode() == c->mode) v.SetMouseMode(0);
+    CBrushTool& brush = *v.BrushTool(c->mode);
+    // The design-map brush has a built-in window without the project.
+    if (!GetMapGroup() && c->mode != kMouseBrushDM) return;
+    if (brush.IsShown()) {
+      brush.Hide();
+      if (v.GetMouseMode() == c->mode) v.SetMouseMode(kMouseInfo);
       return;
     }
     const int d = v.GetDisplayMode();
-    bool shown = false;
-    switch (c->mode) {
-      case 4:
-        CHostUiCall().Shell().ShowWthru(6);
-        if (d != 100) v.Mailbox().PostShowMap("DM", true, false);
-        shown = v.DesignBrush_ShowWnd();
-        break;
-      case 5:
-        if (d != 400) v.Mailbox().PostShowMap("AM", true, false);
-        shown = v.AttribBrush_ShowWndAM();
-        break;
-      case 6:
-        if (d != 700) v.Mailbox().PostShowMap("TX", true, false);
-        shown = v.AttribBrush_ShowWndTX();
-        break;
-      case 12:
-        if ((d != 1000 && d != 1100 && d != 1300) || v.IndexNames().empty()) return;
-        shown = v.IndexBrush_ShowWnd();
-        break;
-      default: {
-        const bool fits = (c->mode == 7 && d == 1000) || (c->mode == 8 && (d == 600 || d == 700 || d == 1200)) ||
-                          (c->mode == 9 && d == 1300);
-        if (!fits) return;
-        CPaintToolWnd* tool = PaintTools(c->mode);
-        tool->Core().Attach(group, &v);
-        tool->ShowTool();
-        shown = true;
-        break;
-      }
+    if (brush.OwnMap()) {
+      // The brush brings its map into view.
+      if (brush.GuidePage()) CHostUiCall().Shell().ShowWthru(brush.GuidePage());
+      if (!brush.FitsDisplay(d)) v.Mailbox().PostShowMap(brush.OwnMap(), true, false);
+    } else if (!brush.FitsDisplay(d) || (brush.NeedsIndexNames() && v.IndexNames().empty())) {
+      return;
     }
-    (void)shown;
+    brush.Show();
     v.SetMouseMode(c->mode);
   } catch (...) {
     ShowNotification(std::string("CVornView::") + c->handler + " exception", MB_ICONERROR);
@@ -655,7 +636,8 @@ CFloodTools_dlg* CVornViewWnd::FloodTools() {
 }
 
 QCursor CVornViewWnd::CursorForMode(int mode) {
-  if (mode <= 0 || mode > 12) return QCursor(Qt::ArrowCursor);
+  const EToolCursor shape = MouseModeCursor(mode);
+  if (shape == EToolCursor::kArrow) return QCursor(Qt::ArrowCursor);
   // Own pictures for the tools: a cross with a mark of the tool.
   QPixmap pm(32, 32);
   pm.fill(Qt::transparent);
@@ -664,13 +646,16 @@ QCursor CVornViewWnd::CursorForMode(int mode) {
   p.drawLine(0, 0, 0, 10);
   p.drawLine(0, 0, 10, 0);
   p.drawLine(0, 0, 14, 14);
-  switch (mode) {
-    case 1: p.drawEllipse(QPoint(20, 20), 7, 7), p.drawLine(17, 20, 23, 20), p.drawLine(20, 17, 20, 23); break;
-    case 2: p.drawLine(12, 24, 30, 24), p.drawLine(12, 21, 12, 27), p.drawLine(30, 21, 30, 27); break;
-    case 3: p.setPen(QPen(Qt::black, 1, Qt::DotLine)), p.drawRect(14, 14, 14, 12); break;
-    case 10: p.setBrush(QColor(0, 90, 255)), p.drawEllipse(QPoint(22, 22), 6, 8); break;
-    case 11: p.drawLine(15, 15, 28, 28), p.drawLine(28, 15, 15, 28); break;
-    default: p.drawEllipse(QPoint(21, 21), 8, 8); break;
+  switch (shape) {
+    case EToolCursor::kZoom:
+      p.drawEllipse(QPoint(20, 20), 7, 7), p.drawLine(17, 20, 23, 20), p.drawLine(20, 17, 20, 23);
+      break;
+    case EToolCursor::kRuler: p.drawLine(12, 24, 30, 24), p.drawLine(12, 21, 12, 27), p.drawLine(30, 21, 30, 27); break;
+    case EToolCursor::kSelect: p.setPen(QPen(Qt::black, 1, Qt::DotLine)), p.drawRect(14, 14, 14, 12); break;
+    case EToolCursor::kFlood: p.setBrush(QColor(0, 90, 255)), p.drawEllipse(QPoint(22, 22), 6, 8); break;
+    case EToolCursor::kDeleteWater: p.drawLine(15, 15, 28, 28), p.drawLine(28, 15, 15, 28); break;
+    case EToolCursor::kArrow:
+    case EToolCursor::kBrush: p.drawEllipse(QPoint(21, 21), 8, 8); break;
   }
   p.end();
   return QCursor(pm, 0, 0);
@@ -680,7 +665,8 @@ void CVornViewWnd::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
   CVornView& view = *m_view;
   const QPoint at = e->position().toPoint();
-  m_dragging = true;
+  SMouseDrag& drag = view.Drag();
+  drag.active = true;
   grabMouse();
   if (view.Tabs().Shown() && at.y() < view.AreaTop()) {
     const int hit = view.TabHitTest(at.x(), at.y());
@@ -696,28 +682,22 @@ void CVornViewWnd::mousePressEvent(QMouseEvent* e) {
     }
     return;
   }
-  m_drag1 = m_drag2 = at;
-  const int mode = view.GetMouseMode();
-  if ((mode >= 4 && mode <= 9) || mode == 12) {
-    try {
-      view.BrushPress(at.x(), at.y());
-    } catch (...) {
-    }
-    update();
-  }
+  drag.x1 = drag.x2 = at.x();
+  drag.y1 = drag.y2 = at.y();
+  view.MouseTool().Press(*this, at.x(), at.y());
 }
 
 void CVornViewWnd::mouseMoveEvent(QMouseEvent* e) {
   CVornView& view = *m_view;
   const QPoint at = e->position().toPoint();
-  if (m_dragging && !(e->buttons() & Qt::LeftButton)) {
+  SMouseDrag& drag = view.Drag();
+  if (drag.active && !(e->buttons() & Qt::LeftButton)) {
     // The release went to a box that took the mouse during the drag: the
     // drag ends here, with nothing measured or selected.
-    m_dragging = false;
+    drag.active = false;
     releaseMouse();
-    const int mode = view.GetMouseMode();
     try {
-      if ((mode >= 4 && mode <= 9) || mode == 12) view.BrushRelease();
+      view.MouseTool().EndDrag(*this);
     } catch (...) {
     }
     update();
@@ -727,52 +707,14 @@ void CVornViewWnd::mouseMoveEvent(QMouseEvent* e) {
     view.Tabs().hover = hit;
     update();
   }
-  if (m_dragging && at.y() >= view.AreaTop()) {
-    const int mode = view.GetMouseMode();
-    if (mode == 0) {
-      if (view.MapRedrawAllowed() && view.PanDrag(m_drag1.x(), m_drag1.y(), at.x(), at.y())) {
-        m_drag1 = at;
-        view.RedrawMap(false);
-        update();
-      }
-    } else if (mode >= 1 && mode <= 3) {
-      m_drag2 = at;
-      update();
-    }
-  }
-  const int mode = view.GetMouseMode();
-  if ((mode >= 4 && mode <= 9) || mode == 12) {
-    int mx, my;
-    const bool onMap = view.GetMapX(at.x(), mx) && view.GetMapY(at.y(), my);
-    view.SetBrushCentre(onMap ? at.x() : -1, onMap ? at.y() : -1);
-    try {
-      if (m_dragging) view.BrushMove(at.x(), at.y());
-    } catch (...) {
-    }
-    update();
-  }
+  view.MouseTool().Move(*this, at.x(), at.y());
   std::string xy, value;
-  FormatStatusMouseMove(view, at.x(), at.y(), m_dragging, m_drag1.x(), m_drag1.y(), xy,
-                        value);
+  FormatStatusMouseMove(view, at.x(), at.y(), drag.active, drag.x1, drag.y1, xy, value);
   Status(kPaneMouseValue, value);
   Status(kPaneMouseXY, xy);
 }
 
-std::string CVornViewWnd::RulerMessage() const {
-  const CVornView& view = *m_view;
-  CMapWrap* map = ShownMap(view);
-  if (!map) {
-    ReportError("CVornView::OnLButtonUp error\r\nCannot get map handle");
-    return {};
-  }
-  int x1, y1, x2, y2;
-  if (!view.GetMapX(m_drag1.x(), x1) || !view.GetMapY(m_drag1.y(), y1) || !view.GetMapX(m_drag2.x(), x2) ||
-      !view.GetMapY(m_drag2.y(), y2))
-    return {};
-  float z1 = 0, z2 = 0;
-  const bool alt = view.GetDisplayMode() == 200 && map->GetPixel(x1, y1, &z1) && map->GetPixel(x2, y2, &z2);
-  return FormatRulerMessage(x1, y1, x2, y2, map->GetHorizScale(), alt, z1, z2);
-}
+std::string CVornViewWnd::RulerMessage() const { return RulerDragMessage(*m_view); }
 
 void CVornViewWnd::OnLButtonUpMode(QPoint at) {
   CVornView& view = *m_view;
@@ -784,42 +726,7 @@ void CVornViewWnd::OnLButtonUpMode(QPoint at) {
       view.Mailbox().PostShowMap(view.Tabs().Tabs()[hit].name, true, false);
     return;
   }
-  switch (view.GetMouseMode()) {
-    case 0: view.SaveViewRect(); break;
-    case 1:
-      if (view.MapRedrawAllowed() && view.ZoomGesture(m_drag1.x(), m_drag1.y(), at.x(), at.y())) view.RedrawMap(false);
-      break;
-    case 2: {
-      m_drag2 = at;
-      const std::string text = RulerMessage();
-      // The drag has ended: this pass draws the map without the line, before
-      // the measurement's box takes the screen.
-      repaint();
-      if (!text.empty()) ShowNotification(text, MB_ICONINFORMATION);
-      break;
-    }
-    case 3:
-      if (view.SelectGesture(m_drag1.x(), m_drag1.y(), at.x(), at.y())) view.RedrawMap(false);
-      break;
-    case 10:
-    case 11: {
-      const int mode = view.GetMouseMode();
-      const int dm = view.GetDisplayMode();
-      if ((mode == 10 && ((dm != 200 && dm != 500) || !FloodToolsShown())) || (mode == 11 && dm != 500)) {
-        if (mode == 10 && FloodToolsShown()) m_flood->HideTool();
-        view.SetMouseMode(0);
-        break;
-      }
-      int x, y;
-      if (!view.GetMapX(at.x(), x) || !view.GetMapY(at.y(), y)) break;
-      if (mode == 10)
-        FloodClick(view.Flood(), x, y);
-      else if (DeleteWaterBodyClick(x, y))
-        view.RedrawMap(true);
-      break;
-    }
-    default: break;
-  }
+  view.MouseTool().Release(*this, at.x(), at.y());
 }
 
 void CVornViewWnd::mouseReleaseEvent(QMouseEvent* e) {
@@ -828,13 +735,13 @@ void CVornViewWnd::mouseReleaseEvent(QMouseEvent* e) {
   // Every release ends the drag and frees the mouse, before the gesture is
   // handled: a box it opens (the ruler's measurement, a water body's
   // deletion) must get the clicks on its buttons.
-  const bool dragged = m_dragging;
-  m_dragging = false;
+  SMouseDrag& drag = m_view->Drag();
+  const bool dragged = drag.active;
+  drag.active = false;
   m_view->Tabs().captured = false;
   releaseMouse();
   try {
-    const int mode = m_view->GetMouseMode();
-    if ((mode >= 4 && mode <= 9) || mode == 12) m_view->BrushRelease();
+    m_view->MouseTool().EndDrag(*this);
     if (dragged || m_view->Tabs().Shown()) OnLButtonUpMode(e->position().toPoint());
   } catch (...) {
     ReportError("CVornView::OnLButtonUp exception");
@@ -853,60 +760,13 @@ void CVornViewWnd::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void CVornViewWnd::OnDoubleClickInfo(QPoint at) {
   CVornView& view = *m_view;
-  const int mode = view.GetMouseMode();
-  const std::string active = view.GetActiveMapName();
-  if (!GetMapGroup() || active.empty()) return;
-  if (mode >= 4 && mode <= 6) {
-    static const char* const names[] = {"DM", "AM", "TX"};
-    if (!EqualNoCase(active, names[mode - 4])) view.SetMouseMode(0);
-    return;
-  }
-  if (mode != 0) return;
-  int x, y;
-  if (!view.GetMapX(at.x(), x) || !view.GetMapY(at.y(), y)) return;
-  if (view.GetDisplayMode() == 100) {
-    if (EditDesignMapPixel(this, view, x, y)) update();
-    return;
-  }
-  if (EditPixelValue(view, x, y)) {
-    update();
-    return;
-  }
-  const std::string text = PixelInfoText(view, x, y);
-  if (!text.empty()) ShowNotification(text, MB_ICONINFORMATION);
+  if (!GetMapGroup() || view.GetActiveMapName().empty()) return;
+  view.MouseTool().DoubleClick(*this, at.x(), at.y());
 }
 
-void CVornViewWnd::wheelEvent(QWheelEvent* e) {
-  CVornView& view = *m_view;
-  const int mode = view.GetMouseMode();
-  if ((mode >= 4 && mode <= 9) || mode == 12) {
-    try {
-      view.SetBrushRadiusEx(CVornView::WheelBrushRadius(view.GetBrushRadius(), e->angleDelta().y()), true);
-    } catch (...) {
-      ShowNotification("CVornView::OnMouseWheel exception", MB_ICONERROR);
-    }
-    update();
-    return;
-  }
-  if (!view.MapRedrawAllowed()) return;
-  const int delta = e->angleDelta().y();
-  bool changed = false;
-  view.SaveViewRect();
-  if (delta > 0) {
-    const SMapRect v = view.VisibleRect();
-    if (ZoomGestureAllowed(view.GetZoom(), view.GetDisplayMode()) && v.x2 >= v.x1) {
-      const int cx = v.x1 + v.Width() / 2, cy = v.y1 + v.Height() / 2;
-      view.ShowArea({cx - v.Width() / 4, cy - v.Height() / 4, cx + v.Width() / 4, cy + v.Height() / 4});
-      changed = true;
-    }
-  } else if (!view.IsBaseZoom()) {
-    changed = view.ZoomOut();
-  }
-  if (changed) {
-    view.RedrawMap(false);
-    update();
-  }
-}
+bool CVornViewWnd::EditDesignMapPixel(int x, int y) { return vorn::EditDesignMapPixel(this, *m_view, x, y); }
+
+void CVornViewWnd::wheelEvent(QWheelEvent* e) { m_view->MouseTool().Wheel(*this, e->angleDelta().y()); }
 
 void CVornViewWnd::OnRButtonUp(QPoint at) {
   CVornView& view = *m_view;
@@ -936,13 +796,13 @@ void CVornViewWnd::OnRButtonUp(QPoint at) {
       m_menuRunner(&menu);
       return;
     }
-    if (view.GetMouseMode() == 3) {
+    if (view.GetMouseMode() == kMouseSelect) {
       std::string selMap;
       if (view.GetSelAreaMapName(selMap) && EqualNoCase(selMap, view.GetActiveMapName())) {
         view.ClearSelArea();
         view.RedrawMap(false);
       } else {
-        view.SetMouseMode(0);
+        view.SetMouseMode(kMouseInfo);
       }
       update();
       return;
@@ -953,8 +813,8 @@ void CVornViewWnd::OnRButtonUp(QPoint at) {
       update();
       return;
     }
-    if (view.GetMouseMode() != 0) {
-      view.SetMouseMode(0);
+    if (view.GetMouseMode() != kMouseInfo) {
+      view.SetMouseMode(kMouseInfo);
       return;
     }
     if (m_menuRunner) {
@@ -969,25 +829,21 @@ void CVornViewWnd::OnRButtonUp(QPoint at) {
 
 namespace {
 
-// A brush command's enabling and check mark (mode 4 to 9, 12).
+// A brush command's enabling and check mark.
 void UpdateBrushCommand(CVornView& v, int mode, CCmdUI& ui) {
   CMapGroup* group = GetMapGroup();
   if (!group) return;
+  CBrushTool& brush = *v.BrushTool(mode);
   const bool idle = !group->IsBusy();
   auto usable = [](CMapWrap* m) { return m && m->IsInit() && !m->GetBusyFlag(); };
-  if (mode >= 4 && mode <= 6) {
-    static const char* const maps[] = {"DM", "AM", "TX"};
-    CMapWrap* map = nullptr;
-    if (!GetMap(maps[mode - 4], &map) || !map) return;
+  CMapWrap* map = nullptr;
+  if (brush.OwnMap()) {
+    if (!GetMap(brush.OwnMap(), &map) || !map) return;
     ui.Enable(idle && usable(map));
   } else {
-    CMapWrap* map = nullptr;
     const std::string active = v.GetActiveMapName();
     if (active.empty() || !GetMap(active, &map) || !map) return;
-    const int d = v.GetDisplayMode();
-    const bool fits = (mode == 7 && d == 1000) || (mode == 8 && (d == 600 || d == 700 || d == 1200)) ||
-                      (mode == 9 && d == 1300) ||
-                      (mode == 12 && (d == 1000 || d == 1100 || d == 1300) && !v.IndexNames().empty());
+    const bool fits = brush.FitsDisplay(v.GetDisplayMode()) && (!brush.NeedsIndexNames() || !v.IndexNames().empty());
     ui.Enable(fits && idle && usable(map));
   }
   ui.SetCheck(v.GetMouseMode() == mode && v.BrushShown(mode) ? 1 : 0);
@@ -995,7 +851,7 @@ void UpdateBrushCommand(CVornView& v, int mode, CCmdUI& ui) {
 
 }  // namespace
 
-void CVornViewWnd::OnUpdateToolsPaintDM(CCmdUI& ui) { UpdateBrushCommand(*m_view, 4, ui); }
+void CVornViewWnd::OnUpdateToolsPaintDM(CCmdUI& ui) { UpdateBrushCommand(*m_view, kMouseBrushDM, ui); }
 
 void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
   QPointer<CVornViewWnd> guard(wnd);
@@ -1047,23 +903,23 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
       if (!GetMapGroup() || !GetMap("WM", &wm) || !wm) return true;
       if (guard->FloodToolsShown()) {
         guard->FloodTools()->HideTool();
-        if (v.GetMouseMode() == 10) v.SetMouseMode(0);
+        if (v.GetMouseMode() == kMouseFlood) v.SetMouseMode(kMouseInfo);
         return true;
       }
-      const int mode = v.GetDisplayMode();
+      const int d = v.GetDisplayMode();
       const bool flagsSet = v.hfInWm.load() && !v.waterTable.load() && !v.salinity.load();
-      if (wm->IsInit() && mode != 500) {
+      if (wm->IsInit() && d != kDisplayWM) {
         v.hfInWm = true, v.waterTable = false, v.salinity = false;
-        v.Mailbox().PostShowMap("WM", mode != 200, false);
+        v.Mailbox().PostShowMap("WM", d != kDisplayHF, false);
         v.RedrawMap(true);
-      } else if (mode == 500 && !flagsSet) {
+      } else if (d == kDisplayWM && !flagsSet) {
         v.hfInWm = true, v.waterTable = false, v.salinity = false;
         v.RedrawMap(true);
-      } else if (!wm->IsInit() && mode != 200) {
+      } else if (!wm->IsInit() && d != kDisplayHF) {
         v.Mailbox().PostShowMap("HF", true, false);
       }
       guard->FloodTools()->ShowTool();
-      v.SetMouseMode(10);
+      v.SetMouseMode(kMouseFlood);
       CHostUiCall().Shell().ShowWthru(11);
       return true;
     };
@@ -1074,7 +930,7 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
       if (!guard || !group || !GetMap("WM", &wm) || !wm) return;
       const bool hfOk = GetMap("HF", &hf) && hf && hf->IsInit() && !hf->GetBusyFlag();
       ui.Enable(!group->IsBusy() && group->IsProjectInit() && hfOk && !wm->GetBusyFlag());
-      ui.SetCheck(guard->FloodToolsShown() && guard->View()->GetMouseMode() == 10 ? 1 : 0);
+      ui.SetCheck(guard->FloodToolsShown() && guard->View()->GetMouseMode() == kMouseFlood ? 1 : 0);
     };
     router.Register(ECmdOwner::kView, std::move(row));
   }
@@ -1084,13 +940,13 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
     const char* name;
     const char* handler;
   };
-  static const SBrushRow brushRows[] = {{32840, 4, "tools.paint_dm", "OnToolsPaintDM"},
-                                        {282, 5, "tools.paint_am", "OnToolsPaintAM"},
-                                        {33080, 6, "tools.paint_tx", "OnToolsPaintTX"},
-                                        {284, 7, "tools.paint_byte", "OnToolsPaintBYTE"},
-                                        {287, 8, "tools.paint_rgb", "OnToolsPaintRgb"},
-                                        {301, 9, "tools.paint_rgba", "OnToolsPaintRgba"},
-                                        {33091, 12, "tools.paint_index", "OnToolsPaintIndex"}};
+  static const SBrushRow brushRows[] = {{32840, kMouseBrushDM, "tools.paint_dm", "OnToolsPaintDM"},
+                                        {282, kMouseBrushAM, "tools.paint_am", "OnToolsPaintAM"},
+                                        {33080, kMouseBrushTX, "tools.paint_tx", "OnToolsPaintTX"},
+                                        {284, kMouseBrushByte, "tools.paint_byte", "OnToolsPaintBYTE"},
+                                        {287, kMouseBrushRgb, "tools.paint_rgb", "OnToolsPaintRgb"},
+                                        {301, kMouseBrushRgba, "tools.paint_rgba", "OnToolsPaintRgba"},
+                                        {33091, kMouseBrushIndex, "tools.paint_index", "OnToolsPaintIndex"}};
   for (const SBrushRow& b : brushRows) {
     SCommandRow row;
     row.first = row.last = b.id;
@@ -1104,7 +960,7 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
       return true;
     };
     row.updateName = std::string("OnUpdate") + (b.handler + 2);
-    if (b.mode == 4)
+    if (b.mode == kMouseBrushDM)
       row.update = [guard](CCmdUI& ui) {
         if (guard) guard->OnUpdateToolsPaintDM(ui);
       };
@@ -1139,7 +995,7 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
       const SMapCoords& c = dlg.m_coords;
       if (select) {
         v.SetSelArea(c.x1, c.y1, c.x2, c.y2);
-        v.SetMouseMode(3);
+        v.SetMouseMode(kMouseSelect);
       } else {
         v.SetViewArea({c.x1, c.y1, c.x2, c.y2});
       }

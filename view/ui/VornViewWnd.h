@@ -87,7 +87,7 @@ void RunViewMenu(QMenu* menu, CMainFrame* frame);
 // 0 the picture's bottom row.
 bool SaveCaptureToFile(const QImage& shot, const std::string& path);
 
-class CVornViewWnd : public QWidget {
+class CVornViewWnd : public QWidget, private IToolWindow {
   Q_OBJECT
  public:
   static constexpr int kTickMs = 50;
@@ -118,22 +118,22 @@ class CVornViewWnd : public QWidget {
   // window over the view is left to paint itself.
   void ClearWindow(QPainter& painter, bool full);
   // Enabling and check mark of the design-map brush (32840): idle, "DM"
-  // usable; checked while its window is shown in mode 4.
+  // usable; checked while its window is shown in its mode.
   void OnUpdateToolsPaintDM(CCmdUI& ui);
   // The frame's menus: the tab context menu's commands and the view's
   // context menu are routed through it (null: no menus).
   void SetMenuRunner(std::function<void(QMenu*)> run) { m_menuRunner = std::move(run); }
   // Drag state, for the overlays (client pixels).
-  bool IsDragging() const { return m_dragging; }
-  QPoint DragStart() const { return m_drag1; }
-  QPoint DragEnd() const { return m_drag2; }
-  // The cursor of a mouse mode.
+  bool IsDragging() const { return m_view->Drag().active; }
+  QPoint DragStart() const { return {m_view->Drag().x1, m_view->Drag().y1}; }
+  QPoint DragEnd() const { return {m_view->Drag().x2, m_view->Drag().y2}; }
+  // The cursor of a mouse mode: its tool's picture.
   static QCursor CursorForMode(int mode);
   // The flood tool's window, made on first use.
   CFloodTools_dlg* FloodTools();
-  bool FloodToolsShown() const { return m_flood && m_flood->IsShownFlag(); }
-  // The built-in brush windows of modes 4 (design map), 7, 8 and 9, made
-  // with the window.
+  bool FloodToolsShown() const override { return m_flood && m_flood->IsShownFlag(); }
+  // The built-in brush windows of the design-map, 8-bit, RGB and RGBA
+  // brushes, made with the window.
   CPaintToolWnd* PaintTools(int mode) const;
   // A brush command (32840, 282, 33080, 284, 287, 301, 33091): hides the
   // brush when shown, else brings its map into view, shows it and sets its
@@ -175,11 +175,16 @@ class CVornViewWnd : public QWidget {
   void OnRButtonUp(QPoint at);
   void OnLButtonUpMode(QPoint at);
   void OnDoubleClickInfo(QPoint at);
+  // What the mouse tools ask of the window.
+  void Update() override { update(); }
+  void Repaint() override { repaint(); }
+  bool EditDesignMapPixel(int x, int y) override;
+  void HideFloodTools() override {
+    if (m_flood) m_flood->HideTool();
+  }
   std::function<void(QMenu*)> m_menuRunner;
   CFloodTools_dlg* m_flood = nullptr;
-  CPaintToolWnd* m_paint[4] = {};  // modes 4, 7, 8, 9
-  bool m_dragging = false;
-  QPoint m_drag1, m_drag2;
+  CPaintToolWnd* m_paint[4] = {};  // design map, 8-bit, RGB, RGBA
 };
 
 }  // namespace vorn
