@@ -158,6 +158,24 @@ TEST_F(PaintToolsTest, ClosingReturnsTheViewToModeZero) {
   }
 }
 
+// Zoom, ruler and selection leave an open brush window open; every other
+// mode, information and pan included, closes it.
+TEST_F(PaintToolsTest, OnlyZoomRulerAndSelectionLeaveTheBrushWindowOpen) {
+  const struct {
+    int mode;
+    bool keeps;
+  } kCases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {8, false}, {10, false}};
+  for (const auto& c : kCases) {
+    CPaintToolWnd* tool = Tool(7);
+    tool->ShowTool();
+    wnd->View()->SetMouseMode(7);
+    ASSERT_TRUE(tool->IsShownFlag()) << c.mode;
+    wnd->View()->SetMouseMode(c.mode);
+    EXPECT_EQ(tool->IsShownFlag(), c.keeps) << c.mode;
+    if (tool->IsShownFlag()) tool->HideTool();
+  }
+}
+
 TEST_F(PaintToolsTest, TheBrushCommandOpensAndClosesItsWindow) {
   CVornView& view = *wnd->View();
   ASSERT_EQ(view.GetDisplayMode(), 1000);

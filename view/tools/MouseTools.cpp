@@ -262,7 +262,6 @@ bool CMouseTool::FitsDisplay(int displayMode) const {
 
 bool CMouseTool::HidesOtherToolWindows() const {
   switch (m_row.kind) {
-    case EToolKind::kInfo:
     case EToolKind::kZoom:
     case EToolKind::kRuler:
     case EToolKind::kSelect: return false;

@@ -103,8 +103,8 @@ class CMouseTool {
   ERubberBand RubberBand() const { return m_row.band; }
   bool ShowsBrushOutline() const { return m_row.brushOutline; }
   bool FitsDisplay(int displayMode) const;
-  // Choosing this mode hides the windows of the other tools (the gestures
-  // of modes 0 to 3 leave them open).
+  // Choosing this mode hides the windows of the other tools (zoom, ruler
+  // and selection leave them open).
   bool HidesOtherToolWindows() const;
   // The flood tool's window belongs to this mode.
   bool UsesFloodWindow() const;
