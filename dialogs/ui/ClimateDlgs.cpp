@@ -20,6 +20,7 @@
 #include "core/settings/SettingsTree.h"
 #include "dialogs/resources/ClimateRules.h"
 #include "dialogs/resources/MaterialRules.h"
+#include "dialogs/ui/FieldControls.h"
 #include "dialogs/ui/ResourceDlgUtil.h"
 #include "dialogs/ui/ResourceEditors.h"
 #include "dialogs/ui/SmallControls.h"
@@ -375,15 +376,10 @@ bool CClimateEditor_dlg::AttachCli(CClimate* climate) {
 }
 
 void CClimateEditor_dlg::UpdateFields(bool read) {
-  if (read) {
-    m_work->m_Name = S(m_name->text());
-    m_work->m_FileName = S(m_file->text());
-    m_work->m_AuthorName = S(m_author->text());
-  } else {
-    m_name->setText(Q(m_work->m_Name));
-    m_file->setText(Q(m_work->m_FileName));
-    m_author->setText(Q(m_work->m_AuthorName));
-  }
+  if (read)
+    ReadFieldControls(ClimateFields(), Controls(), *m_work);
+  else
+    ShowFieldControls(ClimateFields(), *m_work, Controls());
 }
 
 void CClimateEditor_dlg::FillLandTypes() {
@@ -535,7 +531,7 @@ void CClimateEditor_dlg::OnMove(int delta) {
 
 void CClimateEditor_dlg::OnSave() {
   UpdateFields(true);
-  if (!CheckClimateFields(m_work->m_Name, m_work->m_FileName)) return;
+  if (!CheckClimateFields(*m_work)) return;
   SaveCLI_XML(m_work->m_FileName, m_work.get());
 }
 
@@ -543,11 +539,8 @@ void CClimateEditor_dlg::accept() {
   bool done = false;
   Guarded("CClimateEditor_dlg::OnOK", [this, &done] {
     UpdateFields(true);
-    if (!CheckClimateFields(m_work->m_Name, m_work->m_FileName)) return;
-    m_work->m_FileName = CompleteClimateFileName(m_work->m_FileName);
-    UpdateFields(false);
-    if (m_attached) m_work->CopyTo(m_attached);
-    done = true;
+    done = ClimateEditorOK(*m_work, m_attached);
+    if (done) UpdateFields(false);
   });
   if (done) QDialog::accept();
 }

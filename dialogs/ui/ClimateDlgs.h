@@ -4,10 +4,12 @@
 // climate, copied back by OK). The decisions live in
 // dialogs/resources/ClimateRules.h; these windows show and forward.
 #include <QDialog>
+#include <array>
 #include <memory>
 #include <string>
 
 #include "core/VarList.h"
+#include "dialogs/ui/FieldControls.h"
 
 class QComboBox;
 class QLineEdit;
@@ -101,6 +103,10 @@ class CClimateEditor_dlg : public QDialog {
   QPushButton* EditButton() const { return m_edit; }
   QPushButton* EnableButton() const { return m_enable; }
   QPushButton* DeleteButton() const { return m_delete; }
+  // The controls by the climate's rows.
+  std::array<SFieldControl, 3> Controls() const {
+    return {{{"Name", m_name}, {"FileName", m_file}, {"AuthorName", m_author}}};
+  }
 
  private:
   // The name prompt until the name is free or cancelled; false on Cancel.

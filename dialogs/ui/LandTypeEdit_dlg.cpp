@@ -21,6 +21,7 @@
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
+#include "dialogs/ui/FieldControls.h"
 #include "dialogs/ui/ResourceDlgUtil.h"
 #include "dialogs/ui/ResourceEditors.h"
 #include "dialogs/ui/SmallControls.h"
@@ -95,8 +96,7 @@ bool CLandTypePane1_dlg::ShowPane() {
   grid->addWidget(m_enabled, 1, 1);
   grid->addWidget(m_colour, 2, 1, Qt::AlignLeft);
   grid->setRowStretch(3, 1);
-  m_name->setText(Q(m_lt->m_Name));
-  m_enabled->setChecked(m_lt->m_Enabled);
+  ShowFieldControls(LandTypeFields(), *m_lt, Controls());
   m_colour->SetColours(Qt::black, ToQColor(m_lt->m_DisplayCol));
   show();
   return true;
@@ -115,8 +115,7 @@ void CLandTypePane1_dlg::OnColour() {
 }
 
 bool CLandTypePane1_dlg::HidePane() {
-  m_lt->m_Name = S(m_name->text());
-  m_lt->m_Enabled = m_enabled->isChecked();
+  ReadFieldControls(LandTypeFields(), Controls(), *m_lt);
   return true;
 }
 
@@ -275,11 +274,7 @@ bool CLandTypePane3_dlg::ShowPane() {
   grid->addWidget(m_b, 4, 3);
   grid->setRowStretch(5, 1);
   FillMaterials();
-  m_blend->setText(QString::number(m_lt->m_BlendRadius));
-  m_colMod->setChecked(m_lt->m_ColModEnabled);
-  m_r->setText(FloatText(m_lt->m_ColModR));
-  m_g->setText(FloatText(m_lt->m_ColModG));
-  m_b->setText(FloatText(m_lt->m_ColModB));
+  ShowFieldControls(LandTypeFields(), *m_lt, Controls());
   TintColourEdits(m_r, m_g, m_b);
   show();
   return true;
@@ -294,18 +289,16 @@ void CLandTypePane3_dlg::FillMaterials() {
 }
 
 bool CLandTypePane3_dlg::HidePane() {
-  int radius = m_lt->m_BlendRadius;
-  if (!ReadInt(m_blend, radius)) ShowNotification("Please enter an integer.", MB_ICONWARNING);
-  float r = m_lt->m_ColModR, g = m_lt->m_ColModG, b = m_lt->m_ColModB;
-  if (!ReadFloat(m_r, r) || !ReadFloat(m_g, g) || !ReadFloat(m_b, b))
-    ShowNotification("Please enter a number.", MB_ICONWARNING);
+  // Each group is read on its own: an unreadable number keeps its old value
+  // (after the notice) and the rest is stored all the same.
+  const auto controls = Controls();
+  const std::span<const SFieldControl> c(controls);
+  const FieldTable<CLandType> rows = LandTypeFields();
+  ReadFieldControls(rows, c.subspan(0, 1), *m_lt);
+  ReadFieldControls(rows, c.subspan(2, 3), *m_lt);
+  ReadFieldControls(rows, c.subspan(1, 1), *m_lt);
   const int row = m_material->currentIndex();
   m_lt->m_MaterialName = row > 0 ? S(m_material->currentText()) : std::string();
-  m_lt->m_BlendRadius = radius;
-  m_lt->m_ColModEnabled = m_colMod->isChecked();
-  m_lt->m_ColModR = r;
-  m_lt->m_ColModG = g;
-  m_lt->m_ColModB = b;
   return true;
 }
 

@@ -6,9 +6,12 @@
 // must discard edits attach a copy.
 #include <QDialog>
 #include <QWidget>
+#include <array>
 #include <memory>
+#include <span>
 
 #include "dialogs/resources/LandTypeRules.h"
+#include "dialogs/ui/FieldControls.h"
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +50,8 @@ class CLandTypePane1_dlg : public CLandTypePane_dlg {
   QLineEdit* m_name = nullptr;
   QCheckBox* m_enabled = nullptr;
   CClrButton* m_colour = nullptr;
+  // The controls by the land type's rows.
+  std::array<SFieldControl, 2> Controls() const { return {{{"Name", m_name}, {"Enabled", m_enabled}}}; }
 };
 
 class CLandTypePane2_dlg : public CLandTypePane_dlg {
@@ -90,6 +95,12 @@ class CLandTypePane3_dlg : public CLandTypePane_dlg {
   QLineEdit* m_blend = nullptr;
   QCheckBox* m_colMod = nullptr;
   QLineEdit *m_r = nullptr, *m_g = nullptr, *m_b = nullptr;
+  // The controls by the land type's rows (the material list is matched by
+  // name, not bound): the blend radius, the flag, the three factors.
+  std::array<SFieldControl, 5> Controls() const {
+    return {{{"BlendRadius", m_blend}, {"ColMod.Enabled", m_colMod}, {"ColMod.r", m_r}, {"ColMod.g", m_g},
+             {"ColMod.b", m_b}}};
+  }
 };
 
 class CLandTypeEdit_dlg : public QDialog {

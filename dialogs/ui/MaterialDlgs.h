@@ -3,9 +3,12 @@
 // CMaterialManagerModel), the material editor (a private copy of one
 // material with its layers) and the texture-layer editor.
 #include <QDialog>
+#include <array>
 #include <memory>
+#include <span>
 
 #include "dialogs/resources/MaterialRules.h"
+#include "dialogs/ui/FieldControls.h"
 
 class QCheckBox;
 class QComboBox;
@@ -68,11 +71,12 @@ class CMaterialEditor_dlg : public QDialog {
   QListWidget* Layers() const { return m_layers; }
   QLineEdit* NameEdit() const { return m_name; }
   QLineEdit* FileEdit() const { return m_file; }
+  std::span<const SFieldControl> Controls() const { return m_controls; }
 
  private:
-  // Controls to fields; false with a notice for an unreadable number.
-  bool ReadFields(SMaterialFields& f);
-  void ShowFields(const SMaterialFields& f);
+  // The controls into a copy of the material; false with a notice for an
+  // unreadable number.
+  bool ReadControls(CMaterial& into) const;
 
   CMaterial* m_attached = nullptr;
   std::unique_ptr<CMaterial> m_work;
@@ -81,6 +85,8 @@ class CMaterialEditor_dlg : public QDialog {
   QCheckBox *m_bump, *m_strata, *m_colMod;
   QListWidget* m_layers;
   QPushButton *m_createCopy, *m_edit, *m_remove;
+  // The controls by the material's rows.
+  std::array<SFieldControl, 13> m_controls{};
 };
 
 class CTexLayerEdit_dlg : public QDialog {
@@ -91,14 +97,16 @@ class CTexLayerEdit_dlg : public QDialog {
   void accept() override;
 
   QLineEdit* BumpWeightEdit() const { return m_bumpWeight; }
+  std::span<const SFieldControl> Controls() const { return m_controls; }
 
  private:
-  bool ReadFields(STexLayerFields& f);
   CTexLayer* m_layer = nullptr;
   QLineEdit *m_tex, *m_texWeight, *m_bumpFile, *m_bumpWeight, *m_layerRes, *m_minRes, *m_maxRes;
   QLineEdit *m_r, *m_g, *m_b;
   QComboBox* m_blend;
   QCheckBox *m_colMod, *m_useTexRes;
+  // The controls by the layer's rows.
+  std::array<SFieldControl, 13> m_controls{};
 };
 
 }  // namespace vorn
