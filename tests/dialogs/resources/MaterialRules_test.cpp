@@ -255,6 +255,40 @@ TEST_F(MaterialEditorRules, LayerChecksAndCommit) {
   EXPECT_EQ(layer.m_LayerRes, 4);
 }
 
+// Nothing reaches the edited material or layer until every check passes.
+TEST_F(MaterialEditorRules, RefusedOkLeavesTheTargetsUntouched) {
+  CMaterial target;
+  target.m_Name = "Rock";
+  target.m_FileName = "rock.mat.xml";
+  target.AddLayer()->m_TexFileName = "rock.png";
+  CMaterial working;
+  ASSERT_TRUE(target.CopyTo(&working));
+  working.m_SpecStrength = 0.9f;
+  working.m_BumpEnabled = true;
+  working.m_BumpStrength = 0;
+  working.FreeLayers();
+  EXPECT_FALSE(MaterialEditorOK(working, &target));
+  EXPECT_FLOAT_EQ(target.m_SpecStrength, 0.2f);
+  EXPECT_EQ(target.GetLayerCount(), 1);
+  working.m_BumpStrength = 2;
+  EXPECT_TRUE(MaterialEditorOK(working, &target));
+  EXPECT_FLOAT_EQ(target.m_SpecStrength, 0.9f);
+  EXPECT_EQ(target.GetLayerCount(), 0);
+
+  CTexLayer layer;
+  layer.m_TexWeight = 0.5f;
+  CTexLayer edited;
+  ASSERT_TRUE(layer.CopyTo(&edited));
+  edited.m_BumpFileName = "missing.png";
+  edited.m_TexWeight = 3;
+  EXPECT_FALSE(TexLayerEditorOK(edited, &layer));
+  EXPECT_FLOAT_EQ(layer.m_TexWeight, 0.5f);
+  EXPECT_EQ(layer.m_BumpFileName, "");
+  EXPECT_FALSE(TexLayerEditorOK(edited, nullptr));
+  EXPECT_EQ(rec->Notes(), (Msgs{"Invalid bump map strength. Must be greater than zero.",
+                                "Bump-map file not found at '" + res + "/Climates/missing.png'."}));
+}
+
 // Images served from memory: a one-colour texture and a flat bump image.
 bool FakeImages(const std::string& path, CMapWrap* map, int mapType, float, bool, bool) {
   if (!map->InitMap(2, 2, mapType, 1.0f, true)) return false;
