@@ -322,13 +322,14 @@ CClimateEditor_dlg::CClimateEditor_dlg(QWidget* parent) : QDialog(parent), m_wor
     });
   });
 
+  const FieldTable<CClimate> rows = ClimateFields();
   auto* fields = new QGridLayout;
-  fields->addWidget(new QLabel(QStringLiteral("Name:"), this), 0, 0);
+  fields->addWidget(new QLabel(FieldLabel(rows, "Name"), this), 0, 0);
   fields->addWidget(m_name, 0, 1, 1, 2);
-  fields->addWidget(new QLabel(QStringLiteral("File name:"), this), 1, 0);
+  fields->addWidget(new QLabel(FieldLabel(rows, "FileName"), this), 1, 0);
   fields->addWidget(m_file, 1, 1);
   fields->addWidget(m_browse, 1, 2);
-  fields->addWidget(new QLabel(QStringLiteral("Author:"), this), 2, 0);
+  fields->addWidget(new QLabel(FieldLabel(rows, "AuthorName"), this), 2, 0);
   fields->addWidget(m_author, 2, 1, 1, 2);
   m_browse->setFixedWidth(28);
   auto* props = new QHBoxLayout;

@@ -50,10 +50,9 @@ void WriteLocalInt(const char* path, int32_t value) {
 
 QColor ToQColor(const ColourRGB& c) { return QColor(c.r, c.g, c.b); }
 
-// The coefficient ranges: base score 0 to 2, the others -1 to 1.
-constexpr double kLo[] = {0, -1, -1, -1, -1};
-constexpr double kHi[] = {2, 1, 1, 1, 1};
-constexpr const char* kCoeffLabels[] = {"Base score", "Gradient", "Curvature", "Water", "Salinity"};
+// The coefficients' rows: their labels and slider ranges are the rows'.
+constexpr const char* kCoeffKeys[] = {"Params.BaseProb", "Params.Grad", "Params.Curv", "Params.Water", "Params.Salin"};
+const SField<CLandType>& CoeffRow(int i) { return *FindField(LandTypeFields(), kCoeffKeys[i]); }
 constexpr double kPercent = 100.0;
 
 void ColourEdit(QLineEdit* edit, bool valid, double stored) {
@@ -85,13 +84,14 @@ bool CLandTypePane_dlg::HidePane() {
 // ---- General ----
 
 bool CLandTypePane1_dlg::ShowPane() {
+  const FieldTable<CLandType> rows = LandTypeFields();
   m_name = new QLineEdit(this);
-  m_enabled = new QCheckBox(QStringLiteral("Enabled"), this);
+  m_enabled = new QCheckBox(FieldLabel(rows, "Enabled"), this);
   m_colour = new CClrButton(this);
-  m_colour->setText(QStringLiteral("Display col."));
+  m_colour->setText(FieldLabel(rows, "DisplayCol"));
   connect(m_colour, &QPushButton::clicked, this, [this] { Guarded("CLandTypePane1_dlg", [this] { OnColour(); }); });
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(QStringLiteral("Type name"), this), 0, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "Name"), this), 0, 0);
   grid->addWidget(m_name, 0, 1);
   grid->addWidget(m_enabled, 1, 1);
   grid->addWidget(m_colour, 2, 1, Qt::AlignLeft);
@@ -121,15 +121,12 @@ bool CLandTypePane1_dlg::HidePane() {
 
 // ---- Parameters ----
 
-float* CLandTypePane2_dlg::Coeff(int i) {
-  float* fields[] = {&m_lt->m_BaseProb, &m_lt->m_Grad, &m_lt->m_Curv, &m_lt->m_Water, &m_lt->m_Salin};
-  return fields[i];
-}
+float* CLandTypePane2_dlg::Coeff(int i) { return &(m_lt->*std::get<float CLandType::*>(CoeffRow(i).member)); }
 
 void CLandTypePane2_dlg::LoadSlider(int i) {
   const bool was = m_loading;
   m_loading = true;
-  m_slider[i]->setValue(LandTypeSliderPos(*Coeff(i), kLo[i], kHi[i]));
+  m_slider[i]->setValue(LandTypeSliderPos(*Coeff(i), CoeffRow(i).lo, CoeffRow(i).hi));
   m_loading = was;
 }
 
@@ -143,7 +140,7 @@ bool CLandTypePane2_dlg::ShowPane() {
     m_slider[i]->setTickPosition(QSlider::TicksBelow);
     m_edit[i] = new QLineEdit(this);
     m_edit[i]->setFixedWidth(70);
-    grid->addWidget(new QLabel(QString::fromUtf8(kCoeffLabels[i]), this), i, 0);
+    grid->addWidget(new QLabel(QString::fromUtf8(CoeffRow(i).label), this), i, 0);
     grid->addWidget(m_slider[i], i, 1);
     grid->addWidget(m_edit[i], i, 2);
     connect(m_slider[i], &QSlider::sliderReleased, this, [this, i] { OnSliderReleased(i); });
@@ -152,8 +149,9 @@ bool CLandTypePane2_dlg::ShowPane() {
     });
     connect(m_edit[i], &QLineEdit::textChanged, this, [this, i] { OnCoeffEdited(i); });
   }
-  m_minFlag = new QCheckBox(QStringLiteral("Min alt"), this);
-  m_maxFlag = new QCheckBox(QStringLiteral("Max alt"), this);
+  const FieldTable<CLandType> rows = LandTypeFields();
+  m_minFlag = new QCheckBox(FieldLabel(rows, "Params.MinAltFlag"), this);
+  m_maxFlag = new QCheckBox(FieldLabel(rows, "Params.MaxAltFlag"), this);
   m_minLimit = new QLineEdit(this);
   m_minRamp = new QLineEdit(this);
   m_maxLimit = new QLineEdit(this);
@@ -199,7 +197,7 @@ bool CLandTypePane2_dlg::ShowPane() {
 }
 
 void CLandTypePane2_dlg::OnSliderReleased(int i) {
-  const double v = LandTypeSliderValue(m_slider[i]->value(), kLo[i], kHi[i]);
+  const double v = LandTypeSliderValue(m_slider[i]->value(), CoeffRow(i).lo, CoeffRow(i).hi);
   *Coeff(i) = float(v);
   m_edit[i]->setText(Q(FormatLandTypeNumber(v * kPercent)));
 }
@@ -245,9 +243,10 @@ bool CLandTypePane2_dlg::HidePane() {
 // ---- Appearance ----
 
 bool CLandTypePane3_dlg::ShowPane() {
+  const FieldTable<CLandType> rows = LandTypeFields();
   m_material = new QComboBox(this);
   m_blend = new QLineEdit(this);
-  m_colMod = new QCheckBox(QStringLiteral("Enable colour balancing"), this);
+  m_colMod = new QCheckBox(FieldLabel(rows, "ColMod.Enabled"), this);
   m_r = new QLineEdit(this);
   m_g = new QLineEdit(this);
   m_b = new QLineEdit(this);
@@ -259,14 +258,14 @@ bool CLandTypePane3_dlg::ShowPane() {
   manager->setAutoDefault(false);
   connect(manager, &QPushButton::clicked, this, [this] { OnBnClickedMatmanagerButton(); });
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(QStringLiteral("Material:"), this), 0, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "MaterialName"), this), 0, 0);
   grid->addWidget(m_material, 0, 1, 1, 3);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(edit);
   buttons->addWidget(copy);
   buttons->addWidget(manager);
   grid->addLayout(buttons, 1, 1, 1, 3);
-  grid->addWidget(new QLabel(QStringLiteral("Blend radius:"), this), 2, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "BlendRadius"), this), 2, 0);
   grid->addWidget(m_blend, 2, 1);
   grid->addWidget(m_colMod, 3, 0, 1, 4);
   grid->addWidget(m_r, 4, 1);
