@@ -20,7 +20,6 @@
 #include "core/settings/SettingsTree.h"
 #include "dialogs/resources/ClimateRules.h"
 #include "dialogs/resources/MaterialRules.h"
-#include "dialogs/ui/FieldControls.h"
 #include "dialogs/ui/ResourceDlgUtil.h"
 #include "dialogs/ui/ResourceEditors.h"
 #include "dialogs/ui/SmallControls.h"
@@ -332,6 +331,9 @@ CClimateEditor_dlg::CClimateEditor_dlg(QWidget* parent) : QDialog(parent), m_wor
   fields->addWidget(new QLabel(FieldLabel(rows, "AuthorName"), this), 2, 0);
   fields->addWidget(m_author, 2, 1, 1, 2);
   m_browse->setFixedWidth(28);
+  m_form.Bind(&CClimate::m_Name, m_name);
+  m_form.Bind(&CClimate::m_FileName, m_file);
+  m_form.Bind(&CClimate::m_AuthorName, m_author);
   auto* props = new QHBoxLayout;
   for (QPushButton* b : {m_colour, m_params, m_notes}) props->addWidget(b);
   auto* side = new QVBoxLayout;
@@ -378,9 +380,9 @@ bool CClimateEditor_dlg::AttachCli(CClimate* climate) {
 
 void CClimateEditor_dlg::UpdateFields(bool read) {
   if (read)
-    ReadFieldControls(ClimateFields(), Controls(), *m_work);
+    m_form.Pull(*m_work);
   else
-    ShowFieldControls(ClimateFields(), *m_work, Controls());
+    m_form.Push(*m_work);
 }
 
 void CClimateEditor_dlg::FillLandTypes() {

@@ -21,7 +21,6 @@
 #include "core/VarList.h"
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "dialogs/ui/FieldControls.h"
 #include "dialogs/ui/ResourceDlgUtil.h"
 #include "dialogs/ui/ResourceEditors.h"
 #include "dialogs/ui/SmallControls.h"
@@ -89,6 +88,8 @@ bool CLandTypePane1_dlg::ShowPane() {
   m_enabled = new QCheckBox(FieldLabel(rows, "Enabled"), this);
   m_colour = new CClrButton(this);
   m_colour->setText(FieldLabel(rows, "DisplayCol"));
+  m_form.Bind(&CLandType::m_Name, m_name);
+  m_form.Bind(&CLandType::m_Enabled, m_enabled);
   connect(m_colour, &QPushButton::clicked, this, [this] { Guarded("CLandTypePane1_dlg", [this] { OnColour(); }); });
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(FieldLabel(rows, "Name"), this), 0, 0);
@@ -96,7 +97,7 @@ bool CLandTypePane1_dlg::ShowPane() {
   grid->addWidget(m_enabled, 1, 1);
   grid->addWidget(m_colour, 2, 1, Qt::AlignLeft);
   grid->setRowStretch(3, 1);
-  ShowFieldControls(LandTypeFields(), *m_lt, Controls());
+  m_form.Push(*m_lt);
   m_colour->SetColours(Qt::black, ToQColor(m_lt->m_DisplayCol));
   show();
   return true;
@@ -115,7 +116,7 @@ void CLandTypePane1_dlg::OnColour() {
 }
 
 bool CLandTypePane1_dlg::HidePane() {
-  ReadFieldControls(LandTypeFields(), Controls(), *m_lt);
+  m_form.Pull(*m_lt);
   return true;
 }
 
@@ -273,7 +274,14 @@ bool CLandTypePane3_dlg::ShowPane() {
   grid->addWidget(m_b, 4, 3);
   grid->setRowStretch(5, 1);
   FillMaterials();
-  ShowFieldControls(LandTypeFields(), *m_lt, Controls());
+  const SFormOptions number{.unreadable = "Please enter a number."};
+  m_radiusForm.Bind(&CLandType::m_BlendRadius, m_blend, {.unreadable = "Please enter an integer."});
+  m_form.Bind(&CLandType::m_ColModEnabled, m_colMod);
+  m_form.Bind(&CLandType::m_ColModR, m_r, number);
+  m_form.Bind(&CLandType::m_ColModG, m_g, number);
+  m_form.Bind(&CLandType::m_ColModB, m_b, number);
+  m_radiusForm.Push(*m_lt);
+  m_form.Push(*m_lt);
   TintColourEdits(m_r, m_g, m_b);
   show();
   return true;
@@ -288,14 +296,10 @@ void CLandTypePane3_dlg::FillMaterials() {
 }
 
 bool CLandTypePane3_dlg::HidePane() {
-  // Each group is read on its own: an unreadable number keeps its old value
-  // (after the notice) and the rest is stored all the same.
-  const auto controls = Controls();
-  const std::span<const SFieldControl> c(controls);
-  const FieldTable<CLandType> rows = LandTypeFields();
-  ReadFieldControls(rows, c.subspan(0, 1), *m_lt);
-  ReadFieldControls(rows, c.subspan(2, 3), *m_lt);
-  ReadFieldControls(rows, c.subspan(1, 1), *m_lt);
+  // An unreadable number keeps its old value (after the notice); the rest
+  // is stored all the same.
+  m_radiusForm.Pull(*m_lt);
+  m_form.Pull(*m_lt);
   const int row = m_material->currentIndex();
   m_lt->m_MaterialName = row > 0 ? S(m_material->currentText()) : std::string();
   return true;

@@ -6,12 +6,11 @@
 // must discard edits attach a copy.
 #include <QDialog>
 #include <QWidget>
-#include <array>
 #include <memory>
-#include <span>
 
 #include "dialogs/resources/LandTypeRules.h"
-#include "dialogs/ui/FieldControls.h"
+#include "dialogs/ui/FieldForm.h"
+#include "project/resources/LandType.h"
 
 class QCheckBox;
 class QComboBox;
@@ -51,7 +50,7 @@ class CLandTypePane1_dlg : public CLandTypePane_dlg {
   QCheckBox* m_enabled = nullptr;
   CClrButton* m_colour = nullptr;
   // The controls by the land type's rows.
-  std::array<SFieldControl, 2> Controls() const { return {{{"Name", m_name}, {"Enabled", m_enabled}}}; }
+  CFieldForm<CLandType> m_form{LandTypeFields()};
 };
 
 class CLandTypePane2_dlg : public CLandTypePane_dlg {
@@ -96,11 +95,10 @@ class CLandTypePane3_dlg : public CLandTypePane_dlg {
   QCheckBox* m_colMod = nullptr;
   QLineEdit *m_r = nullptr, *m_g = nullptr, *m_b = nullptr;
   // The controls by the land type's rows (the material list is matched by
-  // name, not bound): the blend radius, the flag, the three factors.
-  std::array<SFieldControl, 5> Controls() const {
-    return {{{"BlendRadius", m_blend}, {"ColMod.Enabled", m_colMod}, {"ColMod.r", m_r}, {"ColMod.g", m_g},
-             {"ColMod.b", m_b}}};
-  }
+  // name, not bound); the blend radius on a form of its own, so that both
+  // of its notices can be shown.
+  CFieldForm<CLandType> m_radiusForm{LandTypeFields()};
+  CFieldForm<CLandType> m_form{LandTypeFields()};
 };
 
 class CLandTypeEdit_dlg : public QDialog {

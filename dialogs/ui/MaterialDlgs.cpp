@@ -15,7 +15,6 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/hostui/HostUi.h"
-#include "dialogs/ui/FieldControls.h"
 #include "dialogs/ui/ResourceDlgUtil.h"
 #include "dialogs/ui/SmallControls.h"
 #include "platform/MsgBox.h"
@@ -40,6 +39,10 @@ void ChooseImageInto(QLineEdit* edit) {
                                          chosen))
     edit->setText(Q(StoredResourcePath(chosen)));
 }
+
+// An unreadable number keeps the dialog open with its notice.
+const SFormOptions kNumber{.unreadable = "Please enter a number."};
+const SFormOptions kInteger{.unreadable = "Please enter an integer."};
 
 QLineEdit* NumberEdit(QWidget* parent) {
   auto* e = new QLineEdit(parent);
@@ -169,20 +172,21 @@ CMaterialEditor_dlg::CMaterialEditor_dlg(QWidget* parent) : QDialog(parent), m_w
   m_g = NumberEdit(this);
   m_b = NumberEdit(this);
   TintColourEdits(m_r, m_g, m_b);
-  // Read in this order: the first unreadable number is the one reported.
-  m_controls = {{{"MaterialName", m_name},
-                 {"FileName", m_file},
-                 {"BumpMap.Enabled", m_bump},
-                 {"Strata.Enabled", m_strata},
-                 {"Strata.FileName", m_strataFile},
-                 {"ColMod.Enabled", m_colMod},
-                 {"BumpMap.Strength", m_bumpStrength},
-                 {"Strata.VertScale", m_strataScale},
-                 {"Strata.Strength", m_strataStrength},
-                 {"SpecLM.Strength", m_spec},
-                 {"ColMod.r", m_r},
-                 {"ColMod.g", m_g},
-                 {"ColMod.b", m_b}}};
+  // The first unreadable number in this order is the one reported.
+  using M = CMaterial;
+  m_form.Bind(&M::m_Name, m_name);
+  m_form.Bind(&M::m_FileName, m_file);
+  m_form.Bind(&M::m_BumpEnabled, m_bump);
+  m_form.Bind(&M::m_StrataEnabled, m_strata);
+  m_form.Bind(&M::m_StrataFileName, m_strataFile);
+  m_form.Bind(&M::m_ColModEnabled, m_colMod);
+  m_form.Bind(&M::m_BumpStrength, m_bumpStrength, kNumber);
+  m_form.Bind(&M::m_StrataVertScale, m_strataScale, kNumber);
+  m_form.Bind(&M::m_StrataStrength, m_strataStrength, kNumber);
+  m_form.Bind(&M::m_SpecStrength, m_spec, kNumber);
+  m_form.Bind(&M::m_ColModR, m_r, kNumber);
+  m_form.Bind(&M::m_ColModG, m_g, kNumber);
+  m_form.Bind(&M::m_ColModB, m_b, kNumber);
   m_layers = new QListWidget(this);
   auto* fileBtn = GuardedButton(this, "...", w, [this] { OnChooseFile(); });
   auto* strataBtn = GuardedButton(this, "...", w, [this] { OnChooseImage(m_strataFile); });
@@ -249,7 +253,7 @@ CMaterialEditor_dlg::CMaterialEditor_dlg(QWidget* parent) : QDialog(parent), m_w
   resize(440, 520);
   SetAppIconOn(this);
   AddHelpLink(this, "material-editor", 5);
-  ShowFieldControls(rows, *m_work, m_controls);
+  m_form.Push(*m_work);
   FillLayers(0);
 }
 
@@ -260,14 +264,12 @@ bool CMaterialEditor_dlg::AttachMaterial(CMaterial* material) {
   m_attached = material;
   material->CopyTo(m_work.get());
   for (auto& layer : m_work->m_Layers) layer->m_Parent = m_work.get();
-  ShowFieldControls(MaterialFields(), *m_work, m_controls);
+  m_form.Push(*m_work);
   FillLayers(0);
   return true;
 }
 
-bool CMaterialEditor_dlg::ReadControls(CMaterial& into) const {
-  return ReadFieldControls(MaterialFields(), m_controls, into);
-}
+bool CMaterialEditor_dlg::ReadControls(CMaterial& into) const { return m_form.Pull(into); }
 
 void CMaterialEditor_dlg::FillLayers(int sel) {
   FillRows(m_layers, TexLayerRows(*m_work), sel);
@@ -364,20 +366,21 @@ CTexLayerEdit_dlg::CTexLayerEdit_dlg(QWidget* parent) : QDialog(parent) {
   m_minRes = NumberEdit(this);
   m_maxRes = NumberEdit(this);
   m_useTexRes = new QCheckBox(FieldLabel(rows, "UseTexRes"), this);
-  // Read in this order: the first unreadable number is the one reported.
-  m_controls = {{{"Texture.FileName", m_tex},
-                 {"BumpMap.FileName", m_bumpFile},
-                 {"Texture.BlendMode", m_blend},
-                 {"ColMod.Enabled", m_colMod},
-                 {"UseTexRes", m_useTexRes},
-                 {"Texture.Weight", m_texWeight},
-                 {"BumpMap.Weight", m_bumpWeight},
-                 {"ColMod.r", m_r},
-                 {"ColMod.g", m_g},
-                 {"ColMod.b", m_b},
-                 {"LayerRes", m_layerRes},
-                 {"MinRes", m_minRes},
-                 {"MaxRes", m_maxRes}}};
+  // The first unreadable number in this order is the one reported.
+  using L = CTexLayer;
+  m_form.Bind(&L::m_TexFileName, m_tex);
+  m_form.Bind(&L::m_BumpFileName, m_bumpFile);
+  m_form.Bind(&L::m_BlendMode, m_blend);
+  m_form.Bind(&L::m_ColModEnabled, m_colMod);
+  m_form.Bind(&L::m_UseTexRes, m_useTexRes);
+  m_form.Bind(&L::m_TexWeight, m_texWeight, kNumber);
+  m_form.Bind(&L::m_BumpWeight, m_bumpWeight, kNumber);
+  m_form.Bind(&L::m_ColModR, m_r, kNumber);
+  m_form.Bind(&L::m_ColModG, m_g, kNumber);
+  m_form.Bind(&L::m_ColModB, m_b, kNumber);
+  m_form.Bind(&L::m_LayerRes, m_layerRes, kInteger);
+  m_form.Bind(&L::m_MinRes, m_minRes, kInteger);
+  m_form.Bind(&L::m_MaxRes, m_maxRes, kInteger);
   auto* texBtn = GuardedButton(this, "...", w, [this] { ChooseImageInto(m_tex); });
   auto* bumpBtn = GuardedButton(this, "...", w, [this] { ChooseImageInto(m_bumpFile); });
   texBtn->setFixedWidth(28);
@@ -428,7 +431,7 @@ CTexLayerEdit_dlg::CTexLayerEdit_dlg(QWidget* parent) : QDialog(parent) {
 bool CTexLayerEdit_dlg::AttachLayer(CTexLayer* layer) {
   if (!layer) return false;
   m_layer = layer;
-  ShowFieldControls(TexLayerFields(), *layer, m_controls);
+  m_form.Push(*layer);
   return true;
 }
 
@@ -437,7 +440,7 @@ void CTexLayerEdit_dlg::accept() {
   bool done = false;
   Guarded("CTexLayerEdit_dlg::OnOK", [this, &done] {
     CTexLayer working;
-    if (!m_layer->CopyTo(&working) || !ReadFieldControls(TexLayerFields(), m_controls, working)) return;
+    if (!m_layer->CopyTo(&working) || !m_form.Pull(working)) return;
     done = TexLayerEditorOK(working, m_layer);
   });
   if (done) QDialog::accept();

@@ -3,12 +3,12 @@
 // CMaterialManagerModel), the material editor (a private copy of one
 // material with its layers) and the texture-layer editor.
 #include <QDialog>
-#include <array>
 #include <memory>
-#include <span>
 
 #include "dialogs/resources/MaterialRules.h"
-#include "dialogs/ui/FieldControls.h"
+#include "dialogs/ui/FieldForm.h"
+#include "project/resources/Material.h"
+#include "project/resources/TexLayer.h"
 
 class QCheckBox;
 class QComboBox;
@@ -71,7 +71,7 @@ class CMaterialEditor_dlg : public QDialog {
   QListWidget* Layers() const { return m_layers; }
   QLineEdit* NameEdit() const { return m_name; }
   QLineEdit* FileEdit() const { return m_file; }
-  std::span<const SFieldControl> Controls() const { return m_controls; }
+  const CFieldForm<CMaterial>& Form() const { return m_form; }
 
  private:
   // The controls into a copy of the material; false with a notice for an
@@ -86,7 +86,7 @@ class CMaterialEditor_dlg : public QDialog {
   QListWidget* m_layers;
   QPushButton *m_createCopy, *m_edit, *m_remove;
   // The controls by the material's rows.
-  std::array<SFieldControl, 13> m_controls{};
+  CFieldForm<CMaterial> m_form{MaterialFields()};
 };
 
 class CTexLayerEdit_dlg : public QDialog {
@@ -97,7 +97,7 @@ class CTexLayerEdit_dlg : public QDialog {
   void accept() override;
 
   QLineEdit* BumpWeightEdit() const { return m_bumpWeight; }
-  std::span<const SFieldControl> Controls() const { return m_controls; }
+  const CFieldForm<CTexLayer>& Form() const { return m_form; }
 
  private:
   CTexLayer* m_layer = nullptr;
@@ -106,7 +106,7 @@ class CTexLayerEdit_dlg : public QDialog {
   QComboBox* m_blend;
   QCheckBox *m_colMod, *m_useTexRes;
   // The controls by the layer's rows.
-  std::array<SFieldControl, 13> m_controls{};
+  CFieldForm<CTexLayer> m_form{TexLayerFields()};
 };
 
 }  // namespace vorn

@@ -17,7 +17,7 @@
 #include "core/FieldTable.h"
 #include "core/StrFormat.h"
 #include "dialogs/ui/ClimateDlgs.h"
-#include "dialogs/ui/FieldControls.h"
+#include "dialogs/ui/FieldForm.h"
 #include "calc/derived/MaskGen.h"
 #include "dialogs/ui/LandTypeEdit_dlg.h"
 #include "dialogs/ui/MaskEditDlg.h"
@@ -91,6 +91,13 @@ std::vector<std::string> MaterialTexts(const CMaterial& m) {
   return rows;
 }
 
+// The widget a form binds to the row of a key (null: none).
+template <class T>
+QWidget* WidgetOfKey(const CFieldForm<T>& form, FieldTable<T> table, const char* key) {
+  const SField<T>* row = FindField(table, key);
+  return row ? std::visit([&](auto mp) { return form.WidgetOf(mp); }, row->member) : nullptr;
+}
+
 // Types the value into the control the way a user would.
 void Type(QWidget* control, const FieldValue& value) {
   ASSERT_NE(control, nullptr);
@@ -138,7 +145,7 @@ TEST_F(ResourceEditorForms, MaterialEditorCommitsWhatTheTableSets) {
     PutRow(MaterialFields(), c.key, c.value, expected);
     CMaterialEditor_dlg dlg;
     ASSERT_TRUE(dlg.AttachMaterial(&m));
-    Type(FieldControl(dlg.Controls(), c.key), c.value);
+    Type(WidgetOfKey(dlg.Form(), MaterialFields(), c.key), c.value);
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.key;
     EXPECT_EQ(MaterialTexts(m), MaterialTexts(expected)) << c.key;
@@ -147,7 +154,7 @@ TEST_F(ResourceEditorForms, MaterialEditorCommitsWhatTheTableSets) {
   CMaterialEditor_dlg dlg;
   for (const SField<CMaterial>& f : MaterialFields()) {
     if (std::string_view(f.key) != "ColMod.I") {
-      EXPECT_NE(FieldControl(dlg.Controls(), f.key), nullptr) << f.key;
+      EXPECT_NE(WidgetOfKey(dlg.Form(), MaterialFields(), f.key), nullptr) << f.key;
     }
   }
 }
@@ -172,7 +179,7 @@ TEST_F(ResourceEditorForms, LayerEditorCommitsWhatTheTableSets) {
     PutRow(TexLayerFields(), c.key, c.value, expected);
     CTexLayerEdit_dlg dlg;
     ASSERT_TRUE(dlg.AttachLayer(&layer));
-    Type(FieldControl(dlg.Controls(), c.key), c.value);
+    Type(WidgetOfKey(dlg.Form(), TexLayerFields(), c.key), c.value);
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.key;
     EXPECT_EQ(RowTexts(TexLayerFields(), layer), RowTexts(TexLayerFields(), expected)) << c.key;
@@ -186,8 +193,8 @@ TEST_F(ResourceEditorForms, LayerEditorMarksTheImagesInUseFromTheirNames) {
   layer.m_TexEnabled = true;
   CTexLayerEdit_dlg dlg;
   ASSERT_TRUE(dlg.AttachLayer(&layer));
-  Type(FieldControl(dlg.Controls(), "Texture.FileName"), std::string());
-  Type(FieldControl(dlg.Controls(), "BumpMap.FileName"), std::string("bump.png"));
+  Type(WidgetOfKey(dlg.Form(), TexLayerFields(), "Texture.FileName"), std::string());
+  Type(WidgetOfKey(dlg.Form(), TexLayerFields(), "BumpMap.FileName"), std::string("bump.png"));
   dlg.accept();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_FALSE(layer.m_TexEnabled.load());
@@ -211,7 +218,7 @@ TEST_F(ResourceEditorForms, ClimateEditorCommitsWhatTheTableSets) {
     PutRow(ClimateFields(), c.key, c.value, expected);
     CClimateEditor_dlg dlg;
     ASSERT_TRUE(dlg.AttachCli(&climate));
-    Type(FieldControl(dlg.Controls(), c.key), c.value);
+    Type(WidgetOfKey(dlg.Form(), ClimateFields(), c.key), c.value);
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.key;
     EXPECT_EQ(RowTexts(ClimateFields(), climate), RowTexts(ClimateFields(), expected)) << c.key;
@@ -240,9 +247,14 @@ TEST_F(ResourceEditorForms, LandTypeEditorCommitsWhatTheTableSets) {
     PutRow(LandTypeFields(), c.change.key, c.change.value, expected);
     App().GetSettings().SetAppValueT<int32_t>("Local.UI.Dialogs.LandTypeEdit.LastPaneID", c.tab);
     AnswerModal<CLandTypeEdit_dlg>([c](CLandTypeEdit_dlg& ed) {
+      const FieldTable<CLandType> rows = LandTypeFields();
       QWidget* control = nullptr;
-      if (c.tab == 0) control = FieldControl(static_cast<CLandTypePane1_dlg*>(ed.Pane())->Controls(), c.change.key);
-      if (c.tab == 2) control = FieldControl(static_cast<CLandTypePane3_dlg*>(ed.Pane())->Controls(), c.change.key);
+      if (c.tab == 0) control = WidgetOfKey(static_cast<CLandTypePane1_dlg*>(ed.Pane())->m_form, rows, c.change.key);
+      if (c.tab == 2) {
+        auto* pane = static_cast<CLandTypePane3_dlg*>(ed.Pane());
+        control = WidgetOfKey(pane->m_form, rows, c.change.key);
+        if (!control) control = WidgetOfKey(pane->m_radiusForm, rows, c.change.key);
+      }
       Type(control, c.change.value);
       ed.accept();
     });
