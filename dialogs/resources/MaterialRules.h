@@ -46,7 +46,7 @@ std::string MaterialImageFilter();
 
 // The editors work on a working copy of the resource, filled and read
 // through its field table (MaterialFields, TexLayerFields): the window binds
-// the rows' keys to its controls, the rules below take the copy.
+// the rows to its controls, the rules below take the copy.
 
 // The checks of the material editor's OK in order (one notice, false); the
 // file name is made relative when it lies in the climates folder.
