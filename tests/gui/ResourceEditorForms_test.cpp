@@ -14,11 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "calc/derived/MaskGen.h"
 #include "core/FieldTable.h"
 #include "core/StrFormat.h"
 #include "dialogs/ui/ClimateDlgs.h"
 #include "dialogs/ui/FieldForm.h"
-#include "calc/derived/MaskGen.h"
 #include "dialogs/ui/LandTypeEdit_dlg.h"
 #include "dialogs/ui/MaskEditDlg.h"
 #include "dialogs/ui/MaterialDlgs.h"
@@ -162,11 +162,11 @@ TEST_F(ResourceEditorForms, MaterialEditorCommitsWhatTheTableSets) {
 TEST_F(ResourceEditorForms, LayerEditorCommitsWhatTheTableSets) {
   std::ofstream(res + "/Climates/rock.png") << "x";
   const SFormCase cases[] = {
-      {"Texture.Weight", 0.5f},  {"Texture.BlendMode", int32_t(TEXBLEND_MOD)},
-      {"ColMod.Enabled", true},  {"ColMod.r", 0.5f},
-      {"ColMod.g", 2.0f},        {"ColMod.b", 0.0f},
-      {"BumpMap.Weight", 2.0f},  {"LayerRes", int32_t(4)},
-      {"MinRes", int32_t(2)},    {"MaxRes", int32_t(16)},
+      {"Texture.Weight", 0.5f}, {"Texture.BlendMode", int32_t(TEXBLEND_MOD)},
+      {"ColMod.Enabled", true}, {"ColMod.r", 0.5f},
+      {"ColMod.g", 2.0f},       {"ColMod.b", 0.0f},
+      {"BumpMap.Weight", 2.0f}, {"LayerRes", int32_t(4)},
+      {"MinRes", int32_t(2)},   {"MaxRes", int32_t(16)},
       {"UseTexRes", true},
   };
   for (const SFormCase& c : cases) {
@@ -230,9 +230,12 @@ TEST_F(ResourceEditorForms, LandTypeEditorCommitsWhatTheTableSets) {
     int tab;  // 0 General, 2 Appearance
     SFormCase change;
   } cases[] = {
-      {0, {"Name", std::string("Meadow")}}, {0, {"Enabled", false}},
-      {2, {"BlendRadius", int32_t(5)}},     {2, {"ColMod.Enabled", true}},
-      {2, {"ColMod.r", 0.5f}},              {2, {"ColMod.g", 1.25f}},
+      {0, {"Name", std::string("Meadow")}},
+      {0, {"Enabled", false}},
+      {2, {"BlendRadius", int32_t(5)}},
+      {2, {"ColMod.Enabled", true}},
+      {2, {"ColMod.r", 0.5f}},
+      {2, {"ColMod.g", 1.25f}},
       {2, {"ColMod.b", 0.0f}},
   };
   for (const SPaneCase& c : cases) {
@@ -276,15 +279,30 @@ TEST_F(ResourceEditorForms, MaskRangePanesCommitWhatTheTableSets) {
     const char* typed;
     SFormCase rows[2];  // through MaskRangeFields
   } cases[] = {
-      {EMaskRangeKind::Altitude, &CMaskEditPane_dlg::MinEdit, &CMaskEditPane_dlg::MinBox, "120",
+      {EMaskRangeKind::Altitude,
+       &CMaskEditPane_dlg::MinEdit,
+       &CMaskEditPane_dlg::MinBox,
+       "120",
        {{"MinFlag", true}, {"Min", 120.0f}}},
-      {EMaskRangeKind::Altitude, &CMaskEditPane_dlg::MaxRampEdit, &CMaskEditPane_dlg::MaxBox, "15",
+      {EMaskRangeKind::Altitude,
+       &CMaskEditPane_dlg::MaxRampEdit,
+       &CMaskEditPane_dlg::MaxBox,
+       "15",
        {{"MaxFlag", true}, {"MaxBevel", 15.0f}}},
-      {EMaskRangeKind::WaterDepth, &CMaskEditPane_dlg::MinRampEdit, &CMaskEditPane_dlg::MinBox, "2.5",
+      {EMaskRangeKind::WaterDepth,
+       &CMaskEditPane_dlg::MinRampEdit,
+       &CMaskEditPane_dlg::MinBox,
+       "2.5",
        {{"MinFlag", true}, {"MinBevel", 2.5f}}},
-      {EMaskRangeKind::Salinity, &CMaskEditPane_dlg::MaxEdit, &CMaskEditPane_dlg::MaxBox, "40",
+      {EMaskRangeKind::Salinity,
+       &CMaskEditPane_dlg::MaxEdit,
+       &CMaskEditPane_dlg::MaxBox,
+       "40",
        {{"MaxFlag", true}, {"Max", 40.0f}}},
-      {EMaskRangeKind::Salinity, &CMaskEditPane_dlg::WeightEdit, nullptr, "25",
+      {EMaskRangeKind::Salinity,
+       &CMaskEditPane_dlg::WeightEdit,
+       nullptr,
+       "25",
        {{"Weighting", 0.25f}, {"Weighting", 0.25f}}},
       {EMaskRangeKind::Altitude, nullptr, &CMaskEditPane_dlg::MaxBox, "", {{"MaxFlag", true}, {"MaxFlag", true}}},
   };
@@ -312,8 +330,8 @@ TEST_F(ResourceEditorForms, MaskRangePanesCommitWhatTheTableSets) {
     const std::vector<std::string> want = RowTexts(MaskRangeFields(), expected);
     EXPECT_EQ(RowTexts(MaskRangeFields(), MaskRangeOf(mask, c.kind)), want) << mask.m_Name;
     // The other ranges are untouched.
-    for (EMaskRangeKind k : {EMaskRangeKind::Altitude, EMaskRangeKind::Gradient, EMaskRangeKind::WaterDepth,
-                             EMaskRangeKind::Salinity})
+    for (EMaskRangeKind k :
+         {EMaskRangeKind::Altitude, EMaskRangeKind::Gradient, EMaskRangeKind::WaterDepth, EMaskRangeKind::Salinity})
       if (k != c.kind) {
         CMaskGen fresh;
         fresh.m_AltRange.Max = 500;
