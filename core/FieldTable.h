@@ -309,6 +309,20 @@ void CopyFields(FieldTable<T> table, const T& src, T& dst) {
   for (const auto& f : table) std::visit([&](auto mp) { Put(dst.*mp, Get(src.*mp)); }, f.member);
 }
 
+// The row of a key in the type's file (null: none).
+template <class T>
+const SField<T>* FindField(FieldTable<T> table, std::string_view key) {
+  for (const auto& f : table)
+    if (f.key && key == f.key) return &f;
+  return nullptr;
+}
+
+// Copies one row.
+template <class T>
+void CopyField(const SField<T>& f, const T& src, T& dst) {
+  std::visit([&](auto mp) { field_detail::Put(dst.*mp, field_detail::Get(src.*mp)); }, f.member);
+}
+
 // Whether the member holds the row's default (false for a row without one).
 template <class T>
 bool FieldAtDefault(const SField<T>& f, const T& obj) {

@@ -186,6 +186,15 @@ bool CheckClimateFields(const std::string& name, const std::string& fileName) {
   return true;
 }
 
+bool CheckClimateFields(const CClimate& working) { return CheckClimateFields(working.m_Name, working.m_FileName); }
+
+bool ClimateEditorOK(CClimate& working, CClimate* target) {
+  if (!CheckClimateFields(working)) return false;
+  working.m_FileName = CompleteClimateFileName(working.m_FileName);
+  if (target) working.CopyTo(target);
+  return true;
+}
+
 bool LandTypeNameTaken(const CClimate& climate, const std::string& name, int skip, bool withEntry0) {
   if (name.empty()) return false;
   for (int i = withEntry0 ? 0 : 1; i < climate.GetLandTypeCount(); ++i) {

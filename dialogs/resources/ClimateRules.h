@@ -65,6 +65,10 @@ std::string CompleteClimateFileName(const std::string& fileName);
 
 // The empty-field notices of the editor's OK and Save; false after one.
 bool CheckClimateFields(const std::string& name, const std::string& fileName);
+bool CheckClimateFields(const CClimate& working);
+// The climate editor's OK on its working copy: the checks, the file name
+// completed, then the copy into the target (when there is one).
+bool ClimateEditorOK(CClimate& working, CClimate* target);
 
 // Whether a land type other than skip (entry 0 included when withEntry0)
 // bears the name, ignoring case. An empty name is always free.

@@ -106,52 +106,34 @@ std::string MaterialImageFilter() {
   return "Image formats|" + patterns + "|All files (*.*)|*.*|";
 }
 
-SMaterialFields MaterialFieldsOf(const CMaterial& m) {
-  SMaterialFields f;
-  f.name = m.m_Name;
-  f.fileName = m.m_FileName;
-  f.bumpEnabled = m.m_BumpEnabled;
-  f.bumpStrength = m.m_BumpStrength;
-  f.strataEnabled = m.m_StrataEnabled.load();
-  f.strataFileName = m.m_StrataFileName;
-  f.strataVertScale = m.m_StrataVertScale.load();
-  f.strataStrength = m.m_StrataStrength;
-  f.specStrength = m.m_SpecStrength;
-  f.colModEnabled = m.m_ColModEnabled;
-  f.colR = m.m_ColModR;
-  f.colG = m.m_ColModG;
-  f.colB = m.m_ColModB;
-  return f;
-}
-
-bool CheckMaterialFields(SMaterialFields& f) {
-  if (f.name.empty()) {
+bool CheckMaterialFields(CMaterial& m) {
+  if (m.m_Name.empty()) {
     Notice("Please enter a name for the material.");
     return false;
   }
-  if (f.fileName.empty()) {
+  if (m.m_FileName.empty()) {
     Notice("Please enter a filename for the material.");
     return false;
   }
-  if (f.bumpEnabled && !(f.bumpStrength > 0)) {
+  if (m.m_BumpEnabled && !(m.m_BumpStrength > 0)) {
     Notice("Invalid bump map strength. Must be greater than zero.");
     return false;
   }
-  f.fileName = StoredResourcePath(f.fileName);
-  if (f.strataEnabled) {
-    if (f.strataFileName.empty()) {
+  m.m_FileName = StoredResourcePath(m.m_FileName);
+  if (m.m_StrataEnabled.load()) {
+    if (m.m_StrataFileName.empty()) {
       Notice("Please enter a filename for the strata layer.");
       return false;
     }
-    if (!FileExists(ResourceFullPath(f.strataFileName))) {
+    if (!FileExists(ResourceFullPath(m.m_StrataFileName))) {
       Notice("Strata file not found.");
       return false;
     }
-    if (!(f.strataStrength > 0)) {
+    if (!(m.m_StrataStrength > 0)) {
       Notice("Invalid strata strength. Must be greater than zero.");
       return false;
     }
-    if (!(f.strataVertScale > 0)) {
+    if (!(m.m_StrataVertScale.load() > 0)) {
       Notice("Invalid strata scaling. Must be greater than zero.");
       return false;
     }
@@ -159,74 +141,27 @@ bool CheckMaterialFields(SMaterialFields& f) {
   return true;
 }
 
-bool CommitMaterial(const CMaterial& working, const SMaterialFields& f, CMaterial& target) {
-  if (!working.CopyTo(&target)) return false;
-  target.m_Name = f.name;
-  target.m_FileName = f.fileName;
-  target.m_BumpEnabled = f.bumpEnabled;
-  target.m_BumpStrength = f.bumpStrength;
-  target.m_StrataEnabled.store(f.strataEnabled);
-  target.m_StrataFileName = f.strataFileName;
-  target.m_StrataStrength = f.strataStrength;
-  target.m_StrataVertScale.store(f.strataVertScale);
-  target.m_SpecStrength = f.specStrength;
-  target.m_ColModEnabled = f.colModEnabled;
-  target.m_ColModR = f.colR;
-  target.m_ColModG = f.colG;
-  target.m_ColModB = f.colB;
-  return true;
-}
-
-STexLayerFields TexLayerFieldsOf(const CTexLayer& l) {
-  STexLayerFields f;
-  f.texFileName = l.m_TexFileName;
-  f.bumpFileName = l.m_BumpFileName;
-  f.texWeight = l.m_TexWeight;
-  f.bumpWeight = l.m_BumpWeight;
-  f.blendMode = l.m_BlendMode;
-  f.colModEnabled = l.m_ColModEnabled;
-  f.colR = l.m_ColModR;
-  f.colG = l.m_ColModG;
-  f.colB = l.m_ColModB;
-  f.layerRes = l.m_LayerRes;
-  f.minRes = l.m_MinRes;
-  f.maxRes = l.m_MaxRes;
-  f.useTexRes = l.m_UseTexRes;
-  return f;
-}
-
-bool CheckTexLayerFields(const STexLayerFields& f) {
-  if (!f.texFileName.empty() && !FileExists(ResourceFullPath(f.texFileName))) {
-    Notice(StrFormat("Texture file not found at '%s'.", ResourceFullPath(f.texFileName).c_str()));
+bool CheckTexLayerFields(const CTexLayer& l) {
+  if (!l.m_TexFileName.empty() && !FileExists(ResourceFullPath(l.m_TexFileName))) {
+    Notice(StrFormat("Texture file not found at '%s'.", ResourceFullPath(l.m_TexFileName).c_str()));
     return false;
   }
-  if (!f.bumpFileName.empty() && !FileExists(ResourceFullPath(f.bumpFileName))) {
-    Notice(StrFormat("Bump-map file not found at '%s'.", ResourceFullPath(f.bumpFileName).c_str()));
+  if (!l.m_BumpFileName.empty() && !FileExists(ResourceFullPath(l.m_BumpFileName))) {
+    Notice(StrFormat("Bump-map file not found at '%s'.", ResourceFullPath(l.m_BumpFileName).c_str()));
     return false;
   }
-  if (f.texWeight < 0 || f.bumpWeight < 0) {
+  if (l.m_TexWeight < 0 || l.m_BumpWeight < 0) {
     Notice("Texture weighting must be greater than or equal to zero.");
     return false;
   }
   return true;
 }
 
-void CommitTexLayer(const STexLayerFields& f, CTexLayer& l) {
-  l.m_LayerRes = f.layerRes;
-  l.m_MinRes = f.minRes;
-  l.m_MaxRes = f.maxRes;
-  l.m_UseTexRes = f.useTexRes;
-  l.m_TexFileName = f.texFileName;
-  l.m_TexWeight = f.texWeight;
-  l.m_BlendMode = f.blendMode;
-  l.m_ColModEnabled = f.colModEnabled;
-  l.m_ColModR = f.colR;
-  l.m_ColModG = f.colG;
-  l.m_ColModB = f.colB;
-  l.m_BumpFileName = f.bumpFileName;
-  l.m_BumpWeight = f.bumpWeight;
-  l.m_TexEnabled.store(!f.texFileName.empty());
-  l.m_BumpEnabled.store(!f.bumpFileName.empty());
+bool TexLayerEditorOK(CTexLayer& working, CTexLayer* target) {
+  if (!target || !CheckTexLayerFields(working)) return false;
+  working.m_TexEnabled.store(!working.m_TexFileName.empty());
+  working.m_BumpEnabled.store(!working.m_BumpFileName.empty());
+  return working.CopyTo(target);
 }
 
 bool BuildMaterialPreview(CMaterial& material, CMapWrap& map) {
@@ -247,15 +182,12 @@ bool BuildMaterialPreview(CMaterial& material, CMapWrap& map) {
   return true;
 }
 
-bool ShowMaterialPreview(const CMaterial& working, const SMaterialFields& f, std::string* savedPath) {
+bool ShowMaterialPreview(const CMaterial& working, const CMaterial& shown, std::string* savedPath) {
   CMaterial temp;
   if (!working.CopyTo(&temp)) return false;
-  temp.m_BumpEnabled = f.bumpEnabled;
-  temp.m_BumpStrength = f.bumpStrength;
-  temp.m_ColModEnabled = f.colModEnabled;
-  temp.m_ColModR = f.colR;
-  temp.m_ColModG = f.colG;
-  temp.m_ColModB = f.colB;
+  const FieldTable<CMaterial> fields = MaterialFields();
+  for (const char* key : kMaterialPreviewRows)
+    if (const SField<CMaterial>* row = FindField(fields, key)) CopyField(*row, shown, temp);
   temp.LoadTextures();
   CMapWrap map;
   if (!BuildMaterialPreview(temp, map)) return false;
@@ -283,7 +215,7 @@ bool IsApplicationMaterial(const CMaterial* material) {
   return false;
 }
 
-bool MaterialEditorOK(const CMaterial& working, SMaterialFields& f, CMaterial* target) {
+bool MaterialEditorOK(CMaterial& working, CMaterial* target) {
   if (!target) return false;
   CMapGroup* group = GetMapGroup();
   // The texture job reads the application's materials and their layers.
@@ -291,8 +223,7 @@ bool MaterialEditorOK(const CMaterial& working, SMaterialFields& f, CMaterial* t
     ShowNotification(kBusyCalculating, MB_ICONWARNING);
     return false;
   }
-  if (!CheckMaterialFields(f)) return false;
-  return CommitMaterial(working, f, *target);
+  return CheckMaterialFields(working) && working.CopyTo(target);
 }
 
 CMaterialManagerModel::CMaterialManagerModel() = default;

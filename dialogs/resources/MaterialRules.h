@@ -44,51 +44,39 @@ std::string ResourceFullPath(const std::string& stored);
 // load maps, "*.bmp;*.jpg;*.png" without any.
 std::string MaterialImageFilter();
 
-// The scalar fields of the material editor.
-struct SMaterialFields {
-  std::string name, fileName;
-  bool bumpEnabled = false;
-  float bumpStrength = 1.0f;
-  bool strataEnabled = false;
-  std::string strataFileName;
-  float strataVertScale = 1.0f, strataStrength = 1.0f, specStrength = 0.2f;
-  bool colModEnabled = false;
-  float colR = 1.0f, colG = 1.0f, colB = 1.0f;
-};
-SMaterialFields MaterialFieldsOf(const CMaterial& m);
-// The checks of OK in order (one notice, false); the file name is made
-// relative when it lies in the climates folder.
-bool CheckMaterialFields(SMaterialFields& f);
-// OK: the working copy (with its layers) into the target, then the fields.
-bool CommitMaterial(const CMaterial& working, const SMaterialFields& f, CMaterial& target);
+// The editors work on a working copy of the resource, filled and read
+// through its field table (MaterialFields, TexLayerFields): the window binds
+// the rows to its controls, the rules below take the copy.
 
-struct STexLayerFields {
-  std::string texFileName, bumpFileName;
-  float texWeight = 1.0f, bumpWeight = 1.0f;
-  int blendMode = 0;
-  bool colModEnabled = false;
-  float colR = 1.0f, colG = 1.0f, colB = 1.0f;
-  int layerRes = 1, minRes = 0, maxRes = 0;
-  bool useTexRes = false;
-};
-STexLayerFields TexLayerFieldsOf(const CTexLayer& layer);
-bool CheckTexLayerFields(const STexLayerFields& f);
-void CommitTexLayer(const STexLayerFields& f, CTexLayer& layer);
+// The checks of the material editor's OK in order (one notice, false); the
+// file name is made relative when it lies in the climates folder.
+bool CheckMaterialFields(CMaterial& working);
+
+// The checks of the layer editor's OK in order (one notice, false).
+bool CheckTexLayerFields(const CTexLayer& working);
+// The layer editor's OK: the checks, the images marked in use from their
+// names, then the working copy into the layer.
+bool TexLayerEditorOK(CTexLayer& working, CTexLayer* target);
 
 // The preview: 1024 x 512 RGB, texture colours (scale 4) on the left half,
 // bump vectors minus 128 (modulo 256) on the right.
 bool BuildMaterialPreview(CMaterial& material, CMapWrap& map);
-// The preview of the working copy with the editor's bump and colour fields:
-// saved to "<session temp>/MaterialPreview/<n>.png" with an open project and
-// opened; a failed save opens nothing. The path in out; false when nothing
-// was shown.
-bool ShowMaterialPreview(const CMaterial& working, const SMaterialFields& f, std::string* savedPath = nullptr);
+// The rows the preview takes from the controls: bump-mapping and colour
+// balance (name, file, strata and specular values are not applied).
+inline constexpr const char* kMaterialPreviewRows[] = {"BumpMap.Enabled", "BumpMap.Strength", "ColMod.Enabled",
+                                                       "ColMod.r",        "ColMod.g",         "ColMod.b"};
+// The preview of the working copy with the preview rows of shown (the
+// controls as read): saved to "<session temp>/MaterialPreview/<n>.png" with
+// an open project and opened; a failed save opens nothing. The path in out;
+// false when nothing was shown.
+bool ShowMaterialPreview(const CMaterial& working, const CMaterial& shown, std::string* savedPath = nullptr);
 
 // Whether the material is one of the application's list.
 bool IsApplicationMaterial(const CMaterial* material);
 // The material editor's OK: an application material is not touched while
-// a job may read it (the busy notice); then the checks and the commit.
-bool MaterialEditorOK(const CMaterial& working, SMaterialFields& f, CMaterial* target);
+// a job may read it (the busy notice); then the checks and the working copy
+// (with its layers) into the target.
+bool MaterialEditorOK(CMaterial& working, CMaterial* target);
 
 // The material manager's working list and its operations. The editor is
 // the material's own (CMaterial::EditUI). Each operation answers the row

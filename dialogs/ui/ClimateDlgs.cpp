@@ -321,15 +321,19 @@ CClimateEditor_dlg::CClimateEditor_dlg(QWidget* parent) : QDialog(parent), m_wor
     });
   });
 
+  const FieldTable<CClimate> rows = ClimateFields();
   auto* fields = new QGridLayout;
-  fields->addWidget(new QLabel(QStringLiteral("Name:"), this), 0, 0);
+  fields->addWidget(new QLabel(FieldLabel(rows, "Name"), this), 0, 0);
   fields->addWidget(m_name, 0, 1, 1, 2);
-  fields->addWidget(new QLabel(QStringLiteral("File name:"), this), 1, 0);
+  fields->addWidget(new QLabel(FieldLabel(rows, "FileName"), this), 1, 0);
   fields->addWidget(m_file, 1, 1);
   fields->addWidget(m_browse, 1, 2);
-  fields->addWidget(new QLabel(QStringLiteral("Author:"), this), 2, 0);
+  fields->addWidget(new QLabel(FieldLabel(rows, "AuthorName"), this), 2, 0);
   fields->addWidget(m_author, 2, 1, 1, 2);
   m_browse->setFixedWidth(28);
+  m_form.Bind(&CClimate::m_Name, m_name);
+  m_form.Bind(&CClimate::m_FileName, m_file);
+  m_form.Bind(&CClimate::m_AuthorName, m_author);
   auto* props = new QHBoxLayout;
   for (QPushButton* b : {m_colour, m_params, m_notes}) props->addWidget(b);
   auto* side = new QVBoxLayout;
@@ -375,15 +379,10 @@ bool CClimateEditor_dlg::AttachCli(CClimate* climate) {
 }
 
 void CClimateEditor_dlg::UpdateFields(bool read) {
-  if (read) {
-    m_work->m_Name = S(m_name->text());
-    m_work->m_FileName = S(m_file->text());
-    m_work->m_AuthorName = S(m_author->text());
-  } else {
-    m_name->setText(Q(m_work->m_Name));
-    m_file->setText(Q(m_work->m_FileName));
-    m_author->setText(Q(m_work->m_AuthorName));
-  }
+  if (read)
+    m_form.Pull(*m_work);
+  else
+    m_form.Push(*m_work);
 }
 
 void CClimateEditor_dlg::FillLandTypes() {
@@ -535,7 +534,7 @@ void CClimateEditor_dlg::OnMove(int delta) {
 
 void CClimateEditor_dlg::OnSave() {
   UpdateFields(true);
-  if (!CheckClimateFields(m_work->m_Name, m_work->m_FileName)) return;
+  if (!CheckClimateFields(*m_work)) return;
   SaveCLI_XML(m_work->m_FileName, m_work.get());
 }
 
@@ -543,11 +542,8 @@ void CClimateEditor_dlg::accept() {
   bool done = false;
   Guarded("CClimateEditor_dlg::OnOK", [this, &done] {
     UpdateFields(true);
-    if (!CheckClimateFields(m_work->m_Name, m_work->m_FileName)) return;
-    m_work->m_FileName = CompleteClimateFileName(m_work->m_FileName);
-    UpdateFields(false);
-    if (m_attached) m_work->CopyTo(m_attached);
-    done = true;
+    done = ClimateEditorOK(*m_work, m_attached);
+    if (done) UpdateFields(false);
   });
   if (done) QDialog::accept();
 }

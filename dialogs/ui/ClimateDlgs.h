@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/VarList.h"
+#include "dialogs/ui/FieldForm.h"
+#include "project/resources/Climate.h"
 
 class QComboBox;
 class QLineEdit;
@@ -101,6 +103,7 @@ class CClimateEditor_dlg : public QDialog {
   QPushButton* EditButton() const { return m_edit; }
   QPushButton* EnableButton() const { return m_enable; }
   QPushButton* DeleteButton() const { return m_delete; }
+  const CFieldForm<CClimate>& Form() const { return m_form; }
 
  private:
   // The name prompt until the name is free or cancelled; false on Cancel.
@@ -113,6 +116,8 @@ class CClimateEditor_dlg : public QDialog {
   QPushButton *m_browse, *m_colour, *m_params, *m_notes;
   QPushButton *m_addCopy, *m_edit, *m_rename, *m_enable, *m_delete, *m_up, *m_dn, *m_save, *m_ok, *m_cancel;
   CShellLinkCtrl* m_help = nullptr;
+  // The controls by the climate's rows.
+  CFieldForm<CClimate> m_form{ClimateFields()};
 };
 
 }  // namespace vorn

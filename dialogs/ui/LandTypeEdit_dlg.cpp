@@ -49,10 +49,9 @@ void WriteLocalInt(const char* path, int32_t value) {
 
 QColor ToQColor(const ColourRGB& c) { return QColor(c.r, c.g, c.b); }
 
-// The coefficient ranges: base score 0 to 2, the others -1 to 1.
-constexpr double kLo[] = {0, -1, -1, -1, -1};
-constexpr double kHi[] = {2, 1, 1, 1, 1};
-constexpr const char* kCoeffLabels[] = {"Base score", "Gradient", "Curvature", "Water", "Salinity"};
+// The coefficients' rows: their labels and slider ranges are the rows'.
+constexpr const char* kCoeffKeys[] = {"Params.BaseProb", "Params.Grad", "Params.Curv", "Params.Water", "Params.Salin"};
+const SField<CLandType>& CoeffRow(int i) { return *FindField(LandTypeFields(), kCoeffKeys[i]); }
 constexpr double kPercent = 100.0;
 
 void ColourEdit(QLineEdit* edit, bool valid, double stored) {
@@ -84,19 +83,21 @@ bool CLandTypePane_dlg::HidePane() {
 // ---- General ----
 
 bool CLandTypePane1_dlg::ShowPane() {
+  const FieldTable<CLandType> rows = LandTypeFields();
   m_name = new QLineEdit(this);
-  m_enabled = new QCheckBox(QStringLiteral("Enabled"), this);
+  m_enabled = new QCheckBox(FieldLabel(rows, "Enabled"), this);
   m_colour = new CClrButton(this);
-  m_colour->setText(QStringLiteral("Display col."));
+  m_colour->setText(FieldLabel(rows, "DisplayCol"));
+  m_form.Bind(&CLandType::m_Name, m_name);
+  m_form.Bind(&CLandType::m_Enabled, m_enabled);
   connect(m_colour, &QPushButton::clicked, this, [this] { Guarded("CLandTypePane1_dlg", [this] { OnColour(); }); });
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(QStringLiteral("Type name"), this), 0, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "Name"), this), 0, 0);
   grid->addWidget(m_name, 0, 1);
   grid->addWidget(m_enabled, 1, 1);
   grid->addWidget(m_colour, 2, 1, Qt::AlignLeft);
   grid->setRowStretch(3, 1);
-  m_name->setText(Q(m_lt->m_Name));
-  m_enabled->setChecked(m_lt->m_Enabled);
+  m_form.Push(*m_lt);
   m_colour->SetColours(Qt::black, ToQColor(m_lt->m_DisplayCol));
   show();
   return true;
@@ -115,22 +116,18 @@ void CLandTypePane1_dlg::OnColour() {
 }
 
 bool CLandTypePane1_dlg::HidePane() {
-  m_lt->m_Name = S(m_name->text());
-  m_lt->m_Enabled = m_enabled->isChecked();
+  m_form.Pull(*m_lt);
   return true;
 }
 
 // ---- Parameters ----
 
-float* CLandTypePane2_dlg::Coeff(int i) {
-  float* fields[] = {&m_lt->m_BaseProb, &m_lt->m_Grad, &m_lt->m_Curv, &m_lt->m_Water, &m_lt->m_Salin};
-  return fields[i];
-}
+float* CLandTypePane2_dlg::Coeff(int i) { return &(m_lt->*std::get<float CLandType::*>(CoeffRow(i).member)); }
 
 void CLandTypePane2_dlg::LoadSlider(int i) {
   const bool was = m_loading;
   m_loading = true;
-  m_slider[i]->setValue(LandTypeSliderPos(*Coeff(i), kLo[i], kHi[i]));
+  m_slider[i]->setValue(LandTypeSliderPos(*Coeff(i), CoeffRow(i).lo, CoeffRow(i).hi));
   m_loading = was;
 }
 
@@ -144,7 +141,7 @@ bool CLandTypePane2_dlg::ShowPane() {
     m_slider[i]->setTickPosition(QSlider::TicksBelow);
     m_edit[i] = new QLineEdit(this);
     m_edit[i]->setFixedWidth(70);
-    grid->addWidget(new QLabel(QString::fromUtf8(kCoeffLabels[i]), this), i, 0);
+    grid->addWidget(new QLabel(QString::fromUtf8(CoeffRow(i).label), this), i, 0);
     grid->addWidget(m_slider[i], i, 1);
     grid->addWidget(m_edit[i], i, 2);
     connect(m_slider[i], &QSlider::sliderReleased, this, [this, i] { OnSliderReleased(i); });
@@ -153,8 +150,9 @@ bool CLandTypePane2_dlg::ShowPane() {
     });
     connect(m_edit[i], &QLineEdit::textChanged, this, [this, i] { OnCoeffEdited(i); });
   }
-  m_minFlag = new QCheckBox(QStringLiteral("Min alt"), this);
-  m_maxFlag = new QCheckBox(QStringLiteral("Max alt"), this);
+  const FieldTable<CLandType> rows = LandTypeFields();
+  m_minFlag = new QCheckBox(FieldLabel(rows, "Params.MinAltFlag"), this);
+  m_maxFlag = new QCheckBox(FieldLabel(rows, "Params.MaxAltFlag"), this);
   m_minLimit = new QLineEdit(this);
   m_minRamp = new QLineEdit(this);
   m_maxLimit = new QLineEdit(this);
@@ -200,7 +198,7 @@ bool CLandTypePane2_dlg::ShowPane() {
 }
 
 void CLandTypePane2_dlg::OnSliderReleased(int i) {
-  const double v = LandTypeSliderValue(m_slider[i]->value(), kLo[i], kHi[i]);
+  const double v = LandTypeSliderValue(m_slider[i]->value(), CoeffRow(i).lo, CoeffRow(i).hi);
   *Coeff(i) = float(v);
   m_edit[i]->setText(Q(FormatLandTypeNumber(v * kPercent)));
 }
@@ -246,9 +244,10 @@ bool CLandTypePane2_dlg::HidePane() {
 // ---- Appearance ----
 
 bool CLandTypePane3_dlg::ShowPane() {
+  const FieldTable<CLandType> rows = LandTypeFields();
   m_material = new QComboBox(this);
   m_blend = new QLineEdit(this);
-  m_colMod = new QCheckBox(QStringLiteral("Enable colour balancing"), this);
+  m_colMod = new QCheckBox(FieldLabel(rows, "ColMod.Enabled"), this);
   m_r = new QLineEdit(this);
   m_g = new QLineEdit(this);
   m_b = new QLineEdit(this);
@@ -260,14 +259,14 @@ bool CLandTypePane3_dlg::ShowPane() {
   manager->setAutoDefault(false);
   connect(manager, &QPushButton::clicked, this, [this] { OnBnClickedMatmanagerButton(); });
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(QStringLiteral("Material:"), this), 0, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "MaterialName"), this), 0, 0);
   grid->addWidget(m_material, 0, 1, 1, 3);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(edit);
   buttons->addWidget(copy);
   buttons->addWidget(manager);
   grid->addLayout(buttons, 1, 1, 1, 3);
-  grid->addWidget(new QLabel(QStringLiteral("Blend radius:"), this), 2, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "BlendRadius"), this), 2, 0);
   grid->addWidget(m_blend, 2, 1);
   grid->addWidget(m_colMod, 3, 0, 1, 4);
   grid->addWidget(m_r, 4, 1);
@@ -275,11 +274,14 @@ bool CLandTypePane3_dlg::ShowPane() {
   grid->addWidget(m_b, 4, 3);
   grid->setRowStretch(5, 1);
   FillMaterials();
-  m_blend->setText(QString::number(m_lt->m_BlendRadius));
-  m_colMod->setChecked(m_lt->m_ColModEnabled);
-  m_r->setText(FloatText(m_lt->m_ColModR));
-  m_g->setText(FloatText(m_lt->m_ColModG));
-  m_b->setText(FloatText(m_lt->m_ColModB));
+  const SFormOptions number{.unreadable = "Please enter a number."};
+  m_radiusForm.Bind(&CLandType::m_BlendRadius, m_blend, {.unreadable = "Please enter an integer."});
+  m_form.Bind(&CLandType::m_ColModEnabled, m_colMod);
+  m_form.Bind(&CLandType::m_ColModR, m_r, number);
+  m_form.Bind(&CLandType::m_ColModG, m_g, number);
+  m_form.Bind(&CLandType::m_ColModB, m_b, number);
+  m_radiusForm.Push(*m_lt);
+  m_form.Push(*m_lt);
   TintColourEdits(m_r, m_g, m_b);
   show();
   return true;
@@ -294,18 +296,12 @@ void CLandTypePane3_dlg::FillMaterials() {
 }
 
 bool CLandTypePane3_dlg::HidePane() {
-  int radius = m_lt->m_BlendRadius;
-  if (!ReadInt(m_blend, radius)) ShowNotification("Please enter an integer.", MB_ICONWARNING);
-  float r = m_lt->m_ColModR, g = m_lt->m_ColModG, b = m_lt->m_ColModB;
-  if (!ReadFloat(m_r, r) || !ReadFloat(m_g, g) || !ReadFloat(m_b, b))
-    ShowNotification("Please enter a number.", MB_ICONWARNING);
+  // An unreadable number keeps its old value (after the notice); the rest
+  // is stored all the same.
+  m_radiusForm.Pull(*m_lt);
+  m_form.Pull(*m_lt);
   const int row = m_material->currentIndex();
   m_lt->m_MaterialName = row > 0 ? S(m_material->currentText()) : std::string();
-  m_lt->m_BlendRadius = radius;
-  m_lt->m_ColModEnabled = m_colMod->isChecked();
-  m_lt->m_ColModR = r;
-  m_lt->m_ColModG = g;
-  m_lt->m_ColModB = b;
   return true;
 }
 

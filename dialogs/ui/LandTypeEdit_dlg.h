@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "dialogs/resources/LandTypeRules.h"
+#include "dialogs/ui/FieldForm.h"
+#include "project/resources/LandType.h"
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +49,8 @@ class CLandTypePane1_dlg : public CLandTypePane_dlg {
   QLineEdit* m_name = nullptr;
   QCheckBox* m_enabled = nullptr;
   CClrButton* m_colour = nullptr;
+  // The controls by the land type's rows.
+  CFieldForm<CLandType> m_form{LandTypeFields()};
 };
 
 class CLandTypePane2_dlg : public CLandTypePane_dlg {
@@ -90,6 +94,11 @@ class CLandTypePane3_dlg : public CLandTypePane_dlg {
   QLineEdit* m_blend = nullptr;
   QCheckBox* m_colMod = nullptr;
   QLineEdit *m_r = nullptr, *m_g = nullptr, *m_b = nullptr;
+  // The controls by the land type's rows (the material list is matched by
+  // name, not bound); the blend radius on a form of its own, so that both
+  // of its notices can be shown.
+  CFieldForm<CLandType> m_radiusForm{LandTypeFields()};
+  CFieldForm<CLandType> m_form{LandTypeFields()};
 };
 
 class CLandTypeEdit_dlg : public QDialog {

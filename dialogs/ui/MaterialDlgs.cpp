@@ -40,21 +40,14 @@ void ChooseImageInto(QLineEdit* edit) {
     edit->setText(Q(StoredResourcePath(chosen)));
 }
 
+// An unreadable number keeps the dialog open with its notice.
+const SFormOptions kNumber{.unreadable = "Please enter a number."};
+const SFormOptions kInteger{.unreadable = "Please enter an integer."};
+
 QLineEdit* NumberEdit(QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setMaximumWidth(80);
   return e;
-}
-
-bool ReadFloatOrSay(const QLineEdit* e, float& v) {
-  if (ReadFloat(e, v)) return true;
-  ShowNotification("Please enter a number.", MB_ICONWARNING);
-  return false;
-}
-bool ReadIntOrSay(const QLineEdit* e, int& v) {
-  if (ReadInt(e, v)) return true;
-  ShowNotification("Please enter an integer.", MB_ICONWARNING);
-  return false;
 }
 
 }  // namespace
@@ -166,18 +159,34 @@ CMaterialEditor_dlg::CMaterialEditor_dlg(QWidget* parent) : QDialog(parent), m_w
   const char* w = "CMaterialEditor_dlg";
   m_name = new QLineEdit(this);
   m_file = new QLineEdit(this);
-  m_bump = new QCheckBox(QStringLiteral("Enable bump-mapping"), this);
+  const FieldTable<CMaterial> rows = MaterialFields();
+  m_bump = new QCheckBox(FieldLabel(rows, "BumpMap.Enabled"), this);
   m_bumpStrength = NumberEdit(this);
-  m_strata = new QCheckBox(QStringLiteral("Enable strata overlay"), this);
+  m_strata = new QCheckBox(FieldLabel(rows, "Strata.Enabled"), this);
   m_strataFile = new QLineEdit(this);
   m_strataScale = NumberEdit(this);
   m_strataStrength = NumberEdit(this);
   m_spec = NumberEdit(this);
-  m_colMod = new QCheckBox(QStringLiteral("Enable colour balancing"), this);
+  m_colMod = new QCheckBox(FieldLabel(rows, "ColMod.Enabled"), this);
   m_r = NumberEdit(this);
   m_g = NumberEdit(this);
   m_b = NumberEdit(this);
   TintColourEdits(m_r, m_g, m_b);
+  // The first unreadable number in this order is the one reported.
+  using M = CMaterial;
+  m_form.Bind(&M::m_Name, m_name);
+  m_form.Bind(&M::m_FileName, m_file);
+  m_form.Bind(&M::m_BumpEnabled, m_bump);
+  m_form.Bind(&M::m_StrataEnabled, m_strata);
+  m_form.Bind(&M::m_StrataFileName, m_strataFile);
+  m_form.Bind(&M::m_ColModEnabled, m_colMod);
+  m_form.Bind(&M::m_BumpStrength, m_bumpStrength, kNumber);
+  m_form.Bind(&M::m_StrataVertScale, m_strataScale, kNumber);
+  m_form.Bind(&M::m_StrataStrength, m_strataStrength, kNumber);
+  m_form.Bind(&M::m_SpecStrength, m_spec, kNumber);
+  m_form.Bind(&M::m_ColModR, m_r, kNumber);
+  m_form.Bind(&M::m_ColModG, m_g, kNumber);
+  m_form.Bind(&M::m_ColModB, m_b, kNumber);
   m_layers = new QListWidget(this);
   auto* fileBtn = GuardedButton(this, "...", w, [this] { OnChooseFile(); });
   auto* strataBtn = GuardedButton(this, "...", w, [this] { OnChooseImage(m_strataFile); });
@@ -202,23 +211,23 @@ CMaterialEditor_dlg::CMaterialEditor_dlg(QWidget* parent) : QDialog(parent), m_w
 
   auto* grid = new QGridLayout;
   int row = 0;
-  grid->addWidget(new QLabel(QStringLiteral("Name:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "MaterialName"), this), row, 0);
   grid->addWidget(m_name, row++, 1, 1, 4);
-  grid->addWidget(new QLabel(QStringLiteral("File name:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "FileName"), this), row, 0);
   grid->addWidget(m_file, row, 1, 1, 3);
   grid->addWidget(fileBtn, row++, 4);
   grid->addWidget(m_bump, row, 0, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Strength:"), this), row, 2);
+  grid->addWidget(new QLabel(FieldLabel(rows, "BumpMap.Strength"), this), row, 2);
   grid->addWidget(m_bumpStrength, row++, 3);
   grid->addWidget(m_strata, row++, 0, 1, 4);
-  grid->addWidget(new QLabel(QStringLiteral("File:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "Strata.FileName"), this), row, 0);
   grid->addWidget(m_strataFile, row, 1, 1, 3);
   grid->addWidget(strataBtn, row++, 4);
-  grid->addWidget(new QLabel(QStringLiteral("Scale:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "Strata.VertScale"), this), row, 0);
   grid->addWidget(m_strataScale, row, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Strength:"), this), row, 2);
+  grid->addWidget(new QLabel(FieldLabel(rows, "Strata.Strength"), this), row, 2);
   grid->addWidget(m_strataStrength, row++, 3);
-  grid->addWidget(new QLabel(QStringLiteral("Specular strength:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "SpecLM.Strength"), this), row, 0);
   grid->addWidget(m_spec, row++, 1);
   grid->addWidget(m_colMod, row++, 0, 1, 4);
   grid->addWidget(m_r, row, 1);
@@ -244,7 +253,7 @@ CMaterialEditor_dlg::CMaterialEditor_dlg(QWidget* parent) : QDialog(parent), m_w
   resize(440, 520);
   SetAppIconOn(this);
   AddHelpLink(this, "material-editor", 5);
-  ShowFields(MaterialFieldsOf(*m_work));
+  m_form.Push(*m_work);
   FillLayers(0);
 }
 
@@ -255,38 +264,12 @@ bool CMaterialEditor_dlg::AttachMaterial(CMaterial* material) {
   m_attached = material;
   material->CopyTo(m_work.get());
   for (auto& layer : m_work->m_Layers) layer->m_Parent = m_work.get();
-  ShowFields(MaterialFieldsOf(*material));
+  m_form.Push(*m_work);
   FillLayers(0);
   return true;
 }
 
-void CMaterialEditor_dlg::ShowFields(const SMaterialFields& f) {
-  m_name->setText(Q(f.name));
-  m_file->setText(Q(f.fileName));
-  m_bump->setChecked(f.bumpEnabled);
-  m_bumpStrength->setText(FloatText(f.bumpStrength));
-  m_strata->setChecked(f.strataEnabled);
-  m_strataFile->setText(Q(f.strataFileName));
-  m_strataScale->setText(FloatText(f.strataVertScale));
-  m_strataStrength->setText(FloatText(f.strataStrength));
-  m_spec->setText(FloatText(f.specStrength));
-  m_colMod->setChecked(f.colModEnabled);
-  m_r->setText(FloatText(f.colR));
-  m_g->setText(FloatText(f.colG));
-  m_b->setText(FloatText(f.colB));
-}
-
-bool CMaterialEditor_dlg::ReadFields(SMaterialFields& f) {
-  f.name = S(m_name->text());
-  f.fileName = S(m_file->text());
-  f.bumpEnabled = m_bump->isChecked();
-  f.strataEnabled = m_strata->isChecked();
-  f.strataFileName = S(m_strataFile->text());
-  f.colModEnabled = m_colMod->isChecked();
-  return ReadFloatOrSay(m_bumpStrength, f.bumpStrength) && ReadFloatOrSay(m_strataScale, f.strataVertScale) &&
-         ReadFloatOrSay(m_strataStrength, f.strataStrength) && ReadFloatOrSay(m_spec, f.specStrength) &&
-         ReadFloatOrSay(m_r, f.colR) && ReadFloatOrSay(m_g, f.colG) && ReadFloatOrSay(m_b, f.colB);
-}
+bool CMaterialEditor_dlg::ReadControls(CMaterial& into) const { return m_form.Pull(into); }
 
 void CMaterialEditor_dlg::FillLayers(int sel) {
   FillRows(m_layers, TexLayerRows(*m_work), sel);
@@ -332,9 +315,11 @@ void CMaterialEditor_dlg::OnRemoveLayer() {
 }
 
 void CMaterialEditor_dlg::OnPreview() {
-  SMaterialFields f;
-  if (!ReadFields(f)) return;
-  ShowMaterialPreview(*m_work, f);
+  // The controls are read into a copy: the working copy keeps its values
+  // until OK.
+  CMaterial shown;
+  if (!m_work->CopyTo(&shown) || !ReadControls(shown)) return;
+  ShowMaterialPreview(*m_work, shown);
 }
 
 void CMaterialEditor_dlg::OnChooseImage(QLineEdit* edit) { ChooseImageInto(edit); }
@@ -351,10 +336,9 @@ void CMaterialEditor_dlg::accept() {
   if (!m_attached) return;
   bool done = false;
   Guarded("CMaterialEditor_dlg::OnOK", [this, &done] {
-    SMaterialFields f;
-    if (!ReadFields(f)) return;
-    const bool ok = MaterialEditorOK(*m_work, f, m_attached);
-    m_file->setText(Q(f.fileName));
+    if (!ReadControls(*m_work)) return;
+    const bool ok = MaterialEditorOK(*m_work, m_attached);
+    m_file->setText(Q(m_work->m_FileName));
     done = ok;
   });
   if (done) QDialog::accept();
@@ -370,7 +354,8 @@ CTexLayerEdit_dlg::CTexLayerEdit_dlg(QWidget* parent) : QDialog(parent) {
   m_blend = new QComboBox(this);
   m_blend->addItem(QStringLiteral("Add"));
   m_blend->addItem(QStringLiteral("Modulate"));
-  m_colMod = new QCheckBox(QStringLiteral("Enable colour balancing"), this);
+  const FieldTable<CTexLayer> rows = TexLayerFields();
+  m_colMod = new QCheckBox(FieldLabel(rows, "ColMod.Enabled"), this);
   m_r = NumberEdit(this);
   m_g = NumberEdit(this);
   m_b = NumberEdit(this);
@@ -380,7 +365,22 @@ CTexLayerEdit_dlg::CTexLayerEdit_dlg(QWidget* parent) : QDialog(parent) {
   m_layerRes = NumberEdit(this);
   m_minRes = NumberEdit(this);
   m_maxRes = NumberEdit(this);
-  m_useTexRes = new QCheckBox(QStringLiteral("Relative to TX/HF"), this);
+  m_useTexRes = new QCheckBox(FieldLabel(rows, "UseTexRes"), this);
+  // The first unreadable number in this order is the one reported.
+  using L = CTexLayer;
+  m_form.Bind(&L::m_TexFileName, m_tex);
+  m_form.Bind(&L::m_BumpFileName, m_bumpFile);
+  m_form.Bind(&L::m_BlendMode, m_blend);
+  m_form.Bind(&L::m_ColModEnabled, m_colMod);
+  m_form.Bind(&L::m_UseTexRes, m_useTexRes);
+  m_form.Bind(&L::m_TexWeight, m_texWeight, kNumber);
+  m_form.Bind(&L::m_BumpWeight, m_bumpWeight, kNumber);
+  m_form.Bind(&L::m_ColModR, m_r, kNumber);
+  m_form.Bind(&L::m_ColModG, m_g, kNumber);
+  m_form.Bind(&L::m_ColModB, m_b, kNumber);
+  m_form.Bind(&L::m_LayerRes, m_layerRes, kInteger);
+  m_form.Bind(&L::m_MinRes, m_minRes, kInteger);
+  m_form.Bind(&L::m_MaxRes, m_maxRes, kInteger);
   auto* texBtn = GuardedButton(this, "...", w, [this] { ChooseImageInto(m_tex); });
   auto* bumpBtn = GuardedButton(this, "...", w, [this] { ChooseImageInto(m_bumpFile); });
   texBtn->setFixedWidth(28);
@@ -391,29 +391,29 @@ CTexLayerEdit_dlg::CTexLayerEdit_dlg(QWidget* parent) : QDialog(parent) {
   auto* grid = new QGridLayout;
   int row = 0;
   grid->addWidget(new QLabel(QStringLiteral("Texture"), this), row++, 0);
-  grid->addWidget(new QLabel(QStringLiteral("File name:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "Texture.FileName"), this), row, 0);
   grid->addWidget(m_tex, row, 1, 1, 3);
   grid->addWidget(texBtn, row++, 4);
-  grid->addWidget(new QLabel(QStringLiteral("Weighting:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "Texture.Weight"), this), row, 0);
   grid->addWidget(m_texWeight, row, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Blending:"), this), row, 2);
+  grid->addWidget(new QLabel(FieldLabel(rows, "Texture.BlendMode"), this), row, 2);
   grid->addWidget(m_blend, row++, 3);
   grid->addWidget(m_colMod, row++, 0, 1, 4);
   grid->addWidget(m_r, row, 1);
   grid->addWidget(m_g, row, 2);
   grid->addWidget(m_b, row++, 3);
   grid->addWidget(new QLabel(QStringLiteral("Bump map"), this), row++, 0);
-  grid->addWidget(new QLabel(QStringLiteral("File name:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "BumpMap.FileName"), this), row, 0);
   grid->addWidget(m_bumpFile, row, 1, 1, 3);
   grid->addWidget(bumpBtn, row++, 4);
-  grid->addWidget(new QLabel(QStringLiteral("Weighting:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "BumpMap.Weight"), this), row, 0);
   grid->addWidget(m_bumpWeight, row++, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Set res:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "LayerRes"), this), row, 0);
   grid->addWidget(m_layerRes, row, 1);
   grid->addWidget(m_useTexRes, row++, 2, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Min. res:"), this), row, 0);
+  grid->addWidget(new QLabel(FieldLabel(rows, "MinRes"), this), row, 0);
   grid->addWidget(m_minRes, row, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Max. res:"), this), row, 2);
+  grid->addWidget(new QLabel(FieldLabel(rows, "MaxRes"), this), row, 2);
   grid->addWidget(m_maxRes, row++, 3);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
@@ -431,42 +431,17 @@ CTexLayerEdit_dlg::CTexLayerEdit_dlg(QWidget* parent) : QDialog(parent) {
 bool CTexLayerEdit_dlg::AttachLayer(CTexLayer* layer) {
   if (!layer) return false;
   m_layer = layer;
-  const STexLayerFields f = TexLayerFieldsOf(*layer);
-  m_tex->setText(Q(f.texFileName));
-  m_texWeight->setText(FloatText(f.texWeight));
-  m_blend->setCurrentIndex(f.blendMode == TEXBLEND_MOD ? 1 : 0);
-  m_colMod->setChecked(f.colModEnabled);
-  m_r->setText(FloatText(f.colR));
-  m_g->setText(FloatText(f.colG));
-  m_b->setText(FloatText(f.colB));
-  m_bumpFile->setText(Q(f.bumpFileName));
-  m_bumpWeight->setText(FloatText(f.bumpWeight));
-  m_layerRes->setText(QString::number(f.layerRes));
-  m_minRes->setText(QString::number(f.minRes));
-  m_maxRes->setText(QString::number(f.maxRes));
-  m_useTexRes->setChecked(f.useTexRes);
+  m_form.Push(*layer);
   return true;
-}
-
-bool CTexLayerEdit_dlg::ReadFields(STexLayerFields& f) {
-  f.texFileName = S(m_tex->text());
-  f.bumpFileName = S(m_bumpFile->text());
-  f.blendMode = m_blend->currentIndex();
-  f.colModEnabled = m_colMod->isChecked();
-  f.useTexRes = m_useTexRes->isChecked();
-  return ReadFloatOrSay(m_texWeight, f.texWeight) && ReadFloatOrSay(m_bumpWeight, f.bumpWeight) &&
-         ReadFloatOrSay(m_r, f.colR) && ReadFloatOrSay(m_g, f.colG) && ReadFloatOrSay(m_b, f.colB) &&
-         ReadIntOrSay(m_layerRes, f.layerRes) && ReadIntOrSay(m_minRes, f.minRes) && ReadIntOrSay(m_maxRes, f.maxRes);
 }
 
 void CTexLayerEdit_dlg::accept() {
   if (!m_layer) return;
   bool done = false;
   Guarded("CTexLayerEdit_dlg::OnOK", [this, &done] {
-    STexLayerFields f = TexLayerFieldsOf(*m_layer);
-    if (!ReadFields(f) || !CheckTexLayerFields(f)) return;
-    CommitTexLayer(f, *m_layer);
-    done = true;
+    CTexLayer working;
+    if (!m_layer->CopyTo(&working) || !m_form.Pull(working)) return;
+    done = TexLayerEditorOK(working, m_layer);
   });
   if (done) QDialog::accept();
 }

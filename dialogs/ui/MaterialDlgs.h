@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "dialogs/resources/MaterialRules.h"
+#include "dialogs/ui/FieldForm.h"
+#include "project/resources/Material.h"
+#include "project/resources/TexLayer.h"
 
 class QCheckBox;
 class QComboBox;
@@ -68,11 +71,12 @@ class CMaterialEditor_dlg : public QDialog {
   QListWidget* Layers() const { return m_layers; }
   QLineEdit* NameEdit() const { return m_name; }
   QLineEdit* FileEdit() const { return m_file; }
+  const CFieldForm<CMaterial>& Form() const { return m_form; }
 
  private:
-  // Controls to fields; false with a notice for an unreadable number.
-  bool ReadFields(SMaterialFields& f);
-  void ShowFields(const SMaterialFields& f);
+  // The controls into a copy of the material; false with a notice for an
+  // unreadable number.
+  bool ReadControls(CMaterial& into) const;
 
   CMaterial* m_attached = nullptr;
   std::unique_ptr<CMaterial> m_work;
@@ -81,6 +85,8 @@ class CMaterialEditor_dlg : public QDialog {
   QCheckBox *m_bump, *m_strata, *m_colMod;
   QListWidget* m_layers;
   QPushButton *m_createCopy, *m_edit, *m_remove;
+  // The controls by the material's rows.
+  CFieldForm<CMaterial> m_form{MaterialFields()};
 };
 
 class CTexLayerEdit_dlg : public QDialog {
@@ -91,14 +97,16 @@ class CTexLayerEdit_dlg : public QDialog {
   void accept() override;
 
   QLineEdit* BumpWeightEdit() const { return m_bumpWeight; }
+  const CFieldForm<CTexLayer>& Form() const { return m_form; }
 
  private:
-  bool ReadFields(STexLayerFields& f);
   CTexLayer* m_layer = nullptr;
   QLineEdit *m_tex, *m_texWeight, *m_bumpFile, *m_bumpWeight, *m_layerRes, *m_minRes, *m_maxRes;
   QLineEdit *m_r, *m_g, *m_b;
   QComboBox* m_blend;
   QCheckBox *m_colMod, *m_useTexRes;
+  // The controls by the layer's rows.
+  CFieldForm<CTexLayer> m_form{TexLayerFields()};
 };
 
 }  // namespace vorn

@@ -12,8 +12,10 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/FieldTable.h"
 #include "core/Report.h"
 #include "dialogs/ui/QtText.h"
 #include "platform/MsgBox.h"
@@ -61,6 +63,13 @@ void TintColourEdits(QLineEdit* r, QLineEdit* g, QLineEdit* b);
 QString FloatText(float v);
 bool ReadFloat(const QLineEdit* e, float& v);
 bool ReadInt(const QLineEdit* e, int& v);
+
+// The label a resource's row gives its control ("" without one).
+template <class T>
+QString FieldLabel(FieldTable<T> table, std::string_view key) {
+  const SField<T>* row = FindField(table, key);
+  return row && row->label ? QString::fromUtf8(row->label) : QString();
+}
 
 // The "On-line help" link near the bottom-left corner.
 CShellLinkCtrl* AddHelpLink(QWidget* dialog, const std::string& page, int bottomDlu);

@@ -67,9 +67,10 @@ using CL = CClimate;
 // Made on first use, so that no other unit's start-up sees it unmade.
 FieldTable<CClimate> ClimateFields() {
   static const SField<CL> kClimateFields[] = {
-      {"Name", &CL::m_Name, "Uninitialised climate", kFieldNotInFile},
-      {"FileName", &CL::m_FileName, "", kFieldNotInFile},
-      {"AuthorName", &CL::m_AuthorName, "", kFieldIfNotDefault},
+      {.key = "Name", .member = &CL::m_Name, .def = "Uninitialised climate", .flags = kFieldNotInFile,
+       .label = "Name:"},
+      {.key = "FileName", .member = &CL::m_FileName, .def = "", .flags = kFieldNotInFile, .label = "File name:"},
+      {.key = "AuthorName", .member = &CL::m_AuthorName, .def = "", .flags = kFieldIfNotDefault, .label = "Author:"},
       {"DisplayCol", &CL::m_DisplayCol, ColourRGB{255, 0, 255}},
       {"GlobalParams.Grad", &CL::m_GradWeight, 1.0f},
       {"GlobalParams.Curv", &CL::m_CurvWeight, 1.0f},

@@ -50,16 +50,23 @@ constexpr unsigned kIfSet = kFieldIfNotDefault;
 // Made on first use, so that no other unit's start-up sees it unmade.
 FieldTable<CLandType> LandTypeFields() {
   static const SField<LT> kLandTypeFields[] = {
-      {"Name", &LT::m_Name, "", kFieldNotInFile},
+      {.key = "Name", .member = &LT::m_Name, .def = "", .flags = kFieldNotInFile, .label = "Type name"},
       // An old reader's rule: the base probability only after the flag and
       // the colour.
-      {"Enabled", &LT::m_Enabled, true, kFieldChain},
-      {"DisplayCol", &LT::m_DisplayCol, ColourRGB{255, 255, 255}, kFieldChain},
-      {"Params.BaseProb", &LT::m_BaseProb, 1.0f, kFieldChain},
-      {"Params.Grad", &LT::m_Grad, 0.0f, kIfSet},
-      {"Params.Curv", &LT::m_Curv, 0.0f, kIfSet},
-      {"Params.Water", &LT::m_Water, 0.0f, kIfSet},
-      {"Params.Salin", &LT::m_Salin, 0.0f, kIfSet},
+      {.key = "Enabled", .member = &LT::m_Enabled, .def = true, .flags = kFieldChain, .label = "Enabled"},
+      {.key = "DisplayCol", .member = &LT::m_DisplayCol, .def = ColourRGB{255, 255, 255}, .flags = kFieldChain,
+       .label = "Display col."},
+      // The coefficients' limits are the editor's slider ranges.
+      {.key = "Params.BaseProb", .member = &LT::m_BaseProb, .def = 1.0f, .flags = kFieldChain, .label = "Base score",
+       .lo = 0.f, .hi = 2.f},
+      {.key = "Params.Grad", .member = &LT::m_Grad, .def = 0.0f, .flags = kIfSet, .label = "Gradient", .lo = -1.f,
+       .hi = 1.f},
+      {.key = "Params.Curv", .member = &LT::m_Curv, .def = 0.0f, .flags = kIfSet, .label = "Curvature", .lo = -1.f,
+       .hi = 1.f},
+      {.key = "Params.Water", .member = &LT::m_Water, .def = 0.0f, .flags = kIfSet, .label = "Water", .lo = -1.f,
+       .hi = 1.f},
+      {.key = "Params.Salin", .member = &LT::m_Salin, .def = 0.0f, .flags = kIfSet, .label = "Salinity", .lo = -1.f,
+       .hi = 1.f},
       {"Noise.RandAmp", &LT::m_RandAmp, 0.0f, kIfSet},
       {"Noise.Gen1.Amp", &LT::m_Noise1Amp, 0.0f, kIfSet},
       {"Noise.Gen1.Freq", &LT::m_Noise1Freq, 0.0f, kIfSet},
@@ -68,19 +75,20 @@ FieldTable<CLandType> LandTypeFields() {
       {"Noise.Gen2.Freq", &LT::m_Noise2Freq, 0.0f, kIfSet},
       {"Noise.Gen2.nOct", &LT::m_Noise2Oct, int32_t(0), kIfSet},
       {"Noise.RandKey", &LT::m_RandKey, {}, 0, HasNoise, "RandKey"},
-      {"Params.MinAltFlag", &LT::m_MinAltFlag, false},
+      {.key = "Params.MinAltFlag", .member = &LT::m_MinAltFlag, .def = false, .label = "Min alt"},
       {"Params.MinAlt1", &LT::m_MinAlt1, 0.0f, 0, MinAltOn},
       {"Params.MinAlt2", &LT::m_MinAlt2, 0.0f, 0, MinAltOn},
-      {"Params.MaxAltFlag", &LT::m_MaxAltFlag, false},
+      {.key = "Params.MaxAltFlag", .member = &LT::m_MaxAltFlag, .def = false, .label = "Max alt"},
       {"Params.MaxAlt1", &LT::m_MaxAlt1, 0.0f, 0, MaxAltOn},
       {"Params.MaxAlt2", &LT::m_MaxAlt2, 0.0f, 0, MaxAltOn},
-      {"ColMod.Enabled", &LT::m_ColModEnabled, false, 0, ColModSet},
+      {.key = "ColMod.Enabled", .member = &LT::m_ColModEnabled, .def = false, .when = ColModSet,
+       .label = "Enable colour balancing"},
       {"ColMod.r", &LT::m_ColModR, 1.0f, 0, ColModSet},
       {"ColMod.g", &LT::m_ColModG, 1.0f, 0, ColModSet},
       {"ColMod.b", &LT::m_ColModB, 1.0f, 0, ColModSet},
       {"ColMod.I", &LT::m_ColModI, 1.0f, 0, ColModSet},
-      {"BlendRadius", &LT::m_BlendRadius, int32_t(-1)},
-      {"MaterialName", &LT::m_MaterialName, ""},
+      {.key = "BlendRadius", .member = &LT::m_BlendRadius, .def = int32_t(-1), .label = "Blend radius:"},
+      {.key = "MaterialName", .member = &LT::m_MaterialName, .def = "", .label = "Material:"},
   };
   return kLandTypeFields;
 }

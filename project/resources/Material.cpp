@@ -200,22 +200,23 @@ using MT = CMaterial;
 
 // Made on first use, so that no other unit's start-up sees it unmade.
 FieldTable<CMaterial> MaterialFields() {
+  // The labels are the editor's (a row without one shows none).
   static const SField<MT> kMaterialFields[] = {
-      {"MaterialName", &MT::m_Name, ""},
-      {"FileName", &MT::m_FileName, "", kFieldNotInFile},
-      {"ColMod.Enabled", &MT::m_ColModEnabled, false},
+      {.key = "MaterialName", .member = &MT::m_Name, .def = "", .label = "Name:"},
+      {.key = "FileName", .member = &MT::m_FileName, .def = "", .flags = kFieldNotInFile, .label = "File name:"},
+      {.key = "ColMod.Enabled", .member = &MT::m_ColModEnabled, .def = false, .label = "Enable colour balancing"},
       {"ColMod.r", &MT::m_ColModR, 1.0f},
       {"ColMod.g", &MT::m_ColModG, 1.0f},
       {"ColMod.b", &MT::m_ColModB, 1.0f},
       // The material file has no intensity.
       {"ColMod.I", &MT::m_ColModI, 1.0f, kFieldNotInFile},
-      {"Strata.Enabled", &MT::m_StrataEnabled, false},
-      {"Strata.FileName", &MT::m_StrataFileName, ""},
-      {"Strata.VertScale", &MT::m_StrataVertScale, 1.0f},
-      {"Strata.Strength", &MT::m_StrataStrength, 1.0f},
-      {"SpecLM.Strength", &MT::m_SpecStrength, 0.2f},
-      {"BumpMap.Enabled", &MT::m_BumpEnabled, false},
-      {"BumpMap.Strength", &MT::m_BumpStrength, 1.0f},
+      {.key = "Strata.Enabled", .member = &MT::m_StrataEnabled, .def = false, .label = "Enable strata overlay"},
+      {.key = "Strata.FileName", .member = &MT::m_StrataFileName, .def = "", .label = "File:"},
+      {.key = "Strata.VertScale", .member = &MT::m_StrataVertScale, .def = 1.0f, .label = "Scale:"},
+      {.key = "Strata.Strength", .member = &MT::m_StrataStrength, .def = 1.0f, .label = "Strength:"},
+      {.key = "SpecLM.Strength", .member = &MT::m_SpecStrength, .def = 0.2f, .label = "Specular strength:"},
+      {.key = "BumpMap.Enabled", .member = &MT::m_BumpEnabled, .def = false, .label = "Enable bump-mapping"},
+      {.key = "BumpMap.Strength", .member = &MT::m_BumpStrength, .def = 1.0f, .label = "Strength:"},
   };
   return kMaterialFields;
 }

@@ -19,17 +19,20 @@ const char* const kBlendWords[] = {"ADD", "MOD", nullptr};  // by TEXBLEND_ valu
 
 // Made on first use, so that no other unit's start-up sees it unmade.
 FieldTable<CTexLayer> TexLayerFields() {
+  // The labels are the layer editor's (a row without one shows none).
   static const SField<TL> kTexLayerFields[] = {
-      {"LayerRes", &TL::m_LayerRes, int32_t(1)},
-      {"MinRes", &TL::m_MinRes, int32_t(0), 0, MinResSet},
-      {"MaxRes", &TL::m_MaxRes, int32_t(0), 0, MaxResSet},
-      {"UseTexRes", &TL::m_UseTexRes, false, kFieldIfNotDefault},
-      {"Texture.FileName", &TL::m_TexFileName, ""},
-      {"Texture.Weight", &TL::m_TexWeight, 1.0f},
-      {"Texture.BlendMode", &TL::m_BlendMode, int32_t(TEXBLEND_ADD), 0, nullptr, nullptr, kBlendWords},
-      {"BumpMap.FileName", &TL::m_BumpFileName, ""},
-      {"BumpMap.Weight", &TL::m_BumpWeight, 1.0f},
-      {"ColMod.Enabled", &TL::m_ColModEnabled, false},
+      {.key = "LayerRes", .member = &TL::m_LayerRes, .def = int32_t(1), .label = "Set res:"},
+      {.key = "MinRes", .member = &TL::m_MinRes, .def = int32_t(0), .when = MinResSet, .label = "Min. res:"},
+      {.key = "MaxRes", .member = &TL::m_MaxRes, .def = int32_t(0), .when = MaxResSet, .label = "Max. res:"},
+      {.key = "UseTexRes", .member = &TL::m_UseTexRes, .def = false, .flags = kFieldIfNotDefault,
+       .label = "Relative to TX/HF"},
+      {.key = "Texture.FileName", .member = &TL::m_TexFileName, .def = "", .label = "File name:"},
+      {.key = "Texture.Weight", .member = &TL::m_TexWeight, .def = 1.0f, .label = "Weighting:"},
+      {.key = "Texture.BlendMode", .member = &TL::m_BlendMode, .def = int32_t(TEXBLEND_ADD), .words = kBlendWords,
+       .label = "Blending:"},
+      {.key = "BumpMap.FileName", .member = &TL::m_BumpFileName, .def = "", .label = "File name:"},
+      {.key = "BumpMap.Weight", .member = &TL::m_BumpWeight, .def = 1.0f, .label = "Weighting:"},
+      {.key = "ColMod.Enabled", .member = &TL::m_ColModEnabled, .def = false, .label = "Enable colour balancing"},
       {"ColMod.r", &TL::m_ColModR, 1.0f},
       {"ColMod.g", &TL::m_ColModG, 1.0f},
       {"ColMod.b", &TL::m_ColModB, 1.0f},

@@ -124,6 +124,28 @@ TEST_F(ClimateFiles, EmptyFieldsAreRefusedInOrder) {
   EXPECT_EQ(rec->Notes(), (Msgs{"Please specify a climate name", "Please specify a file name"}));
 }
 
+// OK on the working copy: a refused check leaves the attached climate as it
+// was; an accepted one copies the completed file name back.
+TEST_F(ClimateFiles, EditorOkCopiesOnlyACheckedWorkingCopy) {
+  CClimate attached;
+  attached.m_Name = "Alpine";
+  attached.m_FileName = "alpine";
+  CClimate working;
+  ASSERT_TRUE(attached.CopyTo(&working));
+  working.m_Name = "Highland";
+  working.m_FileName.clear();
+  EXPECT_FALSE(ClimateEditorOK(working, &attached));
+  EXPECT_EQ(attached.m_Name, "Alpine");
+  EXPECT_EQ(attached.m_FileName, "alpine");
+  working.m_FileName = "highland";
+  EXPECT_TRUE(ClimateEditorOK(working, &attached));
+  EXPECT_EQ(attached.m_Name, "Highland");
+  EXPECT_EQ(attached.m_FileName, res + "/Climates/highland.cli.xml");
+  EXPECT_EQ(working.m_FileName, attached.m_FileName);
+  EXPECT_TRUE(ClimateEditorOK(working, nullptr));
+  EXPECT_EQ(rec->Notes(), Msgs{"Please specify a file name"});
+}
+
 // Save writes to the name as typed; the file reads back.
 TEST_F(ClimateFiles, SaveWritesTheNameAsTypedAndReadsBack) {
   CClimate c;

@@ -125,18 +125,17 @@ TEST_F(MaterialManager, BusyProjectRefusesTheCommit) {
   CBusyProject busy(group);
   EXPECT_FALSE(model.Commit());
   // The material editor's OK on the application material is refused too.
-  SMaterialFields f = MaterialFieldsOf(*rock);
-  f.name = "Renamed";
-  f.fileName = "rock.mat.xml";
   CMaterial working;
   rock->CopyTo(&working);
-  EXPECT_FALSE(MaterialEditorOK(working, f, rock));
+  working.m_Name = "Renamed";
+  working.m_FileName = "rock.mat.xml";
+  EXPECT_FALSE(MaterialEditorOK(working, rock));
   EXPECT_EQ(rec->Notes(), (Msgs{"Sorry, Vorn is busy calculating something.", "Sorry, Vorn is busy calculating something."}));
   EXPECT_EQ(App().GetMaterialCount(), 1);
   EXPECT_EQ(rock->m_Name, "Rock");
   // A private material may still be edited.
   CMaterial own;
-  EXPECT_TRUE(MaterialEditorOK(working, f, &own));
+  EXPECT_TRUE(MaterialEditorOK(working, &own));
   EXPECT_EQ(own.m_Name, "Renamed");
 }
 
@@ -202,58 +201,92 @@ TEST_F(MaterialEditorRules, ImageFilterFromTheRgbFormats) {
 TEST_F(MaterialEditorRules, OkChecksInOrder) {
   std::ofstream(res + "/Climates/strata.png") << "x";
   struct SCase {
-    std::function<void(SMaterialFields&)> change;
+    std::function<void(CMaterial&)> change;
     const char* note;  // null: accepted
   } cases[] = {
-      {[](SMaterialFields& f) { f.name.clear(); }, "Please enter a name for the material."},
-      {[](SMaterialFields& f) { f.fileName.clear(); }, "Please enter a filename for the material."},
-      {[](SMaterialFields& f) { f.bumpEnabled = true, f.bumpStrength = 0; },
+      {[](CMaterial& f) { f.m_Name.clear(); }, "Please enter a name for the material."},
+      {[](CMaterial& f) { f.m_FileName.clear(); }, "Please enter a filename for the material."},
+      {[](CMaterial& f) { f.m_BumpEnabled = true, f.m_BumpStrength = 0; },
        "Invalid bump map strength. Must be greater than zero."},
-      {[](SMaterialFields& f) { f.strataEnabled = true; }, "Please enter a filename for the strata layer."},
-      {[](SMaterialFields& f) { f.strataEnabled = true, f.strataFileName = "none.png"; }, "Strata file not found."},
-      {[](SMaterialFields& f) { f.strataEnabled = true, f.strataFileName = "strata.png", f.strataStrength = 0; },
+      {[](CMaterial& f) { f.m_StrataEnabled = true; }, "Please enter a filename for the strata layer."},
+      {[](CMaterial& f) { f.m_StrataEnabled = true, f.m_StrataFileName = "none.png"; }, "Strata file not found."},
+      {[](CMaterial& f) { f.m_StrataEnabled = true, f.m_StrataFileName = "strata.png", f.m_StrataStrength = 0; },
        "Invalid strata strength. Must be greater than zero."},
-      {[](SMaterialFields& f) { f.strataEnabled = true, f.strataFileName = "strata.png", f.strataVertScale = -1; },
+      {[](CMaterial& f) { f.m_StrataEnabled = true, f.m_StrataFileName = "strata.png", f.m_StrataVertScale = -1; },
        "Invalid strata scaling. Must be greater than zero."},
-      {[](SMaterialFields& f) { f.strataEnabled = true, f.strataFileName = "strata.png"; }, nullptr},
+      {[](CMaterial& f) { f.m_StrataEnabled = true, f.m_StrataFileName = "strata.png"; }, nullptr},
       // Strata off: an empty or missing file passes.
-      {[](SMaterialFields& f) { f.strataFileName = "none.png"; }, nullptr},
-      {[](SMaterialFields&) {}, nullptr},
+      {[](CMaterial& f) { f.m_StrataFileName = "none.png"; }, nullptr},
+      {[](CMaterial&) {}, nullptr},
   };
   for (const auto& c : cases) {
-    SMaterialFields f;
-    f.name = "Grass";
-    f.fileName = res + "/Climates/grass.mat.xml";
+    CMaterial f;
+    f.m_Name = "Grass";
+    f.m_FileName = res + "/Climates/grass.mat.xml";
     c.change(f);
     rec->Clear();
     EXPECT_EQ(CheckMaterialFields(f), c.note == nullptr) << (c.note ? c.note : "ok");
     EXPECT_EQ(rec->Notes(), c.note ? Msgs{c.note} : Msgs{});
     if (!c.note) {
-      EXPECT_EQ(f.fileName, "grass.mat.xml");
+      EXPECT_EQ(f.m_FileName, "grass.mat.xml");
     }
   }
 }
 
 TEST_F(MaterialEditorRules, LayerChecksAndCommit) {
   std::ofstream(res + "/Climates/t.png") << "x";
-  STexLayerFields f;
-  f.bumpWeight = -1;
+  CTexLayer f;
+  f.m_BumpWeight = -1;
   EXPECT_FALSE(CheckTexLayerFields(f));
-  f.bumpWeight = 1;
-  f.texFileName = "missing.png";
+  f.m_BumpWeight = 1;
+  f.m_TexFileName = "missing.png";
   EXPECT_FALSE(CheckTexLayerFields(f));
-  f.texFileName = "t.png";
+  f.m_TexFileName = "t.png";
   EXPECT_TRUE(CheckTexLayerFields(f));
   EXPECT_EQ(rec->Notes(), (Msgs{"Texture weighting must be greater than or equal to zero.",
                                 "Texture file not found at '" + res + "/Climates/missing.png'."}));
-  f.blendMode = 1;
-  f.layerRes = 4;
+  f.m_BlendMode = 1;
+  f.m_LayerRes = 4;
   CTexLayer layer;
-  CommitTexLayer(f, layer);
+  EXPECT_TRUE(TexLayerEditorOK(f, &layer));
   EXPECT_TRUE(layer.m_TexEnabled.load());
   EXPECT_FALSE(layer.m_BumpEnabled.load());
   EXPECT_EQ(layer.m_BlendMode, 1);
   EXPECT_EQ(layer.m_LayerRes, 4);
+}
+
+// Nothing reaches the edited material or layer until every check passes.
+TEST_F(MaterialEditorRules, RefusedOkLeavesTheTargetsUntouched) {
+  CMaterial target;
+  target.m_Name = "Rock";
+  target.m_FileName = "rock.mat.xml";
+  target.AddLayer()->m_TexFileName = "rock.png";
+  CMaterial working;
+  ASSERT_TRUE(target.CopyTo(&working));
+  working.m_SpecStrength = 0.9f;
+  working.m_BumpEnabled = true;
+  working.m_BumpStrength = 0;
+  working.FreeLayers();
+  EXPECT_FALSE(MaterialEditorOK(working, &target));
+  EXPECT_FLOAT_EQ(target.m_SpecStrength, 0.2f);
+  EXPECT_EQ(target.GetLayerCount(), 1);
+  working.m_BumpStrength = 2;
+  EXPECT_TRUE(MaterialEditorOK(working, &target));
+  EXPECT_FLOAT_EQ(target.m_SpecStrength, 0.9f);
+  EXPECT_EQ(target.GetLayerCount(), 0);
+
+  CTexLayer layer;
+  layer.m_TexWeight = 0.5f;
+  CTexLayer edited;
+  ASSERT_TRUE(layer.CopyTo(&edited));
+  edited.m_BumpFileName = "missing.png";
+  edited.m_TexWeight = 3;
+  EXPECT_FALSE(TexLayerEditorOK(edited, &layer));
+  EXPECT_FLOAT_EQ(layer.m_TexWeight, 0.5f);
+  EXPECT_EQ(layer.m_BumpFileName, "");
+  EXPECT_FALSE(TexLayerEditorOK(edited, nullptr));
+  EXPECT_EQ(rec->Notes(), (Msgs{"Invalid bump map strength. Must be greater than zero.",
+                                "Bump-map file not found at '" + res + "/Climates/missing.png'."}));
 }
 
 // Images served from memory: a one-colour texture and a flat bump image.
@@ -317,15 +350,14 @@ TEST_F(MaterialEditorRules, PreviewOpensOnlyASavedFile) {
     App().AppVarList.DeleteItemA("Formats");
   }
   CMaterial m;
-  SMaterialFields f = MaterialFieldsOf(m);
   std::string saved;
   // No PNG format registered: the save fails, nothing opens.
-  EXPECT_FALSE(ShowMaterialPreview(m, f, &saved));
+  EXPECT_FALSE(ShowMaterialPreview(m, m, &saved));
   EXPECT_TRUE(shell.opened.empty());
   CTestFormatProvider provider;
   ASSERT_TRUE(provider.Install());
   ASSERT_NE(provider.AddFormat(nullptr, MAPTYPE_RGB, "png"), nullptr);
-  EXPECT_TRUE(ShowMaterialPreview(m, f, &saved));
+  EXPECT_TRUE(ShowMaterialPreview(m, m, &saved));
   EXPECT_NE(saved.find("/MaterialPreview/"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(saved));
   EXPECT_EQ(shell.opened, std::vector<std::string>{saved});
