@@ -37,7 +37,7 @@ TEST(MouseToolTable, EveryModeHasItsTool) {
     std::vector<int> fits;
     const char* ownMap;
   } cases[] = {
-      {0, "Info/drag mode", EToolCursor::kArrow, ERubberBand::kNone, false, false, false, false, any, nullptr},
+      {0, "Info/drag mode", EToolCursor::kArrow, ERubberBand::kNone, false, false, true, false, any, nullptr},
       {1, "Zoom mode", EToolCursor::kZoom, ERubberBand::kZoomBox, false, false, false, false, any, nullptr},
       {2, "Ruler mode", EToolCursor::kRuler, ERubberBand::kRulerLine, false, false, false, false, any, nullptr},
       {3, "Select mode", EToolCursor::kSelect, ERubberBand::kSelectBox, false, false, false, false, any, nullptr},
