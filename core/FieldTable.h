@@ -18,6 +18,13 @@
 //
 // Nested lists (land types, texture layers, ranges) are not rows: their
 // owners write them around the rows, each list with its own table.
+//
+// A type that keeps values in a struct of its own (a pane's resolution and
+// tiling) or in a Vector3f says so with `static constexpr bool kWideFields
+// = true`: its rows may then reach a member of a member (FieldIn) and hold
+// a Vector3f. Every other type keeps the narrower member kinds, so that a
+// visitor written for them still sees all of them.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -33,13 +40,52 @@
 
 namespace vorn {
 
+// A member of a member of T: FieldIn<&T::m_rt, &SResTile::ratio>().
+template <class T, class M>
+struct SFieldIn {
+  M& (*at)(T&);
+  const M& (*atConst)(const T&);
+};
+
+namespace field_detail {
+template <class P>
+struct MemberOf;
+template <class C, class M>
+struct MemberOf<M C::*> {
+  using Class = C;
+  using Type = M;
+};
+}  // namespace field_detail
+
+template <auto Outer, auto Inner>
+constexpr auto FieldIn() {
+  using T = typename field_detail::MemberOf<decltype(Outer)>::Class;
+  using M = typename field_detail::MemberOf<decltype(Inner)>::Type;
+  return SFieldIn<T, M>{[](T& obj) -> M& { return (obj.*Outer).*Inner; },
+                        [](const T& obj) -> const M& { return (obj.*Outer).*Inner; }};
+}
+
 template <class T>
-using FieldMember = std::variant<bool T::*, uint8_t T::*, int32_t T::*, float T::*, std::string T::*, ColourRGB T::*,
-                                 std::atomic<bool> T::*, std::atomic<float> T::*>;
+concept WideFields = requires { requires T::kWideFields; };
+
+namespace field_detail {
+template <class T>
+using NarrowMember = std::variant<bool T::*, uint8_t T::*, int32_t T::*, float T::*, std::string T::*,
+                                  ColourRGB T::*, std::atomic<bool> T::*, std::atomic<float> T::*>;
+template <class T>
+using WideMember =
+    std::variant<bool T::*, uint8_t T::*, int32_t T::*, float T::*, std::string T::*, ColourRGB T::*,
+                 std::atomic<bool> T::*, std::atomic<float> T::*, Vector3f T::*, SFieldIn<T, bool>,
+                 SFieldIn<T, int32_t>, SFieldIn<T, float>, SFieldIn<T, std::string>, SFieldIn<T, ColourRGB>,
+                 SFieldIn<T, Vector3f>>;
+}  // namespace field_detail
+
+template <class T>
+using FieldMember = std::conditional_t<WideFields<T>, field_detail::WideMember<T>, field_detail::NarrowMember<T>>;
 
 // A field's default (what a fresh object holds); none where the object
 // draws it at construction (random keys) or derives it.
-using FieldDefault = std::variant<std::monostate, bool, int32_t, float, const char*, ColourRGB>;
+using FieldDefault = std::variant<std::monostate, bool, int32_t, float, const char*, ColourRGB, Vector3f>;
 
 enum : unsigned {
   // Copied (and edited) but not kept in the file.
@@ -75,6 +121,13 @@ struct SField {
   // The key in a preset, in the project settings (null: not kept there).
   const char* presetKey = nullptr;
   const char* settingsKey = nullptr;
+  // Put by its settings key only when this holds (null: always): a value
+  // that counts only beside another, as a mosaic's tile size.
+  bool (*settingsWhen)(const T&) = nullptr;
+  // Its place among the rows put by their settings keys where that order
+  // is not the table's (the rows are put by rising rank, equal ranks in
+  // table order).
+  int settingsRank = 0;
 
   bool HasLimits() const { return lo < hi; }
 };
@@ -107,6 +160,13 @@ struct SFieldsRead {
       if (table[i].key && std::string_view(table[i].key) == key) return rows[i];
     return false;
   }
+  // The same by one kind of the rows' keys.
+  template <class T>
+  bool HasBy(FieldTable<T> table, EFieldKey by, const char* key) const {
+    for (size_t i = 0; i < table.size(); ++i)
+      if (const char* k = FieldKey(table[i], by); k && std::string_view(k) == key) return rows[i];
+    return false;
+  }
 };
 
 namespace field_detail {
@@ -123,6 +183,24 @@ template <class M>
 struct Stored<std::atomic<M>> {
   using type = M;
 };
+
+// The member a row names, in obj.
+template <class T, class M>
+M& Ref(T& obj, M T::*mp) {
+  return obj.*mp;
+}
+template <class T, class M>
+const M& Ref(const T& obj, M T::*mp) {
+  return obj.*mp;
+}
+template <class T, class M>
+M& Ref(T& obj, SFieldIn<T, M> in) {
+  return in.at(obj);
+}
+template <class T, class M>
+const M& Ref(const T& obj, SFieldIn<T, M> in) {
+  return in.atConst(obj);
+}
 
 template <class M>
 typename Stored<M>::type Get(const M& m) {
@@ -158,13 +236,18 @@ inline bool SameDefault(const ColourRGB& v, const FieldDefault& d) {
   const ColourRGB& c = std::get<ColourRGB>(d);
   return c.r == v.r && c.g == v.g && c.b == v.b;
 }
+inline bool SameDefault(const Vector3f& v, const FieldDefault& d) {
+  if (!std::holds_alternative<Vector3f>(d)) return false;
+  const Vector3f& c = std::get<Vector3f>(d);
+  return c.x == v.x && c.y == v.y && c.z == v.z;
+}
 
 template <class T>
 bool Writes(const SField<T>& f, const T& obj) {
   if (f.flags & kFieldNotInFile) return false;
   if (f.when && !f.when(obj)) return false;
   if (!(f.flags & kFieldIfNotDefault)) return true;
-  return std::visit([&](auto mp) { return !SameDefault(Get(obj.*mp), f.def); }, f.member);
+  return std::visit([&](auto mp) { return !SameDefault(Get(Ref(obj, mp)), f.def); }, f.member);
 }
 
 }  // namespace field_detail
@@ -178,7 +261,7 @@ bool WriteFields(FieldTable<T> table, const T& obj, CVarList& list, bool afterLi
     if (!f.key || bool(f.flags & kFieldAfterLists) != afterLists || !Writes(f, obj)) continue;
     const bool ok = std::visit(
         [&](auto mp) {
-          const auto v = Get(obj.*mp);
+          const auto v = Get(Ref(obj, mp));
           if constexpr (std::is_same_v<std::remove_const_t<decltype(v)>, int32_t>) {
             if (f.words) {
               int n = 0;
@@ -200,7 +283,7 @@ bool SetFields(FieldTable<T> table, const T& obj, CVarList& list) {
   using namespace field_detail;
   for (const auto& f : table) {
     if (!f.key || (f.flags & kFieldNotInFile)) continue;
-    if (!std::visit([&](auto mp) { return list.SetValueA(f.key, Get(obj.*mp)); }, f.member)) return false;
+    if (!std::visit([&](auto mp) { return list.SetValueA(f.key, Get(Ref(obj, mp))); }, f.member)) return false;
   }
   return true;
 }
@@ -220,7 +303,7 @@ SFieldsRead ReadFields(FieldTable<T> table, const CVarList& list, T& obj, const 
     if ((f.flags & kFieldChain) && chainBroken) continue;
     const bool got = std::visit(
         [&](auto mp) {
-          auto& m = obj.*mp;
+          auto& m = Ref(obj, mp);
           typename Stored<std::remove_reference_t<decltype(m)>>::type v = Get(m);
           if constexpr (std::is_same_v<decltype(v), int32_t>) {
             if (f.words) {
@@ -243,14 +326,22 @@ SFieldsRead ReadFields(FieldTable<T> table, const CVarList& list, T& obj, const 
 }
 
 // Sets list's items by the rows' keys of one kind (made when missing), in
-// table order; rows without that key are left out.
+// table order; rows without that key are left out. By the settings keys
+// the rows go by their ranks, and a row whose settingsWhen fails is left out.
 template <class T>
 bool PutFieldsBy(FieldTable<T> table, const T& obj, CVarList& list, EFieldKey by) {
   using namespace field_detail;
-  for (const auto& f : table) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < table.size(); ++i)
+    if (FieldKey(table[i], by)) order.push_back(i);
+  if (by == EFieldKey::Settings)
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return table[a].settingsRank < table[b].settingsRank; });
+  for (size_t i : order) {
+    const auto& f = table[i];
+    if (by == EFieldKey::Settings && f.settingsWhen && !f.settingsWhen(obj)) continue;
     const char* key = FieldKey(f, by);
-    if (!key) continue;
-    if (!std::visit([&](auto mp) { return list.SetValueA(key, Get(obj.*mp)); }, f.member)) return false;
+    if (!std::visit([&](auto mp) { return list.SetValueA(key, Get(Ref(obj, mp))); }, f.member)) return false;
   }
   return true;
 }
@@ -269,7 +360,7 @@ SFieldsRead GetFieldsBy(FieldTable<T> table, const CVarList& list, T& obj, EFiel
     if (!item) continue;
     read.rows[i] = std::visit(
         [&](auto mp) {
-          auto& m = obj.*mp;
+          auto& m = Ref(obj, mp);
           typename Stored<std::remove_reference_t<decltype(m)>>::type v = Get(m);
           if (!item->IsType(VarTypeOf<decltype(v)>::value) || !item->GetValue(&v)) return false;
           Put(m, v);
@@ -287,7 +378,7 @@ void SetFieldDefaults(FieldTable<T> table, T& obj) {
   for (const auto& f : table)
     std::visit(
         [&](auto mp) {
-          auto& m = obj.*mp;
+          auto& m = Ref(obj, mp);
           using V = typename Stored<std::remove_reference_t<decltype(m)>>::type;
           if constexpr (std::is_same_v<V, std::string>) {
             if (std::holds_alternative<const char*>(f.def)) Put(m, std::string(std::get<const char*>(f.def)));
@@ -306,13 +397,14 @@ void SetFieldDefaults(FieldTable<T> table, T& obj) {
 template <class T>
 void CopyFields(FieldTable<T> table, const T& src, T& dst) {
   using namespace field_detail;
-  for (const auto& f : table) std::visit([&](auto mp) { Put(dst.*mp, Get(src.*mp)); }, f.member);
+  for (const auto& f : table) std::visit([&](auto mp) { Put(Ref(dst, mp), Get(Ref(src, mp))); }, f.member);
 }
 
 // Whether the member holds the row's default (false for a row without one).
 template <class T>
 bool FieldAtDefault(const SField<T>& f, const T& obj) {
-  return std::visit([&](auto mp) { return field_detail::SameDefault(field_detail::Get(obj.*mp), f.def); }, f.member);
+  using namespace field_detail;
+  return std::visit([&](auto mp) { return SameDefault(Get(Ref(obj, mp)), f.def); }, f.member);
 }
 
 }  // namespace vorn

@@ -209,10 +209,15 @@ class CWizardPaneFields : public Base {
     LoadPreset("Default");
     ReadProjectFields();
   }
-  // The rows' project settings, each when present with the row's type.
-  void ReadProjectFields() {
-    CWizardPane::ReadProjectSettings(
-        [this](const CVarList& settings) { GetFieldsBy(T::Fields(), settings, Self(), EFieldKey::Settings); });
+  // The rows' project settings, each when present with the row's type;
+  // gives the rows read.
+  SFieldsRead ReadProjectFields() {
+    SFieldsRead read;
+    read.rows.assign(T::Fields().size(), false);
+    CWizardPane::ReadProjectSettings([&](const CVarList& settings) {
+      read = GetFieldsBy(T::Fields(), settings, Self(), EFieldKey::Settings);
+    });
+    return read;
   }
   // The settings half of a commit: every row with a settings key, into
   // list (the program's "Settings"), in table order.

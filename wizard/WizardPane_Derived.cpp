@@ -72,6 +72,18 @@ void ReadMosaic(const CVarList& autoCalc, const char* map, SResTile& rt) {
   if (rt.mosaic) autoCalc.GetValueA(StrFormat("%s.MosaicSize", map), rt.tileSize);
 }
 
+// The list "Settings" of block "main", where the rows' settings keys start.
+CVarList* SettingsRoot(CWizardPane& pane) {
+  CQuillBlock* main = nullptr;
+  return pane.GetMainBlock(&main) ? main->FindData<CVarList>("Settings") : nullptr;
+}
+
+// A tile size counts only for a mosaic.
+template <class P>
+bool IsMosaic(const P& pane) {
+  return pane.m_rt.mosaic;
+}
+
 void SetAutoCalcSize(CVarList& autoCalc, const char* map, const char* ratioName, const SResTile& rt) {
   autoCalc.SetValueA<int32_t>(StrFormat("%s.%s", map, ratioName), rt.EffectiveRatio());
   autoCalc.SetValueA<bool>(StrFormat("%s.MosaicFlag", map), rt.mosaic);
@@ -82,7 +94,7 @@ void SetAutoCalcSize(CVarList& autoCalc, const char* map, const char* ratioName,
 
 // ---- Attributes map ----
 
-CWizardPane_AM::CWizardPane_AM() : CWizardPaneStd(kPaneAM) {
+CWizardPane_AM::CWizardPane_AM() : CWizardPaneFields(kPaneAM) {
   m_title = "Attributes map calc.";
   m_presetKey = "AM";
   m_settingsKey = "AttribMap";
@@ -90,19 +102,36 @@ CWizardPane_AM::CWizardPane_AM() : CWizardPaneStd(kPaneAM) {
   m_paneCx = 210;
   m_paneCy = 100;
   m_hasPresets = true;
+  SetFieldDefaults(Fields(), *this);
   LoadPreset("Default");
+  // The design map's climate and a mosaic heightfield's tiles come before
+  // the attributes map's own settings.
   ReadProjSetting("DM.Climate", m_defaultClimate);
-  ReadProjSetting("AM.Climate", m_defaultClimate);
-  ReadProjSetting("AM.AM_in_HF", m_rt.ratio);
-  m_rt.hiRes = m_rt.ratio > 1;
   bool hfMosaic = false;
   if (ReadProjSetting("HF.MosaicFlag", hfMosaic) && hfMosaic) {
     m_rt.mosaic = true;
     ReadProjSetting("HF.MosaicSize", m_rt.tileSize);
   }
-  ReadProjSetting("AM.MosaicFlag", m_rt.mosaic);
-  ReadProjSetting("AM.MosaicSize", m_rt.tileSize);
+  ReadProjectFields();
+  m_rt.hiRes = m_rt.ratio > 1;
   SourceFromHF(m_rt);
+}
+
+FieldTable<CWizardPane_AM> CWizardPane_AM::Fields() {
+  using P = CWizardPane_AM;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_defaultClimate, .def = "", .label = "Default climate:", .presetKey = "DefaultClimate",
+       .settingsKey = "AM.Climate"},
+      {.member = FieldIn<&P::m_rt, &SResTile::hiRes>(), .def = false, .label = "Make high-res attributes map",
+       .presetKey = "HiResFlag"},
+      {.member = FieldIn<&P::m_rt, &SResTile::ratio>(), .def = int32_t(1), .label = "AM/HF ratio:", .lo = 1.f,
+       .hi = 32.f, .presetKey = "AM_in_HF", .settingsKey = "AM.AM_in_HF"},
+      {.member = FieldIn<&P::m_rt, &SResTile::mosaic>(), .def = true, .label = "Split map into tiles (mosaic map)",
+       .presetKey = "MosaicFlag", .settingsKey = "AM.MosaicFlag"},
+      {.member = FieldIn<&P::m_rt, &SResTile::tileSize>(), .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
+       .hi = 4096.f, .presetKey = "TileSize", .settingsKey = "AM.MosaicSize", .settingsWhen = &IsMosaic<P>},
+  };
+  return kRows;
 }
 
 std::vector<std::string> CWizardPane_AM::GetClimateNames() {
@@ -147,17 +176,13 @@ bool CWizardPane_AM::OnNext() {
 }
 
 void CWizardPane_AM::Commit() {
-  const char* cls = "CWizardPane_AM";
+  const char* cls = kClassName;
   UpdateData(true);
   CQuillBlock* main = nullptr;
   if (!GetMainBlock(&main)) return;
-  CVarList* settings = SettingsList(*this, cls, "Settings.AM");
-  if (!settings) return;
-  settings->SetValueA<std::string>("Climate", m_defaultClimate);
+  if (!SettingsList(*this, cls, "Settings.AM")) return;
   if (!m_rt.hiRes) m_rt.ratio = 1;
-  settings->SetValueA<int32_t>("AM_in_HF", m_rt.EffectiveRatio());
-  settings->SetValueA<bool>("MosaicFlag", m_rt.mosaic);
-  if (m_rt.mosaic) settings->SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
+  if (CVarList* settings = SettingsRoot(*this)) PutSettings(*settings);
   if (m_regClimate) {
     CQuillFunc* call = nullptr;
     main->AddFuncCall("Project.proj_ClearClimates", &call);
@@ -172,26 +197,9 @@ void CWizardPane_AM::Commit() {
   AddSettingsAndJob(*this, cls, 4);
 }
 
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_AM& pane) {
-  return {{"DefaultClimate", VarID_string, &pane.m_defaultClimate},
-          {"HiResFlag", VarID_bool, &pane.m_rt.hiRes},
-          {"AM_in_HF", VarID_int, &pane.m_rt.ratio},
-          {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic},
-          {"TileSize", VarID_int, &pane.m_rt.tileSize}};
-}
-
-bool CWizardPane_AM::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_AM", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_AM::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
-}
-
 // ---- Normals ----
 
-CWizardPane_Normals::CWizardPane_Normals() : CWizardPaneStd(kPaneNormals) {
+CWizardPane_Normals::CWizardPane_Normals() : CWizardPaneFields(kPaneNormals) {
   m_title = "Normal mapping";
   m_presetKey = "TN";
   m_settingsKey = "Normals";
@@ -199,13 +207,35 @@ CWizardPane_Normals::CWizardPane_Normals() : CWizardPaneStd(kPaneNormals) {
   m_paneCx = 210;
   m_paneCy = 120;
   m_hasPresets = true;
+  SetFieldDefaults(Fields(), *this);
   LoadPreset("Default");
-  ReadProjSetting("TN.BumpMapping", m_bump);
-  ReadProjSetting("TN.TangentFlag", m_tangent);
-  if (ReadProjSetting("TN.TN_in_HF", m_rt.ratio)) m_rt.hiRes = m_rt.ratio > 1;
-  for (const char* map : {"HF", "AM", "TN"}) ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), m_rt.mosaic);
-  for (const char* map : {"HF", "AM", "TN"}) ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), m_rt.tileSize);
+  // The heightfield's and the attributes map's tiles come before the
+  // normals' own.
+  for (const char* map : {"HF", "AM"}) {
+    ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), m_rt.mosaic);
+    ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), m_rt.tileSize);
+  }
+  if (ReadProjectFields().HasBy(Fields(), EFieldKey::Settings, "TN.TN_in_HF")) m_rt.hiRes = m_rt.ratio > 1;
   SourceFromHF(m_rt);
+}
+
+FieldTable<CWizardPane_Normals> CWizardPane_Normals::Fields() {
+  using P = CWizardPane_Normals;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_bump, .def = true, .label = "Apply bump mapping", .presetKey = "BumpMapping",
+       .settingsKey = "TN.BumpMapping"},
+      {.member = &P::m_tangent, .def = false, .label = "Generate tangent-space bump map", .presetKey = "TangentFlag",
+       .settingsKey = "TN.TangentFlag"},
+      {.member = FieldIn<&P::m_rt, &SResTile::hiRes>(), .def = false, .label = "Make high-res normals map",
+       .presetKey = "HiResFlag"},
+      {.member = FieldIn<&P::m_rt, &SResTile::ratio>(), .def = int32_t(1), .label = "TN/HF ratio:", .lo = 1.f,
+       .hi = 32.f, .presetKey = "TN_in_HF", .settingsKey = "TN.TN_in_HF"},
+      {.member = FieldIn<&P::m_rt, &SResTile::mosaic>(), .def = true, .label = "Split map into tiles (mosaic map)",
+       .presetKey = "MosaicFlag", .settingsKey = "TN.MosaicFlag"},
+      {.member = FieldIn<&P::m_rt, &SResTile::tileSize>(), .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
+       .hi = 4096.f, .presetKey = "TileSize", .settingsKey = "TN.MosaicSize", .settingsWhen = &IsMosaic<P>},
+  };
+  return kRows;
 }
 
 void CWizardPane_Normals::ShowPane(CWizardDlg* wizard) {
@@ -261,31 +291,12 @@ bool CWizardPane_Normals::OnNext() {
 }
 
 void CWizardPane_Normals::Commit() {
-  if (!m_rt.hiRes) m_rt.ratio = 1;
-  CommitCalcPane(*this, "CWizardPane_Normals", "Settings.TN", 5, [this](CVarList& s) {
+  CommitCalcPane(*this, kClassName, "Settings.TN", 5, [this](CVarList&) {
+    // Commit's pull comes first: the ratio counts only in high resolution.
     if (!m_rt.hiRes) m_rt.ratio = 1;
-    s.SetValueA<bool>("BumpMapping", m_bump);
-    s.SetValueA<bool>("TangentFlag", m_tangent);
-    s.SetValueA<int32_t>("TN_in_HF", m_rt.EffectiveRatio());
-    s.SetValueA<bool>("MosaicFlag", m_rt.mosaic);
-    if (m_rt.mosaic) s.SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
-    return true;
+    CVarList* settings = SettingsRoot(*this);
+    return settings && PutSettings(*settings);
   }, false);
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_Normals& pane) {
-  return {{"BumpMapping", VarID_bool, &pane.m_bump},     {"TangentFlag", VarID_bool, &pane.m_tangent},
-          {"HiResFlag", VarID_bool, &pane.m_rt.hiRes},   {"TN_in_HF", VarID_int, &pane.m_rt.ratio},
-          {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic}, {"TileSize", VarID_int, &pane.m_rt.tileSize}};
-}
-
-bool CWizardPane_Normals::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_Normals", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_Normals::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
 }
 
 // ---- The sun ----
@@ -440,7 +451,7 @@ void CWizardPane_LightMap::Commit() {
 
 // ---- Light-map options ----
 
-CWizardPane_LightMap2::CWizardPane_LightMap2() : CWizardPaneStd(kPaneLightMap2) {
+CWizardPane_LightMap2::CWizardPane_LightMap2() : CWizardPaneFields(kPaneLightMap2) {
   m_title = "Light mapping";
   m_presetKey = "LM.Pane2";
   m_settingsKey = "LightMap2";
@@ -448,7 +459,10 @@ CWizardPane_LightMap2::CWizardPane_LightMap2() : CWizardPaneStd(kPaneLightMap2) 
   m_paneCx = 210;
   m_paneCy = 150;
   m_hasPresets = true;
+  SetFieldDefaults(Fields(), *this);
   LoadPreset("Default");
+  // The maps' sizes and the other maps' tiles come before the light map's
+  // own settings.
   CMapWrap* hf = nullptr;
   CMapWrap* dm = nullptr;
   if (GetMap("HF", &hf) && hf) {
@@ -466,16 +480,38 @@ CWizardPane_LightMap2::CWizardPane_LightMap2() : CWizardPaneStd(kPaneLightMap2) 
     ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), m_rt.mosaic);
     ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), m_rt.tileSize);
   }
-  ReadProjSetting("LM.UseWM", m_useWM);
-  ReadProjSetting("LM.LM_in_HF", m_rt.ratio);
-  ReadProjSetting("LM.ShadowFlag", m_shadow);
-  ReadProjSetting("LM.SpecularFlag", m_specular);
-  ReadProjSetting("LM.RecalcShadowFlag", m_recalcShadow);
-  ReadProjSetting("LM.MosaicFlag", m_rt.mosaic);
-  ReadProjSetting("LM.MosaicSize", m_rt.tileSize);
-  ReadProjSetting("LM.BumpMapping", m_bump);
+  ReadProjectFields();
   m_rt.hiRes = m_rt.ratio > 1;
 }
+
+FieldTable<CWizardPane_LightMap2> CWizardPane_LightMap2::Fields() {
+  using P = CWizardPane_LightMap2;
+  // The table holds the preset's order; the ranks give the commit's.
+  static const SField<P> kRows[] = {
+      {.member = FieldIn<&P::m_rt, &SResTile::ratio>(), .def = int32_t(1), .label = "LM/HF ratio", .lo = 1.f,
+       .hi = 32.f, .presetKey = "LM_in_HF", .settingsKey = "LM.LM_in_HF", .settingsRank = 8},
+      {.member = FieldIn<&P::m_rt, &SResTile::mosaic>(), .def = true, .label = "Split map into tiles (mosaic map)",
+       .presetKey = "MosaicFlag", .settingsKey = "LM.MosaicFlag", .settingsRank = 6},
+      {.member = FieldIn<&P::m_rt, &SResTile::tileSize>(), .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
+       .hi = 4096.f, .presetKey = "MosaicSize", .settingsKey = "LM.MosaicSize", .settingsWhen = &IsMosaic<P>,
+       .settingsRank = 7},
+      {.member = &P::m_shadow, .def = true, .label = "Use shadow map", .presetKey = "ShadowFlag",
+       .settingsKey = "LM.ShadowFlag", .settingsRank = 2},
+      {.member = &P::m_specular, .def = true, .label = "Specular lighting", .presetKey = "SpecularFlag",
+       .settingsKey = "LM.SpecularFlag", .settingsRank = 3},
+      {.member = &P::m_recalcShadow, .def = false, .label = "(re-calculate shadows)", .presetKey = "RecalcShadowFlag",
+       .settingsKey = "LM.RecalcShadowFlag", .settingsRank = 4},
+      {.member = &P::m_bump, .def = false, .label = "Apply bump-mapping", .presetKey = "BumpMapping",
+       .settingsKey = "LM.BumpMapping", .settingsRank = 5},
+      {.member = &P::m_useWM, .def = true, .label = "Water effects", .presetKey = "UseWM", .settingsKey = "LM.UseWM",
+       .settingsRank = 1},
+      // Shown as the ratio's check; it follows the ratio.
+      {.member = FieldIn<&P::m_rt, &SResTile::hiRes>(), .def = false, .label = "Make high-resolution light map"},
+  };
+  return kRows;
+}
+
+void CWizardPane_LightMap2::OnPresetLoaded() { m_rt.hiRes = m_rt.ratio > 1; }
 
 void CWizardPane_LightMap2::ShowPane(CWizardDlg* wizard) {
   if (IsShown()) return;
@@ -494,7 +530,7 @@ void CWizardPane_LightMap2::ShowPane(CWizardDlg* wizard) {
 }
 
 void CWizardPane_LightMap2::UpdateData(bool save) {
-  CWizardPaneStd::UpdateData(save);
+  CWizardPaneFields::UpdateData(save);
   if (!save && IsShown()) PlaceWaterPane();
 }
 
@@ -566,39 +602,14 @@ void CWizardPane_LightMap2::Commit() {
   UpdateData(true);
   CQuillBlock* main = nullptr;
   if (!GetMainBlock(&main)) return;
-  CVarList* s = SettingsList(*this, "CWizardPane_LightMap2", "Settings.LM");
-  if (!s) return;
-  s->SetValueA<bool>("UseWM", m_useWM);
-  s->SetValueA<bool>("ShadowFlag", m_shadow);
-  s->SetValueA<bool>("SpecularFlag", m_specular);
-  s->SetValueA<bool>("RecalcShadowFlag", m_recalcShadow);
-  s->SetValueA<bool>("BumpMapping", m_bump);
-  s->SetValueA<bool>("MosaicFlag", m_rt.mosaic);
-  if (m_rt.mosaic) s->SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
-  s->SetValueA<int32_t>("LM_in_HF", m_rt.EffectiveRatio());
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_LightMap2& pane) {
-  return {{"LM_in_HF", VarID_int, &pane.m_rt.ratio},      {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic},
-          {"MosaicSize", VarID_int, &pane.m_rt.tileSize}, {"ShadowFlag", VarID_bool, &pane.m_shadow},
-          {"SpecularFlag", VarID_bool, &pane.m_specular}, {"RecalcShadowFlag", VarID_bool, &pane.m_recalcShadow},
-          {"BumpMapping", VarID_bool, &pane.m_bump},      {"UseWM", VarID_bool, &pane.m_useWM}};
-}
-
-bool CWizardPane_LightMap2::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_LightMap2", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_LightMap2::LoadPreset(const std::string& name) {
-  const bool ok = LoadPresetFields(*this, name, PresetFieldsOf(*this));
-  if (ok) m_rt.hiRes = m_rt.ratio > 1;
-  return ok;
+  if (!SettingsList(*this, kClassName, "Settings.LM")) return;
+  m_rt.ratio = m_rt.EffectiveRatio();
+  if (CVarList* settings = SettingsRoot(*this)) PutSettings(*settings);
 }
 
 // ---- Water effects ----
 
-CWizardPane_LM_Water::CWizardPane_LM_Water() : CWizardPaneStd(kPaneLMWater) {
+CWizardPane_LM_Water::CWizardPane_LM_Water() : CWizardPaneFields(kPaneLMWater) {
   m_title = "Light/water effects";
   m_presetKey = "LM.WaterAbs";
   m_settingsKey = "WaterAbs";
@@ -606,15 +617,32 @@ CWizardPane_LM_Water::CWizardPane_LM_Water() : CWizardPaneStd(kPaneLMWater) {
   m_paneCx = 240;
   m_paneCy = 160;
   m_hasPresets = true;
+  SetFieldDefaults(Fields(), *this);
   LoadPreset("Default");
-  if (CMapGroup* group = GetMapGroup()) {
-    if (!ReadProjSetting("LM.AbsRGB", m_abs) && ReadProjSetting("LM.WaterAbs", m_abs)) {
-      group->SetSetting("LM.AbsRGB", m_abs);
-      group->DelGroupSetting("LM.WaterAbs");
-    }
-    ReadProjSetting("LM.DoFresnel", m_fresnel);
-    ReadProjSetting("LM.DefaultTx", m_defaultTx);
+  // An older project keeps the half-depths as "LM.WaterAbs": it moves to
+  // "LM.AbsRGB" before the rows are read.
+  Vector3f abs{};
+  if (CMapGroup* group = GetMapGroup(); group && !ReadProjSetting("LM.AbsRGB", abs) &&
+                                        ReadProjSetting("LM.WaterAbs", abs)) {
+    m_abs = abs;
+    group->SetSetting("LM.AbsRGB", abs);
+    group->DelGroupSetting("LM.WaterAbs");
   }
+  ReadProjectFields();
+}
+
+FieldTable<CWizardPane_LM_Water> CWizardPane_LM_Water::Fields() {
+  using P = CWizardPane_LM_Water;
+  // The table holds the preset's order; the ranks give the commit's.
+  static const SField<P> kRows[] = {
+      {.member = &P::m_abs, .def = Vector3f{20.f, 50.f, 100.f}, .label = "Absorption half-depths",
+       .presetKey = "AbsRGB", .settingsKey = "LM.AbsRGB", .settingsRank = 1},
+      {.member = &P::m_defaultTx, .def = 1.f, .label = "Generic transmission coefficient:", .presetKey = "DefaultTx",
+       .settingsKey = "LM.DefaultTx", .settingsRank = 3},
+      {.member = &P::m_fresnel, .def = true, .label = "Transmission by Fresnel", .presetKey = "DoFresnel",
+       .settingsKey = "LM.DoFresnel", .settingsRank = 2},
+  };
+  return kRows;
 }
 
 void CWizardPane_LM_Water::ShowPane(CWizardDlg* wizard) {
@@ -626,12 +654,9 @@ void CWizardPane_LM_Water::ShowPane(CWizardDlg* wizard) {
 void CWizardPane_LM_Water::HidePane() {
   if (!IsShown()) return;
   UpdateData(true);
+  // The light-map job reads them from the block itself, by the same keys.
   CQuillBlock* main = nullptr;
-  if (GetMainBlock(&main)) {
-    main->SetValueA<Vector3f>("LM.AbsRGB", m_abs);
-    main->SetValueA<bool>("LM.DoFresnel", m_fresnel);
-    main->SetValueA<float>("LM.DefaultTx", m_defaultTx);
-  }
+  if (GetMainBlock(&main)) PutSettings(*main);
   HidePaneDlg(false);
 }
 
@@ -661,31 +686,13 @@ bool CWizardPane_LM_Water::OnDepthEdited(int channel, const std::string& text) {
 void CWizardPane_LM_Water::Commit() {
   CQuillBlock* main = nullptr;
   if (!GetMainBlock(&main)) return;
-  CVarList* s = SettingsList(*this, "CWizardPane_LM_Water", "Settings.LM");
-  if (!s) return;
-  s->SetValueA<Vector3f>("AbsRGB", m_abs);
-  s->SetValueA<bool>("DoFresnel", m_fresnel);
-  s->SetValueA<float>("DefaultTx", m_defaultTx);
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_LM_Water& pane) {
-  return {{"AbsRGB", VarID_vector3f, &pane.m_abs},
-          {"DefaultTx", VarID_float, &pane.m_defaultTx},
-          {"DoFresnel", VarID_bool, &pane.m_fresnel}};
-}
-
-bool CWizardPane_LM_Water::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_LM_Water", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_LM_Water::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
+  if (!SettingsList(*this, kClassName, "Settings.LM")) return;
+  if (CVarList* settings = SettingsRoot(*this)) PutSettings(*settings);
 }
 
 // ---- Texture ----
 
-CWizardPane_Texture::CWizardPane_Texture() : CWizardPaneStd(kPaneTexture) {
+CWizardPane_Texture::CWizardPane_Texture() : CWizardPaneFields(kPaneTexture) {
   m_title = "Texture settings";
   m_presetKey = "TX";
   m_settingsKey = "Texture";
@@ -693,6 +700,7 @@ CWizardPane_Texture::CWizardPane_Texture() : CWizardPaneStd(kPaneTexture) {
   m_paneCx = 210;
   m_paneCy = 140;
   m_hasPresets = true;
+  SetFieldDefaults(Fields(), *this);
   LoadPreset("Default");
   if (GetMapGroup()) {
     CMapWrap* map = nullptr;
@@ -703,16 +711,41 @@ CWizardPane_Texture::CWizardPane_Texture() : CWizardPaneStd(kPaneTexture) {
     SourceFromHF(m_rt);
     if (!m_rt.srcKnown && GetMap("DM", &map) && map && map->IsInit())
       m_rt.SetSource(map->GetWidth() * 64, map->GetHeight() * 64);
+    // The attributes map's and the light map's ratios come before the
+    // texture's own.
     ReadProjSetting("AM.AM_in_HF", m_rt.ratio);
     ReadProjSetting("LM.LM_in_HF", m_rt.ratio);
-    ReadProjSetting("TX.TX_in_HF", m_rt.ratio);
-    ReadProjSetting("TX.UseLM", m_useLM);
-    ReadProjSetting("TX.UseTX", m_useTX);
-    ReadProjSetting("TX.UseStrata", m_useStrata);
-    ReadProjSetting("TX.MosaicFlag", m_rt.mosaic);
-    ReadProjSetting("TX.MosaicSize", m_rt.tileSize);
-    ReadProjSetting("TX.MaxRadAA", m_maxRadAA);
+    ReadProjectFields();
   }
+  m_rt.hiRes = m_rt.ratio > 1;
+  m_aaCheck = m_maxRadAA != 0;
+}
+
+FieldTable<CWizardPane_Texture> CWizardPane_Texture::Fields() {
+  using P = CWizardPane_Texture;
+  // The table holds the preset's order; the ranks give the commit's.
+  static const SField<P> kRows[] = {
+      {.member = FieldIn<&P::m_rt, &SResTile::ratio>(), .def = int32_t(1), .label = "TX/HF ratio", .lo = 1.f,
+       .hi = 32.f, .presetKey = "TX_in_HF", .settingsKey = "TX.TX_in_HF", .settingsRank = 4},
+      {.member = FieldIn<&P::m_rt, &SResTile::mosaic>(), .def = true, .label = "Split map into tiles (mosaic map)",
+       .presetKey = "MosaicFlag", .settingsKey = "TX.MosaicFlag", .settingsRank = 5},
+      {.member = FieldIn<&P::m_rt, &SResTile::tileSize>(), .def = int32_t(512), .label = "Tile size:", .lo = 1.f,
+       .hi = 4096.f, .presetKey = "MosaicSize", .settingsKey = "TX.MosaicSize", .settingsRank = 6},
+      {.member = &P::m_useLM, .def = true, .label = "Use light map", .presetKey = "UseLM", .settingsKey = "TX.UseLM",
+       .settingsRank = 1},
+      {.member = &P::m_useTX, .def = true, .label = "Interpolate textures", .presetKey = "UseTX",
+       .settingsKey = "TX.UseTX", .settingsRank = 2},
+      {.member = &P::m_useStrata, .def = true, .label = "Allow strata overlays", .presetKey = "UseStrata",
+       .settingsKey = "TX.UseStrata", .settingsRank = 3},
+      {.member = &P::m_maxRadAA, .def = int32_t(4), .label = "Anti-aliasing", .lo = 0.f, .hi = 32.f,
+       .presetKey = "MaxRadAA", .settingsKey = "TX.MaxRadAA", .settingsRank = 7},
+      // Shown as the ratio's check; it follows the ratio.
+      {.member = FieldIn<&P::m_rt, &SResTile::hiRes>(), .def = false, .label = "Make high-resolution texture"},
+  };
+  return kRows;
+}
+
+void CWizardPane_Texture::OnPresetLoaded() {
   m_rt.hiRes = m_rt.ratio > 1;
   m_aaCheck = m_maxRadAA != 0;
 }
@@ -800,40 +833,16 @@ bool CWizardPane_Texture::OnNext() {
 }
 
 void CWizardPane_Texture::Commit() {
-  if (!NeedProject("CWizardPane_Texture")) return;
+  if (!NeedProject(kClassName)) return;
   CQuillBlock* main = nullptr;
   if (!GetMainBlock(&main)) return;
-  CVarList* s = SettingsList(*this, "CWizardPane_Texture", "Settings.TX");
-  if (!s) return;
-  s->SetValueA<bool>("UseLM", m_useLM);
-  s->SetValueA<bool>("UseTX", m_useTX);
-  s->SetValueA<bool>("UseStrata", m_useStrata);
-  s->SetValueA<int32_t>("TX_in_HF", m_rt.EffectiveRatio());
-  s->SetValueA<bool>("MosaicFlag", m_rt.mosaic);
-  s->SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
-  s->SetValueA<int32_t>("MaxRadAA", m_aaCheck ? m_maxRadAA : 0);
-  AddSettingsAndJob(*this, "CWizardPane_Texture", 7);
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_Texture& pane) {
-  return {{"TX_in_HF", VarID_int, &pane.m_rt.ratio},      {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic},
-          {"MosaicSize", VarID_int, &pane.m_rt.tileSize}, {"UseLM", VarID_bool, &pane.m_useLM},
-          {"UseTX", VarID_bool, &pane.m_useTX},           {"UseStrata", VarID_bool, &pane.m_useStrata},
-          {"MaxRadAA", VarID_int, &pane.m_maxRadAA}};
-}
-
-bool CWizardPane_Texture::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_Texture", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_Texture::LoadPreset(const std::string& name) {
-  const bool ok = LoadPresetFields(*this, name, PresetFieldsOf(*this));
-  if (ok) {
-    m_rt.hiRes = m_rt.ratio > 1;
-    m_aaCheck = m_maxRadAA != 0;
-  }
-  return ok;
+  if (!SettingsList(*this, kClassName, "Settings.TX")) return;
+  // The ratio counts only in high resolution, the radius only while its
+  // check is set.
+  m_rt.ratio = m_rt.EffectiveRatio();
+  if (!m_aaCheck) m_maxRadAA = 0;
+  if (CVarList* settings = SettingsRoot(*this)) PutSettings(*settings);
+  AddSettingsAndJob(*this, kClassName, 7);
 }
 
 }  // namespace vorn
