@@ -21,16 +21,6 @@ namespace {
 
 constexpr const char* kHelpBase = "https://vorn.example.org/help/wizard/";
 
-// The settings list below block "main" (made); reports the pane's failure.
-CVarList* SettingsList(CWizardPane& pane, const char* cls, const char* path) {
-  CQuillBlock* main = nullptr;
-  if (!pane.GetMainBlock(&main)) return nullptr;
-  CVar* var = nullptr;
-  CVarList* list = main->GetOrCreateEx(VarID_varlist, path, &var) && var ? var->As<CVarList>() : nullptr;
-  if (!list) ReportError(StrFormat("%s::Commit error:\r\n - cannot get or create AutoCalc settings", cls));
-  return list;
-}
-
 bool NeedProject(const char* cls) {
   if (GetMapGroup()) return true;
   ReportError(StrFormat("%s::Commit error:\r\n - cannot get group handle", cls));
@@ -176,13 +166,11 @@ bool CWizardPane_AM::OnNext() {
 }
 
 void CWizardPane_AM::Commit() {
-  const char* cls = kClassName;
   UpdateData(true);
   CQuillBlock* main = nullptr;
   if (!GetMainBlock(&main)) return;
-  if (!SettingsList(*this, cls, "Settings.AM")) return;
   if (!m_rt.hiRes) m_rt.ratio = 1;
-  if (CVarList* settings = SettingsRoot(*this)) PutSettings(*settings);
+  if (!CommitSettings("Settings.AM")) return;
   if (m_regClimate) {
     CQuillFunc* call = nullptr;
     main->AddFuncCall("Project.proj_ClearClimates", &call);
@@ -194,7 +182,7 @@ void CWizardPane_AM::Commit() {
       return;
     }
   }
-  AddSettingsAndJob(*this, cls, 4);
+  AddSettingsAndJob(*this, kClassName, 4);
 }
 
 // ---- Normals ----
@@ -600,11 +588,8 @@ bool CWizardPane_LightMap2::OnNext() {
 
 void CWizardPane_LightMap2::Commit() {
   UpdateData(true);
-  CQuillBlock* main = nullptr;
-  if (!GetMainBlock(&main)) return;
-  if (!SettingsList(*this, kClassName, "Settings.LM")) return;
   m_rt.ratio = m_rt.EffectiveRatio();
-  if (CVarList* settings = SettingsRoot(*this)) PutSettings(*settings);
+  CommitSettings("Settings.LM");
 }
 
 // ---- Water effects ----
@@ -683,12 +668,7 @@ bool CWizardPane_LM_Water::OnDepthEdited(int channel, const std::string& text) {
   return true;
 }
 
-void CWizardPane_LM_Water::Commit() {
-  CQuillBlock* main = nullptr;
-  if (!GetMainBlock(&main)) return;
-  if (!SettingsList(*this, kClassName, "Settings.LM")) return;
-  if (CVarList* settings = SettingsRoot(*this)) PutSettings(*settings);
-}
+void CWizardPane_LM_Water::Commit() { CommitSettings("Settings.LM"); }
 
 // ---- Texture ----
 
@@ -834,15 +814,11 @@ bool CWizardPane_Texture::OnNext() {
 
 void CWizardPane_Texture::Commit() {
   if (!NeedProject(kClassName)) return;
-  CQuillBlock* main = nullptr;
-  if (!GetMainBlock(&main)) return;
-  if (!SettingsList(*this, kClassName, "Settings.TX")) return;
   // The ratio counts only in high resolution, the radius only while its
   // check is set.
   m_rt.ratio = m_rt.EffectiveRatio();
   if (!m_aaCheck) m_maxRadAA = 0;
-  if (CVarList* settings = SettingsRoot(*this)) PutSettings(*settings);
-  AddSettingsAndJob(*this, kClassName, 7);
+  if (CommitSettings("Settings.TX")) AddSettingsAndJob(*this, kClassName, 7);
 }
 
 }  // namespace vorn
