@@ -19,11 +19,10 @@
 // Nested lists (land types, texture layers, ranges) are not rows: their
 // owners write them around the rows, each list with its own table.
 //
-// A type that keeps values in a struct of its own (a pane's resolution and
-// tiling) or in a Vector3f says so with `static constexpr bool kWideFields
-// = true`: its rows may then reach a member of a member (FieldIn) and hold
-// a Vector3f. Every other type keeps the narrower member kinds, so that a
-// visitor written for them still sees all of them.
+// A type that keeps a value in a Vector3f says so with `static constexpr
+// bool kWideFields = true`: its rows may then hold one. Every other type
+// keeps the narrower member kinds, so that a visitor written for them
+// still sees all of them. A row names a member of T or of a base of T.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -40,31 +39,6 @@
 
 namespace vorn {
 
-// A member of a member of T: FieldIn<&T::m_rt, &SResTile::ratio>().
-template <class T, class M>
-struct SFieldIn {
-  M& (*at)(T&);
-  const M& (*atConst)(const T&);
-};
-
-namespace field_detail {
-template <class P>
-struct MemberOf;
-template <class C, class M>
-struct MemberOf<M C::*> {
-  using Class = C;
-  using Type = M;
-};
-}  // namespace field_detail
-
-template <auto Outer, auto Inner>
-constexpr auto FieldIn() {
-  using T = typename field_detail::MemberOf<decltype(Outer)>::Class;
-  using M = typename field_detail::MemberOf<decltype(Inner)>::Type;
-  return SFieldIn<T, M>{[](T& obj) -> M& { return (obj.*Outer).*Inner; },
-                        [](const T& obj) -> const M& { return (obj.*Outer).*Inner; }};
-}
-
 template <class T>
 concept WideFields = requires { requires T::kWideFields; };
 
@@ -73,11 +47,8 @@ template <class T>
 using NarrowMember = std::variant<bool T::*, uint8_t T::*, int32_t T::*, float T::*, std::string T::*,
                                   ColourRGB T::*, std::atomic<bool> T::*, std::atomic<float> T::*>;
 template <class T>
-using WideMember =
-    std::variant<bool T::*, uint8_t T::*, int32_t T::*, float T::*, std::string T::*, ColourRGB T::*,
-                 std::atomic<bool> T::*, std::atomic<float> T::*, Vector3f T::*, SFieldIn<T, bool>,
-                 SFieldIn<T, int32_t>, SFieldIn<T, float>, SFieldIn<T, std::string>, SFieldIn<T, ColourRGB>,
-                 SFieldIn<T, Vector3f>>;
+using WideMember = std::variant<bool T::*, uint8_t T::*, int32_t T::*, float T::*, std::string T::*,
+                                ColourRGB T::*, std::atomic<bool> T::*, std::atomic<float> T::*, Vector3f T::*>;
 }  // namespace field_detail
 
 template <class T>
@@ -184,24 +155,6 @@ struct Stored<std::atomic<M>> {
   using type = M;
 };
 
-// The member a row names, in obj.
-template <class T, class M>
-M& Ref(T& obj, M T::*mp) {
-  return obj.*mp;
-}
-template <class T, class M>
-const M& Ref(const T& obj, M T::*mp) {
-  return obj.*mp;
-}
-template <class T, class M>
-M& Ref(T& obj, SFieldIn<T, M> in) {
-  return in.at(obj);
-}
-template <class T, class M>
-const M& Ref(const T& obj, SFieldIn<T, M> in) {
-  return in.atConst(obj);
-}
-
 template <class M>
 typename Stored<M>::type Get(const M& m) {
   if constexpr (std::is_same_v<M, uint8_t>)
@@ -247,7 +200,7 @@ bool Writes(const SField<T>& f, const T& obj) {
   if (f.flags & kFieldNotInFile) return false;
   if (f.when && !f.when(obj)) return false;
   if (!(f.flags & kFieldIfNotDefault)) return true;
-  return std::visit([&](auto mp) { return !SameDefault(Get(Ref(obj, mp)), f.def); }, f.member);
+  return std::visit([&](auto mp) { return !SameDefault(Get(obj.*mp), f.def); }, f.member);
 }
 
 }  // namespace field_detail
@@ -261,7 +214,7 @@ bool WriteFields(FieldTable<T> table, const T& obj, CVarList& list, bool afterLi
     if (!f.key || bool(f.flags & kFieldAfterLists) != afterLists || !Writes(f, obj)) continue;
     const bool ok = std::visit(
         [&](auto mp) {
-          const auto v = Get(Ref(obj, mp));
+          const auto v = Get(obj.*mp);
           if constexpr (std::is_same_v<std::remove_const_t<decltype(v)>, int32_t>) {
             if (f.words) {
               int n = 0;
@@ -283,7 +236,7 @@ bool SetFields(FieldTable<T> table, const T& obj, CVarList& list) {
   using namespace field_detail;
   for (const auto& f : table) {
     if (!f.key || (f.flags & kFieldNotInFile)) continue;
-    if (!std::visit([&](auto mp) { return list.SetValueA(f.key, Get(Ref(obj, mp))); }, f.member)) return false;
+    if (!std::visit([&](auto mp) { return list.SetValueA(f.key, Get(obj.*mp)); }, f.member)) return false;
   }
   return true;
 }
@@ -303,7 +256,7 @@ SFieldsRead ReadFields(FieldTable<T> table, const CVarList& list, T& obj, const 
     if ((f.flags & kFieldChain) && chainBroken) continue;
     const bool got = std::visit(
         [&](auto mp) {
-          auto& m = Ref(obj, mp);
+          auto& m = obj.*mp;
           typename Stored<std::remove_reference_t<decltype(m)>>::type v = Get(m);
           if constexpr (std::is_same_v<decltype(v), int32_t>) {
             if (f.words) {
@@ -341,7 +294,7 @@ bool PutFieldsBy(FieldTable<T> table, const T& obj, CVarList& list, EFieldKey by
     const auto& f = table[i];
     if (by == EFieldKey::Settings && f.settingsWhen && !f.settingsWhen(obj)) continue;
     const char* key = FieldKey(f, by);
-    if (!std::visit([&](auto mp) { return list.SetValueA(key, Get(Ref(obj, mp))); }, f.member)) return false;
+    if (!std::visit([&](auto mp) { return list.SetValueA(key, Get(obj.*mp)); }, f.member)) return false;
   }
   return true;
 }
@@ -360,7 +313,7 @@ SFieldsRead GetFieldsBy(FieldTable<T> table, const CVarList& list, T& obj, EFiel
     if (!item) continue;
     read.rows[i] = std::visit(
         [&](auto mp) {
-          auto& m = Ref(obj, mp);
+          auto& m = obj.*mp;
           typename Stored<std::remove_reference_t<decltype(m)>>::type v = Get(m);
           if (!item->IsType(VarTypeOf<decltype(v)>::value) || !item->GetValue(&v)) return false;
           Put(m, v);
@@ -378,7 +331,7 @@ void SetFieldDefaults(FieldTable<T> table, T& obj) {
   for (const auto& f : table)
     std::visit(
         [&](auto mp) {
-          auto& m = Ref(obj, mp);
+          auto& m = obj.*mp;
           using V = typename Stored<std::remove_reference_t<decltype(m)>>::type;
           if constexpr (std::is_same_v<V, std::string>) {
             if (std::holds_alternative<const char*>(f.def)) Put(m, std::string(std::get<const char*>(f.def)));
@@ -397,14 +350,13 @@ void SetFieldDefaults(FieldTable<T> table, T& obj) {
 template <class T>
 void CopyFields(FieldTable<T> table, const T& src, T& dst) {
   using namespace field_detail;
-  for (const auto& f : table) std::visit([&](auto mp) { Put(Ref(dst, mp), Get(Ref(src, mp))); }, f.member);
+  for (const auto& f : table) std::visit([&](auto mp) { Put(dst.*mp, Get(src.*mp)); }, f.member);
 }
 
 // Whether the member holds the row's default (false for a row without one).
 template <class T>
 bool FieldAtDefault(const SField<T>& f, const T& obj) {
-  using namespace field_detail;
-  return std::visit([&](auto mp) { return SameDefault(Get(Ref(obj, mp)), f.def); }, f.member);
+  return std::visit([&](auto mp) { return field_detail::SameDefault(field_detail::Get(obj.*mp), f.def); }, f.member);
 }
 
 }  // namespace vorn

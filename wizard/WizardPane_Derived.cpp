@@ -71,7 +71,7 @@ CVarList* SettingsRoot(CWizardPane& pane) {
 // A tile size counts only for a mosaic.
 template <class P>
 bool IsMosaic(const P& pane) {
-  return pane.m_rt.mosaic;
+  return pane.mosaic;
 }
 
 void SetAutoCalcSize(CVarList& autoCalc, const char* map, const char* ratioName, const SResTile& rt) {
@@ -99,12 +99,12 @@ CWizardPane_AM::CWizardPane_AM() : CWizardPaneFields(kPaneAM) {
   ReadProjSetting("DM.Climate", m_defaultClimate);
   bool hfMosaic = false;
   if (ReadProjSetting("HF.MosaicFlag", hfMosaic) && hfMosaic) {
-    m_rt.mosaic = true;
-    ReadProjSetting("HF.MosaicSize", m_rt.tileSize);
+    ResTile().mosaic = true;
+    ReadProjSetting("HF.MosaicSize", ResTile().tileSize);
   }
   ReadProjectFields();
-  m_rt.hiRes = m_rt.ratio > 1;
-  SourceFromHF(m_rt);
+  ResTile().hiRes = ResTile().ratio > 1;
+  SourceFromHF(ResTile());
 }
 
 FieldTable<CWizardPane_AM> CWizardPane_AM::Fields() {
@@ -112,13 +112,13 @@ FieldTable<CWizardPane_AM> CWizardPane_AM::Fields() {
   static const SField<P> kRows[] = {
       {.member = &P::m_defaultClimate, .def = "", .label = "Default climate:", .presetKey = "DefaultClimate",
        .settingsKey = "AM.Climate"},
-      {.member = FieldIn<&P::m_rt, &SResTile::hiRes>(), .def = false, .label = "Make high-res attributes map",
+      {.member = &P::hiRes, .def = false, .label = "Make high-res attributes map",
        .presetKey = "HiResFlag"},
-      {.member = FieldIn<&P::m_rt, &SResTile::ratio>(), .def = int32_t(1), .label = "AM/HF ratio:", .lo = 1.f,
+      {.member = &P::ratio, .def = int32_t(1), .label = "AM/HF ratio:", .lo = 1.f,
        .hi = 32.f, .presetKey = "AM_in_HF", .settingsKey = "AM.AM_in_HF"},
-      {.member = FieldIn<&P::m_rt, &SResTile::mosaic>(), .def = true, .label = "Split map into tiles (mosaic map)",
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)",
        .presetKey = "MosaicFlag", .settingsKey = "AM.MosaicFlag"},
-      {.member = FieldIn<&P::m_rt, &SResTile::tileSize>(), .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
        .hi = 4096.f, .presetKey = "TileSize", .settingsKey = "AM.MosaicSize", .settingsWhen = &IsMosaic<P>},
   };
   return kRows;
@@ -141,12 +141,12 @@ void CWizardPane_AM::ShowPane(CWizardDlg* wizard) {
   CQuillBlock* main = nullptr;
   CVarList* autoCalc = GetAutoCalc(*this, false);
   if (newMap && autoCalc && GetMainBlock(&main) && !main->ItemExistsA("Flags.NoReload.AM")) {
-    ReadSize(*autoCalc, m_rt);
+    ReadSize(*autoCalc, ResTile());
     main->CreateEx(VarID_void, "Flags.NoReload.AM");
     bool mosaic = false;
     if (autoCalc->GetValueA("HF.MosaicFlag", mosaic) && mosaic) {
-      m_rt.mosaic = true;
-      autoCalc->GetValueA("HF.MosaicSize", m_rt.tileSize);
+      ResTile().mosaic = true;
+      autoCalc->GetValueA("HF.MosaicSize", ResTile().tileSize);
     }
   }
   m_regClimate = newMap ? !AutoCalcSaysDM(autoCalc) : !IsMapUsable("DM");
@@ -156,12 +156,12 @@ void CWizardPane_AM::ShowPane(CWizardDlg* wizard) {
 
 bool CWizardPane_AM::OnNext() {
   UpdateData(true);
-  if (!m_rt.CheckSize("The attributes map size exceeds the limit of %d x %d for non-tiled maps. Please split into "
+  if (!ResTile().CheckSize("The attributes map size exceeds the limit of %d x %d for non-tiled maps. Please split into "
                       "tiles or reduce attributes map resolution.",
                       "The attributes map size exceeds limit of %d x %d for tiled maps. Please reduce attributes map "
                       "resolution."))
     return false;
-  if (CVarList* autoCalc = GetAutoCalc(*this, true)) SetAutoCalcSize(*autoCalc, "AM", "AM_in_HF", m_rt);
+  if (CVarList* autoCalc = GetAutoCalc(*this, true)) SetAutoCalcSize(*autoCalc, "AM", "AM_in_HF", ResTile());
   return true;
 }
 
@@ -169,7 +169,7 @@ void CWizardPane_AM::Commit() {
   UpdateData(true);
   CQuillBlock* main = nullptr;
   if (!GetMainBlock(&main)) return;
-  if (!m_rt.hiRes) m_rt.ratio = 1;
+  if (!ResTile().hiRes) ResTile().ratio = 1;
   if (!CommitSettings("Settings.AM")) return;
   if (m_regClimate) {
     CQuillFunc* call = nullptr;
@@ -200,11 +200,11 @@ CWizardPane_Normals::CWizardPane_Normals() : CWizardPaneFields(kPaneNormals) {
   // The heightfield's and the attributes map's tiles come before the
   // normals' own.
   for (const char* map : {"HF", "AM"}) {
-    ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), m_rt.mosaic);
-    ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), m_rt.tileSize);
+    ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), ResTile().mosaic);
+    ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), ResTile().tileSize);
   }
-  if (ReadProjectFields().HasBy(Fields(), EFieldKey::Settings, "TN.TN_in_HF")) m_rt.hiRes = m_rt.ratio > 1;
-  SourceFromHF(m_rt);
+  if (ReadProjectFields().HasBy(Fields(), EFieldKey::Settings, "TN.TN_in_HF")) ResTile().hiRes = ResTile().ratio > 1;
+  SourceFromHF(ResTile());
 }
 
 FieldTable<CWizardPane_Normals> CWizardPane_Normals::Fields() {
@@ -214,13 +214,13 @@ FieldTable<CWizardPane_Normals> CWizardPane_Normals::Fields() {
        .settingsKey = "TN.BumpMapping"},
       {.member = &P::m_tangent, .def = false, .label = "Generate tangent-space bump map", .presetKey = "TangentFlag",
        .settingsKey = "TN.TangentFlag"},
-      {.member = FieldIn<&P::m_rt, &SResTile::hiRes>(), .def = false, .label = "Make high-res normals map",
+      {.member = &P::hiRes, .def = false, .label = "Make high-res normals map",
        .presetKey = "HiResFlag"},
-      {.member = FieldIn<&P::m_rt, &SResTile::ratio>(), .def = int32_t(1), .label = "TN/HF ratio:", .lo = 1.f,
+      {.member = &P::ratio, .def = int32_t(1), .label = "TN/HF ratio:", .lo = 1.f,
        .hi = 32.f, .presetKey = "TN_in_HF", .settingsKey = "TN.TN_in_HF"},
-      {.member = FieldIn<&P::m_rt, &SResTile::mosaic>(), .def = true, .label = "Split map into tiles (mosaic map)",
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)",
        .presetKey = "MosaicFlag", .settingsKey = "TN.MosaicFlag"},
-      {.member = FieldIn<&P::m_rt, &SResTile::tileSize>(), .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
        .hi = 4096.f, .presetKey = "TileSize", .settingsKey = "TN.MosaicSize", .settingsWhen = &IsMosaic<P>},
   };
   return kRows;
@@ -233,9 +233,9 @@ void CWizardPane_Normals::ShowPane(CWizardDlg* wizard) {
   CMapGroup* group = GetMapGroup();
   if (TakeReloadMarker(*this, autoCalc) && group &&
       (!group->GroupSettingExists("LM") || WizardHasPane(*this, kPaneAlgorithms))) {
-    ReadSize(*autoCalc, m_rt);
-    ReadMosaic(*autoCalc, autoCalc->ItemExistsA("AM") ? "AM" : "HF", m_rt);
-    if (autoCalc->GetValueA("AM.AM_in_HF", m_rt.ratio)) m_rt.hiRes = m_rt.ratio > 1;
+    ReadSize(*autoCalc, ResTile());
+    ReadMosaic(*autoCalc, autoCalc->ItemExistsA("AM") ? "AM" : "HF", ResTile());
+    if (autoCalc->GetValueA("AM.AM_in_HF", ResTile().ratio)) ResTile().hiRes = ResTile().ratio > 1;
   }
   ShowPaneDlg(wizard);
   ShowGuidePage(27);
@@ -258,7 +258,7 @@ bool CWizardPane_Normals::IsAMMissing() const { return IsAttributesMapMissing(*t
 
 bool CWizardPane_Normals::OnNext() {
   UpdateData(true);
-  if (!m_rt.CheckSize("The normal map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
+  if (!ResTile().CheckSize("The normal map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
                       "or reduce normal map resolution.",
                       "The normal map size exceeds limit of %d x %d for tiled maps. Please reduce normal map "
                       "resolution."))
@@ -274,14 +274,14 @@ bool CWizardPane_Normals::OnNext() {
   }
   autoCalc->SetValueA<bool>("TN.BumpMapping", m_bump);
   autoCalc->SetValueA<bool>("TN.TangentFlag", m_tangent);
-  SetAutoCalcSize(*autoCalc, "TN", "TN_in_HF", m_rt);
+  SetAutoCalcSize(*autoCalc, "TN", "TN_in_HF", ResTile());
   return true;
 }
 
 void CWizardPane_Normals::Commit() {
   CommitCalcPane(*this, kClassName, "Settings.TN", 5, [this](CVarList&) {
     // Commit's pull comes first: the ratio counts only in high resolution.
-    if (!m_rt.hiRes) m_rt.ratio = 1;
+    if (!ResTile().hiRes) ResTile().ratio = 1;
     CVarList* settings = SettingsRoot(*this);
     return settings && PutSettings(*settings);
   }, false);
@@ -456,31 +456,31 @@ CWizardPane_LightMap2::CWizardPane_LightMap2() : CWizardPaneFields(kPaneLightMap
   if (GetMap("HF", &hf) && hf) {
     if (hf->IsInit()) {
       if (hf->GetMosaicFlag()) {
-        m_rt.mosaic = true;
-        m_rt.tileSize = hf->GetMosaicTileSize();
+        ResTile().mosaic = true;
+        ResTile().tileSize = hf->GetMosaicTileSize();
       }
-      m_rt.SetSource(hf->GetWidth(), hf->GetHeight());
+      ResTile().SetSource(hf->GetWidth(), hf->GetHeight());
     } else if (GetMap("DM", &dm) && dm && dm->IsInit()) {
-      m_rt.SetSource(dm->GetWidth() * 64, dm->GetHeight() * 64);
+      ResTile().SetSource(dm->GetWidth() * 64, dm->GetHeight() * 64);
     }
   }
   for (const char* map : {"HF", "AM", "TN"}) {
-    ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), m_rt.mosaic);
-    ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), m_rt.tileSize);
+    ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), ResTile().mosaic);
+    ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), ResTile().tileSize);
   }
   ReadProjectFields();
-  m_rt.hiRes = m_rt.ratio > 1;
+  ResTile().hiRes = ResTile().ratio > 1;
 }
 
 FieldTable<CWizardPane_LightMap2> CWizardPane_LightMap2::Fields() {
   using P = CWizardPane_LightMap2;
   // The table holds the preset's order; the ranks give the commit's.
   static const SField<P> kRows[] = {
-      {.member = FieldIn<&P::m_rt, &SResTile::ratio>(), .def = int32_t(1), .label = "LM/HF ratio", .lo = 1.f,
+      {.member = &P::ratio, .def = int32_t(1), .label = "LM/HF ratio", .lo = 1.f,
        .hi = 32.f, .presetKey = "LM_in_HF", .settingsKey = "LM.LM_in_HF", .settingsRank = 8},
-      {.member = FieldIn<&P::m_rt, &SResTile::mosaic>(), .def = true, .label = "Split map into tiles (mosaic map)",
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)",
        .presetKey = "MosaicFlag", .settingsKey = "LM.MosaicFlag", .settingsRank = 6},
-      {.member = FieldIn<&P::m_rt, &SResTile::tileSize>(), .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
        .hi = 4096.f, .presetKey = "MosaicSize", .settingsKey = "LM.MosaicSize", .settingsWhen = &IsMosaic<P>,
        .settingsRank = 7},
       {.member = &P::m_shadow, .def = true, .label = "Use shadow map", .presetKey = "ShadowFlag",
@@ -494,12 +494,12 @@ FieldTable<CWizardPane_LightMap2> CWizardPane_LightMap2::Fields() {
       {.member = &P::m_useWM, .def = true, .label = "Water effects", .presetKey = "UseWM", .settingsKey = "LM.UseWM",
        .settingsRank = 1},
       // Shown as the ratio's check; it follows the ratio.
-      {.member = FieldIn<&P::m_rt, &SResTile::hiRes>(), .def = false, .label = "Make high-resolution light map"},
+      {.member = &P::hiRes, .def = false, .label = "Make high-resolution light map"},
   };
   return kRows;
 }
 
-void CWizardPane_LightMap2::OnPresetLoaded() { m_rt.hiRes = m_rt.ratio > 1; }
+void CWizardPane_LightMap2::OnPresetLoaded() { ResTile().hiRes = ResTile().ratio > 1; }
 
 void CWizardPane_LightMap2::ShowPane(CWizardDlg* wizard) {
   if (IsShown()) return;
@@ -508,10 +508,10 @@ void CWizardPane_LightMap2::ShowPane(CWizardDlg* wizard) {
   CMapGroup* group = GetMapGroup();
   if (TakeReloadMarker(*this, autoCalc) && group &&
       (!group->GroupSettingExists("LM") || WizardHasPane(*this, kPaneAlgorithms))) {
-    ReadSize(*autoCalc, m_rt);
-    ReadMosaic(*autoCalc, autoCalc->ItemExistsA("TN") ? "TN" : (autoCalc->ItemExistsA("AM") ? "AM" : "HF"), m_rt);
-    autoCalc->GetValueA("TN.TN_in_HF", m_rt.ratio);
-    m_rt.hiRes = m_rt.ratio > 1;
+    ReadSize(*autoCalc, ResTile());
+    ReadMosaic(*autoCalc, autoCalc->ItemExistsA("TN") ? "TN" : (autoCalc->ItemExistsA("AM") ? "AM" : "HF"), ResTile());
+    autoCalc->GetValueA("TN.TN_in_HF", ResTile().ratio);
+    ResTile().hiRes = ResTile().ratio > 1;
   }
   ShowPaneDlg(wizard);
   ShowGuidePage(14);
@@ -538,13 +538,13 @@ bool CWizardPane_LightMap2::IsRecalcVisible() const {
 }
 
 void CWizardPane_LightMap2::OnHiResClicked(bool on) {
-  m_rt.hiRes = on;
-  if (!on) m_rt.ratio = 1;
+  ResTile().hiRes = on;
+  if (!on) ResTile().ratio = 1;
 }
 
 bool CWizardPane_LightMap2::OnNext() {
   UpdateData(true);
-  if (!m_rt.CheckSize("The light map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
+  if (!ResTile().CheckSize("The light map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
                       "or reduce light map resolution.",
                       "The light map size exceeds limit of %d x %d for tiled maps. Please reduce light map "
                       "resolution."))
@@ -582,13 +582,13 @@ bool CWizardPane_LightMap2::OnNext() {
     UpdateData(false);
     return false;
   }
-  SetAutoCalcSize(*autoCalc, "LM", "LM_in_HF", m_rt);
+  SetAutoCalcSize(*autoCalc, "LM", "LM_in_HF", ResTile());
   return true;
 }
 
 void CWizardPane_LightMap2::Commit() {
   UpdateData(true);
-  m_rt.ratio = m_rt.EffectiveRatio();
+  ResTile().ratio = ResTile().EffectiveRatio();
   CommitSettings("Settings.LM");
 }
 
@@ -685,19 +685,19 @@ CWizardPane_Texture::CWizardPane_Texture() : CWizardPaneFields(kPaneTexture) {
   if (GetMapGroup()) {
     CMapWrap* map = nullptr;
     if (GetMap("LM", &map) && map && map->IsInit() && map->GetMosaicFlag()) {
-      m_rt.mosaic = true;
-      m_rt.tileSize = map->GetMosaicTileSize();
+      ResTile().mosaic = true;
+      ResTile().tileSize = map->GetMosaicTileSize();
     }
-    SourceFromHF(m_rt);
-    if (!m_rt.srcKnown && GetMap("DM", &map) && map && map->IsInit())
-      m_rt.SetSource(map->GetWidth() * 64, map->GetHeight() * 64);
+    SourceFromHF(ResTile());
+    if (!ResTile().srcKnown && GetMap("DM", &map) && map && map->IsInit())
+      ResTile().SetSource(map->GetWidth() * 64, map->GetHeight() * 64);
     // The attributes map's and the light map's ratios come before the
     // texture's own.
-    ReadProjSetting("AM.AM_in_HF", m_rt.ratio);
-    ReadProjSetting("LM.LM_in_HF", m_rt.ratio);
+    ReadProjSetting("AM.AM_in_HF", ResTile().ratio);
+    ReadProjSetting("LM.LM_in_HF", ResTile().ratio);
     ReadProjectFields();
   }
-  m_rt.hiRes = m_rt.ratio > 1;
+  ResTile().hiRes = ResTile().ratio > 1;
   m_aaCheck = m_maxRadAA != 0;
 }
 
@@ -705,11 +705,11 @@ FieldTable<CWizardPane_Texture> CWizardPane_Texture::Fields() {
   using P = CWizardPane_Texture;
   // The table holds the preset's order; the ranks give the commit's.
   static const SField<P> kRows[] = {
-      {.member = FieldIn<&P::m_rt, &SResTile::ratio>(), .def = int32_t(1), .label = "TX/HF ratio", .lo = 1.f,
+      {.member = &P::ratio, .def = int32_t(1), .label = "TX/HF ratio", .lo = 1.f,
        .hi = 32.f, .presetKey = "TX_in_HF", .settingsKey = "TX.TX_in_HF", .settingsRank = 4},
-      {.member = FieldIn<&P::m_rt, &SResTile::mosaic>(), .def = true, .label = "Split map into tiles (mosaic map)",
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)",
        .presetKey = "MosaicFlag", .settingsKey = "TX.MosaicFlag", .settingsRank = 5},
-      {.member = FieldIn<&P::m_rt, &SResTile::tileSize>(), .def = int32_t(512), .label = "Tile size:", .lo = 1.f,
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 1.f,
        .hi = 4096.f, .presetKey = "MosaicSize", .settingsKey = "TX.MosaicSize", .settingsRank = 6},
       {.member = &P::m_useLM, .def = true, .label = "Use light map", .presetKey = "UseLM", .settingsKey = "TX.UseLM",
        .settingsRank = 1},
@@ -720,13 +720,13 @@ FieldTable<CWizardPane_Texture> CWizardPane_Texture::Fields() {
       {.member = &P::m_maxRadAA, .def = int32_t(4), .label = "Anti-aliasing", .lo = 0.f, .hi = 32.f,
        .presetKey = "MaxRadAA", .settingsKey = "TX.MaxRadAA", .settingsRank = 7},
       // Shown as the ratio's check; it follows the ratio.
-      {.member = FieldIn<&P::m_rt, &SResTile::hiRes>(), .def = false, .label = "Make high-resolution texture"},
+      {.member = &P::hiRes, .def = false, .label = "Make high-resolution texture"},
   };
   return kRows;
 }
 
 void CWizardPane_Texture::OnPresetLoaded() {
-  m_rt.hiRes = m_rt.ratio > 1;
+  ResTile().hiRes = ResTile().ratio > 1;
   m_aaCheck = m_maxRadAA != 0;
 }
 
@@ -737,16 +737,16 @@ void CWizardPane_Texture::ShowPane(CWizardDlg* wizard) {
   CMapGroup* group = GetMapGroup();
   if (TakeReloadMarker(*this, autoCalc) && group &&
       (!group->GroupSettingExists("TX") || WizardHasPane(*this, kPaneAlgorithms))) {
-    ReadSize(*autoCalc, m_rt);
+    ReadSize(*autoCalc, ResTile());
     const char* map = "HF";
     for (const char* m : {"LM", "TN", "AM"})
       if (autoCalc->ItemExistsA(m)) {
         map = m;
         break;
       }
-    ReadMosaic(*autoCalc, map, m_rt);
-    autoCalc->GetValueA("LM.LM_in_HF", m_rt.ratio);
-    m_rt.hiRes = m_rt.ratio > 1;
+    ReadMosaic(*autoCalc, map, ResTile());
+    autoCalc->GetValueA("LM.LM_in_HF", ResTile().ratio);
+    ResTile().hiRes = ResTile().ratio > 1;
   }
   m_aaCheck = m_maxRadAA != 0;
   ShowPaneDlg(wizard);
@@ -777,27 +777,27 @@ void CWizardPane_Texture::OnAAReleased(int pos) {
 void CWizardPane_Texture::OnInterpClicked(bool on) {
   m_useTX = on;
   if (!on) {
-    m_rt.hiRes = false;
-    m_rt.ratio = 1;
+    ResTile().hiRes = false;
+    ResTile().ratio = 1;
   }
 }
 
 void CWizardPane_Texture::OnHiResClicked(bool on) {
-  m_rt.hiRes = on;
-  if (!on) m_rt.ratio = 1;
+  ResTile().hiRes = on;
+  if (!on) ResTile().ratio = 1;
 }
 
 bool CWizardPane_Texture::OnNext() {
   UpdateData(true);
-  if (!m_rt.CheckSize("The texture size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles or "
+  if (!ResTile().CheckSize("The texture size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles or "
                       "reduce texture resolution.",
                       "The texture size exceeds limit of %d x %d for tiled maps. Please reduce texture resolution."))
     return false;
-  if (m_rt.mosaic && (m_rt.tileSize < 1 || m_rt.tileSize > 4096)) {
+  if (ResTile().mosaic && (ResTile().tileSize < 1 || ResTile().tileSize > 4096)) {
     ShowNotification("Invalid tile size (1...4096)", MB_OK | MB_ICONINFORMATION);
     return false;
   }
-  if (m_rt.hiRes && (m_rt.ratio < 1 || m_rt.ratio > 32)) {
+  if (ResTile().hiRes && (ResTile().ratio < 1 || ResTile().ratio > 32)) {
     ShowNotification("Invalid res ratio (1...32)", MB_OK | MB_ICONINFORMATION);
     return false;
   }
@@ -816,7 +816,7 @@ void CWizardPane_Texture::Commit() {
   if (!NeedProject(kClassName)) return;
   // The ratio counts only in high resolution, the radius only while its
   // check is set.
-  m_rt.ratio = m_rt.EffectiveRatio();
+  ResTile().ratio = ResTile().EffectiveRatio();
   if (!m_aaCheck) m_maxRadAA = 0;
   if (CommitSettings("Settings.TX")) AddSettingsAndJob(*this, kClassName, 7);
 }

@@ -13,10 +13,18 @@
 
 namespace vorn {
 
-class CWizardPane_AM : public CWizardPaneFields<CWizardPane_AM> {
+// A derived-map pane: its resolution and tiling are a base of it, so that
+// its field table names them as the pane's own members.
+class CResTilePane : public CWizardPaneStd, public SResTile {
+ public:
+  using CWizardPaneStd::CWizardPaneStd;
+  SResTile& ResTile() { return *this; }
+  const SResTile& ResTile() const { return *this; }
+};
+
+class CWizardPane_AM : public CWizardPaneFields<CWizardPane_AM, CResTilePane> {
  public:
   static constexpr const char* kClassName = "CWizardPane_AM";
-  static constexpr bool kWideFields = true;
   CWizardPane_AM();
   static FieldTable<CWizardPane_AM> Fields();
   void ShowPane(CWizardDlg* wizard) override;
@@ -25,9 +33,9 @@ class CWizardPane_AM : public CWizardPaneFields<CWizardPane_AM> {
   // The application's climates, in list order.
   static std::vector<std::string> GetClimateNames();
 
-  // The rows of Fields(), and whether the commit registers the climate.
+  // The rows of Fields() beside the base's, and whether the commit
+  // registers the climate.
   std::string m_defaultClimate;
-  SResTile m_rt;
   bool m_regClimate = false;
 };
 
@@ -36,10 +44,9 @@ class CWizardPane_AM : public CWizardPaneFields<CWizardPane_AM> {
 // missing, not ready or invalid.
 bool IsAttributesMapMissing(const CWizardPane& pane);
 
-class CWizardPane_Normals : public CWizardPaneFields<CWizardPane_Normals> {
+class CWizardPane_Normals : public CWizardPaneFields<CWizardPane_Normals, CResTilePane> {
  public:
   static constexpr const char* kClassName = "CWizardPane_Normals";
-  static constexpr bool kWideFields = true;
   CWizardPane_Normals();
   static FieldTable<CWizardPane_Normals> Fields();
   void ShowPane(CWizardDlg* wizard) override;
@@ -48,10 +55,9 @@ class CWizardPane_Normals : public CWizardPaneFields<CWizardPane_Normals> {
   void OnBumpClicked(bool on);
   bool IsAMMissing() const;
 
-  // The rows of Fields().
+  // The rows of Fields() beside the base's.
   bool m_bump = false;
   bool m_tangent = false;
-  SResTile m_rt;
 };
 
 // The sun picker's geometry, in single precision with pi as 3.14159.
@@ -109,10 +115,9 @@ class CWizardPane_LightMap : public CWizardPaneFields<CWizardPane_LightMap> {
   SSunPoint m_origin;
 };
 
-class CWizardPane_LightMap2 : public CWizardPaneFields<CWizardPane_LightMap2> {
+class CWizardPane_LightMap2 : public CWizardPaneFields<CWizardPane_LightMap2, CResTilePane> {
  public:
   static constexpr const char* kClassName = "CWizardPane_LightMap2";
-  static constexpr bool kWideFields = true;
   CWizardPane_LightMap2();
   static FieldTable<CWizardPane_LightMap2> Fields();
   void ShowPane(CWizardDlg* wizard) override;
@@ -126,13 +131,12 @@ class CWizardPane_LightMap2 : public CWizardPaneFields<CWizardPane_LightMap2> {
   bool IsRecalcVisible() const;
   void OnHiResClicked(bool on);
 
-  // The rows of Fields().
+  // The rows of Fields() beside the base's.
   bool m_shadow = false;
   bool m_specular = false;
   bool m_recalcShadow = false;
   bool m_useWM = false;
   bool m_bump = false;
-  SResTile m_rt;
 
  private:
   // The high-resolution check follows the preset's ratio.
@@ -164,10 +168,9 @@ class CWizardPane_LM_Water : public CWizardPaneFields<CWizardPane_LM_Water> {
   float m_defaultTx = 0.f;
 };
 
-class CWizardPane_Texture : public CWizardPaneFields<CWizardPane_Texture> {
+class CWizardPane_Texture : public CWizardPaneFields<CWizardPane_Texture, CResTilePane> {
  public:
   static constexpr const char* kClassName = "CWizardPane_Texture";
-  static constexpr bool kWideFields = true;
   CWizardPane_Texture();
   static FieldTable<CWizardPane_Texture> Fields();
   void ShowPane(CWizardDlg* wizard) override;
@@ -184,13 +187,12 @@ class CWizardPane_Texture : public CWizardPaneFields<CWizardPane_Texture> {
   void OnInterpClicked(bool on);
   void OnHiResClicked(bool on);
 
-  // The rows of Fields(), and the anti-aliasing check.
+  // The rows of Fields() beside the base's, and the anti-aliasing check.
   bool m_useLM = false;
   bool m_useTX = false;
   bool m_useStrata = false;
   int32_t m_maxRadAA = 0;
   bool m_aaCheck = true;
-  SResTile m_rt;
 
  private:
   // The checks follow the preset's ratio and radius.

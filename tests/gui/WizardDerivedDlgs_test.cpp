@@ -245,7 +245,7 @@ TEST_F(DerivedWndTest, ALoadedTexturePresetShowsItsChecks) {
   EXPECT_TRUE(dlg->Box()->HiResCheck()->isChecked());
   EXPECT_FALSE(dlg->AACheck()->isChecked());
   pane->UpdateData(true);
-  EXPECT_EQ(pane->m_rt.EffectiveRatio(), 4);
+  EXPECT_EQ(pane->ResTile().EffectiveRatio(), 4);
   EXPECT_FALSE(pane->m_aaCheck);
   pane->DeletePreset("Fine");
   wizard.Abandon();

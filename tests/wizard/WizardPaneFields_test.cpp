@@ -184,24 +184,23 @@ TEST(FieldKeysTest, EachKindOfKeyWritesAndReadsItsOwnRows) {
   EXPECT_TRUE(kept.b);
 }
 
-// A type that keeps values in a struct of its own and in a vector.
+// A type that keeps values in a struct it derives from and in a vector.
 struct SInner {
   bool on = false;
   int32_t n = 0;
 };
-struct SWide {
+struct SWide : SInner {
   static constexpr bool kWideFields = true;
-  SInner in;
   Vector3f v{};
   float plain = 0.f;
 };
 const SField<SWide> kWide[] = {
-    {.key = "N", .member = FieldIn<&SWide::in, &SInner::n>(), .def = int32_t(7), .presetKey = "n",
-     .settingsKey = "W.N", .settingsWhen = [](const SWide& w) { return w.in.on; }, .settingsRank = 3},
+    {.key = "N", .member = &SWide::n, .def = int32_t(7), .presetKey = "n", .settingsKey = "W.N",
+     .settingsWhen = [](const SWide& w) { return w.on; }, .settingsRank = 3},
     {.key = "V", .member = &SWide::v, .def = Vector3f{1.f, 2.f, 3.f}, .presetKey = "v", .settingsKey = "W.V",
      .settingsRank = 1},
-    {.key = "On", .member = FieldIn<&SWide::in, &SInner::on>(), .def = true, .presetKey = "on",
-     .settingsKey = "W.On", .settingsRank = 2},
+    {.key = "On", .member = &SWide::on, .def = true, .presetKey = "on", .settingsKey = "W.On",
+     .settingsRank = 2},
     {.key = "P", .member = &SWide::plain, .def = 0.5f},
 };
 
@@ -213,14 +212,15 @@ std::vector<std::string> Names(const CVarList& list) {
 
 // The other types' rows keep the member kinds their visitors know.
 static_assert(std::variant_size_v<FieldMember<SKeyed>> == 8);
+static_assert(std::variant_size_v<FieldMember<SWide>> == 9);
 static_assert(std::is_same_v<FieldMember<SKeyed>, field_detail::NarrowMember<SKeyed>>);
 
-TEST(FieldKeysTest, RowsReachANestedStructsMembersAndAVector) {
+TEST(FieldKeysTest, RowsReachABasesMembersAndAVector) {
   const FieldTable<SWide> table(kWide);
   SWide obj;
   SetFieldDefaults(table, obj);
-  EXPECT_EQ(obj.in.n, 7);
-  EXPECT_TRUE(obj.in.on);
+  EXPECT_EQ(obj.n, 7);
+  EXPECT_TRUE(obj.on);
   EXPECT_EQ(obj.v.y, 2.f);
   for (const auto& f : table) EXPECT_TRUE(FieldAtDefault(f, obj)) << f.key;
 
@@ -229,15 +229,15 @@ TEST(FieldKeysTest, RowsReachANestedStructsMembersAndAVector) {
   ASSERT_TRUE(WriteFields(table, obj, file));
   EXPECT_EQ(Names(file), (std::vector<std::string>{"N:7", "V:14", "On:3", "P:9"}));
   SWide back;
-  back.in.n = 1;
+  back.n = 1;
   back.v = {9.f, 9.f, 9.f};
   const SFieldsRead read = ReadFields(table, file, back);
   EXPECT_TRUE(read.Has(table, "V"));
-  EXPECT_EQ(back.in.n, 7);
+  EXPECT_EQ(back.n, 7);
   EXPECT_EQ(back.v.z, 3.f);
   SWide copy;
   CopyFields(table, back, copy);
-  EXPECT_TRUE(copy.in.on);
+  EXPECT_TRUE(copy.on);
   EXPECT_EQ(copy.v.x, 1.f);
 
   // The settings: by rank, and the nested number only while on is set.
@@ -246,7 +246,7 @@ TEST(FieldKeysTest, RowsReachANestedStructsMembersAndAVector) {
     std::vector<std::string> names;
   } cases[] = {{true, {"V:14", "On:3", "N:7"}}, {false, {"V:14", "On:3"}}};
   for (const auto& c : cases) {
-    obj.in.on = c.on;
+    obj.on = c.on;
     CVarList settings;
     ASSERT_TRUE(PutFieldsBy(table, obj, settings, EFieldKey::Settings));
     const CVarList* w = settings.FindData<CVarList>("W");
@@ -265,7 +265,7 @@ TEST(FieldKeysTest, RowsReachANestedStructsMembersAndAVector) {
   project.SetValueA<Vector3f>("W.V", Vector3f{4.f, 5.f, 6.f});
   SWide started;
   const SFieldsRead got = GetFieldsBy(table, project, started, EFieldKey::Settings);
-  EXPECT_EQ(started.in.n, 0);
+  EXPECT_EQ(started.n, 0);
   EXPECT_EQ(started.v.y, 5.f);
   EXPECT_TRUE(got.HasBy(table, EFieldKey::Settings, "W.V"));
   EXPECT_FALSE(got.HasBy(table, EFieldKey::Settings, "W.N"));

@@ -272,7 +272,7 @@ CWizardPaneDlg_AM::CWizardPaneDlg_AM(CWizardPane_AM& pane, QWidget* parent)
     : CWizardPaneDlg(parent),
       m_pane(pane),
       m_climate(new QComboBox(this)),
-      m_box(new CResTileBox(this, pane, pane.m_rt, QStringLiteral("Make high-res attributes map"),
+      m_box(new CResTileBox(this, pane, pane.ResTile(), QStringLiteral("Make high-res attributes map"),
                             QStringLiteral("AM/HF ratio:"))) {
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout();
@@ -307,7 +307,7 @@ CWizardPaneDlg_TN::CWizardPaneDlg_TN(CWizardPane_Normals& pane, QWidget* parent)
       m_pane(pane),
       m_bump(Check(this, "Apply bump mapping")),
       m_tangent(Check(this, "Generate tangent-space bump map")),
-      m_box(new CResTileBox(this, pane, pane.m_rt, QStringLiteral("Make high-res normals map"),
+      m_box(new CResTileBox(this, pane, pane.ResTile(), QStringLiteral("Make high-res normals map"),
                             QStringLiteral("TN/HF ratio:"))) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_bump);
@@ -461,7 +461,7 @@ CWizardPaneDlg_LightMap2::CWizardPaneDlg_LightMap2(CWizardPane_LightMap2& pane, 
       m_spec(Check(this, "Specular lighting")),
       m_bump(Check(this, "Apply bump-mapping")),
       m_water(Check(this, "Water effects")),
-      m_box(new CResTileBox(this, pane, pane.m_rt, QStringLiteral("Make high-resolution light map"),
+      m_box(new CResTileBox(this, pane, pane.ResTile(), QStringLiteral("Make high-resolution light map"),
                             QStringLiteral("LM/HF ratio"))) {
   auto* grid = new QGridLayout(this);
   grid->addWidget(m_shadow, 0, 0);
@@ -497,7 +497,7 @@ void CWizardPaneDlg_LightMap2::Exchange(bool save) {
   m_spec->setChecked(m_pane.m_specular);
   m_bump->setChecked(m_pane.m_bump);
   m_water->setChecked(m_pane.m_useWM);
-  m_pane.m_rt.hiRes = m_pane.m_rt.ratio >= 2;
+  m_pane.ResTile().hiRes = m_pane.ResTile().ratio >= 2;
   m_box->Push();
   m_recalc->setVisible(m_pane.IsRecalcVisible());
 }
@@ -578,7 +578,7 @@ CWizardPaneDlg_Texture::CWizardPaneDlg_Texture(CWizardPane_Texture& pane, QWidge
       m_aa(Check(this, "Anti-aliasing")),
       m_track(new QSlider(Qt::Horizontal, this)),
       m_aaText(ReadOnly(this)),
-      m_box(new CResTileBox(this, pane, pane.m_rt, QStringLiteral("Make high-resolution texture"),
+      m_box(new CResTileBox(this, pane, pane.ResTile(), QStringLiteral("Make high-resolution texture"),
                             QStringLiteral("TX/HF ratio"))) {
   m_track->setRange(0, 6);
   m_track->setTickInterval(1);
