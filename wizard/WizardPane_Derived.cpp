@@ -112,14 +112,13 @@ FieldTable<CWizardPane_AM> CWizardPane_AM::Fields() {
   static const SField<P> kRows[] = {
       {.member = &P::m_defaultClimate, .def = "", .label = "Default climate:", .presetKey = "DefaultClimate",
        .settingsKey = "AM.Climate"},
-      {.member = &P::hiRes, .def = false, .label = "Make high-res attributes map",
-       .presetKey = "HiResFlag"},
-      {.member = &P::ratio, .def = int32_t(1), .label = "AM/HF ratio:", .lo = 1.f,
-       .hi = 32.f, .presetKey = "AM_in_HF", .settingsKey = "AM.AM_in_HF"},
-      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)",
-       .presetKey = "MosaicFlag", .settingsKey = "AM.MosaicFlag"},
-      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
-       .hi = 4096.f, .presetKey = "TileSize", .settingsKey = "AM.MosaicSize", .settingsWhen = &IsMosaic<P>},
+      {.member = &P::hiRes, .def = false, .label = "Make high-res attributes map", .presetKey = "HiResFlag"},
+      {.member = &P::ratio, .def = int32_t(1), .label = "AM/HF ratio:", .lo = 1.f, .hi = 32.f, .presetKey = "AM_in_HF",
+       .settingsKey = "AM.AM_in_HF"},
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)", .presetKey = "MosaicFlag",
+       .settingsKey = "AM.MosaicFlag"},
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f, .hi = 4096.f,
+       .presetKey = "TileSize", .settingsKey = "AM.MosaicSize", .settingsWhen = &IsMosaic<P>},
   };
   return kRows;
 }
@@ -214,14 +213,13 @@ FieldTable<CWizardPane_Normals> CWizardPane_Normals::Fields() {
        .settingsKey = "TN.BumpMapping"},
       {.member = &P::m_tangent, .def = false, .label = "Generate tangent-space bump map", .presetKey = "TangentFlag",
        .settingsKey = "TN.TangentFlag"},
-      {.member = &P::hiRes, .def = false, .label = "Make high-res normals map",
-       .presetKey = "HiResFlag"},
-      {.member = &P::ratio, .def = int32_t(1), .label = "TN/HF ratio:", .lo = 1.f,
-       .hi = 32.f, .presetKey = "TN_in_HF", .settingsKey = "TN.TN_in_HF"},
-      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)",
-       .presetKey = "MosaicFlag", .settingsKey = "TN.MosaicFlag"},
-      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
-       .hi = 4096.f, .presetKey = "TileSize", .settingsKey = "TN.MosaicSize", .settingsWhen = &IsMosaic<P>},
+      {.member = &P::hiRes, .def = false, .label = "Make high-res normals map", .presetKey = "HiResFlag"},
+      {.member = &P::ratio, .def = int32_t(1), .label = "TN/HF ratio:", .lo = 1.f, .hi = 32.f, .presetKey = "TN_in_HF",
+       .settingsKey = "TN.TN_in_HF"},
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)", .presetKey = "MosaicFlag",
+       .settingsKey = "TN.MosaicFlag"},
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f, .hi = 4096.f,
+       .presetKey = "TileSize", .settingsKey = "TN.MosaicSize", .settingsWhen = &IsMosaic<P>},
   };
   return kRows;
 }
@@ -258,10 +256,11 @@ bool CWizardPane_Normals::IsAMMissing() const { return IsAttributesMapMissing(*t
 
 bool CWizardPane_Normals::OnNext() {
   UpdateData(true);
-  if (!ResTile().CheckSize("The normal map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
-                      "or reduce normal map resolution.",
-                      "The normal map size exceeds limit of %d x %d for tiled maps. Please reduce normal map "
-                      "resolution."))
+  if (!ResTile().CheckSize(
+          "The normal map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
+          "or reduce normal map resolution.",
+          "The normal map size exceeds limit of %d x %d for tiled maps. Please reduce normal map "
+          "resolution."))
     return false;
   CVarList* autoCalc = GetAutoCalc(*this, true);
   if (!autoCalc) return true;
@@ -476,13 +475,12 @@ FieldTable<CWizardPane_LightMap2> CWizardPane_LightMap2::Fields() {
   using P = CWizardPane_LightMap2;
   // The table holds the preset's order; the ranks give the commit's.
   static const SField<P> kRows[] = {
-      {.member = &P::ratio, .def = int32_t(1), .label = "LM/HF ratio", .lo = 1.f,
-       .hi = 32.f, .presetKey = "LM_in_HF", .settingsKey = "LM.LM_in_HF", .settingsRank = 8},
-      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)",
-       .presetKey = "MosaicFlag", .settingsKey = "LM.MosaicFlag", .settingsRank = 6},
-      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f,
-       .hi = 4096.f, .presetKey = "MosaicSize", .settingsKey = "LM.MosaicSize", .settingsWhen = &IsMosaic<P>,
-       .settingsRank = 7},
+      {.member = &P::ratio, .def = int32_t(1), .label = "LM/HF ratio", .lo = 1.f, .hi = 32.f, .presetKey = "LM_in_HF",
+       .settingsKey = "LM.LM_in_HF", .settingsRank = 8},
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)", .presetKey = "MosaicFlag",
+       .settingsKey = "LM.MosaicFlag", .settingsRank = 6},
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f, .hi = 4096.f,
+       .presetKey = "MosaicSize", .settingsKey = "LM.MosaicSize", .settingsWhen = &IsMosaic<P>, .settingsRank = 7},
       {.member = &P::m_shadow, .def = true, .label = "Use shadow map", .presetKey = "ShadowFlag",
        .settingsKey = "LM.ShadowFlag", .settingsRank = 2},
       {.member = &P::m_specular, .def = true, .label = "Specular lighting", .presetKey = "SpecularFlag",
@@ -544,10 +542,11 @@ void CWizardPane_LightMap2::OnHiResClicked(bool on) {
 
 bool CWizardPane_LightMap2::OnNext() {
   UpdateData(true);
-  if (!ResTile().CheckSize("The light map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
-                      "or reduce light map resolution.",
-                      "The light map size exceeds limit of %d x %d for tiled maps. Please reduce light map "
-                      "resolution."))
+  if (!ResTile().CheckSize(
+          "The light map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
+          "or reduce light map resolution.",
+          "The light map size exceeds limit of %d x %d for tiled maps. Please reduce light map "
+          "resolution."))
     return false;
   CVarList* autoCalc = GetAutoCalc(*this, true);
   if (!autoCalc) return true;
@@ -705,12 +704,12 @@ FieldTable<CWizardPane_Texture> CWizardPane_Texture::Fields() {
   using P = CWizardPane_Texture;
   // The table holds the preset's order; the ranks give the commit's.
   static const SField<P> kRows[] = {
-      {.member = &P::ratio, .def = int32_t(1), .label = "TX/HF ratio", .lo = 1.f,
-       .hi = 32.f, .presetKey = "TX_in_HF", .settingsKey = "TX.TX_in_HF", .settingsRank = 4},
-      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)",
-       .presetKey = "MosaicFlag", .settingsKey = "TX.MosaicFlag", .settingsRank = 5},
-      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 1.f,
-       .hi = 4096.f, .presetKey = "MosaicSize", .settingsKey = "TX.MosaicSize", .settingsRank = 6},
+      {.member = &P::ratio, .def = int32_t(1), .label = "TX/HF ratio", .lo = 1.f, .hi = 32.f, .presetKey = "TX_in_HF",
+       .settingsKey = "TX.TX_in_HF", .settingsRank = 4},
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)", .presetKey = "MosaicFlag",
+       .settingsKey = "TX.MosaicFlag", .settingsRank = 5},
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 1.f, .hi = 4096.f,
+       .presetKey = "MosaicSize", .settingsKey = "TX.MosaicSize", .settingsRank = 6},
       {.member = &P::m_useLM, .def = true, .label = "Use light map", .presetKey = "UseLM", .settingsKey = "TX.UseLM",
        .settingsRank = 1},
       {.member = &P::m_useTX, .def = true, .label = "Interpolate textures", .presetKey = "UseTX",
@@ -789,9 +788,10 @@ void CWizardPane_Texture::OnHiResClicked(bool on) {
 
 bool CWizardPane_Texture::OnNext() {
   UpdateData(true);
-  if (!ResTile().CheckSize("The texture size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles or "
-                      "reduce texture resolution.",
-                      "The texture size exceeds limit of %d x %d for tiled maps. Please reduce texture resolution."))
+  if (!ResTile().CheckSize(
+          "The texture size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles or "
+          "reduce texture resolution.",
+          "The texture size exceeds limit of %d x %d for tiled maps. Please reduce texture resolution."))
     return false;
   if (ResTile().mosaic && (ResTile().tileSize < 1 || ResTile().tileSize > 4096)) {
     ShowNotification("Invalid tile size (1...4096)", MB_OK | MB_ICONINFORMATION);
