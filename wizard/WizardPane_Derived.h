@@ -3,7 +3,10 @@
 // (220), the light map's sun (212), options (2121) and water effects (2122),
 // and the texture (213). Their rules live here; the windows show the values
 // and forward the user's edits (true answers: the window must show the
-// values again).
+// values again). Each pane's values are the rows of its field table (its
+// defaults, presets, project settings and the settings its commit writes);
+// a pane's code keeps what is no row: the reads that come before its own
+// settings, the values that follow others, the calls it appends.
 #include <string>
 #include <vector>
 
