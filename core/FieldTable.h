@@ -18,6 +18,12 @@
 //
 // Nested lists (land types, texture layers, ranges) are not rows: their
 // owners write them around the rows, each list with its own table.
+//
+// A type that keeps a value in a Vector3f says so with `static constexpr
+// bool kWideFields = true`: its rows may then hold one. Every other type
+// keeps the narrower member kinds, so that a visitor written for them
+// still sees all of them. A row names a member of T or of a base of T.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -34,12 +40,23 @@
 namespace vorn {
 
 template <class T>
-using FieldMember = std::variant<bool T::*, uint8_t T::*, int32_t T::*, float T::*, std::string T::*, ColourRGB T::*,
-                                 std::atomic<bool> T::*, std::atomic<float> T::*>;
+concept WideFields = requires { requires T::kWideFields; };
+
+namespace field_detail {
+template <class T>
+using NarrowMember = std::variant<bool T::*, uint8_t T::*, int32_t T::*, float T::*, std::string T::*,
+                                  ColourRGB T::*, std::atomic<bool> T::*, std::atomic<float> T::*>;
+template <class T>
+using WideMember = std::variant<bool T::*, uint8_t T::*, int32_t T::*, float T::*, std::string T::*,
+                                ColourRGB T::*, std::atomic<bool> T::*, std::atomic<float> T::*, Vector3f T::*>;
+}  // namespace field_detail
+
+template <class T>
+using FieldMember = std::conditional_t<WideFields<T>, field_detail::WideMember<T>, field_detail::NarrowMember<T>>;
 
 // A field's default (what a fresh object holds); none where the object
 // draws it at construction (random keys) or derives it.
-using FieldDefault = std::variant<std::monostate, bool, int32_t, float, const char*, ColourRGB>;
+using FieldDefault = std::variant<std::monostate, bool, int32_t, float, const char*, ColourRGB, Vector3f>;
 
 enum : unsigned {
   // Copied (and edited) but not kept in the file.
@@ -75,6 +92,13 @@ struct SField {
   // The key in a preset, in the project settings (null: not kept there).
   const char* presetKey = nullptr;
   const char* settingsKey = nullptr;
+  // Put by its settings key only when this holds (null: always): a value
+  // that counts only beside another, as a mosaic's tile size.
+  bool (*settingsWhen)(const T&) = nullptr;
+  // Its place among the rows put by their settings keys where that order
+  // is not the table's (the rows are put by rising rank, equal ranks in
+  // table order).
+  int settingsRank = 0;
 
   bool HasLimits() const { return lo < hi; }
 };
@@ -105,6 +129,13 @@ struct SFieldsRead {
   bool Has(FieldTable<T> table, const char* key) const {
     for (size_t i = 0; i < table.size(); ++i)
       if (table[i].key && std::string_view(table[i].key) == key) return rows[i];
+    return false;
+  }
+  // The same by one kind of the rows' keys.
+  template <class T>
+  bool HasBy(FieldTable<T> table, EFieldKey by, const char* key) const {
+    for (size_t i = 0; i < table.size(); ++i)
+      if (const char* k = FieldKey(table[i], by); k && std::string_view(k) == key) return rows[i];
     return false;
   }
 };
@@ -157,6 +188,11 @@ inline bool SameDefault(const ColourRGB& v, const FieldDefault& d) {
   if (!std::holds_alternative<ColourRGB>(d)) return false;
   const ColourRGB& c = std::get<ColourRGB>(d);
   return c.r == v.r && c.g == v.g && c.b == v.b;
+}
+inline bool SameDefault(const Vector3f& v, const FieldDefault& d) {
+  if (!std::holds_alternative<Vector3f>(d)) return false;
+  const Vector3f& c = std::get<Vector3f>(d);
+  return c.x == v.x && c.y == v.y && c.z == v.z;
 }
 
 template <class T>
@@ -243,13 +279,21 @@ SFieldsRead ReadFields(FieldTable<T> table, const CVarList& list, T& obj, const 
 }
 
 // Sets list's items by the rows' keys of one kind (made when missing), in
-// table order; rows without that key are left out.
+// table order; rows without that key are left out. By the settings keys
+// the rows go by their ranks, and a row whose settingsWhen fails is left out.
 template <class T>
 bool PutFieldsBy(FieldTable<T> table, const T& obj, CVarList& list, EFieldKey by) {
   using namespace field_detail;
-  for (const auto& f : table) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < table.size(); ++i)
+    if (FieldKey(table[i], by)) order.push_back(i);
+  if (by == EFieldKey::Settings)
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return table[a].settingsRank < table[b].settingsRank; });
+  for (size_t i : order) {
+    const auto& f = table[i];
+    if (by == EFieldKey::Settings && f.settingsWhen && !f.settingsWhen(obj)) continue;
     const char* key = FieldKey(f, by);
-    if (!key) continue;
     if (!std::visit([&](auto mp) { return list.SetValueA(key, Get(obj.*mp)); }, f.member)) return false;
   }
   return true;

@@ -209,14 +209,34 @@ class CWizardPaneFields : public Base {
     LoadPreset("Default");
     ReadProjectFields();
   }
-  // The rows' project settings, each when present with the row's type.
-  void ReadProjectFields() {
-    CWizardPane::ReadProjectSettings(
-        [this](const CVarList& settings) { GetFieldsBy(T::Fields(), settings, Self(), EFieldKey::Settings); });
+  // The rows' project settings, each when present with the row's type;
+  // gives the rows read.
+  SFieldsRead ReadProjectFields() {
+    SFieldsRead read;
+    read.rows.assign(T::Fields().size(), false);
+    CWizardPane::ReadProjectSettings([&](const CVarList& settings) {
+      read = GetFieldsBy(T::Fields(), settings, Self(), EFieldKey::Settings);
+    });
+    return read;
   }
   // The settings half of a commit: every row with a settings key, into
   // list (the program's "Settings"), in table order.
   bool PutSettings(CVarList& list) const { return PutFieldsBy(T::Fields(), Self(), list, EFieldKey::Settings); }
+  // The same into the wizard program: makes the list path of block "main"
+  // (below "Settings"; "<cls>::Commit error:\r\n - cannot get or create
+  // AutoCalc settings" when it cannot), then puts the rows from "Settings".
+  // False on a failure; silent without a block "main".
+  bool CommitSettings(const char* path) {
+    CQuillBlock* main = nullptr;
+    if (!this->GetMainBlock(&main)) return false;
+    CVar* var = nullptr;
+    if (!main->GetOrCreateEx(VarID_varlist, path, &var) || !var || !var->template As<CVarList>()) {
+      ReportError(std::string(T::kClassName) + "::Commit error:\r\n - cannot get or create AutoCalc settings");
+      return false;
+    }
+    CVarList* settings = main->template FindData<CVarList>("Settings");
+    return settings && PutSettings(*settings);
+  }
   // After a preset's values were read, before the window shows them.
   virtual void OnPresetLoaded() {}
   // LoadPreset reports a missing preset list (else it only fails).

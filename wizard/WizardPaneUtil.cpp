@@ -1,7 +1,5 @@
 #include "wizard/WizardPaneUtil.h"
 
-#include "core/Report.h"
-#include "core/StrFormat.h"
 #include "core/hostui/HostUi.h"
 #include "extensions/quill/QuillEngine.h"
 #include "maps/MapList.h"
@@ -47,39 +45,6 @@ CVarList* GetAutoCalc(const CWizardPane& pane, bool create) {
   if (!create) return main->FindData<CVarList>("AutoCalc");
   CVar* var = nullptr;
   return main->GetOrCreateEx(VarID_varlist, "AutoCalc", &var) && var ? var->As<CVarList>() : nullptr;
-}
-
-bool SavePresetFields(CWizardPane& pane, const char* cls, const std::string& name,
-                      const std::vector<SPresetField>& fields) {
-  pane.UpdateData(true);
-  CVarList* presets = nullptr;
-  if (!pane.GetPresetList(&presets)) {
-    ReportError(StrFormat("%s::SavePreset error:\r\n - cannot retrieve presets list", cls));
-    return false;
-  }
-  CVar* var = nullptr;
-  CVarList* preset = nullptr;
-  if (!presets->GetOrCreateEx(VarID_varlist, name, &var) || !var || !(preset = var->As<CVarList>())) {
-    ReportError(StrFormat("%s::SavePreset error:\r\n - can neither get nor create new preset", cls));
-    return false;
-  }
-  preset->DeleteAll();
-  for (const SPresetField& f : fields)
-    if (!preset->AddValue(f.type, f.name, f.value)) return false;
-  return true;
-}
-
-bool LoadPresetFields(CWizardPane& pane, const std::string& name, const std::vector<SPresetField>& fields) {
-  CVarList* presets = nullptr;
-  if (!pane.GetPresetList(&presets)) return false;
-  const CVarList* preset = presets->FindData<CVarList>(name);
-  if (!preset) return false;
-  for (const SPresetField& f : fields) {
-    CVar* item = preset->Find(f.name);
-    if (item && item->IsType(f.type)) item->GetValue(f.value);
-  }
-  pane.UpdateData(false);
-  return true;
 }
 
 void ShowGuidePage(int page) { CHostUiCall().Shell().ShowWthru(page); }

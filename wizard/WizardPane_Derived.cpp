@@ -21,16 +21,6 @@ namespace {
 
 constexpr const char* kHelpBase = "https://vorn.example.org/help/wizard/";
 
-// The settings list below block "main" (made); reports the pane's failure.
-CVarList* SettingsList(CWizardPane& pane, const char* cls, const char* path) {
-  CQuillBlock* main = nullptr;
-  if (!pane.GetMainBlock(&main)) return nullptr;
-  CVar* var = nullptr;
-  CVarList* list = main->GetOrCreateEx(VarID_varlist, path, &var) && var ? var->As<CVarList>() : nullptr;
-  if (!list) ReportError(StrFormat("%s::Commit error:\r\n - cannot get or create AutoCalc settings", cls));
-  return list;
-}
-
 bool NeedProject(const char* cls) {
   if (GetMapGroup()) return true;
   ReportError(StrFormat("%s::Commit error:\r\n - cannot get group handle", cls));
@@ -72,6 +62,18 @@ void ReadMosaic(const CVarList& autoCalc, const char* map, SResTile& rt) {
   if (rt.mosaic) autoCalc.GetValueA(StrFormat("%s.MosaicSize", map), rt.tileSize);
 }
 
+// The list "Settings" of block "main", where the rows' settings keys start.
+CVarList* SettingsRoot(CWizardPane& pane) {
+  CQuillBlock* main = nullptr;
+  return pane.GetMainBlock(&main) ? main->FindData<CVarList>("Settings") : nullptr;
+}
+
+// A tile size counts only for a mosaic.
+template <class P>
+bool IsMosaic(const P& pane) {
+  return pane.mosaic;
+}
+
 void SetAutoCalcSize(CVarList& autoCalc, const char* map, const char* ratioName, const SResTile& rt) {
   autoCalc.SetValueA<int32_t>(StrFormat("%s.%s", map, ratioName), rt.EffectiveRatio());
   autoCalc.SetValueA<bool>(StrFormat("%s.MosaicFlag", map), rt.mosaic);
@@ -82,7 +84,7 @@ void SetAutoCalcSize(CVarList& autoCalc, const char* map, const char* ratioName,
 
 // ---- Attributes map ----
 
-CWizardPane_AM::CWizardPane_AM() : CWizardPaneStd(kPaneAM) {
+CWizardPane_AM::CWizardPane_AM() : CWizardPaneFields(kPaneAM) {
   m_title = "Attributes map calc.";
   m_presetKey = "AM";
   m_settingsKey = "AttribMap";
@@ -90,19 +92,35 @@ CWizardPane_AM::CWizardPane_AM() : CWizardPaneStd(kPaneAM) {
   m_paneCx = 210;
   m_paneCy = 100;
   m_hasPresets = true;
+  SetFieldDefaults(Fields(), *this);
   LoadPreset("Default");
+  // The design map's climate and a mosaic heightfield's tiles come before
+  // the attributes map's own settings.
   ReadProjSetting("DM.Climate", m_defaultClimate);
-  ReadProjSetting("AM.Climate", m_defaultClimate);
-  ReadProjSetting("AM.AM_in_HF", m_rt.ratio);
-  m_rt.hiRes = m_rt.ratio > 1;
   bool hfMosaic = false;
   if (ReadProjSetting("HF.MosaicFlag", hfMosaic) && hfMosaic) {
-    m_rt.mosaic = true;
-    ReadProjSetting("HF.MosaicSize", m_rt.tileSize);
+    ResTile().mosaic = true;
+    ReadProjSetting("HF.MosaicSize", ResTile().tileSize);
   }
-  ReadProjSetting("AM.MosaicFlag", m_rt.mosaic);
-  ReadProjSetting("AM.MosaicSize", m_rt.tileSize);
-  SourceFromHF(m_rt);
+  ReadProjectFields();
+  ResTile().hiRes = ResTile().ratio > 1;
+  SourceFromHF(ResTile());
+}
+
+FieldTable<CWizardPane_AM> CWizardPane_AM::Fields() {
+  using P = CWizardPane_AM;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_defaultClimate, .def = "", .label = "Default climate:", .presetKey = "DefaultClimate",
+       .settingsKey = "AM.Climate"},
+      {.member = &P::hiRes, .def = false, .label = "Make high-res attributes map", .presetKey = "HiResFlag"},
+      {.member = &P::ratio, .def = int32_t(1), .label = "AM/HF ratio:", .lo = 1.f, .hi = 32.f, .presetKey = "AM_in_HF",
+       .settingsKey = "AM.AM_in_HF"},
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)", .presetKey = "MosaicFlag",
+       .settingsKey = "AM.MosaicFlag"},
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f, .hi = 4096.f,
+       .presetKey = "TileSize", .settingsKey = "AM.MosaicSize", .settingsWhen = &IsMosaic<P>},
+  };
+  return kRows;
 }
 
 std::vector<std::string> CWizardPane_AM::GetClimateNames() {
@@ -122,12 +140,12 @@ void CWizardPane_AM::ShowPane(CWizardDlg* wizard) {
   CQuillBlock* main = nullptr;
   CVarList* autoCalc = GetAutoCalc(*this, false);
   if (newMap && autoCalc && GetMainBlock(&main) && !main->ItemExistsA("Flags.NoReload.AM")) {
-    ReadSize(*autoCalc, m_rt);
+    ReadSize(*autoCalc, ResTile());
     main->CreateEx(VarID_void, "Flags.NoReload.AM");
     bool mosaic = false;
     if (autoCalc->GetValueA("HF.MosaicFlag", mosaic) && mosaic) {
-      m_rt.mosaic = true;
-      autoCalc->GetValueA("HF.MosaicSize", m_rt.tileSize);
+      ResTile().mosaic = true;
+      autoCalc->GetValueA("HF.MosaicSize", ResTile().tileSize);
     }
   }
   m_regClimate = newMap ? !AutoCalcSaysDM(autoCalc) : !IsMapUsable("DM");
@@ -137,27 +155,21 @@ void CWizardPane_AM::ShowPane(CWizardDlg* wizard) {
 
 bool CWizardPane_AM::OnNext() {
   UpdateData(true);
-  if (!m_rt.CheckSize("The attributes map size exceeds the limit of %d x %d for non-tiled maps. Please split into "
+  if (!ResTile().CheckSize("The attributes map size exceeds the limit of %d x %d for non-tiled maps. Please split into "
                       "tiles or reduce attributes map resolution.",
                       "The attributes map size exceeds limit of %d x %d for tiled maps. Please reduce attributes map "
                       "resolution."))
     return false;
-  if (CVarList* autoCalc = GetAutoCalc(*this, true)) SetAutoCalcSize(*autoCalc, "AM", "AM_in_HF", m_rt);
+  if (CVarList* autoCalc = GetAutoCalc(*this, true)) SetAutoCalcSize(*autoCalc, "AM", "AM_in_HF", ResTile());
   return true;
 }
 
 void CWizardPane_AM::Commit() {
-  const char* cls = "CWizardPane_AM";
   UpdateData(true);
   CQuillBlock* main = nullptr;
   if (!GetMainBlock(&main)) return;
-  CVarList* settings = SettingsList(*this, cls, "Settings.AM");
-  if (!settings) return;
-  settings->SetValueA<std::string>("Climate", m_defaultClimate);
-  if (!m_rt.hiRes) m_rt.ratio = 1;
-  settings->SetValueA<int32_t>("AM_in_HF", m_rt.EffectiveRatio());
-  settings->SetValueA<bool>("MosaicFlag", m_rt.mosaic);
-  if (m_rt.mosaic) settings->SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
+  if (!ResTile().hiRes) ResTile().ratio = 1;
+  if (!CommitSettings("Settings.AM")) return;
   if (m_regClimate) {
     CQuillFunc* call = nullptr;
     main->AddFuncCall("Project.proj_ClearClimates", &call);
@@ -169,29 +181,12 @@ void CWizardPane_AM::Commit() {
       return;
     }
   }
-  AddSettingsAndJob(*this, cls, 4);
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_AM& pane) {
-  return {{"DefaultClimate", VarID_string, &pane.m_defaultClimate},
-          {"HiResFlag", VarID_bool, &pane.m_rt.hiRes},
-          {"AM_in_HF", VarID_int, &pane.m_rt.ratio},
-          {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic},
-          {"TileSize", VarID_int, &pane.m_rt.tileSize}};
-}
-
-bool CWizardPane_AM::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_AM", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_AM::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
+  AddSettingsAndJob(*this, kClassName, 4);
 }
 
 // ---- Normals ----
 
-CWizardPane_Normals::CWizardPane_Normals() : CWizardPaneStd(kPaneNormals) {
+CWizardPane_Normals::CWizardPane_Normals() : CWizardPaneFields(kPaneNormals) {
   m_title = "Normal mapping";
   m_presetKey = "TN";
   m_settingsKey = "Normals";
@@ -199,13 +194,34 @@ CWizardPane_Normals::CWizardPane_Normals() : CWizardPaneStd(kPaneNormals) {
   m_paneCx = 210;
   m_paneCy = 120;
   m_hasPresets = true;
+  SetFieldDefaults(Fields(), *this);
   LoadPreset("Default");
-  ReadProjSetting("TN.BumpMapping", m_bump);
-  ReadProjSetting("TN.TangentFlag", m_tangent);
-  if (ReadProjSetting("TN.TN_in_HF", m_rt.ratio)) m_rt.hiRes = m_rt.ratio > 1;
-  for (const char* map : {"HF", "AM", "TN"}) ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), m_rt.mosaic);
-  for (const char* map : {"HF", "AM", "TN"}) ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), m_rt.tileSize);
-  SourceFromHF(m_rt);
+  // The heightfield's and the attributes map's tiles come before the
+  // normals' own.
+  for (const char* map : {"HF", "AM"}) {
+    ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), ResTile().mosaic);
+    ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), ResTile().tileSize);
+  }
+  if (ReadProjectFields().HasBy(Fields(), EFieldKey::Settings, "TN.TN_in_HF")) ResTile().hiRes = ResTile().ratio > 1;
+  SourceFromHF(ResTile());
+}
+
+FieldTable<CWizardPane_Normals> CWizardPane_Normals::Fields() {
+  using P = CWizardPane_Normals;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_bump, .def = true, .label = "Apply bump mapping", .presetKey = "BumpMapping",
+       .settingsKey = "TN.BumpMapping"},
+      {.member = &P::m_tangent, .def = false, .label = "Generate tangent-space bump map", .presetKey = "TangentFlag",
+       .settingsKey = "TN.TangentFlag"},
+      {.member = &P::hiRes, .def = false, .label = "Make high-res normals map", .presetKey = "HiResFlag"},
+      {.member = &P::ratio, .def = int32_t(1), .label = "TN/HF ratio:", .lo = 1.f, .hi = 32.f, .presetKey = "TN_in_HF",
+       .settingsKey = "TN.TN_in_HF"},
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)", .presetKey = "MosaicFlag",
+       .settingsKey = "TN.MosaicFlag"},
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f, .hi = 4096.f,
+       .presetKey = "TileSize", .settingsKey = "TN.MosaicSize", .settingsWhen = &IsMosaic<P>},
+  };
+  return kRows;
 }
 
 void CWizardPane_Normals::ShowPane(CWizardDlg* wizard) {
@@ -215,9 +231,9 @@ void CWizardPane_Normals::ShowPane(CWizardDlg* wizard) {
   CMapGroup* group = GetMapGroup();
   if (TakeReloadMarker(*this, autoCalc) && group &&
       (!group->GroupSettingExists("LM") || WizardHasPane(*this, kPaneAlgorithms))) {
-    ReadSize(*autoCalc, m_rt);
-    ReadMosaic(*autoCalc, autoCalc->ItemExistsA("AM") ? "AM" : "HF", m_rt);
-    if (autoCalc->GetValueA("AM.AM_in_HF", m_rt.ratio)) m_rt.hiRes = m_rt.ratio > 1;
+    ReadSize(*autoCalc, ResTile());
+    ReadMosaic(*autoCalc, autoCalc->ItemExistsA("AM") ? "AM" : "HF", ResTile());
+    if (autoCalc->GetValueA("AM.AM_in_HF", ResTile().ratio)) ResTile().hiRes = ResTile().ratio > 1;
   }
   ShowPaneDlg(wizard);
   ShowGuidePage(27);
@@ -240,10 +256,11 @@ bool CWizardPane_Normals::IsAMMissing() const { return IsAttributesMapMissing(*t
 
 bool CWizardPane_Normals::OnNext() {
   UpdateData(true);
-  if (!m_rt.CheckSize("The normal map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
-                      "or reduce normal map resolution.",
-                      "The normal map size exceeds limit of %d x %d for tiled maps. Please reduce normal map "
-                      "resolution."))
+  if (!ResTile().CheckSize(
+          "The normal map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
+          "or reduce normal map resolution.",
+          "The normal map size exceeds limit of %d x %d for tiled maps. Please reduce normal map "
+          "resolution."))
     return false;
   CVarList* autoCalc = GetAutoCalc(*this, true);
   if (!autoCalc) return true;
@@ -256,36 +273,17 @@ bool CWizardPane_Normals::OnNext() {
   }
   autoCalc->SetValueA<bool>("TN.BumpMapping", m_bump);
   autoCalc->SetValueA<bool>("TN.TangentFlag", m_tangent);
-  SetAutoCalcSize(*autoCalc, "TN", "TN_in_HF", m_rt);
+  SetAutoCalcSize(*autoCalc, "TN", "TN_in_HF", ResTile());
   return true;
 }
 
 void CWizardPane_Normals::Commit() {
-  if (!m_rt.hiRes) m_rt.ratio = 1;
-  CommitCalcPane(*this, "CWizardPane_Normals", "Settings.TN", 5, [this](CVarList& s) {
-    if (!m_rt.hiRes) m_rt.ratio = 1;
-    s.SetValueA<bool>("BumpMapping", m_bump);
-    s.SetValueA<bool>("TangentFlag", m_tangent);
-    s.SetValueA<int32_t>("TN_in_HF", m_rt.EffectiveRatio());
-    s.SetValueA<bool>("MosaicFlag", m_rt.mosaic);
-    if (m_rt.mosaic) s.SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
-    return true;
+  CommitCalcPane(*this, kClassName, "Settings.TN", 5, [this](CVarList&) {
+    // Commit's pull comes first: the ratio counts only in high resolution.
+    if (!ResTile().hiRes) ResTile().ratio = 1;
+    CVarList* settings = SettingsRoot(*this);
+    return settings && PutSettings(*settings);
   }, false);
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_Normals& pane) {
-  return {{"BumpMapping", VarID_bool, &pane.m_bump},     {"TangentFlag", VarID_bool, &pane.m_tangent},
-          {"HiResFlag", VarID_bool, &pane.m_rt.hiRes},   {"TN_in_HF", VarID_int, &pane.m_rt.ratio},
-          {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic}, {"TileSize", VarID_int, &pane.m_rt.tileSize}};
-}
-
-bool CWizardPane_Normals::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_Normals", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_Normals::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
 }
 
 // ---- The sun ----
@@ -440,7 +438,7 @@ void CWizardPane_LightMap::Commit() {
 
 // ---- Light-map options ----
 
-CWizardPane_LightMap2::CWizardPane_LightMap2() : CWizardPaneStd(kPaneLightMap2) {
+CWizardPane_LightMap2::CWizardPane_LightMap2() : CWizardPaneFields(kPaneLightMap2) {
   m_title = "Light mapping";
   m_presetKey = "LM.Pane2";
   m_settingsKey = "LightMap2";
@@ -448,34 +446,58 @@ CWizardPane_LightMap2::CWizardPane_LightMap2() : CWizardPaneStd(kPaneLightMap2) 
   m_paneCx = 210;
   m_paneCy = 150;
   m_hasPresets = true;
+  SetFieldDefaults(Fields(), *this);
   LoadPreset("Default");
+  // The maps' sizes and the other maps' tiles come before the light map's
+  // own settings.
   CMapWrap* hf = nullptr;
   CMapWrap* dm = nullptr;
   if (GetMap("HF", &hf) && hf) {
     if (hf->IsInit()) {
       if (hf->GetMosaicFlag()) {
-        m_rt.mosaic = true;
-        m_rt.tileSize = hf->GetMosaicTileSize();
+        ResTile().mosaic = true;
+        ResTile().tileSize = hf->GetMosaicTileSize();
       }
-      m_rt.SetSource(hf->GetWidth(), hf->GetHeight());
+      ResTile().SetSource(hf->GetWidth(), hf->GetHeight());
     } else if (GetMap("DM", &dm) && dm && dm->IsInit()) {
-      m_rt.SetSource(dm->GetWidth() * 64, dm->GetHeight() * 64);
+      ResTile().SetSource(dm->GetWidth() * 64, dm->GetHeight() * 64);
     }
   }
   for (const char* map : {"HF", "AM", "TN"}) {
-    ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), m_rt.mosaic);
-    ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), m_rt.tileSize);
+    ReadProjSetting(StrFormat("%s.MosaicFlag", map).c_str(), ResTile().mosaic);
+    ReadProjSetting(StrFormat("%s.MosaicSize", map).c_str(), ResTile().tileSize);
   }
-  ReadProjSetting("LM.UseWM", m_useWM);
-  ReadProjSetting("LM.LM_in_HF", m_rt.ratio);
-  ReadProjSetting("LM.ShadowFlag", m_shadow);
-  ReadProjSetting("LM.SpecularFlag", m_specular);
-  ReadProjSetting("LM.RecalcShadowFlag", m_recalcShadow);
-  ReadProjSetting("LM.MosaicFlag", m_rt.mosaic);
-  ReadProjSetting("LM.MosaicSize", m_rt.tileSize);
-  ReadProjSetting("LM.BumpMapping", m_bump);
-  m_rt.hiRes = m_rt.ratio > 1;
+  ReadProjectFields();
+  ResTile().hiRes = ResTile().ratio > 1;
 }
+
+FieldTable<CWizardPane_LightMap2> CWizardPane_LightMap2::Fields() {
+  using P = CWizardPane_LightMap2;
+  // The table holds the preset's order; the ranks give the commit's.
+  static const SField<P> kRows[] = {
+      {.member = &P::ratio, .def = int32_t(1), .label = "LM/HF ratio", .lo = 1.f, .hi = 32.f, .presetKey = "LM_in_HF",
+       .settingsKey = "LM.LM_in_HF", .settingsRank = 8},
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)", .presetKey = "MosaicFlag",
+       .settingsKey = "LM.MosaicFlag", .settingsRank = 6},
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 64.f, .hi = 4096.f,
+       .presetKey = "MosaicSize", .settingsKey = "LM.MosaicSize", .settingsWhen = &IsMosaic<P>, .settingsRank = 7},
+      {.member = &P::m_shadow, .def = true, .label = "Use shadow map", .presetKey = "ShadowFlag",
+       .settingsKey = "LM.ShadowFlag", .settingsRank = 2},
+      {.member = &P::m_specular, .def = true, .label = "Specular lighting", .presetKey = "SpecularFlag",
+       .settingsKey = "LM.SpecularFlag", .settingsRank = 3},
+      {.member = &P::m_recalcShadow, .def = false, .label = "(re-calculate shadows)", .presetKey = "RecalcShadowFlag",
+       .settingsKey = "LM.RecalcShadowFlag", .settingsRank = 4},
+      {.member = &P::m_bump, .def = false, .label = "Apply bump-mapping", .presetKey = "BumpMapping",
+       .settingsKey = "LM.BumpMapping", .settingsRank = 5},
+      {.member = &P::m_useWM, .def = true, .label = "Water effects", .presetKey = "UseWM", .settingsKey = "LM.UseWM",
+       .settingsRank = 1},
+      // Shown as the ratio's check; it follows the ratio.
+      {.member = &P::hiRes, .def = false, .label = "Make high-resolution light map"},
+  };
+  return kRows;
+}
+
+void CWizardPane_LightMap2::OnPresetLoaded() { ResTile().hiRes = ResTile().ratio > 1; }
 
 void CWizardPane_LightMap2::ShowPane(CWizardDlg* wizard) {
   if (IsShown()) return;
@@ -484,17 +506,17 @@ void CWizardPane_LightMap2::ShowPane(CWizardDlg* wizard) {
   CMapGroup* group = GetMapGroup();
   if (TakeReloadMarker(*this, autoCalc) && group &&
       (!group->GroupSettingExists("LM") || WizardHasPane(*this, kPaneAlgorithms))) {
-    ReadSize(*autoCalc, m_rt);
-    ReadMosaic(*autoCalc, autoCalc->ItemExistsA("TN") ? "TN" : (autoCalc->ItemExistsA("AM") ? "AM" : "HF"), m_rt);
-    autoCalc->GetValueA("TN.TN_in_HF", m_rt.ratio);
-    m_rt.hiRes = m_rt.ratio > 1;
+    ReadSize(*autoCalc, ResTile());
+    ReadMosaic(*autoCalc, autoCalc->ItemExistsA("TN") ? "TN" : (autoCalc->ItemExistsA("AM") ? "AM" : "HF"), ResTile());
+    autoCalc->GetValueA("TN.TN_in_HF", ResTile().ratio);
+    ResTile().hiRes = ResTile().ratio > 1;
   }
   ShowPaneDlg(wizard);
   ShowGuidePage(14);
 }
 
 void CWizardPane_LightMap2::UpdateData(bool save) {
-  CWizardPaneStd::UpdateData(save);
+  CWizardPaneFields::UpdateData(save);
   if (!save && IsShown()) PlaceWaterPane();
 }
 
@@ -514,16 +536,17 @@ bool CWizardPane_LightMap2::IsRecalcVisible() const {
 }
 
 void CWizardPane_LightMap2::OnHiResClicked(bool on) {
-  m_rt.hiRes = on;
-  if (!on) m_rt.ratio = 1;
+  ResTile().hiRes = on;
+  if (!on) ResTile().ratio = 1;
 }
 
 bool CWizardPane_LightMap2::OnNext() {
   UpdateData(true);
-  if (!m_rt.CheckSize("The light map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
-                      "or reduce light map resolution.",
-                      "The light map size exceeds limit of %d x %d for tiled maps. Please reduce light map "
-                      "resolution."))
+  if (!ResTile().CheckSize(
+          "The light map size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles "
+          "or reduce light map resolution.",
+          "The light map size exceeds limit of %d x %d for tiled maps. Please reduce light map "
+          "resolution."))
     return false;
   CVarList* autoCalc = GetAutoCalc(*this, true);
   if (!autoCalc) return true;
@@ -558,47 +581,19 @@ bool CWizardPane_LightMap2::OnNext() {
     UpdateData(false);
     return false;
   }
-  SetAutoCalcSize(*autoCalc, "LM", "LM_in_HF", m_rt);
+  SetAutoCalcSize(*autoCalc, "LM", "LM_in_HF", ResTile());
   return true;
 }
 
 void CWizardPane_LightMap2::Commit() {
   UpdateData(true);
-  CQuillBlock* main = nullptr;
-  if (!GetMainBlock(&main)) return;
-  CVarList* s = SettingsList(*this, "CWizardPane_LightMap2", "Settings.LM");
-  if (!s) return;
-  s->SetValueA<bool>("UseWM", m_useWM);
-  s->SetValueA<bool>("ShadowFlag", m_shadow);
-  s->SetValueA<bool>("SpecularFlag", m_specular);
-  s->SetValueA<bool>("RecalcShadowFlag", m_recalcShadow);
-  s->SetValueA<bool>("BumpMapping", m_bump);
-  s->SetValueA<bool>("MosaicFlag", m_rt.mosaic);
-  if (m_rt.mosaic) s->SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
-  s->SetValueA<int32_t>("LM_in_HF", m_rt.EffectiveRatio());
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_LightMap2& pane) {
-  return {{"LM_in_HF", VarID_int, &pane.m_rt.ratio},      {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic},
-          {"MosaicSize", VarID_int, &pane.m_rt.tileSize}, {"ShadowFlag", VarID_bool, &pane.m_shadow},
-          {"SpecularFlag", VarID_bool, &pane.m_specular}, {"RecalcShadowFlag", VarID_bool, &pane.m_recalcShadow},
-          {"BumpMapping", VarID_bool, &pane.m_bump},      {"UseWM", VarID_bool, &pane.m_useWM}};
-}
-
-bool CWizardPane_LightMap2::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_LightMap2", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_LightMap2::LoadPreset(const std::string& name) {
-  const bool ok = LoadPresetFields(*this, name, PresetFieldsOf(*this));
-  if (ok) m_rt.hiRes = m_rt.ratio > 1;
-  return ok;
+  ResTile().ratio = ResTile().EffectiveRatio();
+  CommitSettings("Settings.LM");
 }
 
 // ---- Water effects ----
 
-CWizardPane_LM_Water::CWizardPane_LM_Water() : CWizardPaneStd(kPaneLMWater) {
+CWizardPane_LM_Water::CWizardPane_LM_Water() : CWizardPaneFields(kPaneLMWater) {
   m_title = "Light/water effects";
   m_presetKey = "LM.WaterAbs";
   m_settingsKey = "WaterAbs";
@@ -606,15 +601,32 @@ CWizardPane_LM_Water::CWizardPane_LM_Water() : CWizardPaneStd(kPaneLMWater) {
   m_paneCx = 240;
   m_paneCy = 160;
   m_hasPresets = true;
+  SetFieldDefaults(Fields(), *this);
   LoadPreset("Default");
-  if (CMapGroup* group = GetMapGroup()) {
-    if (!ReadProjSetting("LM.AbsRGB", m_abs) && ReadProjSetting("LM.WaterAbs", m_abs)) {
-      group->SetSetting("LM.AbsRGB", m_abs);
-      group->DelGroupSetting("LM.WaterAbs");
-    }
-    ReadProjSetting("LM.DoFresnel", m_fresnel);
-    ReadProjSetting("LM.DefaultTx", m_defaultTx);
+  // An older project keeps the half-depths as "LM.WaterAbs": it moves to
+  // "LM.AbsRGB" before the rows are read.
+  Vector3f abs{};
+  if (CMapGroup* group = GetMapGroup(); group && !ReadProjSetting("LM.AbsRGB", abs) &&
+                                        ReadProjSetting("LM.WaterAbs", abs)) {
+    m_abs = abs;
+    group->SetSetting("LM.AbsRGB", abs);
+    group->DelGroupSetting("LM.WaterAbs");
   }
+  ReadProjectFields();
+}
+
+FieldTable<CWizardPane_LM_Water> CWizardPane_LM_Water::Fields() {
+  using P = CWizardPane_LM_Water;
+  // The table holds the preset's order; the ranks give the commit's.
+  static const SField<P> kRows[] = {
+      {.member = &P::m_abs, .def = Vector3f{20.f, 50.f, 100.f}, .label = "Absorption half-depths",
+       .presetKey = "AbsRGB", .settingsKey = "LM.AbsRGB", .settingsRank = 1},
+      {.member = &P::m_defaultTx, .def = 1.f, .label = "Generic transmission coefficient:", .presetKey = "DefaultTx",
+       .settingsKey = "LM.DefaultTx", .settingsRank = 3},
+      {.member = &P::m_fresnel, .def = true, .label = "Transmission by Fresnel", .presetKey = "DoFresnel",
+       .settingsKey = "LM.DoFresnel", .settingsRank = 2},
+  };
+  return kRows;
 }
 
 void CWizardPane_LM_Water::ShowPane(CWizardDlg* wizard) {
@@ -626,12 +638,9 @@ void CWizardPane_LM_Water::ShowPane(CWizardDlg* wizard) {
 void CWizardPane_LM_Water::HidePane() {
   if (!IsShown()) return;
   UpdateData(true);
+  // The light-map job reads them from the block itself, by the same keys.
   CQuillBlock* main = nullptr;
-  if (GetMainBlock(&main)) {
-    main->SetValueA<Vector3f>("LM.AbsRGB", m_abs);
-    main->SetValueA<bool>("LM.DoFresnel", m_fresnel);
-    main->SetValueA<float>("LM.DefaultTx", m_defaultTx);
-  }
+  if (GetMainBlock(&main)) PutSettings(*main);
   HidePaneDlg(false);
 }
 
@@ -658,34 +667,11 @@ bool CWizardPane_LM_Water::OnDepthEdited(int channel, const std::string& text) {
   return true;
 }
 
-void CWizardPane_LM_Water::Commit() {
-  CQuillBlock* main = nullptr;
-  if (!GetMainBlock(&main)) return;
-  CVarList* s = SettingsList(*this, "CWizardPane_LM_Water", "Settings.LM");
-  if (!s) return;
-  s->SetValueA<Vector3f>("AbsRGB", m_abs);
-  s->SetValueA<bool>("DoFresnel", m_fresnel);
-  s->SetValueA<float>("DefaultTx", m_defaultTx);
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_LM_Water& pane) {
-  return {{"AbsRGB", VarID_vector3f, &pane.m_abs},
-          {"DefaultTx", VarID_float, &pane.m_defaultTx},
-          {"DoFresnel", VarID_bool, &pane.m_fresnel}};
-}
-
-bool CWizardPane_LM_Water::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_LM_Water", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_LM_Water::LoadPreset(const std::string& name) {
-  return LoadPresetFields(*this, name, PresetFieldsOf(*this));
-}
+void CWizardPane_LM_Water::Commit() { CommitSettings("Settings.LM"); }
 
 // ---- Texture ----
 
-CWizardPane_Texture::CWizardPane_Texture() : CWizardPaneStd(kPaneTexture) {
+CWizardPane_Texture::CWizardPane_Texture() : CWizardPaneFields(kPaneTexture) {
   m_title = "Texture settings";
   m_presetKey = "TX";
   m_settingsKey = "Texture";
@@ -693,27 +679,53 @@ CWizardPane_Texture::CWizardPane_Texture() : CWizardPaneStd(kPaneTexture) {
   m_paneCx = 210;
   m_paneCy = 140;
   m_hasPresets = true;
+  SetFieldDefaults(Fields(), *this);
   LoadPreset("Default");
   if (GetMapGroup()) {
     CMapWrap* map = nullptr;
     if (GetMap("LM", &map) && map && map->IsInit() && map->GetMosaicFlag()) {
-      m_rt.mosaic = true;
-      m_rt.tileSize = map->GetMosaicTileSize();
+      ResTile().mosaic = true;
+      ResTile().tileSize = map->GetMosaicTileSize();
     }
-    SourceFromHF(m_rt);
-    if (!m_rt.srcKnown && GetMap("DM", &map) && map && map->IsInit())
-      m_rt.SetSource(map->GetWidth() * 64, map->GetHeight() * 64);
-    ReadProjSetting("AM.AM_in_HF", m_rt.ratio);
-    ReadProjSetting("LM.LM_in_HF", m_rt.ratio);
-    ReadProjSetting("TX.TX_in_HF", m_rt.ratio);
-    ReadProjSetting("TX.UseLM", m_useLM);
-    ReadProjSetting("TX.UseTX", m_useTX);
-    ReadProjSetting("TX.UseStrata", m_useStrata);
-    ReadProjSetting("TX.MosaicFlag", m_rt.mosaic);
-    ReadProjSetting("TX.MosaicSize", m_rt.tileSize);
-    ReadProjSetting("TX.MaxRadAA", m_maxRadAA);
+    SourceFromHF(ResTile());
+    if (!ResTile().srcKnown && GetMap("DM", &map) && map && map->IsInit())
+      ResTile().SetSource(map->GetWidth() * 64, map->GetHeight() * 64);
+    // The attributes map's and the light map's ratios come before the
+    // texture's own.
+    ReadProjSetting("AM.AM_in_HF", ResTile().ratio);
+    ReadProjSetting("LM.LM_in_HF", ResTile().ratio);
+    ReadProjectFields();
   }
-  m_rt.hiRes = m_rt.ratio > 1;
+  ResTile().hiRes = ResTile().ratio > 1;
+  m_aaCheck = m_maxRadAA != 0;
+}
+
+FieldTable<CWizardPane_Texture> CWizardPane_Texture::Fields() {
+  using P = CWizardPane_Texture;
+  // The table holds the preset's order; the ranks give the commit's.
+  static const SField<P> kRows[] = {
+      {.member = &P::ratio, .def = int32_t(1), .label = "TX/HF ratio", .lo = 1.f, .hi = 32.f, .presetKey = "TX_in_HF",
+       .settingsKey = "TX.TX_in_HF", .settingsRank = 4},
+      {.member = &P::mosaic, .def = true, .label = "Split map into tiles (mosaic map)", .presetKey = "MosaicFlag",
+       .settingsKey = "TX.MosaicFlag", .settingsRank = 5},
+      {.member = &P::tileSize, .def = int32_t(512), .label = "Tile size:", .lo = 1.f, .hi = 4096.f,
+       .presetKey = "MosaicSize", .settingsKey = "TX.MosaicSize", .settingsRank = 6},
+      {.member = &P::m_useLM, .def = true, .label = "Use light map", .presetKey = "UseLM", .settingsKey = "TX.UseLM",
+       .settingsRank = 1},
+      {.member = &P::m_useTX, .def = true, .label = "Interpolate textures", .presetKey = "UseTX",
+       .settingsKey = "TX.UseTX", .settingsRank = 2},
+      {.member = &P::m_useStrata, .def = true, .label = "Allow strata overlays", .presetKey = "UseStrata",
+       .settingsKey = "TX.UseStrata", .settingsRank = 3},
+      {.member = &P::m_maxRadAA, .def = int32_t(4), .label = "Anti-aliasing", .lo = 0.f, .hi = 32.f,
+       .presetKey = "MaxRadAA", .settingsKey = "TX.MaxRadAA", .settingsRank = 7},
+      // Shown as the ratio's check; it follows the ratio.
+      {.member = &P::hiRes, .def = false, .label = "Make high-resolution texture"},
+  };
+  return kRows;
+}
+
+void CWizardPane_Texture::OnPresetLoaded() {
+  ResTile().hiRes = ResTile().ratio > 1;
   m_aaCheck = m_maxRadAA != 0;
 }
 
@@ -724,16 +736,16 @@ void CWizardPane_Texture::ShowPane(CWizardDlg* wizard) {
   CMapGroup* group = GetMapGroup();
   if (TakeReloadMarker(*this, autoCalc) && group &&
       (!group->GroupSettingExists("TX") || WizardHasPane(*this, kPaneAlgorithms))) {
-    ReadSize(*autoCalc, m_rt);
+    ReadSize(*autoCalc, ResTile());
     const char* map = "HF";
     for (const char* m : {"LM", "TN", "AM"})
       if (autoCalc->ItemExistsA(m)) {
         map = m;
         break;
       }
-    ReadMosaic(*autoCalc, map, m_rt);
-    autoCalc->GetValueA("LM.LM_in_HF", m_rt.ratio);
-    m_rt.hiRes = m_rt.ratio > 1;
+    ReadMosaic(*autoCalc, map, ResTile());
+    autoCalc->GetValueA("LM.LM_in_HF", ResTile().ratio);
+    ResTile().hiRes = ResTile().ratio > 1;
   }
   m_aaCheck = m_maxRadAA != 0;
   ShowPaneDlg(wizard);
@@ -764,27 +776,28 @@ void CWizardPane_Texture::OnAAReleased(int pos) {
 void CWizardPane_Texture::OnInterpClicked(bool on) {
   m_useTX = on;
   if (!on) {
-    m_rt.hiRes = false;
-    m_rt.ratio = 1;
+    ResTile().hiRes = false;
+    ResTile().ratio = 1;
   }
 }
 
 void CWizardPane_Texture::OnHiResClicked(bool on) {
-  m_rt.hiRes = on;
-  if (!on) m_rt.ratio = 1;
+  ResTile().hiRes = on;
+  if (!on) ResTile().ratio = 1;
 }
 
 bool CWizardPane_Texture::OnNext() {
   UpdateData(true);
-  if (!m_rt.CheckSize("The texture size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles or "
-                      "reduce texture resolution.",
-                      "The texture size exceeds limit of %d x %d for tiled maps. Please reduce texture resolution."))
+  if (!ResTile().CheckSize(
+          "The texture size exceeds the limit of %d x %d for non-tiled maps. Please split into tiles or "
+          "reduce texture resolution.",
+          "The texture size exceeds limit of %d x %d for tiled maps. Please reduce texture resolution."))
     return false;
-  if (m_rt.mosaic && (m_rt.tileSize < 1 || m_rt.tileSize > 4096)) {
+  if (ResTile().mosaic && (ResTile().tileSize < 1 || ResTile().tileSize > 4096)) {
     ShowNotification("Invalid tile size (1...4096)", MB_OK | MB_ICONINFORMATION);
     return false;
   }
-  if (m_rt.hiRes && (m_rt.ratio < 1 || m_rt.ratio > 32)) {
+  if (ResTile().hiRes && (ResTile().ratio < 1 || ResTile().ratio > 32)) {
     ShowNotification("Invalid res ratio (1...32)", MB_OK | MB_ICONINFORMATION);
     return false;
   }
@@ -800,40 +813,12 @@ bool CWizardPane_Texture::OnNext() {
 }
 
 void CWizardPane_Texture::Commit() {
-  if (!NeedProject("CWizardPane_Texture")) return;
-  CQuillBlock* main = nullptr;
-  if (!GetMainBlock(&main)) return;
-  CVarList* s = SettingsList(*this, "CWizardPane_Texture", "Settings.TX");
-  if (!s) return;
-  s->SetValueA<bool>("UseLM", m_useLM);
-  s->SetValueA<bool>("UseTX", m_useTX);
-  s->SetValueA<bool>("UseStrata", m_useStrata);
-  s->SetValueA<int32_t>("TX_in_HF", m_rt.EffectiveRatio());
-  s->SetValueA<bool>("MosaicFlag", m_rt.mosaic);
-  s->SetValueA<int32_t>("MosaicSize", m_rt.tileSize);
-  s->SetValueA<int32_t>("MaxRadAA", m_aaCheck ? m_maxRadAA : 0);
-  AddSettingsAndJob(*this, "CWizardPane_Texture", 7);
-}
-
-// The fields a preset of this pane holds; saving and loading share them.
-static std::vector<SPresetField> PresetFieldsOf(CWizardPane_Texture& pane) {
-  return {{"TX_in_HF", VarID_int, &pane.m_rt.ratio},      {"MosaicFlag", VarID_bool, &pane.m_rt.mosaic},
-          {"MosaicSize", VarID_int, &pane.m_rt.tileSize}, {"UseLM", VarID_bool, &pane.m_useLM},
-          {"UseTX", VarID_bool, &pane.m_useTX},           {"UseStrata", VarID_bool, &pane.m_useStrata},
-          {"MaxRadAA", VarID_int, &pane.m_maxRadAA}};
-}
-
-bool CWizardPane_Texture::SavePreset(const std::string& name) {
-  return SavePresetFields(*this, "CWizardPane_Texture", name, PresetFieldsOf(*this));
-}
-
-bool CWizardPane_Texture::LoadPreset(const std::string& name) {
-  const bool ok = LoadPresetFields(*this, name, PresetFieldsOf(*this));
-  if (ok) {
-    m_rt.hiRes = m_rt.ratio > 1;
-    m_aaCheck = m_maxRadAA != 0;
-  }
-  return ok;
+  if (!NeedProject(kClassName)) return;
+  // The ratio counts only in high resolution, the radius only while its
+  // check is set.
+  ResTile().ratio = ResTile().EffectiveRatio();
+  if (!m_aaCheck) m_maxRadAA = 0;
+  if (CommitSettings("Settings.TX")) AddSettingsAndJob(*this, kClassName, 7);
 }
 
 }  // namespace vorn

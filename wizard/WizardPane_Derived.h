@@ -3,7 +3,10 @@
 // (220), the light map's sun (212), options (2121) and water effects (2122),
 // and the texture (213). Their rules live here; the windows show the values
 // and forward the user's edits (true answers: the window must show the
-// values again).
+// values again). Each pane's values are the rows of its field table (its
+// defaults, presets, project settings and the settings its commit writes);
+// a pane's code keeps what is no row: the reads that come before its own
+// settings, the values that follow others, the calls it appends.
 #include <string>
 #include <vector>
 
@@ -13,19 +16,29 @@
 
 namespace vorn {
 
-class CWizardPane_AM : public CWizardPaneStd {
+// A derived-map pane: its resolution and tiling are a base of it, so that
+// its field table names them as the pane's own members.
+class CResTilePane : public CWizardPaneStd, public SResTile {
  public:
+  using CWizardPaneStd::CWizardPaneStd;
+  SResTile& ResTile() { return *this; }
+  const SResTile& ResTile() const { return *this; }
+};
+
+class CWizardPane_AM : public CWizardPaneFields<CWizardPane_AM, CResTilePane> {
+ public:
+  static constexpr const char* kClassName = "CWizardPane_AM";
   CWizardPane_AM();
+  static FieldTable<CWizardPane_AM> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   bool OnNext() override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
   // The application's climates, in list order.
   static std::vector<std::string> GetClimateNames();
 
+  // The rows of Fields() beside the base's, and whether the commit
+  // registers the climate.
   std::string m_defaultClimate;
-  SResTile m_rt;
   bool m_regClimate = false;
 };
 
@@ -34,20 +47,20 @@ class CWizardPane_AM : public CWizardPaneStd {
 // missing, not ready or invalid.
 bool IsAttributesMapMissing(const CWizardPane& pane);
 
-class CWizardPane_Normals : public CWizardPaneStd {
+class CWizardPane_Normals : public CWizardPaneFields<CWizardPane_Normals, CResTilePane> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_Normals";
   CWizardPane_Normals();
+  static FieldTable<CWizardPane_Normals> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   bool OnNext() override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
   void OnBumpClicked(bool on);
   bool IsAMMissing() const;
 
-  bool m_bump = true;
+  // The rows of Fields() beside the base's.
+  bool m_bump = false;
   bool m_tangent = false;
-  SResTile m_rt;
 };
 
 // The sun picker's geometry, in single precision with pi as 3.14159.
@@ -105,15 +118,15 @@ class CWizardPane_LightMap : public CWizardPaneFields<CWizardPane_LightMap> {
   SSunPoint m_origin;
 };
 
-class CWizardPane_LightMap2 : public CWizardPaneStd {
+class CWizardPane_LightMap2 : public CWizardPaneFields<CWizardPane_LightMap2, CResTilePane> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_LightMap2";
   CWizardPane_LightMap2();
+  static FieldTable<CWizardPane_LightMap2> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   void UpdateData(bool save) override;
   bool OnNext() override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
   // Adds the water-effects pane after this one while UseWM is set (an
   // existing one is kept), removes it otherwise.
   void PlaceWaterPane();
@@ -121,22 +134,27 @@ class CWizardPane_LightMap2 : public CWizardPaneStd {
   bool IsRecalcVisible() const;
   void OnHiResClicked(bool on);
 
-  bool m_shadow = true;
-  bool m_specular = true;
+  // The rows of Fields() beside the base's.
+  bool m_shadow = false;
+  bool m_specular = false;
   bool m_recalcShadow = false;
-  bool m_useWM = true;
+  bool m_useWM = false;
   bool m_bump = false;
-  SResTile m_rt;
+
+ private:
+  // The high-resolution check follows the preset's ratio.
+  void OnPresetLoaded() override;
 };
 
-class CWizardPane_LM_Water : public CWizardPaneStd {
+class CWizardPane_LM_Water : public CWizardPaneFields<CWizardPane_LM_Water> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_LM_Water";
+  static constexpr bool kWideFields = true;
   CWizardPane_LM_Water();
+  static FieldTable<CWizardPane_LM_Water> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   void HidePane() override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
 
   // Track-bar position (0..100) of a half-depth and back.
   static int DepthToPos(float depth);
@@ -146,19 +164,21 @@ class CWizardPane_LM_Water : public CWizardPaneStd {
   bool OnDepthEdited(int channel, const std::string& text);
   void OnTrackReleased(int channel, int pos) { (&m_abs.x)[channel] = PosToDepth(pos); }
 
-  Vector3f m_abs{20.f, 50.f, 100.f};
-  bool m_fresnel = true;
-  float m_defaultTx = 1.f;
+  // The rows of Fields(). The vector's record is packed: aligned here, so
+  // that its floats can be handed out by reference.
+  alignas(float) Vector3f m_abs{};
+  bool m_fresnel = false;
+  float m_defaultTx = 0.f;
 };
 
-class CWizardPane_Texture : public CWizardPaneStd {
+class CWizardPane_Texture : public CWizardPaneFields<CWizardPane_Texture, CResTilePane> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_Texture";
   CWizardPane_Texture();
+  static FieldTable<CWizardPane_Texture> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   bool OnNext() override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
 
   // Anti-aliasing: track-bar position of a radius and back; the text.
   static int RadiusToPos(int radius);
@@ -170,12 +190,16 @@ class CWizardPane_Texture : public CWizardPaneStd {
   void OnInterpClicked(bool on);
   void OnHiResClicked(bool on);
 
-  bool m_useLM = true;
-  bool m_useTX = true;
-  bool m_useStrata = true;
-  int m_maxRadAA = 4;
+  // The rows of Fields() beside the base's, and the anti-aliasing check.
+  bool m_useLM = false;
+  bool m_useTX = false;
+  bool m_useStrata = false;
+  int32_t m_maxRadAA = 0;
   bool m_aaCheck = true;
-  SResTile m_rt;
+
+ private:
+  // The checks follow the preset's ratio and radius.
+  void OnPresetLoaded() override;
 };
 
 }  // namespace vorn

@@ -220,5 +220,36 @@ TEST_F(DerivedWndTest, SecondClickOnTheAlphaIdCellOpensTheCombo) {
   wizard.Abandon();
 }
 
+// A preset's ratio and radius reach the texture window's checks before it
+// shows them: a pull right after the load keeps the preset's values.
+TEST_F(DerivedWndTest, ALoadedTexturePresetShowsItsChecks) {
+  CWizardDlg wizard;
+  wizard.m_progName = "TextureWizard";
+  wizard.SetFirstPane(kPaneTexture);
+  CWizardDlgWnd wnd(wizard, nullptr);
+  wnd.show();
+  auto* pane = dynamic_cast<CWizardPane_Texture*>(wizard.GetPane(0));
+  ASSERT_NE(pane, nullptr);
+  auto* dlg = dynamic_cast<CWizardPaneDlg_Texture*>(static_cast<QWidget*>(pane->GetPaneWnd()->GetNativeWnd()));
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_FALSE(dlg->Box()->HiResCheck()->isChecked());
+  ASSERT_TRUE(dlg->AACheck()->isChecked());
+  CVarList* presets = nullptr;
+  ASSERT_TRUE(pane->GetPresetList(&presets));
+  CVar* var = nullptr;
+  ASSERT_TRUE(presets->GetOrCreateEx(VarID_varlist, "Fine", &var));
+  CVarList* fine = var->As<CVarList>();
+  fine->SetValueA<int32_t>("TX_in_HF", 4);
+  fine->SetValueA<int32_t>("MaxRadAA", 0);
+  ASSERT_TRUE(pane->LoadPreset("Fine"));
+  EXPECT_TRUE(dlg->Box()->HiResCheck()->isChecked());
+  EXPECT_FALSE(dlg->AACheck()->isChecked());
+  pane->UpdateData(true);
+  EXPECT_EQ(pane->ResTile().EffectiveRatio(), 4);
+  EXPECT_FALSE(pane->m_aaCheck);
+  pane->DeletePreset("Fine");
+  wizard.Abandon();
+}
+
 }  // namespace
 }  // namespace vorn

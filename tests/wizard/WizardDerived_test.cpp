@@ -160,16 +160,16 @@ TEST_F(WizardDerivedTest, AttributesPaneRefusesALargeFlatMapWithItsMessage) {
   Assemble(wizard, "AMWizard", {kPaneAM});
   auto* am = Pane<CWizardPane_AM>(wizard, kPaneAM);
   ASSERT_NE(am, nullptr);
-  am->m_rt.mosaic = false;
+  am->ResTile().mosaic = false;
   EXPECT_TRUE(am->OnNext());
-  am->m_rt.hiRes = true;
-  am->m_rt.ratio = 2;
+  am->ResTile().hiRes = true;
+  am->ResTile().ratio = 2;
   EXPECT_FALSE(am->OnNext());
   EXPECT_TRUE(rec->HasNote("The attributes map size exceeds the limit of 2048 x 2048 for non-tiled maps. Please split "
                            "into tiles or reduce attributes map resolution."));
   // The ratio without its check is 1, in AutoCalc too.
-  am->m_rt.hiRes = false;
-  am->m_rt.ratio = 4;
+  am->ResTile().hiRes = false;
+  am->ResTile().ratio = 4;
   EXPECT_TRUE(am->OnNext());
   EXPECT_EQ(MainList("AMWizard", "AutoCalc")->ValueOr<int32_t>("AM.AM_in_HF", 0), 1);
   wizard.Abandon();
@@ -356,8 +356,8 @@ TEST_F(WizardDerivedTest, NormalsAskBeforeBumpMappingWithoutAnAttributesMap) {
 TEST_F(WizardDerivedTest, NormalsTakeTheirSettingsAndTangentFollowsBump) {
   ASSERT_TRUE(group->SetSetting<int32_t>("TN.TN_in_HF", 4));
   CWizardPane_Normals tn;
-  EXPECT_TRUE(tn.m_rt.hiRes);
-  EXPECT_EQ(tn.m_rt.ratio, 4);
+  EXPECT_TRUE(tn.ResTile().hiRes);
+  EXPECT_EQ(tn.ResTile().ratio, 4);
   tn.m_tangent = true;
   tn.OnBumpClicked(false);
   EXPECT_FALSE(tn.m_tangent);
@@ -368,8 +368,8 @@ TEST_F(WizardDerivedTest, NormalsAloneQueueJob5WithTheEffectiveRatio) {
   CWizardDlg wizard;
   Assemble(wizard, "TNWizard", {kPaneNormals});
   auto* tn = Pane<CWizardPane_Normals>(wizard, kPaneNormals);
-  tn->m_rt.hiRes = false;
-  tn->m_rt.ratio = 8;
+  tn->ResTile().hiRes = false;
+  tn->ResTile().ratio = 8;
   Finish(wizard);
   EXPECT_EQ(JobCodes("TNWizard"), std::vector<int>{5});
   EXPECT_EQ(MainList("TNWizard", "Settings.TN")->ValueOr<int32_t>("TN_in_HF", 0), 1);
@@ -585,11 +585,11 @@ TEST_F(WizardDerivedTest, TextureAntiAliasing) {
     EXPECT_EQ(CWizardPane_Texture::PosToRadius(pos), radii[pos]);
     EXPECT_EQ(CWizardPane_Texture::RadiusToPos(radii[pos]), pos);
   }
-  tx.m_rt.hiRes = true;
-  tx.m_rt.ratio = 4;
+  tx.ResTile().hiRes = true;
+  tx.ResTile().ratio = 4;
   tx.OnInterpClicked(false);
-  EXPECT_FALSE(tx.m_rt.hiRes);
-  EXPECT_EQ(tx.m_rt.ratio, 1);
+  EXPECT_FALSE(tx.ResTile().hiRes);
+  EXPECT_EQ(tx.ResTile().ratio, 1);
 }
 
 TEST_F(WizardDerivedTest, TextureAsksForTheLightMapOnlyWithoutTheSunPane) {

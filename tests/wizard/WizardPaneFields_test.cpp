@@ -184,5 +184,92 @@ TEST(FieldKeysTest, EachKindOfKeyWritesAndReadsItsOwnRows) {
   EXPECT_TRUE(kept.b);
 }
 
+// A type that keeps values in a struct it derives from and in a vector.
+struct SInner {
+  bool on = false;
+  int32_t n = 0;
+};
+struct SWide : SInner {
+  static constexpr bool kWideFields = true;
+  Vector3f v{};
+  float plain = 0.f;
+};
+const SField<SWide> kWide[] = {
+    {.key = "N", .member = &SWide::n, .def = int32_t(7), .presetKey = "n", .settingsKey = "W.N",
+     .settingsWhen = [](const SWide& w) { return w.on; }, .settingsRank = 3},
+    {.key = "V", .member = &SWide::v, .def = Vector3f{1.f, 2.f, 3.f}, .presetKey = "v", .settingsKey = "W.V",
+     .settingsRank = 1},
+    {.key = "On", .member = &SWide::on, .def = true, .presetKey = "on", .settingsKey = "W.On",
+     .settingsRank = 2},
+    {.key = "P", .member = &SWide::plain, .def = 0.5f},
+};
+
+std::vector<std::string> Names(const CVarList& list) {
+  std::vector<std::string> names;
+  for (const CVar* v : list) names.push_back(v->GetName() + ":" + std::to_string(v->GetType()));
+  return names;
+}
+
+// The other types' rows keep the member kinds their visitors know.
+static_assert(std::variant_size_v<FieldMember<SKeyed>> == 8);
+static_assert(std::variant_size_v<FieldMember<SWide>> == 9);
+static_assert(std::is_same_v<FieldMember<SKeyed>, field_detail::NarrowMember<SKeyed>>);
+
+TEST(FieldKeysTest, RowsReachABasesMembersAndAVector) {
+  const FieldTable<SWide> table(kWide);
+  SWide obj;
+  SetFieldDefaults(table, obj);
+  EXPECT_EQ(obj.n, 7);
+  EXPECT_TRUE(obj.on);
+  EXPECT_EQ(obj.v.y, 2.f);
+  for (const auto& f : table) EXPECT_TRUE(FieldAtDefault(f, obj)) << f.key;
+
+  // The file: table order, the vector with its own type id.
+  CVarList file;
+  ASSERT_TRUE(WriteFields(table, obj, file));
+  EXPECT_EQ(Names(file), (std::vector<std::string>{"N:7", "V:14", "On:3", "P:9"}));
+  SWide back;
+  back.n = 1;
+  back.v = {9.f, 9.f, 9.f};
+  const SFieldsRead read = ReadFields(table, file, back);
+  EXPECT_TRUE(read.Has(table, "V"));
+  EXPECT_EQ(back.n, 7);
+  EXPECT_EQ(back.v.z, 3.f);
+  SWide copy;
+  CopyFields(table, back, copy);
+  EXPECT_TRUE(copy.on);
+  EXPECT_EQ(copy.v.x, 1.f);
+
+  // The settings: by rank, and the nested number only while on is set.
+  const struct {
+    bool on;
+    std::vector<std::string> names;
+  } cases[] = {{true, {"V:14", "On:3", "N:7"}}, {false, {"V:14", "On:3"}}};
+  for (const auto& c : cases) {
+    obj.on = c.on;
+    CVarList settings;
+    ASSERT_TRUE(PutFieldsBy(table, obj, settings, EFieldKey::Settings));
+    const CVarList* w = settings.FindData<CVarList>("W");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Names(*w), c.names) << c.on;
+  }
+  // The preset keeps the table's order and every row with a preset key.
+  CVarList preset;
+  ASSERT_TRUE(PutFieldsBy(table, obj, preset, EFieldKey::Preset));
+  EXPECT_EQ(Names(preset), (std::vector<std::string>{"n:7", "v:14", "on:3"}));
+
+  // Reading by settings key: a value of another type is passed over, and
+  // the rows read are found by that key.
+  CVarList project;
+  project.SetValueA<float>("W.N", 4.f);
+  project.SetValueA<Vector3f>("W.V", Vector3f{4.f, 5.f, 6.f});
+  SWide started;
+  const SFieldsRead got = GetFieldsBy(table, project, started, EFieldKey::Settings);
+  EXPECT_EQ(started.n, 0);
+  EXPECT_EQ(started.v.y, 5.f);
+  EXPECT_TRUE(got.HasBy(table, EFieldKey::Settings, "W.V"));
+  EXPECT_FALSE(got.HasBy(table, EFieldKey::Settings, "W.N"));
+}
+
 }  // namespace
 }  // namespace vorn

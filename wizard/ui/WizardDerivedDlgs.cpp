@@ -272,7 +272,7 @@ CWizardPaneDlg_AM::CWizardPaneDlg_AM(CWizardPane_AM& pane, QWidget* parent)
     : CWizardPaneDlg(parent),
       m_pane(pane),
       m_climate(new QComboBox(this)),
-      m_box(new CResTileBox(this, pane, pane.m_rt, QStringLiteral("Make high-res attributes map"),
+      m_box(new CResTileBox(this, pane, pane.ResTile(), QStringLiteral("Make high-res attributes map"),
                             QStringLiteral("AM/HF ratio:"))) {
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout();
@@ -307,13 +307,15 @@ CWizardPaneDlg_TN::CWizardPaneDlg_TN(CWizardPane_Normals& pane, QWidget* parent)
       m_pane(pane),
       m_bump(Check(this, "Apply bump mapping")),
       m_tangent(Check(this, "Generate tangent-space bump map")),
-      m_box(new CResTileBox(this, pane, pane.m_rt, QStringLiteral("Make high-res normals map"),
+      m_box(new CResTileBox(this, pane, pane.ResTile(), QStringLiteral("Make high-res normals map"),
                             QStringLiteral("TN/HF ratio:"))) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_bump);
   layout->addWidget(m_tangent);
   layout->addWidget(m_box);
   layout->addStretch(1);
+  m_form.Bind(&CWizardPane_Normals::m_bump, m_bump);
+  m_form.Bind(&CWizardPane_Normals::m_tangent, m_tangent);
   connect(m_bump, &QCheckBox::clicked, this, [this](bool on) {
     Exchange(true);
     m_pane.OnBumpClicked(on);
@@ -324,14 +326,12 @@ CWizardPaneDlg_TN::CWizardPaneDlg_TN(CWizardPane_Normals& pane, QWidget* parent)
 
 void CWizardPaneDlg_TN::Exchange(bool save) {
   if (save) {
-    m_pane.m_bump = m_bump->isChecked();
-    m_pane.m_tangent = m_tangent->isChecked();
+    m_form.Pull(m_pane);
     m_box->Pull();
     return;
   }
-  m_bump->setChecked(m_pane.m_bump);
-  m_tangent->setChecked(m_pane.m_tangent);
-  m_tangent->setEnabled(m_pane.m_bump);
+  m_form.Push(m_pane);
+  m_tangent->setEnabled(m_bump->isChecked());
   m_box->Push();
 }
 
@@ -461,7 +461,7 @@ CWizardPaneDlg_LightMap2::CWizardPaneDlg_LightMap2(CWizardPane_LightMap2& pane, 
       m_spec(Check(this, "Specular lighting")),
       m_bump(Check(this, "Apply bump-mapping")),
       m_water(Check(this, "Water effects")),
-      m_box(new CResTileBox(this, pane, pane.m_rt, QStringLiteral("Make high-resolution light map"),
+      m_box(new CResTileBox(this, pane, pane.ResTile(), QStringLiteral("Make high-resolution light map"),
                             QStringLiteral("LM/HF ratio"))) {
   auto* grid = new QGridLayout(this);
   grid->addWidget(m_shadow, 0, 0);
@@ -471,6 +471,12 @@ CWizardPaneDlg_LightMap2::CWizardPaneDlg_LightMap2(CWizardPane_LightMap2& pane, 
   grid->addWidget(m_water, 2, 0);
   grid->addWidget(m_box, 3, 0, 1, 2);
   grid->setRowStretch(4, 1);
+  using P = CWizardPane_LightMap2;
+  m_form.Bind(&P::m_shadow, m_shadow);
+  m_form.Bind(&P::m_recalcShadow, m_recalc);
+  m_form.Bind(&P::m_specular, m_spec);
+  m_form.Bind(&P::m_bump, m_bump);
+  m_form.Bind(&P::m_useWM, m_water);
   connect(m_shadow, &QCheckBox::clicked, this, [this] {
     Exchange(true);
     m_recalc->setVisible(m_pane.IsRecalcVisible());
@@ -484,20 +490,13 @@ CWizardPaneDlg_LightMap2::CWizardPaneDlg_LightMap2(CWizardPane_LightMap2& pane, 
 
 void CWizardPaneDlg_LightMap2::Exchange(bool save) {
   if (save) {
-    m_pane.m_shadow = m_shadow->isChecked();
-    m_pane.m_recalcShadow = m_recalc->isChecked();
-    m_pane.m_specular = m_spec->isChecked();
-    m_pane.m_bump = m_bump->isChecked();
-    m_pane.m_useWM = m_water->isChecked();
+    m_form.Pull(m_pane);
     m_box->Pull();
     return;
   }
-  m_shadow->setChecked(m_pane.m_shadow);
-  m_recalc->setChecked(m_pane.m_recalcShadow);
-  m_spec->setChecked(m_pane.m_specular);
-  m_bump->setChecked(m_pane.m_bump);
-  m_water->setChecked(m_pane.m_useWM);
-  m_pane.m_rt.hiRes = m_pane.m_rt.ratio >= 2;
+  m_form.Push(m_pane);
+  // The high-resolution check shows whether the ratio is 2 or more.
+  m_pane.ResTile().hiRes = m_pane.ResTile().ratio >= 2;
   m_box->Push();
   m_recalc->setVisible(m_pane.IsRecalcVisible());
 }
@@ -547,6 +546,8 @@ CWizardPaneDlg_LM_Water::CWizardPaneDlg_LM_Water(CWizardPane_LM_Water& pane, QWi
   row->addWidget(new QLabel(QStringLiteral("Generic transmission coefficient:"), this));
   row->addWidget(m_tx);
   layout->addLayout(row);
+  m_form.Bind(&CWizardPane_LM_Water::m_fresnel, m_fresnel);
+  m_form.Bind(&CWizardPane_LM_Water::m_defaultTx, m_tx);
 }
 
 void CWizardPaneDlg_LM_Water::Positions() {
@@ -556,13 +557,10 @@ void CWizardPaneDlg_LM_Water::Positions() {
 void CWizardPaneDlg_LM_Water::Exchange(bool save) {
   if (save) {
     for (int c = 0; c < 3; ++c) m_pane.OnDepthEdited(c, m_edit[c]->text().toStdString());
-    m_pane.m_fresnel = m_fresnel->isChecked();
-    bool ok = false;
-    if (float v = m_tx->text().toFloat(&ok); ok) m_pane.m_defaultTx = v;
+    m_form.Pull(m_pane);
     return;
   }
-  m_fresnel->setChecked(m_pane.m_fresnel);
-  m_tx->setText(QString::number(double(m_pane.m_defaultTx)));
+  m_form.Push(m_pane);
   for (int c = 0; c < 3; ++c) m_edit[c]->setText(Q(CWizardPane_LM_Water::DepthText((&m_pane.m_abs.x)[c])));
   Positions();
 }
@@ -578,7 +576,7 @@ CWizardPaneDlg_Texture::CWizardPaneDlg_Texture(CWizardPane_Texture& pane, QWidge
       m_aa(Check(this, "Anti-aliasing")),
       m_track(new QSlider(Qt::Horizontal, this)),
       m_aaText(ReadOnly(this)),
-      m_box(new CResTileBox(this, pane, pane.m_rt, QStringLiteral("Make high-resolution texture"),
+      m_box(new CResTileBox(this, pane, pane.ResTile(), QStringLiteral("Make high-resolution texture"),
                             QStringLiteral("TX/HF ratio"))) {
   m_track->setRange(0, 6);
   m_track->setTickInterval(1);
@@ -595,6 +593,9 @@ CWizardPaneDlg_Texture::CWizardPaneDlg_Texture(CWizardPane_Texture& pane, QWidge
   grid->addLayout(row, 2, 1);
   grid->addWidget(m_box, 3, 0, 1, 2);
   grid->setRowStretch(4, 1);
+  m_form.Bind(&CWizardPane_Texture::m_useLM, m_lm);
+  m_form.Bind(&CWizardPane_Texture::m_useTX, m_interp);
+  m_form.Bind(&CWizardPane_Texture::m_useStrata, m_strata);
   connect(m_aa, &QCheckBox::clicked, this, [this](bool on) {
     Exchange(true);
     m_pane.OnAACheck(on);
@@ -622,18 +623,14 @@ void CWizardPaneDlg_Texture::Refresh() {
 
 void CWizardPaneDlg_Texture::Exchange(bool save) {
   if (save) {
-    m_pane.m_useLM = m_lm->isChecked();
-    m_pane.m_useTX = m_interp->isChecked();
-    m_pane.m_useStrata = m_strata->isChecked();
+    m_form.Pull(m_pane);
     m_pane.m_aaCheck = m_aa->isChecked();
     if (!m_pane.m_aaCheck) m_pane.m_maxRadAA = 0;
     m_box->Pull();
     return;
   }
   m_pushing = true;
-  m_lm->setChecked(m_pane.m_useLM);
-  m_interp->setChecked(m_pane.m_useTX);
-  m_strata->setChecked(m_pane.m_useStrata);
+  m_form.Push(m_pane);
   m_aa->setChecked(m_pane.m_aaCheck);
   m_track->setValue(m_pane.AAPos());
   m_box->Push();

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include "dialogs/ui/FieldForm.h"
 #include "wizard/WizardPane_Alpha.h"
 #include "wizard/WizardPane_Derived.h"
 #include "wizard/WizardPane_Water.h"
@@ -114,6 +115,7 @@ class CWizardPaneDlg_TN : public CWizardPaneDlg {
   CWizardPane_Normals& m_pane;
   QCheckBox *m_bump, *m_tangent;
   CResTileBox* m_box;
+  CFieldForm<CWizardPane_Normals> m_form{CWizardPane_Normals::Fields()};
 };
 
 class CWizardPaneDlg_LightMap : public CWizardPaneDlg {
@@ -153,7 +155,7 @@ class CWizardPaneDlg_LightMap2 : public CWizardPaneDlg {
   CWizardPane_LightMap2& m_pane;
   QCheckBox *m_shadow, *m_recalc, *m_spec, *m_bump, *m_water;
   CResTileBox* m_box;
-  bool m_pushing = false;
+  CFieldForm<CWizardPane_LightMap2> m_form{CWizardPane_LightMap2::Fields()};
 };
 
 class CWizardPaneDlg_LM_Water : public CWizardPaneDlg {
@@ -172,6 +174,7 @@ class CWizardPaneDlg_LM_Water : public CWizardPaneDlg {
   QCheckBox* m_fresnel;
   QLineEdit* m_tx;
   bool m_pushing = false;
+  CFieldForm<CWizardPane_LM_Water> m_form{CWizardPane_LM_Water::Fields()};
 };
 
 class CWizardPaneDlg_Texture : public CWizardPaneDlg {
@@ -193,6 +196,7 @@ class CWizardPaneDlg_Texture : public CWizardPaneDlg {
   QLineEdit* m_aaText;
   CResTileBox* m_box;
   bool m_pushing = false;
+  CFieldForm<CWizardPane_Texture> m_form{CWizardPane_Texture::Fields()};
 };
 
 class CWizardPaneDlg_TX_Alpha : public CWizardPaneDlg {
