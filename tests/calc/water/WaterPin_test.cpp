@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "calc/water/LakeFloods.h"
 #include "calc/water/WaterFixture.h"
@@ -98,8 +99,29 @@ void MarkPitsAndTable(CMapWrap* wm) {
     }
 }
 
+struct SWaterShot {
+  std::vector<WMpxl> pixels;
+  std::vector<CWaterBody> bodies;
+};
+SWaterShot Shot(CMapWrap* wm) {
+  SWaterShot s;
+  for (int y = 0; y < wm->GetHeight(); ++y)
+    for (int x = 0; x < wm->GetWidth(); ++x) {
+      WMpxl px{};
+      EXPECT_TRUE(wm->GetPixel(x, y, &px));
+      s.pixels.push_back(px);
+    }
+  for (int i = 0; i < mxWBL_GetCount(wm); ++i) {
+    CWaterBody* b = nullptr;
+    if (mxWBL_GetWB(wm, i, &b) && b) s.bodies.push_back(*b);
+  }
+  return s;
+}
+
 class WaterPinTest : public WaterTest, public ::testing::WithParamInterface<SPinCase> {
  protected:
+  // The case's field (unless made already) and its step.
+  void RunStep(const SPinCase& c, bool field = true);
   void TearDown() override {
     CLakeFloods::SetPixelLimit(CLakeFloods::kMaxPixels);
     // The mosaics go before their format's provider does.
@@ -128,13 +150,13 @@ class WaterPinTest : public WaterTest, public ::testing::WithParamInterface<SPin
   }
 };
 
-TEST_P(WaterPinTest, StepMakesThePinnedWater) {
-  const SPinCase& c = GetParam();
+void WaterPinTest::RunStep(const SPinCase& c, bool field) {
   float (*alt)(int, int) = c.basins ? Basins : Terrain;
   if (c.step == EPinStep::LakePlaneOverSea || c.step == EPinStep::Sea) alt = Stepped;
   if (c.step == EPinStep::PlaneOverMarks) alt = PittedTerrain;
   if (c.engine) CLakeFloods::SetPixelLimit(0);
-  if (c.mosaicTile > 0) {
+  if (!field) {
+  } else if (c.mosaicTile > 0) {
     MakeMosaicHF(c.side, c.mosaicTile, alt);
     ASSERT_TRUE(Map("HF")->GetMosaicFlag());
   } else {
@@ -178,8 +200,44 @@ TEST_P(WaterPinTest, StepMakesThePinnedWater) {
     EXPECT_GT(CountType(30), 0);
   }
   EXPECT_EQ(Map("WM")->GetMosaicFlag(), c.mosaicTile > 0);
+}
+
+TEST_P(WaterPinTest, StepMakesThePinnedWater) {
+  const SPinCase& c = GetParam();
+  RunStep(c);
   const uint64_t digest = WaterDigest(Map("WM"));
   EXPECT_EQ(digest, c.digest) << digest << "u";
+}
+
+// The floods on the pool against the engine's, pixel by pixel and record
+// by record, so that a difference says where it is.
+TEST_P(WaterPinTest, PooledFloodsMakeTheEnginesWater) {
+  const SPinCase& c = GetParam();
+  if (c.step == EPinStep::Lakes || c.engine) GTEST_SKIP() << "no plane or sea";
+  WM_SetPooledBasins(false);
+  RunStep(c);
+  WM_SetPooledBasins(true);
+  const SWaterShot engine = Shot(Map("WM"));
+  CMapWrap* wm = Map("WM");
+  if (wm->GetMosaicFlag()) wm->DiscardMosaicTiles();
+  wm->FreeMap(true);
+  RunStep(c, false);
+  const SWaterShot pooled = Shot(Map("WM"));
+  ASSERT_EQ(pooled.pixels.size(), engine.pixels.size());
+  const int w = Map("WM")->GetWidth();
+  for (size_t i = 0; i < engine.pixels.size(); ++i) {
+    const WMpxl &a = engine.pixels[i], &b = pooled.pixels[i];
+    ASSERT_TRUE(a.WaterID == b.WaterID && a.Type == b.Type && a.Level == b.Level)
+        << "pixel " << i % size_t(w) << ", " << i / size_t(w) << ": engine " << a.WaterID << "/" << int(a.Type) << "/"
+        << a.Level << ", pool " << b.WaterID << "/" << int(b.Type) << "/" << b.Level;
+  }
+  ASSERT_EQ(pooled.bodies.size(), engine.bodies.size());
+  for (size_t i = 0; i < engine.bodies.size(); ++i) {
+    const CWaterBody &a = engine.bodies[i], &b = pooled.bodies[i];
+    EXPECT_TRUE(a == b) << "record " << i << ": engine id " << a.WaterID << " at " << a.xCoord << ", " << a.yCoord
+                        << " of " << a.nPixels << "; pool id " << b.WaterID << " at " << b.xCoord << ", " << b.yCoord
+                        << " of " << b.nPixels;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
