@@ -24,6 +24,7 @@
 #include "maps/PixelRecords.h"
 #include "maps/WaterBody.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/WorkerPool.h"
 
 namespace vorn {
 
@@ -135,8 +136,10 @@ class CBasinFlood {
   int m_width = 0, m_height = 0, m_side = kFlatTile, m_tilesX = 0, m_tilesY = 0;
   bool m_wrap = false;
   int m_blockSide = 1;
-  std::vector<uint8_t> m_class;
-  std::vector<uint32_t> m_label;  // the basin's number in its tile, from 1
+  // Per pixel, each written by its tile's worker before it is read (so
+  // not cleared first: the workers meet the fresh pages themselves).
+  std::unique_ptr<uint8_t[]> m_class;
+  std::unique_ptr<uint32_t[]> m_label;  // the basin's number in its tile, from 1
   std::vector<STile> m_tiles;
   std::vector<uint32_t> m_root;  // global basin number -> its root
   std::vector<int32_t> m_body;   // root -> body, kNoBody for none
@@ -146,7 +149,8 @@ class CBasinFlood {
 };
 
 bool CBasinFlood::Usable() const {
-  if (!g_pooled.load()) return false;
+  // On one worker the engine is the quicker of the two.
+  if (!g_pooled.load() || CWorkerPool::Shared().Size() < 2) return false;
   if (m_hf->GetWidth() != m_wm->GetWidth() || m_hf->GetHeight() != m_wm->GetHeight()) return false;
   if (m_hf->GetWrapFlag() != m_wm->GetWrapFlag()) return false;
   if (m_hf->GetPixelSize() != int(sizeof(float)) || m_wm->GetPixelSize() != int(sizeof(WMpxl))) return false;
@@ -183,7 +187,7 @@ bool CBasinFlood::LabelTile(CPoolItem& item, STile& t) {
   const uint8_t type = m_walk.type;
   const bool classed = m_wm->ForEachSpan<const WMpxl>(rect, [&](int x, int y, const WMpxl* p, int n) {
     const float* h = heights.data() + size_t(y - t.y0) * size_t(t.w) + size_t(x - t.x0);
-    uint8_t* c = m_class.data() + Index(x, y);
+    uint8_t* c = m_class.get() + Index(x, y);
     for (int k = 0; k < n; ++k) {
       const flood_rule::EAllow a = flood_rule::MayTake(p[k].Type, p[k].Level, type, level);
       uint8_t v = a == flood_rule::EAllow::Conflict ? kConflict : 0;
@@ -351,7 +355,7 @@ bool CBasinFlood::WriteTile(CPoolItem& item, STile& t) {
   if (!any) return true;
   const bool written = m_wm->ForEachSpan<WMpxl>({t.x0, t.y0, t.w, t.h}, [&](int x, int y, WMpxl* px, int n) {
     const int32_t* o = owner.data() + size_t(y - t.y0) * size_t(t.w) + size_t(x - t.x0);
-    const uint8_t* c = m_class.data() + Index(x, y);
+    const uint8_t* c = m_class.get() + Index(x, y);
     for (int k = 0; k < n; ++k) {
       if (o[k] == kNoBody) continue;
       px[k].WaterID = uint16_t(m_ids[size_t(o[k])]);
@@ -377,12 +381,10 @@ EBasinEnd CBasinFlood::Flood(int& resumeX, int& resumeY) {
   m_side = tiled ? tiled->GetMosaicTileSize() : kFlatTile;
   m_tilesX = (m_width + m_side - 1) / m_side;
   m_tilesY = (m_height + m_side - 1) / m_side;
-  try {
-    m_class.assign(size_t(m_width) * size_t(m_height), 0);
-    m_label.assign(m_class.size(), 0);
-  } catch (const std::bad_alloc&) {
-    return EBasinEnd::kEngine;
-  }
+  const size_t pixels = size_t(m_width) * size_t(m_height);
+  m_class.reset(new (std::nothrow) uint8_t[pixels]);
+  m_label.reset(new (std::nothrow) uint32_t[pixels]);
+  if (!m_class || !m_label) return EBasinEnd::kEngine;
   for (int ty = 0; ty < m_tilesY; ++ty)
     for (int tx = 0; tx < m_tilesX; ++tx) {
       STile t{};
