@@ -49,6 +49,7 @@ struct STile {
   std::vector<uint64_t> firstSeed;  // walk rank of the first seed, or kNoSeed
   std::vector<uint8_t> hard;        // the basin meets water a lake may not
   std::vector<int64_t> blocks;      // byte-map blocks the flood touched
+  bool changed = false;             // the flood reaches the tile
 };
 
 class CUnionFind {
@@ -120,10 +121,11 @@ class CBasinFlood {
   }
 
   bool Usable() const;
+  bool AnySeedFloods() const;
   bool LabelTile(CPoolItem& item, STile& t);
   void JoinTiles(CUnionFind& uf);
   bool MarkHard(CPoolItem& item, STile& t);
-  bool CountShores(CPoolItem& item, const STile& t);
+  bool CountShores(CPoolItem& item, STile& t);
   bool WriteTile(CPoolItem& item, STile& t);
   // One pass over the tiles on the pool; false when it stopped (an abort
   // is reported once here).
@@ -302,7 +304,7 @@ bool CBasinFlood::MarkHard(CPoolItem& item, STile& t) {
   return true;
 }
 
-bool CBasinFlood::CountShores(CPoolItem& item, const STile& t) {
+bool CBasinFlood::CountShores(CPoolItem& item, STile& t) {
   // Runs of one owner are counted at once: a shore's pixels come in rows.
   int32_t runOwner = kNoBody;
   int64_t run = 0;
@@ -312,11 +314,21 @@ bool CBasinFlood::CountShores(CPoolItem& item, const STile& t) {
   };
   for (int y = t.y0; y < t.y0 + t.h; ++y) {
     item.Units(1);
+    item.ThrottleUnits(t.w, kThrottleK);
     if (!item.Go()) return true;
     for (int x = t.x0; x < t.x0 + t.w; ++x) {
-      if (!(m_class[Index(x, y)] & kDry)) continue;
+      const size_t p = Index(x, y);
+      if (m_class[p] & kWet) {
+        t.changed |= BodyAt(p, x, y) < m_bodyEnd;
+        continue;
+      }
+      if (!(m_class[p] & kDry)) continue;
+      // A dry pixel's label is free (labels name wet basins): it keeps
+      // its owner, from 1, for the write.
       const int32_t owner = ShoreOwner(x, y);
+      m_label[p] = owner < m_bodyEnd ? uint32_t(owner) + 1 : 0;
       if (owner >= m_bodyEnd) continue;
+      t.changed = true;
       if (owner != runOwner) {
         flush();
         runOwner = owner;
@@ -329,49 +341,58 @@ bool CBasinFlood::CountShores(CPoolItem& item, const STile& t) {
 }
 
 bool CBasinFlood::WriteTile(CPoolItem& item, STile& t) {
+  item.Units(t.h);
+  // A tile the flood does not reach is not written.
+  if (!t.changed) return true;
   const uint8_t type = m_walk.type, shore = WaterShoreType(type);
   const float level = m_walk.level;
   const int bx1 = t.x0 / m_blockSide, by1 = t.y0 / m_blockSide;
   const int bw = (t.x0 + t.w - 1) / m_blockSide - bx1 + 1, bh = (t.y0 + t.h - 1) / m_blockSide - by1 + 1;
   std::vector<uint8_t> touched(size_t(bw) * size_t(bh), 0);
-  // Owners first: a tile the flood does not reach is not written.
-  std::vector<int32_t> owner(size_t(t.w) * size_t(t.h), kNoBody);
-  bool any = false;
-  for (int y = t.y0; y < t.y0 + t.h; ++y) {
-    item.Units(1);
-    item.ThrottleUnits(t.w, kThrottleK);
-    if (!item.Go()) return true;
-    for (int x = t.x0; x < t.x0 + t.w; ++x) {
-      const size_t p = Index(x, y);
-      int32_t b = kNoBody;
-      if (m_class[p] & kWet) b = BodyAt(p, x, y);
-      else if (m_class[p] & kDry) b = ShoreOwner(x, y);
-      if (b >= m_bodyEnd) continue;
-      owner[size_t(y - t.y0) * size_t(t.w) + size_t(x - t.x0)] = b;
-      touched[size_t(y / m_blockSide - by1) * size_t(bw) + size_t(x / m_blockSide - bx1)] = 1;
-      any = true;
-    }
-  }
-  if (!any) return true;
+  int row = -1;
   const bool written = m_wm->ForEachSpan<WMpxl>({t.x0, t.y0, t.w, t.h}, [&](int x, int y, WMpxl* px, int n) {
-    const int32_t* o = owner.data() + size_t(y - t.y0) * size_t(t.w) + size_t(x - t.x0);
-    const uint8_t* c = m_class.get() + Index(x, y);
-    for (int k = 0; k < n; ++k) {
-      if (o[k] == kNoBody) continue;
-      px[k].WaterID = uint16_t(m_ids[size_t(o[k])]);
-      px[k].Type = (c[k] & kWet) ? type : shore;
-      px[k].Level = level;
+    if (y != row) {
+      row = y;
+      item.ThrottleUnits(t.w, kThrottleK);
+      if (!item.Go()) return false;
     }
+    const size_t p0 = Index(x, y);
+    for (int k = 0; k < n; ++k) {
+      const uint8_t c = m_class[p0 + size_t(k)];
+      int32_t b = kNoBody;
+      if (c & kWet) b = BodyAt(p0 + size_t(k), x + k, y);
+      else if ((c & kDry) && m_label[p0 + size_t(k)] != 0) b = int32_t(m_label[p0 + size_t(k)] - 1);
+      if (b >= m_bodyEnd) continue;
+      px[k].WaterID = uint16_t(m_ids[size_t(b)]);
+      px[k].Type = (c & kWet) ? type : shore;
+      px[k].Level = level;
+      touched[size_t(y / m_blockSide - by1) * size_t(bw) + size_t((x + k) / m_blockSide - bx1)] = 1;
+    }
+    return true;
   });
-  if (!written) return !item.Go();
   for (int j = 0; j < bh; ++j)
     for (int i = 0; i < bw; ++i)
       if (touched[size_t(j) * size_t(bw) + size_t(i)]) t.blocks.push_back(int64_t(by1 + j) << 32 | int64_t(bx1 + i));
-  return true;
+  return written || !item.Go();
+}
+
+// Whether any of the sea's seeds floods: most often every seed lies in
+// water the plane made already, and the engine's walk does nothing.
+bool CBasinFlood::AnySeedFloods() const {
+  for (const auto& [x, y] : m_walk.seeds) {
+    float h = 0;
+    WMpxl w{};
+    if (!m_hf->GetPixel(x, y, &h) || !m_wm->GetPixel(x, y, &w)) return true;
+    if (!(h > m_walk.level) &&
+        flood_rule::MayTake(w.Type, w.Level, m_walk.type, m_walk.level) == flood_rule::EAllow::Yes)
+      return true;
+  }
+  return false;
 }
 
 EBasinEnd CBasinFlood::Flood(int& resumeX, int& resumeY) {
   if (!Usable()) return EBasinEnd::kEngine;
+  if (!m_walk.plane && !AnySeedFloods()) return EBasinEnd::kDone;
   m_width = m_hf->GetWidth();
   m_height = m_hf->GetHeight();
   m_wrap = m_hf->GetWrapFlag();
