@@ -33,6 +33,9 @@ namespace {
 std::atomic<bool> g_pooled{true};
 
 constexpr int kFlatTile = 256;
+// The classes and labels take 5 bytes a pixel: larger maps (16384² and up)
+// stay with the engine, within the chain's memory.
+constexpr int64_t kMaxPixels = int64_t(1) << 27;
 constexpr int32_t kThrottleK = 8192;
 constexpr uint64_t kNoSeed = std::numeric_limits<uint64_t>::max();
 constexpr int32_t kNoBody = std::numeric_limits<int32_t>::max();
@@ -162,6 +165,7 @@ bool CBasinFlood::Usable() const {
   const int64_t s = int64_t(m_byteMap->GetHorizScale());
   if (m_byteMap->GetWidth() * s < m_hf->GetWidth() || m_byteMap->GetHeight() * s < m_hf->GetHeight()) return false;
   if (m_hf->GetWidth() < 3 || m_hf->GetHeight() < 3 || m_walk.tileSide < 1 || m_walk.tilesX < 1) return false;
+  if (int64_t(m_hf->GetWidth()) * m_hf->GetHeight() > kMaxPixels) return false;
   // The sea's seeds inside the map (the engine clamps others' rectangles).
   for (const auto& [x, y] : m_walk.seeds)
     if (x < 0 || y < 0 || x >= m_hf->GetWidth() || y >= m_hf->GetHeight()) return false;
