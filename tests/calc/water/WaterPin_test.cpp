@@ -49,7 +49,7 @@ uint64_t WaterDigest(CMapWrap* wm) {
   return h;
 }
 
-enum class EPinStep { Lakes, Plane, PlaneThenLakes, Sea, LakePlaneOverSea, PlaneOverMarks };
+enum class EPinStep { Lakes, Plane, PlaneThenLakes, Sea, LakePlaneOverSea, LakePlaneOverLowerSea, PlaneOverMarks };
 
 struct SPinCase {
   const char* name;
@@ -66,6 +66,9 @@ struct SPinCase {
 // Terrain in whole metres: many pixels lie exactly at a level of 0 m or
 // 5 m, wet to the flood but no seed to the plane's walk.
 float Stepped(int x, int y) { return std::round(Terrain(x, y)); }
+// Raised by 30 m above a row: pits there hold lakes far from any sea.
+constexpr int kSeaRow = 120;
+float RaisedAbove(int x, int y) { return Stepped(x, y) + (y < kSeaRow ? 30.0f : 0.0f); }
 
 // Sea seeds in a design map of 32-pixel cells: some on land, several in
 // one sea, some over the plane water below the sea.
@@ -153,6 +156,7 @@ class WaterPinTest : public WaterTest, public ::testing::WithParamInterface<SPin
 void WaterPinTest::RunStep(const SPinCase& c, bool field) {
   float (*alt)(int, int) = c.basins ? Basins : Terrain;
   if (c.step == EPinStep::LakePlaneOverSea || c.step == EPinStep::Sea) alt = Stepped;
+  if (c.step == EPinStep::LakePlaneOverLowerSea) alt = RaisedAbove;
   if (c.step == EPinStep::PlaneOverMarks) alt = PittedTerrain;
   if (c.engine) CLakeFloods::SetPixelLimit(0);
   if (!field) {
@@ -174,6 +178,18 @@ void WaterPinTest::RunStep(const SPinCase& c, bool field) {
   } else if (c.step == EPinStep::LakePlaneOverSea) {
     // Lake planes that meet the sea stop part-way; the others fill.
     ASSERT_TRUE(WM_FloodPlane(*group, 10, -10.0f)) << ::testing::PrintToString(rec.Errors());
+    ASSERT_TRUE(WM_FloodPlane(*group, 30, 5.0f)) << ::testing::PrintToString(rec.Errors());
+    EXPECT_GT(CountType(30), 0);
+  } else if (c.step == EPinStep::LakePlaneOverLowerSea) {
+    // Sea water in the lower half only: the upper half's lakes come first
+    // in the walk, then the first that meets the sea stops part-way.
+    MakeWaterMaps();
+    for (int y = kSeaRow; y < c.side; ++y)
+      for (int x = 0; x < c.side; ++x) {
+        float h = 0;
+        ASSERT_TRUE(Map("HF")->GetPixel(x, y, &h));
+        if (h < -10.0f) SetWater(x, y, WM_TYPE_OCEAN, -10.0f);
+      }
     ASSERT_TRUE(WM_FloodPlane(*group, 30, 5.0f)) << ::testing::PrintToString(rec.Errors());
     EXPECT_GT(CountType(30), 0);
   } else if (c.step == EPinStep::PlaneOverMarks) {
@@ -264,6 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
         SPinCase{"SeaMosaic", EPinStep::Sea, false, 256, 9116890525032361601u, 64, false, 96},
         SPinCase{"LakePlaneOverSea", EPinStep::LakePlaneOverSea, false, 200, 11556256191931181076u},
         SPinCase{"LakePlaneOverSeaWrapping", EPinStep::LakePlaneOverSea, true, 199, 6264135890186198995u},
+        SPinCase{"LakePlaneOverLowerSea", EPinStep::LakePlaneOverLowerSea, false, 240, 13172392629850900133u},
+        SPinCase{"LakePlaneOverLowerSeaMosaic", EPinStep::LakePlaneOverLowerSea, false, 256, 39063583615677793u, 64,
+                 false, 96},
         SPinCase{"PlaneOverMarks", EPinStep::PlaneOverMarks, false, 230, 9186960447820741235u},
         SPinCase{"PlaneOverMarksWrapping", EPinStep::PlaneOverMarks, true, 207, 18122601070473085179u}),
     [](const auto& info) { return std::string(info.param.name); });
