@@ -420,7 +420,8 @@ EBasinEnd CBasinFlood::Flood(int& resumeX, int& resumeY) {
       m_tiles.push_back(std::move(t));
     }
   const bool lake = m_walk.type == WM_TYPE_LAKE;
-  m_run.BeginUnits(int64_t(m_height) * (lake ? 4 : 3), ECalcPoll::Abort);
+  // Each pass counts the rows of every tile.
+  m_run.BeginUnits(int64_t(m_height) * m_tilesX * (lake ? 4 : 3), ECalcPoll::Abort);
   if (!Pass([this](CPoolItem& item, STile& t) { return LabelTile(item, t); })) return EBasinEnd::kStopped;
 
   // The basins joined across tile edges; a root is its basin's lowest number.
