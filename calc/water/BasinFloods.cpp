@@ -71,8 +71,10 @@ class CUnionFind {
   void Join(uint32_t a, uint32_t b) {
     a = Find(a);
     b = Find(b);
-    if (a < b) m_parent[b] = a;
-    else if (b < a) m_parent[a] = b;
+    if (a < b)
+      m_parent[b] = a;
+    else if (b < a)
+      m_parent[a] = b;
   }
 
  private:
@@ -101,9 +103,7 @@ class CBasinFlood {
     }
     return nx >= 0 && ny >= 0 && nx < m_width && ny < m_height;
   }
-  uint32_t Basin(size_t p, int x, int y) const {
-    return m_root[m_tiles[size_t(TileOf(x, y))].offset + m_label[p] - 1];
-  }
+  uint32_t Basin(size_t p, int x, int y) const { return m_root[m_tiles[size_t(TileOf(x, y))].offset + m_label[p] - 1]; }
   int32_t BodyAt(size_t p, int x, int y) const { return m_body[Basin(p, x, y)]; }
   // The first body beside a dry pixel, or kNoBody.
   int32_t ShoreOwner(int x, int y) const {
@@ -174,9 +174,8 @@ bool CBasinFlood::Usable() const {
 
 template <class Fn>
 bool CBasinFlood::Pass(Fn&& fn) {
-  const EPoolEnd end = m_run.Pool(int(m_tiles.size()), [&](CPoolItem& item) {
-    return fn(item, m_tiles[size_t(item.Index())]);
-  });
+  const EPoolEnd end =
+      m_run.Pool(int(m_tiles.size()), [&](CPoolItem& item) { return fn(item, m_tiles[size_t(item.Index())]); });
   if (end == EPoolEnd::kAborted) ReportError("CMapGroup::WM_FloodTile error:\r\n - calculation aborted by user");
   return end == EPoolEnd::kDone;
 }
@@ -364,8 +363,10 @@ bool CBasinFlood::WriteTile(CPoolItem& item, STile& t) {
     for (int k = 0; k < n; ++k) {
       const uint8_t c = m_class[p0 + size_t(k)];
       int32_t b = kNoBody;
-      if (c & kWet) b = BodyAt(p0 + size_t(k), x + k, y);
-      else if ((c & kDry) && m_label[p0 + size_t(k)] != 0) b = int32_t(m_label[p0 + size_t(k)] - 1);
+      if (c & kWet)
+        b = BodyAt(p0 + size_t(k), x + k, y);
+      else if ((c & kDry) && m_label[p0 + size_t(k)] != 0)
+        b = int32_t(m_label[p0 + size_t(k)] - 1);
       if (b >= m_bodyEnd) continue;
       px[k].WaterID = uint16_t(m_ids[size_t(b)]);
       px[k].Type = (c & kWet) ? type : shore;
@@ -513,8 +514,10 @@ EBasinEnd CBasinFlood::Flood(int& resumeX, int& resumeY) {
       body->WaterLevel = m_walk.level;
       m_ids[size_t(k)] = body->WaterID;
       // A flood of its seed alone leaves no record; the seed keeps the id.
-      if (count == 0) mxWM_DelWB_by_ID(m_wm, body->WaterID);
-      else body->nPixels = count;
+      if (count == 0)
+        mxWM_DelWB_by_ID(m_wm, body->WaterID);
+      else
+        body->nPixels = count;
     } else if (made) {
       body->Type = m_walk.type;
       body->WaterLevel = m_walk.level;

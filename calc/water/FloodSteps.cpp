@@ -160,7 +160,8 @@ bool WM_FloodSea(CMapGroup& group) {
   basins.level = 0.0f;
   basins.seeds = seeds;
   int resumeX = 0, resumeY = 0;
-  const EBasinEnd pooled = stopped ? EBasinEnd::kStopped : WM_FloodBasins(run, hf, wm, byteMap, basins, resumeX, resumeY);
+  const EBasinEnd pooled =
+      stopped ? EBasinEnd::kStopped : WM_FloodBasins(run, hf, wm, byteMap, basins, resumeX, resumeY);
   stopped = pooled == EBasinEnd::kStopped;
   for (size_t i = 0; pooled == EBasinEnd::kEngine && i < seeds.size() && !stopped; ++i) {
     const auto [x, y] = seeds[i];

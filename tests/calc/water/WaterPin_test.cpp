@@ -95,9 +95,12 @@ void MarkPitsAndTable(CMapWrap* wm) {
       bool ring = false;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) ring |= (dx != 0 || dy != 0) && IsPit(x + dx, y + dy);
-      if (ring) px = {0, WM_TYPE_LAKE, 0, 50.0f};
-      else if ((x / 5 + y / 7) % 9 == 4 && (x + y) % 3 != 0) px = {0, kWaterTableType, 0, 100.0f};
-      else continue;
+      if (ring)
+        px = {0, WM_TYPE_LAKE, 0, 50.0f};
+      else if ((x / 5 + y / 7) % 9 == 4 && (x + y) % 3 != 0)
+        px = {0, kWaterTableType, 0, 100.0f};
+      else
+        continue;
       ASSERT_TRUE(wm->SetPixel(x, y, &px));
     }
 }
