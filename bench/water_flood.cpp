@@ -3,7 +3,8 @@
 // in this run:
 // - the plane flood at 0 m (WM_FloodPlane) beside a priority-flood
 //   depression fill of the same field written here (aim: within 2x of it,
-//   growth no worse than n log n);
+//   growth no worse than n log n), on all cores and, in the same round, on
+//   one worker (its water must be the same);
 // - the lake step (WM_FloodLakes) with a design map of 64-pixel
 //   cells asking for lakes everywhere, beside the same fill;
 // - the water table's time per iteration;
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "app/VornApp.h"
+#include "bench/BenchCores.h"
 #include "bench/BenchPriorityFill.h"
 #include "bench/BenchRawTiles.h"
 #include "bench/BenchTiming.h"
@@ -48,6 +50,7 @@
 #include "maps/PixelRecords.h"
 #include "maps/formats/FormatDriver.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/WorkerPool.h"
 #include "tests/support/core/Fnv.h"
 #include "tests/support/maps/ValueNoiseField.h"
 
@@ -133,8 +136,11 @@ void PrintComparison() {
   const int rounds = std::max(1, roundsEnv ? std::atoi(roundsEnv) : 3);
   std::printf("medians of %d rounds\n", rounds);
   const bool lakesOnly = std::getenv("VORN_WATER_BENCH_LAKES_ONLY") != nullptr;
-  std::printf("%6s %12s %12s %8s %12s %8s %10s %14s %14s %14s  %s\n", "side", "fill ms", "plane ms", "x fill",
-              "lakes ms", "x fill", "ns/px", "wtable ms/it", "lakes peak MiB", "before MiB", "lakes water digest");
+  char planeHead[32];
+  std::snprintf(planeHead, sizeof planeHead, "plane %dc ms", vorn::bench::AllCores());
+  std::printf("%6s %12s %12s %12s %8s %8s %12s %8s %10s %14s %14s %14s  %s\n", "side", "fill ms", "plane 1c ms",
+              planeHead, "speed-up", "x fill", "lakes ms", "x fill", "ns/px", "wtable ms/it", "lakes peak MiB",
+              "before MiB", "lakes water digest");
   double firstPlane = 0, firstFill = 0, firstLakes = 0;
   // VORN_WATER_BENCH_MAX caps the side (a quick look on a busy machine).
   const char* cap = std::getenv("VORN_WATER_BENCH_MAX");
@@ -151,7 +157,8 @@ void PrintComparison() {
     if (n > maxSide) break;
     std::vector<float> h;
     Setup(g, n, h);
-    std::vector<double> fills, planes, lakesRuns, tables;
+    std::vector<double> fills, planes, planesOne, lakesRuns, tables;
+    bool planeSame = true;
     double peak = 0, before = 0;
     uint64_t digest = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -162,7 +169,15 @@ void PrintComparison() {
       GetMap("WM", &wm);
       if (wm->IsInit()) wm->FreeMap(true);
       if (!lakesOnly) {
+        uint64_t one = 0;
+        {
+          CPoolSizeScope pool(1);
+          planesOne.push_back(Seconds([&] { WM_FloodPlane(*g, 10, 0.0f); }));
+          one = WaterDigest(wm);
+          wm->FreeMap(true);
+        }
         planes.push_back(Seconds([&] { WM_FloodPlane(*g, 10, 0.0f); }));
+        planeSame = planeSame && WaterDigest(wm) == one;
         wm->FreeMap(true);
       }
       before = std::max(before, StatusMiB("VmRSS"));
@@ -175,10 +190,11 @@ void PrintComparison() {
     }
     using vorn::bench::Median;
     const double fill = Median(fills), plane = lakesOnly ? 0 : Median(planes), lakes = Median(lakesRuns),
-                 table = lakesOnly ? 0 : Median(tables);
-    std::printf("%6d %12.1f %12.1f %8.2f %12.1f %8.2f %10.1f %14.1f %14.0f %14.0f  %016llx\n", n, fill * 1e3,
-                plane * 1e3, plane / fill, lakes * 1e3, lakes / fill, lakes * 1e9 / (double(n) * n), table * 1e3, peak,
-                before, static_cast<unsigned long long>(digest));
+                 table = lakesOnly ? 0 : Median(tables), planeOne = lakesOnly ? 0 : Median(planesOne);
+    std::printf("%6d %12.1f %12.1f %12.1f %7.2fx %8.2f %12.1f %8.2f %10.1f %14.1f %14.0f %14.0f  %016llx%s\n", n,
+                fill * 1e3, planeOne * 1e3, plane * 1e3, plane > 0 ? planeOne / plane : 0.0, plane / fill, lakes * 1e3,
+                lakes / fill, lakes * 1e9 / (double(n) * n), table * 1e3, peak, before,
+                static_cast<unsigned long long>(digest), planeSame ? "" : "  plane water DIFFERENT on 1 worker");
     if (firstPixels == 0) {
       firstPixels = double(n) * n;
       firstPlane = plane;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/CalcFrame.h"
@@ -130,6 +131,8 @@ bool WM_FloodSea(CMapGroup& group) {
   const int tilesY = wm->GetMosaicFlag() ? wm->GetMosaicTilesY() : 1;
   const int ncx = dm->GetWidth(), ncy = dm->GetHeight();
   bool stopped = false;
+  // The seeds in the walk's order, then their floods.
+  std::vector<std::pair<int, int>> seeds;
   for (int ty = 0; ty < tilesY && !stopped; ++ty) {
     for (int tx = 0; tx < tilesX && !stopped; ++tx) {
       const int cy2 = std::min(int(int64_t(ty + 1) * T / t), ncy), cx2 = std::min(int(int64_t(tx + 1) * T / t), ncx);
@@ -147,33 +150,46 @@ bool WM_FloodSea(CMapGroup& group) {
             stopped = true;
             break;
           }
-          const int r = calc_WM_TestPixelFlood(hf, wm, aux, x, y, WM_TYPE_OCEAN, 0.0f, false, 0, true);
-          if (r < 0) {
-            ReportSubroutineError("CMapGroup::WM_FloodSea", kFloodAccess);
-            stopped = true;
-            break;
-          }
-          if (r == 0) continue;
-          CWaterBody* body = nullptr;
-          if (wm->GetPixel(x, y, &w) && mxWBL_AddWB(wm, &body) && body) {
-            body->Type = WM_TYPE_OCEAN;
-            body->WaterLevel = 0.0f;
-            w.WaterID = uint16_t(body->WaterID);
-            wm->SetPixel(x, y, &w);
-          }
-          int32_t rect[4] = {x, x, y, y};
-          const int64_t n = WM_RunFlood_Tiled(group, hf, wm, aux, rect, byteMap, 0);
-          if (n > 0 && body) {
-            body->nPixels = n;
-            body->xCoord = x;
-            body->yCoord = y;
-          }
-          if (n < 0 && n != kFloodSeaMet) {
-            ReportSubroutineError("CMapGroup::WM_FloodSea", n);
-            stopped = true;
-          }
+          seeds.emplace_back(x, y);
         }
       }
+    }
+  }
+  SBasinWalk basins;
+  basins.type = WM_TYPE_OCEAN;
+  basins.level = 0.0f;
+  basins.seeds = seeds;
+  int resumeX = 0, resumeY = 0;
+  const EBasinEnd pooled =
+      stopped ? EBasinEnd::kStopped : WM_FloodBasins(run, hf, wm, byteMap, basins, resumeX, resumeY);
+  stopped = pooled == EBasinEnd::kStopped;
+  for (size_t i = 0; pooled == EBasinEnd::kEngine && i < seeds.size() && !stopped; ++i) {
+    const auto [x, y] = seeds[i];
+    const int r = calc_WM_TestPixelFlood(hf, wm, aux, x, y, WM_TYPE_OCEAN, 0.0f, false, 0, true);
+    if (r < 0) {
+      ReportSubroutineError("CMapGroup::WM_FloodSea", kFloodAccess);
+      stopped = true;
+      break;
+    }
+    if (r == 0) continue;
+    CWaterBody* body = nullptr;
+    WMpxl w{};
+    if (wm->GetPixel(x, y, &w) && mxWBL_AddWB(wm, &body) && body) {
+      body->Type = WM_TYPE_OCEAN;
+      body->WaterLevel = 0.0f;
+      w.WaterID = uint16_t(body->WaterID);
+      wm->SetPixel(x, y, &w);
+    }
+    int32_t rect[4] = {x, x, y, y};
+    const int64_t n = WM_RunFlood_Tiled(group, hf, wm, aux, rect, byteMap, 0);
+    if (n > 0 && body) {
+      body->nPixels = n;
+      body->xCoord = x;
+      body->yCoord = y;
+    }
+    if (n < 0 && n != kFloodSeaMet) {
+      ReportSubroutineError("CMapGroup::WM_FloodSea", n);
+      stopped = true;
     }
   }
   group.AdvanceCalcStage();
@@ -223,15 +239,28 @@ bool WM_FloodPlane(CMapGroup& group, int32_t waterType, float level) {
   CMapWrap* tiled = hf->GetMosaicFlag() ? hf : (wm->GetMosaicFlag() ? wm : nullptr);
   const int T = tiled ? tiled->GetMosaicTileSize() : std::max(width, height);
   const int tilesX = tiled ? tiled->GetMosaicTilesX() : 1, tilesY = tiled ? tiled->GetMosaicTilesY() : 1;
-  bool stopped = false;
-  for (int ty = 0; ty < tilesY && !stopped; ++ty) {
-    for (int tx = 0; tx < tilesX && !stopped; ++tx) {
-      for (int y = ty * T; y < std::min((ty + 1) * T, height) && !stopped; ++y) {
+  SBasinWalk basins;
+  basins.type = type;
+  basins.level = level;
+  basins.plane = true;
+  basins.tileSide = T;
+  basins.tilesX = tilesX;
+  int fromX = 0, fromY = 0;
+  const EBasinEnd pooled = WM_FloodBasins(run, hf, wm, byteMap, basins, fromX, fromY);
+  bool stopped = pooled == EBasinEnd::kStopped;
+  // The engine's walk: all of it, or from the seed of a lake flood that
+  // meets sea water on.
+  const int fromTile = (fromY / T) * tilesX + fromX / T;
+  const bool engine = pooled == EBasinEnd::kEngine || pooled == EBasinEnd::kResume;
+  for (int ty = fromTile / tilesX; engine && ty < tilesY && !stopped; ++ty) {
+    for (int tx = ty == fromTile / tilesX ? fromTile % tilesX : 0; tx < tilesX && !stopped; ++tx) {
+      const bool first = ty * tilesX + tx == fromTile;
+      for (int y = first ? fromY : ty * T; y < std::min((ty + 1) * T, height) && !stopped; ++y) {
         if (group.IsAbortSet()) {
           stopped = true;
           break;
         }
-        for (int x = tx * T; x < std::min((tx + 1) * T, width); ++x) {
+        for (int x = first && y == fromY ? fromX : tx * T; x < std::min((tx + 1) * T, width); ++x) {
           float h = 0;
           WMpxl w{};
           if (!hf->GetPixel(x, y, &h) || !wm->GetPixel(x, y, &w)) {

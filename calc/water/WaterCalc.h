@@ -8,9 +8,12 @@
 // the flood state 0 untouched, 1 front (flooded at or below the level, its
 // neighbours still to test), 2 settled.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
+class CCalcRun;
 class CMapGroup;
 class CMapWrap;
 
@@ -77,6 +80,31 @@ int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWr
 int64_t WM_FloodLake(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int seedX, int seedY,
                      float level, int64_t minPixels, int64_t maxPixels, uint8_t waterType, uint8_t mode,
                      uint8_t failType, CMapWrap* pByteMap);
+
+// ---- The plane's and the sea's floods on the worker pool ----
+// The direct floods of one walk at once (calc/water/BasinFloods.cpp): the
+// water map and its records come out as the engine's floods, one after the
+// other in the walk, leave them. plane: the walk seeds at every pixel below
+// the level whose water it may raise, in the tiles (tileSide, tilesX) of
+// the plane's walk; else at the seeds, in their order. The byte map's
+// blocks the floods touched end done.
+struct SBasinWalk {
+  uint8_t type = 0;
+  float level = 0;
+  bool plane = false;
+  int tileSide = 1, tilesX = 1;
+  std::vector<std::pair<int, int>> seeds;
+};
+// kEngine: nothing done, the walk is the engine's; kResume: the bodies
+// before (resumeX, resumeY), a lake flood that meets sea water, are
+// written, and the engine's walk goes on from there; kStopped: aborted
+// (reported once) or failed (reported); what was written stays.
+enum class EBasinEnd { kDone, kEngine, kResume, kStopped };
+EBasinEnd WM_FloodBasins(CCalcRun& run, CMapWrap* hf, CMapWrap* wm, CMapWrap* byteMap, const SBasinWalk& walk,
+                         int& resumeX, int& resumeY);
+// Off: every walk goes to the engine (tests compare the two).
+void WM_SetPooledBasins(bool on);
+bool WM_PooledBasins();
 
 // ---- The water steps of the project ----
 // Jobs 3, 301, 302, 303 (WM_FloodPlane runs within WM_FloodAll).
