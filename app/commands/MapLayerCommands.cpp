@@ -198,32 +198,42 @@ bool OnFileLoadMap(const std::string& name, bool ask) {
 
 // ---- Pickers ----
 
+namespace {
+
+// The pickers of the commands that choose layers: the title, one or
+// several, which layers they list and which they mark.
+struct SLayerPickKind {
+  int command;
+  const char* title;
+  bool multiple;
+  bool (*lists)(CMapWrap&);
+  bool (*marks)(CMapWrap&);
+};
+bool MarksNone(CMapWrap&) { return false; }
+constexpr SLayerPickKind kLayerPicks[] = {
+    {ID_SAVE_SAVEMAP, "Select layers to save", true,
+     [](CMapWrap& m) { return m.IsInit() && !m.GetBusyFlag(); },
+     [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsModified) || !m.GetMapFlag(MAPFLAG_IsSaved); }},
+    {ID_CLOSE_CLOSEMAP, "Select layers to close", true, [](CMapWrap& m) { return m.IsInit(); }, &MarksNone},
+    {ID_FILE_LOADMAP, "Select layers to re-load", true,
+     [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsSaved) && !m.GetMapFlag(MAPFLAG_IsMosaic); },
+     [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsModified) || m.GetMapFlag(MAPFLAG_IsInvalid); }},
+    {ID_EXPORT_EXPORTMAP, "Select layer to export", false,
+     [](CMapWrap& m) { return m.IsInit() && m.GetMapFlag(MAPFLAG_IsReady); }, &MarksNone},
+};
+
+}  // namespace
+
 SLayerPick BuildLayerPick(int command, const std::string& active) {
   SLayerPick pick;
-  bool (*lists)(CMapWrap&) = nullptr;
-  bool (*marks)(CMapWrap&) = [](CMapWrap&) { return false; };
-  switch (command) {
-    case ID_SAVE_SAVEMAP:
-      pick.title = "Select layers to save";
-      lists = [](CMapWrap& m) { return m.IsInit() && !m.GetBusyFlag(); };
-      marks = [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsModified) || !m.GetMapFlag(MAPFLAG_IsSaved); };
-      break;
-    case ID_CLOSE_CLOSEMAP:
-      pick.title = "Select layers to close";
-      lists = [](CMapWrap& m) { return m.IsInit(); };
-      break;
-    case ID_FILE_LOADMAP:
-      pick.title = "Select layers to re-load";
-      lists = [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsSaved) && !m.GetMapFlag(MAPFLAG_IsMosaic); };
-      marks = [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsModified) || m.GetMapFlag(MAPFLAG_IsInvalid); };
-      break;
-    case ID_EXPORT_EXPORTMAP:
-      pick.title = "Select layer to export";
-      pick.multiple = false;
-      lists = [](CMapWrap& m) { return m.IsInit() && m.GetMapFlag(MAPFLAG_IsReady); };
-      break;
-    default: return pick;
-  }
+  const SLayerPickKind* kind = nullptr;
+  for (const SLayerPickKind& k : kLayerPicks)
+    if (k.command == command) kind = &k;
+  if (!kind) return pick;
+  pick.title = kind->title;
+  pick.multiple = kind->multiple;
+  bool (*lists)(CMapWrap&) = kind->lists;
+  bool (*marks)(CMapWrap&) = kind->marks;
   ForEachLayer([&](const std::string& name, CMapWrap& map) {
     if (!lists(map)) return;
     SLayerPickRow row;

@@ -7,6 +7,8 @@
 #include "app/PatchConsent.h"
 #include "app/VornApp.h"
 #include "app/commands/CommandRouter.h"
+#include "app/commands/CmdNeeds.h"
+#include "app/commands/CmdUI.h"
 #include "app/commands/CmdConventions.h"
 #include "app/commands/NumberedMenus.h"
 #include "calc/derived/MaskGen.h"
@@ -202,30 +204,64 @@ SResourceCmdState ReadResourceCmdState(IResourceCmdProject* project) {
   return s;
 }
 
+namespace {
+
+// The facts of a resource-command state.
+class CResourceCmdFacts : public ICmdFacts {
+ public:
+  explicit CResourceCmdFacts(const SResourceCmdState& s) : m_s(s) {}
+  bool Initialised() const override { return m_s.initialised; }
+  bool ShuttingDown() const override { return m_s.shuttingDown; }
+  bool HasProject() const override { return m_s.hasProject; }
+  bool Busy() const override { return m_s.busy; }
+  bool ProjectInit() const override { return m_s.projectInit; }
+
+ private:
+  const SResourceCmdState& m_s;
+};
+
+// "Unify mosaic scales": a mosaic "HF" or "WM" that is not busy, and none
+// of them a busy mosaic.
+bool UnifyMosaicScalesRule(const SResourceCmdState& s) {
+  auto usable = [](const auto& m) { return m && m->mosaic && !m->busy; };
+  auto busyMosaic = [](const auto& m) { return m && m->mosaic && m->busy; };
+  return s.initialised && !s.busy && (usable(s.hf) || usable(s.wm)) && !busyMosaic(s.hf) && !busyMosaic(s.wm);
+}
+
+// What each command of the family needs; the family's other commands
+// have no rule (enabled while they have a handler). Evaluated with or
+// without a project.
+struct SResourceNeeds {
+  int id;
+  unsigned flags;
+};
+constexpr SResourceNeeds kResourceNeeds[] = {
+    {ID_OPTIONS_PROJ_SETTINGS, kNeedProjectInit | kNeedNotBusy},
+    {ID_OPTIONS_WINDOW_SETTINGS, 0},
+    {ID_OPTIONS_PRESET_SETTINGS, 0},
+    {ID_OPTIONS_MULTITHREAD, kNeedIdle},
+    {ID_CLIMATE_MANAGER, kNeedInitialised | kNeedIdle},
+    {ID_MATERIAL_MANAGER, kNeedInitialised | kNeedIdle},
+    {ID_OVERLAY_MANAGER, kNeedInitialised | kNeedIdle},
+    {ID_CLIMATE_NEW, kNeedInitialised | kNeedNotBusy},
+    {ID_MATERIAL_NEW, kNeedInitialised | kNeedNotBusy},
+    {ID_MASK_NEW, kNeedNotShuttingDown | kNeedIdle},
+    {ID_MASK_EDIT, kNeedNotShuttingDown | kNeedIdle},
+    {ID_SCRIPT_MANAGER, kNeedInitialised},
+    {ID_SCRIPT_NEW, kNeedInitialised | kNeedNotShuttingDown},
+};
+
+}  // namespace
+
 std::optional<bool> ResourceCmdEnabled(int id, const SResourceCmdState& s) {
-  const bool idle = s.hasProject && !s.busy;
-  const bool notBusy = !s.busy;
-  switch (id) {
-    case ID_OPTIONS_PROJ_SETTINGS: return s.hasProject && s.projectInit && !s.busy;
-    case ID_OPTIONS_WINDOW_SETTINGS:
-    case ID_OPTIONS_PRESET_SETTINGS: return true;
-    case ID_OPTIONS_MULTITHREAD: return idle;
-    case ID_CLIMATE_MANAGER:
-    case ID_MATERIAL_MANAGER:
-    case ID_OVERLAY_MANAGER: return s.initialised && idle;
-    case ID_CLIMATE_NEW:
-    case ID_MATERIAL_NEW: return s.initialised && notBusy;
-    case ID_MASK_NEW:
-    case ID_MASK_EDIT: return !s.shuttingDown && idle;
-    case ID_SCRIPT_MANAGER: return s.initialised;
-    case ID_SCRIPT_NEW: return s.initialised && !s.shuttingDown;
-    case ID_UNIFY_MOSAIC_SCALES: {
-      auto usable = [](const auto& m) { return m && m->mosaic && !m->busy; };
-      auto busyMosaic = [](const auto& m) { return m && m->mosaic && m->busy; };
-      return s.initialised && notBusy && (usable(s.hf) || usable(s.wm)) && !busyMosaic(s.hf) && !busyMosaic(s.wm);
-    }
-    default: return std::nullopt;
+  if (id == ID_UNIFY_MOSAIC_SCALES) return UnifyMosaicScalesRule(s);
+  for (const SResourceNeeds& row : kResourceNeeds) {
+    if (row.id != id) continue;
+    CCmdUI ui(id);
+    ApplyNeeds(SCmdNeeds(row.flags).NoProject(ENoProject::kEvaluate), CResourceCmdFacts(s), ui);
+    return ui.Enabled();
   }
+  return std::nullopt;
 }
 
 PatchFileApplier DefaultPatchFileApplier() {
