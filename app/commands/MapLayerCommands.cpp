@@ -526,11 +526,12 @@ std::string NewMosaicMasterPath(const std::string& layer) {
 // ---- Registration ----
 
 void RegisterMapLayerCommands(CCommandRouter& router) {
-  auto add = [&router](int id, const char* name, const char* handler, CmdHandler run, const char* updateName,
-                       CmdUpdateRule update, bool logEntry = true) {
+  auto add = [&router](int id, const char* name, SCmdTexts texts, const char* handler, CmdHandler run,
+                       const char* updateName, CmdUpdateRule update, bool logEntry = true) {
     SCommandRow row;
     row.first = row.last = id;
     row.name = name;
+    row.texts = std::move(texts);
     row.handlerName = handler;
     row.run = std::move(run);
     row.updateName = updateName;
@@ -564,41 +565,42 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
     };
   };
 
-  add(ID_FILE_NEWMAPLAYER, "file.new_map_layer", "OnFileNewmaplayer", done(&OnFileNewmaplayer),
+  add(ID_FILE_NEWMAPLAYER, "file.new_map_layer", {"&New map layer..."}, "OnFileNewmaplayer", done(&OnFileNewmaplayer),
       "OnUpdateFileNewmaplayer", [](CCmdUI& ui) {
         CMapGroup* g = Project();
         if (g) ui.Enable(g->IsProjectInit() && !g->IsBusy() && AppInitialised());
       });
-  add(
-      ID_SAVE_SAVEACTIVEMAP, "file.save_active_layer", "OnFileSaveActiveMap",
+  add(ID_SAVE_SAVEACTIVEMAP, "file.save_active_layer", {"Save &active map layer"}, "OnFileSaveActiveMap",
       AlwaysCompletes([](int) {
         std::string name;
         CMapWrap* map = nullptr;
         if (Project() && GetActiveLayer(name, &map)) OnFileSaveMap(name);
       }),
       "OnUpdateSaveSaveactivemap", activeRule([](CMapWrap& m) { return m.IsInit(); }), false);
-  add(ID_SAVE_SAVEMAP, "file.save_layers", "OnSaveSavemap", done(&OnSaveSavemap), "OnUpdateSaveSavemap",
+  add(ID_SAVE_SAVEMAP, "file.save_layers", {"Save &map layer..."}, "OnSaveSavemap", done(&OnSaveSavemap),
+      "OnUpdateSaveSavemap",
       anyLayerRule([](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsReady) && !m.GetMapFlag(MAPFLAG_IsMosaic); }),
       false);
-  add(
-      ID_FILE_CLOSEACTIVEMAP, "file.close_active_layer", "OnFileCloseActiveMap", AlwaysCompletes([](int) {
+  add(ID_FILE_CLOSEACTIVEMAP, "file.close_active_layer", {"Close &active map layer"}, "OnFileCloseActiveMap",
+      AlwaysCompletes([](int) {
         std::string name;
         CMapWrap* map = nullptr;
         if (Project() && GetActiveLayer(name, &map)) OnFileClose(name, true);
       }),
       "OnUpdateFileCloseActiveMap", activeRule([](CMapWrap& m) { return m.IsInit(); }), false);
-  add(ID_CLOSE_CLOSEMAP, "file.close_layers", "OnCloseClosemap", done(&OnCloseClosemap), "OnUpdateCloseClosemap",
-      anyLayerRule([](CMapWrap& m) { return m.IsInit(); }), false);
-  add(
-      ID_FILE_LOADACTIVE, "file.reload_active_layer", "OnFileLoadActive", AlwaysCompletes([](int) {
+  add(ID_CLOSE_CLOSEMAP, "file.close_layers", {"Close &map layer..."}, "OnCloseClosemap", done(&OnCloseClosemap),
+      "OnUpdateCloseClosemap", anyLayerRule([](CMapWrap& m) { return m.IsInit(); }), false);
+  add(ID_FILE_LOADACTIVE, "file.reload_active_layer", {"Reload &active map layer"}, "OnFileLoadActive",
+      AlwaysCompletes([](int) {
         std::string name;
         CMapWrap* map = nullptr;
         if (Project() && GetActiveLayer(name, &map)) OnFileLoadMap(name, true);
       }),
       "OnUpdateFileLoadActive",
-      activeRule([](CMapWrap& m) { return !m.GetMapFlag(MAPFLAG_IsMosaic) && m.GetMapFlag(MAPFLAG_IsSaved); }),
-      false);
-  add(ID_FILE_LOADMAP, "file.reload_layers", "OnFileLoadmap", done(&OnFileLoadmaps), "OnUpdateFileLoadMap",
+      activeRule([](CMapWrap& m) { return !m.GetMapFlag(MAPFLAG_IsMosaic) && m.GetMapFlag(MAPFLAG_IsSaved); }), false);
+  add(
+      ID_FILE_LOADMAP, "file.reload_layers", {"Reload &map layer..."}, "OnFileLoadmap", done(&OnFileLoadmaps),
+      "OnUpdateFileLoadMap",
       [](CCmdUI& ui) {
         if (!MapListExists()) {
           ui.Enable(false);
@@ -613,15 +615,15 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
       },
       false);
   CCommandRouter* r = &router;
-  add(ID_FILE_IMPORTHF, "file.import_hf", "OnFileImportHF", AlwaysCompletes([r](int) { OnFileImportHF(*r); }),
-      "OnUpdateFileImportHf", idleProject);
-  add(ID_FILE_IMPORTDM, "file.import_dm", "OnFileImportDM", AlwaysCompletes([r](int) { OnFileImportDM(*r); }),
-      "OnUpdateFileImportDM", idleProject);
-  add(ID_FILE_IMPORTTEXTUREMAP, "file.import_texture", "OnFileImportTexturemap", done(&OnFileImportTexturemap),
-      "OnUpdateFileImportTexturemap", idleProject);
+  add(ID_FILE_IMPORTHF, "file.import_hf", {"&Heightfield..."}, "OnFileImportHF",
+      AlwaysCompletes([r](int) { OnFileImportHF(*r); }), "OnUpdateFileImportHf", idleProject);
+  add(ID_FILE_IMPORTDM, "file.import_dm", {"&Design map..."}, "OnFileImportDM",
+      AlwaysCompletes([r](int) { OnFileImportDM(*r); }), "OnUpdateFileImportDM", idleProject);
+  add(ID_FILE_IMPORTTEXTUREMAP, "file.import_texture", {"&Texture map..."}, "OnFileImportTexturemap",
+      done(&OnFileImportTexturemap), "OnUpdateFileImportTexturemap", idleProject);
   add(
-      ID_FILE_IMPORTCUSTOM, "file.import_custom", "OnFileImportCUstom", done(&OnFileImportCustom),
-      "OnUpdateFileImportCustom",
+      ID_FILE_IMPORTCUSTOM, "file.import_custom", {"&New map layer..."}, "OnFileImportCUstom",
+      done(&OnFileImportCustom), "OnUpdateFileImportCustom",
       [](CCmdUI& ui) {
         CMapGroup* g = Project();
         if (!g) return;
@@ -630,12 +632,19 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
                   !g->IsBusy());
       },
       false);
-  add(ID_FILE_EXPORTACTIVEMAP, "file.export_active_layer", "OnFileExportActivemap", done(&OnFileExportActivemap),
-      "OnUpdateFileExportActivemap", activeRule([](CMapWrap& m) { return m.IsInit(); }));
-  add(ID_EXPORT_EXPORTMAP, "file.export_layer", "OnExportExportmap", done(&OnExportExportmap),
+  add(ID_FILE_EXPORTACTIVEMAP, "file.export_active_layer",
+      {"&Export active map layer...",
+       "Export the active map layer to a file",
+       "Export map layer",
+       {"Ctrl+E", "F7"},
+       "",
+       true},
+      "OnFileExportActivemap", done(&OnFileExportActivemap), "OnUpdateFileExportActivemap",
+      activeRule([](CMapWrap& m) { return m.IsInit(); }));
+  add(ID_EXPORT_EXPORTMAP, "file.export_layer", {"Export &map layer..."}, "OnExportExportmap", done(&OnExportExportmap),
       "OnUpdateExportExportMap", anyLayerRule([](CMapWrap& m) { return m.IsInit(); }), false);
-  add(ID_FILE_EXPORTSELECTION, "file.export_selection", "OnFileExportSelection", done(&OnFileExportSelection),
-      "OnUpdateFileExportSelection", [](CCmdUI& ui) {
+  add(ID_FILE_EXPORTSELECTION, "file.export_selection", {"Export &selected area...", "", "", {"Ctrl+Alt+E"}},
+      "OnFileExportSelection", done(&OnFileExportSelection), "OnUpdateFileExportSelection", [](CCmdUI& ui) {
         CHostUiCall call;
         if (!call.View().HasView()) return;
         std::string sel;
@@ -644,8 +653,8 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
         ui.Enable(AppInitialised() && call.View().GetSelArea(sel, x1, x2, y1, y2) && !sel.empty() &&
                   GetMap(sel, &map) && map && map->IsInit() && !map->GetBusyFlag());
       });
-  add(ID_CALC_TEXTURELIST, "calc.am.export_type_list", "OnCalcTextureList", done(&OnCalcTextureList),
-      "OnUpdateCalcTextureList", [](CCmdUI& ui) {
+  add(ID_CALC_TEXTURELIST, "calc.am.export_type_list", {"E&xport type info list..."}, "OnCalcTextureList",
+      done(&OnCalcTextureList), "OnUpdateCalcTextureList", [](CCmdUI& ui) {
         CMapWrap* am = nullptr;
         CMapGroup* g = Project();
         if (!g || !GetMap("AM", &am) || !am) return;

@@ -114,10 +114,12 @@ class CFileCmdFacts : public ICmdFacts {
 
 using N = SCmdNeeds;
 
-// One row per command: id, dotted name, handler, rule and what it needs.
+// One row per command: id, dotted name, texts, handler, rule and what it
+// needs.
 struct SFileRow {
   int id;
   const char* name;
+  SCmdTexts texts;
   const char* handler;
   bool (*run)(IFileCmdProject*);
   const char* update;
@@ -129,27 +131,92 @@ const std::vector<SFileRow>& FileRows() {
   const N save(kNeedInitialised | kNeedProjectInit);
   const N saveAs(kNeedInitialised | kNeedProjectInit | kNeedNotBusy);
   static const std::vector<SFileRow> kRows = {
-      {ID_FILE_NEWMAP, "file.new_project", "OnFileNewmap", OnFileNewmap, "OnUpdateFileNewmap",
+      {ID_FILE_NEWMAP,
+       "file.new_project",
+       {"&New project...", "Create a new project", "Create a new project", {"Ctrl+N", "F2"}, "", true},
+       "OnFileNewmap",
+       OnFileNewmap,
+       "OnUpdateFileNewmap",
        N(kNeedInitialised | kNeedNotBusy)},
-      {ID_CALC_RUN_BATCH, "file.run_batch", "OnCalcRunBatch", OnCalcRunBatch, "OnUpdateCalcRunBatch",
+      {ID_CALC_RUN_BATCH,
+       "file.run_batch",
+       {"Run &batch...", "Run a batch of project files", "Run batch", {"Ctrl+B"}},
+       "OnCalcRunBatch",
+       OnCalcRunBatch,
+       "OnUpdateCalcRunBatch",
        N(kNeedInitialised | kNeedNotBusy)},
-      {ID_FILE_OPEN, "file.open", "OnFileOpen", OnFileOpen, "OnUpdateFileOpen",
+      {ID_FILE_OPEN,
+       "file.open",
+       {"&Open...", "Open an existing project", "Open", {"Ctrl+O", "F3"}, "", true},
+       "OnFileOpen",
+       OnFileOpen,
+       "OnUpdateFileOpen",
        N(kNeedInitialised | kNeedNotBusy).NoProject(ENoProject::kEvaluate)},
-      {ID_FILE_LOAD_GROUP, "file.reload_project", "OnFileLoadAll", OnFileLoadAll, "OnUpdateFileLoadGroup",
+      {ID_FILE_LOAD_GROUP,
+       "file.reload_project",
+       {"&Reload project"},
+       "OnFileLoadAll",
+       OnFileLoadAll,
+       "OnUpdateFileLoadGroup",
        N(kNeedInitialised | kNeedNotBusy | kNeedAnyMapSaved)},
-      {ID_FILE_SAVE_PROJECT, "file.save_project", "OnFileSave", OnFileSave, "OnUpdateFileSaveGroup", save},
-      {ID_FILE_SAVE_PROJECT_TB, "file.save_project_tb", "OnFileSave", OnFileSave, "OnUpdateFileSaveGroup", save},
-      {ID_FILE_SAVE, "file.save", "OnFileSave", OnFileSave, "OnUpdateFileSaveGroup", save},
-      {ID_FILE_SAVE_RENAME, "file.save_project_as", "OnFileSaveAs", OnFileSaveAs, "OnUpdateFileSaveRename", saveAs},
-      {ID_FILE_SAVE_AS, "file.save_as", "OnFileSaveAs", OnFileSaveAs, "OnUpdateFileSaveRename", saveAs},
-      {ID_FILE_SAVE_MGF, "file.save_project_settings", "OnFileSaveProjectFile", OnFileSaveProjectFile,
-       "OnUpdateFileSaveMGF", saveAs},
-      {ID_FILE_CLOSE_GROUP, "file.close_project", "OnFileCloseProject", OnFileCloseProject, "OnUpdateFileCloseGroup",
+      {ID_FILE_SAVE_PROJECT,
+       "file.save_project",
+       {"&Save project", "Save all maps in the project", "Save project", {"Ctrl+S", "F4"}, "", true},
+       "OnFileSave",
+       OnFileSave,
+       "OnUpdateFileSaveGroup",
+       save},
+      {ID_FILE_SAVE_PROJECT_TB,
+       "file.save_project_tb",
+       {"", "Save all maps in the project", "Save project"},
+       "OnFileSave",
+       OnFileSave,
+       "OnUpdateFileSaveGroup",
+       save},
+      {ID_FILE_SAVE,
+       "file.save",
+       {"", "Save all maps in the project", "Save project"},
+       "OnFileSave",
+       OnFileSave,
+       "OnUpdateFileSaveGroup",
+       save},
+      {ID_FILE_SAVE_RENAME,
+       "file.save_project_as",
+       {"Save project as...", "", "", {}, "Ctrl+Alt+S"},
+       "OnFileSaveAs",
+       OnFileSaveAs,
+       "OnUpdateFileSaveRename",
+       saveAs},
+      {ID_FILE_SAVE_AS,
+       "file.save_as",
+       {"", "Save the project under a new name", "Save project as", {"Ctrl+Alt+S"}},
+       "OnFileSaveAs",
+       OnFileSaveAs,
+       "OnUpdateFileSaveRename",
+       saveAs},
+      {ID_FILE_SAVE_MGF,
+       "file.save_project_settings",
+       {"Save project settings"},
+       "OnFileSaveProjectFile",
+       OnFileSaveProjectFile,
+       "OnUpdateFileSaveMGF",
+       saveAs},
+      {ID_FILE_CLOSE_GROUP,
+       "file.close_project",
+       {"&Close project"},
+       "OnFileCloseProject",
+       OnFileCloseProject,
+       "OnUpdateFileCloseGroup",
        N(kNeedInitialised | kNeedProjectInit | kNeedNotBusy).NoProject(ENoProject::kEvaluate)},
       // This rule has no guard of its own; the router's still keeps an
       // exception from leaving the window's event handler.
-      {ID_FILE_PREFERENCES, "file.format_preferences", "OnFilePreferences", OnFilePreferences,
-       "OnUpdateFilePreferences", N(kNeedInitialised | kNeedNotBusy)},
+      {ID_FILE_PREFERENCES,
+       "file.format_preferences",
+       {"Format &preferences..."},
+       "OnFilePreferences",
+       OnFilePreferences,
+       "OnUpdateFilePreferences",
+       N(kNeedInitialised | kNeedNotBusy)},
   };
   return kRows;
 }
@@ -280,6 +347,7 @@ void RegisterProjectCommands(CCommandRouter& router, std::function<IFileCmdProje
     SCommandRow row;
     row.first = row.last = r.id;
     row.name = r.name;
+    row.texts = r.texts;
     row.handlerName = r.handler;
     // The handlers write their own entry line, also when another calls them.
     row.logEntry = false;

@@ -55,18 +55,72 @@ class CAppResourceCmdProject : public IResourceCmdProject {
 };
 
 const std::vector<SSettingsEditorRow> kSettingsEditors = {
-    {ID_OPTIONS_FILE_PATHS, "settings.file_paths", "OnOptionsFilePaths", "Paths", "Edit file paths", 600, 300, true,
-     true, false},
-    {ID_OPTIONS_PROJ_SETTINGS, "settings.project", "OnOptionsProjSettings", nullptr, "Edit project settings", 400, 400,
-     false, true, true},
-    {ID_OPTIONS_LOCAL_SETTINGS, "settings.local", "OnOptionsLocalSettings", "Local", "Edit local settings", 400, 400,
-     false, true, true},
-    {ID_OPTIONS_STRING_SETTINGS, "settings.strings", "OnOptionsStringSettings", "Strings", "Edit strings", 400, 400,
-     false, false, true},
-    {ID_OPTIONS_WINDOW_SETTINGS, "settings.windows", "OnOptionsWindowSettings", "Display.Windows",
-     "Edit window settings", 400, 400, false, true, true},
-    {ID_OPTIONS_PRESET_SETTINGS, "settings.presets", "OnOptionsPresetSettings", "Presets", "Edit presets", 400, 400,
-     false, true, true},
+    {ID_OPTIONS_FILE_PATHS,
+     "settings.file_paths",
+     {"File paths..."},
+     "OnOptionsFilePaths",
+     "Paths",
+     "Edit file paths",
+     600,
+     300,
+     true,
+     true,
+     false},
+    {ID_OPTIONS_PROJ_SETTINGS,
+     "settings.project",
+     {"&Project settings..."},
+     "OnOptionsProjSettings",
+     nullptr,
+     "Edit project settings",
+     400,
+     400,
+     false,
+     true,
+     true},
+    {ID_OPTIONS_LOCAL_SETTINGS,
+     "settings.local",
+     {"Local settings..."},
+     "OnOptionsLocalSettings",
+     "Local",
+     "Edit local settings",
+     400,
+     400,
+     false,
+     true,
+     true},
+    {ID_OPTIONS_STRING_SETTINGS,
+     "settings.strings",
+     {"Strings..."},
+     "OnOptionsStringSettings",
+     "Strings",
+     "Edit strings",
+     400,
+     400,
+     false,
+     false,
+     true},
+    {ID_OPTIONS_WINDOW_SETTINGS,
+     "settings.windows",
+     {"Windows..."},
+     "OnOptionsWindowSettings",
+     "Display.Windows",
+     "Edit window settings",
+     400,
+     400,
+     false,
+     true,
+     true},
+    {ID_OPTIONS_PRESET_SETTINGS,
+     "settings.presets",
+     {"Presets..."},
+     "OnOptionsPresetSettings",
+     "Presets",
+     "Edit presets",
+     400,
+     400,
+     false,
+     true,
+     true},
 };
 
 bool ProjectBusy(CVornApp* app) {
@@ -603,12 +657,13 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
     if (std::optional<bool> on = ResourceCmdEnabled(ui.GetId(), ReadResourceCmdState(source ? source() : nullptr)))
       ui.Enable(*on);
   };
-  auto add = [&](int first, int last, const char* name, const char* handler, std::function<bool(int)> run,
-                 std::string updateName, CmdUpdateRule update, bool logEntry = true) {
+  auto add = [&](int first, int last, const char* name, SCmdTexts texts, const char* handler,
+                 std::function<bool(int)> run, std::string updateName, CmdUpdateRule update, bool logEntry = true) {
     SCommandRow row;
     row.first = first;
     row.last = last;
     row.name = name;
+    row.texts = std::move(texts);
     row.handlerName = handler;
     row.run = std::move(run);
     row.updateName = std::move(updateName);
@@ -616,36 +671,36 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
     row.logEntry = logEntry;
     router.Register(ECmdOwner::kFrame, std::move(row));
   };
-  auto one = [&](int id, const char* name, const char* handler, std::function<bool(int)> run,
+  auto one = [&](int id, const char* name, SCmdTexts texts, const char* handler, std::function<bool(int)> run,
                  const char* updateName = nullptr, bool logEntry = true) {
-    add(id, id, name, handler, std::move(run), updateName ? updateName : "",
+    add(id, id, name, std::move(texts), handler, std::move(run), updateName ? updateName : "",
         updateName ? CmdUpdateRule(rule) : CmdUpdateRule(), logEntry);
   };
 
   for (const SSettingsEditorRow& row : kSettingsEditors)
     add(
-        row.id, row.id, row.name, row.handler,
+        row.id, row.id, row.name, row.texts, row.handler,
         [row, source](int) {
           OnSettingsEditor(row, source ? source() : nullptr);
           return true;
         },
         "OnUpdate" + std::string(row.handler).substr(2), rule);
   one(
-      ID_OPTIONS_MULTITHREAD, "settings.multithread", "OnOptionsMultiThread",
+      ID_OPTIONS_MULTITHREAD, "settings.multithread", {"Multi-thread settings..."}, "OnOptionsMultiThread",
       [](int) {
         ShowNotification(kUnavailableText, MB_OK | MB_ICONWARNING);
         return true;
       },
       "OnUpdateOptionsMultiThread");
-  one(ID_OPTIONS_LOAD_PATCH, "settings.load_patch", "OnOptionsLoadPatchFile",
+  one(ID_OPTIONS_LOAD_PATCH, "settings.load_patch", {"Load patch file..."}, "OnOptionsLoadPatchFile",
       [apply = hooks.applyPatch](int) { return OnOptionsLoadPatchFile(apply); });
-  one(ID_VIEW_DM_EFFECTS, "view.dm_schemes", "OnViewDM_Effects", [](int) {
+  one(ID_VIEW_DM_EFFECTS, "view.dm_schemes", {"Design map schemes..."}, "OnViewDM_Effects", [](int) {
     CHostUiCall ui;
     if (ui.View().HasView()) ui.Dialogs().DisplayOptionsDM();
     return true;
   });
   one(
-      ID_VIEW_HF_EFFECTS, "view.hf_effects", "OnViewHF_Effects",
+      ID_VIEW_HF_EFFECTS, "view.hf_effects", {}, "OnViewHF_Effects",
       [](int) {
         WriteLogStr("OnViewHF_Effects");
         ShowNotification(kUnavailableText, MB_OK | MB_ICONWARNING);
@@ -654,37 +709,37 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
       nullptr, false);
 
   one(
-      ID_CLIMATE_MANAGER, "resources.climate_manager", "OnClimateManager", [](int) { return OnClimateManager(); },
-      "OnUpdateClimateManager");
-  add(ID_CLIMATE_FIRST, ID_CLIMATE_LAST, "resources.climate", "OnClimateEdit", OnClimateEdit, "OnUpdateClimateEdit",
+      ID_CLIMATE_MANAGER, "resources.climate_manager", {"Climate manager..."}, "OnClimateManager",
+      [](int) { return OnClimateManager(); }, "OnUpdateClimateManager");
+  add(ID_CLIMATE_FIRST, ID_CLIMATE_LAST, "resources.climate", {}, "OnClimateEdit", OnClimateEdit, "OnUpdateClimateEdit",
       [](CCmdUI& ui) {
         CVornApp* app = GetVornApp();
         ui.Enable(app && app->IsInitialised() && !ProjectBusy(app) &&
                   ui.GetId() - ID_CLIMATE_FIRST < app->GetClimateCount());
       });
   one(
-      ID_CLIMATE_NEW, "resources.new_climate", "OnClimatesNewclimate", [](int) { return OnClimatesNewclimate(); },
-      "OnUpdateClimatesNewclimate");
+      ID_CLIMATE_NEW, "resources.new_climate", {"New climate..."}, "OnClimatesNewclimate",
+      [](int) { return OnClimatesNewclimate(); }, "OnUpdateClimatesNewclimate");
   one(
-      ID_MATERIAL_MANAGER, "resources.material_manager", "OnMaterialManager", [](int) { return OnMaterialManager(); },
-      "OnUpdateMaterialManager");
-  add(ID_MATERIAL_FIRST, ID_MATERIAL_LAST, "resources.material", "OnMaterialEdit", OnMaterialEdit,
+      ID_MATERIAL_MANAGER, "resources.material_manager", {"Material manager..."}, "OnMaterialManager",
+      [](int) { return OnMaterialManager(); }, "OnUpdateMaterialManager");
+  add(ID_MATERIAL_FIRST, ID_MATERIAL_LAST, "resources.material", {}, "OnMaterialEdit", OnMaterialEdit,
       "OnUpdateMaterialEdit", [](CCmdUI& ui) {
         CVornApp* app = GetVornApp();
         ui.Enable(app && app->IsInitialised() && !ProjectBusy(app) &&
                   ui.GetId() - ID_MATERIAL_FIRST < app->GetMaterialCount());
       });
   one(
-      ID_MATERIAL_NEW, "resources.new_material", "OnMaterialsNewmaterial", [](int) { return OnMaterialsNewmaterial(); },
-      "OnUpdateMaterialsNewmaterial");
+      ID_MATERIAL_NEW, "resources.new_material", {"New material..."}, "OnMaterialsNewmaterial",
+      [](int) { return OnMaterialsNewmaterial(); }, "OnUpdateMaterialsNewmaterial");
   one(
-      ID_MASK_NEW, "resources.new_mask", "OnMasksNewmask", [](int) { return OnMasksNewmask(); }, "OnUpdateMasksNewmask",
-      false);
+      ID_MASK_NEW, "resources.new_mask", {"New mask..."}, "OnMasksNewmask", [](int) { return OnMasksNewmask(); },
+      "OnUpdateMasksNewmask", false);
   one(
-      ID_MASK_EDIT, "resources.edit_mask", "OnMasksEditmask", [](int) { return OnMasksEditmask(); },
+      ID_MASK_EDIT, "resources.edit_mask", {"Edit mask..."}, "OnMasksEditmask", [](int) { return OnMasksEditmask(); },
       "OnUpdateMasksEditmask");
   one(
-      ID_OVERLAY_MANAGER, "resources.overlay_manager", "OnOverlayManager",
+      ID_OVERLAY_MANAGER, "resources.overlay_manager", {"&Overlay manager..."}, "OnOverlayManager",
       [](int) {
         CHostUiCall().Dialogs().OverlayManager();
         return true;
@@ -692,10 +747,12 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
       "OnUpdateOverlayManager");
 
   one(
-      ID_SCRIPT_MANAGER, "scripts.manager", "OnScriptManager",
+      ID_SCRIPT_MANAGER, "scripts.manager", {"Script manager..."}, "OnScriptManager",
       [dialog = hooks.scriptManager](int) { return OnScriptManager(dialog); }, "OnUpdateScriptManager");
   one(
-      ID_SCRIPT_NEW, "scripts.new", "OnScriptNew", [](int) { return OnScriptNew(); }, "OnUpdateScriptNew", false);
+      ID_SCRIPT_NEW, "scripts.new",
+      {"New script...", "Write a new script and run it", "Write/run a script", {}, "", true}, "OnScriptNew",
+      [](int) { return OnScriptNew(); }, "OnUpdateScriptNew", false);
   // Edit and More: the script list exists and is not empty.
   auto listRule = [](CCmdUI& ui) {
     CVornApp* app = GetVornApp();
@@ -710,25 +767,27 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
     ui.Enable(ui.GetId() == ID_SCRIPT_EDIT ? base && !app->IsShuttingDown() && any : base && any);
   };
   add(
-      ID_SCRIPT_EDIT, ID_SCRIPT_EDIT, "scripts.edit", "OnScriptEdit", [](int) { return OnScriptEdit(); },
-      "OnUpdateScriptEdit", listRule, false);
-  one(ID_SCRIPT_SET_EDITOR, "scripts.preferred_editor", "OnScriptSetEditor", [](int) { return OnScriptSetEditor(); });
-  add(ID_SCRIPT_FIRST, ID_SCRIPT_LAST, "scripts.run", "OnScriptRun", OnScriptRun, "OnUpdateScriptRun", [](CCmdUI& ui) {
-    CVornApp* app = GetVornApp();
-    CSettingsTree* tree = GetSettingsTree();
-    bool has = false;
-    if (tree) {
-      CSettingsTree::CLock lock(*tree);
-      CVarList* list = GetScriptList(false);
-      has = list && ui.GetId() - ID_SCRIPT_FIRST < list->GetCount();
-    }
-    ui.Enable(app && app->IsInitialised() && has);
-  });
+      ID_SCRIPT_EDIT, ID_SCRIPT_EDIT, "scripts.edit", {"Edit script..."}, "OnScriptEdit",
+      [](int) { return OnScriptEdit(); }, "OnUpdateScriptEdit", listRule, false);
+  one(ID_SCRIPT_SET_EDITOR, "scripts.preferred_editor", {"Set preferred editor..."}, "OnScriptSetEditor",
+      [](int) { return OnScriptSetEditor(); });
+  add(ID_SCRIPT_FIRST, ID_SCRIPT_LAST, "scripts.run", {}, "OnScriptRun", OnScriptRun, "OnUpdateScriptRun",
+      [](CCmdUI& ui) {
+        CVornApp* app = GetVornApp();
+        CSettingsTree* tree = GetSettingsTree();
+        bool has = false;
+        if (tree) {
+          CSettingsTree::CLock lock(*tree);
+          CVarList* list = GetScriptList(false);
+          has = list && ui.GetId() - ID_SCRIPT_FIRST < list->GetCount();
+        }
+        ui.Enable(app && app->IsInitialised() && has);
+      });
   add(
-      ID_SCRIPT_MORE, ID_SCRIPT_MORE, "scripts.more", "OnScriptMore", [](int) { return OnScriptMore(); },
+      ID_SCRIPT_MORE, ID_SCRIPT_MORE, "scripts.more", {}, "OnScriptMore", [](int) { return OnScriptMore(); },
       "OnUpdateScriptMore", listRule);
   one(
-      ID_UNIFY_MOSAIC_SCALES, "utilities.unify_mosaic_scales", "OnOptionsUnifyMosaicScales",
+      ID_UNIFY_MOSAIC_SCALES, "utilities.unify_mosaic_scales", {"&Unify mosaic scales"}, "OnOptionsUnifyMosaicScales",
       [source](int) { return OnOptionsUnifyMosaicScales(source ? source() : nullptr); },
       "OnUpdateOptionsUnifyMosaicScales");
 }
