@@ -374,6 +374,7 @@ void RegisterCalcCommands(CCommandRouter& router) {
     row.first = row.last = r.id;
     row.name = r.name;
     row.texts = r.texts;
+    row.needs = r.needs;
     row.handlerName = r.handler;
     row.run = r.run;
     row.updateName = r.update;

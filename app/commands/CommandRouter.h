@@ -15,9 +15,11 @@
 // The router lives on the GUI thread; it is not thread-safe.
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/commands/CmdNeeds.h"
 #include "app/commands/CmdUI.h"
 
 namespace vorn {
@@ -75,6 +77,9 @@ struct SCommandRow {
   std::string menuAfter = {};
   std::string toolBarAfter = {};
   SCmdTexts texts = {};  // caption, prompt, tip, keys, bitmap
+  // What enables it, when declared (app/commands/CmdNeeds.h); the family's
+  // rule evaluates it.
+  std::optional<SCmdNeeds> needs = {};
 };
 
 // The frame's command ranges.

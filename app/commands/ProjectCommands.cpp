@@ -348,6 +348,7 @@ void RegisterProjectCommands(CCommandRouter& router, std::function<IFileCmdProje
     row.first = row.last = r.id;
     row.name = r.name;
     row.texts = r.texts;
+    row.needs = r.needs;
     row.handlerName = r.handler;
     // The handlers write their own entry line, also when another calls them.
     row.logEntry = false;

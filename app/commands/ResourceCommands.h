@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/CmdNeeds.h"
 #include "app/commands/CommandRouter.h"
 
 namespace vorn {
@@ -83,6 +84,7 @@ struct SSettingsEditorRow {
   int id;
   const char* name;
   SCmdTexts texts;
+  std::optional<SCmdNeeds> needs;  // none: enabled while it has a handler
   const char* handler;
   const char* branch;
   const char* title;
