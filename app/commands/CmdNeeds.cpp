@@ -62,6 +62,10 @@ void ApplyNeeds(const SCmdNeeds& n, const ICmdFacts& f, CCmdUI& ui, const std::f
   if (!n.checkOpFlag.empty()) ui.SetCheck(f.OpFlag(n.checkOpFlag));
 }
 
+std::function<void(CCmdUI&)> AppNeedsRule(SCmdNeeds needs) {
+  return [needs = std::move(needs)](CCmdUI& ui) { ApplyNeeds(needs, CAppCmdFacts::Current(), ui); };
+}
+
 CAppCmdFacts CAppCmdFacts::Current() {
   CVornApp* app = GetVornApp();
   return CAppCmdFacts(app && app->IsInitialised(), app && app->IsShuttingDown(), GetMapGroup());

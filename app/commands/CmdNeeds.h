@@ -95,6 +95,9 @@ bool NeedsHold(const SCmdNeeds& needs, const ICmdFacts& facts);
 void ApplyNeeds(const SCmdNeeds& needs, const ICmdFacts& facts, CCmdUI& ui,
                 const std::function<void(CCmdUI&)>& odd = {});
 
+// The rule of declared needs over the running application's facts.
+std::function<void(CCmdUI&)> AppNeedsRule(SCmdNeeds needs);
+
 // The facts of the running application: its flags, its project (null: none)
 // and the project's maps by name.
 class CAppCmdFacts : public ICmdFacts {

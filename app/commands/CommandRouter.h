@@ -1,8 +1,10 @@
 #pragma once
-// Command routing without windows. Each command id has rows (id, dotted
-// name, handler, enabling rule) registered by their owner; a command goes
-// to the first owner in the order view, document, frame, application that
-// has a row for it. The id ranges of the frame (scripts 1-11, climates
+// Command routing without windows. A command is one record (SCommandRow:
+// id, dotted name, what it shows, handler, enabling rule and its declared
+// needs) registered by its family for an owner; the menus, the tool bar and
+// the keys are built from the records (app/commands/CommandCatalogue.h). A
+// command goes to the first owner in the order view, document, frame,
+// application that has a row for it. The id ranges of the frame (scripts 1-11, climates
 // 129-138, materials 139-148, extension items 1000-1999) go to range rows,
 // which receive the id.
 //

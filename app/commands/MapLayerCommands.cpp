@@ -5,6 +5,7 @@
 
 #include "app/VornApp.h"
 #include "app/commands/CmdConventions.h"
+#include "app/commands/CmdNeeds.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/FrameResources.h"
 #include "app/commands/MapLayerCommandsImpl.h"
@@ -539,15 +540,26 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
     row.logEntry = logEntry;
     router.Register(ECmdOwner::kFrame, std::move(row));
   };
+  // A row whose rule is its declared needs.
+  auto addNeeds = [&router](int id, const char* name, SCmdTexts texts, const char* handler, CmdHandler run,
+                            const char* updateName, SCmdNeeds needs) {
+    SCommandRow row;
+    row.first = row.last = id;
+    row.name = name;
+    row.texts = std::move(texts);
+    row.handlerName = handler;
+    row.run = std::move(run);
+    row.updateName = updateName;
+    row.update = AppNeedsRule(needs);
+    row.needs = std::move(needs);
+    router.Register(ECmdOwner::kFrame, std::move(row));
+  };
   auto done = [](void (*fn)()) { return AlwaysCompletes([fn](int) { fn(); }); };
+  const unsigned kInitIdle = kNeedInitialised | kNeedIdle;
 
   // "project exists; ..." and "view and project exist; ...": without them
   // the item stays as it was. Rows whose work is one of the layer
   // operations (or a picker of them) write no entry line of their own.
-  auto idleProject = [](CCmdUI& ui) {
-    CMapGroup* g = Project();
-    if (g) ui.Enable(AppInitialised() && !g->IsBusy());
-  };
   auto activeRule = [](bool (*pred)(CMapWrap&)) {
     return [pred](CCmdUI& ui) {
       CMapGroup* g = Project();
@@ -565,11 +577,8 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
     };
   };
 
-  add(ID_FILE_NEWMAPLAYER, "file.new_map_layer", {"&New map layer..."}, "OnFileNewmaplayer", done(&OnFileNewmaplayer),
-      "OnUpdateFileNewmaplayer", [](CCmdUI& ui) {
-        CMapGroup* g = Project();
-        if (g) ui.Enable(g->IsProjectInit() && !g->IsBusy() && AppInitialised());
-      });
+  addNeeds(ID_FILE_NEWMAPLAYER, "file.new_map_layer", {"&New map layer..."}, "OnFileNewmaplayer",
+           done(&OnFileNewmaplayer), "OnUpdateFileNewmaplayer", SCmdNeeds(kInitIdle | kNeedProjectInit));
   add(ID_SAVE_SAVEACTIVEMAP, "file.save_active_layer", {"Save &active map layer"}, "OnFileSaveActiveMap",
       AlwaysCompletes([](int) {
         std::string name;
@@ -615,12 +624,12 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
       },
       false);
   CCommandRouter* r = &router;
-  add(ID_FILE_IMPORTHF, "file.import_hf", {"&Heightfield..."}, "OnFileImportHF",
-      AlwaysCompletes([r](int) { OnFileImportHF(*r); }), "OnUpdateFileImportHf", idleProject);
-  add(ID_FILE_IMPORTDM, "file.import_dm", {"&Design map..."}, "OnFileImportDM",
-      AlwaysCompletes([r](int) { OnFileImportDM(*r); }), "OnUpdateFileImportDM", idleProject);
-  add(ID_FILE_IMPORTTEXTUREMAP, "file.import_texture", {"&Texture map..."}, "OnFileImportTexturemap",
-      done(&OnFileImportTexturemap), "OnUpdateFileImportTexturemap", idleProject);
+  addNeeds(ID_FILE_IMPORTHF, "file.import_hf", {"&Heightfield..."}, "OnFileImportHF",
+           AlwaysCompletes([r](int) { OnFileImportHF(*r); }), "OnUpdateFileImportHf", SCmdNeeds(kInitIdle));
+  addNeeds(ID_FILE_IMPORTDM, "file.import_dm", {"&Design map..."}, "OnFileImportDM",
+           AlwaysCompletes([r](int) { OnFileImportDM(*r); }), "OnUpdateFileImportDM", SCmdNeeds(kInitIdle));
+  addNeeds(ID_FILE_IMPORTTEXTUREMAP, "file.import_texture", {"&Texture map..."}, "OnFileImportTexturemap",
+           done(&OnFileImportTexturemap), "OnUpdateFileImportTexturemap", SCmdNeeds(kInitIdle));
   add(
       ID_FILE_IMPORTCUSTOM, "file.import_custom", {"&New map layer..."}, "OnFileImportCUstom",
       done(&OnFileImportCustom), "OnUpdateFileImportCustom",
@@ -653,13 +662,9 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
         ui.Enable(AppInitialised() && call.View().GetSelArea(sel, x1, x2, y1, y2) && !sel.empty() &&
                   GetMap(sel, &map) && map && map->IsInit() && !map->GetBusyFlag());
       });
-  add(ID_CALC_TEXTURELIST, "calc.am.export_type_list", {"E&xport type info list..."}, "OnCalcTextureList",
-      done(&OnCalcTextureList), "OnUpdateCalcTextureList", [](CCmdUI& ui) {
-        CMapWrap* am = nullptr;
-        CMapGroup* g = Project();
-        if (!g || !GetMap("AM", &am) || !am) return;
-        ui.Enable(AppInitialised() && am->IsInit() && !am->GetBusyFlag() && !g->IsBusy());
-      });
+  addNeeds(ID_CALC_TEXTURELIST, "calc.am.export_type_list", {"E&xport type info list..."}, "OnCalcTextureList",
+           done(&OnCalcTextureList), "OnUpdateCalcTextureList",
+           SCmdNeeds(kInitIdle).Present("AM").Init({"AM"}).NotBusy({"AM"}));
   RegisterLayerGeometryCommands(router);
 }
 

@@ -537,7 +537,7 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
     const SKarrowExporter& e = kKarrowExporters[i];
     // The outcome is the script plug-in's to report.
     add(
-        e.id, StrFormat("file.export_karrow_%d", int(i + 1)).c_str(), {}, karrowHandlers[i],
+        e.id, StrFormat("file.export_karrow_%d", int(i + 1)).c_str(), {e.caption}, karrowHandlers[i],
         [func = e.func](S) { RunScript("qta", func, nullptr, nullptr, nullptr); }, "", nullptr);
   }
 }
