@@ -7,6 +7,7 @@
 #include "app/commands/DiagCommands.h"
 #include "app/commands/ExtManagerModel.h"
 #include "app/commands/ExtensionMenus.h"
+#include "app/commands/FrameResources.h"
 #include "app/commands/HelpCommands.h"
 #include "app/commands/MapLayerCommands.h"
 #include "app/commands/PluginCommands.h"

@@ -32,13 +32,9 @@ bool RemoveCommandRecord(const std::string& name);
 // The rows added at run time with their owners, in order.
 std::vector<std::pair<ECmdOwner, SCommandRow>> AddedCommandRecords();
 
-// A declared record (null handler) with its handler bound by the window
-// that owns it: the record's id, name and texts, the given handler names,
-// handler and rule. Registers nothing for an unknown name.
+// A copy of a declared record (no handler: FrameCommandRecords,
+// ViewWndCommandRecords) for the window that binds its handler and rule;
+// an empty row for an unknown name.
 SCommandRow DeclaredCommand(const std::string& name);
-
-// The records whose handler a window binds.
-std::vector<SCommandRow> FrameCommandRecords();    // the tool bar, status bar and exit toggles
-std::vector<SCommandRow> ViewWndCommandRecords();  // the map window's (screen capture, brushes ...)
 
 }  // namespace vorn

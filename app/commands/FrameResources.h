@@ -7,8 +7,11 @@
 // them out.
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vorn {
+
+struct SCommandRow;
 
 // Command ids the frame itself names.
 enum : int {
@@ -105,6 +108,10 @@ std::string GetCommandString(int id);
 // The parts: the status prompt and the tool tip.
 std::string GetCommandPrompt(int id);
 std::string GetCommandTip(int id);
+
+// The frame's own records (the tool bar and status bar toggles, exit); the
+// frame binds their handlers.
+std::vector<SCommandRow> FrameCommandRecords();
 
 // A menu caption of a command by dotted name: its own (or other) with
 // "\t" and the key text the record shows; empty for an unknown name.

@@ -1,6 +1,7 @@
 #include "app/commands/PluginCommands.h"
 
 #include "app/VornApp.h"
+#include "app/commands/CmdNeeds.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/ProjectCommands.h"
 #include "core/ComboSelector.h"
@@ -203,10 +204,6 @@ void UpdateThornval(const SPluginCmdState& s, CCmdUI& ui) {
   ui.SetCheck(CallBool("Thornval.ExtIsShown", shown) && shown);
 }
 
-void UpdateGeoref(const SPluginCmdState& s, CCmdUI& ui) {
-  ui.Enable(s.initialised && s.ProjectIdle() && s.projectInit);
-}
-
 void UpdateVenmoor(const SPluginCmdState& s, CCmdUI& ui, const char* func) {
   const CMapWrap* map = FindMap(s.activeMap);
   ui.Enable(!s.shuttingDown && s.ProjectIdle() && s.hasView && map && map->GetMapFlag(MAPFLAG_IsReady) &&
@@ -224,10 +221,24 @@ void UpdateBrisalt(const SPluginCmdState& s, CCmdUI& ui) {
   ui.SetCheck(FwdExists("Brisalt.IsShown") && CallBool("Brisalt.IsShown", shown) && shown);
 }
 
-void UpdateKarrow(const SPluginCmdState& s, CCmdUI& ui) {
-  const CMapWrap* hf = FindMap("HF");
-  ui.Enable(s.hasProject && s.initialised && !s.projectBusy && s.projectInit && hf && hf->IsInit());
-}
+// The facts of a plug-in command state, for the declared needs.
+class CPluginCmdFacts : public ICmdFacts {
+ public:
+  explicit CPluginCmdFacts(const SPluginCmdState& s) : m_s(s) {}
+  bool Initialised() const override { return m_s.initialised; }
+  bool ShuttingDown() const override { return m_s.shuttingDown; }
+  bool HasProject() const override { return m_s.hasProject; }
+  bool Busy() const override { return m_s.projectBusy; }
+  bool ProjectInit() const override { return m_s.projectInit; }
+  bool MapExists(const std::string& name) const override { return FindMap(name) != nullptr; }
+  bool MapInit(const std::string& name) const override {
+    const CMapWrap* map = FindMap(name);
+    return map && map->IsInit();
+  }
+
+ private:
+  const SPluginCmdState& m_s;
+};
 
 // ---- Command handlers ----
 
@@ -352,11 +363,13 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
   auto state = hooks.state ? hooks.state : [] { return ReadPluginCmdState(GetAppFileCmdProject()); };
   auto add = [&](int id, const char* name, SCmdTexts texts, const char* handler,
                  std::function<void(const SPluginCmdState&)> run, const char* updateName,
-                 std::function<void(const SPluginCmdState&, CCmdUI&)> update) {
+                 std::function<void(const SPluginCmdState&, CCmdUI&)> update,
+                 std::optional<SCmdNeeds> needs = std::nullopt) {
     SCommandRow row;
     row.first = row.last = id;
     row.name = name;
     row.texts = std::move(texts);
+    row.needs = std::move(needs);
     row.handlerName = handler;
     row.run = [state, run](int) {
       run(state());
@@ -368,6 +381,15 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
     }
     router.Register(ECmdOwner::kFrame, std::move(row));
   };
+  // A row whose rule is its declared needs over the state.
+  auto addNeeds = [&](int id, const char* name, SCmdTexts texts, const char* handler,
+                      std::function<void(const SPluginCmdState&)> run, const char* updateName, SCmdNeeds needs) {
+    add(
+        id, name, std::move(texts), handler, std::move(run), updateName,
+        [needs](const SPluginCmdState& s, CCmdUI& ui) { ApplyNeeds(needs, CPluginCmdFacts(s), ui); }, needs);
+  };
+  const SCmdNeeds projectReady =
+      SCmdNeeds(kNeedInitialised | kNeedIdle | kNeedProjectInit).NoProject(ENoProject::kEvaluate);
   using S = const SPluginCmdState&;
   add(
       ID_EDIT_COPY, "edit.copy", {"&Copy", "Copy the selection to the clipboard", "Copy", {"Ctrl+C", "Ctrl+Ins"}},
@@ -460,9 +482,9 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
   add(
       ID_TOOLBAR_THORNVAL, "view.mapping_wizard", {"", "Open the Rillford mapping wizard", "Rillford mapping wizard"},
       "OnToolbarThornval", [](S) { OnThornval(); }, "OnUpdateToolbarThornval", UpdateThornval);
-  add(
+  addNeeds(
       ID_SETTINGS_GEOREF, "settings.georeferencing", {"&Georeferencing....", "", "", {}, "", true},
-      "OnSettingsGeoreferencing", [](S) { OnGeoref(); }, "OnUpdateSettingsGeoreferencing", UpdateGeoref);
+      "OnSettingsGeoreferencing", [](S) { OnGeoref(); }, "OnUpdateSettingsGeoreferencing", projectReady);
   struct SVenmoor {
     int id;
     const char* name;
@@ -519,7 +541,7 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
       [](S) { OnBrisalt(); }, "OnUpdateOperationsBrisalt", UpdateBrisalt);
   auto popup = hooks.karrowPopup;
   CCommandRouter* r = &router;
-  add(
+  addNeeds(
       ID_FILE_EXPORT_KARROW, "file.export_karrow", {"", "Export the project to Karrow", "Export to Karrow"},
       "OnFileExportToKarrow2",
       [popup, r](S s) {
@@ -530,7 +552,7 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
         const int chosen = popup ? popup(items) : 0;
         if (chosen) r->Execute(chosen);
       },
-      "OnUpdateFileExportToKarrow2", UpdateKarrow);
+      "OnUpdateFileExportToKarrow2", SCmdNeeds(projectReady).Init({"HF"}));
   const char* karrowHandlers[] = {"OnFileExportKarrow3D", "OnFileExportKarrowAdvTiled", "OnFileExportKarrowAdvMulti",
                                   "OnFileExportKarrowAdvLegacy", "OnFileExportKarrowClassic"};
   for (size_t i = 0; i < std::size(kKarrowExporters); ++i) {
