@@ -6,11 +6,11 @@
 
 #include "app/PatchConsent.h"
 #include "app/VornApp.h"
+#include "app/commands/CommandRouter.h"
 #include "app/commands/CmdConventions.h"
 #include "app/commands/CmdNeeds.h"
 #include "app/commands/CmdUI.h"
 #include "app/commands/CommandCatalogue.h"
-#include "app/commands/CommandRouter.h"
 #include "app/commands/NumberedMenus.h"
 #include "calc/derived/MaskGen.h"
 #include "core/FileSelector.h"

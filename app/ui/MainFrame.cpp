@@ -14,13 +14,13 @@
 #include <algorithm>
 #include <set>
 
+#include "app/commands/ProjectCommands.h"
 #include "app/commands/CalcCommands.h"
 #include "app/commands/CommandCatalogue.h"
 #include "app/commands/HelpCommands.h"
 #include "app/commands/MapLayerCommands.h"
-#include "app/commands/ProjectCommands.h"
-#include "app/ui/PluginCommandsUi.h"
 #include "app/ui/ScriptManager_dlg.h"
+#include "app/ui/PluginCommandsUi.h"
 #include "core/Report.h"
 #include "core/StrFormat.h"
 

@@ -12,19 +12,19 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "core/Report.h"
+#include "dialogs/ui/SmallDialogs.h"
+#include "core/StrFormat.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
+#include "maps/MapTypes.h"
 #include "app/commands/CommandCatalogue.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/FrameResources.h"
 #include "app/ui/MainFrame.h"
-#include "core/Report.h"
-#include "core/StrFormat.h"
-#include "core/hostui/HostUi.h"
-#include "dialogs/ui/SmallDialogs.h"
-#include "maps/MapList.h"
-#include "maps/MapTypes.h"
-#include "maps/MapWrap.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
+#include "core/hostui/HostUi.h"
 #include "view/ui/DesignMapDialogs.h"
 
 namespace vorn {
