@@ -83,11 +83,12 @@ std::string NextMapToShow(const std::string& active) {
 void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>& weak, PaletteChooser choosePalette) {
   // A row whose handler and rule get the view; without it the handler does
   // nothing and the item is disabled.
-  auto add = [&](int id, const char* name, const char* handler, std::function<void(CVornView&)> run,
+  auto add = [&](int id, const char* name, SCmdTexts texts, const char* handler, std::function<void(CVornView&)> run,
                  const char* updateName, std::function<void(CVornView&, CCmdUI&)> update) {
     SCommandRow row;
     row.first = row.last = id;
     row.name = name;
+    row.texts = std::move(texts);
     row.handlerName = handler;
     row.logEntry = false;
     row.run = [weak, run, log = std::string(handler) + " (CVornView)"](int) {
@@ -122,27 +123,29 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
       if (v.GetDisplayMode() == kDisplayWM && MapIsInit(mapName)) v.Mailbox().PostRedraw(true);
     };
   };
-  add(32794, "view.show_hf_in_wm", "OnViewShowHF_in_WM", waterFlag(&CVornView::hfInWm, "HF"),
-      "OnUpdateViewShowHF_in_WM", flagRule(&CVornView::hfInWm));
-  add(32881, "view.show_ws_in_wm", "OnViewShowWS_in_WM", waterFlag(&CVornView::salinity, "WS"),
-      "OnUpdateViewShowWS_in_WM", flagRule(&CVornView::salinity));
+  add(ID_VIEW_SHOW_HF_IN_WM, "view.show_hf_in_wm", {"Show heightfield in water map", "", "", {"Ctrl+Shift+W"}},
+      "OnViewShowHF_in_WM", waterFlag(&CVornView::hfInWm, "HF"), "OnUpdateViewShowHF_in_WM",
+      flagRule(&CVornView::hfInWm));
+  add(ID_VIEW_SHOW_WS_IN_WM, "view.show_ws_in_wm", {"Show water table salinity"}, "OnViewShowWS_in_WM",
+      waterFlag(&CVornView::salinity, "WS"), "OnUpdateViewShowWS_in_WM", flagRule(&CVornView::salinity));
   add(
-      32882, "view.show_water_table", "OnViewShowWtable",
+      ID_VIEW_SHOW_WTABLE, "view.show_water_table", {"Show water table in water map"}, "OnViewShowWtable",
       [](CVornView& v) {
         v.waterTable.store(!v.waterTable.load());
         if (v.GetDisplayMode() == kDisplayWM) v.Mailbox().PostRedraw(true);
       },
       "OnUpdateViewShowWtable", flagRule(&CVornView::waterTable));
   add(
-      292, "view.alpha_opacity", "OnViewAlphaopacityflag",
+      ID_VIEW_ALPHA_OPACITY, "view.alpha_opacity", {"RGBA alpha means opacity"}, "OnViewAlphaopacityflag",
       [](CVornView& v) {
         v.alphaOpacity.store(!v.alphaOpacity.load());
         if (v.GetDisplayMode() == kDisplayRgba) v.Mailbox().PostRedraw(true);
       },
       "OnUpdateViewAlphaopacityflag", flagRule(&CVornView::alphaOpacity));
-  auto schemeFlag = [&](int id, const char* name, const char* handler, const char* updateName, bool contours) {
+  auto schemeFlag = [&](int id, const char* name, SCmdTexts texts, const char* handler, const char* updateName,
+                        bool contours) {
     add(
-        id, name, handler,
+        id, name, std::move(texts), handler,
         [contours](CVornView& v) {
           if (v.ToggleSchemeHFFlag(contours) && v.GetDisplayMode() == kDisplayHF) v.Mailbox().PostRedraw(true);
         },
@@ -154,13 +157,16 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
           ui.SetCheck(has && (contours ? c : g) ? 1 : 0);
         });
   };
-  schemeFlag(32923, "view.hf_contours", "OnViewHfContours", "OnUpdateViewHfContours", true);
-  schemeFlag(32924, "view.hf_gradient", "OnViewHfGradient", "OnUpdateViewHfGradient", false);
+  schemeFlag(ID_VIEW_HF_CONTOURS, "view.hf_contours", {"Show heightfield contour lines"}, "OnViewHfContours",
+             "OnUpdateViewHfContours", true);
+  schemeFlag(ID_VIEW_HF_GRADIENT, "view.hf_gradient", {"Show gradient colouring"}, "OnViewHfGradient",
+             "OnUpdateViewHfGradient", false);
   add(
-      32925, "view.refresh", "OnViewRedraw", [](CVornView& v) { v.Mailbox().PostRedraw(true); }, "OnUpdateViewRedraw",
+      ID_VIEW_REFRESH, "view.refresh", {"&Refresh", "Redraw the view", "Refresh", {"Ctrl+R", "F5"}}, "OnViewRedraw",
+      [](CVornView& v) { v.Mailbox().PostRedraw(true); }, "OnUpdateViewRedraw",
       [](CVornView& v, CCmdUI& ui) { ui.Enable(v.GetDisplayMode() != kDisplayNone); });
   add(
-      32863, "view.base_zoom", "OnViewBaseZoom",
+      ID_VIEW_BASE_ZOOM, "view.base_zoom", {"", "Zoom all the way out", "Zoom out"}, "OnViewBaseZoom",
       [](CVornView& v) {
         if (!v.MapRedrawAllowed()) return;
         if (v.IsBaseZoom()) {
@@ -177,20 +183,21 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         ui.SetCheck(v.IsBaseZoom() ? 1 : 0);
       });
   add(
-      33071, "view.show_next_map", "OnViewShowToggle",
+      ID_VIEW_SHOW_NEXT_MAP, "view.show_next_map", {"", "", "", {"`"}}, "OnViewShowToggle",
       [](CVornView& v) {
         const std::string next = NextMapToShow(v.GetActiveMapName());
         if (!next.empty()) v.ShowMap(next, false, false);
       },
       "OnUpdateViewShowToggle", [](CVornView&, CCmdUI& ui) { ui.Enable(GetMapGroup() != nullptr); });
   add(
-      289, "view.indexed_palette", "OnViewIndexedpalette",
+      ID_VIEW_INDEXED_PALETTE, "view.indexed_palette", {"&Indexed palette..."}, "OnViewIndexedpalette",
       [choose = std::move(choosePalette)](CVornView& v) { ChooseIndexedPalette(v, choose); },
       "OnUpdateViewIndexedpalette", [](CVornView& v, CCmdUI& ui) { ui.Enable(IndexedPaletteEnabled(v)); });
   // ---- Overlay flags ----
-  auto overlay = [&](int id, const char* name, const char* handler, std::atomic<bool> CVornView::*flag, bool redraw) {
+  auto overlay = [&](int id, const char* name, SCmdTexts texts, const char* handler, std::atomic<bool> CVornView::*flag,
+                     bool redraw) {
     add(
-        id, name, handler,
+        id, name, std::move(texts), handler,
         [flag, redraw](CVornView& v) {
           (v.*flag).store(!(v.*flag).load());
           if (redraw && v.GetDisplayMode() == kDisplayDM)
@@ -200,16 +207,18 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         },
         (std::string("OnUpdate") + (handler + 2)).c_str(), flagRule(flag));
   };
-  overlay(254, "view.map_title", "OnViewShowMapTitle", &CVornView::mapTitle, false);
-  overlay(32818, "view.scale_bar", "OnViewShowScalebar", &CVornView::scaleBar, false);
-  overlay(32962, "view.mosaic_tiles", "OnViewShowMosaictiles", &CVornView::mosaicTiles, false);
-  overlay(262, "view.pixel_edges", "OnViewShowPixelEdges", &CVornView::pixelEdges, true);
+  overlay(ID_VIEW_MAP_TITLE, "view.map_title", {"Draw map title"}, "OnViewShowMapTitle", &CVornView::mapTitle, false);
+  overlay(ID_VIEW_SCALE_BAR, "view.scale_bar", {"Draw scale bar"}, "OnViewShowScalebar", &CVornView::scaleBar, false);
+  overlay(ID_VIEW_MOSAIC_TILES, "view.mosaic_tiles", {"Draw mosaic tiles"}, "OnViewShowMosaictiles",
+          &CVornView::mosaicTiles, false);
+  overlay(ID_VIEW_PIXEL_EDGES, "view.pixel_edges", {"Show pixel edges"}, "OnViewShowPixelEdges", &CVornView::pixelEdges,
+          true);
 
   // ---- Mouse modes ----
-  auto modeRow = [&](int id, const char* name, const char* handler, const char* updateName, int mode, bool toggles,
-                     bool needsRedraw) {
+  auto modeRow = [&](int id, const char* name, SCmdTexts texts, const char* handler, const char* updateName, int mode,
+                     bool toggles, bool needsRedraw) {
     add(
-        id, name, handler,
+        id, name, std::move(texts), handler,
         [mode, toggles](CVornView& v) {
           if (toggles && v.GetMouseMode() == mode) {
             v.SetMouseMode(kMouseInfo);
@@ -224,12 +233,27 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
           ui.SetCheck(v.GetMouseMode() == mode ? 1 : 0);
         });
   };
-  modeRow(32861, "tools.mouse_info", "OnToolbarMouseInfo", "OnUpdateToolbarMouseInfo", kMouseInfo, false, false);
-  modeRow(32898, "tools.mouse_ruler", "OnToolbarMouseRuler", "OnUpdateToolbarMouseRuler", kMouseRuler, true, false);
-  modeRow(32910, "tools.select_area", "OnToolbarSelectArea", "OnUpdateToolbarSelectArea", kMouseSelect, true, false);
-  modeRow(32859, "tools.zoom", "OnToolbarZoom", "OnUpdateToolbarZoom", kMouseZoom, true, true);
+  modeRow(ID_TOOLS_MOUSE_INFO, "tools.mouse_info",
+          {"&Default (info)",
+           "Double click on map for pixel information, click-and-drag to pan",
+           "Default mouse mode",
+           {},
+           "",
+           true},
+          "OnToolbarMouseInfo", "OnUpdateToolbarMouseInfo", kMouseInfo, false, false);
+  modeRow(ID_TOOLS_MOUSE_RULER, "tools.mouse_ruler",
+          {"&Ruler", "Click-and-drag to measure point-to-point distances", "Ruler mouse mode", {}, "", true},
+          "OnToolbarMouseRuler", "OnUpdateToolbarMouseRuler", kMouseRuler, true, false);
+  modeRow(ID_TOOLS_SELECT_AREA, "tools.select_area",
+          {"&Select area", "Click-and-drag to select an area", "Selection mouse mode", {}, "", true},
+          "OnToolbarSelectArea", "OnUpdateToolbarSelectArea", kMouseSelect, true, false);
+  modeRow(
+      ID_TOOLS_ZOOM, "tools.zoom",
+      {"&Zoom", "Click-and-drag to magnify an area, or single-click to zoom by 2x", "Zoom mouse mode", {}, "", true},
+      "OnToolbarZoom", "OnUpdateToolbarZoom", kMouseZoom, true, true);
   add(
-      32929, "tools.delete_wb", "OnToolsDeleteWB",
+      ID_TOOLS_DELETE_WB, "tools.delete_wb",
+      {"Water delete tool", "Delete a lake/sea water body", "Delete water body tool"}, "OnToolsDeleteWB",
       [](CVornView& v) {
         CMapWrap* wm = nullptr;
         if (!GetMapGroup() || !GetMap("WM", &wm) || !wm) return;
@@ -249,7 +273,9 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         ui.SetCheck(v.GetMouseMode() == kMouseDeleteWater ? 1 : 0);
       });
   add(
-      33074, "tools.edit_active", "OnToolsEditActive",
+      ID_TOOLS_EDIT_ACTIVE, "tools.edit_active",
+      {"&Edit layer...", "Edit the active map layer using brush tools", "Edit mouse mode", {}, "", true},
+      "OnToolsEditActive",
       [](CVornView& v) {
         const std::string name = v.GetActiveMapName();
         if (GetMapGroup() && !name.empty()) v.OnToolsEditActive(name);
@@ -267,7 +293,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         ui.SetCheck(t == 50 && (v.GetMouseMode() == kMouseFlood || v.GetMouseMode() == kMouseDeleteWater) ? 1 : 0);
       });
   add(
-      32971, "view.image_drape", "OnViewImageOverlay",
+      ID_VIEW_IMAGE_DRAPE, "view.image_drape", {"Image &drape..."}, "OnViewImageOverlay",
       [](CVornView& v) {
         IViewHost::SImageDrape d;
         SetDrapeOptions(d, v.GetDrapeOptions());
@@ -284,7 +310,7 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
         ui.SetCheck(v.IsImageDrapeShown() ? 1 : 0);
       });
   add(
-      33134, "view.show_tab_map", "OnViewShowtabmap",
+      ID_VIEW_SHOW_TAB_MAP, "view.show_tab_map", {"Show map layer"}, "OnViewShowtabmap",
       [](CVornView& v) {
         CTabStrip& tabs = v.Tabs();
         if (tabs.rightClicked < 0) return;
@@ -301,6 +327,39 @@ void RegisterViewCommands(CCommandRouter& router, const std::weak_ptr<CVornView>
                            map->GetMapFlag(MAPFLAG_IsReady) && !map->GetBusyFlag();
         ui.Enable(group && !group->IsBusy() && valid);
       });
+}
+
+std::vector<SCommandRow> ViewWndCommandRecords() {
+  auto record = [](int id, const char* name, SCmdTexts texts, const char* handler) {
+    SCommandRow row;
+    row.first = row.last = id;
+    row.name = name;
+    row.texts = std::move(texts);
+    row.handlerName = handler;
+    return row;
+  };
+  return {
+      record(ID_VIEW_EXPORT_SCREEN, "view.export_screen", {"To &file..."}, "OnExportScreen"),
+      record(ID_VIEW_COPY_SCREEN, "view.copy_screen", {"To &clipboard"}, "OnEditCopytoclipboard"),
+      record(ID_VIEW_SET_VIEW_AREA, "view.set_view_area", {"Set view &area..."}, "OnViewSetViewArea"),
+      record(ID_EDIT_SELECT_AREA, "edit.select_area", {"&Select area..."}, "OnEditSelectArea"),
+      record(ID_TOOLS_FLOOD_WM, "tools.flood_wm",
+             {"Water flood tool", "Put the water where you want it", "Water map flood tool"}, "OnToolsFloodWM"),
+      record(ID_TOOLS_PAINT_DM, "tools.paint_dm", {"Design map brush", "Redesign the design map", "Design map brush"},
+             "OnToolsPaintDM"),
+      record(ID_TOOLS_PAINT_AM, "tools.paint_am",
+             {"Attributes map brush", "Edit the attributes map", "Attributes map brush"}, "OnToolsPaintAM"),
+      record(ID_TOOLS_PAINT_TX, "tools.paint_tx", {"Texture map brush", "Edit the texture map", "Texture map brush"},
+             "OnToolsPaintTX"),
+      record(ID_TOOLS_PAINT_BYTE, "tools.paint_byte", {"8-bit brush", "Edit an 8-bit map layer", "Byte map brush tool"},
+             "OnToolsPaintBYTE"),
+      record(ID_TOOLS_PAINT_RGB, "tools.paint_rgb", {"RGB brush", "Edit an RGB image map layer", "RGB image brush"},
+             "OnToolsPaintRgb"),
+      record(ID_TOOLS_PAINT_RGBA, "tools.paint_rgba",
+             {"RGBA brush", "Edit an RGBA image map layer", "RGBA image brush"}, "OnToolsPaintRgba"),
+      record(ID_TOOLS_PAINT_INDEX, "tools.paint_index",
+             {"Indexed map brush", "Edit an indexed map layer", "Indexed map brush"}, "OnToolsPaintIndex"),
+  };
 }
 
 }  // namespace vorn

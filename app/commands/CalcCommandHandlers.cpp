@@ -478,25 +478,27 @@ bool OnCalcHF_SetHorizScale(int) {
 
 // ---- Water and derived maps ----
 
-bool OnCalcWizardCommand(int id) {
-  switch (id) {
-    case ID_CALC_AUTOCOMPLETE: return RunWizard("AutomationWizard", kPaneAutomation, {});
-    case ID_CALC_FLOOD_WIZARD: return RunWizard("WaterFloodWizard", kPaneWaterFlood, {});
-    case ID_CALC_FLOOD_WTABLE:
-      return RunWizard("WaterTableWizard", kPaneWaterTable, {}, true, {}, [](CWizardDlg&) {
-        BackupForUndo("WM|WS", "Flood water table", 1, kShowWM);
-        return true;
-      });
-    // These questions only decide whether the wizard opens: its program
-    // replaces the map.
-    case ID_CALC_LM:
-      if (!AskOverwrite("LM", "Overwrite existing light map?")) return false;
-      return RunWizard("LightMapWizard", kPaneLightMap, {kPaneLightMap2});
-    case ID_CALC_TX:
-      if (!AskOverwrite("TX", "Overwrite existing texture map?")) return false;
-      return RunWizard("TextureWizard", kPaneTexture, {});
-    default: return false;
-  }
+bool OnCalcAutocomplete(int) { return RunWizard("AutomationWizard", kPaneAutomation, {}); }
+
+bool OnCalcFloodWizard(int) { return RunWizard("WaterFloodWizard", kPaneWaterFlood, {}); }
+
+bool OnCalcFloodWaterTable(int) {
+  return RunWizard("WaterTableWizard", kPaneWaterTable, {}, true, {}, [](CWizardDlg&) {
+    BackupForUndo("WM|WS", "Flood water table", 1, kShowWM);
+    return true;
+  });
+}
+
+// The questions of the light and texture maps only decide whether the
+// wizard opens: its program replaces the map.
+bool OnCalcLM(int) {
+  if (!AskOverwrite("LM", "Overwrite existing light map?")) return false;
+  return RunWizard("LightMapWizard", kPaneLightMap, {kPaneLightMap2});
+}
+
+bool OnCalcTX(int) {
+  if (!AskOverwrite("TX", "Overwrite existing texture map?")) return false;
+  return RunWizard("TextureWizard", kPaneTexture, {});
 }
 
 bool OnCalcAlpha(int) {

@@ -17,8 +17,12 @@ bool OnCalcHF_SetVertScale(int id);
 bool OnCalcClipHF(int id);
 bool OnCalcFilerHF(int id);  // 255 gradient, 314 curvature
 bool OnCalcHfInflate(int id);
-// The commands that only run a wizard: 33020, 33007, 32878, 32799, 32821.
-bool OnCalcWizardCommand(int id);
+// The commands that run a wizard (the light and texture maps ask first).
+bool OnCalcAutocomplete(int id);
+bool OnCalcFloodWizard(int id);
+bool OnCalcFloodWaterTable(int id);
+bool OnCalcLM(int id);
+bool OnCalcTX(int id);
 bool OnCalcFlood(int id);  // 32792 sea, 32793 lakes
 bool OnCalcClearWT(int id);
 bool OnCalcClearWS(int id);

@@ -20,6 +20,17 @@ const char* ScopeOf(ECmdOwner owner) {
 
 }  // namespace
 
+const std::string& SCmdTexts::ShownKey() const {
+  static const std::string kNone;
+  return !captionKey.empty() ? captionKey : keys.empty() ? kNone : keys.front();
+}
+
+std::string SCmdTexts::MenuCaption(const std::string& other) const {
+  std::string text = other.empty() ? caption : other;
+  if (!ShownKey().empty()) text += "\t" + ShownKey();
+  return text;
+}
+
 void LogCommandEntry(const std::string& handlerName) { WriteLogStr(StrFormat("%s (CMainFrame)", handlerName.c_str())); }
 
 bool RunGuarded(const char* scope, const std::string& name, const std::function<void()>& fn) {
@@ -46,10 +57,22 @@ void CCommandRouter::Register(ECmdOwner owner, SCommandRow row) {
     rows.push_back(std::move(row));
 }
 
+void CCommandRouter::Register(ECmdOwner owner, std::vector<SCommandRow> rows) {
+  for (SCommandRow& row : rows) Register(owner, std::move(row));
+}
+
 void CCommandRouter::Register(ECmdOwner owner, int id, std::string name, std::string handlerName, CmdHandler run,
                               std::string updateName, CmdUpdateRule update) {
   Register(owner, SCommandRow{id, id, std::move(name), std::move(handlerName), std::move(run), std::move(updateName),
                               std::move(update)});
+}
+
+void CCommandRouter::Register(ECmdOwner owner, int id, std::string name, SCmdTexts texts, std::string handlerName,
+                              CmdHandler run, std::string updateName, CmdUpdateRule update) {
+  SCommandRow row{
+      id, id, std::move(name), std::move(handlerName), std::move(run), std::move(updateName), std::move(update)};
+  row.texts = std::move(texts);
+  Register(owner, std::move(row));
 }
 
 void CCommandRouter::Unregister(ECmdOwner owner, int id) {
@@ -86,6 +109,20 @@ std::string CCommandRouter::GetName(int id) const {
   const SCommandRow* row = Find(id, true, nullptr);
   if (!row) row = Find(id, false, nullptr);
   return row ? row->name : std::string();
+}
+
+const SCommandRow* CCommandRouter::FindByName(const std::string& name) const {
+  for (const auto& rows : m_rows)
+    for (const SCommandRow& r : rows)
+      if (r.name == name) return &r;
+  return nullptr;
+}
+
+std::vector<const SCommandRow*> CCommandRouter::Rows() const {
+  std::vector<const SCommandRow*> all;
+  for (const auto& rows : m_rows)
+    for (const SCommandRow& r : rows) all.push_back(&r);
+  return all;
 }
 
 bool CCommandRouter::Execute(int id) {

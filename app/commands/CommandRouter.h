@@ -1,8 +1,10 @@
 #pragma once
-// Command routing without windows. Each command id has rows (id, dotted
-// name, handler, enabling rule) registered by their owner; a command goes
-// to the first owner in the order view, document, frame, application that
-// has a row for it. The id ranges of the frame (scripts 1-11, climates
+// Command routing without windows. A command is one record (SCommandRow:
+// id, dotted name, what it shows, handler, enabling rule and its declared
+// needs) registered by its family for an owner; the menus, the tool bar and
+// the keys are built from the records (app/commands/CommandCatalogue.h). A
+// command goes to the first owner in the order view, document, frame,
+// application that has a row for it. The id ranges of the frame (scripts 1-11, climates
 // 129-138, materials 139-148, extension items 1000-1999) go to range rows,
 // which receive the id.
 //
@@ -15,9 +17,11 @@
 // The router lives on the GUI thread; it is not thread-safe.
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/commands/CmdNeeds.h"
 #include "app/commands/CmdUI.h"
 
 namespace vorn {
@@ -37,6 +41,30 @@ inline CmdHandler AlwaysCompletes(std::function<void(int id)> fn) {
   };
 }
 
+// What a command shows: its menu caption, its status-bar prompt and tool
+// tip, its keys and its menu bitmap.
+struct SCmdTexts {
+  SCmdTexts(std::string caption = {}, std::string prompt = {}, std::string tip = {}, std::vector<std::string> keys = {},
+            std::string captionKey = {}, bool menuBitmap = false)
+      : caption(std::move(caption)),
+        prompt(std::move(prompt)),
+        tip(std::move(tip)),
+        keys(std::move(keys)),
+        captionKey(std::move(captionKey)),
+        menuBitmap(menuBitmap) {}
+  std::string caption;            // with its '&', without the key text; empty: no item of its own
+  std::string prompt;             // the status-bar prompt
+  std::string tip;                // the tool tip
+  std::vector<std::string> keys;  // in Qt's portable text form ("Ctrl+S", "F6", "`")
+  std::string captionKey;         // the key the caption shows; empty: the first of keys
+  bool menuBitmap = false;        // its image (icon cmd_<id>) beside its menu items
+
+  // The key text a caption carries after "\t", empty when none.
+  const std::string& ShownKey() const;
+  // caption (the record's own when empty) with "\t" and the shown key.
+  std::string MenuCaption(const std::string& caption = {}) const;
+};
+
 struct SCommandRow {
   int first = 0;            // the id, or the first of a range
   int last = 0;             // == first for a single command
@@ -46,6 +74,14 @@ struct SCommandRow {
   std::string updateName;   // e.g. "OnUpdateFileSave": the rule's guard
   CmdUpdateRule update;     // may be empty: enabled while a handler exists
   bool logEntry = true;     // frame rows: write the entry line (not the framework's own)
+  // Where a record added at run time shows (AddCommandRecord): after the
+  // menu item and the tool-bar button of these dotted names; empty: none.
+  std::string menuAfter = {};
+  std::string toolBarAfter = {};
+  SCmdTexts texts = {};  // caption, prompt, tip, keys, bitmap
+  // What enables it, when declared (app/commands/CmdNeeds.h); the family's
+  // rule evaluates it.
+  std::optional<SCmdNeeds> needs = {};
 };
 
 // The frame's command ranges.
@@ -65,7 +101,10 @@ class CCommandRouter {
  public:
   // Adds a row for its owner (a later row for the same id replaces it).
   void Register(ECmdOwner owner, SCommandRow row);
+  void Register(ECmdOwner owner, std::vector<SCommandRow> rows);
   void Register(ECmdOwner owner, int id, std::string name, std::string handlerName, CmdHandler run,
+                std::string updateName = {}, CmdUpdateRule update = {});
+  void Register(ECmdOwner owner, int id, std::string name, SCmdTexts texts, std::string handlerName, CmdHandler run,
                 std::string updateName = {}, CmdUpdateRule update = {});
   void Unregister(ECmdOwner owner, int id);
   void ClearOwner(ECmdOwner owner);
@@ -74,6 +113,10 @@ class CCommandRouter {
   bool HasHandler(int id) const;
   // The dotted name of the id's first row, empty when none.
   std::string GetName(int id) const;
+  // The row of that dotted name (the first owner's), null when none.
+  const SCommandRow* FindByName(const std::string& name) const;
+  // Every row in owner order, then in registration order.
+  std::vector<const SCommandRow*> Rows() const;
 
   // Runs the id's handler. False when there is none, when it threw, or
   // when it reported that it did not complete.

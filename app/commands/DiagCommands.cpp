@@ -73,45 +73,42 @@ bool KestrowGate(EKestrowUser user) {
 
 void RegisterDiagCommands(CCommandRouter& router, IDiagWindows& w) {
   IDiagWindows* windows = &w;
-  router.Register(
-      ECmdOwner::kFrame, ID_UTILITIES_EVENT_LOG, "utilities.event_log", "OnUtilitiesEventlog",
-      AlwaysCompletes([windows](int) {
-        if (!windows->HasLogView()) return;
-        if (windows->IsLogShown())
-          windows->HideLog();
-        else
-          windows->ShowLog();
-      }),
-      "OnUpdateUtilitiesEventlog", [windows](CCmdUI& ui) {
-        ui.Enable(windows->HasLogView());
-        ui.SetCheck(windows->HasLogView() && windows->IsLogShown());
-      });
-  router.Register(
-      ECmdOwner::kFrame, ID_OPTIONS_EXPLORE_ALL, "settings.explore_all", "OnOptionsExploreall",
-      AlwaysCompletes([windows](int) { windows->ShowExplorer(); }), "OnUpdateOptionsExploreall",
-      [windows](CCmdUI& ui) { ui.SetCheck(windows->IsExplorerShown()); });
+  router.Register(ECmdOwner::kFrame, ID_UTILITIES_EVENT_LOG, "utilities.event_log", {"&Event log"},
+                  "OnUtilitiesEventlog", AlwaysCompletes([windows](int) {
+                    if (!windows->HasLogView()) return;
+                    if (windows->IsLogShown())
+                      windows->HideLog();
+                    else
+                      windows->ShowLog();
+                  }),
+                  "OnUpdateUtilitiesEventlog", [windows](CCmdUI& ui) {
+                    ui.Enable(windows->HasLogView());
+                    ui.SetCheck(windows->HasLogView() && windows->IsLogShown());
+                  });
+  router.Register(ECmdOwner::kFrame, ID_OPTIONS_EXPLORE_ALL, "settings.explore_all", {"Explore all..."},
+                  "OnOptionsExploreall", AlwaysCompletes([windows](int) { windows->ShowExplorer(); }),
+                  "OnUpdateOptionsExploreall", [windows](CCmdUI& ui) { ui.SetCheck(windows->IsExplorerShown()); });
   // The RAM chart and the CPU throttle: close when shown, else through the gate.
-  auto gated = [&router, windows](int id, const char* name, const char* handler, const char* rule, EKestrowUser user,
-                                  bool (IDiagWindows::*shown)() const, void (IDiagWindows::*show)(),
+  auto gated = [&router, windows](int id, const char* name, SCmdTexts texts, const char* handler, const char* rule,
+                                  EKestrowUser user, bool (IDiagWindows::*shown)() const, void (IDiagWindows::*show)(),
                                   void (IDiagWindows::*close)()) {
-    router.Register(
-        ECmdOwner::kFrame, id, name, handler, AlwaysCompletes([=](int) {
-          if ((windows->*shown)())
-            (windows->*close)();
-          else if (KestrowGate(user))
-            (windows->*show)();
-        }),
-        rule, [=](CCmdUI& ui) {
-          ui.Enable(AppInitialised());
-          ui.SetCheck((windows->*shown)());
-        });
+    router.Register(ECmdOwner::kFrame, id, name, texts, handler, AlwaysCompletes([=](int) {
+                      if ((windows->*shown)())
+                        (windows->*close)();
+                      else if (KestrowGate(user))
+                        (windows->*show)();
+                    }),
+                    rule, [=](CCmdUI& ui) {
+                      ui.Enable(AppInitialised());
+                      ui.SetCheck((windows->*shown)());
+                    });
   };
-  gated(ID_OPTIONS_RAMCHART, "utilities.ram_chart", "OnOptionsRamchart", "OnUpdateOptionsRamchart",
+  gated(ID_OPTIONS_RAMCHART, "utilities.ram_chart", {"&RAM chart"}, "OnOptionsRamchart", "OnUpdateOptionsRamchart",
         EKestrowUser::kRamChart, &IDiagWindows::IsRamChartShown, &IDiagWindows::ShowRamChart,
         &IDiagWindows::HideRamChart);
-  gated(ID_OPTIONS_THROTTLE_CPU, "utilities.throttle_cpu", "OnOptionsThrottleCpu", "OnUpdateOptionsThrottleCpu",
-        EKestrowUser::kThrottle, &IDiagWindows::IsThrottleShown, &IDiagWindows::ShowThrottle,
-        &IDiagWindows::CloseThrottle);
+  gated(ID_OPTIONS_THROTTLE_CPU, "utilities.throttle_cpu", {"Throttle &CPU..."}, "OnOptionsThrottleCpu",
+        "OnUpdateOptionsThrottleCpu", EKestrowUser::kThrottle, &IDiagWindows::IsThrottleShown,
+        &IDiagWindows::ShowThrottle, &IDiagWindows::CloseThrottle);
 }
 
 }  // namespace vorn

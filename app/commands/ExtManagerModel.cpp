@@ -279,7 +279,8 @@ void RunExtensionManager(const std::function<bool()>& showDialog) {
 }
 
 void RegisterExtensionManagerCommand(CCommandRouter& router, std::function<bool()> showDialog) {
-  router.Register(ECmdOwner::kFrame, ID_EXTENSION_MANAGER, "extensions.manager", "OnExtensionManager",
+  router.Register(ECmdOwner::kFrame, ID_EXTENSION_MANAGER, "extensions.manager", {"Extension manager..."},
+                  "OnExtensionManager",
                   AlwaysCompletes([show = std::move(showDialog)](int) { RunExtensionManager(show); }));
 }
 

@@ -1,8 +1,9 @@
 #include "app/commands/FrameResources.h"
 
-#include <algorithm>
-#include <array>
-#include <iterator>
+#include <deque>
+#include <vector>
+
+#include "app/commands/CommandCatalogue.h"
 
 namespace vorn {
 
@@ -10,348 +11,343 @@ namespace {
 
 // Pop-ups, their items and sub-menus; the positions named in
 // FrameResources.h count separators as the menus do.
-constexpr SMenuRow kMenu[] = {
-    {0, 0, "&File"},
-    {1, 32953, "&New project...\tCtrl+N"},
-    {1, 32904, "Run &batch...\tCtrl+B"},
-    {1, 57601, "&Open...\tCtrl+O"},
-    {1, 0, "&Load"},
-    {2, 32825, "&Reload project"},
-    {2, 269, "Reload &active map layer"},
-    {2, 268, "Reload &map layer..."},
-    {1, 0, nullptr},
-    {1, 0, "&Save"},  // 5
-    {2, 32801, "&Save project\tCtrl+S"},
-    {2, 32841, "Save project as...\tCtrl+Alt+S"},
-    {2, 32820, "Save project settings"},
-    {2, 0, nullptr},
-    {2, 272, "Save &active map layer"},
-    {2, 271, "Save &map layer..."},
-    {1, 0, "&Close"},
-    {2, 32809, "&Close project"},
-    {2, 274, "Close &active map layer"},
-    {2, 275, "Close &map layer..."},
-    {1, 0, nullptr},
-    {1, 0, "&Import"},  // 8
-    {2, 33012, "&Heightfield..."},
-    {2, 32957, "&Design map..."},
-    {2, 33108, "&Texture map..."},
-    {2, 291, "&New map layer..."},
-    {1, 0, "&Export"},  // 9
-    {2, 32937, "&Export active map layer...\tCtrl+E"},
-    {2, 276, "Export &map layer..."},
-    {2, 32908, "Export &selected area...\tCtrl+Alt+E"},
-    {1, 0, nullptr},
-    {1, 32855, "Format &preferences..."},
-    {1, 0, nullptr},
-    {1, 57616, "Recent File"},
-    {1, 57617, "Recent File 2"},
-    {1, 57618, "Recent File 3"},
-    {1, 57619, "Recent File 4"},
-    {1, 0, nullptr},
-    {1, 57665, "E&xit"},
-
-    {0, 0, "Edit"},
-    {1, 57634, "&Copy\tCtrl+C"},
-    {1, 57637, "&Paste\tCtrl+V"},
-    {1, 33125, "Paste as &new layer..."},
-    {1, 0, nullptr},
-    {1, 257, "&Select area..."},
-    {1, 57642, "Select &all\tCtrl+A"},
-    {1, 253, "De-select\tCtrl+D"},
-    {1, 0, nullptr},
-    {1, 57643, "&Undo\tCtrl+Z"},
-    {1, 33106, "Enable 'undo'"},
-    {1, 33107, "Clear undo history"},
-    {1, 0, nullptr},
-    {1, 293, "&Backup active map"},
-    {1, 294, "&Restore to last backup"},
-    {1, 0, nullptr},
-    {1, 0, "Screen &capture"},
-    {2, 33097, "To &clipboard"},
-    {2, 32832, "To &file..."},
-
-    {0, 0, "&View"},
-    {1, 32925, "&Refresh\tCtrl+R"},
-    {1, 280, "Show &map layer..."},
-    {1, 0, "Display &effects"},
-    {2, 32854, "Design map schemes..."},
-    {2, 262, "Show pixel edges"},
-    {2, 32923, "Show heightfield contour lines"},
-    {2, 32924, "Show gradient colouring"},
-    {2, 32794, "Show heightfield in water map\tCtrl+Shift+W"},
-    {2, 32882, "Show water table in water map"},
-    {2, 32881, "Show water table salinity"},
-    {2, 292, "RGBA alpha means opacity"},
-    {2, 254, "Draw map title"},
-    {2, 32818, "Draw scale bar"},
-    {2, 32962, "Draw mosaic tiles"},
-    {1, 256, "Set view &area..."},
-    {1, 32971, "Image &drape..."},
-    {1, 289, "&Indexed palette..."},
-    {1, 0, nullptr},
-    {1, 59392, "&Toolbar"},
-    {1, 59393, "&Status Bar"},
-
-    {0, 0, "&Operations"},
-    {1, 33020, "Calculation wizard...\tCtrl+W"},
-    {1, 0, nullptr},
-    {1, 0, "&Design map"},
-    {2, 32776, "&Generate map"},
-    {2, 32959, "Generate from &HF..."},
-    {2, 261, "&Resize design map..."},
-    {2, 32973, "Modify &parameters..."},
-    {1, 0, "&Heightfield"},
-    {2, 32775, "&Generate map"},
-    {2, 0, nullptr},
-    {2, 0, "Pomerane"},
-    {3, 316, "Pomerane 16"},
-    {3, 317, "Pomerane 32"},
-    {3, 318, "Pomerane 64"},
-    {3, 319, "Pomerane 128"},
-    {2, 0, nullptr},
-    {2, 265, "&Edit heightfield in 3D"},
-    {2, 331, "&Resize heightfield..."},
-    {2, 32883, "Change &horizonal scale..."},
-    {2, 32885, "Change &vertical range..."},
-    {2, 32970, "&Clip heightfield..."},
-    {2, 314, "Smooth (curvature)..."},
-    {2, 255, "Smooth (gradient)..."},
-    {2, 263, "Fractal &inflation"},
-    {1, 0, "&Water map"},
-    {2, 33007, "Flood wizard..."},
-    {2, 32792, "Auto-flood &sea"},
-    {2, 32793, "Auto-flood &lakes"},
-    {2, 32878, "Flood water-&table..."},
-    {2, 32930, "Clear water table"},
-    {2, 32931, "Clear water salinity"},
-    {1, 0, "&Attributes map"},
-    {2, 32789, "&Generate map..."},
-    {2, 307, "&Edit attributes map in 3D"},
-    {2, 32919, "E&xport type info list..."},
-    {1, 0, "Terrain &normals"},
-    {2, 32777, "&Generate map..."},
-    {1, 0, "&Light map"},
-    {2, 32799, "&Generate map..."},
-    {1, 0, "&Texture map"},
-    {2, 32821, "&Generate map..."},
-    {2, 323, "&Edit texture map in 3D"},
-    {1, 0, "Al&pha maps"},
-    {2, 32966, "&Generate maps..."},
-    {2, 259, "Alpha e&xpress..."},
-    {1, 0, "&Mask maps"},
-    {2, 33168, "Generate masks..."},
-    {1, 0, nullptr},
-    {1, 33127, "&Brisalt"},
-
-    {0, 0, "Layers"},
-    {1, 277, "&New map layer..."},
-    {1, 291, "&Import layer..."},
-    {1, 32937, "E&xport layer...\tCtrl+E"},
-    {1, 269, "&Reload layer"},
-    {1, 274, "&Close layer"},
-    {1, 0, nullptr},
-    {1, 33074, "&Edit layer..."},
-    {1, 0, nullptr},
-    {1, 33103, "Re&size..."},
-    {1, 33160, "Cro&p"},
-    {1, 0, "R&otate"},  // 10
-    {2, 33120, "Rotate &CW"},
-    {2, 33119, "Rotate C&CW"},
-    {1, 0, "&Mirror"},  // 11
-    {2, 33121, "Mirror &X-axis"},
-    {2, 33122, "Mirror &Y-axis"},
-    {2, 33123, "Mirror &both axes"},
-    {1, 0, nullptr},
-    {1, 0, "Mos&aic"},
-    {2, 32968, "Combine mosaic"},
-    {2, 32967, "Split into mosaic..."},
-    {2, 32977, "Duplicate tile borders"},
-    {2, 304, "Change mosaic tile size..."},
-
-    {0, 0, "Tools"},
-    {1, 32861, "&Default (info)"},
-    {1, 32898, "&Ruler"},
-    {1, 32910, "&Select area"},
-    {1, 32859, "&Zoom"},
-    {1, 33074, "&Edit active map layer"},
-    {1, 0, nullptr},
-    {1, 32840, "Design map brush"},
-    {1, 282, "Attributes map brush"},
-    {1, 32847, "Water flood tool"},
-    {1, 32929, "Water delete tool"},
-    {1, 33080, "Texture map brush"},
-    {1, 284, "8-bit brush"},
-    {1, 287, "RGB brush"},
-    {1, 301, "RGBA brush"},
-    {1, 33091, "Indexed map brush"},
-    {1, 0, nullptr},
-    {1, 265, "Heightfield editor (3D)"},
-    {1, 307, "Attributes map brush (3D)"},
-    {1, 323, "Texture map brush (3D)"},
-
-    {0, 0, "Extensions"},
-    {1, 33030, "Extension manager..."},
-
-    {0, 0, "Scripts"},
-    {1, 32983, "Script manager..."},
-    {1, 0, nullptr},
-    {1, 32980, "New script..."},
-    {1, 32981, "Edit script..."},
-    {1, 33087, "Set preferred editor..."},
-
-    {0, 0, "Resources"},
-    {1, 0, "&Climates"},  // 0
-    {2, 32997, "Climate manager..."},
-    {2, 33170, "New climate..."},
-    {1, 0, "&Materials"},  // 1
-    {2, 295, "Material manager..."},
-    {2, 33169, "New material..."},
-    {1, 0, "Mas&ks"},
-    {2, 33163, "New mask..."},
-    {2, 33164, "Edit mask..."},
-    {1, 0, "&Overlays"},
-    {2, 33025, "&Overlay manager..."},
-
-    {0, 0, "Utilities"},
-    {1, 32943, "Throttle &CPU..."},
-    {1, 32938, "&RAM chart"},
-    {1, 32857, "&Unify mosaic scales"},
-    {1, 32928, "&Event log"},
-
-    {0, 0, "Settings"},
-    {1, 32960, "&Project settings..."},
-    {1, 33101, "&Georeferencing...."},
-    {1, 306, "Multi-thread settings..."},
-    {1, 0, nullptr},
-    {1, 32999, "Local settings..."},
-    {1, 32949, "File paths..."},
-    {1, 32963, "Windows..."},
-    {1, 32976, "Presets..."},
-    {1, 33001, "Strings..."},
-    {1, 0, nullptr},
-    {1, 32922, "Explore all..."},
-    {1, 33088, "Load patch file..."},
-
-    {0, 0, "&Help"},
-    {1, 33023, "&Walk-through guide"},
-    {1, 32964, "&Help (on-line)\tCtrl+H"},
-    {1, 33028, "Support &forum\tCtrl+F"},
-    {1, 32965, "&Vorn website"},
-    {1, 0, nullptr},
-    {1, 309, "Check for updates..."},
-    {1, 57664, "&About Vorn..."},
+constexpr SMenuLayoutRow kMenu[] = {
+    Sub(0, "&File"),
+    Cmd(1, "file.new_project"),
+    Cmd(1, "file.run_batch"),
+    Cmd(1, "file.open"),
+    Sub(1, "&Load"),
+    Cmd(2, "file.reload_project"),
+    Cmd(2, "file.reload_active_layer"),
+    Cmd(2, "file.reload_layers"),
+    Sep(1),
+    Sub(1, "&Save"),  // 5
+    Cmd(2, "file.save_project"),
+    Cmd(2, "file.save_project_as"),
+    Cmd(2, "file.save_project_settings"),
+    Sep(2),
+    Cmd(2, "file.save_active_layer"),
+    Cmd(2, "file.save_layers"),
+    Sub(1, "&Close"),
+    Cmd(2, "file.close_project"),
+    Cmd(2, "file.close_active_layer"),
+    Cmd(2, "file.close_layers"),
+    Sep(1),
+    Sub(1, "&Import"),  // 8
+    Cmd(2, "file.import_hf"),
+    Cmd(2, "file.import_dm"),
+    Cmd(2, "file.import_texture"),
+    Cmd(2, "file.import_custom"),
+    Sub(1, "&Export"),  // 9
+    Cmd(2, "file.export_active_layer"),
+    Cmd(2, "file.export_layer"),
+    Cmd(2, "file.export_selection"),
+    Sep(1),
+    Cmd(1, "file.format_preferences"),
+    Sep(1),
+    Cmd(1, "file.mru"),
+    Slot(1, "file.mru", 1, "Recent File 2"),
+    Slot(1, "file.mru", 2, "Recent File 3"),
+    Slot(1, "file.mru", 3, "Recent File 4"),
+    Sep(1),
+    Cmd(1, "app.exit"),
+    Sub(0, "Edit"),
+    Cmd(1, "edit.copy"),
+    Cmd(1, "edit.paste"),
+    Cmd(1, "edit.paste_new_layer"),
+    Sep(1),
+    Cmd(1, "edit.select_area"),
+    Cmd(1, "edit.select_all"),
+    Cmd(1, "edit.deselect"),
+    Sep(1),
+    Cmd(1, "edit.undo"),
+    Cmd(1, "edit.enable_undo"),
+    Cmd(1, "edit.clear_undo"),
+    Sep(1),
+    Cmd(1, "edit.backup"),
+    Cmd(1, "edit.restore"),
+    Sep(1),
+    Sub(1, "Screen &capture"),
+    Cmd(2, "view.copy_screen"),
+    Cmd(2, "view.export_screen"),
+    Sub(0, "&View"),
+    Cmd(1, "view.refresh"),
+    Cmd(1, "view.show_map_layer"),
+    Sub(1, "Display &effects"),
+    Cmd(2, "view.dm_schemes"),
+    Cmd(2, "view.pixel_edges"),
+    Cmd(2, "view.hf_contours"),
+    Cmd(2, "view.hf_gradient"),
+    Cmd(2, "view.show_hf_in_wm"),
+    Cmd(2, "view.show_water_table"),
+    Cmd(2, "view.show_ws_in_wm"),
+    Cmd(2, "view.alpha_opacity"),
+    Cmd(2, "view.map_title"),
+    Cmd(2, "view.scale_bar"),
+    Cmd(2, "view.mosaic_tiles"),
+    Cmd(1, "view.set_view_area"),
+    Cmd(1, "view.image_drape"),
+    Cmd(1, "view.indexed_palette"),
+    Sep(1),
+    Cmd(1, "view.toolbar"),
+    Cmd(1, "view.status_bar"),
+    Sub(0, "&Operations"),
+    Cmd(1, "calc.wizard"),
+    Sep(1),
+    Sub(1, "&Design map"),
+    Cmd(2, "calc.dm.generate"),
+    Cmd(2, "calc.dm.from_hf"),
+    Cmd(2, "calc.dm.resize"),
+    Cmd(2, "calc.dm.modify_params"),
+    Sub(1, "&Heightfield"),
+    Cmd(2, "calc.hf.generate"),
+    Sep(2),
+    Sub(2, "Pomerane"),
+    Cmd(3, "calc.hf.pomerane16"),
+    Cmd(3, "calc.hf.pomerane32"),
+    Cmd(3, "calc.hf.pomerane64"),
+    Cmd(3, "calc.hf.pomerane128"),
+    Sep(2),
+    Cmd(2, "calc.hf_3d_edit"),
+    Cmd(2, "calc.hf.resize"),
+    Cmd(2, "calc.hf.horiz_scale"),
+    Cmd(2, "calc.hf.vert_range"),
+    Cmd(2, "calc.hf.clip"),
+    Cmd(2, "calc.hf.smooth_curvature"),
+    Cmd(2, "calc.hf.smooth_gradient"),
+    Cmd(2, "calc.hf.inflate"),
+    Sub(1, "&Water map"),
+    Cmd(2, "calc.wm.flood_wizard"),
+    Cmd(2, "calc.wm.flood_sea"),
+    Cmd(2, "calc.wm.flood_lakes"),
+    Cmd(2, "calc.wm.flood_water_table"),
+    Cmd(2, "calc.wm.clear_water_table"),
+    Cmd(2, "calc.wm.clear_salinity"),
+    Sub(1, "&Attributes map"),
+    Cmd(2, "calc.am.generate"),
+    Cmd(2, "calc.am_3d_edit"),
+    Cmd(2, "calc.am.export_type_list"),
+    Sub(1, "Terrain &normals"),
+    Cmd(2, "calc.tn.generate"),
+    Sub(1, "&Light map"),
+    Cmd(2, "calc.lm.generate"),
+    Sub(1, "&Texture map"),
+    Cmd(2, "calc.tx.generate"),
+    Cmd(2, "calc.tx_3d_edit"),
+    Sub(1, "Al&pha maps"),
+    Cmd(2, "calc.alpha.generate"),
+    Cmd(2, "calc.alpha.express"),
+    Sub(1, "&Mask maps"),
+    Cmd(2, "calc.masks.generate"),
+    Sep(1),
+    Cmd(1, "operations.brisalt"),
+    Sub(0, "Layers"),
+    Cmd(1, "file.new_map_layer"),
+    Cmd(1, "file.import_custom", "&Import layer..."),
+    Cmd(1, "file.export_active_layer", "E&xport layer..."),
+    Cmd(1, "file.reload_active_layer", "&Reload layer"),
+    Cmd(1, "file.close_active_layer", "&Close layer"),
+    Sep(1),
+    Cmd(1, "tools.edit_active"),
+    Sep(1),
+    Cmd(1, "layers.resize"),
+    Cmd(1, "layers.crop"),
+    Sub(1, "R&otate"),  // 10
+    Cmd(2, "layers.rotate_cw"),
+    Cmd(2, "layers.rotate_ccw"),
+    Sub(1, "&Mirror"),  // 11
+    Cmd(2, "layers.mirror_x"),
+    Cmd(2, "layers.mirror_y"),
+    Cmd(2, "layers.mirror_xy"),
+    Sep(1),
+    Sub(1, "Mos&aic"),
+    Cmd(2, "layers.mosaic.combine"),
+    Cmd(2, "layers.mosaic.split"),
+    Cmd(2, "layers.mosaic.seam_fix"),
+    Cmd(2, "layers.mosaic.tile_size"),
+    Sub(0, "Tools"),
+    Cmd(1, "tools.mouse_info"),
+    Cmd(1, "tools.mouse_ruler"),
+    Cmd(1, "tools.select_area"),
+    Cmd(1, "tools.zoom"),
+    Cmd(1, "tools.edit_active", "&Edit active map layer"),
+    Sep(1),
+    Cmd(1, "tools.paint_dm"),
+    Cmd(1, "tools.paint_am"),
+    Cmd(1, "tools.flood_wm"),
+    Cmd(1, "tools.delete_wb"),
+    Cmd(1, "tools.paint_tx"),
+    Cmd(1, "tools.paint_byte"),
+    Cmd(1, "tools.paint_rgb"),
+    Cmd(1, "tools.paint_rgba"),
+    Cmd(1, "tools.paint_index"),
+    Sep(1),
+    Cmd(1, "calc.hf_3d_edit", "Heightfield editor (3D)"),
+    Cmd(1, "calc.am_3d_edit", "Attributes map brush (3D)"),
+    Cmd(1, "calc.tx_3d_edit", "Texture map brush (3D)"),
+    Sub(0, "Extensions"),
+    Cmd(1, "extensions.manager"),
+    Sub(0, "Scripts"),
+    Cmd(1, "scripts.manager"),
+    Sep(1),
+    Cmd(1, "scripts.new"),
+    Cmd(1, "scripts.edit"),
+    Cmd(1, "scripts.preferred_editor"),
+    Sub(0, "Resources"),
+    Sub(1, "&Climates"),  // 0
+    Cmd(2, "resources.climate_manager"),
+    Cmd(2, "resources.new_climate"),
+    Sub(1, "&Materials"),  // 1
+    Cmd(2, "resources.material_manager"),
+    Cmd(2, "resources.new_material"),
+    Sub(1, "Mas&ks"),
+    Cmd(2, "resources.new_mask"),
+    Cmd(2, "resources.edit_mask"),
+    Sub(1, "&Overlays"),
+    Cmd(2, "resources.overlay_manager"),
+    Sub(0, "Utilities"),
+    Cmd(1, "utilities.throttle_cpu"),
+    Cmd(1, "utilities.ram_chart"),
+    Cmd(1, "utilities.unify_mosaic_scales"),
+    Cmd(1, "utilities.event_log"),
+    Sub(0, "Settings"),
+    Cmd(1, "settings.project"),
+    Cmd(1, "settings.georeferencing"),
+    Cmd(1, "settings.multithread"),
+    Sep(1),
+    Cmd(1, "settings.local"),
+    Cmd(1, "settings.file_paths"),
+    Cmd(1, "settings.windows"),
+    Cmd(1, "settings.presets"),
+    Cmd(1, "settings.strings"),
+    Sep(1),
+    Cmd(1, "settings.explore_all"),
+    Cmd(1, "settings.load_patch"),
+    Sub(0, "&Help"),
+    Cmd(1, "help.walkthrough"),
+    Cmd(1, "help.user_guide"),
+    Cmd(1, "help.forums"),
+    Cmd(1, "help.web_site"),
+    Sep(1),
+    Cmd(1, "help.check_for_updates"),
+    Cmd(1, "app.about"),
 };
 
-constexpr int kToolBar[] = {32953, 57601, 32839, 32937, 0,     33020, 33127, 32980, 0,   57643, 293, 294,  0,
-                            32861, 33074, 32898, 32910, 32859, 32863, 280,   0,     313, 33093, 0,   33072};
+constexpr const char* kToolBar[] = {"file.new_project",
+                                    "file.open",
+                                    "file.save_project_tb",
+                                    "file.export_active_layer",
+                                    nullptr,
+                                    "calc.wizard",
+                                    "operations.brisalt",
+                                    "scripts.new",
+                                    nullptr,
+                                    "edit.undo",
+                                    "edit.backup",
+                                    "edit.restore",
+                                    nullptr,
+                                    "tools.mouse_info",
+                                    "tools.edit_active",
+                                    "tools.mouse_ruler",
+                                    "tools.select_area",
+                                    "tools.zoom",
+                                    "view.base_zoom",
+                                    "view.show_map_layer",
+                                    nullptr,
+                                    "file.export_karrow",
+                                    "view.mapping_wizard",
+                                    nullptr,
+                                    "view.3d_view"};
 
-constexpr SAccelRow kAccel[] = {
-    {"F6", 33020},
-    {"Ctrl+W", 33020},
-    {"Ctrl+B", 32904},
-    {"Ctrl+D", 253},
-    {"Ctrl+C", 57634},
-    {"Ctrl+Ins", 57634},
-    {"Ctrl+V", 57637},
-    {"Shift+Ins", 57637},
-    {"Ctrl+A", 57642},
-    {"Ctrl+Z", 57643},
-    {"Alt+Backspace", 57643},
-    {"Ctrl+E", 32937},
-    {"F7", 32937},
-    {"Ctrl+Alt+E", 32908},
-    {"Ctrl+N", 32953},
-    {"F2", 32953},
-    {"Ctrl+O", 57601},
-    {"F3", 57601},
-    {"Ctrl+S", 32801},
-    {"F4", 32801},
-    {"Ctrl+Alt+S", 57604},
-    {"Ctrl+F", 33028},
-    {"F8", 33028},
-    {"Ctrl+H", 32964},
-    {"F1", 32964},
-    {"Ctrl+R", 32925},
-    {"F5", 32925},
-    {"Ctrl+Shift+W", 32794},
-    {"`", 33071},
+// The tables resolved from the records, rebuilt when the records change.
+struct SResolved {
+  int version = -1;
+  std::deque<std::string> texts;  // the captions and keys the rows point to
+  std::vector<SMenuRow> menu;
+  std::vector<int> toolBar;
+  std::vector<SAccelRow> keys;
 };
 
-struct SStringRow {
-  int id;
-  const char* text;
-};
+const char* Keep(SResolved& r, std::string text) { return r.texts.emplace_back(std::move(text)).c_str(); }
 
-// Prompt, line feed, tool tip; sorted by id.
-constexpr SStringRow kStrings[] = {
-    {253, "Clear the selection\nDe-select"},
-    {280, "Choose the map layer shown in the view\nSelect active map layer"},
-    {282, "Edit the attributes map\nAttributes map brush"},
-    {284, "Edit an 8-bit map layer\nByte map brush tool"},
-    {287, "Edit an RGB image map layer\nRGB image brush"},
-    {293,
-     "Backup a copy of the active map, or the selected area thereof\n"
-     "Backup a copy of the active map, or the selected area thereof"},
-    {294, "Restore the active map to its last backup\nRestore to last backup"},
-    {301, "Edit an RGBA image map layer\nRGBA image brush"},
-    {313, "Export the project to Karrow\nExport to Karrow"},
-    {32801, "Save all maps in the project\nSave project"},
-    {32839, "Save all maps in the project\nSave project"},
-    {32840, "Redesign the design map\nDesign map brush"},
-    {32847, "Put the water where you want it\nWater map flood tool"},
-    {32859, "Click-and-drag to magnify an area, or single-click to zoom by 2x\nZoom mouse mode"},
-    {32861, "Double click on map for pixel information, click-and-drag to pan\nDefault mouse mode"},
-    {32863, "Zoom all the way out\nZoom out"},
-    {32898, "Click-and-drag to measure point-to-point distances\nRuler mouse mode"},
-    {32904, "Run a batch of project files\nRun batch"},
-    {32910, "Click-and-drag to select an area\nSelection mouse mode"},
-    {32925, "Redraw the view\nRefresh"},
-    {32929, "Delete a lake/sea water body\nDelete water body tool"},
-    {32937, "Export the active map layer to a file\nExport map layer"},
-    {32953, "Create a new project\nCreate a new project"},
-    {32980, "Write a new script and run it\nWrite/run a script"},
-    {33020, "Generate the project's maps step by step\nCalculation wizard"},
-    {33072, "View the map in the Vistrel 3D renderer\nView map in 3D"},
-    {33074, "Edit the active map layer using brush tools\nEdit mouse mode"},
-    {33080, "Edit the texture map\nTexture map brush"},
-    {33091, "Edit an indexed map layer\nIndexed map brush"},
-    {33093, "Open the Rillford mapping wizard\nRillford mapping wizard"},
-    {33127, "Open the Brisalt window\nBrisalt window"},
-    {57601, "Open an existing project\nOpen"},
-    {57603, "Save all maps in the project\nSave project"},
-    {57604, "Save the project under a new name\nSave project as"},
-    {57634, "Copy the selection to the clipboard\nCopy"},
-    {57637, "Paste the clipboard's map\nPaste"},
-    {57642, "Select the whole map\nSelect all"},
-    {57643, "Undo the last operation\nUndo"},
-    {57664, "Show the program's version and copyright\nAbout"},
-    {57665, "Quit the program; asks to save the project\nExit"},
-    {59392, "Show or hide the tool bar\nToggle ToolBar"},
-    {59393, "Show or hide the status bar\nToggle StatusBar"},
-};
+// The records added at run time that follow this command.
+template <class Fn>
+void ForEachFollower(const std::string& name, bool toolBar, Fn fn) {
+  for (const auto& [owner, row] : AddedCommandRecords())
+    if (!name.empty() && (toolBar ? row.toolBarAfter : row.menuAfter) == name) fn(row);
+}
+
+const SResolved& Resolved() {
+  static SResolved s;
+  if (s.version == CommandCatalogueVersion()) return s;
+  s = SResolved();
+  s.version = CommandCatalogueVersion();
+  for (const SMenuLayoutRow& row : kMenu) {
+    if (!row.command) {
+      s.menu.push_back({row.depth, 0, row.caption});
+      continue;
+    }
+    const SCommandRow* record = FindCommandRecord(row.command);
+    if (!record) continue;
+    const std::string caption = record->texts.MenuCaption(row.caption ? row.caption : "");
+    s.menu.push_back({row.depth, record->first + row.slot, Keep(s, caption)});
+    ForEachFollower(row.command, false, [&](const SCommandRow& added) {
+      s.menu.push_back({row.depth, added.first, Keep(s, added.texts.MenuCaption())});
+    });
+  }
+  for (const char* name : kToolBar) {
+    const SCommandRow* record = name ? FindCommandRecord(name) : nullptr;
+    if (name && !record) continue;
+    s.toolBar.push_back(record ? record->first : 0);
+    if (name) ForEachFollower(name, true, [&](const SCommandRow& added) { s.toolBar.push_back(added.first); });
+  }
+  for (const SCommandRow* record : CommandCatalogue().Rows())
+    for (const std::string& key : record->texts.keys) s.keys.push_back({Keep(s, key), record->first});
+  return s;
+}
 
 }  // namespace
 
-std::span<const SMenuRow> GetMainMenuRows() { return kMenu; }
-std::span<const int> GetToolBarIds() { return kToolBar; }
-std::span<const SAccelRow> GetAcceleratorRows() { return kAccel; }
+std::span<const SMenuLayoutRow> GetMainMenuLayout() { return kMenu; }
+std::span<const SMenuRow> GetMainMenuRows() { return Resolved().menu; }
+std::span<const char* const> GetToolBarLayout() { return kToolBar; }
+std::span<const int> GetToolBarIds() { return Resolved().toolBar; }
+std::span<const SAccelRow> GetAcceleratorRows() { return Resolved().keys; }
 
 std::string GetCommandString(int id) {
-  auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                             [](const SStringRow& r, int v) { return r.id < v; });
-  return it != std::end(kStrings) && it->id == id ? it->text : std::string();
+  const SCommandRow* record = FindCommandRecord(id);
+  if (!record || (record->texts.prompt.empty() && record->texts.tip.empty())) return {};
+  return record->texts.prompt + "\n" + record->texts.tip;
 }
 
 std::string GetCommandPrompt(int id) {
-  std::string s = GetCommandString(id);
-  return s.substr(0, s.find('\n'));
+  const SCommandRow* record = FindCommandRecord(id);
+  return record ? record->texts.prompt : std::string();
 }
 
 std::string GetCommandTip(int id) {
-  std::string s = GetCommandString(id);
-  size_t lf = s.find('\n');
-  return lf == std::string::npos ? std::string() : s.substr(lf + 1);
+  const SCommandRow* record = FindCommandRecord(id);
+  return record ? record->texts.tip : std::string();
+}
+
+std::string GetMenuCaption(const std::string& command, const std::string& other) {
+  const SCommandRow* record = FindCommandRecord(command);
+  return record ? record->texts.MenuCaption(other) : std::string();
+}
+
+std::vector<SCommandRow> FrameCommandRecords() {
+  auto record = [](int id, const char* name, SCmdTexts texts) {
+    SCommandRow row;
+    row.first = row.last = id;
+    row.name = name;
+    row.texts = std::move(texts);
+    return row;
+  };
+  return {
+      record(ID_VIEW_TOOLBAR, "view.toolbar", {"&Toolbar", "Show or hide the tool bar", "Toggle ToolBar"}),
+      record(ID_VIEW_STATUS_BAR, "view.status_bar", {"&Status Bar", "Show or hide the status bar", "Toggle StatusBar"}),
+      record(ID_APP_EXIT, "app.exit", {"E&xit", "Quit the program; asks to save the project", "Exit"}),
+  };
 }
 
 }  // namespace vorn

@@ -1,11 +1,17 @@
 #pragma once
-// The main window's resources as plain tables: the main menu, the tool bar,
-// the accelerator keys and the command prompts. The window layer builds its
-// menus, buttons and shortcuts from these rows; nothing else spells them out.
+// The main window's layout as plain tables: the main menu and the tool bar
+// name commands by dotted name; the ids, captions (with the key text each
+// shows), keys, prompts and tips come from the commands' records
+// (app/commands/CommandCatalogue.h). The window layer builds its menus,
+// buttons and shortcuts from the tables resolved here; nothing else spells
+// them out.
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vorn {
+
+struct SCommandRow;
 
 // Command ids the frame itself names.
 enum : int {
@@ -27,10 +33,33 @@ enum : int {
   ID_INDICATOR_MOUSE_MODE = 103,
 };
 
-// One line of the main menu. depth 0: a top-level pop-up; depth 1 and more:
-// its items and the items of its sub-menus. id 0 with a caption opens a
-// sub-menu (the rows of depth + 1 that follow); id 0 without a caption is a
-// separator. A caption carries its '&' and, after "\t", its key text.
+// One line of the main menu as written: depth 0 a top-level pop-up, depth
+// 1 and more its items and the items of its sub-menus. A command names its
+// record (command); a numbered range names its record and the slot from
+// its first id. caption, when set, is the item's own caption where the
+// command shows another in an earlier menu (the key text follows from the
+// record). Without a command: a caption opens a sub-menu (the rows of
+// depth + 1 that follow), none is a separator.
+struct SMenuLayoutRow {
+  int depth;
+  const char* command;
+  const char* caption;
+  int slot;
+};
+constexpr SMenuLayoutRow Sub(int depth, const char* caption) { return {depth, nullptr, caption, 0}; }
+constexpr SMenuLayoutRow Sep(int depth) { return {depth, nullptr, nullptr, 0}; }
+constexpr SMenuLayoutRow Cmd(int depth, const char* command, const char* caption = nullptr) {
+  return {depth, command, caption, 0};
+}
+constexpr SMenuLayoutRow Slot(int depth, const char* command, int slot, const char* caption) {
+  return {depth, command, caption, slot};
+}
+std::span<const SMenuLayoutRow> GetMainMenuLayout();
+
+// One line of the main menu resolved: id 0 with a caption opens a sub-menu,
+// id 0 without a caption is a separator. A caption carries its '&' and,
+// after "\t", its key text. Records added at run time follow the item
+// they name (SCommandRow::menuAfter).
 struct SMenuRow {
   int depth;
   int id;
@@ -61,10 +90,13 @@ enum : int {
   kResourcesMaterialsPos = 1,
 };
 
-// The tool bar in order; id 0 is a separator.
+// The tool bar in order by dotted name; null is a separator.
+std::span<const char* const> GetToolBarLayout();
+// The tool bar resolved to ids; id 0 is a separator.
 std::span<const int> GetToolBarIds();
 
-// Accelerators: the key in Qt's portable text form ("Ctrl+S", "F6", "`").
+// Accelerators: the key in Qt's portable text form ("Ctrl+S", "F6", "`"),
+// every key of every record.
 struct SAccelRow {
   const char* key;
   int id;
@@ -76,5 +108,13 @@ std::string GetCommandString(int id);
 // The parts: the status prompt and the tool tip.
 std::string GetCommandPrompt(int id);
 std::string GetCommandTip(int id);
+
+// The frame's own records (the tool bar and status bar toggles, exit); the
+// frame binds their handlers.
+std::vector<SCommandRow> FrameCommandRecords();
+
+// A menu caption of a command by dotted name: its own (or other) with
+// "\t" and the key text the record shows; empty for an unknown name.
+std::string GetMenuCaption(const std::string& command, const std::string& other = {});
 
 }  // namespace vorn

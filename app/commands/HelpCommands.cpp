@@ -66,23 +66,24 @@ void RegisterHelpCommands(CCommandRouter& router, std::function<void()> refreshC
       if (CVornApp* app = GetVornApp()) fn(*app);
     });
   };
-  router.Register(ECmdOwner::kFrame, ID_HELP_WALKTHROUGH, "help.walkthrough", "OnHelpWalkthrough",
-                  withApp(&OnHelpWalkthrough), "OnUpdateHelpWalkthrough", [](CCmdUI& ui) {
+  router.Register(ECmdOwner::kFrame, ID_HELP_WALKTHROUGH, "help.walkthrough", {"&Walk-through guide"},
+                  "OnHelpWalkthrough", withApp(&OnHelpWalkthrough), "OnUpdateHelpWalkthrough", [](CCmdUI& ui) {
                     CVornApp* app = GetVornApp();
                     ui.SetCheck(app && app->GetAppValueOr(kWthruEnabled, false));
                   });
-  router.Register(ECmdOwner::kFrame, ID_HELP_USERGUIDE, "help.user_guide", "OnHelpUserguide",
-                  withApp(&OnHelpUserguide));
-  router.Register(ECmdOwner::kFrame, ID_HELP_VORNONLINE, "help.web_site", "OnHelpVornOnLine",
+  router.Register(ECmdOwner::kFrame, ID_HELP_USERGUIDE, "help.user_guide",
+                  {"&Help (on-line)", "", "", {"Ctrl+H", "F1"}}, "OnHelpUserguide", withApp(&OnHelpUserguide));
+  router.Register(ECmdOwner::kFrame, ID_HELP_VORNONLINE, "help.web_site", {"&Vorn website"}, "OnHelpVornOnLine",
                   withApp([](CVornApp& app) {
                     OpenSite(app, "Vorn.Website.Home", "CMainFrame::OnHelpVornOnline error:\r\n - cannot find web URL");
                   }));
-  router.Register(ECmdOwner::kFrame, ID_HELP_VORNFORUMS, "help.forums", "OnHelpVornForums", withApp([](CVornApp& app) {
+  router.Register(ECmdOwner::kFrame, ID_HELP_VORNFORUMS, "help.forums", {"Support &forum", "", "", {"Ctrl+F", "F8"}},
+                  "OnHelpVornForums", withApp([](CVornApp& app) {
                     OpenSite(app, "Vorn.Website.Forums",
                              "CMainFrame::OnHelpVornOnline error:\r\n - cannot find forums URL");
                   }));
-  router.Register(ECmdOwner::kFrame, ID_HELP_CHECKFORUPDATES, "help.check_for_updates", "OnHelpCheckforupdates",
-                  AlwaysCompletes([refreshCheckItem](int) {
+  router.Register(ECmdOwner::kFrame, ID_HELP_CHECKFORUPDATES, "help.check_for_updates", {"Check for updates..."},
+                  "OnHelpCheckforupdates", AlwaysCompletes([refreshCheckItem](int) {
                     if (CVornApp* app = GetVornApp()) {
                       if (app->GetUpdateManager().UpdateChannels(true) >= 0) CHostUiCall().Shell().ShowUpdateManager();
                     }
@@ -99,7 +100,9 @@ void RegisterHelpCommands(CCommandRouter& router, std::function<void()> refreshC
 
 void RegisterAppCommands(CCommandRouter& router) {
   // The application owns it: the frame, the document and the view have none.
-  router.Register(ECmdOwner::kApp, ID_APP_ABOUT, "app.about", "OnAppAbout", AlwaysCompletes([](int) {
+  router.Register(ECmdOwner::kApp, ID_APP_ABOUT, "app.about",
+                  {"&About Vorn...", "Show the program's version and copyright", "About"}, "OnAppAbout",
+                  AlwaysCompletes([](int) {
                     if (CVornApp* app = GetVornApp()) app->OnAppAbout();
                   }));
 }

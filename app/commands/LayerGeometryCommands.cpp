@@ -248,31 +248,32 @@ CmdUpdateRule ActiveRule(bool needProject, bool (*pred)(CMapWrap&)) {
 }  // namespace
 
 void RegisterLayerGeometryCommands(CCommandRouter& router) {
-  auto add = [&router](int id, const char* name, const char* handler, CmdHandler run, const char* updateName,
-                       CmdUpdateRule update) {
-    router.Register(ECmdOwner::kFrame, id, name, handler, std::move(run), updateName, std::move(update));
+  auto add = [&router](int id, const char* name, SCmdTexts texts, const char* handler, CmdHandler run,
+                       const char* updateName, CmdUpdateRule update) {
+    router.Register(ECmdOwner::kFrame, id, name, std::move(texts), handler, std::move(run), updateName,
+                    std::move(update));
   };
   auto done = [](void (*fn)()) { return AlwaysCompletes([fn](int) { fn(); }); };
   auto any = [](CMapWrap&) { return true; };
   auto mosaic = [](CMapWrap& m) { return m.GetMosaicFlag(); };
   CCommandRouter* r = &router;
-  add(ID_CALC_ACTIVERESIZE, "layers.resize", "OnCalcActiveResize",
+  add(ID_CALC_ACTIVERESIZE, "layers.resize", {"Re&size...", "", "", {}, "", true}, "OnCalcActiveResize",
       AlwaysCompletes([r](int) { OnCalcActiveResize(*r); }), "OnUpdateCalcActiveResize", ActiveRule(true, any));
-  add(ID_CALC_ACTIVECROP, "layers.crop", "OnCalcActiveCrop", done(&OnCalcActiveCrop), "OnUpdateCalcActiveCrop",
-      ActiveRule(true, any));
-  add(ID_CALC_MOSAIC_COMBINE, "layers.mosaic.combine", "OnCalcMosaicCombine", done(&OnCalcMosaicCombine),
-      "OnUpdateCalcMosaicCombine", ActiveRule(false, mosaic));
-  add(ID_CALC_MOSAIC_SPLIT, "layers.mosaic.split", "OnCalcMosaicSplit", done(&OnCalcMosaicSplit),
-      "OnUpdateCalcMosaicSplit",
+  add(ID_CALC_ACTIVECROP, "layers.crop", {"Cro&p"}, "OnCalcActiveCrop", done(&OnCalcActiveCrop),
+      "OnUpdateCalcActiveCrop", ActiveRule(true, any));
+  add(ID_CALC_MOSAIC_COMBINE, "layers.mosaic.combine", {"Combine mosaic"}, "OnCalcMosaicCombine",
+      done(&OnCalcMosaicCombine), "OnUpdateCalcMosaicCombine", ActiveRule(false, mosaic));
+  add(ID_CALC_MOSAIC_SPLIT, "layers.mosaic.split", {"Split into mosaic..."}, "OnCalcMosaicSplit",
+      done(&OnCalcMosaicSplit), "OnUpdateCalcMosaicSplit",
       ActiveRule(false, [](CMapWrap& m) { return !m.GetMosaicFlag() && m.GetMapType() != MAPTYPE_DM; }));
-  add(ID_CALC_MOSAIC_SEAMFIX, "layers.mosaic.seam_fix", "OnCalcMosaicSeamfix", done(&OnCalcMosaicSeamfix),
-      "OnUpdateCalcMosaicSeamfix", [](CCmdUI& ui) {
+  add(ID_CALC_MOSAIC_SEAMFIX, "layers.mosaic.seam_fix", {"Duplicate tile borders"}, "OnCalcMosaicSeamfix",
+      done(&OnCalcMosaicSeamfix), "OnUpdateCalcMosaicSeamfix", [](CCmdUI& ui) {
         ActiveRule(false, [](CMapWrap& m) { return m.GetMosaicFlag() && !m.GetMapFlag(MAPFLAG_SeamFixFlag); })(ui);
         std::string name;
         CMapWrap* map = nullptr;
         ui.SetCheck(GetActiveLayer(name, &map) && map->GetMapFlag(MAPFLAG_SeamFixFlag) ? 1 : 0);
       });
-  add(ID_CALC_MOSAIC_SETTILESIZE, "layers.mosaic.tile_size", "OnCalcMosaicSettilesize",
+  add(ID_CALC_MOSAIC_SETTILESIZE, "layers.mosaic.tile_size", {"Change mosaic tile size..."}, "OnCalcMosaicSettilesize",
       done(&OnCalcMosaicSettilesize), "OnUpdateCalcMosaicSettilesize", ActiveRule(false, mosaic));
 }
 

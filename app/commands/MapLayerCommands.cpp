@@ -5,6 +5,7 @@
 
 #include "app/VornApp.h"
 #include "app/commands/CmdConventions.h"
+#include "app/commands/CmdNeeds.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/FrameResources.h"
 #include "app/commands/MapLayerCommandsImpl.h"
@@ -198,32 +199,42 @@ bool OnFileLoadMap(const std::string& name, bool ask) {
 
 // ---- Pickers ----
 
+namespace {
+
+// The pickers of the commands that choose layers: the title, one or
+// several, which layers they list and which they mark.
+struct SLayerPickKind {
+  int command;
+  const char* title;
+  bool multiple;
+  bool (*lists)(CMapWrap&);
+  bool (*marks)(CMapWrap&);
+};
+bool MarksNone(CMapWrap&) { return false; }
+constexpr SLayerPickKind kLayerPicks[] = {
+    {ID_SAVE_SAVEMAP, "Select layers to save", true,
+     [](CMapWrap& m) { return m.IsInit() && !m.GetBusyFlag(); },
+     [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsModified) || !m.GetMapFlag(MAPFLAG_IsSaved); }},
+    {ID_CLOSE_CLOSEMAP, "Select layers to close", true, [](CMapWrap& m) { return m.IsInit(); }, &MarksNone},
+    {ID_FILE_LOADMAP, "Select layers to re-load", true,
+     [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsSaved) && !m.GetMapFlag(MAPFLAG_IsMosaic); },
+     [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsModified) || m.GetMapFlag(MAPFLAG_IsInvalid); }},
+    {ID_EXPORT_EXPORTMAP, "Select layer to export", false,
+     [](CMapWrap& m) { return m.IsInit() && m.GetMapFlag(MAPFLAG_IsReady); }, &MarksNone},
+};
+
+}  // namespace
+
 SLayerPick BuildLayerPick(int command, const std::string& active) {
   SLayerPick pick;
-  bool (*lists)(CMapWrap&) = nullptr;
-  bool (*marks)(CMapWrap&) = [](CMapWrap&) { return false; };
-  switch (command) {
-    case ID_SAVE_SAVEMAP:
-      pick.title = "Select layers to save";
-      lists = [](CMapWrap& m) { return m.IsInit() && !m.GetBusyFlag(); };
-      marks = [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsModified) || !m.GetMapFlag(MAPFLAG_IsSaved); };
-      break;
-    case ID_CLOSE_CLOSEMAP:
-      pick.title = "Select layers to close";
-      lists = [](CMapWrap& m) { return m.IsInit(); };
-      break;
-    case ID_FILE_LOADMAP:
-      pick.title = "Select layers to re-load";
-      lists = [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsSaved) && !m.GetMapFlag(MAPFLAG_IsMosaic); };
-      marks = [](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsModified) || m.GetMapFlag(MAPFLAG_IsInvalid); };
-      break;
-    case ID_EXPORT_EXPORTMAP:
-      pick.title = "Select layer to export";
-      pick.multiple = false;
-      lists = [](CMapWrap& m) { return m.IsInit() && m.GetMapFlag(MAPFLAG_IsReady); };
-      break;
-    default: return pick;
-  }
+  const SLayerPickKind* kind = nullptr;
+  for (const SLayerPickKind& k : kLayerPicks)
+    if (k.command == command) kind = &k;
+  if (!kind) return pick;
+  pick.title = kind->title;
+  pick.multiple = kind->multiple;
+  bool (*lists)(CMapWrap&) = kind->lists;
+  bool (*marks)(CMapWrap&) = kind->marks;
   ForEachLayer([&](const std::string& name, CMapWrap& map) {
     if (!lists(map)) return;
     SLayerPickRow row;
@@ -516,11 +527,12 @@ std::string NewMosaicMasterPath(const std::string& layer) {
 // ---- Registration ----
 
 void RegisterMapLayerCommands(CCommandRouter& router) {
-  auto add = [&router](int id, const char* name, const char* handler, CmdHandler run, const char* updateName,
-                       CmdUpdateRule update, bool logEntry = true) {
+  auto add = [&router](int id, const char* name, SCmdTexts texts, const char* handler, CmdHandler run,
+                       const char* updateName, CmdUpdateRule update, bool logEntry = true) {
     SCommandRow row;
     row.first = row.last = id;
     row.name = name;
+    row.texts = std::move(texts);
     row.handlerName = handler;
     row.run = std::move(run);
     row.updateName = updateName;
@@ -528,15 +540,26 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
     row.logEntry = logEntry;
     router.Register(ECmdOwner::kFrame, std::move(row));
   };
+  // A row whose rule is its declared needs.
+  auto addNeeds = [&router](int id, const char* name, SCmdTexts texts, const char* handler, CmdHandler run,
+                            const char* updateName, SCmdNeeds needs) {
+    SCommandRow row;
+    row.first = row.last = id;
+    row.name = name;
+    row.texts = std::move(texts);
+    row.handlerName = handler;
+    row.run = std::move(run);
+    row.updateName = updateName;
+    row.update = AppNeedsRule(needs);
+    row.needs = std::move(needs);
+    router.Register(ECmdOwner::kFrame, std::move(row));
+  };
   auto done = [](void (*fn)()) { return AlwaysCompletes([fn](int) { fn(); }); };
+  const unsigned kInitIdle = kNeedInitialised | kNeedIdle;
 
   // "project exists; ..." and "view and project exist; ...": without them
   // the item stays as it was. Rows whose work is one of the layer
   // operations (or a picker of them) write no entry line of their own.
-  auto idleProject = [](CCmdUI& ui) {
-    CMapGroup* g = Project();
-    if (g) ui.Enable(AppInitialised() && !g->IsBusy());
-  };
   auto activeRule = [](bool (*pred)(CMapWrap&)) {
     return [pred](CCmdUI& ui) {
       CMapGroup* g = Project();
@@ -554,41 +577,39 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
     };
   };
 
-  add(ID_FILE_NEWMAPLAYER, "file.new_map_layer", "OnFileNewmaplayer", done(&OnFileNewmaplayer),
-      "OnUpdateFileNewmaplayer", [](CCmdUI& ui) {
-        CMapGroup* g = Project();
-        if (g) ui.Enable(g->IsProjectInit() && !g->IsBusy() && AppInitialised());
-      });
-  add(
-      ID_SAVE_SAVEACTIVEMAP, "file.save_active_layer", "OnFileSaveActiveMap",
+  addNeeds(ID_FILE_NEWMAPLAYER, "file.new_map_layer", {"&New map layer..."}, "OnFileNewmaplayer",
+           done(&OnFileNewmaplayer), "OnUpdateFileNewmaplayer", SCmdNeeds(kInitIdle | kNeedProjectInit));
+  add(ID_SAVE_SAVEACTIVEMAP, "file.save_active_layer", {"Save &active map layer"}, "OnFileSaveActiveMap",
       AlwaysCompletes([](int) {
         std::string name;
         CMapWrap* map = nullptr;
         if (Project() && GetActiveLayer(name, &map)) OnFileSaveMap(name);
       }),
       "OnUpdateSaveSaveactivemap", activeRule([](CMapWrap& m) { return m.IsInit(); }), false);
-  add(ID_SAVE_SAVEMAP, "file.save_layers", "OnSaveSavemap", done(&OnSaveSavemap), "OnUpdateSaveSavemap",
+  add(ID_SAVE_SAVEMAP, "file.save_layers", {"Save &map layer..."}, "OnSaveSavemap", done(&OnSaveSavemap),
+      "OnUpdateSaveSavemap",
       anyLayerRule([](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsReady) && !m.GetMapFlag(MAPFLAG_IsMosaic); }),
       false);
-  add(
-      ID_FILE_CLOSEACTIVEMAP, "file.close_active_layer", "OnFileCloseActiveMap", AlwaysCompletes([](int) {
+  add(ID_FILE_CLOSEACTIVEMAP, "file.close_active_layer", {"Close &active map layer"}, "OnFileCloseActiveMap",
+      AlwaysCompletes([](int) {
         std::string name;
         CMapWrap* map = nullptr;
         if (Project() && GetActiveLayer(name, &map)) OnFileClose(name, true);
       }),
       "OnUpdateFileCloseActiveMap", activeRule([](CMapWrap& m) { return m.IsInit(); }), false);
-  add(ID_CLOSE_CLOSEMAP, "file.close_layers", "OnCloseClosemap", done(&OnCloseClosemap), "OnUpdateCloseClosemap",
-      anyLayerRule([](CMapWrap& m) { return m.IsInit(); }), false);
-  add(
-      ID_FILE_LOADACTIVE, "file.reload_active_layer", "OnFileLoadActive", AlwaysCompletes([](int) {
+  add(ID_CLOSE_CLOSEMAP, "file.close_layers", {"Close &map layer..."}, "OnCloseClosemap", done(&OnCloseClosemap),
+      "OnUpdateCloseClosemap", anyLayerRule([](CMapWrap& m) { return m.IsInit(); }), false);
+  add(ID_FILE_LOADACTIVE, "file.reload_active_layer", {"Reload &active map layer"}, "OnFileLoadActive",
+      AlwaysCompletes([](int) {
         std::string name;
         CMapWrap* map = nullptr;
         if (Project() && GetActiveLayer(name, &map)) OnFileLoadMap(name, true);
       }),
       "OnUpdateFileLoadActive",
-      activeRule([](CMapWrap& m) { return !m.GetMapFlag(MAPFLAG_IsMosaic) && m.GetMapFlag(MAPFLAG_IsSaved); }),
-      false);
-  add(ID_FILE_LOADMAP, "file.reload_layers", "OnFileLoadmap", done(&OnFileLoadmaps), "OnUpdateFileLoadMap",
+      activeRule([](CMapWrap& m) { return !m.GetMapFlag(MAPFLAG_IsMosaic) && m.GetMapFlag(MAPFLAG_IsSaved); }), false);
+  add(
+      ID_FILE_LOADMAP, "file.reload_layers", {"Reload &map layer..."}, "OnFileLoadmap", done(&OnFileLoadmaps),
+      "OnUpdateFileLoadMap",
       [](CCmdUI& ui) {
         if (!MapListExists()) {
           ui.Enable(false);
@@ -603,15 +624,15 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
       },
       false);
   CCommandRouter* r = &router;
-  add(ID_FILE_IMPORTHF, "file.import_hf", "OnFileImportHF", AlwaysCompletes([r](int) { OnFileImportHF(*r); }),
-      "OnUpdateFileImportHf", idleProject);
-  add(ID_FILE_IMPORTDM, "file.import_dm", "OnFileImportDM", AlwaysCompletes([r](int) { OnFileImportDM(*r); }),
-      "OnUpdateFileImportDM", idleProject);
-  add(ID_FILE_IMPORTTEXTUREMAP, "file.import_texture", "OnFileImportTexturemap", done(&OnFileImportTexturemap),
-      "OnUpdateFileImportTexturemap", idleProject);
+  addNeeds(ID_FILE_IMPORTHF, "file.import_hf", {"&Heightfield..."}, "OnFileImportHF",
+           AlwaysCompletes([r](int) { OnFileImportHF(*r); }), "OnUpdateFileImportHf", SCmdNeeds(kInitIdle));
+  addNeeds(ID_FILE_IMPORTDM, "file.import_dm", {"&Design map..."}, "OnFileImportDM",
+           AlwaysCompletes([r](int) { OnFileImportDM(*r); }), "OnUpdateFileImportDM", SCmdNeeds(kInitIdle));
+  addNeeds(ID_FILE_IMPORTTEXTUREMAP, "file.import_texture", {"&Texture map..."}, "OnFileImportTexturemap",
+           done(&OnFileImportTexturemap), "OnUpdateFileImportTexturemap", SCmdNeeds(kInitIdle));
   add(
-      ID_FILE_IMPORTCUSTOM, "file.import_custom", "OnFileImportCUstom", done(&OnFileImportCustom),
-      "OnUpdateFileImportCustom",
+      ID_FILE_IMPORTCUSTOM, "file.import_custom", {"&New map layer..."}, "OnFileImportCUstom",
+      done(&OnFileImportCustom), "OnUpdateFileImportCustom",
       [](CCmdUI& ui) {
         CMapGroup* g = Project();
         if (!g) return;
@@ -620,12 +641,19 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
                   !g->IsBusy());
       },
       false);
-  add(ID_FILE_EXPORTACTIVEMAP, "file.export_active_layer", "OnFileExportActivemap", done(&OnFileExportActivemap),
-      "OnUpdateFileExportActivemap", activeRule([](CMapWrap& m) { return m.IsInit(); }));
-  add(ID_EXPORT_EXPORTMAP, "file.export_layer", "OnExportExportmap", done(&OnExportExportmap),
+  add(ID_FILE_EXPORTACTIVEMAP, "file.export_active_layer",
+      {"&Export active map layer...",
+       "Export the active map layer to a file",
+       "Export map layer",
+       {"Ctrl+E", "F7"},
+       "",
+       true},
+      "OnFileExportActivemap", done(&OnFileExportActivemap), "OnUpdateFileExportActivemap",
+      activeRule([](CMapWrap& m) { return m.IsInit(); }));
+  add(ID_EXPORT_EXPORTMAP, "file.export_layer", {"Export &map layer..."}, "OnExportExportmap", done(&OnExportExportmap),
       "OnUpdateExportExportMap", anyLayerRule([](CMapWrap& m) { return m.IsInit(); }), false);
-  add(ID_FILE_EXPORTSELECTION, "file.export_selection", "OnFileExportSelection", done(&OnFileExportSelection),
-      "OnUpdateFileExportSelection", [](CCmdUI& ui) {
+  add(ID_FILE_EXPORTSELECTION, "file.export_selection", {"Export &selected area...", "", "", {"Ctrl+Alt+E"}},
+      "OnFileExportSelection", done(&OnFileExportSelection), "OnUpdateFileExportSelection", [](CCmdUI& ui) {
         CHostUiCall call;
         if (!call.View().HasView()) return;
         std::string sel;
@@ -634,13 +662,9 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
         ui.Enable(AppInitialised() && call.View().GetSelArea(sel, x1, x2, y1, y2) && !sel.empty() &&
                   GetMap(sel, &map) && map && map->IsInit() && !map->GetBusyFlag());
       });
-  add(ID_CALC_TEXTURELIST, "calc.am.export_type_list", "OnCalcTextureList", done(&OnCalcTextureList),
-      "OnUpdateCalcTextureList", [](CCmdUI& ui) {
-        CMapWrap* am = nullptr;
-        CMapGroup* g = Project();
-        if (!g || !GetMap("AM", &am) || !am) return;
-        ui.Enable(AppInitialised() && am->IsInit() && !am->GetBusyFlag() && !g->IsBusy());
-      });
+  addNeeds(ID_CALC_TEXTURELIST, "calc.am.export_type_list", {"E&xport type info list..."}, "OnCalcTextureList",
+           done(&OnCalcTextureList), "OnUpdateCalcTextureList",
+           SCmdNeeds(kInitIdle).Present("AM").Init({"AM"}).NotBusy({"AM"}));
   RegisterLayerGeometryCommands(router);
 }
 

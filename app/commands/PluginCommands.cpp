@@ -1,6 +1,7 @@
 #include "app/commands/PluginCommands.h"
 
 #include "app/VornApp.h"
+#include "app/commands/CmdNeeds.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/ProjectCommands.h"
 #include "core/ComboSelector.h"
@@ -203,10 +204,6 @@ void UpdateThornval(const SPluginCmdState& s, CCmdUI& ui) {
   ui.SetCheck(CallBool("Thornval.ExtIsShown", shown) && shown);
 }
 
-void UpdateGeoref(const SPluginCmdState& s, CCmdUI& ui) {
-  ui.Enable(s.initialised && s.ProjectIdle() && s.projectInit);
-}
-
 void UpdateVenmoor(const SPluginCmdState& s, CCmdUI& ui, const char* func) {
   const CMapWrap* map = FindMap(s.activeMap);
   ui.Enable(!s.shuttingDown && s.ProjectIdle() && s.hasView && map && map->GetMapFlag(MAPFLAG_IsReady) &&
@@ -224,10 +221,24 @@ void UpdateBrisalt(const SPluginCmdState& s, CCmdUI& ui) {
   ui.SetCheck(FwdExists("Brisalt.IsShown") && CallBool("Brisalt.IsShown", shown) && shown);
 }
 
-void UpdateKarrow(const SPluginCmdState& s, CCmdUI& ui) {
-  const CMapWrap* hf = FindMap("HF");
-  ui.Enable(s.hasProject && s.initialised && !s.projectBusy && s.projectInit && hf && hf->IsInit());
-}
+// The facts of a plug-in command state, for the declared needs.
+class CPluginCmdFacts : public ICmdFacts {
+ public:
+  explicit CPluginCmdFacts(const SPluginCmdState& s) : m_s(s) {}
+  bool Initialised() const override { return m_s.initialised; }
+  bool ShuttingDown() const override { return m_s.shuttingDown; }
+  bool HasProject() const override { return m_s.hasProject; }
+  bool Busy() const override { return m_s.projectBusy; }
+  bool ProjectInit() const override { return m_s.projectInit; }
+  bool MapExists(const std::string& name) const override { return FindMap(name) != nullptr; }
+  bool MapInit(const std::string& name) const override {
+    const CMapWrap* map = FindMap(name);
+    return map && map->IsInit();
+  }
+
+ private:
+  const SPluginCmdState& m_s;
+};
 
 // ---- Command handlers ----
 
@@ -350,11 +361,15 @@ bool KarrowChecks(const SPluginCmdState& s) {
 
 void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
   auto state = hooks.state ? hooks.state : [] { return ReadPluginCmdState(GetAppFileCmdProject()); };
-  auto add = [&](int id, const char* name, const char* handler, std::function<void(const SPluginCmdState&)> run,
-                 const char* updateName, std::function<void(const SPluginCmdState&, CCmdUI&)> update) {
+  auto add = [&](int id, const char* name, SCmdTexts texts, const char* handler,
+                 std::function<void(const SPluginCmdState&)> run, const char* updateName,
+                 std::function<void(const SPluginCmdState&, CCmdUI&)> update,
+                 std::optional<SCmdNeeds> needs = std::nullopt) {
     SCommandRow row;
     row.first = row.last = id;
     row.name = name;
+    row.texts = std::move(texts);
+    row.needs = std::move(needs);
     row.handlerName = handler;
     row.run = [state, run](int) {
       run(state());
@@ -366,89 +381,169 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
     }
     router.Register(ECmdOwner::kFrame, std::move(row));
   };
+  // A row whose rule is its declared needs over the state.
+  auto addNeeds = [&](int id, const char* name, SCmdTexts texts, const char* handler,
+                      std::function<void(const SPluginCmdState&)> run, const char* updateName, SCmdNeeds needs) {
+    add(
+        id, name, std::move(texts), handler, std::move(run), updateName,
+        [needs](const SPluginCmdState& s, CCmdUI& ui) { ApplyNeeds(needs, CPluginCmdFacts(s), ui); }, needs);
+  };
+  const SCmdNeeds projectReady =
+      SCmdNeeds(kNeedInitialised | kNeedIdle | kNeedProjectInit).NoProject(ENoProject::kEvaluate);
   using S = const SPluginCmdState&;
   add(
-      ID_EDIT_COPY, "edit.copy", "OnEditCopy", [](S) { CallOrSayMissing("edit.copy", kNoTiberloText); },
-      "OnUpdateEditCopy", UpdateCopy);
+      ID_EDIT_COPY, "edit.copy", {"&Copy", "Copy the selection to the clipboard", "Copy", {"Ctrl+C", "Ctrl+Ins"}},
+      "OnEditCopy", [](S) { CallOrSayMissing("edit.copy", kNoTiberloText); }, "OnUpdateEditCopy", UpdateCopy);
   add(
-      ID_EDIT_PASTE, "edit.paste", "OnEditPaste", [](S) { CallOrSayMissing("edit.paste", kNoTiberloText); },
-      "OnUpdateEditPaste", UpdatePaste);
+      ID_EDIT_PASTE, "edit.paste", {"&Paste", "Paste the clipboard's map", "Paste", {"Ctrl+V", "Shift+Ins"}},
+      "OnEditPaste", [](S) { CallOrSayMissing("edit.paste", kNoTiberloText); }, "OnUpdateEditPaste", UpdatePaste);
   add(
-      ID_EDIT_PASTE_NEW_LAYER, "edit.paste_new_layer", "OnEditPasteAsNewLayer",
+      ID_EDIT_PASTE_NEW_LAYER, "edit.paste_new_layer", {"Paste as &new layer..."}, "OnEditPasteAsNewLayer",
       [](S) { CallOrSayMissing("Tiberlo.PasteToNewLayerUI", kNoTiberloText); }, "OnUpdateEditPasteAsNewLayer",
       UpdatePaste);
-  add(ID_EDIT_UNDO, "edit.undo", "OnEditUndo", OnEditUndo, "OnUpdateEditUndo", UpdateUndo);
+  add(ID_EDIT_UNDO, "edit.undo", {"&Undo", "Undo the last operation", "Undo", {"Ctrl+Z", "Alt+Backspace"}, "", true},
+      "OnEditUndo", OnEditUndo, "OnUpdateEditUndo", UpdateUndo);
   add(
-      ID_EDIT_ENABLE_UNDO, "edit.enable_undo", "OnEditEnableUndo", [](S) { OnEditEnableUndo(); },
+      ID_EDIT_ENABLE_UNDO, "edit.enable_undo", {"Enable 'undo'"}, "OnEditEnableUndo", [](S) { OnEditEnableUndo(); },
       "OnUpdateEditEnableUndo", UpdateEnableUndo);
   add(
-      ID_EDIT_CLEAR_UNDO, "edit.clear_undo", "OnEditClearUndo", [](S) { Vornundo_ClearRecords(); },
-      "OnUpdateEditClearUndo", UpdateClearUndo);
-  add(ID_EDIT_BACKUP, "edit.backup", "OnEditBackup", OnEditBackup, "OnUpdateEditBackup", UpdateBackup);
-  add(ID_EDIT_RESTORE, "edit.restore", "OnEditRestore", OnEditRestore, "OnUpdateEditRestore", UpdateRestore);
-  add(ID_EDIT_SELECT_ALL, "edit.select_all", "OnEditSelectAll", OnEditSelectAll, "OnUpdateEditSelectAll",
-      UpdateSelectAll);
-  add(ID_EDIT_DESELECT, "edit.deselect", "OnEditDeselect", OnEditDeselect, "OnUpdateEditDeselect", UpdateDeselect);
-  add(ID_VIEW_SHOW_MAP_LAYER, "view.show_map_layer", "OnViewShowMapLayer", OnViewShowMapLayer,
-      "OnUpdateViewShowMapLayer", UpdateShowMapLayer);
+      ID_EDIT_CLEAR_UNDO, "edit.clear_undo", {"Clear undo history"}, "OnEditClearUndo",
+      [](S) { Vornundo_ClearRecords(); }, "OnUpdateEditClearUndo", UpdateClearUndo);
+  add(ID_EDIT_BACKUP, "edit.backup",
+      {"&Backup active map",
+       "Backup a copy of the active map, or the selected area thereof",
+       "Backup a copy of the active map, or the selected area thereof",
+       {},
+       "",
+       true},
+      "OnEditBackup", OnEditBackup, "OnUpdateEditBackup", UpdateBackup);
+  add(ID_EDIT_RESTORE, "edit.restore",
+      {"&Restore to last backup", "Restore the active map to its last backup", "Restore to last backup", {}, "", true},
+      "OnEditRestore", OnEditRestore, "OnUpdateEditRestore", UpdateRestore);
+  add(ID_EDIT_SELECT_ALL, "edit.select_all", {"Select &all", "Select the whole map", "Select all", {"Ctrl+A"}},
+      "OnEditSelectAll", OnEditSelectAll, "OnUpdateEditSelectAll", UpdateSelectAll);
+  add(ID_EDIT_DESELECT, "edit.deselect", {"De-select", "Clear the selection", "De-select", {"Ctrl+D"}},
+      "OnEditDeselect", OnEditDeselect, "OnUpdateEditDeselect", UpdateDeselect);
+  add(ID_VIEW_SHOW_MAP_LAYER, "view.show_map_layer",
+      {"Show &map layer...", "Choose the map layer shown in the view", "Select active map layer", {}, "", true},
+      "OnViewShowMapLayer", OnViewShowMapLayer, "OnUpdateViewShowMapLayer", UpdateShowMapLayer);
   struct SVistrel {
     int id;
-    const char *name, *handler, *func, *updateName, *map;
+    const char* name;
+    SCmdTexts texts;
+    const char *handler, *func, *updateName, *map;
     int type;
     bool needsProject;
   };
-  for (const SVistrel& v : {SVistrel{ID_TOOLBAR_3DVIEW, "view.3d_view", "OnToolbar3dView", "Vistrel.ShowWnd",
-                                     "OnUpdateToolbar3dView", "HF", MAPTYPE_HF, false},
-                            SVistrel{ID_CALC_HF_3DEDIT, "calc.hf_3d_edit", "OnCalcHf3dedit", "Vistrel.EditHF",
-                                     "OnUpdateCalcHf3dedit", "HF", MAPTYPE_HF, false},
-                            SVistrel{ID_CALC_AM_3DEDIT, "calc.am_3d_edit", "OnCalcAm3dedit", "Vistrel.EditAM",
-                                     "OnUpdateCalcAm3dedit", "AM", MAPTYPE_AM, true},
-                            SVistrel{ID_CALC_TX_3DEDIT, "calc.tx_3d_edit", "OnCalcTx3dedit", "Vistrel.EditTX",
-                                     "OnUpdateCalcTx3dedit", "TX", MAPTYPE_RGB, true}}) {
+  for (const SVistrel& v : {SVistrel{ID_TOOLBAR_3DVIEW,
+                                     "view.3d_view",
+                                     {"", "View the map in the Vistrel 3D renderer", "View map in 3D"},
+                                     "OnToolbar3dView",
+                                     "Vistrel.ShowWnd",
+                                     "OnUpdateToolbar3dView",
+                                     "HF",
+                                     MAPTYPE_HF,
+                                     false},
+                            SVistrel{ID_CALC_HF_3DEDIT,
+                                     "calc.hf_3d_edit",
+                                     {"&Edit heightfield in 3D"},
+                                     "OnCalcHf3dedit",
+                                     "Vistrel.EditHF",
+                                     "OnUpdateCalcHf3dedit",
+                                     "HF",
+                                     MAPTYPE_HF,
+                                     false},
+                            SVistrel{ID_CALC_AM_3DEDIT,
+                                     "calc.am_3d_edit",
+                                     {"&Edit attributes map in 3D"},
+                                     "OnCalcAm3dedit",
+                                     "Vistrel.EditAM",
+                                     "OnUpdateCalcAm3dedit",
+                                     "AM",
+                                     MAPTYPE_AM,
+                                     true},
+                            SVistrel{ID_CALC_TX_3DEDIT,
+                                     "calc.tx_3d_edit",
+                                     {"&Edit texture map in 3D"},
+                                     "OnCalcTx3dedit",
+                                     "Vistrel.EditTX",
+                                     "OnUpdateCalcTx3dedit",
+                                     "TX",
+                                     MAPTYPE_RGB,
+                                     true}}) {
     const std::string missing = StrFormat("CMainFrame::%s error:\r\n - cannot find Vistrel function", v.handler);
     add(
-        v.id, v.name, v.handler,
+        v.id, v.name, v.texts, v.handler,
         [func = v.func, missing](S) {
           if (CallForwarded(func) == EFwdCall::kMissing) ShowNotification(missing, MB_ICONINFORMATION);
         },
         v.updateName, [v](S s, CCmdUI& ui) { UpdateVistrel(s, ui, v.map, v.type, v.needsProject); });
   }
   add(
-      ID_TOOLBAR_THORNVAL, "view.mapping_wizard", "OnToolbarThornval", [](S) { OnThornval(); },
-      "OnUpdateToolbarThornval", UpdateThornval);
-  add(
-      ID_SETTINGS_GEOREF, "settings.georeferencing", "OnSettingsGeoreferencing", [](S) { OnGeoref(); },
-      "OnUpdateSettingsGeoreferencing", UpdateGeoref);
+      ID_TOOLBAR_THORNVAL, "view.mapping_wizard", {"", "Open the Rillford mapping wizard", "Rillford mapping wizard"},
+      "OnToolbarThornval", [](S) { OnThornval(); }, "OnUpdateToolbarThornval", UpdateThornval);
+  addNeeds(
+      ID_SETTINGS_GEOREF, "settings.georeferencing", {"&Georeferencing....", "", "", {}, "", true},
+      "OnSettingsGeoreferencing", [](S) { OnGeoref(); }, "OnUpdateSettingsGeoreferencing", projectReady);
   struct SVenmoor {
     int id;
-    const char *name, *handler, *func, *updateName, *missing;
+    const char* name;
+    SCmdTexts texts;
+    const char *handler, *func, *updateName, *missing;
   };
   constexpr const char* kRotateMissing = "You must have the 'Venmoor' plugin installed/enabled to rotate map layers.";
   constexpr const char* kMirrorMissing = "You must have the 'Venmoor' plugin installed/enabled to mirror map layers.";
-  for (const SVenmoor& v : {SVenmoor{ID_LAYERS_ROTATE_CW, "layers.rotate_cw", "OnLayersRotateCW",
-                                     "Venmoor.ExtRotateActiveCW", "OnUpdateLayersRotateCW", kRotateMissing},
-                            SVenmoor{ID_LAYERS_ROTATE_CCW, "layers.rotate_ccw", "OnLayersRotateCCW",
-                                     "Venmoor.ExtRotateActiveCCW", "OnUpdateLayersRotateCCW", kRotateMissing},
-                            SVenmoor{ID_LAYERS_MIRROR_X, "layers.mirror_x", "OnLayersMirrorX",
-                                     "Venmoor.ExtMirrorActiveX", "OnUpdateLayersMirrorX", kMirrorMissing},
-                            SVenmoor{ID_LAYERS_MIRROR_Y, "layers.mirror_y", "OnLayersMirrorY",
-                                     "Venmoor.ExtMirrorActiveY", "OnUpdateLayersMirrorY", kMirrorMissing},
-                            SVenmoor{ID_LAYERS_MIRROR_XY, "layers.mirror_xy", "OnLayersMirrorXY",
-                                     "Venmoor.ExtMirrorActiveXY", "OnUpdateLayersMirrorXY", kMirrorMissing}}) {
+  for (const SVenmoor& v : {SVenmoor{ID_LAYERS_ROTATE_CW,
+                                     "layers.rotate_cw",
+                                     {"Rotate &CW", "", "", {}, "", true},
+                                     "OnLayersRotateCW",
+                                     "Venmoor.ExtRotateActiveCW",
+                                     "OnUpdateLayersRotateCW",
+                                     kRotateMissing},
+                            SVenmoor{ID_LAYERS_ROTATE_CCW,
+                                     "layers.rotate_ccw",
+                                     {"Rotate C&CW", "", "", {}, "", true},
+                                     "OnLayersRotateCCW",
+                                     "Venmoor.ExtRotateActiveCCW",
+                                     "OnUpdateLayersRotateCCW",
+                                     kRotateMissing},
+                            SVenmoor{ID_LAYERS_MIRROR_X,
+                                     "layers.mirror_x",
+                                     {"Mirror &X-axis", "", "", {}, "", true},
+                                     "OnLayersMirrorX",
+                                     "Venmoor.ExtMirrorActiveX",
+                                     "OnUpdateLayersMirrorX",
+                                     kMirrorMissing},
+                            SVenmoor{ID_LAYERS_MIRROR_Y,
+                                     "layers.mirror_y",
+                                     {"Mirror &Y-axis", "", "", {}, "", true},
+                                     "OnLayersMirrorY",
+                                     "Venmoor.ExtMirrorActiveY",
+                                     "OnUpdateLayersMirrorY",
+                                     kMirrorMissing},
+                            SVenmoor{ID_LAYERS_MIRROR_XY,
+                                     "layers.mirror_xy",
+                                     {"Mirror &both axes", "", "", {}, "", true},
+                                     "OnLayersMirrorXY",
+                                     "Venmoor.ExtMirrorActiveXY",
+                                     "OnUpdateLayersMirrorXY",
+                                     kMirrorMissing}}) {
     add(
-        v.id, v.name, v.handler,
+        v.id, v.name, v.texts, v.handler,
         [v](S) {
           if (CallForwarded(v.func) == EFwdCall::kMissing) ShowNotification(v.missing, MB_ICONWARNING);
         },
         v.updateName, [func = v.func](S s, CCmdUI& ui) { UpdateVenmoor(s, ui, func); });
   }
   add(
-      ID_OPERATIONS_BRISALT, "operations.brisalt", "OnOperationsBrisalt", [](S) { OnBrisalt(); },
-      "OnUpdateOperationsBrisalt", UpdateBrisalt);
+      ID_OPERATIONS_BRISALT, "operations.brisalt",
+      {"&Brisalt", "Open the Brisalt window", "Brisalt window", {}, "", true}, "OnOperationsBrisalt",
+      [](S) { OnBrisalt(); }, "OnUpdateOperationsBrisalt", UpdateBrisalt);
   auto popup = hooks.karrowPopup;
   CCommandRouter* r = &router;
-  add(
-      ID_FILE_EXPORT_KARROW, "file.export_karrow", "OnFileExportToKarrow2",
+  addNeeds(
+      ID_FILE_EXPORT_KARROW, "file.export_karrow", {"", "Export the project to Karrow", "Export to Karrow"},
+      "OnFileExportToKarrow2",
       [popup, r](S s) {
         if (!KarrowChecks(s)) return;
         const std::vector<SKarrowExporter> items = RegisteredKarrowExporters();
@@ -457,14 +552,14 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
         const int chosen = popup ? popup(items) : 0;
         if (chosen) r->Execute(chosen);
       },
-      "OnUpdateFileExportToKarrow2", UpdateKarrow);
+      "OnUpdateFileExportToKarrow2", SCmdNeeds(projectReady).Init({"HF"}));
   const char* karrowHandlers[] = {"OnFileExportKarrow3D", "OnFileExportKarrowAdvTiled", "OnFileExportKarrowAdvMulti",
                                   "OnFileExportKarrowAdvLegacy", "OnFileExportKarrowClassic"};
   for (size_t i = 0; i < std::size(kKarrowExporters); ++i) {
     const SKarrowExporter& e = kKarrowExporters[i];
     // The outcome is the script plug-in's to report.
     add(
-        e.id, StrFormat("file.export_karrow_%d", int(i + 1)).c_str(), karrowHandlers[i],
+        e.id, StrFormat("file.export_karrow_%d", int(i + 1)).c_str(), {e.caption}, karrowHandlers[i],
         [func = e.func](S) { RunScript("qta", func, nullptr, nullptr, nullptr); }, "", nullptr);
   }
 }

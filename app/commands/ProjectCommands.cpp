@@ -1,7 +1,11 @@
 #include "app/commands/ProjectCommands.h"
 
+#include <vector>
+
 #include "app/VornApp.h"
 #include "app/commands/CmdConventions.h"
+#include "app/commands/CmdNeeds.h"
+#include "app/commands/CmdUI.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/FrameResources.h"
 #include "core/FileUtils.h"
@@ -92,31 +96,141 @@ SFileCmdState ReadFileCmdState(IFileCmdProject* project) {
   return state;
 }
 
+namespace {
+
+// The facts of a file-command state.
+class CFileCmdFacts : public ICmdFacts {
+ public:
+  explicit CFileCmdFacts(const SFileCmdState& s) : m_s(s) {}
+  bool Initialised() const override { return m_s.initialised; }
+  bool HasProject() const override { return m_s.hasProject; }
+  bool Busy() const override { return m_s.busy; }
+  bool ProjectInit() const override { return m_s.projectInit; }
+  std::optional<bool> AnyMapSaved() const override { return m_s.anyMapSaved; }
+
+ private:
+  const SFileCmdState& m_s;
+};
+
+using N = SCmdNeeds;
+
+// One row per command: id, dotted name, texts, handler, rule and what it
+// needs.
+struct SFileRow {
+  int id;
+  const char* name;
+  SCmdTexts texts;
+  const char* handler;
+  bool (*run)(IFileCmdProject*);
+  const char* update;
+  SCmdNeeds needs;
+};
+
+const std::vector<SFileRow>& FileRows() {
+  // A running calculation leaves the save enabled: the save asks first.
+  const N save(kNeedInitialised | kNeedProjectInit);
+  const N saveAs(kNeedInitialised | kNeedProjectInit | kNeedNotBusy);
+  static const std::vector<SFileRow> kRows = {
+      {ID_FILE_NEWMAP,
+       "file.new_project",
+       {"&New project...", "Create a new project", "Create a new project", {"Ctrl+N", "F2"}, "", true},
+       "OnFileNewmap",
+       OnFileNewmap,
+       "OnUpdateFileNewmap",
+       N(kNeedInitialised | kNeedNotBusy)},
+      {ID_CALC_RUN_BATCH,
+       "file.run_batch",
+       {"Run &batch...", "Run a batch of project files", "Run batch", {"Ctrl+B"}},
+       "OnCalcRunBatch",
+       OnCalcRunBatch,
+       "OnUpdateCalcRunBatch",
+       N(kNeedInitialised | kNeedNotBusy)},
+      {ID_FILE_OPEN,
+       "file.open",
+       {"&Open...", "Open an existing project", "Open", {"Ctrl+O", "F3"}, "", true},
+       "OnFileOpen",
+       OnFileOpen,
+       "OnUpdateFileOpen",
+       N(kNeedInitialised | kNeedNotBusy).NoProject(ENoProject::kEvaluate)},
+      {ID_FILE_LOAD_GROUP,
+       "file.reload_project",
+       {"&Reload project"},
+       "OnFileLoadAll",
+       OnFileLoadAll,
+       "OnUpdateFileLoadGroup",
+       N(kNeedInitialised | kNeedNotBusy | kNeedAnyMapSaved)},
+      {ID_FILE_SAVE_PROJECT,
+       "file.save_project",
+       {"&Save project", "Save all maps in the project", "Save project", {"Ctrl+S", "F4"}, "", true},
+       "OnFileSave",
+       OnFileSave,
+       "OnUpdateFileSaveGroup",
+       save},
+      {ID_FILE_SAVE_PROJECT_TB,
+       "file.save_project_tb",
+       {"", "Save all maps in the project", "Save project"},
+       "OnFileSave",
+       OnFileSave,
+       "OnUpdateFileSaveGroup",
+       save},
+      {ID_FILE_SAVE,
+       "file.save",
+       {"", "Save all maps in the project", "Save project"},
+       "OnFileSave",
+       OnFileSave,
+       "OnUpdateFileSaveGroup",
+       save},
+      {ID_FILE_SAVE_RENAME,
+       "file.save_project_as",
+       {"Save project as...", "", "", {}, "Ctrl+Alt+S"},
+       "OnFileSaveAs",
+       OnFileSaveAs,
+       "OnUpdateFileSaveRename",
+       saveAs},
+      {ID_FILE_SAVE_AS,
+       "file.save_as",
+       {"", "Save the project under a new name", "Save project as", {"Ctrl+Alt+S"}},
+       "OnFileSaveAs",
+       OnFileSaveAs,
+       "OnUpdateFileSaveRename",
+       saveAs},
+      {ID_FILE_SAVE_MGF,
+       "file.save_project_settings",
+       {"Save project settings"},
+       "OnFileSaveProjectFile",
+       OnFileSaveProjectFile,
+       "OnUpdateFileSaveMGF",
+       saveAs},
+      {ID_FILE_CLOSE_GROUP,
+       "file.close_project",
+       {"&Close project"},
+       "OnFileCloseProject",
+       OnFileCloseProject,
+       "OnUpdateFileCloseGroup",
+       N(kNeedInitialised | kNeedProjectInit | kNeedNotBusy).NoProject(ENoProject::kEvaluate)},
+      // This rule has no guard of its own; the router's still keeps an
+      // exception from leaving the window's event handler.
+      {ID_FILE_PREFERENCES,
+       "file.format_preferences",
+       {"Format &preferences..."},
+       "OnFilePreferences",
+       OnFilePreferences,
+       "OnUpdateFilePreferences",
+       N(kNeedInitialised | kNeedNotBusy)},
+  };
+  return kRows;
+}
+
+}  // namespace
+
 std::optional<bool> FileCmdEnabled(int id, const SFileCmdState& s) {
-  switch (id) {
-    case ID_FILE_NEWMAP:
-    case ID_CALC_RUN_BATCH:
-    case ID_FILE_PREFERENCES:
-      if (!s.hasProject) return std::nullopt;
-      return s.initialised && !s.busy;
-    case ID_FILE_OPEN: return s.initialised && !s.busy;
-    case ID_FILE_LOAD_GROUP:
-      if (!s.hasProject || !s.anyMapSaved) return std::nullopt;
-      return s.initialised && !s.busy && *s.anyMapSaved;
-    // A running calculation leaves the save enabled: the save asks first.
-    case ID_FILE_SAVE_PROJECT:
-    case ID_FILE_SAVE_PROJECT_TB:
-    case ID_FILE_SAVE:
-      if (!s.hasProject) return std::nullopt;
-      return s.initialised && s.projectInit;
-    case ID_FILE_SAVE_RENAME:
-    case ID_FILE_SAVE_AS:
-    case ID_FILE_SAVE_MGF:
-      if (!s.hasProject) return std::nullopt;
-      return s.initialised && s.projectInit && !s.busy;
-    case ID_FILE_CLOSE_GROUP: return s.initialised && s.projectInit && !s.busy;
-    default: return std::nullopt;
+  for (const SFileRow& row : FileRows()) {
+    if (row.id != id) continue;
+    CCmdUI ui(id);
+    ApplyNeeds(row.needs, CFileCmdFacts(s), ui);
+    return ui.Enabled();
   }
+  return std::nullopt;
 }
 
 bool CheckGroupFormatsBeforeSave(IFileCmdProject* project) {
@@ -229,36 +343,23 @@ bool OnCalcRunBatch(IFileCmdProject* project) {
 }
 
 void RegisterProjectCommands(CCommandRouter& router, std::function<IFileCmdProject*()> source) {
-  auto add = [&](int id, const char* name, const char* handler, bool (*run)(IFileCmdProject*), const char* updateName) {
+  for (const SFileRow& r : FileRows()) {
     SCommandRow row;
-    row.first = row.last = id;
-    row.name = name;
-    row.handlerName = handler;
+    row.first = row.last = r.id;
+    row.name = r.name;
+    row.texts = r.texts;
+    row.needs = r.needs;
+    row.handlerName = r.handler;
     // The handlers write their own entry line, also when another calls them.
     row.logEntry = false;
-    row.run = [source, run](int) { return run(source()); };
-    row.updateName = updateName;
+    row.run = [source, run = r.run](int) { return run(source()); };
+    row.updateName = r.update;
     // Without a decision the item stays as it was.
     row.update = [source](CCmdUI& ui) {
       if (std::optional<bool> on = FileCmdEnabled(ui.GetId(), ReadFileCmdState(source()))) ui.Enable(*on);
     };
     router.Register(ECmdOwner::kFrame, std::move(row));
-  };
-  add(ID_FILE_NEWMAP, "file.new_project", "OnFileNewmap", OnFileNewmap, "OnUpdateFileNewmap");
-  add(ID_CALC_RUN_BATCH, "file.run_batch", "OnCalcRunBatch", OnCalcRunBatch, "OnUpdateCalcRunBatch");
-  add(ID_FILE_OPEN, "file.open", "OnFileOpen", OnFileOpen, "OnUpdateFileOpen");
-  add(ID_FILE_LOAD_GROUP, "file.reload_project", "OnFileLoadAll", OnFileLoadAll, "OnUpdateFileLoadGroup");
-  for (int id : {ID_FILE_SAVE_PROJECT, ID_FILE_SAVE_PROJECT_TB, ID_FILE_SAVE})
-    add(id, "file.save_project", "OnFileSave", OnFileSave, "OnUpdateFileSaveGroup");
-  for (int id : {int(ID_FILE_SAVE_RENAME), int(ID_FILE_SAVE_AS)})
-    add(id, "file.save_project_as", "OnFileSaveAs", OnFileSaveAs, "OnUpdateFileSaveRename");
-  add(ID_FILE_SAVE_MGF, "file.save_project_settings", "OnFileSaveProjectFile", OnFileSaveProjectFile,
-      "OnUpdateFileSaveMGF");
-  add(ID_FILE_CLOSE_GROUP, "file.close_project", "OnFileCloseProject", OnFileCloseProject, "OnUpdateFileCloseGroup");
-  // This rule has no guard of its own; the router's still keeps an exception
-  // from leaving the window's event handler.
-  add(ID_FILE_PREFERENCES, "file.format_preferences", "OnFilePreferences", OnFilePreferences,
-      "OnUpdateFilePreferences");
+  }
 }
 
 }  // namespace vorn

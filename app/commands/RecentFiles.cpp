@@ -33,6 +33,7 @@ void RegisterRecentFileCommands(CCommandRouter& router, std::function<void(const
   row.first = ID_FILE_MRU_FIRST;
   row.last = ID_FILE_MRU_LAST;
   row.name = "file.mru";
+  row.texts = {"Recent File"};
   row.handlerName = "OnOpenRecentFile";
   row.run = [open = std::move(open)](int id) {
     const std::vector<std::string> paths = GetRecentFiles();

@@ -8,6 +8,9 @@
 #include "app/VornApp.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/CmdConventions.h"
+#include "app/commands/CmdNeeds.h"
+#include "app/commands/CmdUI.h"
+#include "app/commands/CommandCatalogue.h"
 #include "app/commands/NumberedMenus.h"
 #include "calc/derived/MaskGen.h"
 #include "core/FileSelector.h"
@@ -52,19 +55,82 @@ class CAppResourceCmdProject : public IResourceCmdProject {
   CMapGroup* m_group = nullptr;
 };
 
+// The family's commands need these with or without a project.
+std::optional<SCmdNeeds> Evaluated(unsigned flags) { return SCmdNeeds(flags).NoProject(ENoProject::kEvaluate); }
+
 const std::vector<SSettingsEditorRow> kSettingsEditors = {
-    {ID_OPTIONS_FILE_PATHS, "settings.file_paths", "OnOptionsFilePaths", "Paths", "Edit file paths", 600, 300, true,
-     true, false},
-    {ID_OPTIONS_PROJ_SETTINGS, "settings.project", "OnOptionsProjSettings", nullptr, "Edit project settings", 400, 400,
-     false, true, true},
-    {ID_OPTIONS_LOCAL_SETTINGS, "settings.local", "OnOptionsLocalSettings", "Local", "Edit local settings", 400, 400,
-     false, true, true},
-    {ID_OPTIONS_STRING_SETTINGS, "settings.strings", "OnOptionsStringSettings", "Strings", "Edit strings", 400, 400,
-     false, false, true},
-    {ID_OPTIONS_WINDOW_SETTINGS, "settings.windows", "OnOptionsWindowSettings", "Display.Windows",
-     "Edit window settings", 400, 400, false, true, true},
-    {ID_OPTIONS_PRESET_SETTINGS, "settings.presets", "OnOptionsPresetSettings", "Presets", "Edit presets", 400, 400,
-     false, true, true},
+    {ID_OPTIONS_FILE_PATHS,
+     "settings.file_paths",
+     {"File paths..."},
+     std::nullopt,
+     "OnOptionsFilePaths",
+     "Paths",
+     "Edit file paths",
+     600,
+     300,
+     true,
+     true,
+     false},
+    {ID_OPTIONS_PROJ_SETTINGS,
+     "settings.project",
+     {"&Project settings..."},
+     Evaluated(kNeedProjectInit | kNeedNotBusy),
+     "OnOptionsProjSettings",
+     nullptr,
+     "Edit project settings",
+     400,
+     400,
+     false,
+     true,
+     true},
+    {ID_OPTIONS_LOCAL_SETTINGS,
+     "settings.local",
+     {"Local settings..."},
+     std::nullopt,
+     "OnOptionsLocalSettings",
+     "Local",
+     "Edit local settings",
+     400,
+     400,
+     false,
+     true,
+     true},
+    {ID_OPTIONS_STRING_SETTINGS,
+     "settings.strings",
+     {"Strings..."},
+     std::nullopt,
+     "OnOptionsStringSettings",
+     "Strings",
+     "Edit strings",
+     400,
+     400,
+     false,
+     false,
+     true},
+    {ID_OPTIONS_WINDOW_SETTINGS,
+     "settings.windows",
+     {"Windows..."},
+     Evaluated(0),
+     "OnOptionsWindowSettings",
+     "Display.Windows",
+     "Edit window settings",
+     400,
+     400,
+     false,
+     true,
+     true},
+    {ID_OPTIONS_PRESET_SETTINGS,
+     "settings.presets",
+     {"Presets..."},
+     Evaluated(0),
+     "OnOptionsPresetSettings",
+     "Presets",
+     "Edit presets",
+     400,
+     400,
+     false,
+     true,
+     true},
 };
 
 bool ProjectBusy(CVornApp* app) {
@@ -202,30 +268,44 @@ SResourceCmdState ReadResourceCmdState(IResourceCmdProject* project) {
   return s;
 }
 
+namespace {
+
+// The facts of a resource-command state.
+class CResourceCmdFacts : public ICmdFacts {
+ public:
+  explicit CResourceCmdFacts(const SResourceCmdState& s) : m_s(s) {}
+  bool Initialised() const override { return m_s.initialised; }
+  bool ShuttingDown() const override { return m_s.shuttingDown; }
+  bool HasProject() const override { return m_s.hasProject; }
+  bool Busy() const override { return m_s.busy; }
+  bool ProjectInit() const override { return m_s.projectInit; }
+
+ private:
+  const SResourceCmdState& m_s;
+};
+
+// "Unify mosaic scales": a mosaic "HF" or "WM" that is not busy, and none
+// of them a busy mosaic.
+bool UnifyMosaicScalesRule(const SResourceCmdState& s) {
+  auto usable = [](const auto& m) { return m && m->mosaic && !m->busy; };
+  auto busyMosaic = [](const auto& m) { return m && m->mosaic && m->busy; };
+  return s.initialised && !s.busy && (usable(s.hf) || usable(s.wm)) && !busyMosaic(s.hf) && !busyMosaic(s.wm);
+}
+
+// A declared rule or the odd one: nullopt leaves the item as it is.
+std::optional<bool> EnabledBy(int id, const std::optional<SCmdNeeds>& needs, const SResourceCmdState& s) {
+  if (id == ID_UNIFY_MOSAIC_SCALES) return UnifyMosaicScalesRule(s);
+  if (!needs) return std::nullopt;
+  CCmdUI ui(id);
+  ApplyNeeds(*needs, CResourceCmdFacts(s), ui);
+  return ui.Enabled();
+}
+
+}  // namespace
+
 std::optional<bool> ResourceCmdEnabled(int id, const SResourceCmdState& s) {
-  const bool idle = s.hasProject && !s.busy;
-  const bool notBusy = !s.busy;
-  switch (id) {
-    case ID_OPTIONS_PROJ_SETTINGS: return s.hasProject && s.projectInit && !s.busy;
-    case ID_OPTIONS_WINDOW_SETTINGS:
-    case ID_OPTIONS_PRESET_SETTINGS: return true;
-    case ID_OPTIONS_MULTITHREAD: return idle;
-    case ID_CLIMATE_MANAGER:
-    case ID_MATERIAL_MANAGER:
-    case ID_OVERLAY_MANAGER: return s.initialised && idle;
-    case ID_CLIMATE_NEW:
-    case ID_MATERIAL_NEW: return s.initialised && notBusy;
-    case ID_MASK_NEW:
-    case ID_MASK_EDIT: return !s.shuttingDown && idle;
-    case ID_SCRIPT_MANAGER: return s.initialised;
-    case ID_SCRIPT_NEW: return s.initialised && !s.shuttingDown;
-    case ID_UNIFY_MOSAIC_SCALES: {
-      auto usable = [](const auto& m) { return m && m->mosaic && !m->busy; };
-      auto busyMosaic = [](const auto& m) { return m && m->mosaic && m->busy; };
-      return s.initialised && notBusy && (usable(s.hf) || usable(s.wm)) && !busyMosaic(s.hf) && !busyMosaic(s.wm);
-    }
-    default: return std::nullopt;
-  }
+  const SCommandRow* record = FindCommandRecord(id);
+  return EnabledBy(id, record ? record->needs : std::nullopt, s);
 }
 
 PatchFileApplier DefaultPatchFileApplier() {
@@ -563,16 +643,22 @@ bool OnScriptManager(const std::function<bool()>& dialog) {
 
 void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
   auto source = hooks.project;
-  auto rule = [source](CCmdUI& ui) {
-    if (std::optional<bool> on = ResourceCmdEnabled(ui.GetId(), ReadResourceCmdState(source ? source() : nullptr)))
-      ui.Enable(*on);
+  // The row's declared needs (or the odd rule) over the state now.
+  auto ruleOf = [source](int id, std::optional<SCmdNeeds> needs) -> CmdUpdateRule {
+    return [source, id, needs = std::move(needs)](CCmdUI& ui) {
+      if (std::optional<bool> on = EnabledBy(id, needs, ReadResourceCmdState(source ? source() : nullptr)))
+        ui.Enable(*on);
+    };
   };
-  auto add = [&](int first, int last, const char* name, const char* handler, std::function<bool(int)> run,
-                 std::string updateName, CmdUpdateRule update, bool logEntry = true) {
+  auto add = [&](int first, int last, const char* name, SCmdTexts texts, const char* handler,
+                 std::function<bool(int)> run, std::string updateName, CmdUpdateRule update, bool logEntry = true,
+                 std::optional<SCmdNeeds> needs = std::nullopt) {
     SCommandRow row;
     row.first = first;
     row.last = last;
     row.name = name;
+    row.texts = std::move(texts);
+    row.needs = std::move(needs);
     row.handlerName = handler;
     row.run = std::move(run);
     row.updateName = std::move(updateName);
@@ -580,36 +666,37 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
     row.logEntry = logEntry;
     router.Register(ECmdOwner::kFrame, std::move(row));
   };
-  auto one = [&](int id, const char* name, const char* handler, std::function<bool(int)> run,
-                 const char* updateName = nullptr, bool logEntry = true) {
-    add(id, id, name, handler, std::move(run), updateName ? updateName : "",
-        updateName ? CmdUpdateRule(rule) : CmdUpdateRule(), logEntry);
+  auto one = [&](int id, const char* name, SCmdTexts texts, std::optional<SCmdNeeds> needs, const char* handler,
+                 std::function<bool(int)> run, const char* updateName = nullptr, bool logEntry = true) {
+    add(id, id, name, std::move(texts), handler, std::move(run), updateName ? updateName : "",
+        updateName ? ruleOf(id, needs) : CmdUpdateRule(), logEntry, needs);
   };
 
   for (const SSettingsEditorRow& row : kSettingsEditors)
     add(
-        row.id, row.id, row.name, row.handler,
+        row.id, row.id, row.name, row.texts, row.handler,
         [row, source](int) {
           OnSettingsEditor(row, source ? source() : nullptr);
           return true;
         },
-        "OnUpdate" + std::string(row.handler).substr(2), rule);
+        "OnUpdate" + std::string(row.handler).substr(2), ruleOf(row.id, row.needs), true, row.needs);
   one(
-      ID_OPTIONS_MULTITHREAD, "settings.multithread", "OnOptionsMultiThread",
+      ID_OPTIONS_MULTITHREAD, "settings.multithread", {"Multi-thread settings..."}, Evaluated(kNeedIdle),
+      "OnOptionsMultiThread",
       [](int) {
         ShowNotification(kUnavailableText, MB_OK | MB_ICONWARNING);
         return true;
       },
       "OnUpdateOptionsMultiThread");
-  one(ID_OPTIONS_LOAD_PATCH, "settings.load_patch", "OnOptionsLoadPatchFile",
+  one(ID_OPTIONS_LOAD_PATCH, "settings.load_patch", {"Load patch file..."}, std::nullopt, "OnOptionsLoadPatchFile",
       [apply = hooks.applyPatch](int) { return OnOptionsLoadPatchFile(apply); });
-  one(ID_VIEW_DM_EFFECTS, "view.dm_schemes", "OnViewDM_Effects", [](int) {
+  one(ID_VIEW_DM_EFFECTS, "view.dm_schemes", {"Design map schemes..."}, std::nullopt, "OnViewDM_Effects", [](int) {
     CHostUiCall ui;
     if (ui.View().HasView()) ui.Dialogs().DisplayOptionsDM();
     return true;
   });
   one(
-      ID_VIEW_HF_EFFECTS, "view.hf_effects", "OnViewHF_Effects",
+      ID_VIEW_HF_EFFECTS, "view.hf_effects", {}, std::nullopt, "OnViewHF_Effects",
       [](int) {
         WriteLogStr("OnViewHF_Effects");
         ShowNotification(kUnavailableText, MB_OK | MB_ICONWARNING);
@@ -618,37 +705,39 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
       nullptr, false);
 
   one(
-      ID_CLIMATE_MANAGER, "resources.climate_manager", "OnClimateManager", [](int) { return OnClimateManager(); },
-      "OnUpdateClimateManager");
-  add(ID_CLIMATE_FIRST, ID_CLIMATE_LAST, "resources.climate", "OnClimateEdit", OnClimateEdit, "OnUpdateClimateEdit",
+      ID_CLIMATE_MANAGER, "resources.climate_manager", {"Climate manager..."}, Evaluated(kNeedInitialised | kNeedIdle),
+      "OnClimateManager", [](int) { return OnClimateManager(); }, "OnUpdateClimateManager");
+  add(ID_CLIMATE_FIRST, ID_CLIMATE_LAST, "resources.climate", {}, "OnClimateEdit", OnClimateEdit, "OnUpdateClimateEdit",
       [](CCmdUI& ui) {
         CVornApp* app = GetVornApp();
         ui.Enable(app && app->IsInitialised() && !ProjectBusy(app) &&
                   ui.GetId() - ID_CLIMATE_FIRST < app->GetClimateCount());
       });
   one(
-      ID_CLIMATE_NEW, "resources.new_climate", "OnClimatesNewclimate", [](int) { return OnClimatesNewclimate(); },
-      "OnUpdateClimatesNewclimate");
+      ID_CLIMATE_NEW, "resources.new_climate", {"New climate..."}, Evaluated(kNeedInitialised | kNeedNotBusy),
+      "OnClimatesNewclimate", [](int) { return OnClimatesNewclimate(); }, "OnUpdateClimatesNewclimate");
   one(
-      ID_MATERIAL_MANAGER, "resources.material_manager", "OnMaterialManager", [](int) { return OnMaterialManager(); },
+      ID_MATERIAL_MANAGER, "resources.material_manager", {"Material manager..."},
+      Evaluated(kNeedInitialised | kNeedIdle), "OnMaterialManager", [](int) { return OnMaterialManager(); },
       "OnUpdateMaterialManager");
-  add(ID_MATERIAL_FIRST, ID_MATERIAL_LAST, "resources.material", "OnMaterialEdit", OnMaterialEdit,
+  add(ID_MATERIAL_FIRST, ID_MATERIAL_LAST, "resources.material", {}, "OnMaterialEdit", OnMaterialEdit,
       "OnUpdateMaterialEdit", [](CCmdUI& ui) {
         CVornApp* app = GetVornApp();
         ui.Enable(app && app->IsInitialised() && !ProjectBusy(app) &&
                   ui.GetId() - ID_MATERIAL_FIRST < app->GetMaterialCount());
       });
   one(
-      ID_MATERIAL_NEW, "resources.new_material", "OnMaterialsNewmaterial", [](int) { return OnMaterialsNewmaterial(); },
-      "OnUpdateMaterialsNewmaterial");
+      ID_MATERIAL_NEW, "resources.new_material", {"New material..."}, Evaluated(kNeedInitialised | kNeedNotBusy),
+      "OnMaterialsNewmaterial", [](int) { return OnMaterialsNewmaterial(); }, "OnUpdateMaterialsNewmaterial");
   one(
-      ID_MASK_NEW, "resources.new_mask", "OnMasksNewmask", [](int) { return OnMasksNewmask(); }, "OnUpdateMasksNewmask",
-      false);
+      ID_MASK_NEW, "resources.new_mask", {"New mask..."}, Evaluated(kNeedNotShuttingDown | kNeedIdle), "OnMasksNewmask",
+      [](int) { return OnMasksNewmask(); }, "OnUpdateMasksNewmask", false);
   one(
-      ID_MASK_EDIT, "resources.edit_mask", "OnMasksEditmask", [](int) { return OnMasksEditmask(); },
-      "OnUpdateMasksEditmask");
+      ID_MASK_EDIT, "resources.edit_mask", {"Edit mask..."}, Evaluated(kNeedNotShuttingDown | kNeedIdle),
+      "OnMasksEditmask", [](int) { return OnMasksEditmask(); }, "OnUpdateMasksEditmask");
   one(
-      ID_OVERLAY_MANAGER, "resources.overlay_manager", "OnOverlayManager",
+      ID_OVERLAY_MANAGER, "resources.overlay_manager", {"&Overlay manager..."}, Evaluated(kNeedInitialised | kNeedIdle),
+      "OnOverlayManager",
       [](int) {
         CHostUiCall().Dialogs().OverlayManager();
         return true;
@@ -656,10 +745,13 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
       "OnUpdateOverlayManager");
 
   one(
-      ID_SCRIPT_MANAGER, "scripts.manager", "OnScriptManager",
+      ID_SCRIPT_MANAGER, "scripts.manager", {"Script manager..."}, Evaluated(kNeedInitialised), "OnScriptManager",
       [dialog = hooks.scriptManager](int) { return OnScriptManager(dialog); }, "OnUpdateScriptManager");
   one(
-      ID_SCRIPT_NEW, "scripts.new", "OnScriptNew", [](int) { return OnScriptNew(); }, "OnUpdateScriptNew", false);
+      ID_SCRIPT_NEW, "scripts.new",
+      {"New script...", "Write a new script and run it", "Write/run a script", {}, "", true},
+      Evaluated(kNeedInitialised | kNeedNotShuttingDown), "OnScriptNew", [](int) { return OnScriptNew(); },
+      "OnUpdateScriptNew", false);
   // Edit and More: the script list exists and is not empty.
   auto listRule = [](CCmdUI& ui) {
     CVornApp* app = GetVornApp();
@@ -674,26 +766,28 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
     ui.Enable(ui.GetId() == ID_SCRIPT_EDIT ? base && !app->IsShuttingDown() && any : base && any);
   };
   add(
-      ID_SCRIPT_EDIT, ID_SCRIPT_EDIT, "scripts.edit", "OnScriptEdit", [](int) { return OnScriptEdit(); },
-      "OnUpdateScriptEdit", listRule, false);
-  one(ID_SCRIPT_SET_EDITOR, "scripts.preferred_editor", "OnScriptSetEditor", [](int) { return OnScriptSetEditor(); });
-  add(ID_SCRIPT_FIRST, ID_SCRIPT_LAST, "scripts.run", "OnScriptRun", OnScriptRun, "OnUpdateScriptRun", [](CCmdUI& ui) {
-    CVornApp* app = GetVornApp();
-    CSettingsTree* tree = GetSettingsTree();
-    bool has = false;
-    if (tree) {
-      CSettingsTree::CLock lock(*tree);
-      CVarList* list = GetScriptList(false);
-      has = list && ui.GetId() - ID_SCRIPT_FIRST < list->GetCount();
-    }
-    ui.Enable(app && app->IsInitialised() && has);
-  });
+      ID_SCRIPT_EDIT, ID_SCRIPT_EDIT, "scripts.edit", {"Edit script..."}, "OnScriptEdit",
+      [](int) { return OnScriptEdit(); }, "OnUpdateScriptEdit", listRule, false);
+  one(ID_SCRIPT_SET_EDITOR, "scripts.preferred_editor", {"Set preferred editor..."}, std::nullopt, "OnScriptSetEditor",
+      [](int) { return OnScriptSetEditor(); });
+  add(ID_SCRIPT_FIRST, ID_SCRIPT_LAST, "scripts.run", {}, "OnScriptRun", OnScriptRun, "OnUpdateScriptRun",
+      [](CCmdUI& ui) {
+        CVornApp* app = GetVornApp();
+        CSettingsTree* tree = GetSettingsTree();
+        bool has = false;
+        if (tree) {
+          CSettingsTree::CLock lock(*tree);
+          CVarList* list = GetScriptList(false);
+          has = list && ui.GetId() - ID_SCRIPT_FIRST < list->GetCount();
+        }
+        ui.Enable(app && app->IsInitialised() && has);
+      });
   add(
-      ID_SCRIPT_MORE, ID_SCRIPT_MORE, "scripts.more", "OnScriptMore", [](int) { return OnScriptMore(); },
+      ID_SCRIPT_MORE, ID_SCRIPT_MORE, "scripts.more", {}, "OnScriptMore", [](int) { return OnScriptMore(); },
       "OnUpdateScriptMore", listRule);
   one(
-      ID_UNIFY_MOSAIC_SCALES, "utilities.unify_mosaic_scales", "OnOptionsUnifyMosaicScales",
-      [source](int) { return OnOptionsUnifyMosaicScales(source ? source() : nullptr); },
+      ID_UNIFY_MOSAIC_SCALES, "utilities.unify_mosaic_scales", {"&Unify mosaic scales"}, std::nullopt,
+      "OnOptionsUnifyMosaicScales", [source](int) { return OnOptionsUnifyMosaicScales(source ? source() : nullptr); },
       "OnUpdateOptionsUnifyMosaicScales");
 }
 

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/CmdNeeds.h"
+#include "app/commands/CommandRouter.h"
+
 namespace vorn {
 
-class CCommandRouter;
 class CVarList;
 
 // The project as these commands see it; the application's answers through
@@ -81,6 +83,8 @@ inline constexpr const char* kPatchFilter = "Vorn patch files (*.patch.txt)|*.pa
 struct SSettingsEditorRow {
   int id;
   const char* name;
+  SCmdTexts texts;
+  std::optional<SCmdNeeds> needs;  // none: enabled while it has a handler
   const char* handler;
   const char* branch;
   const char* title;

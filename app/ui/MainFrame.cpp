@@ -16,6 +16,7 @@
 
 #include "app/commands/ProjectCommands.h"
 #include "app/commands/CalcCommands.h"
+#include "app/commands/CommandCatalogue.h"
 #include "app/commands/HelpCommands.h"
 #include "app/commands/MapLayerCommands.h"
 #include "app/ui/ScriptManager_dlg.h"
@@ -29,41 +30,18 @@ namespace {
 
 QString CmdIconPath(int id) { return QStringLiteral(":/icons/cmd_%1.png").arg(id); }
 
-// The menu bitmaps: the command, the top-level pop-up that holds its item
-// and, for items of a sub-menu, the sub-menu's position and the number its
-// missing-sub-menu report carries.
-struct SMenuBitmapRow {
-  int id;
+// The sub-menus whose items carry bitmaps, with the number a missing one's
+// report carries.
+struct SBitmapSubMenu {
   int menu;
-  int subPos;     // -1: an item of the pop-up itself
-  int subReport;  // 1..4 for the reported sub-menus
+  int pos;
+  int report;
 };
-constexpr SMenuBitmapRow kMenuBitmaps[] = {
-    {32953, kMenuFile, -1, 0},
-    {57601, kMenuFile, -1, 0},
-    {32801, kMenuFile, kFileSavePos, 1},
-    {32937, kMenuFile, kFileExportPos, 2},
-    {32937, kMenuLayers, -1, 0},
-    {57643, kMenuEdit, -1, 0},
-    {293, kMenuEdit, -1, 0},
-    {294, kMenuEdit, -1, 0},
-    {33074, kMenuLayers, -1, 0},
-    {33074, kMenuTools, -1, 0},
-    {280, kMenuView, -1, 0},
-    {33020, kMenuOperations, -1, 0},
-    {33127, kMenuOperations, -1, 0},
-    {33103, kMenuLayers, -1, 0},
-    {33120, kMenuLayers, kLayersRotatePos, 3},
-    {33119, kMenuLayers, kLayersRotatePos, 3},
-    {33121, kMenuLayers, kLayersMirrorPos, 4},
-    {33122, kMenuLayers, kLayersMirrorPos, 4},
-    {33123, kMenuLayers, kLayersMirrorPos, 4},
-    {32861, kMenuTools, -1, 0},
-    {32898, kMenuTools, -1, 0},
-    {32910, kMenuTools, -1, 0},
-    {32859, kMenuTools, -1, 0},
-    {32980, kMenuScripts, -1, 0},
-    {33101, kMenuSettings, -1, 0},
+constexpr SBitmapSubMenu kBitmapSubMenus[] = {
+    {kMenuFile, kFileSavePos, 1},
+    {kMenuFile, kFileExportPos, 2},
+    {kMenuLayers, kLayersRotatePos, 3},
+    {kMenuLayers, kLayersMirrorPos, 4},
 };
 
 int ActionId(const QAction* action) { return action->data().isValid() ? action->data().toInt() : 0; }
@@ -143,26 +121,22 @@ void CMainFrame::Build(std::span<const SMenuRow> menuRows) {
 
 void CMainFrame::RegisterFrameCommands() {
   // The framework's own commands: they write no entry line.
-  auto barRow = [this](int id, const char* name, auto bar) {
-    SCommandRow row{id,
-                    id,
-                    name,
-                    "OnBarCheck",
-                    [this, bar](int) {
-                      QWidget* w = bar();
-                      w->setVisible(!w->isVisible());
-                      return true;
-                    },
-                    "OnUpdateControlBarMenu",
-                    [this, bar](CCmdUI& ui) { ui.SetCheck(bar()->isVisible()); }};
+  auto barRow = [this](const char* name, auto bar) {
+    SCommandRow row = DeclaredCommand(name);
+    row.handlerName = "OnBarCheck";
+    row.run = [bar](int) {
+      QWidget* w = bar();
+      w->setVisible(!w->isVisible());
+      return true;
+    };
+    row.updateName = "OnUpdateControlBarMenu";
+    row.update = [bar](CCmdUI& ui) { ui.SetCheck(bar()->isVisible()); };
     row.logEntry = false;
     m_router.Register(ECmdOwner::kFrame, std::move(row));
   };
-  barRow(ID_VIEW_TOOLBAR, "view.toolbar", [this]() -> QWidget* { return m_toolBar; });
-  barRow(ID_VIEW_STATUS_BAR, "view.status_bar", [this]() -> QWidget* { return statusBar(); });
-  SCommandRow exitRow;
-  exitRow.first = exitRow.last = ID_APP_EXIT;
-  exitRow.name = "app.exit";
+  barRow("view.toolbar", [this]() -> QWidget* { return m_toolBar; });
+  barRow("view.status_bar", [this]() -> QWidget* { return statusBar(); });
+  SCommandRow exitRow = DeclaredCommand("app.exit");
   exitRow.handlerName = "OnAppExit";
   exitRow.run = [this](int) {
     close();
@@ -177,6 +151,8 @@ void CMainFrame::RegisterFrameCommands() {
   RegisterMapLayerCommands(m_router);
   RegisterResourceCommands(m_router, ResourceCmdGuiHooks(this));
   RegisterPluginFrameCommands(*this);
+  // The commands added at run time come with their handlers.
+  for (auto& [owner, row] : AddedCommandRecords()) m_router.Register(owner, std::move(row));
 }
 
 QAction* CMainFrame::ActionFor(int id, const char* caption) {
@@ -271,23 +247,21 @@ void CMainFrame::BuildAccelerators() {
 }
 
 void CMainFrame::AttachMenuBitmaps() {
-  std::set<int> reported;
-  for (const SMenuBitmapRow& row : kMenuBitmaps) {
-    QMenu* menu = GetTopMenu(row.menu);
-    if (menu && row.subPos >= 0) {
-      const QList<QAction*> items = menu->actions();
-      menu = row.subPos < items.size() ? items[row.subPos]->menu() : nullptr;
-      if (!menu) {
-        if (reported.insert(row.subReport).second)
-          ReportErrorF("CMainFrame::OnCreate error:\r\n - cannot get submenu - %d", row.subReport);
-        continue;
+  for (const SBitmapSubMenu& sub : kBitmapSubMenus) {
+    QMenu* menu = GetTopMenu(sub.menu);
+    const QList<QAction*> items = menu ? menu->actions() : QList<QAction*>();
+    if (menu && (sub.pos >= items.size() || !items[sub.pos]->menu()))
+      ReportErrorF("CMainFrame::OnCreate error:\r\n - cannot get submenu - %d", sub.report);
+  }
+  // The records that show their bitmap in menus, on each item of theirs.
+  for (const SCommandRow* record : CommandCatalogue().Rows()) {
+    if (!record->texts.menuBitmap) continue;
+    for (QMenu* menu : m_topMenus)
+      if (QAction* action = FindInMenu(menu, record->first)) {
+        action->setIcon(QIcon(CmdIconPath(record->first)));
+        action->setIconVisibleInMenu(true);
+        break;
       }
-    }
-    if (!menu) continue;
-    if (QAction* action = FindInMenu(menu, row.id)) {
-      action->setIcon(QIcon(CmdIconPath(row.id)));
-      action->setIconVisibleInMenu(true);
-    }
   }
 }
 

@@ -15,7 +15,9 @@ namespace vorn {
 
 namespace {
 constexpr int kVarRole = Qt::UserRole + 1;
-}
+// The explorer's own menu; its items call the window directly.
+enum : int { ID_MEMVIEW_REFRESH = 32927, ID_MEMVIEW_EXIT = 32926 };
+}  // namespace
 
 CMemoryViewDlg::CMemoryViewDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("MemoryView172"));
@@ -24,8 +26,8 @@ CMemoryViewDlg::CMemoryViewDlg(QWidget* parent) : QDialog(parent) {
   m_menu = new QMenuBar(this);
   QAction* refresh = m_menu->addAction(QStringLiteral("&Refresh"));
   QAction* exit = m_menu->addAction(QStringLiteral("&Exit"));
-  refresh->setData(32927);
-  exit->setData(32926);
+  refresh->setData(ID_MEMVIEW_REFRESH);
+  exit->setData(ID_MEMVIEW_EXIT);
   connect(refresh, &QAction::triggered, this, &CMemoryViewDlg::Refresh);
   connect(exit, &QAction::triggered, this, &CMemoryViewDlg::HideWnd);
   m_tree = new QTreeWidget(this);

@@ -24,6 +24,19 @@ namespace {
 
 constexpr int kDialogWndClass = 2;
 
+// The dialog's controls, by the ids their object names carry.
+enum : int {
+  IDC_SCRIPT_LIST = 1308,
+  IDC_SCRIPT_CREATE = 1216,
+  IDC_SCRIPT_EDIT = 1214,
+  IDC_SCRIPT_REMOVE = 1215,
+  IDC_SCRIPT_UP = 1145,
+  IDC_SCRIPT_DOWN = 1146,
+  IDC_SCRIPT_SCAN = 1382,
+  IDC_OK = 1,
+  IDC_CANCEL = 2,
+};
+
 void ReadLayoutValue(int dpi, const char* name, int& value) {
   if (CVornApp* app = GetVornApp()) app->GetWndSetting(kDialogWndClass, dpi, name, VarID_int, &value, true, true);
 }
@@ -33,21 +46,21 @@ void ReadLayoutValue(int dpi, const char* name, int& value) {
 CScriptManager_dlg::CScriptManager_dlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Script Manager"));
   m_list = new QListWidget(this);
-  m_list->setObjectName(QStringLiteral("1308"));
+  m_list->setObjectName(QString::number(IDC_SCRIPT_LIST));
   auto button = [this](const char* text, int id) {
     auto* b = new QPushButton(QString::fromUtf8(text), this);
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     return b;
   };
-  m_create = button("Create", 1216);
-  m_edit = button("Edit", 1214);
-  m_remove = button("Remove", 1215);
-  m_up = button("Up", 1145);
-  m_dn = button("Dn", 1146);
-  m_scan = button("Scan folder", 1382);
-  m_ok = button("OK", 1);
-  m_cancel = button("Cancel", 2);
+  m_create = button("Create", IDC_SCRIPT_CREATE);
+  m_edit = button("Edit", IDC_SCRIPT_EDIT);
+  m_remove = button("Remove", IDC_SCRIPT_REMOVE);
+  m_up = button("Up", IDC_SCRIPT_UP);
+  m_dn = button("Dn", IDC_SCRIPT_DOWN);
+  m_scan = button("Scan folder", IDC_SCRIPT_SCAN);
+  m_ok = button("OK", IDC_OK);
+  m_cancel = button("Cancel", IDC_CANCEL);
   m_ok->setDefault(true);
 
   const int dpi = GetWndDPI(parent);

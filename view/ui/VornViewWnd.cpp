@@ -18,7 +18,9 @@
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
 #include "maps/MapTypes.h"
+#include "app/commands/CommandCatalogue.h"
 #include "app/commands/CommandRouter.h"
+#include "app/commands/FrameResources.h"
 #include "app/ui/MainFrame.h"
 #include "project/MapFileHelpers.h"
 #include "project/MapGroup.h"
@@ -776,22 +778,26 @@ void CVornViewWnd::OnRButtonUp(QPoint at) {
       const int hit = view.TabHitTest(at.x(), at.y());
       if (hit < 0 || hit >= tabs.Count() || !m_menuRunner) return;
       QMenu menu(this);
-      auto item = [&menu](const char* text, int id) { menu.addAction(text)->setData(id); };
+      // The tab menu's own captions; the key texts are the commands'.
+      auto item = [&menu](const char* command, const char* caption) {
+        if (const SCommandRow* record = FindCommandRecord(command))
+          menu.addAction(QString::fromStdString(GetMenuCaption(command, caption)))->setData(record->first);
+      };
       if (hit == tabs.Active()) {
-        item("Export layer...\tCtrl+E", 32937);
+        item("file.export_active_layer", "Export layer...");
         std::string selMap;
         const CVornView::SSelArea sel = view.GetSelArea(selMap);
-        if (sel.x1 != -1 && selMap == tabs.Tabs()[hit].name) item("Export selected area...\tCtrl+Alt+E", 32908);
-        item("Save layer", 272);
-        item("Reload layer", 269);
-        item("Close layer", 274);
+        if (sel.x1 != -1 && selMap == tabs.Tabs()[hit].name) item("file.export_selection", "Export selected area...");
+        item("file.save_active_layer", "Save layer");
+        item("file.reload_active_layer", "Reload layer");
+        item("file.close_active_layer", "Close layer");
         menu.addSeparator();
-        item("Edit layer", 33074);
+        item("tools.edit_active", "Edit layer");
         menu.addSeparator();
-        item("Refresh\tCtrl+R", 32925);
+        item("view.refresh", "Refresh");
       } else {
         tabs.rightClicked = hit;
-        item("Show map layer", 33134);
+        item("view.show_tab_map", "Show map layer");
       }
       m_menuRunner(&menu);
       return;
@@ -856,17 +862,16 @@ void CVornViewWnd::OnUpdateToolsPaintDM(CCmdUI& ui) { UpdateBrushCommand(*m_view
 void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
   QPointer<CVornViewWnd> guard(wnd);
   wnd->View()->SetCommandRunner([&router](int id) { return router.Execute(id); });
-  auto add = [&](int id, const char* name, const char* handler, std::function<void(CVornViewWnd&)> run) {
-    SCommandRow row;
-    row.first = row.last = id;
-    row.name = name;
-    row.handlerName = handler;
+  // Each row is the record of view/ViewCommands.cpp with the window's handler.
+  auto add = [&](const char* name, std::function<void(CVornViewWnd&)> run) {
+    SCommandRow row = DeclaredCommand(name);
+    const std::string handler = row.handlerName;
     row.run = [guard, run](int) {
       if (!guard) return false;
       run(*guard);
       return true;
     };
-    row.updateName = std::string("OnUpdate") + (handler + 2);
+    row.updateName = "OnUpdate" + handler.substr(2);
     row.update = [guard](CCmdUI& ui) {
       if (!guard) {
         ui.Enable(false);
@@ -878,7 +883,7 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
     };
     router.Register(ECmdOwner::kView, std::move(row));
   };
-  add(32832, "view.export_screen", "OnExportScreen", [](CVornViewWnd& w) {
+  add("view.export_screen", [](CVornViewWnd& w) {
     w.repaint();
     const QImage shot = CaptureMapRect(&w, *w.View());
     if (shot.isNull()) return;
@@ -890,10 +895,7 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
   });
   // The water flood tool.
   {
-    SCommandRow row;
-    row.first = row.last = 32847;
-    row.name = "tools.flood_wm";
-    row.handlerName = "OnToolsFloodWM";
+    SCommandRow row = DeclaredCommand("tools.flood_wm");
     row.logEntry = false;
     row.run = [guard](int) {
       if (!guard) return false;
@@ -936,30 +938,23 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
   }
   // The brushes.
   struct SBrushRow {
-    int id, mode;
     const char* name;
-    const char* handler;
+    int mode;
   };
-  static const SBrushRow brushRows[] = {{32840, kMouseBrushDM, "tools.paint_dm", "OnToolsPaintDM"},
-                                        {282, kMouseBrushAM, "tools.paint_am", "OnToolsPaintAM"},
-                                        {33080, kMouseBrushTX, "tools.paint_tx", "OnToolsPaintTX"},
-                                        {284, kMouseBrushByte, "tools.paint_byte", "OnToolsPaintBYTE"},
-                                        {287, kMouseBrushRgb, "tools.paint_rgb", "OnToolsPaintRgb"},
-                                        {301, kMouseBrushRgba, "tools.paint_rgba", "OnToolsPaintRgba"},
-                                        {33091, kMouseBrushIndex, "tools.paint_index", "OnToolsPaintIndex"}};
+  static const SBrushRow brushRows[] = {
+      {"tools.paint_dm", kMouseBrushDM},     {"tools.paint_am", kMouseBrushAM},   {"tools.paint_tx", kMouseBrushTX},
+      {"tools.paint_byte", kMouseBrushByte}, {"tools.paint_rgb", kMouseBrushRgb}, {"tools.paint_rgba", kMouseBrushRgba},
+      {"tools.paint_index", kMouseBrushIndex}};
   for (const SBrushRow& b : brushRows) {
-    SCommandRow row;
-    row.first = row.last = b.id;
-    row.name = b.name;
-    row.handlerName = b.handler;
+    SCommandRow row = DeclaredCommand(b.name);
     row.logEntry = false;
-    row.run = [guard, id = b.id](int) {
+    row.run = [guard, id = row.first](int) {
       if (!guard) return false;
       guard->OnBrushCommand(id);
       guard->update();
       return true;
     };
-    row.updateName = std::string("OnUpdate") + (b.handler + 2);
+    row.updateName = "OnUpdate" + row.handlerName.substr(2);
     if (b.mode == kMouseBrushDM)
       row.update = [guard](CCmdUI& ui) {
         if (guard) guard->OnUpdateToolsPaintDM(ui);
@@ -971,11 +966,8 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
     router.Register(ECmdOwner::kView, std::move(row));
   }
   // Set view area and select area: the map coordinates dialog.
-  auto coordsRow = [&](int id, const char* name, const char* handler, bool select) {
-    SCommandRow row;
-    row.first = row.last = id;
-    row.name = name;
-    row.handlerName = handler;
+  auto coordsRow = [&](const char* name, bool select) {
+    SCommandRow row = DeclaredCommand(name);
     row.run = [guard, select](int) {
       if (!guard) return false;
       CVornView& v = *guard->View();
@@ -1003,13 +995,13 @@ void RegisterViewWndCommands(CCommandRouter& router, CVornViewWnd* wnd) {
       guard->update();
       return true;
     };
-    row.updateName = std::string("OnUpdate") + (handler + 2);
+    row.updateName = "OnUpdate" + row.handlerName.substr(2);
     row.update = [guard](CCmdUI& ui) { ui.Enable(guard && guard->View()->MapDisplayIsOK()); };
     router.Register(ECmdOwner::kView, std::move(row));
   };
-  coordsRow(256, "view.set_view_area", "OnViewSetViewArea", false);
-  coordsRow(257, "edit.select_area", "OnEditSelectArea", true);
-  add(33097, "view.copy_screen", "OnEditCopytoclipboard", [](CVornViewWnd& w) {
+  coordsRow("view.set_view_area", false);
+  coordsRow("edit.select_area", true);
+  add("view.copy_screen", [](CVornViewWnd& w) {
     const QImage shot = CaptureMapRect(&w, *w.View());
     if (!shot.isNull()) QGuiApplication::clipboard()->setImage(shot);
   });

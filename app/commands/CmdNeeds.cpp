@@ -1,0 +1,94 @@
+#include "app/commands/CmdNeeds.h"
+
+#include "app/VornApp.h"
+#include "app/commands/CmdConventions.h"
+#include "app/commands/CmdUI.h"
+#include "maps/MapList.h"
+#include "maps/MapTypes.h"
+#include "maps/MapWrap.h"
+#include "project/MapGroup.h"
+
+namespace vorn {
+
+namespace {
+
+template <class Pred>
+bool All(const std::vector<std::string>& names, Pred pred) {
+  for (const std::string& name : names)
+    if (!pred(name)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool NeedsHold(const SCmdNeeds& n, const ICmdFacts& f) {
+  const unsigned flags = n.flags;
+  if ((flags & kNeedInitialised) && !f.Initialised()) return false;
+  if ((flags & kNeedNotShuttingDown) && f.ShuttingDown()) return false;
+  if ((flags & kNeedIdle) && (!f.HasProject() || f.Busy())) return false;
+  if ((flags & kNeedNotBusy) && f.HasProject() && f.Busy()) return false;
+  if ((flags & kNeedProjectInit) && (!f.HasProject() || !f.ProjectInit())) return false;
+  if ((flags & kNeedAnyMapSaved) && !f.AnyMapSaved().value_or(false)) return false;
+  if (!n.setting.empty() && !f.SettingExists(n.setting)) return false;
+  return All(n.init, [&](const std::string& m) { return f.MapInit(m); }) &&
+         All(n.ready, [&](const std::string& m) { return f.MapReady(m); }) &&
+         All(n.notReady, [&](const std::string& m) { return !f.MapReady(m); }) &&
+         All(n.notBusy, [&](const std::string& m) { return !f.MapBusy(m); }) &&
+         All(n.generated, [&](const std::string& m) { return f.MapGenerated(m); }) &&
+         All(n.initOrSaved, [&](const std::string& m) { return f.MapInit(m) || f.MapSaved(m); });
+}
+
+void ApplyNeeds(const SCmdNeeds& n, const ICmdFacts& f, CCmdUI& ui, const std::function<void(CCmdUI&)>& odd) {
+  // Before the start-up has run such an item is disabled, project or not.
+  if (n.noProject == ENoProject::kDisableUninitialised && !f.Initialised()) {
+    ui.Enable(false);
+    return;
+  }
+  if (!f.HasProject()) {
+    switch (n.noProject) {
+      case ENoProject::kDisable: ui.Enable(false); return;
+      case ENoProject::kEvaluate: break;
+      default: return;
+    }
+  }
+  if (!n.present.empty() && !f.MapExists(n.present)) return;
+  if ((n.flags & kNeedAnyMapSaved) && !f.AnyMapSaved()) return;
+  if (odd) {
+    odd(ui);
+    return;
+  }
+  ui.Enable(NeedsHold(n, f));
+  if (!n.checkGenerated.empty()) ui.SetCheck(f.MapGenerated(n.checkGenerated));
+  if (!n.checkOpFlag.empty()) ui.SetCheck(f.OpFlag(n.checkOpFlag));
+}
+
+std::function<void(CCmdUI&)> AppNeedsRule(SCmdNeeds needs) {
+  return [needs = std::move(needs)](CCmdUI& ui) { ApplyNeeds(needs, CAppCmdFacts::Current(), ui); };
+}
+
+CAppCmdFacts CAppCmdFacts::Current() {
+  CVornApp* app = GetVornApp();
+  return CAppCmdFacts(app && app->IsInitialised(), app && app->IsShuttingDown(), GetMapGroup());
+}
+
+bool CAppCmdFacts::Busy() const { return m_group && m_group->IsBusy(); }
+bool CAppCmdFacts::ProjectInit() const { return m_group && m_group->IsProjectInit(); }
+bool CAppCmdFacts::SettingExists(const std::string& path) const {
+  return m_group && m_group->GroupSettingExists(path.c_str());
+}
+bool CAppCmdFacts::OpFlag(const std::string& name) const { return m_group && m_group->GetOpFlag(name.c_str()); }
+
+bool CAppCmdFacts::MapExists(const std::string& name) const {
+  CMapWrap* map = nullptr;
+  return GetMap(name, &map) && map;
+}
+bool CAppCmdFacts::MapInit(const std::string& name) const {
+  CMapWrap* map = nullptr;
+  return GetMap(name, &map) && map && map->IsInit();
+}
+bool CAppCmdFacts::MapReady(const std::string& name) const { return GetMapFlag(name.c_str(), MAPFLAG_IsReady); }
+bool CAppCmdFacts::MapBusy(const std::string& name) const { return IsMapBusy(name.c_str()); }
+bool CAppCmdFacts::MapGenerated(const std::string& name) const { return IsMapGenerated(name.c_str()); }
+bool CAppCmdFacts::MapSaved(const std::string& name) const { return GetMapFlag(name.c_str(), MAPFLAG_IsSaved); }
+
+}  // namespace vorn
