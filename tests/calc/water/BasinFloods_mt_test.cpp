@@ -59,7 +59,9 @@ class BasinFloodsTest : public WaterTest {
       wm->FreeMap(true);
     }
     if (!WM_FloodPlane(*group, 10, -20.0f)) return false;
-    if (wm->GetMosaicFlag()) EXPECT_TRUE(wm->SetMosaicCacheSize(2));
+    if (wm->GetMosaicFlag()) {
+      EXPECT_TRUE(wm->SetMosaicCacheSize(2));
+    }
     return WM_FloodSea(*group);
   }
   void SeaSeeds(int cells) {
