@@ -1,4 +1,5 @@
 #include "app/VornApp.h"
+#include "app/AppWindows.h"
 
 #include "calc/derived/MaskGen.h"
 
@@ -132,7 +133,7 @@ bool CVornApp::InitInstance(bool withSettings) {
   m_session.SetShuttingDown(false);
   // From here on shutdown has work to do, even after a failed start-up.
   m_initialised = true;
-  CHostUiCall().Shell().CreateLogWindow();
+  CAppWindowsCall()->CreateLogWindow();
   // A guarded section: an exception shows the section's text and ends the
   // start-up.
   auto guarded = [this](int step, const char* point, auto&& body) -> bool {
@@ -190,12 +191,12 @@ bool CVornApp::InitInstance(bool withSettings) {
     return false;
   if (!guarded(13, "3.1", [&] { return GetSID() >= 0 || true; })) return false;
   WriteLogStr("Creating document and view");
-  if (!guarded(14, "3.3", [] { return CHostUiCall().Shell().CreateDocumentAndView(); })) return false;
+  if (!guarded(14, "3.3", [] { return CAppWindowsCall()->CreateDocumentAndView(); })) return false;
   WriteLogStr("Seeding random number generator");
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
   if (!guarded(16, "3.5", [&] { return m_quill.Init() || true; })) return false;
   if (!guarded(17, "4.1", [] {
-        CHostUiCall().Shell().CreateDiagnosticWindows();
+        CAppWindowsCall()->CreateDiagnosticWindows();
         return true;
       }))
     return false;
@@ -207,15 +208,15 @@ bool CVornApp::InitInstance(bool withSettings) {
         return true;
       }))
     return false;
-  if (!guarded(19, "4.3", [] { return CHostUiCall().Shell().ProcessCommandLine(); })) return false;
+  if (!guarded(19, "4.3", [] { return CAppWindowsCall()->ProcessCommandLine(); })) return false;
   if (!guarded(20, "4.4", [] {
-        CHostUiCall().Shell().ShowMainFrame();
+        CAppWindowsCall()->ShowMainFrame();
         return true;
       }))
     return false;
   {
     CHostUiCall ui;
-    if (ui.Shell().HasMainWindow()) {
+    if (CAppWindowsCall()->HasMainWindow()) {
       WriteLogStr(StrFormat("Windows DPI is %d", GetWndDPI(ui.Shell().GetMainHWND())));
       SStdFontDesc font;
       if (ui.Metrics().GetSystemFont(font))
@@ -228,7 +229,7 @@ bool CVornApp::InitInstance(bool withSettings) {
     m_settingsLoaded = true;
   }
   if (withSettings) m_updateManager.InitChannels();
-  CHostUiCall().Shell().InitUpdateManager();
+  CAppWindowsCall()->InitUpdateManager();
   // The plug-ins come after the settings: their list is extensions.ini.xml.
   if (withSettings) InitPart2();
   return true;
@@ -241,16 +242,17 @@ bool CVornApp::InitPart2() {
   m_extensionsStarted = true;
   m_appInitialised.store(true);
   CHostUiCall ui;
+  CAppWindowsCall windows;
   WriteLogStr("Updating climate menu");
-  ui.Shell().UpdateMenu("climate");
+  windows->UpdateMenu("climate");
   WriteLogStr("Updating material menu");
-  ui.Shell().UpdateMenu("material");
+  windows->UpdateMenu("material");
   WriteLogStr("Updating extensions menu");
-  ui.Shell().UpdateMenu("extensions");
+  windows->UpdateMenu("extensions");
   WriteLogStr("Updating script menu");
-  ui.Shell().UpdateMenu("script");
+  windows->UpdateMenu("script");
   // Scripts and tests run without windows: nothing to show.
-  if (!ui.Shell().HasMainWindow()) return true;
+  if (!windows->HasMainWindow()) return true;
   if (!ui.View().HasView()) {
     Notify("CVornApp::InitPart2 error:\r\n - cannot get view handle", MB_OK | MB_ICONERROR);
     return false;
@@ -334,7 +336,7 @@ void CVornApp::ExitInstance() {
   WriteLogStr("CVornApp::ExitInstance - deleting map group");
   FreeProjectObject();
   WriteLogStr("CVornApp::ExitInstance - deleting window handles");
-  CHostUiCall().Shell().DeleteWindowObjects();
+  CAppWindowsCall()->DeleteWindowObjects();
   WriteLogStr("CVornApp::ExitInstance - deleting app var list");
   WriteLogStr("CVornApp::ExitInstance - releasing global handles");
   if (deleteTemp && m_tempRootDecided) {

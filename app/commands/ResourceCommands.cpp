@@ -1,4 +1,5 @@
 #include "app/commands/ResourceCommands.h"
+#include "app/commands/CommandDialogs.h"
 
 #include "app/PatchConsent.h"
 
@@ -312,7 +313,7 @@ bool OnSettingsEditor(const SSettingsEditorRow& row, IResourceCmdProject* projec
 // ---- Climates ----
 
 bool OnClimateManager() {
-  if (!CHostUiCall().Dialogs().ClimateManager()) return true;
+  if (!CCommandDialogsCall()->ClimateManager()) return true;
   WriteLogStr("CMainFrame::OnClimateManager - updating climate menu");
   RequestMenuUpdate(ENumberedMenu::kClimates);
   WriteLogStr("CMainFrame::OnClimateManager - redrawing map");
@@ -328,7 +329,7 @@ bool OnClimateEdit(int id) {
   CVornApp* app = GetVornApp();
   CClimate* climate = nullptr;
   if (!app || ProjectBusy(app) || !app->GetClimate(id - ID_CLIMATE_FIRST, &climate) || !climate) return true;
-  if (!CHostUiCall().Dialogs().EditClimate(climate)) return true;
+  if (!CCommandDialogsCall()->EditClimate(climate)) return true;
   return SaveClimate(*app, climate);
 }
 
@@ -340,7 +341,7 @@ bool OnClimatesNewclimate() {
   if (auto name = FreeName("New climate", [app](const char* n) { return app->FindClimate(n); }))
     climate->m_Name = *name;
   if (CSettingsTree* tree = GetSettingsTree()) tree->GetAppValueT("Local.User.Name", climate->m_AuthorName);
-  auto edit = [climate] { return CHostUiCall().Dialogs().EditClimate(climate); };
+  auto edit = [climate] { return CCommandDialogsCall()->EditClimate(climate); };
   if (!EditUntilUnique<CClimate>(*app, climate, kClimateTakenFmt, edit, &CVornApp::GetClimateCount,
                                  &CVornApp::GetClimate)) {
     app->DeleteClimate(app->GetClimateCount() - 1);
@@ -353,7 +354,7 @@ bool OnClimatesNewclimate() {
 
 bool OnMaterialManager() {
   CVornApp* app = GetVornApp();
-  if (!app || !CHostUiCall().Dialogs().MaterialManager()) return true;
+  if (!app || !CCommandDialogsCall()->MaterialManager()) return true;
   for (int i = 0; i < app->GetMaterialCount(); ++i) {
     CMaterial* material = nullptr;
     if (!app->GetMaterial(i, &material) || !material || !material->SaveMaterialFile())
@@ -394,7 +395,7 @@ bool OnMaterialsNewmaterial() {
 
 bool OnMasksNewmask() {
   CMaskGen mask;
-  CHostUiCall().Dialogs().EditMask(&mask);
+  CCommandDialogsCall()->EditMask(&mask);
   if (CVornApp* app = GetVornApp()) app->LoadMasks();
   return true;
 }
@@ -440,7 +441,7 @@ bool OnMasksEditmask() {
     }
   }
   // The mask lives in the list until the reload below replaces it.
-  CHostUiCall().Dialogs().EditMask(mask);
+  CCommandDialogsCall()->EditMask(mask);
   app->LoadMasks();
   return true;
 }
@@ -605,7 +606,7 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
       [apply = hooks.applyPatch](int) { return OnOptionsLoadPatchFile(apply); });
   one(ID_VIEW_DM_EFFECTS, "view.dm_schemes", "OnViewDM_Effects", [](int) {
     CHostUiCall ui;
-    if (ui.View().HasView()) ui.Dialogs().DisplayOptionsDM();
+    if (ui.View().HasView()) CCommandDialogsCall()->DisplayOptionsDM();
     return true;
   });
   one(
@@ -650,7 +651,7 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
   one(
       ID_OVERLAY_MANAGER, "resources.overlay_manager", "OnOverlayManager",
       [](int) {
-        CHostUiCall().Dialogs().OverlayManager();
+        CCommandDialogsCall()->OverlayManager();
         return true;
       },
       "OnUpdateOverlayManager");

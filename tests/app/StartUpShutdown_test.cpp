@@ -18,6 +18,7 @@
 #include "project/MapGroup.h"
 #include "platform/MsgBox.h"
 #include "support/app/AppFixture.h"
+#include "support/app/HeadlessAppUi.h"
 #include "support/extensions/LoaderHost.h"
 
 namespace vorn {
@@ -173,10 +174,10 @@ TEST(StartUp, SecondStageCalledAgainLoadsNoPluginTwice) {
 }
 
 // A main window whose view is missing.
-class CViewlessUi : public CHeadlessUi {
+class CViewlessUi : public CHeadlessAppUi {
  public:
-  CViewlessUi() { SetHostUi(this); }
-  ~CViewlessUi() override { SetHostUi(nullptr); }
+  CViewlessUi() { InstallAppUi(this); }
+  ~CViewlessUi() override { InstallAppUi(nullptr); }
   bool HasMainWindow() const override { return true; }
   void UpdateMenu(const std::string& menu) override { menus.push_back(menu); }
   std::vector<std::string> menus;

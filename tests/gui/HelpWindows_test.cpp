@@ -266,7 +266,7 @@ class GuidePrompt : public ::testing::Test {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [this, timer, count, action] {
-      if (host.OpenTextPromptCount() < count) return;
+      if (host.Shell()->OpenTextPromptCount() < count) return;
       timer->stop();
       timer->deleteLater();
       action();
@@ -316,11 +316,11 @@ TEST_F(GuidePrompt, CancelOnTheGuiTurnsTheGuideOff) {
 
 TEST_F(GuidePrompt, ClosingThePromptsEndsThemAsClosedByTheProgram) {
   // From another thread, with two prompts stacked.
-  WhenOpen(2, [this] { std::thread([this] { host.CloseTextPrompts(); }).detach(); });
+  WhenOpen(2, [this] { std::thread([this] { host.Shell()->CloseTextPrompts(); }).detach(); });
   Guide().ShowWthru(0);
   Guide().ShowWthru(1);
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(host.OpenTextPromptCount(), 0);
+  EXPECT_EQ(host.Shell()->OpenTextPromptCount(), 0);
   EXPECT_TRUE(fx.App().GetAppValueOr("Local.Wthru.Enabled", false)) << "the guide stays on";
   EXPECT_FALSE(fx.App().AppVarExists("Local.Wthru.Wnd.x0")) << "nothing stored";
 }
@@ -329,7 +329,7 @@ TEST_F(GuidePrompt, NoPromptOpensWhileTheApplicationShutsDown) {
   fx.App().GetSessionService().SetShuttingDown(true);
   STextPrompt prompt;
   prompt.text = "kept";
-  EXPECT_EQ(host.ShowTextPrompt(prompt), kTextPromptClosed);
+  EXPECT_EQ(host.Shell()->ShowTextPrompt(prompt), kTextPromptClosed);
   EXPECT_EQ(prompt.text, "kept");
   fx.App().GetSessionService().SetShuttingDown(false);
 }

@@ -445,7 +445,7 @@ TEST_F(MaterialGui, EditUiOpensTheEditorOnceInstalled) {
   m.m_Name = "Rock";
   EXPECT_FALSE(m.EditUI());  // headless: no editor
   CGuiHostUi gui;
-  SetHostUi(&gui);
+  InstallGuiHostUi(&gui);
   AnswerModal<CMaterialEditor_dlg>([](CMaterialEditor_dlg& ed) {
     EXPECT_EQ(ed.NameEdit()->text(), "Rock");
     ed.NameEdit()->setText(QStringLiteral("Granite"));
@@ -453,7 +453,7 @@ TEST_F(MaterialGui, EditUiOpensTheEditorOnceInstalled) {
     ed.accept();
   });
   EXPECT_TRUE(m.EditUI());
-  SetHostUi(nullptr);
+  InstallGuiHostUi(nullptr);
   EXPECT_EQ(m.m_Name, "Granite");
   EXPECT_EQ(m.m_FileName, "granite.mat.xml");
 }

@@ -75,9 +75,11 @@ TEST(AboutDlg, TheHelpMenusItemOpensTheBox) {
   SetHostUi(nullptr);
 }
 
-// A launcher that records what it would start.
-class CLauncherStub : public CGuiHostUi {
+// A launcher that records what it would start; the rest of the shell is
+// the GUI's.
+class CLauncherStub : public CGuiShellHost {
  public:
+  using CGuiShellHost::CGuiShellHost;
   bool StartDetached(const std::string& program, const std::vector<std::string>& args) override {
     started.push_back(program);
     arguments = args;
@@ -87,11 +89,19 @@ class CLauncherStub : public CGuiHostUi {
   std::vector<std::string> arguments;
 };
 
+// The launcher as the shell role.
+struct SLauncherUi : IHostUi {
+  SGuiRooms rooms;
+  CLauncherStub shell{rooms};
+  IShellHost* Shell() override { return &shell; }
+};
+
 TEST(Restart, TheFileIsOneArgument) {
   for (const std::string& file : {std::string("a \"b\".proj"), std::string()}) {
     CAppFixture fx;
-    CLauncherStub launcher;
-    SetHostUi(&launcher);
+    SLauncherUi ui;
+    CLauncherStub& launcher = ui.shell;
+    SetHostUi(&ui);
     // As "application.Restart" and the plug-in installation ask for it.
     CHostUiCall().Shell().ForceRestart(file);
     fx.App().ExitInstance();

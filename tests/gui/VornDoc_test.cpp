@@ -76,9 +76,9 @@ TEST(VornDoc, OpeningAProjectShowsItsFileNameInTheTitle) {
   SVornRunOptions options = GuiRunOptions("doc-open");
   std::string title, untitled;
   options.onShown = [&](CMainFrame& frame) {
-    auto* shell = dynamic_cast<CGuiHostUi*>(&CHostUiCall().Shell());
-    ASSERT_NE(shell, nullptr);
-    CVornDoc* doc = shell->GetDocument();
+    auto* windows = dynamic_cast<CGuiAppWindows*>(&*CAppWindowsCall());
+    ASSERT_NE(windows, nullptr);
+    CVornDoc* doc = windows->GetDocument();
     ASSERT_NE(doc, nullptr);
     CMapGroup* group = GetMapGroup();
     ASSERT_NE(group, nullptr);

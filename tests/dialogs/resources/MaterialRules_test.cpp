@@ -23,7 +23,7 @@ namespace vorn {
 namespace {
 
 // The material editor as a script: each answer may change the material.
-struct SScriptedEditor : CHeadlessUi {
+struct SScriptedEditor : IMaterialEditor {
   std::deque<std::function<bool(CMaterial*)>> answers;
   std::vector<std::string> opened;
   bool EditMaterial(CMaterial* m) override {
@@ -33,8 +33,8 @@ struct SScriptedEditor : CHeadlessUi {
     answers.pop_front();
     return a(m);
   }
-  SScriptedEditor() { SetHostUi(this); }
-  ~SScriptedEditor() override { SetHostUi(nullptr); }
+  SScriptedEditor() { SetMaterialEditor(this); }
+  ~SScriptedEditor() override { SetMaterialEditor(nullptr); }
 };
 bool Ok(CMaterial*) { return true; }
 bool Cancel(CMaterial*) { return false; }
