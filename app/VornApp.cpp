@@ -145,8 +145,8 @@ bool CVornApp::InitInstance(bool withSettings) {
       return false;
     }
   };
-  const std::string& userDir = GetUserDir();
-  const std::string& logDir = GetLogDir();
+  const std::string& userDir = m_settings.GetUserDir();
+  const std::string& logDir = m_log.GetLogDir();
   // Step 4: the program folder was decided with the object.
   if (!guarded(4, "1", [] { return true; })) return false;
   if (!guarded(5, "1.2", [&] {
@@ -168,7 +168,7 @@ bool CVornApp::InitInstance(bool withSettings) {
         if (!InitLogFile()) return false;
         WriteLogStr("Initialising application");
         WriteLogStr(StrFormat("Version: %s", GetVersionStr().c_str()));
-        WriteLogStr(StrFormat("Execution dir is '%s'", GetProgramDir().c_str()));
+        WriteLogStr(StrFormat("Execution dir is '%s'", m_settings.GetProgramDir().c_str()));
         WriteLogStr(StrFormat("Userland dir is '%s'", userDir.c_str()));
         return true;
       }))
@@ -182,7 +182,7 @@ bool CVornApp::InitInstance(bool withSettings) {
     return false;
   if (!guarded(12, "1.4", [&] {
         // A folder that cannot be made shows up when it is first used.
-        const std::string tempRoot = GetTempRoot();
+        const std::string tempRoot = m_session.GetTempRoot();
         CreateDir(tempRoot);
         m_tempRootDecided = true;
         WriteLogStr(StrFormat("Temporary dir is '%s'", tempRoot.c_str()));
@@ -360,7 +360,7 @@ void CVornApp::ExitInstance() {
     // the file stays one argument whatever it holds.
     char self[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string program = n > 0 ? std::string(self, size_t(n)) : GetProgramDir() + "/vorn";
+    const std::string program = n > 0 ? std::string(self, size_t(n)) : m_settings.GetProgramDir() + "/vorn";
     std::vector<std::string> args;
     if (!file.empty()) args.push_back(file);
     CHostUiCall().Shell().StartDetached(program, args);

@@ -38,7 +38,7 @@ bool AppInitialised() {
 
 bool AppShuttingDown() {
   CVornApp* app = GetVornApp();
-  return app && app->IsShuttingDown();
+  return app && app->Session().IsShuttingDown();
 }
 
 bool HasView() { return CHostUiCall().View().HasView(); }

@@ -193,7 +193,7 @@ SResourceCmdState ReadResourceCmdState(IResourceCmdProject* project) {
   SResourceCmdState s;
   CVornApp* app = GetVornApp();
   s.initialised = app && app->IsInitialised();
-  s.shuttingDown = app && app->IsShuttingDown();
+  s.shuttingDown = app && app->Session().IsShuttingDown();
   if (!project) return s;
   s.hasProject = true;
   s.busy = project->IsBusy();
@@ -672,7 +672,7 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
       any = list && !list->IsEmpty();
     }
     const bool base = app && app->IsInitialised();
-    ui.Enable(ui.GetId() == ID_SCRIPT_EDIT ? base && !app->IsShuttingDown() && any : base && any);
+    ui.Enable(ui.GetId() == ID_SCRIPT_EDIT ? base && !app->Session().IsShuttingDown() && any : base && any);
   };
   add(
       ID_SCRIPT_EDIT, ID_SCRIPT_EDIT, "scripts.edit", "OnScriptEdit", [](int) { return OnScriptEdit(); },

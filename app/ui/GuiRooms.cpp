@@ -13,7 +13,7 @@ SGuiRooms::~SGuiRooms() = default;
 CDiagWindows* SGuiRooms::Diag() {
   if (!diag) {
     CVornApp* app = GetVornApp();
-    diag = std::make_unique<CDiagWindows>(app ? &app->GetEventLog() : nullptr);
+    diag = std::make_unique<CDiagWindows>(app ? &app->Log().GetEventLog() : nullptr);
   }
   return diag.get();
 }

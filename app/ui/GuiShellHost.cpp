@@ -58,7 +58,7 @@ bool CGuiShellHost::ForceRestart(const std::string& fileName) { return QueueForc
 bool CGuiShellHost::OnAppAbout() {
   return OnGui([this] {
     CVornApp* app = GetVornApp();
-    CAboutDlg dlg(app ? app->GetProgramDir() : QCoreApplication::applicationDirPath().toStdString(),
+    CAboutDlg dlg(app ? app->Settings().GetProgramDir() : QCoreApplication::applicationDirPath().toStdString(),
                   m_rooms.main.data());
     dlg.exec();
   });

@@ -40,7 +40,7 @@ ETextPromptAnswer CGuiShellHost::ShowTextPrompt(STextPrompt& prompt) {
     CVornApp* vorn = GetVornApp();
     // Nor once a forced close is on its way: a prompt opened after its
     // windows closed would keep the program waiting for a user.
-    if (vorn && (vorn->IsShuttingDown() || vorn->IsClosePrepared())) return;
+    if (vorn && (vorn->Session().IsShuttingDown() || vorn->IsClosePrepared())) return;
     CTextEdit_dlg dlg(m_rooms.main.data());
     dlg.m_caption = prompt.caption;
     dlg.m_text = prompt.text;

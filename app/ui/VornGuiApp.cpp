@@ -191,7 +191,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     ShowCommonCtrlSample(parent);
   } else if (name == "VarListTree") {
     CVornApp* app = GetVornApp();
-    CVarList* branch = app ? app->GetSettings().GetList("Local", false) : nullptr;
+    CVarList* branch = app ? app->Settings().GetList("Local", false) : nullptr;
     SVarListTreeOptions options;
     options.expandLists = true;
     CHostUiCall().Dialogs().EditVarListTree(branch, "Local settings", options);
@@ -259,7 +259,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   CGuiHostUi hostUi;
   InstallGuiHostUi(&hostUi);
   InstallResourceEditors();
-  app.SetInteractive(1);
+  app.Log().SetInteractive(1);
   // SIGTERM and SIGINT end the program as closing its window does, without
   // questions; the signal's byte arrives here through the event loop.
   std::unique_ptr<QSocketNotifier> quitSignal;
@@ -269,7 +269,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     QObject::connect(quitSignal.get(), &QSocketNotifier::activated, [&app, &quitSignal, &mainFrame]() {
       quitSignal->setEnabled(false);
       app.WriteLogStr(StrFormat("Signal %d received: closing", CQuitSignals::Take()));
-      app.SetInteractive(0);
+      app.Log().SetInteractive(0);
       // No questions and no save: the frame's close skips them.
       if (mainFrame) mainFrame->CloseWithoutQuestions();
       QApplication::closeAllWindows();
@@ -297,7 +297,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     app.WriteLogStr("Main window closed");
   }
   // No box may wait on the GUI thread from here on.
-  app.SetInteractive(0);
+  app.Log().SetInteractive(0);
   RemoveGuiMessageBoxHook();
   RemoveResourceEditors();
   // A failed start-up ends here too: the shutdown copes with what is missing.

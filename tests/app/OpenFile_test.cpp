@@ -253,7 +253,7 @@ class CCommandLineUi : public CHeadlessAppUi {
     CAppOpenFileTarget target;
     OnOpenDocumentFile(m_file, target);
     CVornApp* app = GetVornApp();
-    storedAtStartUp = app->GetAppValueOr<std::string>("CmdLineFile", "");
+    storedAtStartUp = app->Settings().GetAppValueOr<std::string>("CmdLineFile", "");
     notesAtStartUp = recorder ? static_cast<int>(recorder->Notes().size()) : -1;
     return true;
   }
@@ -317,7 +317,7 @@ class PluginInstallTest : public ::testing::Test {
   }
   void TearDown() override { m_fx.reset(); }
   CVornApp& App() { return m_fx->App(); }
-  std::string ExtensionsIni() { return App().GetUserSettingsDir() + "/extensions.ini.xml"; }
+  std::string ExtensionsIni() { return App().Settings().GetUserSettingsDir() + "/extensions.ini.xml"; }
   CRestartUi m_ui;
   std::unique_ptr<CAppFixture> m_fx;
 };

@@ -52,7 +52,7 @@ TEST(StartUp, ExceptionPointsShowTheirTextAndShutdownCopes) {
   for (const auto& c : cases) {
     CAppFixture fx(false);
     g_boxes.clear();
-    fx.App().SetInteractive(1);
+    fx.App().Log().SetInteractive(1);
     SetMessageBoxHook(&RecordBox);
     SetStartUpFaultStep(c.step);
     EXPECT_FALSE(fx.App().InitInstance(true)) << c.step;
@@ -75,9 +75,9 @@ TEST(StartUp, ExceptionPointsShowTheirTextAndShutdownCopes) {
 // released and no session file appears.
 TEST(StartUp, WithoutALogFileShutdownTouchesNothing) {
   CAppFixture fx(false);
-  const std::string logPath = fx.App().GetLogPath();
+  const std::string logPath = fx.App().Log().GetLogPath();
   fs::create_directories(logPath);  // a folder where the log file should be
-  const std::string tempRoot = fx.App().GetTempRoot();
+  const std::string tempRoot = fx.App().Session().GetTempRoot();
   EXPECT_FALSE(fx.App().InitInstance(true));
   fx.App().ExitInstance();
   EXPECT_FALSE(fs::exists(tempRoot + "/sid.dat"));
@@ -161,7 +161,7 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST(StartUp, SecondStageCalledAgainLoadsNoPluginTwice) {
   CAppFixture fx(false);
-  WriteFixtureExtensionsIni(fx.App().GetUserSettingsDir(), {"LoaderGood"});
+  WriteFixtureExtensionsIni(fx.App().Settings().GetUserSettingsDir(), {"LoaderGood"});
   ASSERT_TRUE(fx.App().InitInstance(true));
   EXPECT_TRUE(fx.App().InitPart2());
   CExtDLL* dll = nullptr;
@@ -188,9 +188,9 @@ class CViewlessUi : public CHeadlessAppUi {
 TEST(StartUp, SecondStageWithoutAViewReportsAndKeepsMenusAndPlugins) {
   CViewlessUi ui;
   CAppFixture fx(false);
-  WriteFixtureExtensionsIni(fx.App().GetUserSettingsDir(), {"LoaderGood"});
+  WriteFixtureExtensionsIni(fx.App().Settings().GetUserSettingsDir(), {"LoaderGood"});
   g_boxes.clear();
-  fx.App().SetInteractive(1);
+  fx.App().Log().SetInteractive(1);
   SetMessageBoxHook(&RecordBox);
   EXPECT_TRUE(fx.App().InitInstance(true));
   SetMessageBoxHook(nullptr);

@@ -24,7 +24,7 @@ namespace {
 TEST(RecentFileMenu, FiveEntriesShowFourSlotsWhenTheMenuOpens) {
   CAppFixture fx;
   {
-    CVornApp::CSettingsLock lock(fx.App());
+    CSettingsTree::CLock lock(fx.App().Settings());
     CVarList* mru = nullptr;
     ASSERT_TRUE(fx.App().AppVarList.GetOrCreateData(VarID_varlist, "MRU", &mru) && mru);
     for (const char* name : {"e", "d", "c", "b", "a"})

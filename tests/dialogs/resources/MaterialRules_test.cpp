@@ -313,7 +313,7 @@ TEST_F(MaterialEditorRules, PreviewOpensOnlyASavedFile) {
   // Only the test's formats: the shipped format plug-in, when built, has
   // registered its own at start-up.
   {
-    CSettingsTree::CLock lock(App().GetSettings());
+    CSettingsTree::CLock lock(App().Settings());
     App().AppVarList.DeleteItemA("Formats");
   }
   CMaterial m;
