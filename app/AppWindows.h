@@ -1,14 +1,16 @@
 #pragma once
-// IAppWindows: the window steps of the application's start-up and shutdown
-// (CVornApp::InitInstance, InitPart2, ExitInstance) and the rebuilding of
-// the frame's menus, which only the application and its commands ask for.
-// The GUI installs its object (SetAppWindows); until then, and in tests and
-// scripts, each step is skipped as a program without windows does: nothing
-// made, true.
+// IAppWindows: what only the application and its commands ask of the
+// windows: the window steps of start-up and shutdown (CVornApp::InitInstance,
+// InitPart2, ExitInstance), the rebuilding of the frame's menus, the update
+// manager's windows and the start of a program (the restart, a script's
+// editor). The GUI installs its object (SetAppWindows); until then, and in
+// tests and scripts, each step is skipped as a program without windows does:
+// nothing made, true; no window shown, false.
 //
 // Threads: any thread may call; a call pins the installed object
 // (core/hostui/RoleSlot.h).
 #include <string>
+#include <vector>
 
 #include "core/hostui/RoleSlot.h"
 
@@ -37,6 +39,14 @@ class IAppWindows {
   virtual void UpdateMenu(const std::string& menu) {}
   // Deletes the window objects of start-up (the event log detached first).
   virtual void DeleteWindowObjects() {}
+
+  // The update manager window (modal), and the self-closing alert of new
+  // messages. Headless: nothing shown, false.
+  virtual bool ShowUpdateManager() { return false; }
+  virtual bool ShowUpdateAlert() { return false; }
+  // Starts a program with an argument list, never through a shell; no wait.
+  // Headless: logged, false.
+  virtual bool StartDetached(const std::string& program, const std::vector<std::string>& args);
 };
 
 // Installs the GUI's window steps (null: the headless answers), waiting for

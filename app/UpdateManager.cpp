@@ -5,6 +5,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "app/AppWindows.h"
 #include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
@@ -12,7 +13,6 @@
 #include "core/Var.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "core/hostui/HostUi.h"
 #include "core/progress/ProgressDlg.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
@@ -566,7 +566,7 @@ bool CUpdateManager::AutoCheckForUpdates() {
   if (found > 0) {
     WriteLogStrF("CUpdateManager::AutoCheckForUpdates report:\r\n - %d new messages found", found);
     if (first) {
-      CHostUiCall().Shell().ShowUpdateManager();
+      CAppWindowsCall()->ShowUpdateManager();
       return false;
     }
     return true;
@@ -575,6 +575,6 @@ bool CUpdateManager::AutoCheckForUpdates() {
   return false;
 }
 
-bool CUpdateManager::ShowAlert() { return CHostUiCall().Shell().ShowUpdateAlert(); }
+bool CUpdateManager::ShowAlert() { return CAppWindowsCall()->ShowUpdateAlert(); }
 
 }  // namespace vorn

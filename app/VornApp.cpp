@@ -363,7 +363,7 @@ void CVornApp::ExitInstance() {
     const std::string program = n > 0 ? std::string(self, size_t(n)) : m_settings.GetProgramDir() + "/vorn";
     std::vector<std::string> args;
     if (!file.empty()) args.push_back(file);
-    CHostUiCall().Shell().StartDetached(program, args);
+    CAppWindowsCall()->StartDetached(program, args);
   }
   m_appInitialised.store(false);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/AppWindows.h"
 #include "app/VornApp.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/FrameResources.h"
@@ -84,7 +85,7 @@ void RegisterHelpCommands(CCommandRouter& router, std::function<void()> refreshC
   router.Register(ECmdOwner::kFrame, ID_HELP_CHECKFORUPDATES, "help.check_for_updates", "OnHelpCheckforupdates",
                   AlwaysCompletes([refreshCheckItem](int) {
                     if (CVornApp* app = GetVornApp()) {
-                      if (app->GetUpdateManager().UpdateChannels(true) >= 0) CHostUiCall().Shell().ShowUpdateManager();
+                      if (app->GetUpdateManager().UpdateChannels(true) >= 0) CAppWindowsCall()->ShowUpdateManager();
                     }
                     if (refreshCheckItem) refreshCheckItem();
                   }),

@@ -1,6 +1,7 @@
 #include "app/commands/ResourceCommands.h"
 #include "app/commands/CommandDialogs.h"
 
+#include "app/AppWindows.h"
 #include "app/PatchConsent.h"
 
 #include <mutex>
@@ -266,7 +267,7 @@ bool GetUsableScriptEditor(std::string& program) {
 
 bool StartPreferredScriptEditor(const std::string& program, const std::string& scriptPath) {
   // One argument: a quote in the script's path cannot add arguments.
-  if (CHostUiCall().Shell().StartDetached(program, {scriptPath})) return true;
+  if (CAppWindowsCall()->StartDetached(program, {scriptPath})) return true;
   const std::string commandLine = "\"" + program + "\" \"" + scriptPath + "\"";
   ReportErrorF("CMainFrame::OnScriptEdit error:\r\n - call to preferred text editor failed\r\n - WinExec arg was '%s'",
                commandLine.c_str());

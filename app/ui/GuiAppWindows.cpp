@@ -1,8 +1,10 @@
 #include "app/ui/GuiAppWindows.h"
 
+#include <QProcess>
 #include <QStringList>
 
 #include "app/OpenFile.h"
+#include "app/VornApp.h"
 #include "app/commands/HelpCommands.h"
 #include "app/commands/ImportHFWizard.h"
 #include "app/commands/NumberedMenus.h"
@@ -10,6 +12,7 @@
 #include "app/ui/GuiViewHost.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/RecentFileMenu.h"
+#include "app/ui/UpdateDlgs.h"
 #include "app/ui/VornDoc.h"
 #include "view/ViewCommands.h"
 #include "view/ui/DesignMapDialogs.h"
@@ -17,6 +20,9 @@
 #include "wizard/ui/WizardDlgWnd.h"
 
 namespace vorn {
+
+CGuiAppWindows::CGuiAppWindows(SGuiRooms& rooms, CGuiViewHost& view) : m_rooms(rooms), m_view(view) {}
+CGuiAppWindows::~CGuiAppWindows() = default;
 
 void CGuiAppWindows::CreateLogWindow() {
   OnGui([this] { m_rooms.Diag(); });
@@ -109,6 +115,27 @@ void CGuiAppWindows::DeleteWindowObjects() {
     m_rooms.frame.reset();
     m_rooms.doc.reset();
   });
+}
+
+bool CGuiAppWindows::StartDetached(const std::string& program, const std::vector<std::string>& args) {
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  return QProcess::startDetached(QString::fromStdString(program), list);
+}
+
+bool CGuiAppWindows::ShowUpdateManager() {
+  CVornApp* app = GetVornApp();
+  if (!app || !OnGuiThread()) return false;
+  CUpdateManagerDlg dlg(app->GetUpdateManager(), m_rooms.main.data());
+  dlg.exec();
+  return true;
+}
+
+bool CGuiAppWindows::ShowUpdateAlert() {
+  CVornApp* app = GetVornApp();
+  if (!app || !OnGuiThread()) return false;
+  if (!m_updateAlert) m_updateAlert = std::make_unique<CUpdateAlertDlg>(app->GetUpdateManager());
+  return m_updateAlert->ShowAlert();
 }
 
 }  // namespace vorn

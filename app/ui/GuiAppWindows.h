@@ -3,9 +3,12 @@
 // (IAppWindows, app/AppWindows.h): the event log (step 3), the document,
 // the main frame and its map view (14), the diagnostic windows (17), the
 // command line (19), showing the frame (20), the update manager's menu item,
-// the numbered and extension menus, and deleting the windows at shutdown.
-// The frame and the document are kept in the shared rooms until then.
+// the numbered and extension menus, and deleting the windows at shutdown;
+// the update windows and the start of a program. The frame and the
+// document are kept in the shared rooms until then.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppWindows.h"
 #include "app/ui/GuiRooms.h"
@@ -13,10 +16,14 @@
 namespace vorn {
 
 class CGuiViewHost;
+class CUpdateAlertDlg;
 
 class CGuiAppWindows : public IAppWindows {
  public:
-  CGuiAppWindows(SGuiRooms& rooms, CGuiViewHost& view) : m_rooms(rooms), m_view(view) {}
+  CGuiAppWindows(SGuiRooms& rooms, CGuiViewHost& view);
+  ~CGuiAppWindows() override;
+  CGuiAppWindows(const CGuiAppWindows&) = delete;
+  CGuiAppWindows& operator=(const CGuiAppWindows&) = delete;
 
   bool HasMainWindow() const override { return !m_rooms.main.isNull(); }
   void CreateLogWindow() override;
@@ -31,6 +38,11 @@ class CGuiAppWindows : public IAppWindows {
   void UpdateMenu(const std::string& menu) override;
   // Removes the view from the view role before it goes.
   void DeleteWindowObjects() override;
+  // Modal on the GUI thread; the alert is made once and then hidden.
+  bool ShowUpdateManager() override;
+  bool ShowUpdateAlert() override;
+  // QProcess::startDetached: the program and its arguments, no shell.
+  bool StartDetached(const std::string& program, const std::vector<std::string>& args) override;
 
   CMainFrame* GetMainFrame() const { return m_rooms.frame.get(); }
   CVornDoc* GetDocument() const { return m_rooms.doc.get(); }
@@ -38,6 +50,7 @@ class CGuiAppWindows : public IAppWindows {
  private:
   SGuiRooms& m_rooms;
   CGuiViewHost& m_view;
+  std::unique_ptr<CUpdateAlertDlg> m_updateAlert;
 };
 
 }  // namespace vorn

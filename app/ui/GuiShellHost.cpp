@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
 #include "app/VornApp.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/ProgressDlgView.h"
-#include "app/ui/UpdateDlgs.h"
 #include "app/ui/VornDoc.h"
 #include "dialogs/ui/CommonCtrlWnd.h"
 #include "dialogs/ui/SmallDialogs.h"
@@ -62,12 +60,6 @@ bool CGuiShellHost::OnAppAbout() {
                   m_rooms.main.data());
     dlg.exec();
   });
-}
-
-bool CGuiShellHost::StartDetached(const std::string& program, const std::vector<std::string>& args) {
-  QStringList list;
-  for (const std::string& a : args) list << QString::fromStdString(a);
-  return QProcess::startDetached(QString::fromStdString(program), list);
 }
 
 void CGuiShellHost::InfoBeep() {

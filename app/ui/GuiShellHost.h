@@ -2,9 +2,9 @@
 // The GUI's shell role of the window services (IShellHost): the document
 // (CVornDoc, while the start-up's window steps keep one), the main window's
 // handle and the program's icon, the About box, the forced close and
-// restart, the beep, the desktop's browser and document viewer, the
-// detached start of a program, the drawn side of the headless layers'
-// windows, the text prompt and the update windows.
+// restart, the beep, the desktop's browser and document viewer, the drawn
+// side of the headless layers' windows, the walk-through guide's pages and
+// the text prompt.
 #include <QIcon>
 #include <QPointer>
 #include <memory>
@@ -17,7 +17,6 @@
 namespace vorn {
 
 class CTextEdit_dlg;
-class CUpdateAlertDlg;
 
 class CGuiShellHost : public IShellHost {
  public:
@@ -48,8 +47,6 @@ class CGuiShellHost : public IShellHost {
   // The desktop's browser and document viewer (QDesktopServices).
   bool OpenUrl(const std::string& url) override;
   bool OpenDocument(const std::string& path) override;
-  // QProcess::startDetached: the program and its arguments, no shell.
-  bool StartDetached(const std::string& program, const std::vector<std::string>& args) override;
 
   // The simple progress window's drawn side (app/ui/ProgressDlgView.h) and
   // the windows of the run-time controls (dialogs/ui/CommonCtrlWnd.h); none
@@ -62,20 +59,16 @@ class CGuiShellHost : public IShellHost {
 
   // The Help menu's windows (GuiShellHostHelp.cpp): the guide's pages go to
   // CWthruGuide; the text prompt runs CTextEdit_dlg modally on the GUI
-  // thread (a worker waits; none opens while the application shuts down);
-  // the update windows are modal, the alert made once and then hidden.
+  // thread (a worker waits; none opens while the application shuts down).
   void ShowWthru(int page) override;
   ETextPromptAnswer ShowTextPrompt(STextPrompt& prompt) override;
   void CloseTextPrompts() override;
-  bool ShowUpdateManager() override;
-  bool ShowUpdateAlert() override;
   // The prompts open now (GUI thread).
   int OpenTextPromptCount() const { return int(m_prompts.size()); }
 
  private:
   SGuiRooms& m_rooms;
   std::vector<QPointer<CTextEdit_dlg>> m_prompts;
-  std::unique_ptr<CUpdateAlertDlg> m_updateAlert;
   QIcon m_icon;
 };
 

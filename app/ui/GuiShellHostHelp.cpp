@@ -1,5 +1,5 @@
-// CGuiShellHost's answers for the Help menu: the walk-through guide's prompt
-// and the update windows.
+// CGuiShellHost's answers for the Help menu: the walk-through guide's pages
+// and its prompt.
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -8,7 +8,6 @@
 
 #include "app/VornApp.h"
 #include "app/ui/GuiShellHost.h"
-#include "app/ui/UpdateDlgs.h"
 #include "dialogs/ui/SmallDialogs.h"
 
 namespace vorn {
@@ -85,21 +84,6 @@ void CGuiShellHost::CloseTextPrompts() {
     close();
   else if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, close, Qt::QueuedConnection);
-}
-
-bool CGuiShellHost::ShowUpdateManager() {
-  CVornApp* app = GetVornApp();
-  if (!app || !OnGuiThread()) return false;
-  CUpdateManagerDlg dlg(app->GetUpdateManager(), m_rooms.main.data());
-  dlg.exec();
-  return true;
-}
-
-bool CGuiShellHost::ShowUpdateAlert() {
-  CVornApp* app = GetVornApp();
-  if (!app || !OnGuiThread()) return false;
-  if (!m_updateAlert) m_updateAlert = std::make_unique<CUpdateAlertDlg>(app->GetUpdateManager());
-  return m_updateAlert->ShowAlert();
 }
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/UpdateManager.h"
+#include "app/AppWindows.h"
 #include "app/VornApp.h"
 #include "app/ui/MainFrame.h"
 #include "core/VarList.h"
@@ -65,7 +66,7 @@ CUpdateAlertDlg::CUpdateAlertDlg(CUpdateManager& manager)
   connect(m_ignore, &QPushButton::clicked, this, &CUpdateAlertDlg::HideAlert);
   connect(m_continue, &QPushButton::clicked, this, [this] {
     HideAlert();
-    CHostUiCall().Shell().ShowUpdateManager();
+    CAppWindowsCall()->ShowUpdateManager();
   });
 }
 
@@ -303,7 +304,7 @@ bool ShowHelpWindowForScreenshot(const std::string& name, QWidget* parent) {
   if (!app) return false;
   if (name == "UpdateAlert") {
     AddSampleMessages(app->GetUpdateManager());
-    return CHostUiCall().Shell().ShowUpdateAlert();
+    return CAppWindowsCall()->ShowUpdateAlert();
   }
   if (name == "UpdateManager") {
     AddSampleMessages(app->GetUpdateManager());

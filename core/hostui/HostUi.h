@@ -17,8 +17,9 @@
 // not here: they stay the platform's function (platform/MsgBox.h).
 // What only a higher layer asks for is declared there and installed beside
 // these (core/hostui/RoleSlot.h): the material editor (project/resources),
-// the application's window steps (app/AppWindows.h), the dialogs of the
-// shell's commands (app/commands/CommandDialogs.h).
+// the application's window steps, update windows and program starts
+// (app/AppWindows.h), the dialogs of the shell's commands
+// (app/commands/CommandDialogs.h).
 //
 // Storage: one process-wide slot holding the installed object's roles (not
 // owned). Threads: any thread may call. A call pins the installed roles for
@@ -256,9 +257,6 @@ class IShellHost {
   // Opens an existing local document with the desktop's viewer for its type
   // (OpenShellTarget below checks the path first). Headless: logged, false.
   virtual bool OpenDocument(const std::string& path);
-  // Starts a program with an argument list, never through a shell; no wait.
-  // Headless: logged, false.
-  virtual bool StartDetached(const std::string& program, const std::vector<std::string>& args);
 
   // ---- Windows of the headless layers ----
   // The drawn side of a simple progress window (core/progress/ProgressDlg.h);
@@ -272,7 +270,7 @@ class IShellHost {
   // message box the worker handed to it meanwhile.
   virtual void PumpWhileWaiting() {}
 
-  // ---- The text prompt and the update windows ----
+  // ---- The text prompt ----
   // The shared text prompt (CTextEdit_dlg), modal, from any thread: the GUI
   // runs it on its own thread while the caller waits; several may stack.
   // The prompt's text, position and size come back as the user left them.
@@ -280,10 +278,6 @@ class IShellHost {
   virtual ETextPromptAnswer ShowTextPrompt(STextPrompt& prompt) { return kTextPromptClosed; }
   // Ends every open prompt as closed by the program.
   virtual void CloseTextPrompts() {}
-  // The update manager window (modal), and the self-closing alert of new
-  // messages. Headless: nothing shown, false.
-  virtual bool ShowUpdateManager() { return false; }
-  virtual bool ShowUpdateAlert() { return false; }
 };
 
 // What SetHostUi installs: the roles of the windows. Each getter is asked

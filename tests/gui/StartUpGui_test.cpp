@@ -75,11 +75,9 @@ TEST(AboutDlg, TheHelpMenusItemOpensTheBox) {
   SetHostUi(nullptr);
 }
 
-// A launcher that records what it would start; the rest of the shell is
-// the GUI's.
-class CLauncherStub : public CGuiShellHost {
+// A launcher that records what it would start.
+class CLauncherStub : public IAppWindows {
  public:
-  using CGuiShellHost::CGuiShellHost;
   bool StartDetached(const std::string& program, const std::vector<std::string>& args) override {
     started.push_back(program);
     arguments = args;
@@ -89,19 +87,13 @@ class CLauncherStub : public CGuiShellHost {
   std::vector<std::string> arguments;
 };
 
-// The launcher as the shell role.
-struct SLauncherUi : IHostUi {
-  SGuiRooms rooms;
-  CLauncherStub shell{rooms};
-  IShellHost* Shell() override { return &shell; }
-};
-
 TEST(Restart, TheFileIsOneArgument) {
   for (const std::string& file : {std::string("a \"b\".proj"), std::string()}) {
     CAppFixture fx;
-    SLauncherUi ui;
-    CLauncherStub& launcher = ui.shell;
-    SetHostUi(&ui);
+    CGuiHostUi gui;
+    CLauncherStub launcher;
+    SetHostUi(&gui);
+    SetAppWindows(&launcher);
     // As "application.Restart" and the plug-in installation ask for it.
     CHostUiCall().Shell().ForceRestart(file);
     fx.App().ExitInstance();
@@ -109,6 +101,7 @@ TEST(Restart, TheFileIsOneArgument) {
     // next test's run.
     QCoreApplication::sendPostedEvents();
     SetHostUi(nullptr);
+    SetAppWindows(nullptr);
     ASSERT_EQ(launcher.started.size(), 1u);
     EXPECT_NE(launcher.started[0].find("test_gui"), std::string::npos);
     EXPECT_EQ(launcher.arguments, file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file});
