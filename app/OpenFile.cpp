@@ -340,7 +340,7 @@ bool CAppOpenFileTarget::LoadTexture(const std::string& path) { return LoadTextu
 // ---- The second start-up stage ----
 
 void CVornApp::ProcessDeferredCmdLine() {
-  const std::string path = GetAppValueOr<std::string>(kCmdLineFileItem, {});
+  const std::string path = m_settings.GetAppValueOr<std::string>(kCmdLineFileItem, {});
   if (path.empty()) return;
   WriteLogStr(StrFormat("Processing command line: [%s]", path.c_str()));
   CAppOpenFileTarget target;

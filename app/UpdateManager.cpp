@@ -5,6 +5,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "app/AppWindows.h"
 #include "app/VornApp.h"
 #include "core/FileUtils.h"
 #include "core/Report.h"
@@ -12,7 +13,6 @@
 #include "core/Var.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "core/hostui/HostUi.h"
 #include "core/progress/ProgressDlg.h"
 #include "extensions/registry/QevFunc.h"
 #include "extensions/registry/Registry.h"
@@ -68,7 +68,7 @@ bool MidnightOf(int year, int month, int day, std::time_t& out) {
 // either date cannot be read.
 int DaysSinceLastCheck(CVornApp& app) {
   std::string last;
-  if (!app.GetAppValueT(kLastCheckPath, last)) return 0;
+  if (!app.Settings().GetAppValueT(kLastCheckPath, last)) return 0;
   int y1, m1, d1, y2, m2, d2;
   std::time_t t1, t2;
   if (!ParseDateStr(last, y1, m1, d1) || !ParseDateStr(GetDateStr(), y2, m2, d2)) return 0;
@@ -151,11 +151,11 @@ std::string CUpdateManager::HostOf(const std::string& url) {
 
 bool CUpdateManager::InitChannels() {
   std::string host;
-  if (!m_app.GetAppValueT(kServerHostPath, host)) {
+  if (!m_app.Settings().GetAppValueT(kServerHostPath, host)) {
     host = kDefaultServerHost;
-    m_app.SetAppValueT(kServerHostPath, host);
+    m_app.Settings().SetAppValueT(kServerHostPath, host);
   }
-  CVornApp::CSettingsLock lock(m_app);
+  CSettingsTree::CLock lock(m_app.Settings());
   for (const SDefaultChannel& c : kDefaultChannels) {
     if (m_app.AppVarList.FindData<CVarList>(ChannelPath(c.name))) continue;
     CVarList* channel = nullptr;
@@ -167,14 +167,14 @@ bool CUpdateManager::InitChannels() {
 
 std::vector<std::string> CUpdateManager::GetChannelNames() {
   std::vector<std::string> names;
-  CVornApp::CSettingsLock lock(m_app);
+  CSettingsTree::CLock lock(m_app.Settings());
   if (const CVarList* channels = m_app.AppVarList.FindData<CVarList>(kChannelsPath))
     for (const CVar* c : *channels) names.push_back(c->GetName());
   return names;
 }
 
 bool CUpdateManager::CopyChannelMessages(const std::string& channel, CVarList& out) {
-  CVornApp::CSettingsLock lock(m_app);
+  CSettingsTree::CLock lock(m_app.Settings());
   const CVarList* messages = m_app.AppVarList.FindData<CVarList>(ChannelPath(channel) + ".ChannelData.MessageList");
   return messages && out.CopyList(messages);
 }
@@ -232,7 +232,7 @@ int CUpdateManager::DownloadFile(const std::string& url, const std::string& dest
 int CUpdateManager::UpdateChannel(const std::string& channel) {
   std::string url;
   {
-    CVornApp::CSettingsLock lock(m_app);
+    CSettingsTree::CLock lock(m_app.Settings());
     const CVarList* list = m_app.AppVarList.FindData<CVarList>(ChannelPath(channel));
     const std::string* u = list ? list->FindData<std::string>("URL") : nullptr;
     if (!u || u->empty()) return -1;
@@ -280,7 +280,7 @@ int CUpdateManager::UpdateChannel(const std::string& channel) {
   // smaller ID.
   const char* err = nullptr;
   {
-    CVornApp::CSettingsLock lock(m_app);
+    CSettingsTree::CLock lock(m_app.Settings());
     CVarList* messages = nullptr;
     if (!m_app.AppVarList.GetOrCreateDataEx(VarID_varlist, (ChannelPath(channel) + ".ChannelData.MessageList").c_str(),
                                             &messages) ||
@@ -317,7 +317,7 @@ int CUpdateManager::UpdateChannel(const std::string& channel) {
 
 int CUpdateManager::UpdateChannels(bool interactive) {
   std::string today = GetDateStr();
-  m_app.SetAppValueT(kLastCheckPath, today);
+  m_app.Settings().SetAppValueT(kLastCheckPath, today);
   m_app.SaveLocalIni();
   const std::vector<std::string> channels = GetChannelNames();
   CCalcProgress_dlg progress;
@@ -336,7 +336,7 @@ int CUpdateManager::UpdateChannels(bool interactive) {
     std::string url;
     const char* err = nullptr;
     {
-      CVornApp::CSettingsLock lock(m_app);
+      CSettingsTree::CLock lock(m_app.Settings());
       const CVarList* list = m_app.AppVarList.FindData<CVarList>(ChannelPath(name));
       const std::string* u = list ? list->FindData<std::string>("URL") : nullptr;
       if (!list)
@@ -417,7 +417,7 @@ int CUpdateManager::UpdateChannels(bool interactive) {
 bool CUpdateManager::AddMessage(const std::string& channel, uint32_t id, const CVarList& message) {
   std::string title;
   {
-    CVornApp::CSettingsLock lock(m_app);
+    CSettingsTree::CLock lock(m_app.Settings());
     if (!m_app.AppVarList.FindData<CVarList>(ChannelPath(channel))) return false;
     CVarList* messages = nullptr;
     CVar* item = nullptr;
@@ -443,23 +443,23 @@ std::string NewFlagPath(const std::string& channel, uint32_t id) {
 }  // namespace
 
 bool CUpdateManager::SetReadFlag(const std::string& channel, uint32_t id) {
-  return m_app.SetAppValueT(ReadFlagPath(channel, id).c_str(), true);
+  return m_app.Settings().SetAppValueT(ReadFlagPath(channel, id).c_str(), true);
 }
 
 bool CUpdateManager::IsRead(const std::string& channel, uint32_t id) {
-  return m_app.GetAppValueOr(ReadFlagPath(channel, id).c_str(), false);
+  return m_app.Settings().GetAppValueOr(ReadFlagPath(channel, id).c_str(), false);
 }
 
 bool CUpdateManager::SetNewFlag(const std::string& channel, uint32_t id) {
-  return m_app.SetAppValueT(NewFlagPath(channel, id).c_str(), true);
+  return m_app.Settings().SetAppValueT(NewFlagPath(channel, id).c_str(), true);
 }
 
 bool CUpdateManager::IsNew(const std::string& channel, uint32_t id) {
-  return !IsRead(channel, id) && m_app.GetAppValueOr(NewFlagPath(channel, id).c_str(), false);
+  return !IsRead(channel, id) && m_app.Settings().GetAppValueOr(NewFlagPath(channel, id).c_str(), false);
 }
 
 bool CUpdateManager::HasMessage(const std::string& channel, uint32_t id) {
-  CVornApp::CSettingsLock lock(m_app);
+  CSettingsTree::CLock lock(m_app.Settings());
   const CVarList* messages = m_app.AppVarList.FindData<CVarList>(ChannelPath(channel) + ".ChannelData.MessageList");
   if (!messages) return false;
   for (const CVar* item : *messages) {
@@ -510,7 +510,7 @@ bool CUpdateManager::CountChannelMessages(const std::string& channel, int& total
   int bad = 0;
   bool ok;
   {
-    CVornApp::CSettingsLock lock(m_app);
+    CSettingsTree::CLock lock(m_app.Settings());
     ok = m_app.AppVarList.FindData<CVarList>(ChannelPath(channel)) &&
          CountLocked(m_app.AppVarList, channel, total, unread, nNew, &bad);
   }
@@ -522,7 +522,7 @@ bool CUpdateManager::CountMessages(int& total, int& unread, int& nNew) {
   total = unread = nNew = 0;
   int bad = 0;
   {
-    CVornApp::CSettingsLock lock(m_app);
+    CSettingsTree::CLock lock(m_app.Settings());
     const CVarList* channels = m_app.AppVarList.FindData<CVarList>(kChannelsPath);
     if (!channels) return false;
     for (const CVar* c : *channels) {
@@ -541,7 +541,7 @@ bool CUpdateManager::CountMessages(int& total, int& unread, int& nNew) {
 
 bool CUpdateManager::AutoCheckForUpdates() {
   int32_t period = kDefaultPeriod;
-  if (!m_app.GetAppValueT(kPeriodPath, period)) m_app.SetAppValueT(kPeriodPath, period);
+  if (!m_app.Settings().GetAppValueT(kPeriodPath, period)) m_app.Settings().SetAppValueT(kPeriodPath, period);
   if (period < 0) return false;
   const int days = DaysSinceLastCheck(m_app);
   WriteLogStrF(
@@ -549,13 +549,13 @@ bool CUpdateManager::AutoCheckForUpdates() {
       days, int(period));
   // Without a stored date the check waits, unless the period is 0.
   if (days < period) return false;
-  const bool first = m_app.GetAppValueOr(kFirstCheckPath, true);
-  m_app.SetAppValueT(kFirstCheckPath, false);
+  const bool first = m_app.Settings().GetAppValueOr(kFirstCheckPath, true);
+  m_app.Settings().SetAppValueT(kFirstCheckPath, false);
   if (first &&
       QueryUser("Hello! Vorn would like to connect to the internet to check for updates and important alerts.\r\n\r\n"
                 "Do you want to allow Vorn to automatically check for updates?",
                 MB_YESNO | MB_ICONQUESTION, IDYES) != IDYES) {
-    m_app.SetAppValueT(kPeriodPath, int32_t(-1));
+    m_app.Settings().SetAppValueT(kPeriodPath, int32_t(-1));
     ShowNotification(
         "Okay, Vorn won't check for updates automatically.\r\n\r\n"
         "Note: You may still check for updates manually using the 'Help->Check for updates' menu option.",
@@ -566,7 +566,7 @@ bool CUpdateManager::AutoCheckForUpdates() {
   if (found > 0) {
     WriteLogStrF("CUpdateManager::AutoCheckForUpdates report:\r\n - %d new messages found", found);
     if (first) {
-      CHostUiCall().Shell().ShowUpdateManager();
+      CAppWindowsCall()->ShowUpdateManager();
       return false;
     }
     return true;
@@ -575,6 +575,6 @@ bool CUpdateManager::AutoCheckForUpdates() {
   return false;
 }
 
-bool CUpdateManager::ShowAlert() { return CHostUiCall().Shell().ShowUpdateAlert(); }
+bool CUpdateManager::ShowAlert() { return CAppWindowsCall()->ShowUpdateAlert(); }
 
 }  // namespace vorn

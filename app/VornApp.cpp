@@ -1,4 +1,5 @@
 #include "app/VornApp.h"
+#include "app/AppWindows.h"
 
 #include "calc/derived/MaskGen.h"
 
@@ -132,7 +133,7 @@ bool CVornApp::InitInstance(bool withSettings) {
   m_session.SetShuttingDown(false);
   // From here on shutdown has work to do, even after a failed start-up.
   m_initialised = true;
-  CHostUiCall().Shell().CreateLogWindow();
+  CAppWindowsCall()->CreateLogWindow();
   // A guarded section: an exception shows the section's text and ends the
   // start-up.
   auto guarded = [this](int step, const char* point, auto&& body) -> bool {
@@ -144,8 +145,8 @@ bool CVornApp::InitInstance(bool withSettings) {
       return false;
     }
   };
-  const std::string& userDir = GetUserDir();
-  const std::string& logDir = GetLogDir();
+  const std::string& userDir = m_settings.GetUserDir();
+  const std::string& logDir = m_log.GetLogDir();
   // Step 4: the program folder was decided with the object.
   if (!guarded(4, "1", [] { return true; })) return false;
   if (!guarded(5, "1.2", [&] {
@@ -167,7 +168,7 @@ bool CVornApp::InitInstance(bool withSettings) {
         if (!InitLogFile()) return false;
         WriteLogStr("Initialising application");
         WriteLogStr(StrFormat("Version: %s", GetVersionStr().c_str()));
-        WriteLogStr(StrFormat("Execution dir is '%s'", GetProgramDir().c_str()));
+        WriteLogStr(StrFormat("Execution dir is '%s'", m_settings.GetProgramDir().c_str()));
         WriteLogStr(StrFormat("Userland dir is '%s'", userDir.c_str()));
         return true;
       }))
@@ -181,7 +182,7 @@ bool CVornApp::InitInstance(bool withSettings) {
     return false;
   if (!guarded(12, "1.4", [&] {
         // A folder that cannot be made shows up when it is first used.
-        const std::string tempRoot = GetTempRoot();
+        const std::string tempRoot = m_session.GetTempRoot();
         CreateDir(tempRoot);
         m_tempRootDecided = true;
         WriteLogStr(StrFormat("Temporary dir is '%s'", tempRoot.c_str()));
@@ -190,12 +191,12 @@ bool CVornApp::InitInstance(bool withSettings) {
     return false;
   if (!guarded(13, "3.1", [&] { return GetSID() >= 0 || true; })) return false;
   WriteLogStr("Creating document and view");
-  if (!guarded(14, "3.3", [] { return CHostUiCall().Shell().CreateDocumentAndView(); })) return false;
+  if (!guarded(14, "3.3", [] { return CAppWindowsCall()->CreateDocumentAndView(); })) return false;
   WriteLogStr("Seeding random number generator");
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
   if (!guarded(16, "3.5", [&] { return m_quill.Init() || true; })) return false;
   if (!guarded(17, "4.1", [] {
-        CHostUiCall().Shell().CreateDiagnosticWindows();
+        CAppWindowsCall()->CreateDiagnosticWindows();
         return true;
       }))
     return false;
@@ -207,15 +208,15 @@ bool CVornApp::InitInstance(bool withSettings) {
         return true;
       }))
     return false;
-  if (!guarded(19, "4.3", [] { return CHostUiCall().Shell().ProcessCommandLine(); })) return false;
+  if (!guarded(19, "4.3", [] { return CAppWindowsCall()->ProcessCommandLine(); })) return false;
   if (!guarded(20, "4.4", [] {
-        CHostUiCall().Shell().ShowMainFrame();
+        CAppWindowsCall()->ShowMainFrame();
         return true;
       }))
     return false;
   {
     CHostUiCall ui;
-    if (ui.Shell().HasMainWindow()) {
+    if (CAppWindowsCall()->HasMainWindow()) {
       WriteLogStr(StrFormat("Windows DPI is %d", GetWndDPI(ui.Shell().GetMainHWND())));
       SStdFontDesc font;
       if (ui.Metrics().GetSystemFont(font))
@@ -228,7 +229,7 @@ bool CVornApp::InitInstance(bool withSettings) {
     m_settingsLoaded = true;
   }
   if (withSettings) m_updateManager.InitChannels();
-  CHostUiCall().Shell().InitUpdateManager();
+  CAppWindowsCall()->InitUpdateManager();
   // The plug-ins come after the settings: their list is extensions.ini.xml.
   if (withSettings) InitPart2();
   return true;
@@ -241,16 +242,17 @@ bool CVornApp::InitPart2() {
   m_extensionsStarted = true;
   m_appInitialised.store(true);
   CHostUiCall ui;
+  CAppWindowsCall windows;
   WriteLogStr("Updating climate menu");
-  ui.Shell().UpdateMenu("climate");
+  windows->UpdateMenu("climate");
   WriteLogStr("Updating material menu");
-  ui.Shell().UpdateMenu("material");
+  windows->UpdateMenu("material");
   WriteLogStr("Updating extensions menu");
-  ui.Shell().UpdateMenu("extensions");
+  windows->UpdateMenu("extensions");
   WriteLogStr("Updating script menu");
-  ui.Shell().UpdateMenu("script");
+  windows->UpdateMenu("script");
   // Scripts and tests run without windows: nothing to show.
-  if (!ui.Shell().HasMainWindow()) return true;
+  if (!windows->HasMainWindow()) return true;
   if (!ui.View().HasView()) {
     Notify("CVornApp::InitPart2 error:\r\n - cannot get view handle", MB_OK | MB_ICONERROR);
     return false;
@@ -334,7 +336,7 @@ void CVornApp::ExitInstance() {
   WriteLogStr("CVornApp::ExitInstance - deleting map group");
   FreeProjectObject();
   WriteLogStr("CVornApp::ExitInstance - deleting window handles");
-  CHostUiCall().Shell().DeleteWindowObjects();
+  CAppWindowsCall()->DeleteWindowObjects();
   WriteLogStr("CVornApp::ExitInstance - deleting app var list");
   WriteLogStr("CVornApp::ExitInstance - releasing global handles");
   if (deleteTemp && m_tempRootDecided) {
@@ -358,10 +360,10 @@ void CVornApp::ExitInstance() {
     // the file stays one argument whatever it holds.
     char self[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string program = n > 0 ? std::string(self, size_t(n)) : GetProgramDir() + "/vorn";
+    const std::string program = n > 0 ? std::string(self, size_t(n)) : m_settings.GetProgramDir() + "/vorn";
     std::vector<std::string> args;
     if (!file.empty()) args.push_back(file);
-    CHostUiCall().Shell().StartDetached(program, args);
+    CAppWindowsCall()->StartDetached(program, args);
   }
   m_appInitialised.store(false);
 }

@@ -21,8 +21,9 @@
 // It installs each service at construction (the resources and the project
 // when start-up makes them) and removes it at destruction, reports for the whole program as the
 // CReportSink, and orders start-up and shutdown as a plain list of calls.
-// Its members that the design names forward to the service that holds the
-// work. The Qt application and the main window sit beside it and reach it
+// It hands out its services (Session(), Settings(), Log(), Resources() ...);
+// only its members that the design names forward to the service that holds
+// the work. The Qt application and the main window sit beside it and reach it
 // through GetVornApp(); nothing below app/ knows of it.
 //
 // Threads: the services document their own. Lock order, from the first
@@ -117,34 +118,28 @@ class CVornApp : public CReportSink {
   CWthruGuide& GetWthruGuide() { return m_wthru; }
 
   // ---- The services ----
-  CSession& GetSessionService() { return m_session; }
-  CSettingsTree& GetSettings() { return m_settings; }
+  // The session (id, temporary folders, counters, the shutting-down flag),
+  // the settings tree with the folders of the settings files, the log file
+  // and event log (its interactive flag: 1 once the GUI can show boxes; a
+  // headless object starts at 0), the operation-script engine.
+  CSession& Session() { return m_session; }
+  const CSession& Session() const { return m_session; }
+  CSettingsTree& Settings() { return m_settings; }
+  const CSettingsTree& Settings() const { return m_settings; }
+  CAppLog& Log() { return m_log; }
+  const CAppLog& Log() const { return m_log; }
   CQuillEngine& GetQuill() { return m_quill; }
 
   // ---- Session (CSession) ----
-  bool IsShuttingDown() const { return m_session.IsShuttingDown(); }
-  uint32_t GetStartTick() const { return m_session.GetStartTick(); }
   bool GetTempDir(std::string& out, bool session) { return m_session.GetTempDir(out, session); }
   std::string GetTempDir(bool session) { return m_session.GetTempDir(session); }
-  void SetTempRoot(const std::string& root) { m_session.SetTempRoot(root); }
-  std::string GetTempRoot() const { return m_session.GetTempRoot(); }
   // Local.File.DeleteTempDirOnExit in the settings tree; default true.
   void SetDeleteTempDirOnExit(bool on);
   int GetSID() { return m_session.GetSID(); }
   void ReleaseSID() { m_session.ReleaseSID(); }
   int GetNextUID() { return m_session.GetNextUID(); }
 
-  // ---- Folders ('/' separated, no trailing '/') ----
-  const std::string& GetProgramDir() const { return m_settings.GetProgramDir(); }
-  const std::string& GetUserDir() const { return m_settings.GetUserDir(); }
-  const std::string& GetLogDir() const { return m_log.GetLogDir(); }
-  std::string GetLogPath() const { return m_log.GetLogPath(); }
-
   // ---- Log and reports (CAppLog) ----
-  // 1: message boxes may be shown. A headless object starts at 0 (tests,
-  // scripts); the program sets 1 once its GUI can show boxes.
-  int GetInteractive() const { return m_log.GetInteractive(); }
-  void SetInteractive(int value) { m_log.SetInteractive(value); }
   bool InitLogFile() { return m_log.InitLogFile(); }
   void WriteLogStr(const char* text) override { m_log.WriteLogStr(text); }
   void ReportError(const char* text) override { m_log.ReportError(text); }
@@ -155,48 +150,20 @@ class CVornApp : public CReportSink {
   void WriteFileToLog(const char* path) override { m_log.WriteFileToLog(path); }
   void WriteLogStr(const std::string& text) { WriteLogStr(text.c_str()); }
   void ReportError(const std::string& text) { ReportError(text.c_str()); }
-  CEventLogSink& GetEventLog() { return m_log.GetEventLog(); }
 
   // ---- Settings tree (CSettingsTree) ----
+  // The tree itself; its lock is the settings tree's (CSettingsTree::CLock).
   CVarList& AppVarList;
-  std::recursive_mutex& GetSettingsLock() { return m_settings.GetLock(); }
-  class CSettingsLock {
-   public:
-    explicit CSettingsLock(CVornApp& app) : m_guard(app.GetSettingsLock()) {}
-
-   private:
-    std::lock_guard<std::recursive_mutex> m_guard;
-  };
   bool SetAppValue(const char* path, VarTypeID type, const void* value) {
     return m_settings.SetAppValue(path, type, value);
   }
   bool GetAppValue(const char* path, VarTypeID type, void* value) { return m_settings.GetAppValue(path, type, value); }
-  template <class T>
-  bool SetAppValueT(const char* path, const T& value) {
-    return m_settings.SetAppValueT(path, value);
-  }
-  template <class T>
-  bool GetAppValueT(const char* path, T& value) {
-    return m_settings.GetAppValueT(path, value);
-  }
-  template <class T>
-  T GetAppValueOr(const char* path, T def) {
-    return m_settings.GetAppValueOr(path, def);
-  }
   bool GetAppVar(const char* path, CVar** var) { return m_settings.GetAppVar(path, var); }
   bool AppVarExists(const char* path) { return m_settings.AppVarExists(path); }
-  bool DeleteAppVar(const char* path) { return m_settings.DeleteAppVar(path); }
   bool DeleteBatchList() { return m_settings.DeleteBatchList(); }
   int GetNamedUID(const char* name) { return m_settings.GetNamedUID(name); }
   bool GetPathSetting(const char* name, std::string& path, VarTypeID* type = nullptr) {
     return m_settings.GetPathSetting(name, path, type);
-  }
-  std::string GetUserSettingsDir() const { return m_settings.GetUserSettingsDir(); }
-  std::string GetSharedSettingsDir() const { return m_settings.GetSharedSettingsDir(); }
-  std::string GetDefaultSettingsDir() const { return m_settings.GetDefaultSettingsDir(); }
-  bool GetIniDir(std::string& dir, const char* caller) { return m_settings.GetIniDir(dir, caller); }
-  bool FindSettingsFile(const std::string& iniDir, const char* fileName, std::string& path) {
-    return m_settings.FindSettingsFile(iniDir, fileName, path);
   }
 
   // ---- Resources (CResourceLibrary) ----
@@ -204,7 +171,7 @@ class CVornApp : public CReportSink {
   // resource types); until then every resource call below gives 0, -1 or
   // false and the settings sequence skips the resource steps. Idempotent.
   bool InitResources();
-  CResourceLibrary* GetResources() { return m_resources.get(); }
+  CResourceLibrary* Resources() { return m_resources.get(); }
   int GetClimateCount() { return m_resources ? m_resources->GetClimateCount() : 0; }
   int GetMaterialCount() { return m_resources ? m_resources->GetMaterialCount() : 0; }
   int GetVegTypeCount() { return m_resources ? m_resources->GetVegTypeCount() : 0; }

@@ -83,7 +83,7 @@ bool CVornApp::SetString(const char* id, const char* text) {
   std::string path;
   if (!id || !StringPath(*this, "CVornApp::SetString", id, path)) return false;
   if (!text) {
-    DeleteAppVar(path.c_str());  // a missing item is no error
+    m_settings.DeleteAppVar(path.c_str());  // a missing item is no error
     return true;
   }
   const std::string value(text);

@@ -64,7 +64,7 @@ enum class EWrite { Missing, Failed, Written };
 EWrite WriteBranch(CVornApp& app, const char* branch, const std::string& file) {
   std::unique_ptr<CVar> copy;
   {
-    std::lock_guard<std::recursive_mutex> guard(app.GetSettingsLock());
+    std::lock_guard<std::recursive_mutex> guard(app.Settings().GetLock());
     CVar* live = app.AppVarList.Find(branch);
     if (!live) return EWrite::Missing;
     copy = std::make_unique<CVar>();
@@ -85,7 +85,7 @@ namespace {
 // The folder a saver writes into: the settings folder, never the shipped
 // defaults (a settings folder pointed there saves into the user's own).
 std::string SaveDir(CVornApp& app, const std::string& iniDir) {
-  return SameFolder(iniDir, app.GetDefaultSettingsDir()) ? app.GetUserSettingsDir() : iniDir;
+  return SameFolder(iniDir, app.Settings().GetDefaultSettingsDir()) ? app.Settings().GetUserSettingsDir() : iniDir;
 }
 }  // namespace
 
@@ -95,7 +95,7 @@ namespace {
 // write over it. The newest copy is "<file>.bad"; older ones move up to
 // ".bad.1", ".bad.2" and so on. The shipped defaults are never touched.
 void SetAside(CVornApp& app, const std::string& path) {
-  if (SameFolder(fs::path(path).parent_path().string(), app.GetDefaultSettingsDir())) return;
+  if (SameFolder(fs::path(path).parent_path().string(), app.Settings().GetDefaultSettingsDir())) return;
   const std::string bad = path + ".bad";
   auto older = [&bad](int n) { return bad + "." + std::to_string(n); };
   std::error_code ec;
@@ -157,9 +157,9 @@ ERead ReadFirstOf(CVornApp& app, const char* caller, const std::vector<std::stri
 ERead ReadSettingsFile(CVornApp& app, const char* caller, const char* fileName, const char* msgName, bool logContents,
                        CVarList& read, std::string& lastPath, SShape shape) {
   std::string dir;
-  if (!app.GetIniDir(dir, caller)) return ERead::Failed;
-  return ReadFirstOf(app, caller, {dir, app.GetUserSettingsDir(), app.GetDefaultSettingsDir()}, fileName, msgName,
-                     logContents, read, lastPath, shape);
+  if (!app.Settings().GetIniDir(dir, caller)) return ERead::Failed;
+  return ReadFirstOf(app, caller, {dir, app.Settings().GetUserSettingsDir(), app.Settings().GetDefaultSettingsDir()},
+                     fileName, msgName, logContents, read, lastPath, shape);
 }
 
 }  // namespace
@@ -170,8 +170,9 @@ bool CVornApp::LoadPathsIni() {
   vorn::WriteLogStr("Loading path list");
   CVarList read;
   std::string path;
-  ERead r = ReadFirstOf(*this, "CVornApp::LoadPathsIni", {GetUserSettingsDir(), GetDefaultSettingsDir()},
-                        "paths.ini.xml", "paths.ini.xml", true, read, path, {"Paths"});
+  ERead r = ReadFirstOf(*this, "CVornApp::LoadPathsIni",
+                        {m_settings.GetUserSettingsDir(), m_settings.GetDefaultSettingsDir()}, "paths.ini.xml",
+                        "paths.ini.xml", true, read, path, {"Paths"});
   if (r == ERead::Loaded) {
     bool merged;
     {
@@ -192,7 +193,7 @@ bool CVornApp::LoadPathsIni() {
     }
     SetAppValue("Paths.Vorn.Resources", VarID_dirsel, &res);
     if (!res.Path.empty() && !IsDirectory(Join(res.Path, "Climates"))) {
-      std::string source = Join(GetProgramDir(), kResourcesDefault);
+      std::string source = Join(m_settings.GetProgramDir(), kResourcesDefault);
       CreateDir(res.Path);
       WriteLogStrF("CVornApp::LoadPathsIni notification:\r\n - Copying resources from '%s' to '%s'",
                    (source + "/*").c_str(), res.Path.c_str());
@@ -219,11 +220,11 @@ bool CVornApp::LoadPathsIni() {
     std::string s(text);
     SetAppValue(item, VarID_string, &s);
   };
-  dirDefault("Paths.Vorn.IniDir", GetUserSettingsDir());
-  dirDefault("Paths.Vorn.ExtDir", Join(GetProgramDir(), "Extensions"));
+  dirDefault("Paths.Vorn.IniDir", m_settings.GetUserSettingsDir());
+  dirDefault("Paths.Vorn.ExtDir", Join(m_settings.GetProgramDir(), "Extensions"));
   if (!AppVarExists("Paths.Vorn.User-guide.Local")) {
     CFileSelector guide;
-    guide.FileName = Join(GetProgramDir(), "Docs/start.html");
+    guide.FileName = Join(m_settings.GetProgramDir(), "Docs/start.html");
     guide.DefaultExt = "html";
     guide.IsOpenDlg = true;
     guide.FilterStr = "Hyper-text markup files (*.html, *.htm)|*.xhtml;*.html;*.htm|All files (*.*)|*.*|";
@@ -237,15 +238,16 @@ bool CVornApp::LoadPathsIni() {
 
   // The temporary root follows the setting; its default is the root the
   // application started with.
-  dirDefault("Paths.Vorn.TempDir", GetTempRoot());
+  dirDefault("Paths.Vorn.TempDir", m_session.GetTempRoot());
   std::string temp;
-  if (GetPathSetting("Vorn.TempDir", temp) && !temp.empty() && temp != GetTempRoot()) SetTempRoot(temp);
+  if (GetPathSetting("Vorn.TempDir", temp) && !temp.empty() && temp != m_session.GetTempRoot())
+    m_session.SetTempRoot(temp);
   return r != ERead::Failed;
 }
 
 bool CVornApp::SavePathsIni() {
   vorn::WriteLogStr("Saving path list");
-  EWrite w = WriteBranch(*this, "Paths", Join(GetUserSettingsDir(), "paths.ini.xml"));
+  EWrite w = WriteBranch(*this, "Paths", Join(m_settings.GetUserSettingsDir(), "paths.ini.xml"));
   if (w == EWrite::Missing) vorn::ReportError("CVornApp::SavePathsIni error:\r\n - cannot get 'paths' from AppVarList");
   return w == EWrite::Written;
 }
@@ -297,8 +299,8 @@ bool CVornApp::LoadLocalIni() {
   CVarList read;
   std::string path;
   ERead r = ReadFirstOf(
-      *this, "CVornApp::LoadLocalIni", {GetSharedSettingsDir()}, "local.ini.xml", "local.ini.xml", true, read, path,
-      {"Local", "CVornApp::LoadLocalIni error:\r\n - could not load 'Local' list from local.ini.xml"});
+      *this, "CVornApp::LoadLocalIni", {m_settings.GetSharedSettingsDir()}, "local.ini.xml", "local.ini.xml", true,
+      read, path, {"Local", "CVornApp::LoadLocalIni error:\r\n - could not load 'Local' list from local.ini.xml"});
   if (r != ERead::Loaded) return r == ERead::NotFound;
   const char* err = nullptr;
   {
@@ -338,7 +340,7 @@ static bool SaveBranch(CVornApp& app, const SBranchFile& spec, bool reportWriteF
   vorn::WriteLogStr(spec.log);
   if (!app.AppVarExists(spec.branch)) return true;
   std::string dir;
-  if (!app.GetIniDir(dir, spec.caller)) return false;
+  if (!app.Settings().GetIniDir(dir, spec.caller)) return false;
   EWrite w = WriteBranch(app, spec.branch, Join(SaveDir(app, dir), spec.file));
   if (w == EWrite::Failed && reportWriteFailure)
     ReportErrorF("%s error\r\n - Call to Vornxml_WriteFile failed", spec.caller);
@@ -347,7 +349,7 @@ static bool SaveBranch(CVornApp& app, const SBranchFile& spec, bool reportWriteF
 
 bool CVornApp::SaveLocalIni() {
   vorn::WriteLogStr("Saving local settings");
-  return WriteBranch(*this, "Local", Join(GetSharedSettingsDir(), "local.ini.xml")) != EWrite::Failed;
+  return WriteBranch(*this, "Local", Join(m_settings.GetSharedSettingsDir(), "local.ini.xml")) != EWrite::Failed;
 }
 
 bool CVornApp::SaveStringsIni() {
@@ -401,7 +403,7 @@ static ERead LoadAndMerge(CVornApp& app, const SMergeFile& spec, CVarList& read)
   if (r != ERead::Loaded) return r;
   const char* err = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> guard(app.GetSettingsLock());
+    std::lock_guard<std::recursive_mutex> guard(app.Settings().GetLock());
     CVarList* target = &app.AppVarList;
     if (spec.target) {
       CVar* existing = app.AppVarList.Find(spec.target);
@@ -579,7 +581,7 @@ bool CVornApp::SaveExtensionsIni(bool deleteWhenEmpty) {
         if (v->IsType(VarID_varlist)) out->AddCopy(v);
     }
     std::string dir;
-    if (!GetIniDir(dir, "CVornApp::SaveExtensionsIni")) return false;
+    if (!m_settings.GetIniDir(dir, "CVornApp::SaveExtensionsIni")) return false;
     std::string path = Join(SaveDir(*this, dir), "extensions.ini.xml");
     if (out->GetCount() > 0) return Vornxml_WriteFile(path, &dllInfo);
     if (deleteWhenEmpty) {
@@ -663,7 +665,7 @@ bool CVornApp::SaveScriptsIni() {
     *s = StripDefaultPath(*s, scriptsDir);
   }
   std::string dir;
-  if (!GetIniDir(dir, "CVornApp::SaveScriptsIni")) return false;
+  if (!m_settings.GetIniDir(dir, "CVornApp::SaveScriptsIni")) return false;
   return Vornxml_WriteFile(Join(SaveDir(*this, dir), "scripts.ini.xml"), files.get());
 }
 

@@ -100,22 +100,22 @@ int CWthruGuide::ShowWthruThreadProc(int id) {
   // 1-2: the guide's state, each read-and-write under the tree's lock.
   bool enabled = true, askFirst = false;
   {
-    CVornApp::CSettingsLock lock(m_app);
-    if (!m_app.GetAppValueT(kEnabledPath, enabled)) {
+    CSettingsTree::CLock lock(m_app.Settings());
+    if (!m_app.Settings().GetAppValueT(kEnabledPath, enabled)) {
       enabled = true;
-      m_app.SetAppValueT(kEnabledPath, enabled);
+      m_app.Settings().SetAppValueT(kEnabledPath, enabled);
     }
-    if (enabled && m_app.GetAppValueOr(kFirstShowPath, true)) {
+    if (enabled && m_app.Settings().GetAppValueOr(kFirstShowPath, true)) {
       askFirst = true;
-      m_app.DeleteAppVar(kPageFlagsPath);
-      m_app.SetAppValueT(kFirstShowPath, false);
+      m_app.Settings().DeleteAppVar(kPageFlagsPath);
+      m_app.Settings().SetAppValueT(kFirstShowPath, false);
     }
   }
   if (!enabled) return 0;
   if (askFirst && QueryUser("This appears to be the first time you have run Vorn.\r\n"
                             "Would you like to use the interactive walk-through guide?",
                             MB_YESNO | MB_ICONQUESTION, IDYES) != IDYES) {
-    m_app.SetAppValueT(kEnabledPath, false);
+    m_app.Settings().SetAppValueT(kEnabledPath, false);
     return 0;
   }
   const char* name = PageName(id);
@@ -127,11 +127,11 @@ int CWthruGuide::ShowWthruThreadProc(int id) {
   bool author = false;
   const std::string flagPath = StrFormat("%s.%s", kPageFlagsPath, name);
   {
-    CVornApp::CSettingsLock lock(m_app);
-    if (!m_app.GetAppValueT(kAuthorModePath, author)) m_app.SetAppValueT(kAuthorModePath, false);
+    CSettingsTree::CLock lock(m_app.Settings());
+    if (!m_app.Settings().GetAppValueT(kAuthorModePath, author)) m_app.Settings().SetAppValueT(kAuthorModePath, false);
     // Outside author mode a page shows once; in it every time, never marked.
-    if (!author && m_app.GetAppValueOr(flagPath.c_str(), false)) return 0;
-    m_app.SetAppValueT(flagPath.c_str(), !author);
+    if (!author && m_app.Settings().GetAppValueOr(flagPath.c_str(), false)) return 0;
+    m_app.Settings().SetAppValueT(flagPath.c_str(), !author);
   }
   const int dpi = GetWndDPI(CHostUiCall().Shell().GetMainHWND());
   STextPrompt prompt;
@@ -141,8 +141,8 @@ int CWthruGuide::ShowWthruThreadProc(int id) {
   prompt.keepSelection = false;
   prompt.readOnly = !author;
   prompt.fontName = "Wthru";
-  int32_t x0 = m_app.GetAppValueOr(kX0Path, int32_t(0));
-  int32_t y0 = m_app.GetAppValueOr(kY0Path, int32_t(0));
+  int32_t x0 = m_app.Settings().GetAppValueOr(kX0Path, int32_t(0));
+  int32_t y0 = m_app.Settings().GetAppValueOr(kY0Path, int32_t(0));
   int32_t cx = 400, cy = 220;
   m_app.GetWndSetting(kWizardWndClass, dpi, "Wthru.Wnd.cx", VarID_int, &cx, true, true);
   m_app.GetWndSetting(kWizardWndClass, dpi, "Wthru.Wnd.cy", VarID_int, &cy, true, true);
@@ -166,8 +166,8 @@ int CWthruGuide::ShowWthruThreadProc(int id) {
     y0 = prompt.y;
     cx = prompt.cx;
     cy = prompt.cy;
-    m_app.SetAppValueT(kX0Path, x0);
-    m_app.SetAppValueT(kY0Path, y0);
+    m_app.Settings().SetAppValueT(kX0Path, x0);
+    m_app.Settings().SetAppValueT(kY0Path, y0);
     m_app.SetWndSetting(kWizardWndClass, dpi, "Wthru.Wnd.cx", VarID_int, &cx);
     m_app.SetWndSetting(kWizardWndClass, dpi, "Wthru.Wnd.cy", VarID_int, &cy);
     if (answer == kTextPromptOK) {
@@ -176,14 +176,14 @@ int CWthruGuide::ShowWthruThreadProc(int id) {
     }
     if (!author) {
       // The user turned the guide off until the Help command turns it on.
-      m_app.SetAppValueT(kEnabledPath, false);
+      m_app.Settings().SetAppValueT(kEnabledPath, false);
       return 0;
     }
     if (prompt.text.empty() || QueryUser("Delete this page?", MB_YESNO | MB_ICONQUESTION, IDYES) == IDYES)
       m_app.SetString(stringId.c_str(), nullptr);
     break;
   }
-  if (id == kFinalPage) m_app.SetAppValueT(kEnabledPath, false);
+  if (id == kFinalPage) m_app.Settings().SetAppValueT(kEnabledPath, false);
   return 0;
 }
 

@@ -59,7 +59,7 @@ struct SBenchWorld {
   CVar* AddTileFormat(const std::string& typeName, const std::string& ext) {
     std::string upper = ext;
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+    std::lock_guard<std::recursive_mutex> lock(app->Settings().GetLock());
     CVar* var = nullptr;
     if (!app->AppVarList.GetOrCreateEx(VarID_FileConfig, ("Formats.Generic maps." + typeName + "." + upper).c_str(),
                                        &var))

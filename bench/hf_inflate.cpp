@@ -54,7 +54,7 @@ struct SWorld : vorn::bench::SBenchWorld {
 
   SWorld() : SBenchWorld("hf_inflate", "rawt", vorn::bench::RawTileDriver(), true) {
     if (format) {
-      std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+      std::lock_guard<std::recursive_mutex> lock(app->Settings().GetLock());
       format->As<CFileConfig>()->Flags = FFF_ALL;
     }
     ok = format && projectReady;

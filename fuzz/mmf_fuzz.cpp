@@ -97,7 +97,7 @@ void VornFuzzInit() {
     if (!GetMapTypeName(type, typeName)) continue;
     CVar* var = nullptr;
     const std::string path = "Formats.Generic maps." + typeName + "." + MakeFormatKey("tfm", nullptr);
-    CSettingsTree::CLock lock(w.app->GetSettings());
+    CSettingsTree::CLock lock(w.app->Settings());
     if (!w.app->AppVarList.GetOrCreateEx(VarID_FileConfig, path, &var)) continue;
     CFileConfig* fc = var->As<CFileConfig>();
     fc->FileExt = "tfm";

@@ -32,9 +32,9 @@ SPatchWorld& World() {
 void VornFuzzInit() {
   SPatchWorld& w = World();
   w.app = MakeFuzzApp();
-  w.app->SetAppValueT("Local.UI.Zoom", 2.5f);
-  w.app->SetAppValueT("Local.File.MaxMRU", int32_t(8));
-  w.app->SetAppValueT("Local.Language", std::string("en-au"));
+  w.app->Settings().SetAppValueT("Local.UI.Zoom", 2.5f);
+  w.app->Settings().SetAppValueT("Local.File.MaxMRU", int32_t(8));
+  w.app->Settings().SetAppValueT("Local.Language", std::string("en-au"));
   w.pristine.CopyList(&w.app->AppVarList);
   w.path = FuzzScratchDir() + "/input.patch.txt";
 }
@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Vornio_LoadPatchFile(w.path.c_str());
   // Back to the same start for the next input.
   {
-    std::lock_guard<std::recursive_mutex> guard(w.app->GetSettingsLock());
+    std::lock_guard<std::recursive_mutex> guard(w.app->Settings().GetLock());
     w.app->AppVarList.CopyList(&w.pristine);
   }
-  w.app->GetEventLog().Clear();
+  w.app->Log().GetEventLog().Clear();
   return 0;
 }

@@ -45,7 +45,7 @@ CMapGroup* FreshProject() {
   CMapGroup* group = w.app->GetMapGroupObject();
   if (group) group->FreeGroup(true);
   {
-    CSettingsTree::CLock lock(w.app->GetSettings());
+    CSettingsTree::CLock lock(w.app->Settings());
     CVarList& tree = w.app->AppVarList;
     tree.DeleteItemA(kMapList);
     for (CVar* branch : {&w.formats, &w.mru}) {
@@ -77,7 +77,7 @@ void VornFuzzInit() {
   std::filesystem::create_directories(w.in);
   std::filesystem::create_directories(w.out);
   w.app->InitResources();
-  w.app->GetResources()->CreateLists();
+  w.app->Resources()->CreateLists();
   for (const char* name : {"Alpine", "Desert"}) {
     CClimate* climate = nullptr;
     if (w.app->CreateClimate(&climate) && climate) {
@@ -91,7 +91,7 @@ void VornFuzzInit() {
   for (const auto& [name, type] : kMaps) {
     std::string longName;
     if (!GetMapLongName(name, longName)) continue;
-    CSettingsTree::CLock lock(w.app->GetSettings());
+    CSettingsTree::CLock lock(w.app->Settings());
     CVar* var = nullptr;
     if (!w.app->AppVarList.GetOrCreateEx(
             VarID_FileConfig, "Formats.Project maps." + longName + "." + MakeFormatKey("tfm", nullptr), &var))
@@ -104,7 +104,7 @@ void VornFuzzInit() {
     fc->PluginName = "FuzzMaps";
   }
   {
-    CSettingsTree::CLock lock(w.app->GetSettings());
+    CSettingsTree::CLock lock(w.app->Settings());
     CVarList& tree = w.app->AppVarList;
     CVarList* mru = nullptr;
     tree.GetOrCreateData(VarID_varlist, "MRU", &mru);

@@ -3,6 +3,7 @@
 // first change (a freed map, a setting written), so that a refusal leaves
 // the project as it was.
 #include "app/commands/CalcCommandHandlers.h"
+#include "app/commands/CommandDialogs.h"
 
 #include <exception>
 #include <memory>
@@ -368,7 +369,7 @@ bool OnCalcClipHF(int) {
   if (!group) return false;
   float clipAlt = 0.0f, setAlt = 0.0f;
   int clipMode = 0;
-  if (!CHostUiCall().Dialogs().ClipHeightDialog(clipAlt, setAlt, clipMode)) return false;
+  if (!CCommandDialogsCall()->ClipHeightDialog(clipAlt, setAlt, clipMode)) return false;
   BackupForUndo("HF", "Clip HF", 0, kShowHF);
   return group->HF_ClipMapThreaded(clipAlt, setAlt, clipMode);
 }
@@ -421,7 +422,7 @@ bool OnCalcHfResize(int) {
   if (!group || !hf) return false;
   const int width = hf->GetWidth(), height = hf->GetHeight();
   int newWidth = width, newHeight = height;
-  if (!CHostUiCall().Dialogs().ResizeMapDialog(width, height, newWidth, newHeight)) return false;
+  if (!CCommandDialogsCall()->ResizeMapDialog(width, height, newWidth, newHeight)) return false;
   BackupForUndo("HF", "Resize HF", 0, "view.ShowMap \"HF\"\nproject.FixMapScales\nproject.FixWrapFlags");
   if (!group->ResampleThreaded(hf, hf, newWidth, newHeight, -1.0f, true)) {
     ReportError("CMainFrame::OnCalcHfResize error:\r\n - Resampling failed");
@@ -435,7 +436,7 @@ bool OnCalcHF_SetVertScale(int) {
     CMapGroup* group = GetMapGroup();
     if (!group || !FindMap("HF")) return false;
     float minAlt = 0.0f, maxAlt = 0.0f;
-    if (!CHostUiCall().Dialogs().SetVertScaleHFDialog(minAlt, maxAlt)) return false;
+    if (!CCommandDialogsCall()->SetVertScaleHFDialog(minAlt, maxAlt)) return false;
     BackupForUndo("HF", "Set HF vert. scale", 0, kShowHF);
     return group->HF_ClampMapThreaded(minAlt, maxAlt);
   } catch (...) {
@@ -575,7 +576,7 @@ bool OnCalcAM(int) {
   if (!dm) return false;
   if (group->GetClimateCount() < 1 || !dm->IsInit()) {
     int index = 0;
-    if (!CHostUiCall().Dialogs().SelectClimateDialog(index)) return false;
+    if (!CCommandDialogsCall()->SelectClimateDialog(index)) return false;
     group->ClearClimates();
     group->AddClimate(index);
     CClimate* climate = nullptr;

@@ -353,7 +353,7 @@ SCalcCmdContext CurrentCalcCmdContext() {
   SCalcCmdContext ctx;
   if (CVornApp* app = GetVornApp()) {
     ctx.initialised = app->IsInitialised();
-    ctx.shuttingDown = app->IsShuttingDown();
+    ctx.shuttingDown = app->Session().IsShuttingDown();
   }
   ctx.group = GetMapGroup();
   return ctx;

@@ -1,4 +1,5 @@
 #include "app/commands/CmdConventions.h"
+#include "app/commands/CommandDialogs.h"
 
 #include "app/VornApp.h"
 #include "core/Report.h"
@@ -65,7 +66,7 @@ bool PickRowsSized(const std::string& title, const std::vector<std::string>& row
     app->GetWndSetting(kDialogClass, dpi, cxKey.c_str(), VarID_int, &cx, true, true);
     app->GetWndSetting(kDialogClass, dpi, cyKey.c_str(), VarID_int, &cy, true, true);
   }
-  const bool ok = ui.Dialogs().SelectRows(title, rows, how, selected, cx, cy);
+  const bool ok = CCommandDialogsCall()->SelectRows(title, rows, how, selected, cx, cy);
   if (app) {
     app->SetWndSetting(kDialogClass, dpi, cxKey.c_str(), VarID_int, &cx);
     app->SetWndSetting(kDialogClass, dpi, cyKey.c_str(), VarID_int, &cy);

@@ -37,7 +37,7 @@ bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& f
 bool RunWizard(const std::string& name, int firstPane, const std::vector<int>& furtherPanes, bool deleteAfter,
                const std::function<void(CWizardDlg&)>& prepare, const std::function<bool(CWizardDlg&)>& beforeRun);
 
-// The list picker (IDialogHost::SelectRows) sized from and back to the
+// The list picker (ICommandDialogs::SelectRows) sized from and back to the
 // dialog window settings "<sizeKey>.cx" and "<sizeKey>.cy" at the main
 // window's DPI, whatever the answer. True on OK.
 bool PickRowsSized(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,

@@ -1,4 +1,5 @@
 #include "app/commands/FileFormatOptions.h"
+#include "app/commands/CommandDialogs.h"
 
 #include "app/VornApp.h"
 #include "app/commands/CommandRouter.h"
@@ -207,7 +208,7 @@ bool OnFilePreferences(IFileCmdProject* project) {
   LogCommandEntry("OnFilePreferences");
   if (!project) return false;
   std::unique_ptr<CVar> formats;
-  if (!CHostUiCall().Dialogs().EditFileFormats(formats)) return false;
+  if (!CCommandDialogsCall()->EditFileFormats(formats)) return false;
   if (!formats) {
     ReportError("OnOptionsFiletypes error\r\n - Cannot get app var list");
     return false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/AppWindows.h"
 #include "app/VornApp.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/FrameResources.h"
@@ -18,14 +19,14 @@ constexpr const char* kWthruEnabled = "Local.Wthru.Enabled";
 void OnHelpWalkthrough(CVornApp& app) {
   bool enabled = false;
   {
-    CVornApp::CSettingsLock lock(app);
-    if (!app.GetAppValueT(kWthruEnabled, enabled)) enabled = false;
+    CSettingsTree::CLock lock(app.Settings());
+    if (!app.Settings().GetAppValueT(kWthruEnabled, enabled)) enabled = false;
     enabled = !enabled;
-    app.SetAppValueT(kWthruEnabled, enabled);
+    app.Settings().SetAppValueT(kWthruEnabled, enabled);
     if (enabled) {
       // Every page once more, without the first-run question.
-      app.SetAppValueT("Local.Wthru.FirstShow", false);
-      app.DeleteAppVar("Local.Wthru.PageFlags");
+      app.Settings().SetAppValueT("Local.Wthru.FirstShow", false);
+      app.Settings().DeleteAppVar("Local.Wthru.PageFlags");
     }
   }
   if (enabled) CHostUiCall().Shell().ShowWthru(0);
@@ -69,7 +70,7 @@ void RegisterHelpCommands(CCommandRouter& router, std::function<void()> refreshC
   router.Register(ECmdOwner::kFrame, ID_HELP_WALKTHROUGH, "help.walkthrough", {"&Walk-through guide"},
                   "OnHelpWalkthrough", withApp(&OnHelpWalkthrough), "OnUpdateHelpWalkthrough", [](CCmdUI& ui) {
                     CVornApp* app = GetVornApp();
-                    ui.SetCheck(app && app->GetAppValueOr(kWthruEnabled, false));
+                    ui.SetCheck(app && app->Settings().GetAppValueOr(kWthruEnabled, false));
                   });
   router.Register(ECmdOwner::kFrame, ID_HELP_USERGUIDE, "help.user_guide",
                   {"&Help (on-line)", "", "", {"Ctrl+H", "F1"}}, "OnHelpUserguide", withApp(&OnHelpUserguide));
@@ -85,7 +86,7 @@ void RegisterHelpCommands(CCommandRouter& router, std::function<void()> refreshC
   router.Register(ECmdOwner::kFrame, ID_HELP_CHECKFORUPDATES, "help.check_for_updates", {"Check for updates..."},
                   "OnHelpCheckforupdates", AlwaysCompletes([refreshCheckItem](int) {
                     if (CVornApp* app = GetVornApp()) {
-                      if (app->GetUpdateManager().UpdateChannels(true) >= 0) CHostUiCall().Shell().ShowUpdateManager();
+                      if (app->GetUpdateManager().UpdateChannels(true) >= 0) CAppWindowsCall()->ShowUpdateManager();
                     }
                     if (refreshCheckItem) refreshCheckItem();
                   }),

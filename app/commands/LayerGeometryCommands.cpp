@@ -7,6 +7,7 @@
 #include "app/VornApp.h"
 #include "app/commands/CalcCommands.h"
 #include "app/commands/CmdConventions.h"
+#include "app/commands/CommandDialogs.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/MapLayerCommands.h"
 #include "app/commands/MapLayerCommandsImpl.h"
@@ -121,7 +122,7 @@ void OnCalcActiveResize(CCommandRouter& router) {
     return;
   }
   int nx = map->GetWidth(), ny = map->GetHeight();
-  if (!CHostUiCall().Dialogs().ResizeMapDialog(map->GetWidth(), map->GetHeight(), nx, ny)) return;
+  if (!CCommandDialogsCall()->ResizeMapDialog(map->GetWidth(), map->GetHeight(), nx, ny)) return;
   BackupForUndo(name, StrFormat("Resize %s", name.c_str()), 1, ShowMapScript(name));
   if (!group->ResampleThreaded(map, map, nx, ny, -1.0f, true))
     ReportError("CMainFrame::OnCalcActiveResize error:\r\n - Resampling failed");
@@ -142,7 +143,8 @@ void OnCalcActiveCrop() {
     y1 = s3;
     y2 = s4;
   }
-  if (!ui.Dialogs().MapCoordsDialog("Crop map layer", kCropHelp, map->GetWidth(), map->GetHeight(), x1, x2, y1, y2))
+  if (!CCommandDialogsCall()->MapCoordsDialog("Crop map layer", kCropHelp, map->GetWidth(), map->GetHeight(), x1, x2, y1,
+                                              y2))
     return;
   ui.View().SetSelArea2("", -1, -1, -1, -1);
   BackupForUndo(name, StrFormat("Crop %s", name.c_str()), 1, ShowMapScript(name));

@@ -1,4 +1,5 @@
 #include "app/commands/MapLayerCommands.h"
+#include "app/commands/CommandDialogs.h"
 
 #include <charconv>
 #include <memory>
@@ -38,7 +39,7 @@ bool AppInitialised() {
 
 bool AppShuttingDown() {
   CVornApp* app = GetVornApp();
-  return app && app->IsShuttingDown();
+  return app && app->Session().IsShuttingDown();
 }
 
 bool HasView() { return CHostUiCall().View().HasView(); }
@@ -347,8 +348,8 @@ void OnFileExportActivemap() {
 void OnFileNewmaplayer() {
   CMapGroup* group = Project();
   if (!group) return;
-  IDialogHost::SNewMapLayer in;
-  if (!CHostUiCall().Dialogs().NewMapLayerDialog(in)) return;
+  ICommandDialogs::SNewMapLayer in;
+  if (!CCommandDialogsCall()->NewMapLayerDialog(in)) return;
   // A mosaic needs the project's folder; asked before the layer exists, so
   // that a refused save leaves nothing behind.
   if (in.mosaic && !group->HasProjectPath() && !group->RequireSavedProject()) return;

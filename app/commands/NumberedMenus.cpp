@@ -5,7 +5,7 @@
 #include "core/Report.h"
 #include "core/StrFormat.h"
 #include "core/VarList.h"
-#include "core/hostui/HostUi.h"
+#include "app/AppWindows.h"
 #include "core/settings/SettingsTree.h"
 #include "project/resources/Climate.h"
 #include "project/resources/Material.h"
@@ -101,6 +101,6 @@ bool NumberedMenuFromKey(const std::string& key, ENumberedMenu& menu) {
   return false;
 }
 
-void RequestMenuUpdate(ENumberedMenu menu) { CHostUiCall().Shell().UpdateMenu(NumberedMenuKey(menu)); }
+void RequestMenuUpdate(ENumberedMenu menu) { CAppWindowsCall()->UpdateMenu(NumberedMenuKey(menu)); }
 
 }  // namespace vorn

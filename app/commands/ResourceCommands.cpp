@@ -1,5 +1,7 @@
 #include "app/commands/ResourceCommands.h"
+#include "app/commands/CommandDialogs.h"
 
+#include "app/AppWindows.h"
 #include "app/PatchConsent.h"
 
 #include <mutex>
@@ -258,7 +260,7 @@ SResourceCmdState ReadResourceCmdState(IResourceCmdProject* project) {
   SResourceCmdState s;
   CVornApp* app = GetVornApp();
   s.initialised = app && app->IsInitialised();
-  s.shuttingDown = app && app->IsShuttingDown();
+  s.shuttingDown = app && app->Session().IsShuttingDown();
   if (!project) return s;
   s.hasProject = true;
   s.busy = project->IsBusy();
@@ -345,7 +347,7 @@ bool GetUsableScriptEditor(std::string& program) {
 
 bool StartPreferredScriptEditor(const std::string& program, const std::string& scriptPath) {
   // One argument: a quote in the script's path cannot add arguments.
-  if (CHostUiCall().Shell().StartDetached(program, {scriptPath})) return true;
+  if (CAppWindowsCall()->StartDetached(program, {scriptPath})) return true;
   const std::string commandLine = "\"" + program + "\" \"" + scriptPath + "\"";
   ReportErrorF("CMainFrame::OnScriptEdit error:\r\n - call to preferred text editor failed\r\n - WinExec arg was '%s'",
                commandLine.c_str());
@@ -392,7 +394,7 @@ bool OnSettingsEditor(const SSettingsEditorRow& row, IResourceCmdProject* projec
 // ---- Climates ----
 
 bool OnClimateManager() {
-  if (!CHostUiCall().Dialogs().ClimateManager()) return true;
+  if (!CCommandDialogsCall()->ClimateManager()) return true;
   WriteLogStr("CMainFrame::OnClimateManager - updating climate menu");
   RequestMenuUpdate(ENumberedMenu::kClimates);
   WriteLogStr("CMainFrame::OnClimateManager - redrawing map");
@@ -408,7 +410,7 @@ bool OnClimateEdit(int id) {
   CVornApp* app = GetVornApp();
   CClimate* climate = nullptr;
   if (!app || ProjectBusy(app) || !app->GetClimate(id - ID_CLIMATE_FIRST, &climate) || !climate) return true;
-  if (!CHostUiCall().Dialogs().EditClimate(climate)) return true;
+  if (!CCommandDialogsCall()->EditClimate(climate)) return true;
   return SaveClimate(*app, climate);
 }
 
@@ -420,7 +422,7 @@ bool OnClimatesNewclimate() {
   if (auto name = FreeName("New climate", [app](const char* n) { return app->FindClimate(n); }))
     climate->m_Name = *name;
   if (CSettingsTree* tree = GetSettingsTree()) tree->GetAppValueT("Local.User.Name", climate->m_AuthorName);
-  auto edit = [climate] { return CHostUiCall().Dialogs().EditClimate(climate); };
+  auto edit = [climate] { return CCommandDialogsCall()->EditClimate(climate); };
   if (!EditUntilUnique<CClimate>(*app, climate, kClimateTakenFmt, edit, &CVornApp::GetClimateCount,
                                  &CVornApp::GetClimate)) {
     app->DeleteClimate(app->GetClimateCount() - 1);
@@ -433,7 +435,7 @@ bool OnClimatesNewclimate() {
 
 bool OnMaterialManager() {
   CVornApp* app = GetVornApp();
-  if (!app || !CHostUiCall().Dialogs().MaterialManager()) return true;
+  if (!app || !CCommandDialogsCall()->MaterialManager()) return true;
   for (int i = 0; i < app->GetMaterialCount(); ++i) {
     CMaterial* material = nullptr;
     if (!app->GetMaterial(i, &material) || !material || !material->SaveMaterialFile())
@@ -474,7 +476,7 @@ bool OnMaterialsNewmaterial() {
 
 bool OnMasksNewmask() {
   CMaskGen mask;
-  CHostUiCall().Dialogs().EditMask(&mask);
+  CCommandDialogsCall()->EditMask(&mask);
   if (CVornApp* app = GetVornApp()) app->LoadMasks();
   return true;
 }
@@ -520,7 +522,7 @@ bool OnMasksEditmask() {
     }
   }
   // The mask lives in the list until the reload below replaces it.
-  CHostUiCall().Dialogs().EditMask(mask);
+  CCommandDialogsCall()->EditMask(mask);
   app->LoadMasks();
   return true;
 }
@@ -692,7 +694,7 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
       [apply = hooks.applyPatch](int) { return OnOptionsLoadPatchFile(apply); });
   one(ID_VIEW_DM_EFFECTS, "view.dm_schemes", {"Design map schemes..."}, std::nullopt, "OnViewDM_Effects", [](int) {
     CHostUiCall ui;
-    if (ui.View().HasView()) ui.Dialogs().DisplayOptionsDM();
+    if (ui.View().HasView()) CCommandDialogsCall()->DisplayOptionsDM();
     return true;
   });
   one(
@@ -739,7 +741,7 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
       ID_OVERLAY_MANAGER, "resources.overlay_manager", {"&Overlay manager..."}, Evaluated(kNeedInitialised | kNeedIdle),
       "OnOverlayManager",
       [](int) {
-        CHostUiCall().Dialogs().OverlayManager();
+        CCommandDialogsCall()->OverlayManager();
         return true;
       },
       "OnUpdateOverlayManager");
@@ -763,7 +765,7 @@ void RegisterResourceCommands(CCommandRouter& router, SResourceCmdHooks hooks) {
       any = list && !list->IsEmpty();
     }
     const bool base = app && app->IsInitialised();
-    ui.Enable(ui.GetId() == ID_SCRIPT_EDIT ? base && !app->IsShuttingDown() && any : base && any);
+    ui.Enable(ui.GetId() == ID_SCRIPT_EDIT ? base && !app->Session().IsShuttingDown() && any : base && any);
   };
   add(
       ID_SCRIPT_EDIT, ID_SCRIPT_EDIT, "scripts.edit", {"Edit script..."}, "OnScriptEdit",

@@ -1,8 +1,8 @@
 #pragma once
 // The windows of the map-layer commands (app/commands/MapLayerCommands.h):
 // the layer picker over CSelectVarDlg and the crop area over
-// CMapCoords_dlg. CGuiHostUi answers the dialog services with them, on the
-// GUI thread.
+// CMapCoords_dlg. CGuiCommandDialogs answers the commands' dialogs with
+// them, on the GUI thread.
 #include <string>
 #include <vector>
 

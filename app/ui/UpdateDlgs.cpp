@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/UpdateManager.h"
+#include "app/AppWindows.h"
 #include "app/VornApp.h"
 #include "app/ui/MainFrame.h"
 #include "core/VarList.h"
@@ -65,7 +66,7 @@ CUpdateAlertDlg::CUpdateAlertDlg(CUpdateManager& manager)
   connect(m_ignore, &QPushButton::clicked, this, &CUpdateAlertDlg::HideAlert);
   connect(m_continue, &QPushButton::clicked, this, [this] {
     HideAlert();
-    CHostUiCall().Shell().ShowUpdateManager();
+    CAppWindowsCall()->ShowUpdateManager();
   });
 }
 
@@ -241,7 +242,7 @@ CUpdateManagerSettingsDlg::CUpdateManagerSettingsDlg(QWidget* parent) : QDialog(
   m_choice = new QComboBox(this);
   for (const char* choice : kUpdatePeriodChoices) m_choice->addItem(QString::fromUtf8(choice));
   int period = 14;
-  if (CVornApp* app = GetVornApp()) period = app->GetAppValueOr(kPeriodPath, int32_t(14));
+  if (CVornApp* app = GetVornApp()) period = app->Settings().GetAppValueOr(kPeriodPath, int32_t(14));
   m_choice->setCurrentIndex(UpdateChoiceOfPeriod(period));
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -260,7 +261,7 @@ CUpdateManagerSettingsDlg::CUpdateManagerSettingsDlg(QWidget* parent) : QDialog(
 
 void CUpdateManagerSettingsDlg::accept() {
   if (CVornApp* app = GetVornApp())
-    app->SetAppValueT(kPeriodPath, int32_t(UpdatePeriodOfChoice(m_choice->currentIndex())));
+    app->Settings().SetAppValueT(kPeriodPath, int32_t(UpdatePeriodOfChoice(m_choice->currentIndex())));
   QDialog::accept();
 }
 
@@ -303,7 +304,7 @@ bool ShowHelpWindowForScreenshot(const std::string& name, QWidget* parent) {
   if (!app) return false;
   if (name == "UpdateAlert") {
     AddSampleMessages(app->GetUpdateManager());
-    return CHostUiCall().Shell().ShowUpdateAlert();
+    return CAppWindowsCall()->ShowUpdateAlert();
   }
   if (name == "UpdateManager") {
     AddSampleMessages(app->GetUpdateManager());
@@ -314,8 +315,8 @@ bool ShowHelpWindowForScreenshot(const std::string& name, QWidget* parent) {
     return true;
   }
   if (name == "WthruAuthor") {
-    app->SetAppValueT("Local.Wthru.AuthorMode", true);
-    app->SetAppValueT("Local.Wthru.Enabled", true);
+    app->Settings().SetAppValueT("Local.Wthru.AuthorMode", true);
+    app->Settings().SetAppValueT("Local.Wthru.Enabled", true);
     app->SetString("Wthru.Start.1",
                    "Welcome to Vorn!\r\n\r\nThis guide shows you around as you make your first terrain. Press OK "
                    "for the next page, or Cancel to switch the guide off.");

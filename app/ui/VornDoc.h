@@ -2,7 +2,7 @@
 // The program's one document. The real document is the project; this one
 // only joins the window's title and the framework's file opening to it. It
 // answers the document's part of the shell role (HasDocument, SetPathName,
-// SetTitle, ResetToNew) for CGuiHostUi. Its modified state is the project's.
+// SetTitle, ResetToNew) for CGuiShellHost. Its modified state is the project's.
 //
 // Threads: the title and path may be set from any thread; the title reaches
 // the frame through its pending title, applied on the frame's next tick.

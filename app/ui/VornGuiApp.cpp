@@ -1,4 +1,5 @@
 #include "app/ui/VornGuiApp.h"
+#include "app/commands/CommandDialogs.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -190,7 +191,7 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     ShowCommonCtrlSample(parent);
   } else if (name == "VarListTree") {
     CVornApp* app = GetVornApp();
-    CVarList* branch = app ? app->GetSettings().GetList("Local", false) : nullptr;
+    CVarList* branch = app ? app->Settings().GetList("Local", false) : nullptr;
     SVarListTreeOptions options;
     options.expandLists = true;
     CHostUiCall().Dialogs().EditVarListTree(branch, "Local settings", options);
@@ -208,12 +209,12 @@ void ShowDialogForScreenshot(const std::string& name, QWidget* parent) {
     int cx = 240, cy = 220;
     SRowPick how;
     how.multiple = true;
-    CHostUiCall().Dialogs().SelectRows("Select layers to save",
+    CCommandDialogsCall()->SelectRows("Select layers to save",
                                        {"Heightfield", "Design map*", "Water map", "Texture map*"}, how, selected,
                                        cx, cy);
   } else if (name == "CropMapLayer") {
     int x1 = 64, x2 = 447, y1 = 32, y2 = 287;
-    CHostUiCall().Dialogs().MapCoordsDialog("Crop map layer", "https://vorn.example.org/guide/cropping.html", 512,
+    CCommandDialogsCall()->MapCoordsDialog("Crop map layer", "https://vorn.example.org/guide/cropping.html", 512,
                                             512, x1, x2, y1, y2);
   } else if (name == "ScriptManager" || name == "ClimatesMenu") {
     ShowResourcesForScreenshot(name, parent);
@@ -256,9 +257,9 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
   QApplication::setWindowIcon(CMainFrame::AppIcon());
   InstallGuiMessageBoxHook();
   CGuiHostUi hostUi;
-  SetHostUi(&hostUi);
+  InstallGuiHostUi(&hostUi);
   InstallResourceEditors();
-  app.SetInteractive(1);
+  app.Log().SetInteractive(1);
   // SIGTERM and SIGINT end the program as closing its window does, without
   // questions; the signal's byte arrives here through the event loop.
   std::unique_ptr<QSocketNotifier> quitSignal;
@@ -268,7 +269,7 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     QObject::connect(quitSignal.get(), &QSocketNotifier::activated, [&app, &quitSignal, &mainFrame]() {
       quitSignal->setEnabled(false);
       app.WriteLogStr(StrFormat("Signal %d received: closing", CQuitSignals::Take()));
-      app.SetInteractive(0);
+      app.Log().SetInteractive(0);
       // No questions and no save: the frame's close skips them.
       if (mainFrame) mainFrame->CloseWithoutQuestions();
       QApplication::closeAllWindows();
@@ -279,10 +280,10 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     quitSignal.reset();
     CQuitSignals::Uninstall();
   };
-  // The start-up makes and shows the main frame (its window steps run
-  // through the shell role installed above).
+  // The start-up makes and shows the main frame (through the window steps
+  // installed above).
   const bool started = app.InitInstance(true);
-  CMainFrame* frame = hostUi.GetMainFrame();
+  CMainFrame* frame = hostUi.AppWindows().GetMainFrame();
   int rc = 1;
   if (started && frame) {
     mainFrame = frame;
@@ -296,13 +297,13 @@ int RunVornGui(int& argc, char** argv, const SVornRunOptions& options) {
     app.WriteLogStr("Main window closed");
   }
   // No box may wait on the GUI thread from here on.
-  app.SetInteractive(0);
+  app.Log().SetInteractive(0);
   RemoveGuiMessageBoxHook();
   RemoveResourceEditors();
   // A failed start-up ends here too: the shutdown copes with what is missing.
   app.ExitInstance();
   endSignals();
-  SetHostUi(nullptr);
+  InstallGuiHostUi(nullptr);
   return rc;
 }
 

@@ -88,11 +88,6 @@ bool OpenWebLink(const std::string& url) {
   return CHostUiCall().Shell().OpenUrl(url);
 }
 
-bool IShellHost::StartDetached(const std::string& program, const std::vector<std::string>& args) {
-  WriteLogStrF("StartDetached: no window program to start '%s' (%d arguments)", program.c_str(), int(args.size()));
-  return false;
-}
-
 bool IShellHost::OpenDocument(const std::string& path) {
   WriteLogStrF("OpenDocument: no window to open '%s'", path.c_str());
   return false;

@@ -3,7 +3,8 @@
 //   IViewHost        the map view: show, redraw, regions, selection, mouse
 //                    mode, brush, image drape, display mode
 //   IDialogHost      modal dialogs: file and folder choosers, the variable
-//                    editor, the combo picker, the material editor
+//                    editor and the list tree editor, the combo picker, the
+//                    text line, the image drape's options
 //   IDisplayMetrics  DPI, fonts, text extent
 //   IShellHost       the main window and the document, the program icon,
 //                    about, exit and restart, beep, web links, progress
@@ -14,6 +15,11 @@
 // without windows: no view, no document, a chooser that is cancelled, a
 // progress window that is never drawn, a 96 DPI screen. Message boxes are
 // not here: they stay the platform's function (platform/MsgBox.h).
+// What only a higher layer asks for is declared there and installed beside
+// these (core/hostui/RoleSlot.h): the material editor (project/resources),
+// the application's window steps, update windows and program starts
+// (app/AppWindows.h), the dialogs of the shell's commands
+// (app/commands/CommandDialogs.h).
 //
 // Storage: one process-wide slot holding the installed object's roles (not
 // owned). Threads: any thread may call. A call pins the installed roles for
@@ -35,14 +41,6 @@ class CVar;
 class CVarList;
 class IProgressDlgView;
 struct SStdFontDesc;
-// A material resource (project/resources/Material.h). The core only passes
-// the pointer from the material to the GUI's editor, which sees the whole
-// type; nothing of the project layer is included or linked here.
-class CMaterial;
-// The editors of the Resources menu see the whole types (project/resources,
-// calc/derived); the core only passes the pointers on.
-class CClimate;
-class CMaskGen;
 
 // How the variable-list tree editor shows a list.
 struct SVarListTreeOptions {
@@ -55,12 +53,6 @@ struct SVarListTreeOptions {
   // Not empty: the window's size is kept in the dialog window settings
   // "<settingsKey>.cx" and "<settingsKey>.cy".
   std::string settingsKey;
-};
-
-// How the list picker shows its rows.
-struct SRowPick {
-  bool multiple = false;  // extended selection
-  bool sorted = false;    // rows shown sorted (selected still by index in rows)
 };
 
 // The map view's display mode of the water map.
@@ -170,25 +162,10 @@ class IDialogHost {
   virtual bool ChooseComboRow(const std::string& title, const std::vector<std::string>& rows, int chosen, int& picked) {
     return false;
   }
-  // The material editor on a material; true when it ended with OK.
-  virtual bool EditMaterial(CMaterial* material) { return false; }
   // The tree editor of a variable list (CVarListTree_dlg) on a list, with a
   // title and its display options; true on OK, the list then holding the
   // edits; on Cancel the list is left as it was.
   virtual bool EditVarListTree(CVarList* list, const std::string& title, const SVarListTreeOptions& options) {
-    return false;
-  }
-  // The map file-format preferences (CFileFormatOptions_dlg) on a working
-  // copy of the settings tree's "Formats" list, made by the dialog; true on
-  // OK with the edited copy handed over in formats. On Cancel false and
-  // nothing handed over. The settings tree itself is never changed here.
-  virtual bool EditFileFormats(std::unique_ptr<CVar>& formats) { return false; }
-  // The list picker (CSelectVarDlg): title, rows, single or extended choice
-  // and sorted display (SRowPick); selected holds one flag per row, in as the
-  // start and out as the choice; cx, cy the window's size, in (0 or less: its
-  // own) and out whatever the answer. True on OK.
-  virtual bool SelectRows(const std::string& title, const std::vector<std::string>& rows, const SRowPick& how,
-                          std::vector<bool>& selected, int& cx, int& cy) {
     return false;
   }
   // The one-line text prompt (CTextEdit_dlg): caption, prompt, width in
@@ -196,45 +173,6 @@ class IDialogHost {
   virtual bool PromptText(const std::string& caption, const std::string& prompt, int width, std::string& text) {
     return false;
   }
-  // CResizeMap_dlg: the old size, and the new size in and out.
-  virtual bool ResizeMapDialog(int oldWidth, int oldHeight, int& newWidth, int& newHeight) { return false; }
-  // CSetVertScale_HF_dlg on the project's heightfield: the new range.
-  virtual bool SetVertScaleHFDialog(float& minAlt, float& maxAlt) { return false; }
-  // CClipHeight_dlg: clip altitude, the altitude set, clip mode.
-  virtual bool ClipHeightDialog(float& clipAlt, float& setAlt, int& clipMode) { return false; }
-  // CSelectClimate_dlg: the index of an application climate.
-  virtual bool SelectClimateDialog(int& climateIndex) { return false; }
-
-  // ---- Map-layer commands ----
-  // What the new-layer dialog (CNewMapLayer_dlg) yields.
-  struct SNewMapLayer {
-    std::string name;
-    int mapType = 0;
-    int width = 0, height = 0;
-    bool mosaic = false;
-    int tileSize = 0;
-    std::string fileExt;  // without the dot
-  };
-  virtual bool NewMapLayerDialog(SNewMapLayer& layer) { return false; }
-  // The map-coordinates dialog (CMapCoords_dlg): caption, help page, the
-  // layer's size as limits, the area (inclusive pixels) in and out.
-  virtual bool MapCoordsDialog(const std::string& caption, const std::string& helpPage, int width, int height, int& x1,
-                               int& x2, int& y1, int& y2) {
-    return false;
-  }
-  // The resource managers and editors of the Resources and View menus, each
-  // modal, true when it ended with OK: the climate manager
-  // (CClimateManager_dlg), the climate editor on one climate
-  // (CClimateEditor_dlg::AttachCli), the material manager, the mask editor on
-  // a mask generator (CMaskEditDlg::AttachMask), the overlay manager
-  // (COverlayManager_dlg) and the design-map schemes of the view
-  // (CDisplayOptions_DM_dlg::AttachView).
-  virtual bool ClimateManager() { return false; }
-  virtual bool EditClimate(CClimate* climate) { return false; }
-  virtual bool MaterialManager() { return false; }
-  virtual bool EditMask(CMaskGen* mask) { return false; }
-  virtual bool OverlayManager() { return false; }
-  virtual bool DisplayOptionsDM() { return false; }
   // CViewImageOverlay_dlg: the drape's source (name, name mode) and options
   // in and out. True on OK.
   virtual bool ViewImageOverlayDialog(IViewHost::SImageDrape& drape) { return false; }
@@ -320,30 +258,6 @@ class IShellHost {
   // (OpenShellTarget below checks the path first). Headless: logged, false.
   virtual bool OpenDocument(const std::string& path);
 
-  // ---- Start-up and shutdown of the window program ----
-  // The application's window steps, in start-up order; headless each is
-  // skipped (true, nothing made). True from HasMainWindow once the GUI has
-  // its main window object.
-  virtual bool HasMainWindow() const { return false; }
-  virtual void CreateLogWindow() {}
-  // The document, the main frame and the view's client.
-  virtual bool CreateDocumentAndView() { return true; }
-  // The memory view, RAM chart and CPU-throttle objects (none shown).
-  virtual void CreateDiagnosticWindows() {}
-  // The program's arguments less the GUI's own: the first opens a
-  // document, none makes a new one. False ends the start-up silently.
-  virtual bool ProcessCommandLine() { return true; }
-  virtual void ShowMainFrame() {}
-  // The update manager's channels and its menu item.
-  virtual void InitUpdateManager() {}
-  // Rebuilds a menu ("climate", "material", "extensions", "script").
-  virtual void UpdateMenu(const std::string& menu) {}
-  // Deletes the window objects of start-up (the event log detached first).
-  virtual void DeleteWindowObjects() {}
-  // Starts a program with an argument list, never through a shell; no wait.
-  // Headless: logged, false.
-  virtual bool StartDetached(const std::string& program, const std::vector<std::string>& args);
-
   // ---- Windows of the headless layers ----
   // The drawn side of a simple progress window (core/progress/ProgressDlg.h);
   // null: the window stays headless.
@@ -356,7 +270,7 @@ class IShellHost {
   // message box the worker handed to it meanwhile.
   virtual void PumpWhileWaiting() {}
 
-  // ---- The text prompt and the update windows ----
+  // ---- The text prompt ----
   // The shared text prompt (CTextEdit_dlg), modal, from any thread: the GUI
   // runs it on its own thread while the caller waits; several may stack.
   // The prompt's text, position and size come back as the user left them.
@@ -364,10 +278,6 @@ class IShellHost {
   virtual ETextPromptAnswer ShowTextPrompt(STextPrompt& prompt) { return kTextPromptClosed; }
   // Ends every open prompt as closed by the program.
   virtual void CloseTextPrompts() {}
-  // The update manager window (modal), and the self-closing alert of new
-  // messages. Headless: nothing shown, false.
-  virtual bool ShowUpdateManager() { return false; }
-  virtual bool ShowUpdateAlert() { return false; }
 };
 
 // What SetHostUi installs: the roles of the windows. Each getter is asked

@@ -249,19 +249,19 @@ bool ApplyClimateList(CVarList& working) {
   // The project's lock comes before the tree's: release first, then replace.
   std::vector<CClimate*> freed;
   {
-    CSettingsTree::CLock lock(app->GetSettings());
+    CSettingsTree::CLock lock(app->Settings());
     for (int i = 0; i < appList->GetCount(); ++i)
       if (CClimate* c = ClimateAt(*appList, i)) freed.push_back(c);
   }
   for (CClimate* c : freed) ReleaseAppClimate(c);
   {
-    CSettingsTree::CLock lock(app->GetSettings());
+    CSettingsTree::CLock lock(app->Settings());
     appList->CopyList(&working);
   }
   for (const auto& was : old) {
     std::string chosen;
     {
-      CSettingsTree::CLock lock(app->GetSettings());
+      CSettingsTree::CLock lock(app->Settings());
       CClimate* first = nullptr;
       for (int i = 0; i < appList->GetCount() && chosen.empty(); ++i) {
         CClimate* c = ClimateAt(*appList, i);

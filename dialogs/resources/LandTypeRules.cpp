@@ -130,7 +130,7 @@ bool UniqueMaterialCopyName(const std::string& name, std::string& unique) {
   CVornApp* app = GetVornApp();
   CVarList* list = nullptr;
   if (!app || !app->GetMaterialList(&list) || !list) return false;
-  CSettingsTree::CLock lock(app->GetSettings());
+  CSettingsTree::CLock lock(app->Settings());
   for (int k = 2; k <= 999; ++k) {
     const std::string candidate = StrFormat("%s_%d", name.c_str(), k);
     bool taken = false;
@@ -152,7 +152,7 @@ std::vector<std::string> LandTypeMaterialRows(const std::string& materialName, i
   CVornApp* app = GetVornApp();
   CVarList* list = nullptr;
   if (!app || !app->GetMaterialList(&list) || !list) return rows;
-  CSettingsTree::CLock lock(app->GetSettings());
+  CSettingsTree::CLock lock(app->Settings());
   for (int i = 0; i < list->GetCount(); ++i) {
     CMaterial* m = nullptr;
     if (!list->GetDataI(i, VarID_Material, &m) || !m) continue;
@@ -184,7 +184,7 @@ CMaterial* CopyApplicationMaterial(const std::string& name) {
 
 void DeleteApplicationMaterial(const CMaterial* material) {
   CVornApp* app = GetVornApp();
-  CResourceLibrary* lib = app ? app->GetResources() : nullptr;
+  CResourceLibrary* lib = app ? app->Resources() : nullptr;
   if (lib && material) lib->DeleteMaterial(material);
 }
 

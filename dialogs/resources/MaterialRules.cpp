@@ -73,7 +73,7 @@ std::vector<std::string> TexLayerRows(const CMaterial& material) {
 
 std::string ClimatesFolder() {
   CVornApp* app = GetVornApp();
-  CResourceLibrary* res = app ? app->GetResources() : nullptr;
+  CResourceLibrary* res = app ? app->Resources() : nullptr;
   return res ? res->GetClimatesFolder() : std::string();
 }
 
@@ -209,7 +209,7 @@ bool IsApplicationMaterial(const CMaterial* material) {
   CVornApp* app = GetVornApp();
   CVarList* list = nullptr;
   if (!material || !app || !app->GetMaterialList(&list) || !list) return false;
-  CSettingsTree::CLock lock(app->GetSettings());
+  CSettingsTree::CLock lock(app->Settings());
   for (int i = 0; i < list->GetCount(); ++i)
     if (MaterialAt(*list, i) == material) return true;
   return false;
@@ -232,7 +232,7 @@ bool CMaterialManagerModel::LoadFromApp() {
   CVornApp* app = GetVornApp();
   CVarList* list = nullptr;
   if (!app || !app->GetMaterialList(&list) || !list) return false;
-  CSettingsTree::CLock lock(app->GetSettings());
+  CSettingsTree::CLock lock(app->Settings());
   return m_working.CopyList(list);
 }
 
@@ -367,13 +367,13 @@ bool CMaterialManagerModel::Commit() {
   // The project's lock comes before the tree's: unbind first, then replace.
   std::vector<CMaterial*> old;
   {
-    CSettingsTree::CLock lock(app->GetSettings());
+    CSettingsTree::CLock lock(app->Settings());
     for (int i = 0; i < list->GetCount(); ++i)
       if (CMaterial* m = MaterialAt(*list, i)) old.push_back(m);
   }
   for (CMaterial* m : old) ReleaseAppMaterial(m);
   {
-    CSettingsTree::CLock lock(app->GetSettings());
+    CSettingsTree::CLock lock(app->Settings());
     if (!list->CopyList(&m_working)) return false;
   }
   WriteLogStr("OnBnClickedOk (CMaterialManager_dlg)");

@@ -89,7 +89,7 @@ CClimateManager_dlg::CClimateManager_dlg(QWidget* parent) : QDialog(parent) {
   if (CVornApp* app = GetVornApp()) {
     CVarList* list = nullptr;
     if (app->GetClimateList(&list) && list) {
-      CSettingsTree::CLock lock(app->GetSettings());
+      CSettingsTree::CLock lock(app->Settings());
       m_working.CopyList(list);
     }
   }
@@ -171,8 +171,8 @@ void CClimateManager_dlg::OnNewCopy() {
     climate->m_AuthorsNotes = StrFormat("Copied from '%s'", source->m_Name.c_str());
   }
   if (CVornApp* app = GetVornApp()) {
-    CSettingsTree::CLock lock(app->GetSettings());
-    app->GetSettings().AppVarList.GetValueA("Local.User.Name", climate->m_AuthorName);
+    CSettingsTree::CLock lock(app->Settings());
+    app->Settings().AppVarList.GetValueA("Local.User.Name", climate->m_AuthorName);
   }
   if (!RunClimateEditor(this, climate.get())) return;
   CClimate* added = nullptr;

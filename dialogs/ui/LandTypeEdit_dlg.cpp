@@ -40,11 +40,11 @@ constexpr const char kPosY[] = "Local.UI.Dialogs.LandTypeEdit.y0";
 bool ReadLocalInt(const char* path, int32_t& value) {
   CVornApp* app = GetVornApp();
   if (!app) return false;
-  CSettingsTree::CLock lock(app->GetSettings());
-  return app->GetSettings().AppVarList.GetValueA(path, value);
+  CSettingsTree::CLock lock(app->Settings());
+  return app->Settings().AppVarList.GetValueA(path, value);
 }
 void WriteLocalInt(const char* path, int32_t value) {
-  if (CVornApp* app = GetVornApp()) app->GetSettings().SetAppValueT<int32_t>(path, value);
+  if (CVornApp* app = GetVornApp()) app->Settings().SetAppValueT<int32_t>(path, value);
 }
 
 QColor ToQColor(const ColourRGB& c) { return QColor(c.r, c.g, c.b); }

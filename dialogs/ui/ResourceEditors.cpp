@@ -104,7 +104,8 @@ bool ShowResourceEditorForScreenshot(const std::string& name, QWidget* parent) {
     dlg.exec();
   } else if (name == "LandTypeEdit") {
     // A sample land type with altitude limits, on the Parameters tab.
-    if (CVornApp* app = GetVornApp()) app->GetSettings().SetAppValueT<int32_t>("Local.UI.Dialogs.LandTypeEdit.LastPaneID", 1);
+    if (CVornApp* app = GetVornApp())
+      app->Settings().SetAppValueT<int32_t>("Local.UI.Dialogs.LandTypeEdit.LastPaneID", 1);
     CLandType sample;
     sample.m_Name = "Alpine meadow";
     sample.m_BaseProb = 1.2f;

@@ -28,7 +28,7 @@ bool RunMaterialEditor(QWidget* parent, CMaterial* material);
 
 // Fills the variable editor's slots of the climate (340) and land-type (341)
 // types with these editors, over the main window; Remove empties them. The
-// material editor is the GUI dialog host's (CGuiHostUi::EditMaterial).
+// material editor is CGuiMaterialEditor's (app/ui/GuiMaterialEditor.h).
 void InstallResourceEditors();
 void RemoveResourceEditors();
 

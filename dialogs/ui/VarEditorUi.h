@@ -2,7 +2,7 @@
 // The windows of the variable editor (dialogs/vareditor/VarEditor.h): the
 // text prompt (CTextEdit_dlg), Qt's colour dialog (0x00BBGGRR converted at
 // this boundary) and the tree editor (CVarListTree_dlg). GUI thread only:
-// the dialog host carries a worker's call here (CGuiHostUi).
+// the dialog host carries a worker's call here (CGuiDialogHost).
 #include <QPointer>
 #include <QWidget>
 

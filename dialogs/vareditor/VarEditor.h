@@ -13,7 +13,7 @@
 // (VARFAC_SetEditor), filled by those editors.
 //
 // Threads: call on the thread that may show windows; the GUI carries a
-// worker's call there (CGuiHostUi::VarUI_EditVar) before it gets here. No
+// worker's call there (CGuiDialogHost::VarUI_EditVar) before it gets here. No
 // state is kept between calls.
 #include <cstdint>
 #include <string>

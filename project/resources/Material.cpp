@@ -9,7 +9,6 @@
 #include "core/Utils.h"
 #include "core/VarList.h"
 #include "core/Xml.h"
-#include "core/hostui/HostUi.h"
 #include "maps/MapCopy.h"
 #include "maps/MapWrap.h"
 #include "project/MapFileHelpers.h"
@@ -145,8 +144,7 @@ MapFileLoader GetMaterialImageLoader() {
   };
 }
 
-// The GUI's material editor (IDialogHost::EditMaterial); headless: false.
-bool CMaterial::EditUI() { return CHostUiCall().Dialogs().EditMaterial(this); }
+bool CMaterial::EditUI() { return CRoleCall<IMaterialEditor>()->EditMaterial(this); }
 
 CMaterial::CMaterial() = default;
 CMaterial::~CMaterial() { FreeLayers(); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/TypeIds.h"
+#include "core/hostui/RoleSlot.h"
 #include "project/resources/TexLayer.h"
 
 namespace vorn {
@@ -29,6 +30,19 @@ using MapFileLoader = bool (*)(const std::string& path, CMapWrap* map, int mapTy
 // set (tests serve images from memory). Null puts the project's back.
 void SetMaterialImageLoader(MapFileLoader loader);
 MapFileLoader GetMaterialImageLoader();
+
+class CMaterial;
+
+// The GUI's material editor, installed with SetMaterialEditor; until then
+// (tests, scripts) EditUI is cancelled: false, the material as it was. Any
+// thread may call; a call pins the installed editor (core/hostui/RoleSlot.h).
+class IMaterialEditor {
+ public:
+  virtual ~IMaterialEditor() = default;
+  // Modal on the material; true when it ended with OK.
+  virtual bool EditMaterial(CMaterial* material) { return false; }
+};
+inline void SetMaterialEditor(IMaterialEditor* editor) { CRoleSlot<IMaterialEditor>::Install(editor); }
 
 class CMaterial {
  public:

@@ -71,13 +71,13 @@ TEST(DefaultSettingsFolderTest, FirstRunOnTheShippedFolderReportsNothing) {
     ASSERT_TRUE(app.InitInstance());
     app.LoadPathsIni();
     app.LoadSettings();
-    EXPECT_EQ(app.GetEventLog().GetPending(), "");
+    EXPECT_EQ(app.Log().GetEventLog().GetPending(), "");
     EXPECT_TRUE(app.AppVarExists("Display.Windows.Common.Fonts.StdFont.FontFamily"));
     EXPECT_TRUE(app.AppVarExists("Presets.Wizards"));
     EXPECT_TRUE(app.AppVarExists("Formats.Project maps.Texture map"));
     EXPECT_EQ(app.GetStdFont(), nullptr);
     app.SaveSettings();
-    EXPECT_EQ(app.GetEventLog().GetPending(), "");
+    EXPECT_EQ(app.Log().GetEventLog().GetPending(), "");
   }
   fs::remove_all(root);
   fs::remove_all(home + "/Vorn");
@@ -115,7 +115,7 @@ TEST(DefaultSettingsFolderTest, TheShippedStringsHoldATextForEveryGuidePage) {
       }
     }
     EXPECT_EQ(pages, 27);
-    EXPECT_EQ(app.GetEventLog().GetPending(), "");
+    EXPECT_EQ(app.Log().GetEventLog().GetPending(), "");
   }
   fs::remove_all(root);
   fs::remove_all(home + "/Vorn");

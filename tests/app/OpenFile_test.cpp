@@ -22,6 +22,7 @@
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
 #include "support/app/AppFixture.h"
+#include "support/app/HeadlessAppUi.h"
 #include "support/core/ReportRecorder.h"
 #include "support/extensions/LoaderHost.h"
 #include "support/maps/TestFormatProvider.h"
@@ -241,10 +242,10 @@ TEST_F(AppTest, OpeningOverAModifiedProjectAsksToSave) {
 
 // The window program's start-up, without windows: the shell stands in for
 // the document, which opens the file named on the command line.
-class CCommandLineUi : public CHeadlessUi {
+class CCommandLineUi : public CHeadlessAppUi {
  public:
-  explicit CCommandLineUi(std::string file) : m_file(std::move(file)) { SetHostUi(this); }
-  ~CCommandLineUi() override { SetHostUi(nullptr); }
+  explicit CCommandLineUi(std::string file) : m_file(std::move(file)) { InstallAppUi(this); }
+  ~CCommandLineUi() override { InstallAppUi(nullptr); }
   bool HasMainWindow() const override { return true; }
   bool HasView() const override { return true; }
   bool HasDocument() const override { return true; }
@@ -252,7 +253,7 @@ class CCommandLineUi : public CHeadlessUi {
     CAppOpenFileTarget target;
     OnOpenDocumentFile(m_file, target);
     CVornApp* app = GetVornApp();
-    storedAtStartUp = app->GetAppValueOr<std::string>("CmdLineFile", "");
+    storedAtStartUp = app->Settings().GetAppValueOr<std::string>("CmdLineFile", "");
     notesAtStartUp = recorder ? static_cast<int>(recorder->Notes().size()) : -1;
     return true;
   }
@@ -297,10 +298,10 @@ TEST(DeferredCommandLine, StoredUntilTheSecondStageOpenedOnceNeverSaved) {
 }
 
 // Records the restart the installation asks for.
-class CRestartUi : public CHeadlessUi {
+class CRestartUi : public CHeadlessAppUi {
  public:
-  CRestartUi() { SetHostUi(this); }
-  ~CRestartUi() override { SetHostUi(nullptr); }
+  CRestartUi() { InstallAppUi(this); }
+  ~CRestartUi() override { InstallAppUi(nullptr); }
   bool ForceRestart(const std::string& fileName) override {
     restarts.push_back(fileName);
     return true;
@@ -316,7 +317,7 @@ class PluginInstallTest : public ::testing::Test {
   }
   void TearDown() override { m_fx.reset(); }
   CVornApp& App() { return m_fx->App(); }
-  std::string ExtensionsIni() { return App().GetUserSettingsDir() + "/extensions.ini.xml"; }
+  std::string ExtensionsIni() { return App().Settings().GetUserSettingsDir() + "/extensions.ini.xml"; }
   CRestartUi m_ui;
   std::unique_ptr<CAppFixture> m_fx;
 };

@@ -35,7 +35,7 @@ class PatchConsentTest : public AppTest {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::string Str(const char* path) { return App().GetAppValueOr<std::string>(path, "-"); }
+  std::string Str(const char* path) { return App().Settings().GetAppValueOr<std::string>(path, "-"); }
 };
 
 const char* const kSecondQuestion =
@@ -56,7 +56,7 @@ TEST_F(PatchConsentTest, OrdinaryLinesAskOnceAndApply) {
   EXPECT_EQ(rec.Queries(), Msgs({"Are you really sure you want to apply the patch file '" + path + "'?"}));
   EXPECT_EQ(rec.QueryStyles(), std::vector<unsigned>({MB_YESNO | MB_ICONEXCLAMATION}));
   EXPECT_EQ(Str("Local.Foo"), "bar");
-  EXPECT_EQ(App().GetAppValueOr<int32_t>("Local.N", 0), 3);
+  EXPECT_EQ(App().Settings().GetAppValueOr<int32_t>("Local.N", 0), 3);
   EXPECT_EQ(rec.Notes(), Msgs({"Patch succeeded!"}));
 }
 
@@ -70,8 +70,8 @@ TEST_F(PatchConsentTest, NoToTheFirstQuestionAppliesNothing) {
 }
 
 TEST_F(PatchConsentTest, ProtectedLinesAreListedAndSkippedOnNo) {
-  App().SetAppValueT<std::string>("Paths.Vorn.ExtDir", "/home/u/ext");
-  App().SetAppValueT<std::string>("Extensions.DllInfo.X.FileName", "X.qev");
+  App().Settings().SetAppValueT<std::string>("Paths.Vorn.ExtDir", "/home/u/ext");
+  App().Settings().SetAppValueT<std::string>("Extensions.DllInfo.X.FileName", "X.qev");
   const std::string text =
       "set Local.Foo string bar\r\n"
       "set Paths.Vorn.ExtDir string \"/tmp/evil ext\"\r\n"
@@ -81,7 +81,7 @@ TEST_F(PatchConsentTest, ProtectedLinesAreListedAndSkippedOnNo) {
   const std::string listed = "set Paths.Vorn.ExtDir string \"/tmp/evil ext\"\r\ndel Extensions.DllInfo.X";
   for (int answer : {static_cast<int>(IDNO), 0}) {
     SCOPED_TRACE(answer ? "answered No" : "nobody to answer");
-    App().DeleteAppVar("Local.Foo");
+    App().Settings().DeleteAppVar("Local.Foo");
     CReportRecorder rec;
     if (answer) {
       rec.QueueAnswer(IDYES);
@@ -92,7 +92,7 @@ TEST_F(PatchConsentTest, ProtectedLinesAreListedAndSkippedOnNo) {
     EXPECT_EQ(rec.Queries()[1], Second(path, listed));
     EXPECT_EQ(rec.QueryStyles()[1], static_cast<unsigned>(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
     EXPECT_EQ(Str("Local.Foo"), "bar");
-    EXPECT_EQ(App().GetAppValueOr<int32_t>("Local.N", 0), 3);
+    EXPECT_EQ(App().Settings().GetAppValueOr<int32_t>("Local.N", 0), 3);
     EXPECT_EQ(Str("Paths.Vorn.ExtDir"), "/home/u/ext");
     EXPECT_TRUE(App().AppVarExists("Extensions.DllInfo.X"));
     EXPECT_TRUE(rec.HasLog("Vornio_LoadPatchFile report:\r\n - skipped protected setting 'Paths.Vorn.ExtDir'"));
@@ -110,14 +110,14 @@ TEST_F(PatchConsentTest, YesToBothAppliesEverything) {
   ASSERT_EQ(rec.Queries().size(), 2u);
   EXPECT_EQ(rec.Queries()[1], Second(path, "set paths.vorn.tempdir string /tmp/t"));
   EXPECT_EQ(Str("paths.vorn.tempdir"), "/tmp/t");
-  EXPECT_EQ(App().GetAppValueOr<int32_t>("PathsX.y", 0), 1);
+  EXPECT_EQ(App().Settings().GetAppValueOr<int32_t>("PathsX.y", 0), 1);
 }
 
 TEST_F(PatchConsentTest, AFailingLineReportsFailure) {
   const std::string path = Write("set Local.A int 1\nset Local.B nosuchtype 2\nset Local.C int 3\n");
   CReportRecorder rec;
   EXPECT_FALSE(ApplyPatchFileWithConsent(path));
-  EXPECT_EQ(App().GetAppValueOr<int32_t>("Local.A", 0), 1);
+  EXPECT_EQ(App().Settings().GetAppValueOr<int32_t>("Local.A", 0), 1);
   EXPECT_FALSE(App().AppVarExists("Local.C"));
   EXPECT_EQ(rec.Notes(), Msgs({"Patch failed!"}));
   EXPECT_EQ(rec.NoteStyles(), std::vector<unsigned>({MB_ICONERROR}));

@@ -13,9 +13,9 @@ class SettingsAppTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    App().GetEventLog().Clear();
+    App().Log().GetEventLog().Clear();
   }
-  std::string Reported() { return App().GetEventLog().GetPending(); }
+  std::string Reported() { return App().Log().GetEventLog().GetPending(); }
 };
 
 inline size_t CountOf(const std::string& text, const std::string& what) {

@@ -102,9 +102,9 @@ TEST(ShippedPlugins, StartUpInAnEmptyHomeLoadsTheShippedOnesAndTheirFunctionsAns
   CEmptyHome home;
   CVornApp app;  // every folder the platform's default
   ASSERT_TRUE(app.InitInstance(true));
-  EXPECT_EQ(app.GetProgramDir(), std::string(VORN_BINARY_DIR) + "/bin");
-  EXPECT_EQ(app.GetUserDir().rfind(home.Path() + "/", 0), 0u) << app.GetUserDir();
-  const std::string log = ReadFile(app.GetLogPath());
+  EXPECT_EQ(app.Settings().GetProgramDir(), std::string(VORN_BINARY_DIR) + "/bin");
+  EXPECT_EQ(app.Settings().GetUserDir().rfind(home.Path() + "/", 0), 0u) << app.Settings().GetUserDir();
+  const std::string log = ReadFile(app.Log().GetLogPath());
   size_t last = 0;
   const std::vector<std::string> shipped = Shipped();
   for (const std::string& name : shipped) {
@@ -193,13 +193,13 @@ TEST(ShippedPlugins, TheUsersOwnListStaysAsTheUserLeftIt) {
     ASSERT_TRUE(entry->SetValueA("FileName", file) && entry->SetValueA("EnableFlag", enabled) &&
                 entry->SetValueA("GlobalFlag", false));
   }
-  const std::string path = app.GetUserSettingsDir() + "/extensions.ini.xml";
-  fs::create_directories(app.GetUserSettingsDir());
+  const std::string path = app.Settings().GetUserSettingsDir() + "/extensions.ini.xml";
+  fs::create_directories(app.Settings().GetUserSettingsDir());
   ASSERT_TRUE(Vornxml_WriteFile(path.c_str(), &root));
   ASSERT_EQ(Choices(path), "Strata Strata.qev on local\nQuenta Quenta.qev off local\n");
 
   ASSERT_TRUE(app.InitInstance(true));
-  const std::string log = ReadFile(app.GetLogPath());
+  const std::string log = ReadFile(app.Log().GetLogPath());
   EXPECT_NE(log.find("Plugin 'Strata.qev' initialised OK"), std::string::npos);
   EXPECT_NE(log.find("1 libraries loaded OK"), std::string::npos);
   CQevFunc* func = nullptr;

@@ -18,6 +18,7 @@
 #include "project/MapGroup.h"
 #include "platform/MsgBox.h"
 #include "support/app/AppFixture.h"
+#include "support/app/HeadlessAppUi.h"
 #include "support/extensions/LoaderHost.h"
 
 namespace vorn {
@@ -51,7 +52,7 @@ TEST(StartUp, ExceptionPointsShowTheirTextAndShutdownCopes) {
   for (const auto& c : cases) {
     CAppFixture fx(false);
     g_boxes.clear();
-    fx.App().SetInteractive(1);
+    fx.App().Log().SetInteractive(1);
     SetMessageBoxHook(&RecordBox);
     SetStartUpFaultStep(c.step);
     EXPECT_FALSE(fx.App().InitInstance(true)) << c.step;
@@ -74,9 +75,9 @@ TEST(StartUp, ExceptionPointsShowTheirTextAndShutdownCopes) {
 // released and no session file appears.
 TEST(StartUp, WithoutALogFileShutdownTouchesNothing) {
   CAppFixture fx(false);
-  const std::string logPath = fx.App().GetLogPath();
+  const std::string logPath = fx.App().Log().GetLogPath();
   fs::create_directories(logPath);  // a folder where the log file should be
-  const std::string tempRoot = fx.App().GetTempRoot();
+  const std::string tempRoot = fx.App().Session().GetTempRoot();
   EXPECT_FALSE(fx.App().InitInstance(true));
   fx.App().ExitInstance();
   EXPECT_FALSE(fs::exists(tempRoot + "/sid.dat"));
@@ -160,7 +161,7 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST(StartUp, SecondStageCalledAgainLoadsNoPluginTwice) {
   CAppFixture fx(false);
-  WriteFixtureExtensionsIni(fx.App().GetUserSettingsDir(), {"LoaderGood"});
+  WriteFixtureExtensionsIni(fx.App().Settings().GetUserSettingsDir(), {"LoaderGood"});
   ASSERT_TRUE(fx.App().InitInstance(true));
   EXPECT_TRUE(fx.App().InitPart2());
   CExtDLL* dll = nullptr;
@@ -173,10 +174,10 @@ TEST(StartUp, SecondStageCalledAgainLoadsNoPluginTwice) {
 }
 
 // A main window whose view is missing.
-class CViewlessUi : public CHeadlessUi {
+class CViewlessUi : public CHeadlessAppUi {
  public:
-  CViewlessUi() { SetHostUi(this); }
-  ~CViewlessUi() override { SetHostUi(nullptr); }
+  CViewlessUi() { InstallAppUi(this); }
+  ~CViewlessUi() override { InstallAppUi(nullptr); }
   bool HasMainWindow() const override { return true; }
   void UpdateMenu(const std::string& menu) override { menus.push_back(menu); }
   std::vector<std::string> menus;
@@ -187,9 +188,9 @@ class CViewlessUi : public CHeadlessUi {
 TEST(StartUp, SecondStageWithoutAViewReportsAndKeepsMenusAndPlugins) {
   CViewlessUi ui;
   CAppFixture fx(false);
-  WriteFixtureExtensionsIni(fx.App().GetUserSettingsDir(), {"LoaderGood"});
+  WriteFixtureExtensionsIni(fx.App().Settings().GetUserSettingsDir(), {"LoaderGood"});
   g_boxes.clear();
-  fx.App().SetInteractive(1);
+  fx.App().Log().SetInteractive(1);
   SetMessageBoxHook(&RecordBox);
   EXPECT_TRUE(fx.App().InitInstance(true));
   SetMessageBoxHook(nullptr);

@@ -53,8 +53,8 @@ class UpdateManagerTest : public AppTest {
     std::time_t t = std::time(nullptr) - std::time_t(days) * 86400;
     std::tm tm{};
     localtime_r(&t, &tm);
-    App().SetAppValueT("Local.UpdateManager.DateOfLastCheck",
-                       StrFormat("%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900));
+    App().Settings().SetAppValueT("Local.UpdateManager.DateOfLastCheck",
+                                  StrFormat("%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900));
   }
   std::unique_ptr<CReportRecorder> m_rec;
   CReportRecorder& Rec() { return *m_rec; }
@@ -62,13 +62,13 @@ class UpdateManagerTest : public AppTest {
 
 TEST_F(UpdateManagerTest, DefaultChannelsOnTheServerHostSetting) {
   EXPECT_EQ(Mgr().GetChannelNames(), (std::vector<std::string>{"Alerts", "Std-release", "Std-dev"}));
-  EXPECT_EQ(App().GetAppValueOr<std::string>("Local.UpdateManager.Channels.Std-dev.URL", ""),
+  EXPECT_EQ(App().Settings().GetAppValueOr<std::string>("Local.UpdateManager.Channels.Std-dev.URL", ""),
             "https://updates.example.org/Vorn/downloads/updates/std-dev.xml");
   // An existing channel keeps its address; a changed host applies to new ones.
-  App().SetAppValueT("Local.UpdateManager.ServerHost", std::string("mirror.example.net"));
-  App().DeleteAppVar("Local.UpdateManager.Channels.Alerts");
+  App().Settings().SetAppValueT("Local.UpdateManager.ServerHost", std::string("mirror.example.net"));
+  App().Settings().DeleteAppVar("Local.UpdateManager.Channels.Alerts");
   Mgr().InitChannels();
-  EXPECT_EQ(App().GetAppValueOr<std::string>("Local.UpdateManager.Channels.Alerts.URL", ""),
+  EXPECT_EQ(App().Settings().GetAppValueOr<std::string>("Local.UpdateManager.Channels.Alerts.URL", ""),
             "https://mirror.example.net/Vorn/downloads/updates/alerts.xml");
   EXPECT_EQ(Mgr().GetChannelNames().back(), "Alerts");
 }
@@ -116,7 +116,7 @@ TEST_F(UpdateManagerTest, AnswersThatAreNoChannelFileLeaveItUnchanged) {
     dl.SetFile(text);
     EXPECT_EQ(Mgr().UpdateChannel("Alerts"), -1) << text;
     EXPECT_EQ(Ids("Alerts"), (std::vector<uint32_t>{4})) << text;
-    App().DeleteAppVar("Local.UpdateManager.Channels.Alerts.ChannelData");
+    App().Settings().DeleteAppVar("Local.UpdateManager.Channels.Alerts.ChannelData");
   }
 }
 
@@ -153,7 +153,7 @@ TEST_F(UpdateManagerTest, AConnectionErrorStopsTheRun) {
   EXPECT_EQ(Rec().Notes()[0],
             "Internet connection error:\r\nCannot resolve address for hostname 'updates.example.org'.\r\n\r\n"
             "Please check your internet connection and/or DNS server settings.");
-  EXPECT_EQ(App().GetAppValueOr<std::string>("Local.UpdateManager.DateOfLastCheck", ""), GetDateStr());
+  EXPECT_EQ(App().Settings().GetAppValueOr<std::string>("Local.UpdateManager.DateOfLastCheck", ""), GetDateStr());
   // A channel read before the error counts: its unread message is new.
   dl.SetFile(MakeChannelFile({{1, "One"}}));
   dl.QueueCodes({0, 7});
@@ -211,22 +211,22 @@ TEST_F(UpdateManagerTest, TheAutomaticCheckFollowsThePeriod) {
   CFakeDownloader dl;
   for (const auto& c : cases) {
     const size_t before = dl.Calls().size();
-    App().SetAppValueT("Local.UpdateManager.FirstCheckFlag", false);
-    App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(c.period));
-    App().DeleteAppVar("Local.UpdateManager.DateOfLastCheck");
+    App().Settings().SetAppValueT("Local.UpdateManager.FirstCheckFlag", false);
+    App().Settings().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(c.period));
+    App().Settings().DeleteAppVar("Local.UpdateManager.DateOfLastCheck");
     if (c.daysAgo >= 0) LastCheckDaysAgo(c.daysAgo);
     Mgr().AutoCheckForUpdates();
     EXPECT_EQ(dl.Calls().size() > before, c.checks) << c.period << " " << c.daysAgo;
   }
-  App().DeleteAppVar("Local.UpdateManager.UpdatePeriod");
+  App().Settings().DeleteAppVar("Local.UpdateManager.UpdatePeriod");
   Mgr().AutoCheckForUpdates();
-  EXPECT_EQ(App().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(0)), 14);
+  EXPECT_EQ(App().Settings().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(0)), 14);
 }
 
 TEST_F(UpdateManagerTest, AutomaticCheckFindsNewsForTheAlert) {
   CFakeDownloader dl;
-  App().SetAppValueT("Local.UpdateManager.FirstCheckFlag", false);
-  App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
+  App().Settings().SetAppValueT("Local.UpdateManager.FirstCheckFlag", false);
+  App().Settings().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
   dl.SetFile(MakeChannelFile({{1, "One"}}));
   EXPECT_TRUE(Mgr().AutoCheckForUpdates());
   EXPECT_TRUE(Rec().HasLog("CUpdateManager::AutoCheckForUpdates report:\r\n - 3 new messages found"));
@@ -236,20 +236,20 @@ TEST_F(UpdateManagerTest, AutomaticCheckFindsNewsForTheAlert) {
 
 TEST_F(UpdateManagerTest, TheFirstCheckAsksAndNoTurnsItOff) {
   CFakeDownloader dl;
-  App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
+  App().Settings().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
   Rec().QueueAnswer(IDNO);
   EXPECT_FALSE(Mgr().AutoCheckForUpdates());
   ASSERT_EQ(Rec().Queries().size(), 1u);
   EXPECT_NE(Rec().Queries()[0].find("Hello! Vorn would like to connect to the internet"), std::string::npos);
-  EXPECT_EQ(App().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(0)), -1);
+  EXPECT_EQ(App().Settings().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(0)), -1);
   EXPECT_TRUE(
       Rec().HasNote("Okay, Vorn won't check for updates automatically.\r\n\r\nNote: You may still check for "
                     "updates manually using the 'Help->Check for updates' menu option."));
   EXPECT_TRUE(dl.Calls().empty());
-  EXPECT_FALSE(App().GetAppValueOr("Local.UpdateManager.FirstCheckFlag", true));
+  EXPECT_FALSE(App().Settings().GetAppValueOr("Local.UpdateManager.FirstCheckFlag", true));
   // Yes on a first check without news says so.
-  App().SetAppValueT("Local.UpdateManager.FirstCheckFlag", true);
-  App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
+  App().Settings().SetAppValueT("Local.UpdateManager.FirstCheckFlag", true);
+  App().Settings().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
   Rec().QueueAnswer(IDYES);
   EXPECT_FALSE(Mgr().AutoCheckForUpdates());
   EXPECT_TRUE(Rec().HasNote("No new updates or alerts were found."));
@@ -258,7 +258,7 @@ TEST_F(UpdateManagerTest, TheFirstCheckAsksAndNoTurnsItOff) {
 TEST_F(UpdateManagerTest, AFirstCheckWithNewsOpensTheManagerInsteadOfTheAlert) {
   CFakeDownloader dl;
   CRecordingShell shell;
-  App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
+  App().Settings().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
   dl.SetFile(MakeChannelFile({{1, "One"}}));
   Rec().QueueAnswer(IDYES);
   EXPECT_FALSE(Mgr().AutoCheckForUpdates());

@@ -47,7 +47,7 @@ size_t Pos(const std::string& log, const std::string& line) {
 TEST(AppExtensions, StartUpLoadsThePluginsAndExitWaitsThenShutsDownInOrder) {
   CViewUi view;
   CAppFixture fx(false);
-  WriteFixtureExtensionsIni(fx.App().GetUserSettingsDir(), {"LoaderGood", "LoaderOther"});
+  WriteFixtureExtensionsIni(fx.App().Settings().GetUserSettingsDir(), {"LoaderGood", "LoaderOther"});
   ASSERT_TRUE(fx.App().InitInstance(true));
   CExtDLL* dll = nullptr;
   ASSERT_TRUE(fx.App().GetExtManager().GetDllHandle("LoaderGood", &dll));

@@ -24,7 +24,7 @@ int CountDefinitions(const CVarList& list) {
 TEST_F(AppTest, StartUpInitialisesTheEngine) {
   EXPECT_EQ(GetQuillEngine(), &App().GetQuill());
   {
-    CSettingsTree::CLock lock(App().GetSettings());
+    CSettingsTree::CLock lock(App().Settings());
     const CVarList* defs = App().AppVarList.FindData<CVarList>("QuillScript.FuncDef");
     ASSERT_NE(defs, nullptr);
     EXPECT_EQ(CountDefinitions(*defs), 43);

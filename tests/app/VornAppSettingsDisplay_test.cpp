@@ -19,7 +19,7 @@ TEST_F(DisplaySettingsTest, IntScaledOnceFrom96DPI) {
   int32_t v = 300;
   EXPECT_TRUE(App().GetWndSetting(2, 120, "MapSel.cx", VarID_int, &v, true, true));
   EXPECT_EQ(v, 500);
-  EXPECT_EQ(App().GetAppValueOr<int32_t>("Display.Windows.Dialogs.120DPI.MapSel.cx", 0), 500);
+  EXPECT_EQ(App().Settings().GetAppValueOr<int32_t>("Display.Windows.Dialogs.120DPI.MapSel.cx", 0), 500);
   // The second call takes the stored value; the 96-DPI item no longer counts.
   v96 = 800;
   App().SetWndSetting(2, 96, "MapSel.cx", VarID_int, &v96);
@@ -35,7 +35,7 @@ TEST_F(DisplaySettingsTest, ByteClampedAt255) {
   uint8_t b = 10;
   EXPECT_TRUE(App().GetWndSetting(0, 144, "Banner.Alpha", VarID_byte, &b, true, true));
   EXPECT_EQ(b, 255);
-  EXPECT_EQ(App().GetAppValueOr<uint8_t>("Display.Windows.Common.144DPI.Banner.Alpha", 0), 255);
+  EXPECT_EQ(App().Settings().GetAppValueOr<uint8_t>("Display.Windows.Common.144DPI.Banner.Alpha", 0), 255);
 }
 
 TEST_F(DisplaySettingsTest, FloatScales) {
@@ -51,7 +51,7 @@ TEST_F(DisplaySettingsTest, No96DPIItemKeepsTheDefault) {
   EXPECT_FALSE(App().GetWndSetting(2, 120, "Lonely.cx", VarID_int, &v, true, true));
   EXPECT_EQ(v, 300);
   EXPECT_EQ(Reported(), "CVornApp::GetWndSetting error:\r\n - cannot interpolate from 96DPI (4)\r\n\r\n");
-  App().GetEventLog().Clear();
+  App().Log().GetEventLog().Clear();
   v = 1;
   EXPECT_TRUE(App().GetWndSetting(2, 120, "Lonely.cx", VarID_int, &v, true, true));
   EXPECT_EQ(v, 300);  // unscaled default, found by the second call
@@ -65,7 +65,7 @@ TEST_F(DisplaySettingsTest, TypeThatCannotScaleKeepsTheDefault) {
   EXPECT_FALSE(App().GetWndSetting(2, 120, "Flag", VarID_bool, &on, true, true));
   EXPECT_TRUE(on);
   EXPECT_EQ(Reported(), "CVornApp::GetWndSetting error:\r\n - cannot interpolate from 96DPI (5)\r\n\r\n");
-  EXPECT_TRUE(App().GetAppValueOr<bool>("Display.Windows.Dialogs.120DPI.Flag", false));
+  EXPECT_TRUE(App().Settings().GetAppValueOr<bool>("Display.Windows.Dialogs.120DPI.Flag", false));
 }
 
 TEST_F(DisplaySettingsTest, UnscaledCases) {
@@ -78,7 +78,7 @@ TEST_F(DisplaySettingsTest, UnscaledCases) {
   for (const auto& c : cases) {
     int32_t v = 7;
     EXPECT_TRUE(App().GetWndSetting(2, c.dpi, "Gap", VarID_int, &v, true, true)) << c.dpi;
-    EXPECT_EQ(App().GetAppValueOr<int32_t>(c.path, 0), 7) << c.path;
+    EXPECT_EQ(App().Settings().GetAppValueOr<int32_t>(c.path, 0), 7) << c.path;
   }
   EXPECT_EQ(Reported(), "");
 }
@@ -101,9 +101,10 @@ TEST_F(DisplaySettingsTest, MissingWithoutCreateIsSilentAndErrors) {
 
 TEST_F(DisplaySettingsTest, StandardFont) {
   EXPECT_EQ(App().GetStdFont(nullptr), nullptr);  // the system's font by default
-  EXPECT_TRUE(App().GetAppValueOr<bool>("Display.Windows.Common.Fonts.StdFont.UseSystemFont", false));
-  EXPECT_EQ(App().GetAppValueOr<std::string>("Display.Windows.Common.Fonts.StdFont.FontFamily", ""), "Times New Roman");
-  EXPECT_EQ(App().GetAppValueOr<int32_t>("Display.Windows.Common.Fonts.StdFont.Weight", 0), 400);
+  EXPECT_TRUE(App().Settings().GetAppValueOr<bool>("Display.Windows.Common.Fonts.StdFont.UseSystemFont", false));
+  EXPECT_EQ(App().Settings().GetAppValueOr<std::string>("Display.Windows.Common.Fonts.StdFont.FontFamily", ""),
+            "Times New Roman");
+  EXPECT_EQ(App().Settings().GetAppValueOr<int32_t>("Display.Windows.Common.Fonts.StdFont.Weight", 0), 400);
   bool off = false;
   App().SetAppValue("Display.Windows.Common.Fonts.StdFont.UseSystemFont", VarID_bool, &off);
   const CStdFont* font = App().GetStdFont(nullptr);
@@ -174,7 +175,7 @@ TEST_F(DisplaySettingsTest, StringsPerLanguage) {
   std::string text = "Welcome";
   EXPECT_FALSE(App().GetString("Intro", text, false));
   EXPECT_TRUE(App().GetString("Intro", text, true));
-  EXPECT_EQ(App().GetAppValueOr<std::string>("Strings.en-au.Intro", ""), "Welcome");
+  EXPECT_EQ(App().Settings().GetAppValueOr<std::string>("Strings.en-au.Intro", ""), "Welcome");
   CComboSelector sel;
   sel.Selection = "de";
   App().SetAppValue("Local.Language", VarID_combosel, &sel);

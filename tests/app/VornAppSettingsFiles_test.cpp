@@ -68,7 +68,7 @@ class SettingsFilesTest : public ::testing::Test {
     app = std::make_unique<CVornApp>(folders);
     ASSERT_TRUE(app->InitInstance());
   }
-  std::string Reported() { return app->GetEventLog().GetPending(); }
+  std::string Reported() { return app->Log().GetEventLog().GetPending(); }
   std::string Log() { return ReadFile(folders.logDir + "/log.txt"); }
   std::string UserSettings() { return folders.userDir + "/Settings"; }
   std::string Defaults() { return folders.programDir + "/Settings (default)"; }
@@ -83,7 +83,7 @@ class SettingsFilesTest : public ::testing::Test {
   }
   template <class T>
   T Value(const char* path, T def) {
-    return app->GetAppValueOr<T>(path, def);
+    return app->Settings().GetAppValueOr<T>(path, def);
   }
 
   std::string home, root;
@@ -110,7 +110,7 @@ TEST_F(SettingsFilesTest, FirstRunLoadsTheDefaultsAndSavesTheExpectedFiles) {
   EXPECT_EQ(Value<int32_t>("Local.File.MaxMRU", 0), 10);
   EXPECT_FALSE(app->AppVarExists("MRU.gone"));
   {
-    std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+    std::lock_guard<std::recursive_mutex> lock(app->Settings().GetLock());
     const CVarList* files = app->AppVarList.FindData<CVarList>("Fennmark.mem.shared.scripts.files");
     ASSERT_NE(files, nullptr);
     ASSERT_EQ(files->GetCount(), 1);
@@ -159,8 +159,8 @@ TEST_F(SettingsFilesTest, UnreadableUserFileIsSetAsideAndTheDefaultsServe) {
   };
   ASSERT_TRUE(app->LoadPathsIni());
   for (const auto& c : cases) {
-    app->DeleteAppVar("Strings");
-    app->GetEventLog().Clear();
+    app->Settings().DeleteAppVar("Strings");
+    app->Log().GetEventLog().Clear();
     const std::string user = UserSettings() + "/strings.ini.xml";
     WriteFile(user, c.text);
     EXPECT_TRUE(app->LoadStringsIni()) << c.what;
@@ -202,7 +202,7 @@ TEST_F(SettingsFilesTest, UserFileOfTheWrongShapeIsSetAside) {
     SCOPED_TRACE(c.file);
     const std::string path = c.folder + "/" + c.file;
     WriteFile(path, wrong);
-    app->GetEventLog().Clear();
+    app->Log().GetEventLog().Clear();
     c.load();
     EXPECT_NE(Reported().find(c.error), std::string::npos) << Reported();
     EXPECT_EQ(ReadFile(path + ".bad"), wrong);
@@ -236,7 +236,7 @@ TEST_F(SettingsFilesTest, UnreadableDefaultIsReportedAndNeverTouched) {
   ASSERT_TRUE(app->LoadPathsIni());
   const std::string def = Defaults() + "/overlays.ini.xml";
   WriteFile(def, "garbage");
-  app->GetEventLog().Clear();
+  app->Log().GetEventLog().Clear();
   EXPECT_FALSE(app->LoadOverlaysIni());
   EXPECT_EQ(CountOf(Reported(), "CVornApp::LoadOverlaysIni error:\r\n - could not load overlays.ini.xml\r\n"), 1u);
   EXPECT_EQ(ReadFile(def), "garbage");
@@ -247,7 +247,7 @@ TEST_F(SettingsFilesTest, UnreadableDefaultIsReportedAndNeverTouched) {
 TEST_F(SettingsFilesTest, BadLocalFileIsSetAside) {
   WriteFile(Shared() + "/local.ini.xml", kDecl + "<varlist name=\"Local\">\r\n");
   ASSERT_TRUE(app->LoadPathsIni());
-  app->GetEventLog().Clear();
+  app->Log().GetEventLog().Clear();
   EXPECT_FALSE(app->LoadLocalIni());
   EXPECT_EQ(CountOf(Reported(), "CVornApp::LoadLocalIni error:\r\n - could not load local.ini.xml"), 1u);
   EXPECT_TRUE(fs::exists(Shared() + "/local.ini.xml.bad"));
@@ -274,14 +274,14 @@ TEST_F(SettingsFilesTest, FailedSaveKeepsTheOldFile) {
   app->SetAppValue("Display.Windows.Common.Fonts.StdFont.UseSystemFont", VarID_bool, &off);
   ASSERT_NE(app->GetStdFont(), nullptr);
   {
-    CVornApp::CSettingsLock lock(*app);
+    CSettingsTree::CLock lock(app->Settings());
     CVar* font = app->AppVarList.Find("Display.FontHandles.StdFont");
     ASSERT_NE(font, nullptr);
     CVarList* overlays = app->AppVarList.FindData<CVarList>("Overlays");
     ASSERT_NE(overlays, nullptr);
     ASSERT_TRUE(overlays->AddData(VarID_font, "Broken", font->GetDataPtr()));
   }
-  app->GetEventLog().Clear();
+  app->Log().GetEventLog().Clear();
   EXPECT_FALSE(app->SaveOverlaysIni());
   EXPECT_NE(Reported().find("Vornxml_WriteVar error"), std::string::npos);
   EXPECT_EQ(ReadFile(file), before);
@@ -295,7 +295,7 @@ TEST_F(SettingsFilesTest, MissingFilesReportTheDefaultsPath) {
   ASSERT_TRUE(app->LoadPathsIni());
   for (const char* f : {"windows.ini.xml", "extensions.ini.xml", "MRU.ini.xml", "presets.ini.xml", "scripts.ini.xml"})
     fs::remove(Defaults() + "/" + f);
-  app->GetEventLog().Clear();
+  app->Log().GetEventLog().Clear();
   EXPECT_FALSE(app->LoadWindowsIni());
   EXPECT_FALSE(app->LoadExtensionsIni());
   EXPECT_TRUE(app->LoadMruIni());      // nothing to do
@@ -313,15 +313,15 @@ TEST_F(SettingsFilesTest, ThreeFolderLookupOrder) {
   ds.Path = iniDir;
   ASSERT_TRUE(app->SetAppValue("Paths.Vorn.IniDir", VarID_dirsel, &ds));
   std::string path;
-  EXPECT_TRUE(app->FindSettingsFile(iniDir, "strings.ini.xml", path));
+  EXPECT_TRUE(app->Settings().FindSettingsFile(iniDir, "strings.ini.xml", path));
   EXPECT_EQ(path, Defaults() + "/strings.ini.xml");
   WriteFile(UserSettings() + "/strings.ini.xml", "x");
-  EXPECT_TRUE(app->FindSettingsFile(iniDir, "strings.ini.xml", path));
+  EXPECT_TRUE(app->Settings().FindSettingsFile(iniDir, "strings.ini.xml", path));
   EXPECT_EQ(path, UserSettings() + "/strings.ini.xml");
   WriteFile(iniDir + "/strings.ini.xml", "x");
-  EXPECT_TRUE(app->FindSettingsFile(iniDir, "strings.ini.xml", path));
+  EXPECT_TRUE(app->Settings().FindSettingsFile(iniDir, "strings.ini.xml", path));
   EXPECT_EQ(path, iniDir + "/strings.ini.xml");
-  EXPECT_FALSE(app->FindSettingsFile(iniDir, "nothing.ini.xml", path));
+  EXPECT_FALSE(app->Settings().FindSettingsFile(iniDir, "nothing.ini.xml", path));
   EXPECT_EQ(path, Defaults() + "/nothing.ini.xml");
   // Saving goes into the settings folder...
   app->LoadPathsIni();
@@ -354,19 +354,19 @@ TEST_F(SettingsFilesTest, RecentFileListPruneAndMaximum) {
     std::vector<std::string> kept;
   } cases[] = {{3, {"a", "b", "c"}}, {0, {"a", "b", "c", "d", "e"}}, {-1, {"a", "b", "c", "d", "e"}}};
   for (const auto& c : cases) {
-    app->DeleteAppVar("MRU");
+    app->Settings().DeleteAppVar("MRU");
     int32_t max = c.max;
     app->SetAppValue("Local.File.MaxMRU", VarID_int, &max);
     EXPECT_TRUE(app->LoadMruIni());
     std::vector<std::string> kept;
     {
-      std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+      std::lock_guard<std::recursive_mutex> lock(app->Settings().GetLock());
       for (CVar* v : *app->AppVarList.FindData<CVarList>("MRU")) kept.push_back(v->GetName());
     }
     EXPECT_EQ(kept, c.kept) << "MaxMRU " << c.max;
   }
   // Missing setting: created with 10.
-  app->DeleteAppVar("Local.File.MaxMRU");
+  app->Settings().DeleteAppVar("Local.File.MaxMRU");
   app->LoadMruIni();
   EXPECT_EQ(Value<int32_t>("Local.File.MaxMRU", 0), 10);
   // The order of new entries: tests/project/MapGroup_test.cpp
@@ -397,7 +397,7 @@ TEST_F(SettingsFilesTest, ExtensionsSaveAndDeleteWhenEmpty) {
   std::string text = ReadFile(file);
   EXPECT_NE(text.find("<varlist name=\"Quenta\">"), std::string::npos);
   EXPECT_EQ(text.find("Note"), std::string::npos);  // only lists are kept
-  app->DeleteAppVar("Extensions.DllInfo.Quenta");
+  app->Settings().DeleteAppVar("Extensions.DllInfo.Quenta");
   EXPECT_TRUE(app->SaveExtensionsIni(false));
   EXPECT_TRUE(fs::exists(file));
   EXPECT_TRUE(app->SaveExtensionsIni(true));
@@ -407,14 +407,14 @@ TEST_F(SettingsFilesTest, ExtensionsSaveAndDeleteWhenEmpty) {
 TEST_F(SettingsFilesTest, FormatsSkeletonWhenNoFile) {
   fs::remove(Defaults() + "/formats.ini.xml");
   ASSERT_TRUE(app->LoadPathsIni());
-  app->GetEventLog().Clear();
+  app->Log().GetEventLog().Clear();
   app->LoadFormatsIni();
   EXPECT_EQ(Reported(), "");
   for (const char* m : {"Design map", "Heightfield", "Water map", "Salinity map", "Attributes map", "Terrain normals",
                         "Light map", "Texture map"})
     EXPECT_TRUE(app->AppVarExists((std::string("Formats.Project maps.") + m).c_str())) << m;
   EXPECT_TRUE(fs::exists(UserSettings() + "/formats.ini.xml"));
-  app->DeleteAppVar("Formats");
+  app->Settings().DeleteAppVar("Formats");
   EXPECT_FALSE(app->SaveFormatsIni());
   EXPECT_EQ(Reported(), "CVornApp::SaveFormatsIni error\n - Could not get 'Formats' var from app\r\n\r\n");
 }
@@ -435,7 +435,7 @@ TEST_F(SettingsFilesTest, TempDirSettingSetsTheTemporaryRoot) {
                 "\t\t\t<string name=\"Path\">" +
                 temp + "</string>\r\n\t\t</dirsel>\r\n\t</varlist>\r\n</varlist>\r\n");
   ASSERT_TRUE(app->LoadPathsIni());
-  EXPECT_EQ(app->GetTempRoot(), temp);
+  EXPECT_EQ(app->Session().GetTempRoot(), temp);
 }
 
 TEST_F(SettingsFilesTest, MissingHomeIsReported) {
@@ -456,15 +456,15 @@ TEST_F(SettingsFilesTest, MissingHomeIsReported) {
 // scan adds.
 TEST_F(SettingsFilesTest, HooksRunInTheirPlaces) {
   ASSERT_TRUE(app->InitResources());
-  app->GetSettings().SetScriptFolderScanner([](const std::string& folder, CVarList& files) {
+  app->Settings().SetScriptFolderScanner([](const std::string& folder, CVarList& files) {
     std::string extra = folder + "/hello.qta";
     files.AddValue(VarID_string, nullptr, &extra);
   });
   ASSERT_TRUE(app->LoadPathsIni());
   ASSERT_TRUE(app->LoadSettings());
   ASSERT_TRUE(app->SaveSettings());
-  app->GetSettings().SetScriptFolderScanner(nullptr);
-  std::ifstream in(app->GetLogPath(), std::ios::binary);
+  app->Settings().SetScriptFolderScanner(nullptr);
+  std::ifstream in(app->Log().GetLogPath(), std::ios::binary);
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto at = [&](const char* line) { return log.find(std::string("\n") + line + "\n"); };
   const struct {
@@ -488,7 +488,7 @@ TEST_F(SettingsFilesTest, HooksRunInTheirPlaces) {
   for (const auto& f : found) seen.push_back(f.second);
   EXPECT_EQ(seen, (std::vector<std::string>{"materials", "climates", "vegetation", "schemes after strings",
                                             "masks last", "save schemes"}));
-  std::lock_guard<std::recursive_mutex> lock(app->GetSettingsLock());
+  std::lock_guard<std::recursive_mutex> lock(app->Settings().GetLock());
   EXPECT_EQ(app->AppVarList.FindData<CVarList>("Fennmark.mem.shared.scripts.files")->GetCount(), 2);
 }
 

@@ -44,12 +44,12 @@ TEST(SettingsTreeMtTest, FourThreadsKeepTheTreeConsistent) {
       int32_t v = n;
       if (!app.SetAppValue(item.c_str(), VarID_int, &v)) failed = true;
       std::string text = "t" + std::to_string(t);
-      if (!app.SetAppValueT(("Stress.Texts." + text).c_str(), text)) failed = true;
+      if (!app.Settings().SetAppValueT(("Stress.Texts." + text).c_str(), text)) failed = true;
       std::string back;
-      if (!app.GetAppValueT(("Stress.Texts." + text).c_str(), back) || back != text) failed = true;
+      if (!app.Settings().GetAppValueT(("Stress.Texts." + text).c_str(), back) || back != text) failed = true;
       // Deleting and creating again under the other threads' feet.
       if (n % 7 == 0)
-        app.DeleteAppVar((own + ".Temp").c_str());
+        app.Settings().DeleteAppVar((own + ".Temp").c_str());
       else
         app.SetAppValue((own + ".Temp.X").c_str(), VarID_int, &v);
       app.AppVarExists("Stress.Shared");
@@ -72,8 +72,8 @@ TEST(SettingsTreeMtTest, FourThreadsKeepTheTreeConsistent) {
     all.insert(u.begin(), u.end());
   }
   EXPECT_EQ(all.size(), total) << "a counter value was handed out twice";
-  EXPECT_EQ(app.GetAppValueOr<int32_t>("UIDs.Stress", -1), int32_t(total));
-  std::lock_guard<std::recursive_mutex> lock(app.GetSettingsLock());
+  EXPECT_EQ(app.Settings().GetAppValueOr<int32_t>("UIDs.Stress", -1), int32_t(total));
+  std::lock_guard<std::recursive_mutex> lock(app.Settings().GetLock());
   const CVarList* stress = app.AppVarList.FindData<CVarList>("Stress");
   ASSERT_NE(stress, nullptr);
   const CVarList* texts = stress->FindData<CVarList>("Texts");
@@ -87,7 +87,7 @@ TEST(SettingsTreeMtTest, FourThreadsKeepTheTreeConsistent) {
       if (v->GetName()[0] == 'I') ++items;
     EXPECT_EQ(items, std::min(ownWrites[t], 50));
   }
-  EXPECT_EQ(app.GetEventLog().GetPending(), "");
+  EXPECT_EQ(app.Log().GetEventLog().GetPending(), "");
 }
 
 }  // namespace

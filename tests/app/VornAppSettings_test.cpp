@@ -18,7 +18,7 @@ using SettingsTreeTest = SettingsAppTest;
 TEST_F(SettingsTreeTest, SetCreatesListsOnTheWay) {
   int32_t five = 5;
   ASSERT_TRUE(App().SetAppValue("Alpha.Beta.Gamma", VarID_int, &five));
-  std::lock_guard<std::recursive_mutex> lock(App().GetSettingsLock());
+  std::lock_guard<std::recursive_mutex> lock(App().Settings().GetLock());
   EXPECT_TRUE(App().AppVarList.FindData<CVarList>("Alpha") != nullptr);
   EXPECT_TRUE(App().AppVarList.FindData<CVarList>("Alpha.Beta") != nullptr);
   const int32_t* gamma = App().AppVarList.FindData<int32_t>("Alpha.Beta.Gamma");
@@ -33,7 +33,7 @@ TEST_F(SettingsTreeTest, SetRefusesAnotherType) {
   float f = 1.5f;
   EXPECT_FALSE(App().SetAppValue("Local.X", VarID_float, &f));
   EXPECT_EQ(Reported(), "CVornApp::SetAppValue error:\r\n - can neither get nor create setting variable\r\n\r\n");
-  EXPECT_EQ(App().GetAppValueOr<int32_t>("Local.X", 0), 5);
+  EXPECT_EQ(App().Settings().GetAppValueOr<int32_t>("Local.X", 0), 5);
   // Through an item that is no list.
   EXPECT_FALSE(App().SetAppValue("Local.X.Y", VarID_int, &five));
 }
@@ -63,14 +63,14 @@ TEST_F(SettingsTreeTest, GetMissingIsSilentAndWrongTypeNamesBoth) {
 }
 
 TEST_F(SettingsTreeTest, TypedHelpersAndStrings) {
-  EXPECT_TRUE(App().SetAppValueT<std::string>("Local.Language2", "de"));
+  EXPECT_TRUE(App().Settings().SetAppValueT<std::string>("Local.Language2", "de"));
   std::string s;
-  EXPECT_TRUE(App().GetAppValueT("Local.Language2", s));
+  EXPECT_TRUE(App().Settings().GetAppValueT("Local.Language2", s));
   EXPECT_EQ(s, "de");
   EXPECT_TRUE(App().AppVarExists("Local.Language2"));
   EXPECT_FALSE(App().AppVarExists("Local.Language3"));
-  EXPECT_TRUE(App().DeleteAppVar("Local.Language2"));
-  EXPECT_FALSE(App().DeleteAppVar("Local.Language2"));
+  EXPECT_TRUE(App().Settings().DeleteAppVar("Local.Language2"));
+  EXPECT_FALSE(App().Settings().DeleteAppVar("Local.Language2"));
   EXPECT_EQ(Reported(), "");
 }
 
@@ -78,11 +78,11 @@ TEST_F(SettingsTreeTest, NamedUIDs) {
   EXPECT_EQ(App().GetNamedUID("MaskGen"), 0);
   EXPECT_EQ(App().GetNamedUID("MaskGen"), 1);
   EXPECT_EQ(App().GetNamedUID("MaskGen"), 2);
-  EXPECT_EQ(App().GetAppValueOr<int32_t>("UIDs.MaskGen", -1), 3);
+  EXPECT_EQ(App().Settings().GetAppValueOr<int32_t>("UIDs.MaskGen", -1), 3);
   EXPECT_EQ(App().GetNamedUID("LakeMask"), 0);
   int first = App().GetNamedUID(nullptr);
   EXPECT_EQ(App().GetNamedUID(""), first + 1);
-  std::lock_guard<std::recursive_mutex> lock(App().GetSettingsLock());
+  std::lock_guard<std::recursive_mutex> lock(App().Settings().GetLock());
   EXPECT_EQ(App().AppVarList.FindData<CVarList>("UIDs")->GetCount(), 2);
 }
 
@@ -107,7 +107,7 @@ TEST_F(SettingsTreeTest, PathSettings) {
   EXPECT_FALSE(App().GetPathSetting(nullptr, path));
   EXPECT_EQ(Reported(), std::string("CVornApp::GetPathSetting error:\r\n - PathName argument is null\r\n\r\n") +
                             "CVornApp::GetPathSetting error:\r\n - PathName argument is null\r\n\r\n");
-  App().GetEventLog().Clear();
+  App().Log().GetEventLog().Clear();
 
   struct {
     const char* name;
@@ -168,7 +168,7 @@ TEST_F(SettingsTreeTest, ResourceFindersUseTheNameHook) {
   EXPECT_EQ(App().GetClimateCount(), 2);
   EXPECT_EQ(App().FindClimate("Alpine"), 1);
   EXPECT_EQ(App().FindClimate("alpine"), -1);  // letter case counts
-  EXPECT_EQ(App().GetResources()->FindClimate("alpine", true), 1);
+  EXPECT_EQ(App().Resources()->FindClimate("alpine", true), 1);
   EXPECT_EQ(App().FindClimate(""), -1);
   EXPECT_EQ(App().FindClimate(nullptr), -1);
   ASSERT_TRUE(App().GetClimateByName("Temperate", &c));

@@ -38,7 +38,7 @@ TEST_F(AppTest, EightThreadsLogWholeLines) {
   }
   EXPECT_EQ(lines, kThreads * kLines);
   for (int count : seen) EXPECT_EQ(count, 1);
-  const std::string errors = App().GetEventLog().GetPending();
+  const std::string errors = App().Log().GetEventLog().GetPending();
   int entries = 0;
   for (size_t pos = 0; (pos = errors.find(" error ", pos)) != std::string::npos; ++pos) ++entries;
   EXPECT_EQ(entries, kThreads * kLines / 50);

@@ -48,11 +48,12 @@ TEST(VornAppLifetime, NoApplicationAfterTeardown) {
 
 TEST_F(AppTest, FoldersLieInThePrivateHome) {
   const std::string home = std::getenv("HOME");
-  for (const std::string& dir : {App().GetUserDir(), App().GetLogDir(), App().GetTempRoot()}) {
+  for (const std::string& dir :
+       {App().Settings().GetUserDir(), App().Log().GetLogDir(), App().Session().GetTempRoot()}) {
     EXPECT_EQ(dir.rfind(home + "/", 0), 0u) << dir;
     EXPECT_TRUE(fs::is_directory(dir)) << dir;
   }
-  EXPECT_TRUE(fs::is_directory(App().GetProgramDir()));
+  EXPECT_TRUE(fs::is_directory(App().Settings().GetProgramDir()));
 }
 
 TEST_F(AppTest, LogStartsWithHeaderAndStartUpLines) {
@@ -63,10 +64,10 @@ TEST_F(AppTest, LogStartsWithHeaderAndStartUpLines) {
       << log;
   EXPECT_TRUE(Contains(log, "\nInitialising application\n"));
   EXPECT_TRUE(Contains(log, "\nVersion: 2.9b build 10\n"));
-  EXPECT_TRUE(Contains(log, "\nExecution dir is '" + App().GetProgramDir() + "'\n"));
-  EXPECT_TRUE(Contains(log, "\nUserland dir is '" + App().GetUserDir() + "'\n"));
+  EXPECT_TRUE(Contains(log, "\nExecution dir is '" + App().Settings().GetProgramDir() + "'\n"));
+  EXPECT_TRUE(Contains(log, "\nUserland dir is '" + App().Settings().GetUserDir() + "'\n"));
   EXPECT_TRUE(Contains(log, "\nHardware report follows:\n"));
-  EXPECT_TRUE(Contains(log, "\nTemporary dir is '" + App().GetTempRoot() + "'\n"));
+  EXPECT_TRUE(Contains(log, "\nTemporary dir is '" + App().Session().GetTempRoot() + "'\n"));
   EXPECT_TRUE(Contains(log, "\nSession ID is 1\n"));
   EXPECT_FALSE(Contains(log, "\r"));
 }
@@ -93,21 +94,21 @@ TEST_F(AppTest, ReportErrorGoesToLogAndEventLog) {
   ReportError("");
   ReportError(static_cast<const char*>(nullptr));
   EXPECT_TRUE(Contains(ReadLog(), "\n\nx\n\n"));
-  EXPECT_EQ(App().GetEventLog().GetPending(), "x\r\n\r\n");
+  EXPECT_EQ(App().Log().GetEventLog().GetPending(), "x\r\n\r\n");
 }
 
 TEST_F(AppTest, EventLogKeepsTextsUntilWindowAttaches) {
   ReportError("one");
   ReportError("two");
   std::string window;
-  App().GetEventLog().Attach([&](const std::string& text) { window += text; });
+  App().Log().GetEventLog().Attach([&](const std::string& text) { window += text; });
   EXPECT_EQ(window, "one\r\n\r\ntwo\r\n\r\n");
-  EXPECT_EQ(App().GetEventLog().GetPending(), "");
+  EXPECT_EQ(App().Log().GetEventLog().GetPending(), "");
   ReportError("three");
   EXPECT_EQ(window, "one\r\n\r\ntwo\r\n\r\nthree\r\n\r\n");
-  App().GetEventLog().Detach();
+  App().Log().GetEventLog().Detach();
   ReportError("four");
-  EXPECT_EQ(App().GetEventLog().GetPending(), "four\r\n\r\n");
+  EXPECT_EQ(App().Log().GetEventLog().GetPending(), "four\r\n\r\n");
 }
 
 TEST_F(AppTest, NotifyLogsAndShowsNothingWhenNotInteractive) {
@@ -116,10 +117,10 @@ TEST_F(AppTest, NotifyLogsAndShowsNothingWhenNotInteractive) {
   ShowNotification("Done.", MB_OK | MB_ICONINFORMATION);
   EXPECT_TRUE(Contains(ReadLog(), "\nNotification: 'Done.', style = 64\n"));
   EXPECT_EQ(boxes, 0);
-  App().SetInteractive(2);  // only 1 means interactive
+  App().Log().SetInteractive(2);  // only 1 means interactive
   ShowNotification("Again.", MB_OK);
   EXPECT_EQ(boxes, 0);
-  App().SetInteractive(1);
+  App().Log().SetInteractive(1);
   ShowNotification("Shown.", MB_OK);
   EXPECT_EQ(boxes, 1);
   SetMessageBoxHook(nullptr);
@@ -147,7 +148,7 @@ TEST_F(AppTest, QueryNonInteractiveReturnsDefaultAndLogsIt) {
 
 TEST_F(AppTest, QueryInteractiveTakesTheBoxAnswer) {
   SetMessageBoxHook([](const char*, const char*, uint32_t) -> int { return IDABORT; });
-  App().SetInteractive(1);
+  App().Log().SetInteractive(1);
   EXPECT_EQ(QueryUser("Abort?", MB_ABORTRETRYIGNORE, IDIGNORE), IDABORT);
   SetMessageBoxHook(nullptr);
   EXPECT_TRUE(Contains(ReadLog(), "\nQuery: 'Abort?' returned unknown value\n"));
@@ -212,14 +213,15 @@ TEST_F(SidTest, ReleaseOfAnIdNoLongerInTheFileIsReported) {
   WriteFile(SidPath(), "7\n");
   m_fx->App().ReleaseSID();
   EXPECT_EQ(ReadFile(SidPath()), "7\n");
-  EXPECT_TRUE(Contains(m_fx->App().GetEventLog().GetPending(), "CVornApp::ReleaseSID error:\r\n - SID is not in file"));
+  EXPECT_TRUE(
+      Contains(m_fx->App().Log().GetEventLog().GetPending(), "CVornApp::ReleaseSID error:\r\n - SID is not in file"));
 }
 
 TEST_F(SidTest, UnwritableFileIsReportedAndTheIdKept) {
   fs::create_directories(SidPath());  // a folder where the file should be
   ASSERT_TRUE(m_fx->App().InitInstance());
   EXPECT_EQ(m_fx->App().GetSID(), 1);
-  EXPECT_TRUE(Contains(m_fx->App().GetEventLog().GetPending(),
+  EXPECT_TRUE(Contains(m_fx->App().Log().GetEventLog().GetPending(),
                        "CVornApp::GetSID error:\r\n - cannot write SID file '" + SidPath() + "'"));
 }
 
@@ -279,10 +281,10 @@ TEST_F(SidTest, InstancesStartingTogetherGetDifferentIds) {
 TEST_F(AppTest, SessionTempDirIsCreatedAndRemovedAtShutdown) {
   std::string session;
   EXPECT_TRUE(App().GetTempDir(session, true));
-  EXPECT_EQ(session, App().GetTempRoot() + "/1");
+  EXPECT_EQ(session, App().Session().GetTempRoot() + "/1");
   EXPECT_TRUE(fs::is_directory(session));
   WriteFile(session + "/AuxWM/AuxWM.raw", "x");
-  EXPECT_EQ(App().GetTempDir(false), App().GetTempRoot());
+  EXPECT_EQ(App().GetTempDir(false), App().Session().GetTempRoot());
   Fixture().Reset();
   EXPECT_FALSE(fs::exists(session));
   EXPECT_TRUE(fs::is_directory(fs::path(session).parent_path()));  // the root stays
@@ -298,7 +300,7 @@ TEST_F(AppTest, SessionTempDirKeptWhenSettingSaysSo) {
 TEST_F(AppTest, SessionFolderThatIsALinkOutOfTheRootIsLeftAlone) {
   const std::string outside = Fixture().Root() + "/outside";
   WriteFile(outside + "/precious.txt", "x");
-  fs::create_directory_symlink(outside, App().GetTempRoot() + "/1");
+  fs::create_directory_symlink(outside, App().Session().GetTempRoot() + "/1");
   Fixture().Reset();
   EXPECT_TRUE(fs::exists(outside + "/precious.txt"));
 }
@@ -318,7 +320,7 @@ int FailureHook(const char* text, const char*, uint32_t) {
 }  // namespace
 
 TEST_F(AppTest, UnwritableLogShowsItsBoxOutsideTheLockAndNotIntoTheLog) {
-  const std::string log = App().GetLogPath();
+  const std::string log = App().Log().GetLogPath();
   fs::remove(log);
   fs::create_directories(log);  // a folder: no attempt can open it
   bool otherThreadWrote = false;
@@ -342,7 +344,7 @@ TEST_F(AppTest, UnwritableLogShowsItsBoxOutsideTheLockAndNotIntoTheLog) {
 }
 
 TEST_F(AppTest, UnwritableLogWithoutGuiWritesStandardError) {
-  const std::string log = App().GetLogPath();
+  const std::string log = App().Log().GetLogPath();
   fs::remove(log);
   fs::create_directories(log);
   testing::internal::CaptureStderr();

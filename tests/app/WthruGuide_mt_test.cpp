@@ -45,7 +45,7 @@ TEST(WthruGuideMt, TwoGuideThreadsBesideTheUiThreadWritingSettings) {
   CAppFixture fx;
   CVornApp& app = fx.App();
   CScriptedPrompts ui;
-  app.SetAppValueT("Local.Wthru.FirstShow", false);
+  app.Settings().SetAppValueT("Local.Wthru.FirstShow", false);
   for (const char* page : {"Start", "Algorithms"})
     for (int n = 1; n <= 3; ++n)
       app.SetString(("Wthru." + std::string(page) + "." + std::to_string(n)).c_str(), "Text");
@@ -54,23 +54,23 @@ TEST(WthruGuideMt, TwoGuideThreadsBesideTheUiThreadWritingSettings) {
   ASSERT_TRUE(app.GetWthruGuide().ShowWthru(1));
   // The UI thread goes on with the settings meanwhile.
   for (int32_t i = 0; app.GetWthruGuide().RunningCount() > 0; ++i) {
-    app.SetAppValueT("Local.UI.Counter", i);
-    app.SetAppValueT("Local.Wthru.Wnd.x0", i);
+    app.Settings().SetAppValueT("Local.UI.Counter", i);
+    app.Settings().SetAppValueT("Local.Wthru.Wnd.x0", i);
     std::string text;
     app.GetString("Wthru.Start.1", text, false);
   }
   app.GetWthruGuide().WaitUntilIdle();
   EXPECT_EQ(ui.Prompts().size(), 6u);
-  EXPECT_TRUE(app.GetAppValueOr("Local.Wthru.PageFlags.Start", false));
-  EXPECT_TRUE(app.GetAppValueOr("Local.Wthru.PageFlags.Algorithms", false));
+  EXPECT_TRUE(app.Settings().GetAppValueOr("Local.Wthru.PageFlags.Start", false));
+  EXPECT_TRUE(app.Settings().GetAppValueOr("Local.Wthru.PageFlags.Algorithms", false));
 }
 
 TEST(WthruGuideMt, ShutdownEndsTheOpenPromptsAndJoinsTheGuide) {
   CAppFixture fx;
   CVornApp& app = fx.App();
   CBlockingPrompts ui;
-  app.SetAppValueT("Local.Wthru.FirstShow", false);
-  app.SetAppValueT("Local.Wthru.Enabled", true);
+  app.Settings().SetAppValueT("Local.Wthru.FirstShow", false);
+  app.Settings().SetAppValueT("Local.Wthru.Enabled", true);
   app.SetString("Wthru.Start.1", "One");
   app.SetString("Wthru.Algorithms.1", "Two");
   ASSERT_TRUE(app.GetWthruGuide().ShowWthru(0));
@@ -79,7 +79,7 @@ TEST(WthruGuideMt, ShutdownEndsTheOpenPromptsAndJoinsTheGuide) {
   app.ExitInstance();
   EXPECT_EQ(app.GetWthruGuide().RunningCount(), 0);
   EXPECT_FALSE(app.GetWthruGuide().ShowWthru(0)) << "nothing starts after shutdown";
-  EXPECT_TRUE(app.GetAppValueOr("Local.Wthru.Enabled", false)) << "the guide stays on";
+  EXPECT_TRUE(app.Settings().GetAppValueOr("Local.Wthru.Enabled", false)) << "the guide stays on";
   EXPECT_FALSE(app.AppVarExists("Local.Wthru.Wnd.x0")) << "nothing stored";
 }
 

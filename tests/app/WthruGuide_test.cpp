@@ -17,7 +17,7 @@ class WthruGuideTest : public AppTest {
     m_rec = std::make_unique<CReportRecorder>();
     m_ui = std::make_unique<CScriptedPrompts>();
     // Past the first run unless a test asks for it.
-    App().SetAppValueT("Local.Wthru.FirstShow", false);
+    App().Settings().SetAppValueT("Local.Wthru.FirstShow", false);
   }
   void TearDown() override {
     m_ui.reset();
@@ -36,14 +36,14 @@ class WthruGuideTest : public AppTest {
     if (!App().GetString(id.c_str(), text, false)) return std::nullopt;
     return text;
   }
-  bool Enabled() { return App().GetAppValueOr("Local.Wthru.Enabled", false); }
+  bool Enabled() { return App().Settings().GetAppValueOr("Local.Wthru.Enabled", false); }
 
   std::unique_ptr<CReportRecorder> m_rec;
   std::unique_ptr<CScriptedPrompts> m_ui;
 };
 
 TEST_F(WthruGuideTest, FirstStartAsksAndNoTurnsTheGuideOff) {
-  App().DeleteAppVar("Local.Wthru");
+  App().Settings().DeleteAppVar("Local.Wthru");
   SetTexts("Start", {"Welcome"});
   Rec().QueueAnswer(IDNO);
   Guide().ShowWthruThreadProc(0);
@@ -55,7 +55,7 @@ TEST_F(WthruGuideTest, FirstStartAsksAndNoTurnsTheGuideOff) {
   EXPECT_TRUE(Ui().Prompts().empty());
   EXPECT_TRUE(App().AppVarExists("Local.Wthru.Enabled"));
   EXPECT_FALSE(Enabled());
-  EXPECT_FALSE(App().GetAppValueOr("Local.Wthru.FirstShow", true));
+  EXPECT_FALSE(App().Settings().GetAppValueOr("Local.Wthru.FirstShow", true));
   Guide().ShowWthruThreadProc(0);
   EXPECT_EQ(Rec().Queries().size(), 1u) << "asked once";
 }
@@ -80,7 +80,7 @@ TEST_F(WthruGuideTest, APageShowsItsTextsOnceThenIsMarked) {
   EXPECT_EQ(p.note, "");
   EXPECT_EQ(p.cx, 400);
   EXPECT_EQ(p.cy, 220);
-  EXPECT_TRUE(App().GetAppValueOr("Local.Wthru.PageFlags.Start", false));
+  EXPECT_TRUE(App().Settings().GetAppValueOr("Local.Wthru.PageFlags.Start", false));
   EXPECT_TRUE(Rec().HasLog("Showing walkthrough 'Start'"));
   EXPECT_TRUE(Enabled()) << "created on";
   // Shown before: nothing.
@@ -91,7 +91,7 @@ TEST_F(WthruGuideTest, APageShowsItsTextsOnceThenIsMarked) {
 TEST_F(WthruGuideTest, AnEmptyFirstTextShowsNothingButMarksThePage) {
   Guide().ShowWthruThreadProc(2);
   EXPECT_TRUE(Ui().Prompts().empty());
-  EXPECT_TRUE(App().GetAppValueOr("Local.Wthru.PageFlags.HF.Size", false));
+  EXPECT_TRUE(App().Settings().GetAppValueOr("Local.Wthru.PageFlags.HF.Size", false));
   EXPECT_EQ(String("Wthru.HF.Size.1"), "") << "the missing text is created empty";
 }
 
@@ -109,7 +109,7 @@ TEST_F(WthruGuideTest, CancelTurnsTheGuideOff) {
 
 TEST_F(WthruGuideTest, ClosedByTheProgramStoresNothing) {
   SetTexts("Start", {"One"});
-  App().SetAppValueT("Local.Wthru.Enabled", true);
+  App().Settings().SetAppValueT("Local.Wthru.Enabled", true);
   Guide().ShowWthruThreadProc(0);  // no scripted answer: closed
   EXPECT_EQ(Ui().Prompts().size(), 1u);
   EXPECT_TRUE(Enabled());
@@ -117,7 +117,7 @@ TEST_F(WthruGuideTest, ClosedByTheProgramStoresNothing) {
 }
 
 TEST_F(WthruGuideTest, AuthorModeShowsEveryTimeAndEditsTheTexts) {
-  App().SetAppValueT("Local.Wthru.AuthorMode", true);
+  App().Settings().SetAppValueT("Local.Wthru.AuthorMode", true);
   SetTexts("Start", {"Old", "Keep me"});
   // OK stores the edit; Cancel on a text answered Yes deletes it.
   Ui().Queue({kTextPromptOK, std::string("New")});
@@ -131,7 +131,7 @@ TEST_F(WthruGuideTest, AuthorModeShowsEveryTimeAndEditsTheTexts) {
   EXPECT_EQ(String("Wthru.Start.1"), "New");
   EXPECT_EQ(String("Wthru.Start.2"), std::nullopt);
   EXPECT_EQ(Rec().Queries(), std::vector<std::string>{"Delete this page?"});
-  EXPECT_FALSE(App().GetAppValueOr("Local.Wthru.PageFlags.Start", true)) << "never marked";
+  EXPECT_FALSE(App().Settings().GetAppValueOr("Local.Wthru.PageFlags.Start", true)) << "never marked";
   EXPECT_TRUE(Enabled()) << "the author's cancel leaves the guide on";
   // Again, with an empty text: shown, and cancelled deletes it silently.
   Ui().Queue({});
@@ -146,7 +146,7 @@ TEST_F(WthruGuideTest, AuthorModeShowsEveryTimeAndEditsTheTexts) {
 }
 
 TEST_F(WthruGuideTest, AuthorCancelAnsweredNoKeepsTheText) {
-  App().SetAppValueT("Local.Wthru.AuthorMode", true);
+  App().Settings().SetAppValueT("Local.Wthru.AuthorMode", true);
   SetTexts("Start", {"Keep"});
   Ui().Queue({kTextPromptCancel});
   Rec().QueueAnswer(IDNO);
@@ -192,7 +192,7 @@ TEST_F(WthruGuideTest, TheWindowKeepsTheUsersPositionAndSize) {
     EXPECT_EQ(prompts[i].cx, 500) << i;
     EXPECT_EQ(prompts[i].cy, 300) << i;
   }
-  EXPECT_EQ(App().GetAppValueOr("Local.Wthru.Wnd.x0", 0), 50);
+  EXPECT_EQ(App().Settings().GetAppValueOr("Local.Wthru.Wnd.x0", 0), 50);
   int32_t cx = 0;
   EXPECT_TRUE(App().GetWndSetting(1, 96, "Wthru.Wnd.cx", VarID_int, &cx, false, false));
   EXPECT_EQ(cx, 500);

@@ -53,7 +53,7 @@ class CScriptedUi : public IVarEditorUi {
 };
 
 // The map-type picker's host: records the start row and picks by text.
-class CPickerHost : public CHeadlessUi {
+class CPickerHost : public CHeadlessUi, public IMaterialEditor {
  public:
   std::string pick;
   std::string title, startRow;
@@ -73,8 +73,14 @@ class CPickerHost : public CHeadlessUi {
 
 class CHostScope {
  public:
-  explicit CHostScope(IHostUi* ui) { SetHostUi(ui); }
-  ~CHostScope() { SetHostUi(nullptr); }
+  explicit CHostScope(CPickerHost* ui) {
+    SetHostUi(ui);
+    SetMaterialEditor(ui);
+  }
+  ~CHostScope() {
+    SetHostUi(nullptr);
+    SetMaterialEditor(nullptr);
+  }
 };
 
 TEST(VarEditor, TextTypesConvertTheConfirmedText) {

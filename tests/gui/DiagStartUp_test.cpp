@@ -25,7 +25,7 @@ TEST(DiagStartUp, TheProgressWindowAndTheEventLogAreInPlace) {
     auto* progress = dynamic_cast<CCalcProgress_dlg3*>(group->GetProgressWnd());
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->parentWidget(), &frame);
-    EXPECT_TRUE(GetVornApp()->GetEventLog().IsAttached());
+    EXPECT_TRUE(GetVornApp()->Log().GetEventLog().IsAttached());
     for (int id : {ID_UTILITIES_EVENT_LOG, ID_OPTIONS_EXPLORE_ALL, ID_OPTIONS_RAMCHART, ID_OPTIONS_THROTTLE_CPU})
       EXPECT_TRUE(frame.GetRouter().HasHandler(id)) << id;
     // A report reaches the log and the view tick pops it up.

@@ -212,12 +212,12 @@ TEST_F(FileFormatsDlg, WithoutFormatsTheDialogIsEmpty) {
   EXPECT_TRUE(rec.HasError("CFileFormatOptions_dlg::OnInitDialog error\n - Could not get 'Formats' list"));
 }
 
-// The window services' answer: OK hands the copy over, Cancel nothing.
+// The commands' dialog: OK hands the copy over, Cancel nothing.
 TEST(FileFormatsHost, EditFileFormatsRunsTheDialog) {
   CAppFixture fx;
   ASSERT_TRUE(BuildSmallFormats());
   CGuiHostUi host;
-  SetHostUi(&host);
+  InstallGuiHostUi(&host);
   for (bool ok : {true, false}) {
     SCOPED_TRACE(ok);
     AnswerModal<CFileFormatOptions_dlg>([ok](CFileFormatOptions_dlg& d) {
@@ -227,10 +227,10 @@ TEST(FileFormatsHost, EditFileFormatsRunsTheDialog) {
         d.reject();
     });
     std::unique_ptr<CVar> formats;
-    EXPECT_EQ(CHostUiCall().Dialogs().EditFileFormats(formats), ok);
+    EXPECT_EQ(CCommandDialogsCall()->EditFileFormats(formats), ok);
     EXPECT_EQ(formats != nullptr, ok);
   }
-  SetHostUi(nullptr);
+  InstallGuiHostUi(nullptr);
 }
 
 // The whole command over the real dialog: the water map, a saved mosaic,
@@ -244,7 +244,7 @@ TEST(FileFormatsHost, PreferencesTakeTheDialogsChoice) {
   wm->SetMapFlag(MAPFLAG_IsSaved, true);
   wm->SetMapFlag(MAPFLAG_IsMosaic, true);
   CGuiHostUi host;
-  SetHostUi(&host);
+  InstallGuiHostUi(&host);
   AnswerModal<CFileFormatOptions_dlg>([](CFileFormatOptions_dlg& d) {
     d.Tree()->setCurrentItem(d.FindItem({"Project maps", "Water map", "TIF"}));
     QTest::mouseClick(d.UseButton(), Qt::LeftButton);
@@ -252,7 +252,7 @@ TEST(FileFormatsHost, PreferencesTakeTheDialogsChoice) {
   });
   CFileCmdProjectStub project;
   EXPECT_TRUE(OnFilePreferences(&project));
-  SetHostUi(nullptr);
+  InstallGuiHostUi(nullptr);
   ASSERT_NE(wm->GetFormat(), nullptr);
   EXPECT_EQ(wm->GetFormat()->As<CFileConfig>()->FileExt, "tif");
   CSettingsTree::CLock lock(*GetSettingsTree());

@@ -1,4 +1,4 @@
-// The GUI's window services: one SetHostUi call installs every role, and
+// The GUI's window services: one call installs every role, and
 // the dialogs role drives real Qt dialogs (offscreen, driven by Qt Test).
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -26,19 +26,25 @@ TEST(GuiHostUiRoles, TheRunInstallsEveryRoleOfTheGuiWithOneCall) {
   bool checked = false;
   options.onShown = [&](CMainFrame& frame) {
     CHostUiCall ui;
-    auto* gui = dynamic_cast<CGuiHostUi*>(&ui.Shell());
-    ASSERT_NE(gui, nullptr);
-    EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.View()), gui);
-    EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Dialogs()), gui);
-    EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Metrics()), gui);
+    EXPECT_NE(dynamic_cast<CGuiShellHost*>(&ui.Shell()), nullptr);
+    EXPECT_NE(dynamic_cast<CGuiViewHost*>(&ui.View()), nullptr);
+    EXPECT_NE(dynamic_cast<CGuiDialogHost*>(&ui.Dialogs()), nullptr);
+    EXPECT_NE(dynamic_cast<CGuiDisplayMetrics*>(&ui.Metrics()), nullptr);
+    EXPECT_NE(dynamic_cast<CGuiMaterialEditor*>(&*CRoleCall<IMaterialEditor>()), nullptr);
+    EXPECT_NE(dynamic_cast<CGuiCommandDialogs*>(&*CCommandDialogsCall()), nullptr);
+    auto* windows = dynamic_cast<CGuiAppWindows*>(&*CAppWindowsCall());
+    ASSERT_NE(windows, nullptr);
+    EXPECT_EQ(windows->GetMainFrame(), &frame);
     EXPECT_EQ(ui.Shell().GetMainHWND(), static_cast<QWidget*>(&frame));
     checked = true;
   };
   EXPECT_EQ(RunVornGuiForTest(options), 0);
   EXPECT_TRUE(checked);
   CHostUiCall ui;
-  EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Shell()), nullptr) << "the run takes its services away at the end";
-  EXPECT_EQ(dynamic_cast<CGuiHostUi*>(&ui.Dialogs()), nullptr);
+  EXPECT_EQ(dynamic_cast<CGuiShellHost*>(&ui.Shell()), nullptr) << "the run takes its services away at the end";
+  EXPECT_EQ(dynamic_cast<CGuiDialogHost*>(&ui.Dialogs()), nullptr);
+  EXPECT_EQ(dynamic_cast<CGuiCommandDialogs*>(&*CCommandDialogsCall()), nullptr);
+  EXPECT_EQ(dynamic_cast<CGuiAppWindows*>(&*CAppWindowsCall()), nullptr);
 }
 
 // A plug-in's window lies over the installed view, the status bar hidden
@@ -72,7 +78,7 @@ TEST(GuiHostUiRoles, TheFileChooserReturnsWhatTheUserTyped) {
   CMainFrame frame;
   gui.SetMainWindow(&frame);
   frame.show();
-  SetHostUi(&gui);
+  InstallGuiHostUi(&gui);
   const std::string dir = std::string(std::getenv("HOME"));
   bool typed = false;
   QTimer driver;
@@ -91,7 +97,7 @@ TEST(GuiHostUiRoles, TheFileChooserReturnsWhatTheUserTyped) {
   EXPECT_TRUE(CHostUiCall().Dialogs().ChooseFile(false, "Save project as...", dir, "Vorn project files|*.proj|", "proj",
                                                  chosen));
   driver.stop();
-  SetHostUi(nullptr);
+  InstallGuiHostUi(nullptr);
   EXPECT_TRUE(typed);
   EXPECT_EQ(chosen, dir + "/picked.proj");
   gui.SetMainWindow(nullptr);

@@ -111,7 +111,7 @@ TEST_F(HelpWindowsTest, TheManagerShowsChannelsAndMarksMessagesRead) {
   // A channel updated without messages.
   CVar* empty = nullptr;
   {
-    CVornApp::CSettingsLock lock(fx.App());
+    CSettingsTree::CLock lock(fx.App().Settings());
     fx.App().AppVarList.GetOrCreateEx(VarID_varlist, "Local.UpdateManager.Channels.Alerts.ChannelData.MessageList",
                                       &empty);
   }
@@ -178,21 +178,22 @@ TEST_F(HelpWindowsTest, TheManagerShowsChannelsAndMarksMessagesRead) {
   // Help! opens the update manager's help page: the guide's, or the user's
   // own path setting.
   QTest::mouseClick(dlg.HelpButton(), Qt::LeftButton);
-  fx.App().SetAppValueT("Paths.Vorn.Website.UpdateHelp", std::string("https://mirror.example.net/updates.html"));
+  fx.App().Settings().SetAppValueT("Paths.Vorn.Website.UpdateHelp",
+                                   std::string("https://mirror.example.net/updates.html"));
   QTest::mouseClick(dlg.HelpButton(), Qt::LeftButton);
   EXPECT_EQ(shell.urls, (std::vector<std::string>{"https://vorn.example.org/guide/update-manager.html",
                                                   "https://mirror.example.net/updates.html"}));
 }
 
 TEST_F(HelpWindowsTest, TheSettingsWindowMapsPeriodsBothWays) {
-  fx.App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(10));
+  fx.App().Settings().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(10));
   {
     CUpdateManagerSettingsDlg dlg;
     EXPECT_EQ(dlg.windowTitle(), "Update settings");
     EXPECT_EQ(dlg.Choice()->currentText(), "Fortnightly");
     dlg.accept();
   }
-  EXPECT_EQ(fx.App().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(0)), 14);
+  EXPECT_EQ(fx.App().Settings().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(0)), 14);
   const struct {
     const char* choice;
     int period;
@@ -203,17 +204,17 @@ TEST_F(HelpWindowsTest, TheSettingsWindowMapsPeriodsBothWays) {
       dlg.Choice()->setCurrentText(r.choice);
       dlg.accept();
     }
-    EXPECT_EQ(fx.App().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(99)), r.period) << r.choice;
+    EXPECT_EQ(fx.App().Settings().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(99)), r.period) << r.choice;
     CUpdateManagerSettingsDlg reopened;
     EXPECT_EQ(reopened.Choice()->currentText(), r.choice);
     reopened.Choice()->setCurrentIndex(0);
     reopened.reject();
-    EXPECT_EQ(fx.App().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(99)), r.period) << "Cancel";
+    EXPECT_EQ(fx.App().Settings().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(99)), r.period) << "Cancel";
   }
   CUpdateManagerSettingsDlg none;
   none.Choice()->setCurrentIndex(-1);
   none.accept();
-  EXPECT_EQ(fx.App().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(0)), 7);
+  EXPECT_EQ(fx.App().Settings().GetAppValueOr("Local.UpdateManager.UpdatePeriod", int32_t(0)), 7);
 }
 
 TEST_F(HelpWindowsTest, TheCheckItemCountsUnreadMessages) {
@@ -245,7 +246,7 @@ class GuidePrompt : public ::testing::Test {
  protected:
   void SetUp() override {
     SetHostUi(&host);
-    fx.App().SetAppValueT("Local.Wthru.FirstShow", false);
+    fx.App().Settings().SetAppValueT("Local.Wthru.FirstShow", false);
     fx.App().SetString("Wthru.Start.1", "Welcome to Vorn");
     fx.App().SetString("Wthru.Algorithms.1", "Pick an algorithm");
   }
@@ -266,7 +267,7 @@ class GuidePrompt : public ::testing::Test {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [this, timer, count, action] {
-      if (host.OpenTextPromptCount() < count) return;
+      if (host.Shell()->OpenTextPromptCount() < count) return;
       timer->stop();
       timer->deleteLater();
       action();
@@ -300,8 +301,8 @@ TEST_F(GuidePrompt, TwoPagesFromTwoThreadsOpenTwoPrompts) {
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"Pick an algorithm", "Welcome to Vorn"}));
   EXPECT_TRUE(readOnly);
-  EXPECT_TRUE(fx.App().GetAppValueOr("Local.Wthru.PageFlags.Start", false));
-  EXPECT_TRUE(fx.App().GetAppValueOr("Local.Wthru.Enabled", false));
+  EXPECT_TRUE(fx.App().Settings().GetAppValueOr("Local.Wthru.PageFlags.Start", false));
+  EXPECT_TRUE(fx.App().Settings().GetAppValueOr("Local.Wthru.Enabled", false));
   int cx = 0;
   fx.App().GetWndSetting(1, GetWndDPI(nullptr), "Wthru.Wnd.cx", VarID_int, &cx, false, false);
   EXPECT_EQ(cx, 450) << "the size the user gave it";
@@ -311,27 +312,27 @@ TEST_F(GuidePrompt, CancelOnTheGuiTurnsTheGuideOff) {
   WhenOpen(1, [] { OpenPrompts().front()->CancelButton()->click(); });
   Guide().ShowWthru(0);
   ASSERT_TRUE(WaitIdle());
-  EXPECT_FALSE(fx.App().GetAppValueOr("Local.Wthru.Enabled", true));
+  EXPECT_FALSE(fx.App().Settings().GetAppValueOr("Local.Wthru.Enabled", true));
 }
 
 TEST_F(GuidePrompt, ClosingThePromptsEndsThemAsClosedByTheProgram) {
   // From another thread, with two prompts stacked.
-  WhenOpen(2, [this] { std::thread([this] { host.CloseTextPrompts(); }).detach(); });
+  WhenOpen(2, [this] { std::thread([this] { host.Shell()->CloseTextPrompts(); }).detach(); });
   Guide().ShowWthru(0);
   Guide().ShowWthru(1);
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(host.OpenTextPromptCount(), 0);
-  EXPECT_TRUE(fx.App().GetAppValueOr("Local.Wthru.Enabled", false)) << "the guide stays on";
+  EXPECT_EQ(host.Shell()->OpenTextPromptCount(), 0);
+  EXPECT_TRUE(fx.App().Settings().GetAppValueOr("Local.Wthru.Enabled", false)) << "the guide stays on";
   EXPECT_FALSE(fx.App().AppVarExists("Local.Wthru.Wnd.x0")) << "nothing stored";
 }
 
 TEST_F(GuidePrompt, NoPromptOpensWhileTheApplicationShutsDown) {
-  fx.App().GetSessionService().SetShuttingDown(true);
+  fx.App().Session().SetShuttingDown(true);
   STextPrompt prompt;
   prompt.text = "kept";
-  EXPECT_EQ(host.ShowTextPrompt(prompt), kTextPromptClosed);
+  EXPECT_EQ(host.Shell()->ShowTextPrompt(prompt), kTextPromptClosed);
   EXPECT_EQ(prompt.text, "kept");
-  fx.App().GetSessionService().SetShuttingDown(false);
+  fx.App().Session().SetShuttingDown(false);
 }
 
 // The program closed while a guide page is open: the prompt ends, the
@@ -346,8 +347,8 @@ TEST(GuideShutdown, ClosingTheProgramWithAPromptOpen) {
     frame.UpdateCheckForUpdatesItem();
     checkEnabled = frame.GetAction(ID_HELP_CHECKFORUPDATES)->isEnabled();
     GetVornApp()->SetString("Wthru.Start.1", "Welcome");
-    GetVornApp()->SetAppValueT("Local.Wthru.Enabled", true);
-    GetVornApp()->SetAppValueT("Local.Wthru.PageFlags.Start", false);
+    GetVornApp()->Settings().SetAppValueT("Local.Wthru.Enabled", true);
+    GetVornApp()->Settings().SetAppValueT("Local.Wthru.PageFlags.Start", false);
     auto* timer = new QTimer(&frame);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, &frame] {

@@ -27,9 +27,9 @@ class MapLayerDialogs : public ::testing::Test {
     ASSERT_TRUE(fx.App().InitInstance(true));
     ASSERT_NE(GetMapGroup(), nullptr);
     ASSERT_TRUE(GetMapGroup()->InitGroup());
-    SetHostUi(&host);
+    InstallGuiHostUi(&host);
   }
-  void TearDown() override { SetHostUi(nullptr); }
+  void TearDown() override { InstallGuiHostUi(nullptr); }
   CMapWrap* Layer(const char* name, int type) {
     CMapWrap* map = nullptr;
     EXPECT_TRUE(GetOrCreateMap(name, &map));
@@ -90,8 +90,8 @@ TEST_F(MapLayerDialogs, CropAreaComesBackFromTheDialog) {
     d.accept();
   });
   int x1 = 0, x2 = 39, y1 = 0, y2 = 29;
-  EXPECT_TRUE(host.MapCoordsDialog("Crop map layer", "https://vorn.example.org/guide/cropping.html", 40, 30, x1, x2,
-                                   y1, y2));
+  EXPECT_TRUE(host.CommandDialogs().MapCoordsDialog("Crop map layer", "https://vorn.example.org/guide/cropping.html",
+                                                    40, 30, x1, x2, y1, y2));
   EXPECT_EQ(caption, "Crop map layer");
   EXPECT_EQ(x1, 3);
   EXPECT_EQ(x2, 39);

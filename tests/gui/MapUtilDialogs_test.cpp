@@ -59,7 +59,7 @@ TEST_F(MapUtilDlgTest, ResizeFollowsTheLockedAspectAndAnswersTheRequest) {
     d.accept();
   });
   int w = 1000, h = 333;
-  EXPECT_TRUE(gui.ResizeMapDialog(1000, 333, w, h));
+  EXPECT_TRUE(gui.CommandDialogs().ResizeMapDialog(1000, 333, w, h));
   EXPECT_EQ(w, 500);
   EXPECT_EQ(h, 166);
   EXPECT_EQ(pct[0], "50.00%");
@@ -73,7 +73,7 @@ TEST_F(MapUtilDlgTest, ResizeFollowsTheLockedAspectAndAnswersTheRequest) {
   });
   w = 1000;
   h = 333;
-  EXPECT_FALSE(gui.ResizeMapDialog(1000, 333, w, h));
+  EXPECT_FALSE(gui.CommandDialogs().ResizeMapDialog(1000, 333, w, h));
   EXPECT_EQ(h, 333);
 }
 
@@ -95,7 +95,7 @@ TEST_F(MapUtilDlgTest, ClipRefusesANonNumberAndReopensOnClipBelow) {
   });
   float clip = 0, set = 0;
   int mode = 0;
-  EXPECT_TRUE(gui.ClipHeightDialog(clip, set, mode));
+  EXPECT_TRUE(gui.CommandDialogs().ClipHeightDialog(clip, set, mode));
   EXPECT_TRUE(stayed);
   EXPECT_EQ(restored, "0");
   EXPECT_TRUE(rec->HasNote("Please enter a number."));
@@ -123,7 +123,7 @@ TEST_F(MapUtilDlgTest, ClimateChooserNotesAndEmptyList) {
     d.accept();
   });
   int index = 0;
-  EXPECT_TRUE(gui.SelectClimateDialog(index));
+  EXPECT_TRUE(gui.CommandDialogs().SelectClimateDialog(index));
   EXPECT_EQ(count, 0);
   EXPECT_FALSE(notesOn);
   EXPECT_EQ(index, -1);
@@ -144,7 +144,7 @@ TEST_F(MapUtilDlgTest, ClimateChooserNotesAndEmptyList) {
     d.accept();
   });
   index = 0;
-  EXPECT_TRUE(gui.SelectClimateDialog(index));
+  EXPECT_TRUE(gui.CommandDialogs().SelectClimateDialog(index));
   EXPECT_FALSE(firstOn);
   EXPECT_TRUE(secondOn);
   EXPECT_EQ(index, 1);
@@ -162,7 +162,7 @@ TEST_F(MapUtilDlgTest, VerticalRangeOnAFlatMapShowsNAAndInvitesAClick) {
     d.reject();
   });
   float mn = 0, mx = 0;
-  EXPECT_FALSE(gui.SetVertScaleHFDialog(mn, mx));
+  EXPECT_FALSE(gui.CommandDialogs().SetVertScaleHFDialog(mn, mx));
   EXPECT_EQ(avg, "N/A");
   EXPECT_EQ(pct, "N/A");
   EXPECT_TRUE(readOnly);
@@ -189,7 +189,7 @@ TEST_F(MapUtilDlgTest, VerticalRangeFieldsRecomputeAndOkAnswers) {
     d.accept();
   });
   float mn = 0, mx = 0;
-  EXPECT_TRUE(gui.SetVertScaleHFDialog(mn, mx));
+  EXPECT_TRUE(gui.CommandDialogs().SetVertScaleHFDialog(mn, mx));
   EXPECT_EQ(minText, "0.00");  // rewritten after the maximum's edit
   EXPECT_EQ(maxText, "1000");
   EXPECT_FLOAT_EQ(mn, 0);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppWindows.h"
 #include "app/commands/ExtManagerModel.h"
 #include "app/commands/ExtensionMenus.h"
 #include "app/ui/ExtManager_dlg.h"
@@ -257,7 +258,7 @@ TEST(ExtensionMenuProgram, ShellBuildsTheFramesMenu) {
     atStart = Captions(ext);
     const int32_t id = 0;
     GetSettingsTree()->SetAppValue((std::string(kMenuTreePath) + ".Extensions.Late.Item").c_str(), VarID_int, &id);
-    CHostUiCall().Shell().UpdateMenu("extensions");
+    CAppWindowsCall()->UpdateMenu("extensions");
     rebuilt = Captions(ext);
   };
   EXPECT_EQ(RunVornGuiForTest(options), 0);

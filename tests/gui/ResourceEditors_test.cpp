@@ -332,7 +332,7 @@ using LandTypeGui = ResourceEditorTest;
 TEST_F(LandTypeGui, GeneralParametersGeneralKeepsNameAndLimits) {
   CLandType lt;
   lt.m_Name = "Grass";
-  App().GetSettings().SetAppValueT<int32_t>("Local.UI.Dialogs.LandTypeEdit.LastPaneID", 0);
+  App().Settings().SetAppValueT<int32_t>("Local.UI.Dialogs.LandTypeEdit.LastPaneID", 0);
   AnswerModal<CLandTypeEdit_dlg>([](CLandTypeEdit_dlg& ed) {
     ASSERT_EQ(ed.Tabs()->currentIndex(), 0);
     static_cast<CLandTypePane1_dlg*>(ed.Pane())->m_name->setText(QStringLiteral("Meadow"));
@@ -367,7 +367,7 @@ TEST_F(LandTypeGui, GeneralParametersGeneralKeepsNameAndLimits) {
   EXPECT_FLOAT_EQ(lt.m_Grad, -0.05f);
   EXPECT_FLOAT_EQ(lt.m_BaseProb, 1.0f);
   int32_t last = -1;
-  EXPECT_TRUE(App().GetSettings().AppVarList.GetValueA("Local.UI.Dialogs.LandTypeEdit.LastPaneID", last));
+  EXPECT_TRUE(App().Settings().AppVarList.GetValueA("Local.UI.Dialogs.LandTypeEdit.LastPaneID", last));
   EXPECT_EQ(last, 1);
 }
 
@@ -376,7 +376,7 @@ TEST_F(LandTypeGui, AppearanceListsMaterialsAndItsManagerButtonKeepsExceptionsIn
   AddAppMaterial("Sand");
   CLandType lt;
   lt.m_MaterialName = "Sand";
-  App().GetSettings().SetAppValueT<int32_t>("Local.UI.Dialogs.LandTypeEdit.LastPaneID", 2);
+  App().Settings().SetAppValueT<int32_t>("Local.UI.Dialogs.LandTypeEdit.LastPaneID", 2);
   SetMaterialManagerRunner([](QWidget*) -> bool { throw std::runtime_error("broken"); });
   AnswerModal<CLandTypeEdit_dlg>([](CLandTypeEdit_dlg& ed) {
     auto* p3 = static_cast<CLandTypePane3_dlg*>(ed.Pane());
@@ -445,7 +445,7 @@ TEST_F(MaterialGui, EditUiOpensTheEditorOnceInstalled) {
   m.m_Name = "Rock";
   EXPECT_FALSE(m.EditUI());  // headless: no editor
   CGuiHostUi gui;
-  SetHostUi(&gui);
+  InstallGuiHostUi(&gui);
   AnswerModal<CMaterialEditor_dlg>([](CMaterialEditor_dlg& ed) {
     EXPECT_EQ(ed.NameEdit()->text(), "Rock");
     ed.NameEdit()->setText(QStringLiteral("Granite"));
@@ -453,7 +453,7 @@ TEST_F(MaterialGui, EditUiOpensTheEditorOnceInstalled) {
     ed.accept();
   });
   EXPECT_TRUE(m.EditUI());
-  SetHostUi(nullptr);
+  InstallGuiHostUi(nullptr);
   EXPECT_EQ(m.m_Name, "Granite");
   EXPECT_EQ(m.m_FileName, "granite.mat.xml");
 }

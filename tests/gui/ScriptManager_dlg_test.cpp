@@ -25,6 +25,7 @@
 #include "platform/MsgBox.h"
 #include "project/resources/Climate.h"
 #include "support/app/AppFixture.h"
+#include "support/app/HeadlessAppUi.h"
 #include "support/core/ReportRecorder.h"
 
 namespace vorn {
@@ -32,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CChooserStandIn : CHeadlessUi {
+struct CChooserStandIn : CHeadlessAppUi {
   std::string file, folder;
   bool ChooseFile(bool, const std::string&, const std::string&, const std::string&, const std::string&,
                   std::string& chosen) override {
@@ -57,7 +58,7 @@ class ScriptManagerDlg : public ::testing::Test {
   void SetUp() override {
     m_fx = std::make_unique<CAppFixture>(false);
     ASSERT_TRUE(m_fx->App().InitInstance(true));
-    SetHostUi(&ui);
+    InstallAppUi(&ui);
     // A resources folder of this test's own: nothing of another shows through.
     m_res = m_fx->Root() + "/res";
     GetSettingsTree()->DeleteAppVar("Paths.Vorn.Resources");
@@ -67,7 +68,7 @@ class ScriptManagerDlg : public ::testing::Test {
     m_rec = std::make_unique<CReportRecorder>();
   }
   void TearDown() override {
-    SetHostUi(nullptr);
+    InstallAppUi(nullptr);
     m_rec.reset();
     m_fx.reset();
   }

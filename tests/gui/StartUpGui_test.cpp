@@ -76,7 +76,7 @@ TEST(AboutDlg, TheHelpMenusItemOpensTheBox) {
 }
 
 // A launcher that records what it would start.
-class CLauncherStub : public CGuiHostUi {
+class CLauncherStub : public IAppWindows {
  public:
   bool StartDetached(const std::string& program, const std::vector<std::string>& args) override {
     started.push_back(program);
@@ -90,8 +90,10 @@ class CLauncherStub : public CGuiHostUi {
 TEST(Restart, TheFileIsOneArgument) {
   for (const std::string& file : {std::string("a \"b\".proj"), std::string()}) {
     CAppFixture fx;
+    CGuiHostUi gui;
     CLauncherStub launcher;
-    SetHostUi(&launcher);
+    SetHostUi(&gui);
+    SetAppWindows(&launcher);
     // As "application.Restart" and the plug-in installation ask for it.
     CHostUiCall().Shell().ForceRestart(file);
     fx.App().ExitInstance();
@@ -99,6 +101,7 @@ TEST(Restart, TheFileIsOneArgument) {
     // next test's run.
     QCoreApplication::sendPostedEvents();
     SetHostUi(nullptr);
+    SetAppWindows(nullptr);
     ASSERT_EQ(launcher.started.size(), 1u);
     EXPECT_NE(launcher.started[0].find("test_gui"), std::string::npos);
     EXPECT_EQ(launcher.arguments, file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file});

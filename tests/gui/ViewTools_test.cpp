@@ -194,12 +194,12 @@ class ViewToolBoxesTest : public ViewToolsWndTest {
     ASSERT_TRUE(GetOrCreateMap("WM", &wm));
     ASSERT_TRUE(wm->InitMap(40, 40, MAPTYPE_WM, 10.0f, false));
     wm->SetMapFlag(MAPFLAG_IsReady, true);
-    fx->App().SetInteractive(1);
+    fx->App().Log().SetInteractive(1);
     InstallGuiMessageBoxHook();
   }
   void TearDown() override {
     RemoveGuiMessageBoxHook();
-    fx->App().SetInteractive(0);
+    fx->App().Log().SetInteractive(0);
     ViewToolsWndTest::TearDown();
   }
   // What was seen while the next box was up.

@@ -24,7 +24,7 @@ namespace {
 TEST(RecentFileMenu, FiveEntriesShowFourSlotsWhenTheMenuOpens) {
   CAppFixture fx;
   {
-    CVornApp::CSettingsLock lock(fx.App());
+    CSettingsTree::CLock lock(fx.App().Settings());
     CVarList* mru = nullptr;
     ASSERT_TRUE(fx.App().AppVarList.GetOrCreateData(VarID_varlist, "MRU", &mru) && mru);
     for (const char* name : {"e", "d", "c", "b", "a"})
@@ -76,9 +76,9 @@ TEST(VornDoc, OpeningAProjectShowsItsFileNameInTheTitle) {
   SVornRunOptions options = GuiRunOptions("doc-open");
   std::string title, untitled;
   options.onShown = [&](CMainFrame& frame) {
-    auto* shell = dynamic_cast<CGuiHostUi*>(&CHostUiCall().Shell());
-    ASSERT_NE(shell, nullptr);
-    CVornDoc* doc = shell->GetDocument();
+    auto* windows = dynamic_cast<CGuiAppWindows*>(&*CAppWindowsCall());
+    ASSERT_NE(windows, nullptr);
+    CVornDoc* doc = windows->GetDocument();
     ASSERT_NE(doc, nullptr);
     CMapGroup* group = GetMapGroup();
     ASSERT_NE(group, nullptr);

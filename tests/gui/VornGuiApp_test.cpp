@@ -30,7 +30,7 @@ TEST(VornGuiApp, StartsShowsTheMainWindowAndQuitsCleanly) {
     EXPECT_NE(frame.menuBar(), nullptr);
     EXPECT_NE(frame.statusBar(), nullptr);
     ASSERT_NE(GetVornApp(), nullptr);
-    EXPECT_EQ(GetVornApp()->GetInteractive(), 1);
+    EXPECT_EQ(GetVornApp()->Log().GetInteractive(), 1);
     EXPECT_NE(GetMessageBoxHook(), nullptr);
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     // The window services' handles are the GUI's own objects.

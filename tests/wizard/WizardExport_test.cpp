@@ -50,7 +50,7 @@ class WizardExportTest : public WizardTest {
     // Only the test's formats: the shipped format plug-in, when built, has
     // registered its own at start-up.
     {
-      CSettingsTree::CLock lock(fx->App().GetSettings());
+      CSettingsTree::CLock lock(fx->App().Settings());
       fx->App().AppVarList.DeleteItemA("Formats");
     }
     ASSERT_TRUE(fmt.Install());

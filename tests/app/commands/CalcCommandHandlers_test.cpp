@@ -377,9 +377,9 @@ TEST_F(CalcCommandHandlers, DesignMapFromHeightfieldAppendsItsCallsToMain) {
       return true;
     }
   } showUi;
-  SetHostUi(&showUi);
+  InstallAppUi(&showUi);
   EXPECT_TRUE(router.Execute(ID_CALC_DM_FROM_HF));
-  SetHostUi(&ui);
+  InstallAppUi(&ui);
   EXPECT_EQ(ratioSeen, 16);
   EXPECT_EQ(wizard.names, Msgs{"CalcDMfromHF_Wizard"});
   EXPECT_EQ(wizard.panes[0], (std::vector<int>{kPaneDesign, kPaneDesignParams}));

@@ -25,6 +25,7 @@
 #include "platform/MsgBox.h"
 #include "project/MapGroup.h"
 #include "support/app/AppFixture.h"
+#include "support/app/HeadlessAppUi.h"
 #include "support/core/ReportRecorder.h"
 #include "view/VornView.h"
 #include "view/VornViewHost.h"
@@ -33,7 +34,7 @@
 namespace vorn {
 
 // Dialog answers; each records that it was asked.
-class CScriptedDialogs : public CHeadlessUi {
+class CScriptedDialogs : public CHeadlessAppUi {
  public:
   bool hasView = false;
   bool HasView() const override { return hasView; }
@@ -178,7 +179,7 @@ class CalcCommandsTest : public ::testing::Test {
     ASSERT_NE(group, nullptr);
     ASSERT_TRUE(group->InitGroup());
     rec = std::make_unique<CReportRecorder>();
-    SetHostUi(&ui);
+    InstallAppUi(&ui);
     SetWizardRunner(&wizard);
     Boxes() = SBoxScript{};
     Undo() = SUndoScript{};
@@ -189,7 +190,7 @@ class CalcCommandsTest : public ::testing::Test {
     if (group) group->WaitForWorker(-1);
     SetMessageBoxHook(nullptr);
     SetWizardRunner(nullptr);
-    SetHostUi(nullptr);
+    InstallAppUi(nullptr);
     rec.reset();
     fx.reset();
   }
@@ -262,11 +263,11 @@ class CalcCommandsViewedTest : public CalcCommandsTest {
     view = std::make_shared<CVornView>();
     view->SetClientSize(64, 48);
     viewed.host.SetView(view);
-    SetHostUi(&viewed);
+    InstallAppUi(&viewed);
   }
   void TearDown() override {
     if (group) group->WaitForWorker(-1);
-    SetHostUi(nullptr);
+    InstallAppUi(nullptr);
     viewed.host.SetView(nullptr);
     CalcCommandsTest::TearDown();
   }

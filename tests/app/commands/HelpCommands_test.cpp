@@ -30,7 +30,7 @@ class HelpCommandsTest : public AppTest {
   CReportRecorder& Rec() { return *m_rec; }
   CRecordingShell& Ui() { return *m_ui; }
   void SetPath(const char* name, const std::string& value) {
-    App().SetAppValueT((std::string("Paths.") + name).c_str(), value);
+    App().Settings().SetAppValueT((std::string("Paths.") + name).c_str(), value);
   }
   CCmdUI Rule(int id) {
     CCmdUI ui(id);
@@ -45,13 +45,13 @@ class HelpCommandsTest : public AppTest {
 };
 
 TEST_F(HelpCommandsTest, TheWalkthroughCommandTurnsTheGuideOnAfresh) {
-  App().SetAppValueT("Local.Wthru.Enabled", false);
-  App().SetAppValueT("Local.Wthru.PageFlags.Start", true);
+  App().Settings().SetAppValueT("Local.Wthru.Enabled", false);
+  App().Settings().SetAppValueT("Local.Wthru.PageFlags.Start", true);
   EXPECT_FALSE(*Rule(ID_HELP_WALKTHROUGH).Checked());
   ASSERT_TRUE(router.Execute(ID_HELP_WALKTHROUGH));
   EXPECT_TRUE(Rec().HasLog("OnHelpWalkthrough (CMainFrame)"));
-  EXPECT_TRUE(App().GetAppValueOr("Local.Wthru.Enabled", false));
-  EXPECT_FALSE(App().GetAppValueOr("Local.Wthru.FirstShow", true));
+  EXPECT_TRUE(App().Settings().GetAppValueOr("Local.Wthru.Enabled", false));
+  EXPECT_FALSE(App().Settings().GetAppValueOr("Local.Wthru.FirstShow", true));
   EXPECT_FALSE(App().AppVarExists("Local.Wthru.PageFlags"));
   EXPECT_EQ(Ui().WthruPages(), std::vector<int>{0});
   EXPECT_TRUE(*Rule(ID_HELP_WALKTHROUGH).Checked());
@@ -62,19 +62,19 @@ TEST_F(HelpCommandsTest, TheWalkthroughCommandTurnsTheGuideOnAfresh) {
   EXPECT_EQ(Ui().Prompts().size(), 1u);
   // And off again.
   ASSERT_TRUE(router.Execute(ID_HELP_WALKTHROUGH));
-  EXPECT_FALSE(App().GetAppValueOr("Local.Wthru.Enabled", true));
+  EXPECT_FALSE(App().Settings().GetAppValueOr("Local.Wthru.Enabled", true));
   EXPECT_EQ(Ui().WthruPages().size(), 1u);
 }
 
 TEST_F(HelpCommandsTest, AMissingGuideSettingReadsOffAndTurnsOn) {
-  App().DeleteAppVar("Local.Wthru");
+  App().Settings().DeleteAppVar("Local.Wthru");
   EXPECT_FALSE(*Rule(ID_HELP_WALKTHROUGH).Checked());
   router.Execute(ID_HELP_WALKTHROUGH);
-  EXPECT_TRUE(App().GetAppValueOr("Local.Wthru.Enabled", false));
+  EXPECT_TRUE(App().Settings().GetAppValueOr("Local.Wthru.Enabled", false));
 }
 
 TEST_F(HelpCommandsTest, TheFirstRunAnsweredNoLeavesTheItemUnchecked) {
-  App().DeleteAppVar("Local.Wthru");
+  App().Settings().DeleteAppVar("Local.Wthru");
   Rec().QueueAnswer(IDNO);
   App().GetWthruGuide().ShowWthruThreadProc(0);
   EXPECT_FALSE(*Rule(ID_HELP_WALKTHROUGH).Checked());
@@ -113,7 +113,7 @@ TEST_F(HelpCommandsTest, MissingSettingsAreReported) {
     SetPath("Vorn.User-guide.Web", "https://vorn.example.org/guide/");
     SetPath("Vorn.Website.Home", "https://vorn.example.org/");
     SetPath("Vorn.Website.Forums", "https://vorn.example.org/forums/");
-    App().DeleteAppVar(c.removed);
+    App().Settings().DeleteAppVar(c.removed);
     Rec().Clear();
     Ui().urls.clear();
     router.Execute(c.id);
@@ -182,8 +182,8 @@ TEST_F(HelpCommandsTest, TheStartUpCheckShowsTheAlertOnNews) {
   CUpdateManager& mgr = App().GetUpdateManager();
   mgr.InitChannels();
   CFakeDownloader dl;
-  App().SetAppValueT("Local.UpdateManager.FirstCheckFlag", false);
-  App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
+  App().Settings().SetAppValueT("Local.UpdateManager.FirstCheckFlag", false);
+  App().Settings().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(0));
   RunStartUpUpdateCheck();
   EXPECT_EQ(Ui().alerts, 0) << "nothing received";
   dl.SetFile(MakeChannelFile({{1, "One"}}));
@@ -191,7 +191,7 @@ TEST_F(HelpCommandsTest, TheStartUpCheckShowsTheAlertOnNews) {
   EXPECT_EQ(Ui().alerts, 1);
   EXPECT_EQ(*Rule(ID_HELP_CHECKFORUPDATES).Text(), "3 updates / alerts are available!");
   // A period not yet over: no check, no alert.
-  App().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(14));
+  App().Settings().SetAppValueT("Local.UpdateManager.UpdatePeriod", int32_t(14));
   const size_t calls = dl.Calls().size();
   RunStartUpUpdateCheck();
   EXPECT_EQ(dl.Calls().size(), calls);

@@ -27,13 +27,14 @@
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcJobs.h"
 #include "support/app/AppFixture.h"
+#include "support/app/HeadlessAppUi.h"
 #include "support/core/ReportRecorder.h"
 #include "support/maps/MosaicTestUtil.h"
 #include "support/maps/TestFormatProvider.h"
 
 namespace vorn {
 
-class CLayerUiStub : public CHeadlessUi {
+class CLayerUiStub : public CHeadlessAppUi {
  public:
   bool HasView() const override { return viewOn; }
   bool GetActiveMapName(std::string& name) override {
@@ -187,12 +188,12 @@ class MapLayerCmdTest : public ::testing::Test {
     // Only the test's formats: the shipped format plug-in, when built, has
     // registered its own at start-up.
     {
-      CSettingsTree::CLock lock(fx->App().GetSettings());
+      CSettingsTree::CLock lock(fx->App().Settings());
       fx->App().AppVarList.DeleteItemA("Formats");
     }
     ASSERT_TRUE(fmt.Install());
     InstallMosaicTileAccess(fmt);
-    SetHostUi(&ui);
+    InstallAppUi(&ui);
     SBoxes::Get() = SBoxes();
     SetMessageBoxHook(&SBoxes::Hook);
     RegisterMapLayerCommands(router);
@@ -207,7 +208,7 @@ class MapLayerCmdTest : public ::testing::Test {
     group->WaitForWorker(10000);
     rec.reset();
     SetMessageBoxHook(nullptr);
-    SetHostUi(nullptr);
+    InstallAppUi(nullptr);
     if (m_borrowed) {
       if (m_savedStep)
         RegisterCalcStep(kBusyJob, m_savedStep);

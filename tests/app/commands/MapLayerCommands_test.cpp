@@ -231,7 +231,7 @@ TEST_F(MapLayerCmdTest, SavingALayer) {
 // ---- New layer ----
 
 TEST_F(MapLayerCmdTest, NewMosaicLayerInAnUnsavedProjectWhoseSaveIsRefusedCreatesNothing) {
-  ui.newLayer = IDialogHost::SNewMapLayer{"Mask", MAPTYPE_BYTE, 64, 64, true, 32, "tfm"};
+  ui.newLayer = ICommandDialogs::SNewMapLayer{"Mask", MAPTYPE_BYTE, 64, 64, true, 32, "tfm"};
   EXPECT_TRUE(router.Execute(277));
   CMapWrap* mask = nullptr;
   EXPECT_FALSE(GetMap("Mask", &mask));
@@ -242,7 +242,7 @@ TEST_F(MapLayerCmdTest, NewMosaicLayerInAnUnsavedProjectWhoseSaveIsRefusedCreate
 TEST_F(MapLayerCmdTest, NewMosaicLayerLiesBelowTheProjectFolder) {
   SetProjectPath("newlayer");
   ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_BYTE, "tfm"), nullptr);
-  ui.newLayer = IDialogHost::SNewMapLayer{"Mask", MAPTYPE_BYTE, 64, 64, true, 32, "tfm"};
+  ui.newLayer = ICommandDialogs::SNewMapLayer{"Mask", MAPTYPE_BYTE, 64, 64, true, 32, "tfm"};
   EXPECT_TRUE(router.Execute(277));
   CMapWrap* mask = nullptr;
   ASSERT_TRUE(GetMap("Mask", &mask));
@@ -260,7 +260,7 @@ TEST_F(MapLayerCmdTest, NewMosaicLayerLiesBelowTheProjectFolder) {
 }
 
 TEST_F(MapLayerCmdTest, NewFlatLayerIsReadyAndShown) {
-  ui.newLayer = IDialogHost::SNewMapLayer{"Flat", MAPTYPE_HF, 20, 10, false, 0, ""};
+  ui.newLayer = ICommandDialogs::SNewMapLayer{"Flat", MAPTYPE_HF, 20, 10, false, 0, ""};
   EXPECT_TRUE(router.Execute(277));
   CMapWrap* flat = nullptr;
   ASSERT_TRUE(GetMap("Flat", &flat));

@@ -493,9 +493,9 @@ TEST_F(PluginCommandsTest, BrisaltToggleAndShutdown) {
   EXPECT_TRUE(router.Execute(ID_OPERATIONS_BRISALT));
   EXPECT_EQ(Fakes().Names(), (std::vector<std::string>{kBrisaltShown, kBrisaltShow, kBrisaltShown, kBrisaltHide}));
   EXPECT_EQ(Update(ID_OPERATIONS_BRISALT).Checked(), true);
-  fx.App().GetSessionService().SetShuttingDown(true);
+  fx.App().Session().SetShuttingDown(true);
   cmd = Update(ID_OPERATIONS_BRISALT);
-  fx.App().GetSessionService().SetShuttingDown(false);
+  fx.App().Session().SetShuttingDown(false);
   EXPECT_EQ(cmd.Enabled(), false);
   EXPECT_EQ(cmd.Checked(), false);
 }
@@ -524,7 +524,7 @@ TEST_F(PluginCommandsTest, GeoreferencingOffersTheDownloadPage) {
   EXPECT_EQ(rec.Queries(), (Msgs{kBrenthalQuestion, kBrenthalQuestion}));
   EXPECT_EQ(ui.urls, std::vector<std::string>{kBrenthalPage});
   const std::string page = "https://example.org/own-page";
-  fx.App().GetSettings().SetAppValue("Paths.Vorn.Website.Plugins.Brenthal", VarID_string, &page);
+  fx.App().Settings().SetAppValue("Paths.Vorn.Website.Plugins.Brenthal", VarID_string, &page);
   EXPECT_TRUE(router.Execute(ID_SETTINGS_GEOREF));
   EXPECT_EQ(ui.urls.back(), page);
 }

@@ -21,6 +21,7 @@
 #include "platform/MsgBox.h"
 #include "project/MapGroup.h"
 #include "support/app/AppFixture.h"
+#include "support/app/HeadlessAppUi.h"
 #include "support/app/FileCmdProjectStub.h"
 #include "support/app/FrameProjectStub.h"
 #include "support/app/SmallFormats.h"
@@ -33,10 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The dialogs of the window services, answered by the test.
-class CDialogStandIn : public CHeadlessUi {
+class CDialogStandIn : public CHeadlessAppUi {
  public:
-  CDialogStandIn() { SetHostUi(this); }
-  ~CDialogStandIn() override { SetHostUi(nullptr); }
+  CDialogStandIn() { InstallAppUi(this); }
+  ~CDialogStandIn() override { InstallAppUi(nullptr); }
 
   int formatDialogs = 0;
   std::function<bool(std::unique_ptr<CVar>&)> formats;  // empty: cancelled
@@ -522,9 +523,9 @@ TEST(ProjectCommands, RunBatchWithAnEmptyQueueFailsWithTheJobsMessage) {
   CAppFixture fx;
   CReportRecorder rec;
   // A job runs only where a view can show its result.
-  struct CWithView : CHeadlessUi {
-    CWithView() { SetHostUi(this); }
-    ~CWithView() override { SetHostUi(nullptr); }
+  struct CWithView : CHeadlessAppUi {
+    CWithView() { InstallAppUi(this); }
+    ~CWithView() override { InstallAppUi(nullptr); }
     bool HasView() const override { return true; }
   } view;
   ASSERT_TRUE(fx.App().InitProjectObject());

@@ -22,7 +22,7 @@ namespace vorn {
 namespace {
 
 void SetMru(CVornApp& app, const std::vector<std::pair<std::string, std::string>>& entries) {
-  CVornApp::CSettingsLock lock(app);
+  CSettingsTree::CLock lock(app.Settings());
   app.AppVarList.DeleteItemA("MRU");
   CVarList* mru = nullptr;
   ASSERT_TRUE(app.AppVarList.GetOrCreateData(VarID_varlist, "MRU", &mru) && mru);

@@ -23,6 +23,7 @@
 #include "project/resources/Climate.h"
 #include "project/resources/Material.h"
 #include "support/app/AppFixture.h"
+#include "support/app/HeadlessAppUi.h"
 #include "support/core/ReportCapture.h"
 
 namespace vorn {
@@ -31,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The window services with every editor and chooser scripted by the test.
-class CFakeUi : public CHeadlessUi {
+class CFakeUi : public CHeadlessAppUi {
  public:
   std::function<bool(CClimate*)> editClimate;
   std::function<bool(CMaterial*)> editMaterial;
@@ -112,7 +113,7 @@ class ResourceCommandsTest : public ::testing::Test {
   void SetUp() override {
     m_fixture = std::make_unique<CAppFixture>(false);
     ASSERT_TRUE(m_fixture->App().InitInstance(true));
-    SetHostUi(&ui);
+    InstallAppUi(&ui);
     // A resources folder of this test's own: nothing of another shows through.
     m_res = m_fixture->Root() + "/res";
     GetSettingsTree()->DeleteAppVar("Paths.Vorn.Resources");
@@ -124,7 +125,7 @@ class ResourceCommandsTest : public ::testing::Test {
     m_rep = std::make_unique<CReportCapture>();
   }
   void TearDown() override {
-    SetHostUi(nullptr);
+    InstallAppUi(nullptr);
     m_rep.reset();
     m_fixture.reset();
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/VarList.h"
 #include "core/progress/ProgressDlg.h"
 #include "support/core/ReportRecorder.h"
 
@@ -83,7 +84,8 @@ TEST(HostUi, WithoutAGuiDialogsAreCancelledAndTheScreenIs96Dpi) {
   int picked = 7;
   EXPECT_FALSE(ui.Dialogs().ChooseComboRow("Select option", {"a", "b"}, 0, picked));
   EXPECT_EQ(picked, 7);
-  EXPECT_FALSE(ui.Dialogs().EditMaterial(nullptr));
+  CVarList list;
+  EXPECT_FALSE(ui.Dialogs().EditVarListTree(&list, "Settings", {}));
   EXPECT_FALSE(ui.Dialogs().VarUI_EditVar(nullptr, nullptr, nullptr));
   EXPECT_EQ(ui.Metrics().GetWndDPI(nullptr), 96);
   float avg = 1.5f;

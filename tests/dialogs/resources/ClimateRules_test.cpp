@@ -111,7 +111,7 @@ TEST_F(ClimateFiles, OkCompletesTheFileName) {
 }
 
 TEST_F(ClimateFiles, WithoutResourcesPathTheNameStaysRelative) {
-  App().GetSettings().AppVarList.DeleteItemA("Paths.Vorn.Resources");
+  App().Settings().AppVarList.DeleteItemA("Paths.Vorn.Resources");
   EXPECT_EQ(CompleteClimateFileName("terrain"), "terrain.cli.xml");
   EXPECT_EQ(rec->Errors(),
             Msgs{"CClimateEditor_dlg::OnOK warning:\r\n - cannot retrieve resources path from AppVarList"});

@@ -23,7 +23,7 @@ namespace vorn {
 namespace {
 
 // The material editor as a script: each answer may change the material.
-struct SScriptedEditor : CHeadlessUi {
+struct SScriptedEditor : IMaterialEditor {
   std::deque<std::function<bool(CMaterial*)>> answers;
   std::vector<std::string> opened;
   bool EditMaterial(CMaterial* m) override {
@@ -33,8 +33,8 @@ struct SScriptedEditor : CHeadlessUi {
     answers.pop_front();
     return a(m);
   }
-  SScriptedEditor() { SetHostUi(this); }
-  ~SScriptedEditor() override { SetHostUi(nullptr); }
+  SScriptedEditor() { SetMaterialEditor(this); }
+  ~SScriptedEditor() override { SetMaterialEditor(nullptr); }
 };
 bool Ok(CMaterial*) { return true; }
 bool Cancel(CMaterial*) { return false; }
@@ -346,7 +346,7 @@ TEST_F(MaterialEditorRules, PreviewOpensOnlyASavedFile) {
   // Only the test's formats: the shipped format plug-in, when built, has
   // registered its own at start-up.
   {
-    CSettingsTree::CLock lock(App().GetSettings());
+    CSettingsTree::CLock lock(App().Settings());
     App().AppVarList.DeleteItemA("Formats");
   }
   CMaterial m;

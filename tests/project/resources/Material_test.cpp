@@ -432,7 +432,7 @@ TEST(MaterialLayers, GetLayerBounds) {
 // answer is the result; without one there is nothing to edit with.
 CMaterial* g_edited = nullptr;
 bool g_editorAnswer = false;
-class CMaterialEditor : public CHeadlessUi {
+class CMaterialEditor : public IMaterialEditor {
  public:
   bool EditMaterial(CMaterial* edited) override {
     g_edited = edited;
@@ -444,14 +444,14 @@ TEST(MaterialEditUI, OpensTheInstalledEditorOnTheMaterial) {
   CMaterial m;
   EXPECT_FALSE(m.EditUI());
   CMaterialEditor editor;
-  SetHostUi(&editor);
+  SetMaterialEditor(&editor);
   for (bool answer : {true, false}) {
     g_edited = nullptr;
     g_editorAnswer = answer;
     EXPECT_EQ(m.EditUI(), answer);
     EXPECT_EQ(g_edited, &m);
   }
-  SetHostUi(nullptr);
+  SetMaterialEditor(nullptr);
   EXPECT_FALSE(m.EditUI());
 }
 

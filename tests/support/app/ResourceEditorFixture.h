@@ -65,7 +65,7 @@ class ResourceEditorTest : public ::testing::Test {
     std::filesystem::create_directories(res + "/Climates");
     CDirSelector dir;
     dir.Path = res;
-    ASSERT_TRUE(App().GetSettings().SetAppValue("Paths.Vorn.Resources", VarID_dirsel, &dir));
+    ASSERT_TRUE(App().Settings().SetAppValue("Paths.Vorn.Resources", VarID_dirsel, &dir));
     while (App().GetClimateCount() > 0) ASSERT_TRUE(App().DeleteClimate(0));
     while (App().GetMaterialCount() > 0) ASSERT_TRUE(App().DeleteMaterial(0));
     rec = std::make_unique<CReportRecorder>();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppWindows.h"
 #include "core/hostui/HostUi.h"
 
 namespace vorn {
@@ -63,9 +64,12 @@ class CScriptedPrompts : public CHeadlessUi {
   std::vector<int> m_pages;
 };
 
-// Also records the links, documents and update windows asked of the shell.
-class CRecordingShell : public CScriptedPrompts {
+// Also records the links and documents asked of the shell and the update
+// windows asked of the application's windows (installed too while it lives).
+class CRecordingShell : public CScriptedPrompts, public IAppWindows {
  public:
+  CRecordingShell() { SetAppWindows(this); }
+  ~CRecordingShell() override { SetAppWindows(nullptr); }
   bool OpenUrl(const std::string& url) override {
     std::lock_guard lock(m_recordLock);
     urls.push_back(url);

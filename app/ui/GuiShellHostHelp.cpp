@@ -1,5 +1,5 @@
-// CGuiHostUi's answers for the Help menu: the walk-through guide's prompt
-// and the update windows.
+// CGuiShellHost's answers for the Help menu: the walk-through guide's pages
+// and its prompt.
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -7,19 +7,12 @@
 #include <algorithm>
 
 #include "app/VornApp.h"
-#include "app/ui/GuiHostUi.h"
-#include "app/ui/MainFrame.h"
-#include "app/ui/UpdateDlgs.h"
+#include "app/ui/GuiShellHost.h"
 #include "dialogs/ui/SmallDialogs.h"
 
 namespace vorn {
 
 namespace {
-bool IsGuiThread() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
-}
-
 // A prompt closed by the program rather than by its close box (the
 // application quitting closes every window first): closed by the program,
 // not the user's Cancel.
@@ -34,16 +27,11 @@ class CProgramCloseFilter : public QObject {
 };
 }  // namespace
 
-void CGuiHostUi::ShowWthru(int page) {
+void CGuiShellHost::ShowWthru(int page) {
   if (CVornApp* app = GetVornApp()) app->GetWthruGuide().ShowWthru(page);
 }
 
-void CGuiHostUi::InitUpdateManager() {
-  if (!IsGuiThread()) return;
-  if (CMainFrame* frame = GetMainFrame()) frame->UpdateCheckForUpdatesItem();
-}
-
-ETextPromptAnswer CGuiHostUi::ShowTextPrompt(STextPrompt& prompt) {
+ETextPromptAnswer CGuiShellHost::ShowTextPrompt(STextPrompt& prompt) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return kTextPromptClosed;
   ETextPromptAnswer answer = kTextPromptClosed;
@@ -51,8 +39,8 @@ ETextPromptAnswer CGuiHostUi::ShowTextPrompt(STextPrompt& prompt) {
     CVornApp* vorn = GetVornApp();
     // Nor once a forced close is on its way: a prompt opened after its
     // windows closed would keep the program waiting for a user.
-    if (vorn && (vorn->IsShuttingDown() || vorn->IsClosePrepared())) return;
-    CTextEdit_dlg dlg(m_main.data());
+    if (vorn && (vorn->Session().IsShuttingDown() || vorn->IsClosePrepared())) return;
+    CTextEdit_dlg dlg(m_rooms.main.data());
     dlg.m_caption = prompt.caption;
     dlg.m_text = prompt.text;
     dlg.m_note = prompt.note;
@@ -80,37 +68,22 @@ ETextPromptAnswer CGuiHostUi::ShowTextPrompt(STextPrompt& prompt) {
     prompt.cx = dlg.m_width;
     prompt.cy = dlg.m_height;
   };
-  if (IsGuiThread())
+  if (OnGuiThread())
     run();
   else if (!QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection))
     return kTextPromptClosed;
   return answer;
 }
 
-void CGuiHostUi::CloseTextPrompts() {
+void CGuiShellHost::CloseTextPrompts() {
   auto close = [this] {
     for (const QPointer<CTextEdit_dlg>& p : std::vector<QPointer<CTextEdit_dlg>>(m_prompts))
       if (p) p->done(kTextPromptClosed);
   };
-  if (IsGuiThread())
+  if (OnGuiThread())
     close();
   else if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, close, Qt::QueuedConnection);
-}
-
-bool CGuiHostUi::ShowUpdateManager() {
-  CVornApp* app = GetVornApp();
-  if (!app || !IsGuiThread()) return false;
-  CUpdateManagerDlg dlg(app->GetUpdateManager(), m_main.data());
-  dlg.exec();
-  return true;
-}
-
-bool CGuiHostUi::ShowUpdateAlert() {
-  CVornApp* app = GetVornApp();
-  if (!app || !IsGuiThread()) return false;
-  if (!m_updateAlert) m_updateAlert = std::make_unique<CUpdateAlertDlg>(app->GetUpdateManager());
-  return m_updateAlert->ShowAlert();
 }
 
 }  // namespace vorn
