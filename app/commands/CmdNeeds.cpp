@@ -68,7 +68,7 @@ std::function<void(CCmdUI&)> AppNeedsRule(SCmdNeeds needs) {
 
 CAppCmdFacts CAppCmdFacts::Current() {
   CVornApp* app = GetVornApp();
-  return CAppCmdFacts(app && app->IsInitialised(), app && app->IsShuttingDown(), GetMapGroup());
+  return CAppCmdFacts(app && app->IsInitialised(), app && app->Session().IsShuttingDown(), GetMapGroup());
 }
 
 bool CAppCmdFacts::Busy() const { return m_group && m_group->IsBusy(); }

@@ -248,7 +248,7 @@ TEST_F(ResourceEditorForms, LandTypeEditorCommitsWhatTheTableSets) {
     CLandType expected;
     ASSERT_TRUE(lt.CopyTo(&expected));
     PutRow(LandTypeFields(), c.change.key, c.change.value, expected);
-    App().GetSettings().SetAppValueT<int32_t>("Local.UI.Dialogs.LandTypeEdit.LastPaneID", c.tab);
+    App().Settings().SetAppValueT<int32_t>("Local.UI.Dialogs.LandTypeEdit.LastPaneID", c.tab);
     AnswerModal<CLandTypeEdit_dlg>([c](CLandTypeEdit_dlg& ed) {
       const FieldTable<CLandType> rows = LandTypeFields();
       QWidget* control = nullptr;
@@ -314,7 +314,7 @@ TEST_F(ResourceEditorForms, MaskRangePanesCommitWhatTheTableSets) {
     mask.m_SalinRange.Max = 90;
     MaskRange expected = MaskRangeOf(mask, c.kind);
     for (const SFormCase& r : c.rows) PutRow(MaskRangeFields(), r.key, r.value, expected);
-    App().GetSettings().SetAppValueT<int32_t>("Local.UI.Dialogs.MaskEdit.LastPaneID", int32_t(c.kind));
+    App().Settings().SetAppValueT<int32_t>("Local.UI.Dialogs.MaskEdit.LastPaneID", int32_t(c.kind));
     AnswerModal<CMaskEditDlg>([c](CMaskEditDlg& d) {
       auto* pane = static_cast<CMaskEditPane_dlg*>(d.Pane(int(c.kind)));
       if (c.box) (pane->*c.box)()->click();
