@@ -5,40 +5,13 @@
 
 #include "core/Xml.h"
 #include "core/settings/SettingsTree.h"
+#include "wizard/TwoRowPane.h"
 #include "wizard/WizardCalls.h"
 #include "wizard/WizardPane_Water.h"
 #include "wizard/WizardTestUtil.h"
 
 namespace vorn {
 namespace {
-
-class CTwoRowPane : public CWizardPaneFields<CTwoRowPane> {
- public:
-  static constexpr const char* kClassName = "CTwoRowPane";
-  CTwoRowPane() : CWizardPaneFields(kFakePaneType) {
-    m_presetKey = "Test.TwoRow";
-    m_hasPresets = true;
-    InitFields();
-  }
-  static FieldTable<CTwoRowPane> Fields() {
-    // Preset and settings keys of different stems, as real panes have.
-    static const SField<CTwoRowPane> kRows[] = {
-        {.member = &CTwoRowPane::m_flag, .def = true, .label = "Flag", .presetKey = "Flag",
-         .settingsKey = "Two.FlagSetting"},
-        {.member = &CTwoRowPane::m_level, .def = 2.5f, .label = "Level", .lo = 0.f, .hi = 10.f,
-         .presetKey = "Level", .settingsKey = "Two.Row.Level"},
-    };
-    return kRows;
-  }
-  void Commit() override {
-    CQuillBlock* main = nullptr;
-    CVarList* settings = GetMainBlock(&main) ? GetOrCreateList(main, "Settings") : nullptr;
-    if (settings) PutSettings(*settings);
-  }
-
-  bool m_flag = false;
-  float m_level = 0.f;
-};
 
 TEST_F(WizardTest, ATwoRowPaneTakesItsDefaultsAndProjectSettingsFromItsTable) {
   {
