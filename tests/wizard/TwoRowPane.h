@@ -1,6 +1,6 @@
 #pragma once
 // A pane declared by its field table alone (one bool row, one float row
-// with limits), pane type 9002: the base gives it its defaults, presets,
+// with limits), pane type 9012: the base gives it its defaults, presets,
 // project settings, the settings half of its commit and, in the GUI, its
 // window; it writes nothing per field.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace vorn {
 
-constexpr int kTwoRowPaneType = 9002;
+constexpr int kTwoRowPaneType = 9012;
 
 class CTwoRowPane : public CWizardPaneFields<CTwoRowPane> {
  public:
