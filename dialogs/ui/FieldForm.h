@@ -72,6 +72,9 @@ struct SFormOptions {
   const char* outOfRange = nullptr;
   // The icon of both notices.
   unsigned icon = MB_ICONWARNING;
+  // An int row's combo box lists numbers: the value is the chosen item's
+  // text, not its index.
+  bool comboByText = false;
 };
 
 // The text of a float as the panes' edits show it.
@@ -240,7 +243,7 @@ class CFieldForm {
     else if (auto* spin = qobject_cast<QSpinBox*>(b.widget))
       spin->setValue(v);
     else if (auto* c = qobject_cast<QComboBox*>(b.widget))
-      c->setCurrentIndex(v);
+      c->setCurrentIndex(b.options.comboByText ? c->findText(QString::number(v)) : v);
   }
   static void Show(const SBinding& b, float v) {
     if (auto* e = qobject_cast<QLineEdit*>(b.widget))
@@ -271,7 +274,9 @@ class CFieldForm {
     } else if (auto* spin = qobject_cast<QSpinBox*>(b.widget)) {
       v = spin->value();
     } else if (auto* c = qobject_cast<QComboBox*>(b.widget)) {
-      if (c->currentIndex() >= 0) v = c->currentIndex();  // nothing chosen: kept
+      bool ok = c->currentIndex() >= 0;  // nothing chosen: kept
+      const int n = !ok ? 0 : b.options.comboByText ? c->currentText().toInt(&ok) : c->currentIndex();
+      if (ok) v = n;
     }
     return true;
   }
