@@ -8,8 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "core/settings/SettingsTree.h"
-#include "support/app/ProjectAppFixture.h"
+#include "gui/WizardWndFixture.h"
 #include "wizard/TwoRowPane.h"
 #include "wizard/ui/WizardDlgWnd.h"
 #include "wizard/ui/WizardPaneDlgs.h"
@@ -17,17 +16,16 @@
 namespace vorn {
 namespace {
 
-class TwoRowPaneWnd : public ProjectAppTest {
+class TwoRowPaneWnd : public WizardWndTest {
  protected:
   void SetUp() override {
-    ProjectAppTest::SetUp();
+    WizardWndTest::SetUp();
     RegisterTwoRowPaneType();
     RegisterWizardPaneDlg(kTwoRowPaneType, &MakeFormPaneDlg<CTwoRowPane>);
-    GetSettingsTree()->SetAppValueT("Local.UI.Wizards.Animation", false);
   }
   void TearDown() override {
     RegisterWizardPaneDlg(kTwoRowPaneType, nullptr);
-    ProjectAppTest::TearDown();
+    WizardWndTest::TearDown();
   }
 };
 
