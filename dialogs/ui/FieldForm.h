@@ -7,6 +7,7 @@
 //   CFieldForm<CWizardPane_Fractal> form(CWizardPane_Fractal::Fields());
 //   form.Bind(&CWizardPane_Fractal::m_minAlt, m_minAlt);   // a QLineEdit
 //   form.Bind(&CWizardPane_Fractal::m_wrap, m_wrap);       // a QCheckBox
+//   form.Bind({{&P::m_lmax, m_lmax}, {&P::m_persistence, m_persistence}});
 //   form.Push(pane);           // values into the widgets
 //   form.Pull(pane);           // widgets into the values, checked
 //
@@ -43,6 +44,7 @@
 #include <QSpinBox>
 #include <QWidget>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -93,6 +95,24 @@ class CFieldForm {
   bool Bind(M T::*member, QWidget* w, SFormOptions options = {}) {
     const int row = RowOf(member);
     return row >= 0 && BindRow(size_t(row), w, options);
+  }
+  // One binding of a list: a row's member, its widget, how it shows.
+  struct SBind {
+    FieldMember<T> member;
+    QWidget* widget = nullptr;
+    SFormOptions options = {};
+  };
+  // Binds each in order; false when one could not be bound (the others
+  // are).
+  bool Bind(std::initializer_list<SBind> bindings) {
+    bool all = true;
+    for (const SBind& b : bindings) {
+      int row = -1;
+      for (size_t i = 0; i < m_table.size() && row < 0; ++i)
+        if (m_table[i].member == b.member) row = int(i);
+      all = row >= 0 && BindRow(size_t(row), b.widget, b.options) && all;
+    }
+    return all;
   }
   // Binds the row whose key of that kind is key.
   bool BindKey(EFieldKey by, const char* key, QWidget* w, SFormOptions options = {}) {

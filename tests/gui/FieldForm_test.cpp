@@ -196,6 +196,10 @@ TEST(FieldForm, BindingsThatCannotShowTheirRowAreRefused) {
   EXPECT_TRUE(form.Bind(&SRecord::flag, &plain));
   EXPECT_EQ(form.WidgetOf(&SRecord::flag), &plain);
   EXPECT_EQ(form.WidgetOf(&SRecord::level), nullptr);
+  // A list binds what it can and says whether it bound all.
+  EXPECT_FALSE(form.Bind({{&SRecord::level, &edit}, {&SRecord::name, &check}}));
+  EXPECT_EQ(form.WidgetOf(&SRecord::level), &edit);
+  EXPECT_EQ(form.BindingCount(), 2u);
 }
 
 TEST(FieldForm, RowsAreFoundByTheirKeysAndWidgetsByTheirNames) {

@@ -149,12 +149,8 @@ CWizardPaneDlg_HF::CWizardPaneDlg_HF(CWizardPane_HF& pane, QWidget* parent)
   grid->setColumnStretch(2, 1);
   for (QLineEdit* e : {m_width, m_height}) e->setValidator(new QIntValidator(0, 1 << 30, e));
   using P = CWizardPane_HF;
-  m_form.Bind(&P::m_width, m_width);
-  m_form.Bind(&P::m_height, m_height);
-  m_form.Bind(&P::m_horizScale, m_scale);
-  m_form.Bind(&P::m_tileSize, m_tile);
-  m_form.Bind(&P::m_mosaic, m_mosaic);
-  m_form.Bind(&P::m_wrap, m_wrap);
+  m_form.Bind({{&P::m_width, m_width}, {&P::m_height, m_height}, {&P::m_horizScale, m_scale},
+               {&P::m_tileSize, m_tile}, {&P::m_mosaic, m_mosaic}, {&P::m_wrap, m_wrap}});
 
   auto sizeSlider = [this](QSlider* slider, int& field) {
     connect(slider, &QSlider::sliderReleased, this, [this, slider, &field] {
@@ -288,12 +284,8 @@ CWizardPaneDlg_Design2::CWizardPaneDlg_Design2(CWizardPane_Design2& pane, QWidge
   for (QSlider* s : {m_seaLand, m_flatSteep, m_featureScale}) s->setEnabled(!m_pane.m_derivedMode);
   // The noise sliders and the climate are no rows: they have their own rules.
   using P = CWizardPane_Design2;
-  m_form.Bind(&P::m_seaLand, m_seaLand);
-  m_form.Bind(&P::m_flatSteep, m_flatSteep);
-  m_form.Bind(&P::m_featureScale, m_featureScale);
-  m_form.Bind(&P::m_cliffs, m_cliffs);
-  m_form.Bind(&P::m_lakes, m_lakes);
-  m_form.Bind(&P::m_erosion, m_erosion);
+  m_form.Bind({{&P::m_seaLand, m_seaLand}, {&P::m_flatSteep, m_flatSteep}, {&P::m_featureScale, m_featureScale},
+               {&P::m_cliffs, m_cliffs}, {&P::m_lakes, m_lakes}, {&P::m_erosion, m_erosion}});
   auto infoState = [this] {
     CVornApp* app = GetVornApp();
     CClimate* climate = nullptr;
@@ -347,12 +339,8 @@ CWizardPaneDlg_Fractal::CWizardPaneDlg_Fractal(CWizardPane_Fractal& pane, QWidge
   form->addRow(QStringLiteral("Horizontal scale. (m)"), m_scale);
   form->addRow(m_wrap);
   using P = CWizardPane_Fractal;
-  m_form.Bind(&P::m_lmax, m_lmax);
-  m_form.Bind(&P::m_minAlt, m_minAlt);
-  m_form.Bind(&P::m_maxAlt, m_maxAlt);
-  m_form.Bind(&P::m_persistence, m_persistence);
-  m_form.Bind(&P::m_horizScale, m_scale);
-  m_form.Bind(&P::m_wrap, m_wrap);
+  m_form.Bind({{&P::m_lmax, m_lmax}, {&P::m_minAlt, m_minAlt}, {&P::m_maxAlt, m_maxAlt},
+               {&P::m_persistence, m_persistence}, {&P::m_horizScale, m_scale}, {&P::m_wrap, m_wrap}});
   connect(m_lmax, &QSlider::valueChanged, this, [this](int) {
     Exchange(true);
     m_size->setText(Q(m_pane.GetSizeText()));
@@ -401,11 +389,8 @@ CWizardPaneDlg_Perlin::CWizardPaneDlg_Perlin(CWizardPane_Perlin& pane, QWidget* 
   m_octaves->setValidator(new QIntValidator(0, 64, m_octaves));
   // The sliders follow the edits and step them: they are no rows.
   using P = CWizardPane_Perlin;
-  m_form.Bind(&P::m_featureScale, m_scale);
-  m_form.Bind(&P::m_octaves, m_octaves);
-  m_form.Bind(&P::m_persistence, m_persistence);
-  m_form.Bind(&P::m_meanAlt, m_mean);
-  m_form.Bind(&P::m_altRange, m_range);
+  m_form.Bind({{&P::m_featureScale, m_scale}, {&P::m_octaves, m_octaves}, {&P::m_persistence, m_persistence},
+               {&P::m_meanAlt, m_mean}, {&P::m_altRange, m_range}});
   connect(m_scaleSlider, &QSlider::sliderReleased, this, [this] {
     Exchange(true);
     m_pane.m_featureScale = m_scaleSlider->value() / 100.f;
