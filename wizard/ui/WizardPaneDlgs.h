@@ -145,14 +145,22 @@ class CWizardPaneDlg_Form : public CWizardPaneDlg {
   CFieldForm<Pane> m_form;
 };
 
-template <class Pane>
-std::unique_ptr<IWizardPaneDlg> MakeFormPaneDlg(CWizardPane* pane, CWizardDlg* wizard) {
+// The maker of a pane type's window (RegisterWizardPaneDlg): Dlg over the
+// pane as a Pane, a child of the wizard's window, shown; null for a pane
+// of another class or a wizard without a window.
+template <class Dlg, class Pane>
+std::unique_ptr<IWizardPaneDlg> MakePaneDlg(CWizardPane* pane, CWizardDlg* wizard) {
   auto* typed = dynamic_cast<Pane*>(pane);
   QWidget* parent = wizard && wizard->GetWnd() ? static_cast<QWidget*>(wizard->GetWnd()->GetNativeWnd()) : nullptr;
   if (!typed || !parent) return nullptr;
-  auto dlg = std::make_unique<CWizardPaneDlg_Form<Pane>>(*typed, parent);
+  auto dlg = std::make_unique<Dlg>(*typed, parent);
   dlg->show();
   return dlg;
+}
+
+template <class Pane>
+std::unique_ptr<IWizardPaneDlg> MakeFormPaneDlg(CWizardPane* pane, CWizardDlg* wizard) {
+  return MakePaneDlg<CWizardPaneDlg_Form<Pane>, Pane>(pane, wizard);
 }
 
 // Registers the windows of the panes built so far (InstallWizardWindows).

@@ -20,20 +20,6 @@ namespace {
 
 QString Num(float v) { return QString::number(v, 'g', 6); }
 
-QWidget* Parent(CWizardDlg* wizard) {
-  return wizard && wizard->GetWnd() ? static_cast<QWidget*>(wizard->GetWnd()->GetNativeWnd()) : nullptr;
-}
-
-template <class Dlg, class Pane>
-std::unique_ptr<IWizardPaneDlg> Make(CWizardPane* pane, CWizardDlg* wizard) {
-  auto* typed = dynamic_cast<Pane*>(pane);
-  QWidget* parent = Parent(wizard);
-  if (!typed || !parent) return nullptr;
-  auto dlg = std::make_unique<Dlg>(*typed, parent);
-  dlg->show();
-  return dlg;
-}
-
 QSlider* NewSlider(QWidget* parent, int min, int max, int tick) {
   auto* s = new QSlider(Qt::Horizontal, parent);
   s->setRange(min, max);
@@ -650,16 +636,16 @@ void CWizardPaneDlg_ImportDM::Refresh() {
 }
 
 void RegisterWizardStartWindows() {
-  RegisterWizardPaneDlg(kPaneAlgorithms, &Make<CWizardPaneDlg_Algorithms, CWizardPane_Algorithms>);
-  RegisterWizardPaneDlg(kPaneHeightfield, &Make<CWizardPaneDlg_HF, CWizardPane_HF>);
-  RegisterWizardPaneDlg(kPaneDesign, &Make<CWizardPaneDlg_Design, CWizardPane_Design>);
-  RegisterWizardPaneDlg(kPaneDesignParams, &Make<CWizardPaneDlg_Design2, CWizardPane_Design2>);
-  RegisterWizardPaneDlg(kPaneFractal, &Make<CWizardPaneDlg_Fractal, CWizardPane_Fractal>);
-  RegisterWizardPaneDlg(kPanePerlin, &Make<CWizardPaneDlg_Perlin, CWizardPane_Perlin>);
-  RegisterWizardPaneDlg(kPaneAutomation, &Make<CWizardPaneDlg_Automation, CWizardPane_Automation>);
-  RegisterWizardPaneDlg(kPaneImport, &Make<CWizardPaneDlg_Import, CWizardPane_Import>);
-  RegisterWizardPaneDlg(kPaneImportImageHF, &Make<CWizardPaneDlg_ImportImageHF, CWizardPane_ImportImageHF>);
-  RegisterWizardPaneDlg(kPaneImportDM, &Make<CWizardPaneDlg_ImportDM, CWizardPane_ImportDM>);
+  RegisterWizardPaneDlg(kPaneAlgorithms, &MakePaneDlg<CWizardPaneDlg_Algorithms, CWizardPane_Algorithms>);
+  RegisterWizardPaneDlg(kPaneHeightfield, &MakePaneDlg<CWizardPaneDlg_HF, CWizardPane_HF>);
+  RegisterWizardPaneDlg(kPaneDesign, &MakePaneDlg<CWizardPaneDlg_Design, CWizardPane_Design>);
+  RegisterWizardPaneDlg(kPaneDesignParams, &MakePaneDlg<CWizardPaneDlg_Design2, CWizardPane_Design2>);
+  RegisterWizardPaneDlg(kPaneFractal, &MakePaneDlg<CWizardPaneDlg_Fractal, CWizardPane_Fractal>);
+  RegisterWizardPaneDlg(kPanePerlin, &MakePaneDlg<CWizardPaneDlg_Perlin, CWizardPane_Perlin>);
+  RegisterWizardPaneDlg(kPaneAutomation, &MakePaneDlg<CWizardPaneDlg_Automation, CWizardPane_Automation>);
+  RegisterWizardPaneDlg(kPaneImport, &MakePaneDlg<CWizardPaneDlg_Import, CWizardPane_Import>);
+  RegisterWizardPaneDlg(kPaneImportImageHF, &MakePaneDlg<CWizardPaneDlg_ImportImageHF, CWizardPane_ImportImageHF>);
+  RegisterWizardPaneDlg(kPaneImportDM, &MakePaneDlg<CWizardPaneDlg_ImportDM, CWizardPane_ImportDM>);
 }
 
 }  // namespace vorn
