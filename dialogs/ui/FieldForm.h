@@ -8,6 +8,7 @@
 //   form.Bind(&CWizardPane_Fractal::m_minAlt, m_minAlt);   // a QLineEdit
 //   form.Bind(&CWizardPane_Fractal::m_wrap, m_wrap);       // a QCheckBox
 //   form.Bind({{&P::m_lmax, m_lmax}, {&P::m_persistence, m_persistence}});
+//   form.BindKeys(EFieldKey::Preset, {{"lmax", m_lmax}});  // private rows
 //   form.Push(pane);           // values into the widgets
 //   form.Pull(pane);           // widgets into the values, checked
 //
@@ -48,6 +49,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -121,6 +123,14 @@ class CFieldForm {
       if (k && key && std::string_view(k) == key) return BindRow(i, w, options);
     }
     return false;
+  }
+  // Binds rows by their keys of one kind, in order (rows a window cannot
+  // name by member); false when one could not be bound (the others are).
+  bool BindKeys(EFieldKey by, std::initializer_list<std::pair<const char*, QWidget*>> bindings,
+                SFormOptions options = {}) {
+    bool all = true;
+    for (const auto& [key, w] : bindings) all = BindKey(by, key, w, options) && all;
+    return all;
   }
   // Binds the row holding member to root's child of that object name.
   template <class M>

@@ -324,9 +324,12 @@ CWizardPaneDlg_Fractal::CWizardPaneDlg_Fractal(CWizardPane_Fractal& pane, QWidge
   form->addRow(QStringLiteral("Fractal persistence"), pRow);
   form->addRow(QStringLiteral("Horizontal scale. (m)"), m_scale);
   form->addRow(m_wrap);
-  using P = CWizardPane_Fractal;
-  m_form.Bind({{&P::m_lmax, m_lmax}, {&P::m_minAlt, m_minAlt}, {&P::m_maxAlt, m_maxAlt},
-               {&P::m_persistence, m_persistence}, {&P::m_horizScale, m_scale}, {&P::m_wrap, m_wrap}});
+  m_form.BindKeys(EFieldKey::Preset, {{"lmax", m_lmax},
+                                      {"MinAlt", m_minAlt},
+                                      {"MaxAlt", m_maxAlt},
+                                      {"Persistence", m_persistence},
+                                      {"HorizScale", m_scale},
+                                      {"WrapFlag", m_wrap}});
   connect(m_lmax, &QSlider::valueChanged, this, [this](int) {
     Exchange(true);
     m_size->setText(Q(m_pane.GetSizeText()));
@@ -374,18 +377,20 @@ CWizardPaneDlg_Perlin::CWizardPaneDlg_Perlin(CWizardPane_Perlin& pane, QWidget* 
   grid->setRowStretch(5, 1);
   m_octaves->setValidator(new QIntValidator(0, 64, m_octaves));
   // The sliders follow the edits and step them: they are no rows.
-  using P = CWizardPane_Perlin;
-  m_form.Bind({{&P::m_featureScale, m_scale}, {&P::m_octaves, m_octaves}, {&P::m_persistence, m_persistence},
-               {&P::m_meanAlt, m_mean}, {&P::m_altRange, m_range}});
+  m_form.BindKeys(EFieldKey::Preset, {{"FeatureScale", m_scale},
+                                      {"nOctaves", m_octaves},
+                                      {"Persistence", m_persistence},
+                                      {"MeanAlt", m_mean},
+                                      {"AltRange", m_range}});
   connect(m_scaleSlider, &QSlider::sliderReleased, this, [this] {
     Exchange(true);
-    m_pane.m_featureScale = m_scaleSlider->value() / 100.f;
+    m_pane.SetFeatureScale(m_scaleSlider->value() / 100.f);
     m_pane.ApplyLimits();
     Exchange(false);
   });
   connect(m_octaveSlider, &QSlider::sliderReleased, this, [this] {
     Exchange(true);
-    m_pane.m_octaves = m_octaveSlider->value();
+    m_pane.SetOctaves(m_octaveSlider->value());
     Exchange(false);
   });
 }
@@ -402,8 +407,8 @@ void CWizardPaneDlg_Perlin::Exchange(bool save) {
 }
 
 void CWizardPaneDlg_Perlin::Sync() {
-  m_scaleSlider->setValue(static_cast<int>(m_pane.m_featureScale * 100));
-  m_octaveSlider->setValue(m_pane.m_octaves);
+  m_scaleSlider->setValue(static_cast<int>(m_pane.FeatureScale() * 100));
+  m_octaveSlider->setValue(m_pane.Octaves());
 }
 
 // ---- Calculation queue ----
