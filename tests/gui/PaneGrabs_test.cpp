@@ -210,7 +210,9 @@ TEST_P(EditorGrabs, PixelsAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEditor, EditorGrabs, ::testing::ValuesIn(kEditors),
-                         [](const ::testing::TestParamInfo<SEditorCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SEditorCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vorn

@@ -59,7 +59,8 @@ TEST_F(TwoRowPaneWnd, TheBaseGivesABoundFormThatChecksTheRowsLimits) {
   const struct {
     const char* text;
     const char* notice;
-  } refused[] = {{"12", "Level must lie between 0 and 10."}, {"-1", "Level must lie between 0 and 10."},
+  } refused[] = {{"12", "Level must lie between 0 and 10."},
+                 {"-1", "Level must lie between 0 and 10."},
                  {"much", "Please enter a number."}};
   for (const auto& c : refused) {
     SCOPED_TRACE(c.text);

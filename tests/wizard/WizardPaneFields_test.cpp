@@ -157,7 +157,6 @@ TEST(FieldKeysTest, EachKindOfKeyWritesAndReadsItsOwnRows) {
   EXPECT_TRUE(kept.b);
 }
 
-
 // A list kept whole: a preset holds its items and is read whole; the
 // project's settings, perhaps older, replace only the items they hold.
 struct SLists {
