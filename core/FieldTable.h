@@ -299,6 +299,17 @@ bool PutFieldsBy(FieldTable<T> table, const T& obj, CVarList& list, EFieldKey by
   return true;
 }
 
+// PutFieldsBy over the rows of some members, in the order given; a member
+// no row holds is passed over.
+template <class T>
+bool PutFieldsOf(FieldTable<T> table, std::span<const FieldMember<T>> members, const T& obj, CVarList& list,
+                 EFieldKey by) {
+  for (const FieldMember<T>& m : members)
+    for (size_t i = 0; i < table.size(); ++i)
+      if (table[i].member == m && !PutFieldsBy(table.subspan(i, 1), obj, list, by)) return false;
+  return true;
+}
+
 // Reads the rows by their keys of one kind. An item that is missing or of
 // another type keeps the member's value, silently: a hand-edited preset or
 // an older project must not stop the window.
@@ -371,6 +382,75 @@ void CopyField(const SField<T>& f, const T& src, T& dst) {
 template <class T>
 bool FieldAtDefault(const SField<T>& f, const T& obj) {
   return std::visit([&](auto mp) { return field_detail::SameDefault(field_detail::Get(obj.*mp), f.def); }, f.member);
+}
+
+// A list of typed parameters a record keeps whole beside its rows (the
+// water table's tree, edited in place): its member and its keys in a
+// preset (an empty key: the preset holds the list's items themselves) and
+// in the project settings (a path), either absent (null).
+template <class T>
+struct SListField {
+  CVarList T::*member = nullptr;
+  const char* presetKey = nullptr;
+  const char* settingsKey = nullptr;
+};
+
+template <class T>
+using ListFieldTable = std::span<const SListField<T>>;
+
+namespace field_detail {
+
+template <class T>
+const char* ListKey(const SListField<T>& f, EFieldKey by) {
+  return by == EFieldKey::Preset ? f.presetKey : by == EFieldKey::Settings ? f.settingsKey : nullptr;
+}
+
+// The list at key in list (itself for an empty key), made when missing.
+inline CVarList* ListAt(CVarList& list, const char* key) {
+  if (!*key) return &list;
+  CVar* var = nullptr;
+  return list.GetOrCreateEx(VarID_varlist, key, &var) && var ? var->As<CVarList>() : nullptr;
+}
+
+}  // namespace field_detail
+
+// Puts each list with a key of that kind into list: the list at the key
+// (made when missing) holds a copy of its items instead of its own.
+template <class T>
+bool PutListFieldsBy(ListFieldTable<T> table, const T& obj, CVarList& list, EFieldKey by) {
+  for (const auto& f : table) {
+    const char* key = field_detail::ListKey(f, by);
+    if (!key) continue;
+    CVarList* to = field_detail::ListAt(list, key);
+    if (!to || !to->CopyList(&(obj.*f.member))) return false;
+  }
+  return true;
+}
+
+// Reads each list with a key of that kind from the list at the key. A
+// preset is the record's own and is taken whole. The project settings may
+// be older than the record: each item they hold replaces the item of its
+// name, type and all, and the items they lack keep their values.
+template <class T>
+void GetListFieldsBy(ListFieldTable<T> table, const CVarList& list, T& obj, EFieldKey by) {
+  for (const auto& f : table) {
+    const char* key = field_detail::ListKey(f, by);
+    const CVarList* from = !key ? nullptr : *key ? list.FindData<CVarList>(key) : &list;
+    if (!from) continue;
+    CVarList& to = obj.*f.member;
+    if (by != EFieldKey::Settings) {
+      to.CopyList(from);
+      continue;
+    }
+    for (int i = 0; i < from->GetCount(); ++i) {
+      const CVar* item = from->At(i);
+      if (!item) continue;
+      CVar* mine = to.Find(item->GetName());
+      if (!mine && (!to.GetOrCreateEx(item->GetType(), item->GetName(), &mine) || !mine)) continue;
+      item->CopyTo(mine);
+      mine->Rename(item->GetName());
+    }
+  }
 }
 
 }  // namespace vorn

@@ -176,7 +176,9 @@ class CWizardPaneStd : public CWizardPane {
 // presets (by the rows' preset keys), the project settings it starts from
 // and the settings its commit writes (by the rows' settings keys) all walk
 // the table. T calls InitFields() at the end of its constructor, once its
-// preset key is set, and writes in its Commit only what is no field.
+// preset key is set, and writes in its Commit only what is no field. A
+// pane that keeps a list of typed parameters whole declares it in
+// T::ListFields() (SListField rows); presets and settings take it too.
 template <class T, class Base = CWizardPaneStd>
 class CWizardPaneFields : public Base {
  public:
@@ -185,7 +187,8 @@ class CWizardPaneFields : public Base {
   bool SavePreset(const std::string& name) override {
     this->UpdateData(true);
     CVarList* preset = this->StartPreset(name, T::kClassName);
-    return preset && PutFieldsBy(T::Fields(), Self(), *preset, EFieldKey::Preset);
+    return preset && PutFieldsBy(T::Fields(), Self(), *preset, EFieldKey::Preset) &&
+           PutLists(*preset, EFieldKey::Preset) && OnPresetSaved(*preset);
   }
   bool LoadPreset(const std::string& name) override {
     CVarList* presets = nullptr;
@@ -196,7 +199,10 @@ class CWizardPaneFields : public Base {
     }
     const CVarList* preset = this->FindPreset(name);
     if (!preset) return false;
+    OnPresetLoading();
     GetFieldsBy(T::Fields(), *preset, Self(), EFieldKey::Preset);
+    GetLists(*preset, EFieldKey::Preset);
+    OnPresetRead(*preset);
     OnPresetLoaded();
     this->UpdateData(false);
     return true;
@@ -209,19 +215,28 @@ class CWizardPaneFields : public Base {
     LoadPreset("Default");
     ReadProjectFields();
   }
-  // The rows' project settings, each when present with the row's type;
-  // gives the rows read.
+  // The rows' project settings, each when present with the row's type,
+  // and the lists kept whole; gives the rows read.
   SFieldsRead ReadProjectFields() {
     SFieldsRead read;
     read.rows.assign(T::Fields().size(), false);
     CWizardPane::ReadProjectSettings([&](const CVarList& settings) {
       read = GetFieldsBy(T::Fields(), settings, Self(), EFieldKey::Settings);
+      GetLists(settings, EFieldKey::Settings);
     });
     return read;
   }
   // The settings half of a commit: every row with a settings key, into
   // list (the program's "Settings"), in table order.
-  bool PutSettings(CVarList& list) const { return PutFieldsBy(T::Fields(), Self(), list, EFieldKey::Settings); }
+  bool PutSettings(CVarList& list) const {
+    return PutFieldsBy(T::Fields(), Self(), list, EFieldKey::Settings) && PutLists(list, EFieldKey::Settings);
+  }
+  // The settings half of a commit for some rows, in the order given (a
+  // commit that writes in another order than its preset, or leaves rows
+  // out in a mode).
+  bool PutSettingsOf(CVarList& list, std::span<const FieldMember<T>> members) const {
+    return PutFieldsOf(T::Fields(), members, Self(), list, EFieldKey::Settings);
+  }
   // The same into the wizard program: makes the list path of block "main"
   // (below "Settings"; "<cls>::Commit error:\r\n - cannot get or create
   // AutoCalc settings" when it cannot), then puts the rows from "Settings".
@@ -237,14 +252,35 @@ class CWizardPaneFields : public Base {
     CVarList* settings = main->template FindData<CVarList>("Settings");
     return settings && PutSettings(*settings);
   }
+  // Before a preset's values are read: a pane that refuses some of them
+  // keeps what it had.
+  virtual void OnPresetLoading() {}
+  // After a preset's rows were read: what the pane keeps in the preset in
+  // another form than a row's.
+  virtual void OnPresetRead(const CVarList& preset) { (void)preset; }
   // After a preset's values were read, before the window shows them.
   virtual void OnPresetLoaded() {}
+  // After the rows were written into a preset: what else the pane keeps
+  // there; false fails the save.
+  virtual bool OnPresetSaved(CVarList& preset) {
+    (void)preset;
+    return true;
+  }
   // LoadPreset reports a missing preset list (else it only fails).
   bool m_reportNoPresetList = false;
 
  private:
   T& Self() { return static_cast<T&>(*this); }
   const T& Self() const { return static_cast<const T&>(*this); }
+  bool PutLists(CVarList& list, EFieldKey by) const {
+    if constexpr (requires { T::ListFields(); })
+      return PutListFieldsBy(T::ListFields(), Self(), list, by);
+    else
+      return true;
+  }
+  void GetLists(const CVarList& list, EFieldKey by) {
+    if constexpr (requires { T::ListFields(); }) GetListFieldsBy(T::ListFields(), list, Self(), by);
+  }
 };
 
 // ---- Pane types ----

@@ -26,13 +26,23 @@ void DesignError(const char* reason) {
 
 // ---- CWizardPane_Design ----
 
-CWizardPane_Design::CWizardPane_Design() : CWizardPaneStd(kPaneDesign) {
+// The preset and the project settings are read when the pane first shows.
+CWizardPane_Design::CWizardPane_Design() : CWizardPaneFields(kPaneDesign) {
   m_title = "Design map size";
   m_paneCx = 210;
   m_paneCy = 60;
   m_hasPresets = true;
   m_presetKey = "DM.Size";
   m_settingsKey = "DesignSize";
+}
+
+FieldTable<CWizardPane_Design> CWizardPane_Design::Fields() {
+  using P = CWizardPane_Design;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_ratio, .def = int32_t(64), .label = "HF/DM ratio", .presetKey = "HF_in_DM",
+       .settingsKey = "DM.HF_in_DM"},
+  };
+  return kRows;
 }
 
 int CWizardPane_Design::ComboIndexOfRatio(int ratio) {
@@ -63,13 +73,10 @@ int CWizardPane_Design::RoundToRatio(int side, int ratio) {
   return r > ratio / 2 ? side - r + ratio : side - r;
 }
 
-bool CWizardPane_Design::TakeRatio(int ratio, const char* where) {
-  if (!IsValidRatio(ratio)) {
-    ReportError(StrFormat("CWizardPane_Design::%s error:\r\n - invalid DM resolution (%d)", where, ratio));
-    return false;
-  }
-  m_ratio = ratio;
-  return true;
+void CWizardPane_Design::CheckRatio(int before, const char* where) {
+  if (IsValidRatio(m_ratio)) return;
+  ReportError(StrFormat("CWizardPane_Design::%s error:\r\n - invalid DM resolution (%d)", where, int(m_ratio)));
+  m_ratio = before;
 }
 
 void CWizardPane_Design::ShowPane(CWizardDlg* wizard) {
@@ -78,8 +85,9 @@ void CWizardPane_Design::ShowPane(CWizardDlg* wizard) {
   if (m_firstShowing) {
     if (CMapGroup* group = GetMapGroup()) {
       LoadPreset("Default");
-      int32_t ratio = 0;
-      if (group->GetSetting("DM.HF_in_DM", ratio)) TakeRatio(ratio, "ShowPane");
+      const int before = m_ratio;
+      ReadProjectFields();
+      CheckRatio(before, "ShowPane");
       int32_t dm = 0;
       if (group->GetSetting("DM.nx", dm)) m_hfWidth = dm * m_ratio;
       if (group->GetSetting("DM.ny", dm)) m_hfHeight = dm * m_ratio;
@@ -150,7 +158,7 @@ void CWizardPane_Design::Commit() {
     return DesignError("cannot set DM algorithm");
   if (!settings->SetValueA<std::string>("HF.Algorithm", StrFormat("InflateDM%d", m_ratio)))
     return DesignError("cannot set HF algorithm");
-  if (!settings->SetValueA<int32_t>("DM.HF_in_DM", m_ratio)) return DesignError("cannot set DM res");
+  if (!PutSettings(*settings)) return DesignError("cannot set DM res");
   if (!settings->SetValueA<int32_t>("DM.nx", dmWidth)) return DesignError("cannot set DM width");
   if (!settings->SetValueA<int32_t>("DM.ny", dmHeight)) return DesignError("cannot set DM height");
 
@@ -178,34 +186,6 @@ void CWizardPane_Design::Commit() {
   if (!SetCallArg<int32_t>(run, 0, 1)) return DesignError("cannot get arg data");
 }
 
-bool CWizardPane_Design::SavePreset(const std::string& name) {
-  UpdateData(true);
-  CVarList* presets = nullptr;
-  if (!GetPresetList(&presets)) {
-    ReportError("CWizardPane_Design::SavePreset error:\r\n - cannot retrieve presets list");
-    return false;
-  }
-  CVar* var = nullptr;
-  CVarList* preset = nullptr;
-  if (!presets->GetOrCreate(VarID_varlist, name.c_str(), &var) || !var || !(preset = var->As<CVarList>())) {
-    ReportError("CWizardPane_Design::SavePreset error:\r\n - can neither get nor create new preset");
-    return false;
-  }
-  preset->DeleteAll();
-  return preset->SetValueA<int32_t>("HF_in_DM", m_ratio);
-}
-
-bool CWizardPane_Design::LoadPreset(const std::string& name) {
-  CVarList* presets = nullptr;
-  if (!GetPresetList(&presets)) return false;
-  const CVarList* preset = presets->FindData<CVarList>(name.c_str());
-  if (!preset) return false;
-  int32_t ratio = 0;
-  if (preset->GetValueA("HF_in_DM", ratio)) TakeRatio(ratio, "LoadPreset");
-  if (IsShown()) UpdateData(false);
-  return true;
-}
-
 // ---- CWizardPane_Design2 ----
 
 int CWizardPane_Design2::GetClimateCount() {
@@ -230,25 +210,40 @@ int CWizardPane_Design2::FindClimate(const std::string& name) {
   return -1;
 }
 
-CWizardPane_Design2::CWizardPane_Design2() : CWizardPaneStd(kPaneDesignParams) {
+FieldTable<CWizardPane_Design2> CWizardPane_Design2::Fields() {
+  using P = CWizardPane_Design2;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_seaLand, .def = int32_t(75), .label = "Average altitude:", .lo = 0.f, .hi = 100.f,
+       .presetKey = "SeaLand", .settingsKey = "DM.SeaLand"},
+      {.member = &P::m_flatSteep, .def = int32_t(50), .label = "Altitude range:", .lo = 0.f, .hi = 100.f,
+       .presetKey = "FlatSteep", .settingsKey = "DM.FlatSteep"},
+      {.member = &P::m_featureScale, .def = int32_t(50), .label = "Scale of features:", .lo = 0.f, .hi = 100.f,
+       .presetKey = "FeatureScale", .settingsKey = "DM.FeatureScale"},
+      {.member = &P::m_fracRough, .def = int32_t(50), .lo = 0.f, .hi = 100.f, .presetKey = "FracRough",
+       .settingsKey = "DM.FracRough"},
+      {.member = &P::m_peakRough, .def = int32_t(50), .lo = 0.f, .hi = 100.f, .presetKey = "PeakRough",
+       .settingsKey = "DM.PeakRough"},
+      {.member = &P::m_cliffs, .def = int32_t(50), .label = "Cliffs and terraces:", .lo = 0.f, .hi = 100.f,
+       .presetKey = "Cliffs", .settingsKey = "DM.Cliffs"},
+      {.member = &P::m_erosion, .def = int32_t(5), .label = "Erosion:", .lo = 0.f, .hi = 10.f, .presetKey = "Erosion",
+       .settingsKey = "DM.Erosion"},
+      {.member = &P::m_lakes, .def = int32_t(25), .label = "Lakes:", .lo = 0.f, .hi = 100.f, .presetKey = "Lakes",
+       .settingsKey = "DM.Lakes"},
+  };
+  return kRows;
+}
+
+CWizardPane_Design2::CWizardPane_Design2() : CWizardPaneFields(kPaneDesignParams) {
   m_title = "Design map parameters";
   m_paneCx = 240;
   m_paneCy = 175;
   m_hasPresets = true;
   m_presetKey = "DM.Params";
   m_settingsKey = "DesignParams";
-  LoadPreset("Default");
+  InitFields();
+  // The climate: its index in the project (older ones) or its name.
   CMapGroup* group = GetMapGroup();
-  if (!group) return;
-  group->GetSetting("DM.SeaLand", m_seaLand);
-  group->GetSetting("DM.FlatSteep", m_flatSteep);
-  group->GetSetting("DM.FeatureScale", m_featureScale);
-  group->GetSetting("DM.FracRough", m_fracRough);
-  group->GetSetting("DM.PeakRough", m_peakRough);
-  group->GetSetting("DM.Cliffs", m_cliffs);
-  group->GetSetting("DM.Erosion", m_erosion);
-  group->GetSetting("DM.Lakes", m_lakes);
-  if (!group->GroupSettingExists("DM.Climate")) return;
+  if (!group || !group->GroupSettingExists("DM.Climate")) return;
   const VarTypeID type = group->GetSettingType("DM.Climate");
   if (type == VarID_byte) {
     uint8_t index = 0;
@@ -304,16 +299,15 @@ void CWizardPane_Design2::Commit() {
     ReportError("CWizardPane_Design2::Commit error:\r\n - cannot get or create AutoCalc settings");
     return;
   }
-  if (!m_derivedMode) {
-    settings->SetValueA<int32_t>("DM.SeaLand", m_seaLand);
-    settings->SetValueA<int32_t>("DM.FlatSteep", m_flatSteep);
-    settings->SetValueA<int32_t>("DM.FeatureScale", m_featureScale);
-  }
-  settings->SetValueA<int32_t>("DM.FracRough", m_fracRough);
-  settings->SetValueA<int32_t>("DM.PeakRough", m_peakRough);
-  settings->SetValueA<int32_t>("DM.Cliffs", m_cliffs);
-  settings->SetValueA<int32_t>("DM.Erosion", m_erosion);
-  settings->SetValueA<int32_t>("DM.Lakes", m_lakes);
+  // Parameters only: the average altitude, its range and the features'
+  // scale are the project's own.
+  using P = CWizardPane_Design2;
+  static const FieldMember<P> kParameters[] = {&P::m_fracRough, &P::m_peakRough, &P::m_cliffs, &P::m_erosion,
+                                               &P::m_lakes};
+  if (m_derivedMode)
+    PutSettingsOf(*settings, kParameters);
+  else
+    PutSettings(*settings);
   const std::string climate = GetClimateName(m_climate);
   if (!climate.empty()) {
     settings->DeleteItemA("DM.Climate");
@@ -321,50 +315,14 @@ void CWizardPane_Design2::Commit() {
   }
 }
 
-bool CWizardPane_Design2::SavePreset(const std::string& name) {
-  UpdateData(true);
-  CVarList* presets = nullptr;
-  if (!GetPresetList(&presets)) {
-    ReportError("CWizardPane_Design2::SavePreset error:\r\n - cannot retrieve presets list");
-    return false;
-  }
-  CVar* var = nullptr;
-  CVarList* preset = nullptr;
-  if (!presets->GetOrCreate(VarID_varlist, name.c_str(), &var) || !var || !(preset = var->As<CVarList>())) {
-    ReportError("CWizardPane_Design2::SavePreset error:\r\n - can neither get nor create new preset");
-    return false;
-  }
-  preset->DeleteAll();
-  preset->SetValueA<int32_t>("SeaLand", m_seaLand);
-  preset->SetValueA<int32_t>("FlatSteep", m_flatSteep);
-  preset->SetValueA<int32_t>("FeatureScale", m_featureScale);
-  preset->SetValueA<int32_t>("FracRough", m_fracRough);
-  preset->SetValueA<int32_t>("PeakRough", m_peakRough);
-  preset->SetValueA<int32_t>("Cliffs", m_cliffs);
-  preset->SetValueA<int32_t>("Erosion", m_erosion);
-  preset->SetValueA<int32_t>("Lakes", m_lakes);
+bool CWizardPane_Design2::OnPresetSaved(CVarList& preset) {
   const std::string climate = GetClimateName(m_climate);
-  if (!climate.empty()) preset->SetValueA<std::string>("Climate", climate);
-  return true;
+  return climate.empty() || preset.SetValueA<std::string>("Climate", climate);
 }
 
-bool CWizardPane_Design2::LoadPreset(const std::string& name) {
-  CVarList* presets = nullptr;
-  if (!GetPresetList(&presets)) return false;
-  const CVarList* preset = presets->FindData<CVarList>(name.c_str());
-  if (!preset) return false;
-  preset->GetValueA("SeaLand", m_seaLand);
-  preset->GetValueA("FlatSteep", m_flatSteep);
-  preset->GetValueA("FeatureScale", m_featureScale);
-  preset->GetValueA("FracRough", m_fracRough);
-  preset->GetValueA("PeakRough", m_peakRough);
-  preset->GetValueA("Cliffs", m_cliffs);
-  preset->GetValueA("Erosion", m_erosion);
-  preset->GetValueA("Lakes", m_lakes);
+void CWizardPane_Design2::OnPresetRead(const CVarList& preset) {
   std::string climate;
-  if (preset->GetValueA("Climate", climate)) m_climate = std::max(0, FindClimate(climate));
-  UpdateData(false);
-  return true;
+  if (preset.GetValueA("Climate", climate)) m_climate = std::max(0, FindClimate(climate));
 }
 
 }  // namespace vorn

@@ -11,14 +11,14 @@
 
 namespace vorn {
 
-class CWizardPane_Design : public CWizardPaneStd {
+class CWizardPane_Design : public CWizardPaneFields<CWizardPane_Design> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_Design";
   CWizardPane_Design();
+  static FieldTable<CWizardPane_Design> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   bool OnNext() override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
 
   static bool IsValidRatio(int ratio) { return ratio == 16 || ratio == 32 || ratio == 64 || ratio == 128; }
   // The combo's item for a ratio and back.
@@ -31,25 +31,28 @@ class CWizardPane_Design : public CWizardPaneStd {
 
   int m_hfWidth = 512;
   int m_hfHeight = 512;
-  int m_ratio = 64;
+  int32_t m_ratio = 64;  // the row of Fields()
   bool m_noCommit = false;  // resize only: the command reads the values itself
   bool m_blankDM = false;   // "BlankDM" and a blank design map instead of "PeakDM"
 
  private:
-  // Takes a ratio read from a preset or the project; another value than
-  // 16, 32, 64 or 128 is refused with where's error form.
-  bool TakeRatio(int ratio, const char* where);
+  // A ratio read from a preset or the project that is not 16, 32, 64 or
+  // 128 is refused with where's error form: the ratio before stays.
+  void CheckRatio(int before, const char* where);
+  void OnPresetLoading() override { m_ratioBefore = m_ratio; }
+  void OnPresetLoaded() override { CheckRatio(m_ratioBefore, "LoadPreset"); }
+  int m_ratioBefore = 64;
   bool m_firstShowing = true;
 };
 
-class CWizardPane_Design2 : public CWizardPaneStd {
+class CWizardPane_Design2 : public CWizardPaneFields<CWizardPane_Design2> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_Design2";
   CWizardPane_Design2();
+  static FieldTable<CWizardPane_Design2> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   void UpdateData(bool save) override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
 
   // The noise sliders: strength S and shape B, both 0 .. 100.
   void SetNoise(int strength, int shape);
@@ -59,17 +62,24 @@ class CWizardPane_Design2 : public CWizardPaneStd {
   static int GetClimateCount();
   static std::string GetClimateName(int index);
 
-  int m_seaLand = 75;
-  int m_flatSteep = 50;
-  int m_featureScale = 50;
-  int m_fracRough = 50;
-  int m_peakRough = 50;
-  int m_cliffs = 50;
-  int m_erosion = 5;
-  int m_lakes = 25;
+  // The rows of Fields().
+  int32_t m_seaLand = 75;
+  int32_t m_flatSteep = 50;
+  int32_t m_featureScale = 50;
+  int32_t m_fracRough = 50;
+  int32_t m_peakRough = 50;
+  int32_t m_cliffs = 50;
+  int32_t m_erosion = 5;
+  int32_t m_lakes = 25;
+  // The default climate's index in the application's list; the preset
+  // and the settings keep its name.
   int m_climate = 0;
   // Parameters only: the first three are kept at 0 and not written.
   bool m_derivedMode = false;
+
+ private:
+  void OnPresetRead(const CVarList& preset) override;
+  bool OnPresetSaved(CVarList& preset) override;
 };
 
 using CWizardPane_DesignParams = CWizardPane_Design2;

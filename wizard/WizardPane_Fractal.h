@@ -22,8 +22,12 @@ class CWizardPane_Fractal : public CWizardPaneFields<CWizardPane_Fractal> {
   std::string GetSizeText() const;
   static constexpr int kMinLmax = 7;
   static constexpr int kMaxLmax = 11;
+  // The size's exponent (a side is 2^lmax pixels).
+  int Lmax() const { return m_lmax; }
+  void SetLmax(int lmax) { m_lmax = lmax; }
 
-  // The rows of Fields().
+ private:
+  // The rows of Fields(); the window reaches them through the table.
   int32_t m_lmax = 0;
   float m_minAlt = 0.f;
   float m_maxAlt = 0.f;
@@ -48,16 +52,23 @@ class CWizardPane_Perlin : public CWizardPaneFields<CWizardPane_Perlin> {
   // Feature-scale slider range (hundredths) and octave maximum.
   int GetMinScaleSlider() const;
   int GetMaxOctaves() const;
+  // The two values the sliders step.
+  float FeatureScale() const { return m_featureScale; }
+  void SetFeatureScale(float scale) { m_featureScale = scale; }
+  int Octaves() const { return m_octaves; }
+  void SetOctaves(int octaves) { m_octaves = octaves; }
 
-  // The rows of Fields().
+  // The heightfield's size, from "AutoCalc" (512 until the size pane ran).
+  int m_hfWidth = 512;
+  int m_hfHeight = 512;
+
+ private:
+  // The rows of Fields(); the window reaches them through the table.
   float m_meanAlt = 0.f;
   float m_altRange = 0.f;
   float m_persistence = 0.f;
   float m_featureScale = 0.f;
   int32_t m_octaves = 0;
-  // The heightfield's size, from "AutoCalc" (512 until the size pane ran).
-  int m_hfWidth = 512;
-  int m_hfHeight = 512;
 };
 
 }  // namespace vorn

@@ -21,22 +21,31 @@ void CommitError(const char* reason) { ReportError(StrFormat("CWizardPane_HF::Co
 
 }  // namespace
 
-CWizardPane_HF::CWizardPane_HF() : CWizardPaneStd(kPaneHeightfield) {
+CWizardPane_HF::CWizardPane_HF() : CWizardPaneFields(kPaneHeightfield) {
   m_title = "Heightfield size";
   m_paneCx = 210;
   m_paneCy = 165;
   m_hasPresets = true;
   m_presetKey = "HF.Size";
   m_settingsKey = "HF.Size";
-  LoadPreset("Default");
-  if (CMapGroup* group = GetMapGroup()) {
-    group->GetSetting("HF.nx", m_width);
-    group->GetSetting("HF.ny", m_height);
-    group->GetSetting("HF.HorizScale", m_horizScale);
-    group->GetSetting("HF.MosaicFlag", m_mosaic);
-    group->GetSetting("HF.MosaicSize", m_tileSize);
-    group->GetSetting("WrapFlag", m_wrap);
-  }
+  InitFields();
+}
+
+// In the preset's order; the settings and "AutoCalc" take the same keys.
+FieldTable<CWizardPane_HF> CWizardPane_HF::Fields() {
+  using P = CWizardPane_HF;
+  static const SField<P> kRows[] = {
+      {.member = &P::m_width, .def = int32_t(512), .label = "Width", .presetKey = "HF.nx", .settingsKey = "HF.nx"},
+      {.member = &P::m_height, .def = int32_t(512), .label = "Height", .presetKey = "HF.ny", .settingsKey = "HF.ny"},
+      {.member = &P::m_mosaic, .def = false, .label = "Split map into tiles (mosaic map)", .presetKey = "MosaicFlag",
+       .settingsKey = "HF.MosaicFlag"},
+      {.member = &P::m_tileSize, .def = int32_t(512), .label = "Tile size", .presetKey = "TileSize",
+       .settingsKey = "HF.MosaicSize"},
+      {.member = &P::m_horizScale, .def = 10.f, .label = "Horiz. scale (m)", .presetKey = "HorizScale",
+       .settingsKey = "HF.HorizScale"},
+      {.member = &P::m_wrap, .def = false, .label = "Edge wrapping", .presetKey = "WrapFlag", .settingsKey = "WrapFlag"},
+  };
+  return kRows;
 }
 
 void CWizardPane_HF::ShowPane(CWizardDlg* wizard) {
@@ -49,12 +58,7 @@ void CWizardPane_HF::ShowPane(CWizardDlg* wizard) {
     if (autoCalc && !main->ItemExistsA("Flags.NoReload.HF.Size")) {
       LoadPreset("Default");
       main->CreateEx(VarID_void, "Flags.NoReload.HF.Size");
-      autoCalc->GetValueA("HF.nx", m_width);
-      autoCalc->GetValueA("HF.ny", m_height);
-      autoCalc->GetValueA("HF.MosaicFlag", m_mosaic);
-      autoCalc->GetValueA("HF.MosaicSize", m_tileSize);
-      autoCalc->GetValueA("HF.HorizScale", m_horizScale);
-      autoCalc->GetValueA("WrapFlag", m_wrap);
+      GetFieldsBy(Fields(), *autoCalc, *this, EFieldKey::Settings);
     }
   }
   ShowPaneDlg(wizard);
@@ -156,12 +160,7 @@ bool CWizardPane_HF::OnNext() {
   if (GetMainBlock(&main))
     if (CVarList* autoCalc = GetAutoCalc(main)) {
       autoCalc->SetValueA<std::string>("ProjType", "HF");
-      autoCalc->SetValueA<int32_t>("HF.nx", m_width);
-      autoCalc->SetValueA<int32_t>("HF.ny", m_height);
-      autoCalc->SetValueA<bool>("HF.MosaicFlag", m_mosaic);
-      autoCalc->SetValueA<int32_t>("HF.MosaicSize", m_tileSize);
-      autoCalc->SetValueA<float>("HF.HorizScale", m_horizScale);
-      autoCalc->SetValueA<bool>("WrapFlag", m_wrap);
+      PutFieldsBy(Fields(), *this, *autoCalc, EFieldKey::Settings);
     }
   return true;
 }
@@ -173,12 +172,11 @@ void CWizardPane_HF::Commit() {
   if (!GetMainBlock(&main)) return;
   CVarList* settings = GetOrCreateList(main, "Settings");
   if (!settings) return CommitError("cannot get or create AutoCalc settings");
-  settings->SetValueA<int32_t>("HF.nx", m_width);
-  settings->SetValueA<int32_t>("HF.ny", m_height);
-  settings->SetValueA<bool>("WrapFlag", m_wrap);
-  settings->SetValueA<float>("HF.HorizScale", m_horizScale);
-  settings->SetValueA<bool>("HF.MosaicFlag", m_mosaic);
-  settings->SetValueA<int32_t>("HF.MosaicSize", m_tileSize);
+  // The project settings in their own order, not the preset's.
+  using P = CWizardPane_HF;
+  static const FieldMember<P> kSettingsOrder[] = {&P::m_width,      &P::m_height, &P::m_wrap,
+                                                  &P::m_horizScale, &P::m_mosaic, &P::m_tileSize};
+  PutSettingsOf(*settings, kSettingsOrder);
   if (!m_blankHF || m_settingsOnly) return;
 
   if (!AppendCall(main, "Project.proj_Free") || !AppendCall(main, "Project.proj_Init") ||
@@ -206,44 +204,6 @@ void CWizardPane_HF::Commit() {
     return CommitError("cannot create func");
   }
   SetCallArg<std::string>(AppendCall(main, "View.view_EditMap"), 0, "HF");
-}
-
-bool CWizardPane_HF::SavePreset(const std::string& name) {
-  UpdateData(true);
-  CVarList* presets = nullptr;
-  if (!GetPresetList(&presets)) {
-    ReportError("CWizardPane_HF::SavePreset error:\r\n - cannot retrieve presets list");
-    return false;
-  }
-  CVar* var = nullptr;
-  CVarList* preset = nullptr;
-  if (!presets->GetOrCreate(VarID_varlist, name.c_str(), &var) || !var || !(preset = var->As<CVarList>())) {
-    ReportError("CWizardPane_HF::SavePreset error:\r\n - can neither get nor create new preset");
-    return false;
-  }
-  preset->DeleteAll();
-  preset->SetValueA<int32_t>("HF.nx", m_width);
-  preset->SetValueA<int32_t>("HF.ny", m_height);
-  preset->SetValueA<bool>("MosaicFlag", m_mosaic);
-  preset->SetValueA<int32_t>("TileSize", m_tileSize);
-  preset->SetValueA<float>("HorizScale", m_horizScale);
-  preset->SetValueA<bool>("WrapFlag", m_wrap);
-  return true;
-}
-
-bool CWizardPane_HF::LoadPreset(const std::string& name) {
-  CVarList* presets = nullptr;
-  if (!GetPresetList(&presets)) return false;
-  const CVarList* preset = presets->FindData<CVarList>(name.c_str());
-  if (!preset) return false;
-  preset->GetValueA("HF.nx", m_width);
-  preset->GetValueA("HF.ny", m_height);
-  preset->GetValueA("MosaicFlag", m_mosaic);
-  preset->GetValueA("TileSize", m_tileSize);
-  preset->GetValueA("HorizScale", m_horizScale);
-  preset->GetValueA("WrapFlag", m_wrap);
-  UpdateData(false);
-  return true;
 }
 
 }  // namespace vorn

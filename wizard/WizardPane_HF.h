@@ -10,15 +10,15 @@
 
 namespace vorn {
 
-class CWizardPane_HF : public CWizardPaneStd {
+class CWizardPane_HF : public CWizardPaneFields<CWizardPane_HF> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_HF";
   CWizardPane_HF();
+  static FieldTable<CWizardPane_HF> Fields();
   void ShowPane(CWizardDlg* wizard) override;
   void UpdateData(bool save) override;
   bool OnNext() override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
 
   // ---- The window's rules ----
   int GetMinSize() const { return m_mosaic ? kMinMosaic : kMinFlat; }
@@ -35,11 +35,12 @@ class CWizardPane_HF : public CWizardPaneStd {
   std::string GetWorldSizeText() const;
   std::string GetMosaicText() const;  // empty for a flat map
 
-  int m_width = 512;
-  int m_height = 512;
+  // The rows of Fields().
+  int32_t m_width = 512;
+  int32_t m_height = 512;
   float m_horizScale = 10.f;
   bool m_mosaic = false;
-  int m_tileSize = 512;
+  int32_t m_tileSize = 512;
   bool m_wrap = false;
   // Options set by the wizard's builder.
   bool m_blankHF = false;       // the commit starts a project with a flat heightfield

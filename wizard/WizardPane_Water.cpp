@@ -10,6 +10,7 @@
 #include "maps/MapList.h"
 #include "maps/MapWrap.h"
 #include "project/MapGroup.h"
+#include "wizard/WizardCalls.h"
 #include "wizard/WizardDlg.h"
 #include "wizard/WizardPaneUtil.h"
 
@@ -129,7 +130,7 @@ void CWizardPane_WaterFlood::Commit() {
 
 // ---- Water table ----
 
-CWizardPane_WaterTable::CWizardPane_WaterTable() : CWizardPaneStd(kPaneWaterTable) {
+CWizardPane_WaterTable::CWizardPane_WaterTable() : CWizardPaneFields(kPaneWaterTable) {
   m_title = "Water-table modelling";
   m_presetKey = "WM.Wtable";
   m_settingsKey = "WaterTable";
@@ -149,20 +150,13 @@ CWizardPane_WaterTable::CWizardPane_WaterTable() : CWizardPaneStd(kPaneWaterTabl
   m_list.SetValueA<float>("Salin.GradExpon", 0.05f);
   m_list.SetValueA<float>("Salin.LakeLoss", 0.f);
   m_list.SetValueA<float>("Salin.Tolerance", 0.0005f);
-  LoadPreset("Default");
-  CMapGroup* group = GetMapGroup();
-  CVarList* settings = group ? group->GetSettingsList() : nullptr;
-  if (!settings) return;
-  for (const char* name : {"nIter", "ClearWtableBeforeCalc", "Wtable", "Salin"}) {
-    CVar* from = settings->Find(StrFormat("WM.Wtable.%s", name));
-    if (!from) continue;
-    CVar* to = nullptr;
-    if (m_list.GetOrCreateEx(from->GetType(), name, &to) && to) {
-      if (to->GetType() != from->GetType()) to->ReInit(from->GetType());
-      from->CopyTo(to);
-      to->Rename(name);
-    }
-  }
+  InitFields();
+}
+
+ListFieldTable<CWizardPane_WaterTable> CWizardPane_WaterTable::ListFields() {
+  using P = CWizardPane_WaterTable;
+  static const SListField<P> kLists[] = {{.member = &P::m_list, .presetKey = "", .settingsKey = "WM.Wtable"}};
+  return kLists;
 }
 
 void CWizardPane_WaterTable::ShowPane(CWizardDlg* wizard) {
@@ -209,40 +203,10 @@ void CWizardPane_WaterTable::Commit() {
   if (!GetMapGroup()) return fail("cannot get group handle");
   CQuillBlock* main = nullptr;
   if (!GetMainBlock(&main)) return;
-  CVar* var = nullptr;
-  CVarList* s = main->GetOrCreateEx(VarID_varlist, "Settings.WM", &var) && var ? var->As<CVarList>() : nullptr;
-  CVar* table = nullptr;
-  CVarList* tableList = nullptr;
-  if (!s || !s->GetOrCreateEx(VarID_varlist, "Wtable", &table) || !table || !(tableList = table->As<CVarList>()))
-    return fail("cannot get or create AutoCalc settings");
-  tableList->CopyList(&m_list);
+  CVarList* settings = GetOrCreateList(main, "Settings");
+  if (!settings || !PutSettings(*settings)) return fail("cannot get or create AutoCalc settings");
   // Added by the flooding pane, the flooding job runs the water table.
   AddSettingsAndJob(*this, "CWizardPane_WaterTable", m_noJob ? 0 : 303);
-}
-
-bool CWizardPane_WaterTable::SavePreset(const std::string& name) {
-  CVarList* presets = nullptr;
-  if (!GetPresetList(&presets)) {
-    ReportError("CWizardPane_WaterTable::SavePreset error:\r\n - cannot retrieve presets list");
-    return false;
-  }
-  CVar* var = nullptr;
-  CVarList* preset = nullptr;
-  if (!presets->GetOrCreateEx(VarID_varlist, name, &var) || !var || !(preset = var->As<CVarList>())) {
-    ReportError("CWizardPane_WaterTable::SavePreset error:\r\n - can neither get nor create new preset");
-    return false;
-  }
-  return preset->CopyList(&m_list);
-}
-
-bool CWizardPane_WaterTable::LoadPreset(const std::string& name) {
-  CVarList* presets = nullptr;
-  if (!GetPresetList(&presets)) return false;
-  const CVarList* preset = presets->FindData<CVarList>(name);
-  if (!preset) return false;
-  m_list.CopyList(preset);
-  UpdateData(false);
-  return true;
 }
 
 }  // namespace vorn

@@ -33,14 +33,16 @@ class CWizardPane_WaterFlood : public CWizardPaneFields<CWizardPane_WaterFlood> 
   bool m_hasDM = false;
 };
 
-class CWizardPane_WaterTable : public CWizardPaneStd {
+class CWizardPane_WaterTable : public CWizardPaneFields<CWizardPane_WaterTable> {
  public:
+  static constexpr const char* kClassName = "CWizardPane_WaterTable";
   CWizardPane_WaterTable();
+  // No rows: the parameters are one list, m_list (ListFields()).
+  static FieldTable<CWizardPane_WaterTable> Fields() { return {}; }
+  static ListFieldTable<CWizardPane_WaterTable> ListFields();
   void ShowPane(CWizardDlg* wizard) override;
   void UpdateData(bool save) override;
   void Commit() override;
-  bool SavePreset(const std::string& name) override;
-  bool LoadPreset(const std::string& name) override;
 
   // A tree row's label: "name = value", "(type)" without a name.
   static std::string VarLabel(const CVar* var);
@@ -48,6 +50,8 @@ class CWizardPane_WaterTable : public CWizardPaneStd {
   // the variable editor, a list does nothing. True when it changed.
   static bool EditVar(CVar* var);
 
+  // The parameters as the water table's calculation reads them; the
+  // preset holds them as its items, the settings at "WM.Wtable".
   CVarList m_list;
   bool m_noJob = false;
 };

@@ -7,6 +7,8 @@
 //   CFieldForm<CWizardPane_Fractal> form(CWizardPane_Fractal::Fields());
 //   form.Bind(&CWizardPane_Fractal::m_minAlt, m_minAlt);   // a QLineEdit
 //   form.Bind(&CWizardPane_Fractal::m_wrap, m_wrap);       // a QCheckBox
+//   form.Bind({{&P::m_lmax, m_lmax}, {&P::m_persistence, m_persistence}});
+//   form.BindKeys(EFieldKey::Preset, {{"lmax", m_lmax}});  // private rows
 //   form.Push(pane);           // values into the widgets
 //   form.Pull(pane);           // widgets into the values, checked
 //
@@ -43,9 +45,11 @@
 #include <QSpinBox>
 #include <QWidget>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -72,6 +76,9 @@ struct SFormOptions {
   const char* outOfRange = nullptr;
   // The icon of both notices.
   unsigned icon = MB_ICONWARNING;
+  // An int row's combo box lists numbers: the value is the chosen item's
+  // text, not its index.
+  bool comboByText = false;
 };
 
 // The text of a float as the panes' edits show it.
@@ -91,6 +98,24 @@ class CFieldForm {
     const int row = RowOf(member);
     return row >= 0 && BindRow(size_t(row), w, options);
   }
+  // One binding of a list: a row's member, its widget, how it shows.
+  struct SBind {
+    FieldMember<T> member;
+    QWidget* widget = nullptr;
+    SFormOptions options = {};
+  };
+  // Binds each in order; false when one could not be bound (the others
+  // are).
+  bool Bind(std::initializer_list<SBind> bindings) {
+    bool all = true;
+    for (const SBind& b : bindings) {
+      int row = -1;
+      for (size_t i = 0; i < m_table.size() && row < 0; ++i)
+        if (m_table[i].member == b.member) row = int(i);
+      all = row >= 0 && BindRow(size_t(row), b.widget, b.options) && all;
+    }
+    return all;
+  }
   // Binds the row whose key of that kind is key.
   bool BindKey(EFieldKey by, const char* key, QWidget* w, SFormOptions options = {}) {
     for (size_t i = 0; i < m_table.size(); ++i) {
@@ -98,6 +123,14 @@ class CFieldForm {
       if (k && key && std::string_view(k) == key) return BindRow(i, w, options);
     }
     return false;
+  }
+  // Binds rows by their keys of one kind, in order (rows a window cannot
+  // name by member); false when one could not be bound (the others are).
+  bool BindKeys(EFieldKey by, std::initializer_list<std::pair<const char*, QWidget*>> bindings,
+                SFormOptions options = {}) {
+    bool all = true;
+    for (const auto& [key, w] : bindings) all = BindKey(by, key, w, options) && all;
+    return all;
   }
   // Binds the row holding member to root's child of that object name.
   template <class M>
@@ -240,7 +273,7 @@ class CFieldForm {
     else if (auto* spin = qobject_cast<QSpinBox*>(b.widget))
       spin->setValue(v);
     else if (auto* c = qobject_cast<QComboBox*>(b.widget))
-      c->setCurrentIndex(v);
+      c->setCurrentIndex(b.options.comboByText ? c->findText(QString::number(v)) : v);
   }
   static void Show(const SBinding& b, float v) {
     if (auto* e = qobject_cast<QLineEdit*>(b.widget))
@@ -271,7 +304,9 @@ class CFieldForm {
     } else if (auto* spin = qobject_cast<QSpinBox*>(b.widget)) {
       v = spin->value();
     } else if (auto* c = qobject_cast<QComboBox*>(b.widget)) {
-      if (c->currentIndex() >= 0) v = c->currentIndex();  // nothing chosen: kept
+      bool ok = c->currentIndex() >= 0;  // nothing chosen: kept
+      const int n = !ok ? 0 : b.options.comboByText ? c->currentText().toInt(&ok) : c->currentIndex();
+      if (ok) v = n;
     }
     return true;
   }

@@ -157,6 +157,27 @@ TEST(FieldForm, LimitsAreCheckedOnlyWhereTheBindingSaysHow) {
   EXPECT_EQ(r.steps, 15);
 }
 
+// A combo box of numbers: the value is the item's text, not its index; a
+// value it does not list selects nothing, and nothing chosen keeps the value.
+TEST(FieldForm, AComboBoxOfNumbersShowsAndReadsTheNumber) {
+  QComboBox ratio;
+  ratio.addItems({"16", "32", "64", "128"});
+  CFieldForm<SRecord> form(SRecord::Fields());
+  ASSERT_TRUE(form.Bind(&SRecord::steps, &ratio, {.comboByText = true}));
+  SRecord r;
+  r.steps = 64;
+  form.Push(r);
+  EXPECT_EQ(ratio.currentIndex(), 2);
+  ratio.setCurrentIndex(3);
+  EXPECT_TRUE(form.Pull(r));
+  EXPECT_EQ(r.steps, 128);
+  r.steps = 48;
+  form.Push(r);
+  EXPECT_EQ(ratio.currentIndex(), -1);
+  EXPECT_TRUE(form.Pull(r));
+  EXPECT_EQ(r.steps, 48);
+}
+
 TEST(FieldForm, BindingsThatCannotShowTheirRowAreRefused) {
   CFieldForm<SRecord> form(SRecord::Fields());
   QLineEdit edit;
@@ -175,6 +196,10 @@ TEST(FieldForm, BindingsThatCannotShowTheirRowAreRefused) {
   EXPECT_TRUE(form.Bind(&SRecord::flag, &plain));
   EXPECT_EQ(form.WidgetOf(&SRecord::flag), &plain);
   EXPECT_EQ(form.WidgetOf(&SRecord::level), nullptr);
+  // A list binds what it can and says whether it bound all.
+  EXPECT_FALSE(form.Bind({{&SRecord::level, &edit}, {&SRecord::name, &check}}));
+  EXPECT_EQ(form.WidgetOf(&SRecord::level), &edit);
+  EXPECT_EQ(form.BindingCount(), 2u);
 }
 
 TEST(FieldForm, RowsAreFoundByTheirKeysAndWidgetsByTheirNames) {

@@ -13,15 +13,14 @@
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
 #include "dialogs/ui/ClimateDlgs.h"
-#include "dialogs/ui/CommonCtrlWnd.h"
 #include "dialogs/ui/LandTypeEdit_dlg.h"
 #include "dialogs/ui/MaskEditDlg.h"
 #include "dialogs/ui/MaterialDlgs.h"
 #include "gui/ModalAnswer.h"
 #include "gui/WidgetGrabs.h"
+#include "gui/WizardWndFixture.h"
 #include "project/resources/LandType.h"
 #include "project/resources/Material.h"
-#include "support/app/ProjectAppFixture.h"
 #include "support/app/ResourceEditorFixture.h"
 #include "wizard/ui/WizardDlgWnd.h"
 #include "wizard/ui/WizardPaneDlgs.h"
@@ -51,25 +50,8 @@ const SPaneCase kPanes[] = {
 
 std::string PaneGolden(const SPaneCase& c) { return "pane-" + std::to_string(c.type) + "-" + c.name; }
 
-// Run-time controls get their Qt windows.
-struct SCtrlUi : CHeadlessUi {
-  std::unique_ptr<ICommonCtrlView> CreateCommonCtrlView(CCommonCtrl& ctrl) override {
-    return CreateCommonCtrlWnd(ctrl);
-  }
-};
-
-class PaneGrabs : public ProjectAppTest, public ::testing::WithParamInterface<SPaneCase> {
+class PaneGrabs : public WizardWndTest, public ::testing::WithParamInterface<SPaneCase> {
  protected:
-  void SetUp() override {
-    ProjectAppTest::SetUp();
-    RegisterWizardPaneWindows();
-    GetSettingsTree()->SetAppValueT("Local.UI.Wizards.Animation", false);
-    SetHostUi(&ui);
-  }
-  void TearDown() override {
-    SetHostUi(nullptr);
-    ProjectAppTest::TearDown();
-  }
   // The pane of the case as the first pane of a wizard, its window shown.
   void WithPaneWnd(const std::function<void(QWidget&)>& check) {
     CWizardDlg wizard;
@@ -93,7 +75,6 @@ class PaneGrabs : public ProjectAppTest, public ::testing::WithParamInterface<SP
     check(*static_cast<QWidget*>(pane->GetPaneWnd()->GetNativeWnd()));
     wnd.reject();
   }
-  SCtrlUi ui;
 };
 
 TEST_P(PaneGrabs, TreeAsBefore) {
@@ -229,7 +210,9 @@ TEST_P(EditorGrabs, PixelsAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEditor, EditorGrabs, ::testing::ValuesIn(kEditors),
-                         [](const ::testing::TestParamInfo<SEditorCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SEditorCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vorn

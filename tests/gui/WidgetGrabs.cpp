@@ -189,8 +189,8 @@ std::string ComputeFingerprint() {
     for (int y = 0; y < image.height(); ++y)
       hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4));
     const QFontInfo info(font);
-    s << (bold ? "bold " : "plain ") << info.family().toStdString() << ' ' << info.pixelSize() << "px "
-      << image.width() << 'x' << image.height() << ' ' << hash.result().toHex().toStdString() << '\n';
+    s << (bold ? "bold " : "plain ") << info.family().toStdString() << ' ' << info.pixelSize() << "px " << image.width()
+      << 'x' << image.height() << ' ' << hash.result().toHex().toStdString() << '\n';
   }
   return s.str();
 }

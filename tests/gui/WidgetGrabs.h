@@ -52,7 +52,7 @@ void ClearStaleQuit();
 }  // namespace vorn
 
 // Skips the test (the pixel part) when the fonts differ from the goldens'.
-#define SKIP_UNLESS_GRAB_FONTS()                                     \
-  do {                                                               \
+#define SKIP_UNLESS_GRAB_FONTS()                                                 \
+  do {                                                                           \
     if (!::vorn::GrabFontsAsRecorded()) GTEST_SKIP() << ::vorn::GrabFontsNote(); \
   } while (0)

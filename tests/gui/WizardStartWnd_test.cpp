@@ -10,34 +10,16 @@
 
 #include "core/hostui/HostUi.h"
 #include "core/settings/SettingsTree.h"
-#include "dialogs/ui/CommonCtrlWnd.h"
 #include "dialogs/ui/ResourceDlgUtil.h"
-#include "support/app/ProjectAppFixture.h"
+#include "gui/WizardWndFixture.h"
 #include "wizard/ui/WizardDlgWnd.h"
 #include "wizard/ui/WizardStartDlgs.h"
 
 namespace vorn {
 namespace {
 
-// Run-time controls get their Qt windows.
-struct SCtrlUi : CHeadlessUi {
-  std::unique_ptr<ICommonCtrlView> CreateCommonCtrlView(CCommonCtrl& ctrl) override {
-    return CreateCommonCtrlWnd(ctrl);
-  }
-};
-
-class WizardStartWndTest : public ProjectAppTest {
+class WizardStartWndTest : public WizardWndTest {
  protected:
-  void SetUp() override {
-    ProjectAppTest::SetUp();
-    RegisterWizardPaneWindows();
-    GetSettingsTree()->SetAppValueT("Local.UI.Wizards.Animation", false);
-    SetHostUi(&ui);
-  }
-  void TearDown() override {
-    SetHostUi(nullptr);
-    ProjectAppTest::TearDown();
-  }
   static QWidget* PaneWnd(CWizardDlg& wizard) {
     CWizardPane* pane = nullptr;
     if (!wizard.GetActivePane(&pane) || !pane->GetPaneWnd()) return nullptr;
@@ -48,7 +30,6 @@ class WizardStartWndTest : public ProjectAppTest {
       if (box->text() == text) return box;
     return nullptr;
   }
-  SCtrlUi ui;
 };
 
 TEST_F(WizardStartWndTest, TheQueuesCheckBoxesFollowAClickOnHeightfield) {

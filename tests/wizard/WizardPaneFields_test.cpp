@@ -5,40 +5,13 @@
 
 #include "core/Xml.h"
 #include "core/settings/SettingsTree.h"
+#include "wizard/TwoRowPane.h"
 #include "wizard/WizardCalls.h"
 #include "wizard/WizardPane_Water.h"
 #include "wizard/WizardTestUtil.h"
 
 namespace vorn {
 namespace {
-
-class CTwoRowPane : public CWizardPaneFields<CTwoRowPane> {
- public:
-  static constexpr const char* kClassName = "CTwoRowPane";
-  CTwoRowPane() : CWizardPaneFields(kFakePaneType) {
-    m_presetKey = "Test.TwoRow";
-    m_hasPresets = true;
-    InitFields();
-  }
-  static FieldTable<CTwoRowPane> Fields() {
-    // Preset and settings keys of different stems, as real panes have.
-    static const SField<CTwoRowPane> kRows[] = {
-        {.member = &CTwoRowPane::m_flag, .def = true, .label = "Flag", .presetKey = "Flag",
-         .settingsKey = "Two.FlagSetting"},
-        {.member = &CTwoRowPane::m_level, .def = 2.5f, .label = "Level", .lo = 0.f, .hi = 10.f,
-         .presetKey = "Level", .settingsKey = "Two.Row.Level"},
-    };
-    return kRows;
-  }
-  void Commit() override {
-    CQuillBlock* main = nullptr;
-    CVarList* settings = GetMainBlock(&main) ? GetOrCreateList(main, "Settings") : nullptr;
-    if (settings) PutSettings(*settings);
-  }
-
-  bool m_flag = false;
-  float m_level = 0.f;
-};
 
 TEST_F(WizardTest, ATwoRowPaneTakesItsDefaultsAndProjectSettingsFromItsTable) {
   {
@@ -269,6 +242,76 @@ TEST(FieldKeysTest, RowsReachABasesMembersAndAVector) {
   EXPECT_EQ(started.v.y, 5.f);
   EXPECT_TRUE(got.HasBy(table, EFieldKey::Settings, "W.V"));
   EXPECT_FALSE(got.HasBy(table, EFieldKey::Settings, "W.N"));
+}
+
+// A list kept whole: a preset holds its items and is read whole; the
+// project's settings, perhaps older, replace only the items they hold.
+struct SLists {
+  CVarList params;
+  static ListFieldTable<SLists> Lists() {
+    static const SListField<SLists> kLists[] = {{.member = &SLists::params, .presetKey = "", .settingsKey = "A.B"}};
+    return kLists;
+  }
+};
+
+TEST(ListFields, APresetIsTakenWholeAndTheSettingsReplaceWhatTheyHold) {
+  SLists mine;
+  mine.params.SetValueA<int32_t>("nIter", 3);
+  mine.params.SetValueA<float>("Wtable.MaxDepth", 100.f);
+  mine.params.SetValueA<bool>("Salin.EnableFlag", true);
+
+  CVarList preset, settings;
+  ASSERT_TRUE(PutListFieldsBy(SLists::Lists(), mine, preset, EFieldKey::Preset));
+  ASSERT_TRUE(PutListFieldsBy(SLists::Lists(), mine, settings, EFieldKey::Settings));
+  EXPECT_EQ(preset.GetCount(), 3);
+  ASSERT_NE(settings.FindData<CVarList>("A.B"), nullptr);
+  EXPECT_EQ(settings.FindData<CVarList>("A.B")->GetCount(), 3);
+  EXPECT_TRUE(PutListFieldsBy(SLists::Lists(), mine, settings, EFieldKey::File));  // no file key: nothing
+
+  // A preset without "Salin": read whole, "Salin" goes.
+  CVarList older;
+  older.SetValueA<int32_t>("nIter", 7);
+  older.SetValueA<float>("Wtable.MaxDepth", 50.f);
+  SLists fromPreset;
+  fromPreset.params.CopyList(&mine.params);
+  GetListFieldsBy(SLists::Lists(), older, fromPreset, EFieldKey::Preset);
+  EXPECT_EQ(fromPreset.params.GetCount(), 2);
+  EXPECT_EQ(fromPreset.params.ValueOr<int32_t>("nIter", 0), 7);
+
+  // Settings without "Salin", "nIter" of another type and one item more:
+  // "Salin" is kept, "nIter" takes their type, the new item joins.
+  CVarList project;
+  project.SetValueA<float>("A.B.nIter", 4.5f);
+  project.SetValueA<float>("A.B.Wtable.MaxDepth", 20.f);
+  project.SetValueA<int32_t>("A.B.Extra", 1);
+  SLists fromSettings;
+  fromSettings.params.CopyList(&mine.params);
+  GetListFieldsBy(SLists::Lists(), project, fromSettings, EFieldKey::Settings);
+  EXPECT_EQ(fromSettings.params.GetCount(), 4);
+  EXPECT_EQ(fromSettings.params.ValueOr<float>("nIter", 0.f), 4.5f);
+  EXPECT_EQ(fromSettings.params.ValueOr<float>("Wtable.MaxDepth", 0.f), 20.f);
+  EXPECT_TRUE(fromSettings.params.ValueOr<bool>("Salin.EnableFlag", false));
+  EXPECT_EQ(fromSettings.params.ValueOr<int32_t>("Extra", 0), 1);
+  // No list at the path: nothing changes.
+  CVarList none;
+  GetListFieldsBy(SLists::Lists(), none, fromSettings, EFieldKey::Settings);
+  EXPECT_EQ(fromSettings.params.GetCount(), 4);
+}
+
+// The water table's pane starts from an older project's parameters where
+// it has them, of their type, and from its own defaults for the rest.
+TEST_F(WizardTest, TheWaterTablePaneTakesTheProjectsParametersItHas) {
+  ASSERT_TRUE(group->SetSetting<int32_t>("WM.Wtable.nIter", 9));
+  ASSERT_TRUE(group->SetSetting<int32_t>("WM.Wtable.ClearWtableBeforeCalc", 1));
+  ASSERT_TRUE(group->SetSetting<float>("WM.Wtable.Wtable.MaxDepth", 40.f));
+  CWizardPane_WaterTable pane;
+  EXPECT_EQ(pane.m_list.ValueOr<int32_t>("nIter", 0), 9);
+  EXPECT_EQ(pane.m_list.ValueOr<int32_t>("ClearWtableBeforeCalc", 0), 1);
+  EXPECT_EQ(pane.m_list.ValueOr<float>("Wtable.MaxDepth", 0.f), 40.f);
+  // "Wtable" was replaced whole by the project's: its other items went.
+  EXPECT_EQ(pane.m_list.ValueOr<float>("Wtable.RiseParam", -1.f), -1.f);
+  EXPECT_EQ(pane.m_list.ValueOr<float>("Salin.LossParam", 0.f), 5.f);
+  EXPECT_TRUE(rec->Errors().empty());
 }
 
 }  // namespace

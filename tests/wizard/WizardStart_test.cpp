@@ -543,7 +543,7 @@ TEST_F(WizardStartTest, FractalSizes) {
   int32_t nx = 0;
   EXPECT_TRUE(Main("NewMapWizard")->GetValueA("AutoCalc.HF.nx", nx));
   EXPECT_EQ(nx, 1024);
-  fractal->m_lmax = 7;
+  fractal->SetLmax(7);
   EXPECT_EQ(fractal->GetSizeText(), "Size: 128 x 128 (16 kpxls)");
   wizard.Abandon();
 }
@@ -565,13 +565,13 @@ TEST_F(WizardStartTest, PerlinLimitsFollowTheHeightfield) {
     CWizardPane_Perlin pane;
     pane.m_hfWidth = c.w;
     pane.m_hfHeight = c.h;
-    pane.m_featureScale = c.scale;
-    pane.m_octaves = c.octaves;
+    pane.SetFeatureScale(c.scale);
+    pane.SetOctaves(c.octaves);
     EXPECT_EQ(pane.GetMinScaleSlider(), c.minSlider);
     EXPECT_EQ(pane.GetMaxOctaves(), c.maxOctaves);
     pane.ApplyLimits();
-    EXPECT_EQ(pane.m_octaves, c.octavesAfter);
-    EXPECT_FLOAT_EQ(pane.m_featureScale, c.scaleAfter);
+    EXPECT_EQ(pane.Octaves(), c.octavesAfter);
+    EXPECT_FLOAT_EQ(pane.FeatureScale(), c.scaleAfter);
   }
 }
 

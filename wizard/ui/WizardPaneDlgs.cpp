@@ -27,18 +27,6 @@ void SetStdFont(QWidget* w) {
   if (font && font->Native()) w->setFont(*static_cast<const QFont*>(font->Native()));
 }
 
-QWidget* Parent(CWizardDlg* wizard) { return wizard ? static_cast<QWidget*>(wizard->GetWnd()->GetNativeWnd()) : nullptr; }
-
-template <class Dlg, class Pane>
-std::unique_ptr<IWizardPaneDlg> Make(CWizardPane* pane, CWizardDlg* wizard) {
-  auto* typed = dynamic_cast<Pane*>(pane);
-  QWidget* parent = Parent(wizard);
-  if (!typed || !parent) return nullptr;
-  auto dlg = std::make_unique<Dlg>(*typed, parent);
-  dlg->show();
-  return dlg;
-}
-
 }  // namespace
 
 // ---- CWizardPaneDlg ----
@@ -292,9 +280,9 @@ void CWizardPaneDlg_Export::Exchange(bool save) {
 }
 
 void RegisterWizardPaneWindows() {
-  RegisterWizardPaneDlg(kPaneOpen, &Make<CWizardPaneDlg_Open, CWizardPane_Open>);
-  RegisterWizardPaneDlg(kPaneMosaic, &Make<CWizardPaneDlg_Mosaic, CWizardPane_Mosaic>);
-  RegisterWizardPaneDlg(kPaneExport, &Make<CWizardPaneDlg_Export, CWizardPane_Export>);
+  RegisterWizardPaneDlg(kPaneOpen, &MakePaneDlg<CWizardPaneDlg_Open, CWizardPane_Open>);
+  RegisterWizardPaneDlg(kPaneMosaic, &MakePaneDlg<CWizardPaneDlg_Mosaic, CWizardPane_Mosaic>);
+  RegisterWizardPaneDlg(kPaneExport, &MakePaneDlg<CWizardPaneDlg_Export, CWizardPane_Export>);
   RegisterDerivedPaneWindows();
   RegisterWizardStartWindows();
 }

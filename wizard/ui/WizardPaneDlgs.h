@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "dialogs/ui/FieldForm.h"
+#include "wizard/WizardDlg.h"
 #include "wizard/WizardPane.h"
 #include "wizard/WizardPane_Export.h"
 #include "wizard/WizardPane_Open.h"
@@ -115,6 +117,51 @@ class CWizardPaneDlg_Export : public CWizardPaneDlg {
   QCheckBox* m_lock;
   bool m_pushing = false;
 };
+
+// The window of a field-table pane (CWizardPaneFields) that no layout
+// describes: a default widget per row of Pane::Fields(), each with the
+// row's label, bound by a form with the panes' checks. No pane of the
+// program has one; a pane type gets it by
+//   RegisterWizardPaneDlg(type, &MakeFormPaneDlg<Pane>);
+inline constexpr SFormOptions kFormPaneChecks = {.unreadable = "Please enter a number.",
+                                                 .outOfRange = "%s must lie between %g and %g."};
+
+template <class Pane>
+class CWizardPaneDlg_Form : public CWizardPaneDlg {
+ public:
+  CWizardPaneDlg_Form(Pane& pane, QWidget* parent) : CWizardPaneDlg(parent), m_pane(pane), m_form(Pane::Fields()) {
+    m_form.MakeFormLayout(this, kFormPaneChecks);
+  }
+  void Exchange(bool save) override {
+    if (save)
+      m_form.Pull(m_pane);
+    else
+      m_form.Push(m_pane);
+  }
+  const CFieldForm<Pane>& Form() const { return m_form; }
+
+ private:
+  Pane& m_pane;
+  CFieldForm<Pane> m_form;
+};
+
+// The maker of a pane type's window (RegisterWizardPaneDlg): Dlg over the
+// pane as a Pane, a child of the wizard's window, shown; null for a pane
+// of another class or a wizard without a window.
+template <class Dlg, class Pane>
+std::unique_ptr<IWizardPaneDlg> MakePaneDlg(CWizardPane* pane, CWizardDlg* wizard) {
+  auto* typed = dynamic_cast<Pane*>(pane);
+  QWidget* parent = wizard && wizard->GetWnd() ? static_cast<QWidget*>(wizard->GetWnd()->GetNativeWnd()) : nullptr;
+  if (!typed || !parent) return nullptr;
+  auto dlg = std::make_unique<Dlg>(*typed, parent);
+  dlg->show();
+  return dlg;
+}
+
+template <class Pane>
+std::unique_ptr<IWizardPaneDlg> MakeFormPaneDlg(CWizardPane* pane, CWizardDlg* wizard) {
+  return MakePaneDlg<CWizardPaneDlg_Form<Pane>, Pane>(pane, wizard);
+}
 
 // Registers the windows of the panes built so far (InstallWizardWindows).
 void RegisterWizardPaneWindows();

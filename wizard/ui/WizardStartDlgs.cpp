@@ -20,20 +20,6 @@ namespace {
 
 QString Num(float v) { return QString::number(v, 'g', 6); }
 
-QWidget* Parent(CWizardDlg* wizard) {
-  return wizard && wizard->GetWnd() ? static_cast<QWidget*>(wizard->GetWnd()->GetNativeWnd()) : nullptr;
-}
-
-template <class Dlg, class Pane>
-std::unique_ptr<IWizardPaneDlg> Make(CWizardPane* pane, CWizardDlg* wizard) {
-  auto* typed = dynamic_cast<Pane*>(pane);
-  QWidget* parent = Parent(wizard);
-  if (!typed || !parent) return nullptr;
-  auto dlg = std::make_unique<Dlg>(*typed, parent);
-  dlg->show();
-  return dlg;
-}
-
 QSlider* NewSlider(QWidget* parent, int min, int max, int tick) {
   auto* s = new QSlider(Qt::Horizontal, parent);
   s->setRange(min, max);
@@ -108,6 +94,7 @@ void CWizardPaneDlg_Algorithms::Exchange(bool save) {
 CWizardPaneDlg_HF::CWizardPaneDlg_HF(CWizardPane_HF& pane, QWidget* parent)
     : CWizardPaneDlg(parent),
       m_pane(pane),
+      m_form(CWizardPane_HF::Fields()),
       m_width(new QLineEdit(this)),
       m_height(new QLineEdit(this)),
       m_scale(new QLineEdit(this)),
@@ -147,6 +134,9 @@ CWizardPaneDlg_HF::CWizardPaneDlg_HF(CWizardPane_HF& pane, QWidget* parent)
   grid->setRowStretch(8, 1);
   grid->setColumnStretch(2, 1);
   for (QLineEdit* e : {m_width, m_height}) e->setValidator(new QIntValidator(0, 1 << 30, e));
+  using P = CWizardPane_HF;
+  m_form.Bind({{&P::m_width, m_width}, {&P::m_height, m_height}, {&P::m_horizScale, m_scale},
+               {&P::m_tileSize, m_tile}, {&P::m_mosaic, m_mosaic}, {&P::m_wrap, m_wrap}});
 
   auto sizeSlider = [this](QSlider* slider, int& field) {
     connect(slider, &QSlider::sliderReleased, this, [this, slider, &field] {
@@ -184,26 +174,17 @@ CWizardPaneDlg_HF::CWizardPaneDlg_HF(CWizardPane_HF& pane, QWidget* parent)
 }
 
 void CWizardPaneDlg_HF::Exchange(bool save) {
-  if (save) {
-    ToInt(m_width, m_pane.m_width);
-    ToInt(m_height, m_pane.m_height);
-    ToFloat(m_scale, m_pane.m_horizScale);
-    m_pane.m_tileSize = m_tile->value();
-    m_pane.m_mosaic = m_mosaic->isChecked();
-    m_pane.m_wrap = m_wrap->isChecked();
-    return;
-  }
-  Refresh();
+  if (save)
+    m_form.Pull(m_pane);
+  else
+    Refresh();
 }
 
+// The rows, then what follows from them: the tile size only for a mosaic,
+// the sliders' ranges and steps, the texts.
 void CWizardPaneDlg_HF::Refresh() {
   m_pushing = true;
-  m_width->setText(QString::number(m_pane.m_width));
-  m_height->setText(QString::number(m_pane.m_height));
-  m_scale->setText(Num(m_pane.m_horizScale));
-  m_tile->setValue(m_pane.m_tileSize);
-  m_mosaic->setChecked(m_pane.m_mosaic);
-  m_wrap->setChecked(m_pane.m_wrap);
+  m_form.Push(m_pane);
   m_tile->setReadOnly(!m_pane.m_mosaic);
   m_tile->setEnabled(m_pane.m_mosaic);
   m_wrap->setEnabled(m_pane.m_wrapAllowed);
@@ -225,25 +206,30 @@ void CWizardPaneDlg_HF::Texts() {
 // ---- Design map size ----
 
 CWizardPaneDlg_Design::CWizardPaneDlg_Design(CWizardPane_Design& pane, QWidget* parent)
-    : CWizardPaneDlg(parent), m_pane(pane), m_ratio(new QComboBox(this)), m_size(new QLabel(this)) {
+    : CWizardPaneDlg(parent),
+      m_pane(pane),
+      m_form(CWizardPane_Design::Fields()),
+      m_ratio(new QComboBox(this)),
+      m_size(new QLabel(this)) {
   auto* form = new QFormLayout(this);
   m_ratio->addItems({"16", "32", "64", "128"});
   form->addRow(QStringLiteral("HF/DM ratio"), m_ratio);
   form->addRow(QStringLiteral("Design map size:"), m_size);
-  connect(m_ratio, &QComboBox::currentIndexChanged, this, [this](int index) {
+  m_form.Bind(&CWizardPane_Design::m_ratio, m_ratio, {.comboByText = true});
+  connect(m_ratio, &QComboBox::currentIndexChanged, this, [this] {
     if (m_pushing) return;
-    m_pane.m_ratio = CWizardPane_Design::RatioOfComboIndex(index);
+    m_form.Pull(m_pane);
     m_size->setText(Q(m_pane.GetSizeText()));
   });
 }
 
 void CWizardPaneDlg_Design::Exchange(bool save) {
   if (save) {
-    m_pane.m_ratio = CWizardPane_Design::RatioOfComboIndex(m_ratio->currentIndex());
+    m_form.Pull(m_pane);
     return;
   }
   m_pushing = true;
-  m_ratio->setCurrentIndex(CWizardPane_Design::ComboIndexOfRatio(m_pane.m_ratio));
+  m_form.Push(m_pane);
   m_size->setText(Q(m_pane.GetSizeText()));
   m_pushing = false;
 }
@@ -253,6 +239,7 @@ void CWizardPaneDlg_Design::Exchange(bool save) {
 CWizardPaneDlg_Design2::CWizardPaneDlg_Design2(CWizardPane_Design2& pane, QWidget* parent)
     : CWizardPaneDlg(parent),
       m_pane(pane),
+      m_form(CWizardPane_Design2::Fields()),
       m_seaLand(NewSlider(this, 0, 100, 10)),
       m_flatSteep(NewSlider(this, 0, 100, 10)),
       m_featureScale(NewSlider(this, 0, 100, 10)),
@@ -281,6 +268,10 @@ CWizardPaneDlg_Design2::CWizardPaneDlg_Design2(CWizardPane_Design2& pane, QWidge
   const int count = CWizardPane_Design2::GetClimateCount();
   for (int i = 0; i < count; ++i) m_climate->addItem(Q(CWizardPane_Design2::GetClimateName(i)), i);
   for (QSlider* s : {m_seaLand, m_flatSteep, m_featureScale}) s->setEnabled(!m_pane.m_derivedMode);
+  // The noise sliders and the climate are no rows: they have their own rules.
+  using P = CWizardPane_Design2;
+  m_form.Bind({{&P::m_seaLand, m_seaLand}, {&P::m_flatSteep, m_flatSteep}, {&P::m_featureScale, m_featureScale},
+               {&P::m_cliffs, m_cliffs}, {&P::m_lakes, m_lakes}, {&P::m_erosion, m_erosion}});
   auto infoState = [this] {
     CVornApp* app = GetVornApp();
     CClimate* climate = nullptr;
@@ -297,22 +288,12 @@ CWizardPaneDlg_Design2::CWizardPaneDlg_Design2(CWizardPane_Design2& pane, QWidge
 
 void CWizardPaneDlg_Design2::Exchange(bool save) {
   if (save) {
-    m_pane.m_seaLand = m_seaLand->value();
-    m_pane.m_flatSteep = m_flatSteep->value();
-    m_pane.m_featureScale = m_featureScale->value();
-    m_pane.m_cliffs = m_cliffs->value();
-    m_pane.m_lakes = m_lakes->value();
-    m_pane.m_erosion = m_erosion->value();
+    m_form.Pull(m_pane);
     m_pane.SetNoise(m_strength->value(), m_shape->value());
     m_pane.m_climate = m_climate->currentIndex();
     return;
   }
-  m_seaLand->setValue(m_pane.m_seaLand);
-  m_flatSteep->setValue(m_pane.m_flatSteep);
-  m_featureScale->setValue(m_pane.m_featureScale);
-  m_cliffs->setValue(m_pane.m_cliffs);
-  m_lakes->setValue(m_pane.m_lakes);
-  m_erosion->setValue(m_pane.m_erosion);
+  m_form.Push(m_pane);
   int s = 0, b = 0;
   m_pane.GetNoise(s, b);
   m_strength->setValue(s);
@@ -325,6 +306,7 @@ void CWizardPaneDlg_Design2::Exchange(bool save) {
 CWizardPaneDlg_Fractal::CWizardPaneDlg_Fractal(CWizardPane_Fractal& pane, QWidget* parent)
     : CWizardPaneDlg(parent),
       m_pane(pane),
+      m_form(CWizardPane_Fractal::Fields()),
       m_lmax(NewSlider(this, CWizardPane_Fractal::kMinLmax, CWizardPane_Fractal::kMaxLmax, 1)),
       m_maxAlt(new QLineEdit(this)),
       m_minAlt(new QLineEdit(this)),
@@ -342,6 +324,12 @@ CWizardPaneDlg_Fractal::CWizardPaneDlg_Fractal(CWizardPane_Fractal& pane, QWidge
   form->addRow(QStringLiteral("Fractal persistence"), pRow);
   form->addRow(QStringLiteral("Horizontal scale. (m)"), m_scale);
   form->addRow(m_wrap);
+  m_form.BindKeys(EFieldKey::Preset, {{"lmax", m_lmax},
+                                      {"MinAlt", m_minAlt},
+                                      {"MaxAlt", m_maxAlt},
+                                      {"Persistence", m_persistence},
+                                      {"HorizScale", m_scale},
+                                      {"WrapFlag", m_wrap}});
   connect(m_lmax, &QSlider::valueChanged, this, [this](int) {
     Exchange(true);
     m_size->setText(Q(m_pane.GetSizeText()));
@@ -350,21 +338,12 @@ CWizardPaneDlg_Fractal::CWizardPaneDlg_Fractal(CWizardPane_Fractal& pane, QWidge
 
 void CWizardPaneDlg_Fractal::Exchange(bool save) {
   if (save) {
-    m_pane.m_lmax = m_lmax->value();
-    ToFloat(m_minAlt, m_pane.m_minAlt);
-    ToFloat(m_maxAlt, m_pane.m_maxAlt);
-    ToFloat(m_persistence, m_pane.m_persistence);
-    ToFloat(m_scale, m_pane.m_horizScale);
-    m_pane.m_wrap = m_wrap->isChecked();
+    m_form.Pull(m_pane);
     return;
   }
+  // The size slider's move pulls the whole form: not while it is pushed.
   QSignalBlocker block(m_lmax);
-  m_lmax->setValue(m_pane.m_lmax);
-  m_minAlt->setText(Num(m_pane.m_minAlt));
-  m_maxAlt->setText(Num(m_pane.m_maxAlt));
-  m_persistence->setText(Num(m_pane.m_persistence));
-  m_scale->setText(Num(m_pane.m_horizScale));
-  m_wrap->setChecked(m_pane.m_wrap);
+  m_form.Push(m_pane);
   m_size->setText(Q(m_pane.GetSizeText()));
 }
 
@@ -373,6 +352,7 @@ void CWizardPaneDlg_Fractal::Exchange(bool save) {
 CWizardPaneDlg_Perlin::CWizardPaneDlg_Perlin(CWizardPane_Perlin& pane, QWidget* parent)
     : CWizardPaneDlg(parent),
       m_pane(pane),
+      m_form(CWizardPane_Perlin::Fields()),
       m_scaleSlider(NewSlider(this, 1, 100, 10)),
       m_octaveSlider(NewSlider(this, 1, 10, 1)),
       m_scale(new QLineEdit(this)),
@@ -396,41 +376,39 @@ CWizardPaneDlg_Perlin::CWizardPaneDlg_Perlin(CWizardPane_Perlin& pane, QWidget* 
   grid->setColumnStretch(2, 1);
   grid->setRowStretch(5, 1);
   m_octaves->setValidator(new QIntValidator(0, 64, m_octaves));
+  // The sliders follow the edits and step them: they are no rows.
+  m_form.BindKeys(EFieldKey::Preset, {{"FeatureScale", m_scale},
+                                      {"nOctaves", m_octaves},
+                                      {"Persistence", m_persistence},
+                                      {"MeanAlt", m_mean},
+                                      {"AltRange", m_range}});
   connect(m_scaleSlider, &QSlider::sliderReleased, this, [this] {
     Exchange(true);
-    m_pane.m_featureScale = m_scaleSlider->value() / 100.f;
+    m_pane.SetFeatureScale(m_scaleSlider->value() / 100.f);
     m_pane.ApplyLimits();
     Exchange(false);
   });
   connect(m_octaveSlider, &QSlider::sliderReleased, this, [this] {
     Exchange(true);
-    m_pane.m_octaves = m_octaveSlider->value();
+    m_pane.SetOctaves(m_octaveSlider->value());
     Exchange(false);
   });
 }
 
 void CWizardPaneDlg_Perlin::Exchange(bool save) {
   if (save) {
-    ToFloat(m_scale, m_pane.m_featureScale);
-    ToInt(m_octaves, m_pane.m_octaves);
-    ToFloat(m_persistence, m_pane.m_persistence);
-    ToFloat(m_mean, m_pane.m_meanAlt);
-    ToFloat(m_range, m_pane.m_altRange);
+    m_form.Pull(m_pane);
     return;
   }
   m_scaleSlider->setRange(m_pane.GetMinScaleSlider(), 100);
   m_octaveSlider->setRange(1, std::max(1, m_pane.GetMaxOctaves()));
-  m_scale->setText(Num(m_pane.m_featureScale));
-  m_octaves->setText(QString::number(m_pane.m_octaves));
-  m_persistence->setText(Num(m_pane.m_persistence));
-  m_mean->setText(Num(m_pane.m_meanAlt));
-  m_range->setText(Num(m_pane.m_altRange));
+  m_form.Push(m_pane);
   Sync();
 }
 
 void CWizardPaneDlg_Perlin::Sync() {
-  m_scaleSlider->setValue(static_cast<int>(m_pane.m_featureScale * 100));
-  m_octaveSlider->setValue(m_pane.m_octaves);
+  m_scaleSlider->setValue(static_cast<int>(m_pane.FeatureScale() * 100));
+  m_octaveSlider->setValue(m_pane.Octaves());
 }
 
 // ---- Calculation queue ----
@@ -663,16 +641,16 @@ void CWizardPaneDlg_ImportDM::Refresh() {
 }
 
 void RegisterWizardStartWindows() {
-  RegisterWizardPaneDlg(kPaneAlgorithms, &Make<CWizardPaneDlg_Algorithms, CWizardPane_Algorithms>);
-  RegisterWizardPaneDlg(kPaneHeightfield, &Make<CWizardPaneDlg_HF, CWizardPane_HF>);
-  RegisterWizardPaneDlg(kPaneDesign, &Make<CWizardPaneDlg_Design, CWizardPane_Design>);
-  RegisterWizardPaneDlg(kPaneDesignParams, &Make<CWizardPaneDlg_Design2, CWizardPane_Design2>);
-  RegisterWizardPaneDlg(kPaneFractal, &Make<CWizardPaneDlg_Fractal, CWizardPane_Fractal>);
-  RegisterWizardPaneDlg(kPanePerlin, &Make<CWizardPaneDlg_Perlin, CWizardPane_Perlin>);
-  RegisterWizardPaneDlg(kPaneAutomation, &Make<CWizardPaneDlg_Automation, CWizardPane_Automation>);
-  RegisterWizardPaneDlg(kPaneImport, &Make<CWizardPaneDlg_Import, CWizardPane_Import>);
-  RegisterWizardPaneDlg(kPaneImportImageHF, &Make<CWizardPaneDlg_ImportImageHF, CWizardPane_ImportImageHF>);
-  RegisterWizardPaneDlg(kPaneImportDM, &Make<CWizardPaneDlg_ImportDM, CWizardPane_ImportDM>);
+  RegisterWizardPaneDlg(kPaneAlgorithms, &MakePaneDlg<CWizardPaneDlg_Algorithms, CWizardPane_Algorithms>);
+  RegisterWizardPaneDlg(kPaneHeightfield, &MakePaneDlg<CWizardPaneDlg_HF, CWizardPane_HF>);
+  RegisterWizardPaneDlg(kPaneDesign, &MakePaneDlg<CWizardPaneDlg_Design, CWizardPane_Design>);
+  RegisterWizardPaneDlg(kPaneDesignParams, &MakePaneDlg<CWizardPaneDlg_Design2, CWizardPane_Design2>);
+  RegisterWizardPaneDlg(kPaneFractal, &MakePaneDlg<CWizardPaneDlg_Fractal, CWizardPane_Fractal>);
+  RegisterWizardPaneDlg(kPanePerlin, &MakePaneDlg<CWizardPaneDlg_Perlin, CWizardPane_Perlin>);
+  RegisterWizardPaneDlg(kPaneAutomation, &MakePaneDlg<CWizardPaneDlg_Automation, CWizardPane_Automation>);
+  RegisterWizardPaneDlg(kPaneImport, &MakePaneDlg<CWizardPaneDlg_Import, CWizardPane_Import>);
+  RegisterWizardPaneDlg(kPaneImportImageHF, &MakePaneDlg<CWizardPaneDlg_ImportImageHF, CWizardPane_ImportImageHF>);
+  RegisterWizardPaneDlg(kPaneImportDM, &MakePaneDlg<CWizardPaneDlg_ImportDM, CWizardPane_ImportDM>);
 }
 
 }  // namespace vorn

@@ -47,6 +47,7 @@ class CWizardPaneDlg_HF : public CWizardPaneDlg {
   void Refresh();
   void Texts();
   CWizardPane_HF& m_pane;
+  CFieldForm<CWizardPane_HF> m_form;
   QLineEdit *m_width, *m_height, *m_scale;
   QSlider *m_widthSlider, *m_heightSlider, *m_scaleSlider;
   QCheckBox *m_mosaic, *m_wrap;
@@ -63,6 +64,7 @@ class CWizardPaneDlg_Design : public CWizardPaneDlg {
 
  private:
   CWizardPane_Design& m_pane;
+  CFieldForm<CWizardPane_Design> m_form;
   QComboBox* m_ratio;
   QLabel* m_size;
   bool m_pushing = false;
@@ -76,6 +78,7 @@ class CWizardPaneDlg_Design2 : public CWizardPaneDlg {
 
  private:
   CWizardPane_Design2& m_pane;
+  CFieldForm<CWizardPane_Design2> m_form;
   QSlider *m_seaLand, *m_flatSteep, *m_featureScale, *m_strength, *m_shape, *m_cliffs, *m_lakes, *m_erosion;
   QComboBox* m_climate;
   QPushButton* m_info;
@@ -89,6 +92,7 @@ class CWizardPaneDlg_Fractal : public CWizardPaneDlg {
 
  private:
   CWizardPane_Fractal& m_pane;
+  CFieldForm<CWizardPane_Fractal> m_form;
   QSlider* m_lmax;
   QLineEdit *m_maxAlt, *m_minAlt, *m_persistence, *m_scale;
   QCheckBox* m_wrap;
@@ -104,6 +108,7 @@ class CWizardPaneDlg_Perlin : public CWizardPaneDlg {
  private:
   void Sync();
   CWizardPane_Perlin& m_pane;
+  CFieldForm<CWizardPane_Perlin> m_form;
   QSlider *m_scaleSlider, *m_octaveSlider;
   QLineEdit *m_scale, *m_octaves, *m_persistence, *m_mean, *m_range;
 };
