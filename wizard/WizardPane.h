@@ -234,8 +234,10 @@ class CWizardPaneFields : public Base {
   // The settings half of a commit for some rows, in the order given (a
   // commit that writes in another order than its preset, or leaves rows
   // out in a mode).
-  bool PutSettingsOf(CVarList& list, std::span<const FieldMember<T>> members) const {
-    return PutFieldsOf(T::Fields(), members, Self(), list, EFieldKey::Settings);
+  // (A template, so that the member type is named only once T is whole.)
+  template <class Members>
+  bool PutSettingsOf(CVarList& list, const Members& members) const {
+    return PutFieldsOf(T::Fields(), std::span<const FieldMember<T>>(members), Self(), list, EFieldKey::Settings);
   }
   // The same into the wizard program: makes the list path of block "main"
   // (below "Settings"; "<cls>::Commit error:\r\n - cannot get or create
