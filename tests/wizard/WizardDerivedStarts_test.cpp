@@ -5,14 +5,13 @@
 // writes, values and all.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "core/Xml.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "support/core/GoldenText.h"
 #include "wizard/WizardTestUtil.h"
 
 namespace vorn {
@@ -174,21 +173,7 @@ TEST_F(WizardDerivedStartsTest, EachPaneStartsFromTheProjectAsItDidBefore) {
     for (const char* key : {"LM.AbsRGB", "LM.WaterAbs"}) group->DelGroupSetting(key);
     for (const SSetting& s : project.settings) group->DelGroupSetting(s.key);
   }
-  std::ifstream file(VORN_TEST_DATA "/wizard/derived-pane-starts.txt", std::ios::binary);
-  const std::string golden((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (actual != golden) {
-    const std::string dump = VORN_BINARY_DIR "/derived-pane-starts.actual.txt";
-    std::ofstream(dump) << actual;
-    std::istringstream a(actual), g(golden);
-    std::string la, lg;
-    int line = 0;
-    while (true) {
-      const bool ha = bool(std::getline(a, la)), hg = bool(std::getline(g, lg));
-      ++line;
-      if (!ha && !hg) break;
-      ASSERT_EQ(la, lg) << "line " << line << " (all of it in " << dump << ")";
-    }
-  }
+  ExpectTextAsGolden(actual, VORN_TEST_DATA "/wizard/derived-pane-starts.txt", VORN_BINARY_DIR "/derived-pane-starts.actual.txt");
 }
 
 }  // namespace

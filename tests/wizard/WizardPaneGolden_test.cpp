@@ -4,14 +4,13 @@
 // A change to how a pane declares its fields must leave these as they are.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "core/Xml.h"
 #include "maps/MapList.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
+#include "support/core/GoldenText.h"
 #include "wizard/WizardTestUtil.h"
 
 namespace vorn {
@@ -82,23 +81,7 @@ TEST_F(WizardPaneGoldenTest, EveryPaneWritesWhatItWroteBefore) {
   Map("AM", MAPTYPE_AM);
   std::string actual;
   for (int type : kGoldenPanes) actual += Written(type);
-  std::ifstream file(VORN_TEST_DATA "/wizard/pane-goldens.txt", std::ios::binary);
-  ASSERT_TRUE(file.good());
-  const std::string golden((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (actual != golden) {
-    const std::string dump = VORN_BINARY_DIR "/pane-goldens.actual.txt";
-    std::ofstream(dump) << actual;
-    // Pane by pane, so that the failure names the pane that moved.
-    std::istringstream a(actual), g(golden);
-    std::string la, lg;
-    int line = 0;
-    while (true) {
-      const bool ha = bool(std::getline(a, la)), hg = bool(std::getline(g, lg));
-      ++line;
-      if (!ha && !hg) break;
-      ASSERT_EQ(la, lg) << "line " << line << " (all of it in " << dump << ")";
-    }
-  }
+  ExpectTextAsGolden(actual, VORN_TEST_DATA "/wizard/pane-goldens.txt", VORN_BINARY_DIR "/pane-goldens.actual.txt");
 }
 
 }  // namespace
