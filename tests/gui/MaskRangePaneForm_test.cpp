@@ -46,8 +46,8 @@ TEST_F(MaskRangePaneForm, AnEditThatIsNoNumberStopsTheReadingAndShowsItsOldValue
   const struct {
     const char* typed;
     bool accepted;
-  } cases[] = {{"nan", false}, {"inf", false}, {"-inf", false}, {"lots", false}, {"", false},
-               {"1,5", false}, {" 12 ", true}, {"+12", true}};
+  } cases[] = {{"nan", false}, {"inf", false}, {"-inf", false}, {"lots", false},
+               {"", false},    {"1,5", false}, {" 12 ", true},  {"+12", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     CMaskGen mask;
