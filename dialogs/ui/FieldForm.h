@@ -29,8 +29,8 @@
 // value again, focused with its text selected.
 //
 // Pull reads every binding in order (or, asked so, stops at the first
-// refusal, leaving the later ones unread). A value is refused (the member keeps
-// its old value) when its text is no number, or when the row has limits
+// refusal, leaving the later ones unread). A value is refused (the member
+// keeps its old value) when its text is no number, or when the row has limits
 // and the binding names their message and the value lies outside them;
 // the first refusal's message is shown, and Pull says false. Without those
 // messages a refusal is silent, as the windows always were; no validator
