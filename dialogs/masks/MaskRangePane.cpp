@@ -28,6 +28,20 @@ const SMaskRangeFamily& MaskRangeFamily(EMaskRangeKind kind) {
   return rows[int(kind)];
 }
 
+FieldTable<SMaskRangeValues> MaskRangePaneFields() {
+  using V = SMaskRangeValues;
+  static const SField<V> kRows[] = {
+      {.member = &V::minFlag, .def = false, .label = "Minimum:"},
+      {.member = &V::maxFlag, .def = false, .label = "Maximum:"},
+      {.member = &V::min, .def = 0.0f, .label = "Minimum"},
+      {.member = &V::minRamp, .def = 0.0f, .label = "MinRamp"},
+      {.member = &V::max, .def = 0.0f, .label = "Maximum"},
+      {.member = &V::maxRamp, .def = 0.0f, .label = "MaxRamp"},
+      {.member = &V::weighting, .def = 100.0f, .label = "Weighting:"},
+  };
+  return kRows;
+}
+
 MaskRange& MaskRangeOf(CMaskGen& mask, EMaskRangeKind kind) {
   switch (kind) {
     case EMaskRangeKind::Gradient: return mask.m_GradRange;

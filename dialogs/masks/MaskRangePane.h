@@ -6,6 +6,7 @@
 // tangents, computed in single precision with p = 3.14159).
 #include <string>
 
+#include "core/FieldTable.h"
 #include "project/resources/MaskRange.h"
 
 namespace vorn {
@@ -31,6 +32,9 @@ struct SMaskRangeValues {
   float min = 0, minRamp = 0, max = 0, maxRamp = 0;
   float weighting = 100;
 };
+// The pane's values as rows in the order the pane reads them: the flags,
+// then minimum, its ramp, maximum, its ramp, weighting.
+FieldTable<SMaskRangeValues> MaskRangePaneFields();
 
 // The rule's values as the pane shows them (gradients in degrees).
 SMaskRangeValues MaskRangeToPane(EMaskRangeKind kind, const MaskRange& rule);

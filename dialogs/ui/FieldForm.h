@@ -18,10 +18,19 @@
 // line edit or a double spin box; a string row on a line edit or a combo
 // box (the item's text). Numbers in line edits are shown as the windows
 // show them ("%g" to six digits, integers whole, or the binding's printf
-// form) and read locale-independently.
+// form) and read locale-independently; a text that reads as no finite
+// number ("nan", "inf") is no number.
 //
-// Pull reads every binding in order. A value is refused (the member keeps
-// its old value) when its text is no number, or when the row has limits
+// A binding may show a float row in other units than it stores (a fraction
+// in per cent, a tangent in degrees): its conversion turns the stored
+// value into the shown one and back; the row's limits stay in stored units
+// (their message gives them shown). A binding may also read its edit's text
+// by a reader of its own, and may ask that a refused edit show its old
+// value again, focused with its text selected.
+//
+// Pull reads every binding in order (or, asked so, stops at the first
+// refusal, leaving the later ones unread). A value is refused (the member
+// keeps its old value) when its text is no number, or when the row has limits
 // and the binding names their message and the value lies outside them;
 // the first refusal's message is shown, and Pull says false. Without those
 // messages a refusal is silent, as the windows always were; no validator
@@ -62,6 +71,18 @@
 
 namespace vorn {
 
+// What a binding shows of a stored number, and the stored number of what it
+// shows.
+struct SFormConvert {
+  double (*shown)(double stored) = nullptr;
+  double (*stored)(double shown) = nullptr;
+};
+// A binding's reading of its edit's text: the number, or false (no number).
+using FormNumberReader = bool (*)(const std::string& text, double& v);
+
+// How Pull goes on after a refusal.
+enum class EFormPull { Every, UntilRefused };
+
 // How one binding shows and checks its value.
 struct SFormOptions {
   // The printf form of a float shown in a line edit (null: "%g" to six
@@ -79,6 +100,14 @@ struct SFormOptions {
   // An int row's combo box lists numbers: the value is the chosen item's
   // text, not its index.
   bool comboByText = false;
+  // A float row shown in other units (null: as stored).
+  const SFormConvert* convert = nullptr;
+  // A float row's line edit read by this (null: the whole trimmed text as
+  // a finite number, '+' allowed first).
+  FormNumberReader read = nullptr;
+  // A refused line edit shows the old value again and takes the focus with
+  // its text selected.
+  bool restoreRefused = false;
 };
 
 // The text of a float as the panes' edits show it.
@@ -187,11 +216,13 @@ class CFieldForm {
 
   // The bound widgets' values into obj, each checked; false when one was
   // refused (it keeps its old value; the first refusal's notice shown).
-  bool Pull(T& obj) const {
+  bool Pull(T& obj, EFormPull how = EFormPull::Every) const {
     std::string notice;
     unsigned icon = MB_OK;
     bool all = true;
+    std::vector<const SBinding*> refused;
     for (const SBinding& b : m_bindings) {
+      if (!all && how == EFormPull::UntilRefused) break;
       const SField<T>& f = m_table[b.row];
       const bool ok = std::visit(
           [&](auto mp) {
@@ -203,6 +234,7 @@ class CFieldForm {
                 notice = why;
                 icon = b.options.icon;
               }
+              refused.push_back(&b);
               return false;
             }
             field_detail::Put(m, v);
@@ -212,6 +244,10 @@ class CFieldForm {
       all = all && ok;
     }
     if (!notice.empty()) ShowNotification(notice, icon);
+    // After the notice, last first: the first refused edit ends focused.
+    for (auto it = refused.rbegin(); it != refused.rend(); ++it)
+      if ((*it)->options.restoreRefused)
+        std::visit([&](auto mp) { Restore(**it, field_detail::Get(obj.*mp)); }, m_table[(*it)->row].member);
     return all;
   }
 
@@ -276,6 +312,7 @@ class CFieldForm {
       c->setCurrentIndex(b.options.comboByText ? c->findText(QString::number(v)) : v);
   }
   static void Show(const SBinding& b, float v) {
+    if (b.options.convert && b.options.convert->shown) v = float(b.options.convert->shown(double(v)));
     if (auto* e = qobject_cast<QLineEdit*>(b.widget))
       e->setText(FormNumberText(v, b.options.format));
     else if (auto* spin = qobject_cast<QDoubleSpinBox*>(b.widget))
@@ -311,8 +348,21 @@ class CFieldForm {
     return true;
   }
   static bool Read(const SBinding& b, float& v, std::string& why) {
-    if (auto* e = qobject_cast<QLineEdit*>(b.widget)) return ReadFloat(e, v) || Unreadable(b, why);
-    if (auto* spin = qobject_cast<QDoubleSpinBox*>(b.widget)) v = float(spin->value());
+    float shown = 0.f;
+    if (auto* e = qobject_cast<QLineEdit*>(b.widget)) {
+      if (b.options.read) {
+        double d = 0;
+        if (!b.options.read(S(e->text()), d)) return Unreadable(b, why);
+        shown = float(d);
+      } else if (!ReadFloat(e, shown)) {
+        return Unreadable(b, why);
+      }
+    } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(b.widget)) {
+      shown = float(spin->value());
+    } else {
+      return true;
+    }
+    v = b.options.convert && b.options.convert->stored ? float(b.options.convert->stored(double(shown))) : shown;
     return true;
   }
   static bool Read(const SBinding& b, std::string& v, std::string&) {
@@ -326,6 +376,15 @@ class CFieldForm {
   static bool Read(const SBinding&, V&, std::string&) {
     return false;
   }
+  // The old value back into a refused line edit, focused and selected.
+  template <class V>
+  static void Restore(const SBinding& b, const V& old) {
+    auto* e = qobject_cast<QLineEdit*>(b.widget);
+    if (!e) return;
+    Show(b, old);
+    e->setFocus();
+    e->selectAll();
+  }
   static bool Unreadable(const SBinding& b, std::string& why) {
     if (b.options.unreadable) why = b.options.unreadable;
     return false;
@@ -335,7 +394,12 @@ class CFieldForm {
   static bool InLimits(const SField<T>& f, const SFormOptions& options, const V& v, std::string& why) {
     if constexpr (std::is_same_v<V, int32_t> || std::is_same_v<V, float>) {
       if (!options.outOfRange || !f.HasLimits() || (double(v) >= f.lo && double(v) <= f.hi)) return true;
-      why = StrFormat(options.outOfRange, f.label ? f.label : "", double(f.lo), double(f.hi));
+      double lo = f.lo, hi = f.hi;
+      if (std::is_same_v<V, float> && options.convert && options.convert->shown) {
+        lo = options.convert->shown(lo);
+        hi = options.convert->shown(hi);
+      }
+      why = StrFormat(options.outOfRange, f.label ? f.label : "", lo, hi);
       return false;
     } else {
       return true;

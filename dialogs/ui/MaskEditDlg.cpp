@@ -37,6 +37,24 @@ QSlider* TickSlider(int hi) {
   return s;
 }
 
+// A number as the map utility's edits read it: blanks around it allowed, no
+// nan or inf.
+bool ReadPaneNumber(const std::string& text, double& v) {
+  float f = 0.0f;
+  std::string message;
+  if (!ExchangeNumber(text, f, message)) return false;
+  v = f;
+  return true;
+}
+
+// A refused edit says so, shows its old value and takes the focus, as the
+// map utility's edits do.
+constexpr SFormOptions kPaneEdit = {.format = "%g",
+                                    .unreadable = "Please enter a number.",
+                                    .icon = MB_ICONINFORMATION,
+                                    .read = ReadPaneNumber,
+                                    .restoreRefused = true};
+
 // A number read while typing; text that is no number leaves v as it was.
 void ReadTyped(QLineEdit* e, float& v) {
   std::string msg;
@@ -62,7 +80,8 @@ void WriteSetting(const char* path, int v) {
 
 // ---- Range panes ----
 
-CMaskEditPane_dlg::CMaskEditPane_dlg(EMaskRangeKind kind, QWidget* parent) : CMaskEditPaneBase(parent), m_kind(kind) {
+CMaskEditPane_dlg::CMaskEditPane_dlg(EMaskRangeKind kind, QWidget* parent)
+    : CMaskEditPaneBase(parent), m_kind(kind), m_form(MaskRangePaneFields()) {
   const SMaskRangeFamily& row = MaskRangeFamily(kind);
   auto* box = new QVBoxLayout(this);
   auto* group = new QGroupBox(QString::fromLatin1(row.group));
@@ -101,6 +120,14 @@ CMaskEditPane_dlg::CMaskEditPane_dlg(EMaskRangeKind kind, QWidget* parent) : CMa
   w->addWidget(m_weightSlider, 1);
   box->addLayout(w);
   box->addStretch();
+  using V = SMaskRangeValues;
+  m_form.Bind({{&V::minFlag, m_minBox},
+               {&V::maxFlag, m_maxBox},
+               {&V::min, m_min, kPaneEdit},
+               {&V::minRamp, m_minRamp, kPaneEdit},
+               {&V::max, m_max, kPaneEdit},
+               {&V::maxRamp, m_maxRamp, kPaneEdit},
+               {&V::weighting, m_weight, kPaneEdit}});
 
   connect(m_minBox, &QCheckBox::clicked, this, [this](bool on) {
     m_v.minFlag = on;
@@ -138,7 +165,8 @@ CMaskEditPane_dlg::CMaskEditPane_dlg(EMaskRangeKind kind, QWidget* parent) : CMa
 void CMaskEditPane_dlg::ShowPane(CMaskEditDlg* editor) {
   if (!editor || m_shown) return;
   m_editor = editor;
-  m_v = MaskRangeToPane(m_kind, MaskRangeOf(editor->GetMask(), m_kind));
+  CopyFields(MaskRangeFields(), MaskRangeOf(editor->GetMask(), m_kind), m_range);
+  m_v = MaskRangeToPane(m_kind, m_range);
   WriteControls();
   show();
   m_shown = true;
@@ -147,26 +175,19 @@ void CMaskEditPane_dlg::ShowPane(CMaskEditDlg* editor) {
 
 void CMaskEditPane_dlg::HidePane() {
   WriteControls();
-  if (m_editor) PaneToMaskRange(m_kind, m_v, MaskRangeOf(m_editor->GetMask(), m_kind));
+  if (m_editor) {
+    PaneToMaskRange(m_kind, m_v, m_range);
+    CopyFields(MaskRangeFields(), m_range, MaskRangeOf(m_editor->GetMask(), m_kind));
+  }
   hide();
   m_shown = false;
 }
 
-bool CMaskEditPane_dlg::ReadControls() {
-  m_v.minFlag = m_minBox->isChecked();
-  m_v.maxFlag = m_maxBox->isChecked();
-  return ExchangeEdit(m_min, m_v.min) && ExchangeEdit(m_minRamp, m_v.minRamp) && ExchangeEdit(m_max, m_v.max) &&
-         ExchangeEdit(m_maxRamp, m_v.maxRamp) && ExchangeEdit(m_weight, m_v.weighting);
-}
+// The first edit that is no number stops the reading.
+bool CMaskEditPane_dlg::ReadControls() { return m_form.Pull(m_v, EFormPull::UntilRefused); }
 
 void CMaskEditPane_dlg::WriteControls() {
-  m_minBox->setChecked(m_v.minFlag);
-  m_maxBox->setChecked(m_v.maxFlag);
-  m_min->setText(Num("%g", m_v.min));
-  m_minRamp->setText(Num("%g", m_v.minRamp));
-  m_max->setText(Num("%g", m_v.max));
-  m_maxRamp->setText(Num("%g", m_v.maxRamp));
-  m_weight->setText(Num("%g", m_v.weighting));
+  m_form.Push(m_v);
   m_weightSlider->setValue(MaskSliderPos(m_v.weighting, 0, 100));
   const int hi = int(MaskRangeFamily(m_kind).limit);
   if (m_minSlider) m_minSlider->setValue(MaskSliderPos(m_v.min, 0, hi));

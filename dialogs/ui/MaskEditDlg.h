@@ -15,6 +15,7 @@
 #include "calc/derived/MaskGen.h"
 #include "dialogs/masks/MaskEditRules.h"
 #include "dialogs/masks/MaskRangePane.h"
+#include "dialogs/ui/FieldForm.h"
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +48,9 @@ class CMaskEditPaneBase : public QWidget {
 };
 
 // Panes 1 to 4: one range rule each, by the kind's row of the family table.
+// The pane edits a copy of the mask's rule (taken and given back through the
+// rule's table) in its own units; the form moves the values between the
+// pane's rows and its flag boxes and edits, the sliders follow by hand.
 class CMaskEditPane_dlg : public CMaskEditPaneBase {
   Q_OBJECT
  public:
@@ -70,7 +74,9 @@ class CMaskEditPane_dlg : public CMaskEditPaneBase {
   void WriteControls();
   void UpdateEnables();
   EMaskRangeKind m_kind;
+  MaskRange m_range;  // the working copy of the mask's rule
   SMaskRangeValues m_v;
+  CFieldForm<SMaskRangeValues> m_form;
   QCheckBox* m_minBox;
   QCheckBox* m_maxBox;
   QLineEdit* m_min;

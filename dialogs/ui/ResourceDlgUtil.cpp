@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <charconv>
+#include <cmath>
 
 #include "app/VornApp.h"
 #include "core/StrFormat.h"
@@ -94,7 +95,13 @@ bool ReadNumber(const QLineEdit* e, T& v) {
 }
 }  // namespace
 
-bool ReadFloat(const QLineEdit* e, float& v) { return ReadNumber(e, v); }
+// "nan" and "inf" read as floats but are no value a window can hold.
+bool ReadFloat(const QLineEdit* e, float& v) {
+  float out = 0.f;
+  if (!ReadNumber(e, out) || !std::isfinite(out)) return false;
+  v = out;
+  return true;
+}
 bool ReadInt(const QLineEdit* e, int& v) { return ReadNumber(e, v); }
 
 namespace {

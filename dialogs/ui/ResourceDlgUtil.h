@@ -59,7 +59,7 @@ void TintEdit(QLineEdit* edit, uint32_t text, uint32_t back);
 void TintColourEdits(QLineEdit* r, QLineEdit* g, QLineEdit* b);
 
 // Numbers in edits, locale-independent; false (value untouched) when the
-// text does not convert.
+// text does not convert (for a float also when it reads as nan or inf).
 QString FloatText(float v);
 bool ReadFloat(const QLineEdit* e, float& v);
 bool ReadInt(const QLineEdit* e, int& v);

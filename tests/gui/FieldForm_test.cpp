@@ -1,7 +1,8 @@
 // The field form over plain widgets: what each widget kind shows of its row,
 // what a pull reads back, the refusals (no number, outside the row's
-// limits) that keep the old value and say so once, the bindings it
-// refuses, and the default widgets of a window no layout describes.
+// limits, no finite number) that keep the old value and say so once, the
+// bindings' own units and readers, the bindings it refuses, and the default
+// widgets of a window no layout describes.
 #include "dialogs/ui/FieldForm.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <cmath>
 
+#include "project/resources/MaskRange.h"
 #include "support/core/ReportRecorder.h"
 
 namespace vorn {
@@ -176,6 +179,125 @@ TEST(FieldForm, AComboBoxOfNumbersShowsAndReadsTheNumber) {
   EXPECT_EQ(ratio.currentIndex(), -1);
   EXPECT_TRUE(form.Pull(r));
   EXPECT_EQ(r.steps, 48);
+}
+
+// No finite number is no number, whichever way it is spelt; the notice is
+// the one for an unreadable text, and the old value stays.
+TEST(FieldForm, NonFiniteTextIsNoNumber) {
+  for (const char* text : {"nan", "NaN", "-nan", "inf", "+inf", "-INF", "infinity", "1e39", "-1e39"}) {
+    SCOPED_TRACE(text);
+    CReportRecorder rec;
+    SWindow w;
+    SRecord r = Defaults();
+    w.form.Push(r);
+    w.level.setText(text);
+    w.scale.setText(text);
+    EXPECT_FALSE(w.form.Pull(r));
+    EXPECT_EQ(rec.Notes(), Msgs({"Please enter a number."}));
+    EXPECT_EQ(r.level, 2.5f);
+    EXPECT_EQ(r.scale, 0.55f);
+  }
+}
+
+double Percent(double fraction) { return fraction * 100.0; }
+double Fraction(double percent) { return percent / 100.0; }
+constexpr SFormConvert kPercent = {Percent, Fraction};
+double Degrees(double tangent) { return std::atan(tangent) * 180.0 / 3.14159; }
+double Tangent(double degrees) { return std::tan(degrees / 180.0 * 3.14159); }
+constexpr SFormConvert kDegrees = {Degrees, Tangent};
+
+// A mask range's weighting is a fraction shown in per cent, its bound a
+// tangent shown in degrees: each binding shows its own units and stores the
+// row's; the rows not converted show as stored.
+TEST(FieldForm, AConversionShowsAndReadsTheBindingsUnits) {
+  QLineEdit weight, min, max;
+  CFieldForm<MaskRange> form(MaskRangeFields());
+  ASSERT_TRUE(form.Bind({{&MaskRange::Weighting, &weight, {.convert = &kPercent}},
+                         {&MaskRange::Min, &min, {.convert = &kDegrees}},
+                         {&MaskRange::Max, &max}}));
+  MaskRange work;
+  CopyFields(MaskRangeFields(), MaskRange{.Min = float(Tangent(30)), .Max = 2.f, .Weighting = 0.55f}, work);
+  form.Push(work);
+  EXPECT_EQ(weight.text(), "55");
+  EXPECT_EQ(min.text(), "30");
+  EXPECT_EQ(max.text(), "2");
+  weight.setText("20");
+  min.setText("45");
+  max.setText("3");
+  EXPECT_TRUE(form.Pull(work));
+  EXPECT_FLOAT_EQ(work.Weighting, 0.2f);
+  EXPECT_NEAR(work.Min, 1.f, 1e-5);
+  EXPECT_EQ(work.Max, 3.f);
+}
+
+// The row's limits hold for the stored value; their message gives them in
+// the shown units.
+TEST(FieldForm, LimitsOfAConvertedBindingAreSaidInItsUnits) {
+  CReportRecorder rec;
+  QLineEdit level;
+  CFieldForm<SRecord> form(SRecord::Fields());
+  SFormOptions options = kChecked;
+  options.convert = &kPercent;
+  ASSERT_TRUE(form.Bind(&SRecord::level, &level, options));
+  SRecord r = Defaults();
+  level.setText("1200");
+  EXPECT_FALSE(form.Pull(r));
+  EXPECT_EQ(rec.Notes(), Msgs({"Level must lie between 0 and 1000."}));
+  EXPECT_EQ(r.level, 2.5f);
+  level.setText("750");
+  EXPECT_TRUE(form.Pull(r));
+  EXPECT_FLOAT_EQ(r.level, 7.5f);
+}
+
+// A reader of the binding's own decides what a number is; the old value is
+// kept when it refuses, and nothing else is read for that edit.
+bool ReadWholeOnly(const std::string& text, double& v) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  v = std::stod(text);
+  return true;
+}
+
+TEST(FieldForm, ABindingsReaderDecidesWhatANumberIs) {
+  const struct {
+    const char* text;
+    bool accepted;
+    float after;
+  } cases[] = {{"7", true, 7.f}, {"7.5", false, 2.5f}, {" 7", false, 2.5f}, {"nan", false, 2.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CReportRecorder rec;
+    QLineEdit level;
+    CFieldForm<SRecord> form(SRecord::Fields());
+    ASSERT_TRUE(form.Bind(&SRecord::level, &level, {.unreadable = "Please enter a number.", .read = ReadWholeOnly}));
+    SRecord r = Defaults();
+    level.setText(c.text);
+    EXPECT_EQ(form.Pull(r), c.accepted);
+    EXPECT_EQ(r.level, c.after);
+    EXPECT_EQ(rec.Notes().size(), c.accepted ? 0u : 1u);
+  }
+}
+
+// Asked to, a pull stops at the first refusal (the later edits keep their
+// values unread), and a refused edit shows its old value again, selected.
+TEST(FieldForm, APullCanStopAtTheFirstRefusalAndRestoreIt) {
+  CReportRecorder rec;
+  QLineEdit level, scale;
+  CFieldForm<SRecord> form(SRecord::Fields());
+  ASSERT_TRUE(form.Bind({{&SRecord::level, &level, {.unreadable = "Please enter a number.", .restoreRefused = true}},
+                         {&SRecord::scale, &scale}}));
+  SRecord r = Defaults();
+  form.Push(r);
+  level.setText("lots");
+  scale.setText("0.75");
+  EXPECT_FALSE(form.Pull(r, EFormPull::UntilRefused));
+  EXPECT_EQ(rec.Notes(), Msgs({"Please enter a number."}));
+  EXPECT_EQ(level.text(), "2.5");
+  EXPECT_EQ(level.selectedText(), "2.5");
+  EXPECT_EQ(r.scale, 0.55f);
+  // Read whole, the later edit is read all the same.
+  level.setText("lots");
+  EXPECT_FALSE(form.Pull(r));
+  EXPECT_EQ(r.scale, 0.75f);
 }
 
 TEST(FieldForm, BindingsThatCannotShowTheirRowAreRefused) {
