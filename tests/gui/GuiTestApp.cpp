@@ -30,6 +30,21 @@ class CGuiTestApp : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment* const g_guiTestApp = ::testing::AddGlobalTestEnvironment(new CGuiTestApp);
 
+// Each test starts without a quit request an earlier one left posted (a
+// window closed last outside an event loop): it would end the first modal
+// loop of the next test at once.
+class CStaleQuitSweeper : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    if (QCoreApplication::instance()) QCoreApplication::removePostedEvents(nullptr, QEvent::Quit);
+  }
+};
+
+[[maybe_unused]] const bool g_staleQuitSweeper = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CStaleQuitSweeper);
+  return true;
+}();
+
 }  // namespace
 
 SVornRunOptions GuiRunOptions(const std::string& name) {

@@ -180,7 +180,6 @@ const SEditorCase kEditors[] = {
        });
        CLandTypeEdit_dlg dlg;
        dlg.AttachLandType(&lt);
-       ClearStaleQuit();
        dlg.exec();
      }},
     {"MaskEditor",
@@ -195,7 +194,6 @@ const SEditorCase kEditors[] = {
          }
          d.reject();
        });
-       ClearStaleQuit();
        RunMaskEditor(nullptr, &mask);
      }},
 };

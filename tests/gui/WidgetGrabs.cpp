@@ -22,7 +22,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -248,11 +247,6 @@ std::string WidgetTreeText(QWidget& root, bool geometry) {
 
 void ClearGrabFocus() {
   if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
-}
-
-void ClearStaleQuit() {
-  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-  QCoreApplication::exec();
 }
 
 void ExpectTreeAsBefore(QWidget& w, const std::string& name) {

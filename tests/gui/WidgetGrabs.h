@@ -43,12 +43,6 @@ void ExpectGrabAsBefore(QWidget& w, const std::string& name);
 // the focus, so that no blinking caret or focus frame reaches a grab.
 void ClearGrabFocus();
 
-// A quit of the application outside its event loop (a quit event left
-// over from a whole-program run) makes every later modal loop return at
-// once; this runs the application's loop once, which clears it. Call it
-// before an exec() whose dialog the test answers.
-void ClearStaleQuit();
-
 }  // namespace vorn
 
 // Skips the test (the pixel part) when the fonts differ from the goldens'.
