@@ -19,6 +19,35 @@ namespace vorn {
 
 class CCmdUI;
 
+// A layer's state as the rules read it: flags of SLayerFacts::flags.
+enum ELayerFact : unsigned {
+  kLayerInit = 1u << 0,
+  kLayerBusy = 1u << 1,
+  kLayerReady = 1u << 2,
+  kLayerSaved = 1u << 3,
+  kLayerMosaicFile = 1u << 4,  // saved as a mosaic file (the map flag)
+  kLayerTiled = 1u << 5,       // held as tiles
+  kLayerSeamFixed = 1u << 6,
+};
+
+struct SLayerFacts {
+  unsigned flags = 0;
+  int mapType = 0;
+};
+
+// What a layer must be: these facts, none of those, not of that map type.
+struct SLayerNeed {
+  explicit SLayerNeed(unsigned has = 0, unsigned hasNot = 0) : has(has), hasNot(hasNot) {}
+  SLayerNeed& NotType(int type) { return notType = type, *this; }
+  bool HeldBy(const SLayerFacts& layer) const {
+    return (layer.flags & has) == has && !(layer.flags & hasNot) && !(notType && layer.mapType == *notType);
+  }
+
+  unsigned has = 0;
+  unsigned hasNot = 0;
+  std::optional<int> notType;
+};
+
 // What the rules read.
 class ICmdFacts {
  public:
@@ -40,6 +69,15 @@ class ICmdFacts {
   virtual bool MapSaved(const std::string&) const { return false; }
   // Whether a map of the map list is saved; nullopt without a list.
   virtual std::optional<bool> AnyMapSaved() const { return std::nullopt; }
+  // The view's layers: the active one and the one holding the selection
+  // (nullopt when there is none, or no view).
+  virtual bool HasView() const { return false; }
+  virtual std::optional<SLayerFacts> ActiveLayer() const { return std::nullopt; }
+  virtual std::optional<SLayerFacts> SelectedLayer() const { return std::nullopt; }
+  // The layers of the map list in order; nullopt without a list.
+  virtual std::optional<std::vector<SLayerFacts>> Layers() const { return std::nullopt; }
+  // A plug-in function of that name is registered.
+  virtual bool FunctionRegistered(const std::string&) const { return false; }
 };
 
 // What must hold; flags of SCmdNeeds::flags.
@@ -73,6 +111,13 @@ struct SCmdNeeds {
   SCmdNeeds& Setting(std::string path) { return setting = std::move(path), *this; }
   SCmdNeeds& CheckGenerated(std::string map) { return checkGenerated = std::move(map), *this; }
   SCmdNeeds& CheckOpFlag(std::string flag) { return checkOpFlag = std::move(flag), *this; }
+  SCmdNeeds& Active(SLayerNeed layer) { return active = layer, *this; }
+  SCmdNeeds& Selected(SLayerNeed layer) { return selected = layer, *this; }
+  SCmdNeeds& AnyLayer(SLayerNeed layer) { return anyLayer = layer, *this; }
+  SCmdNeeds& NoLayerList(ENoProject v) { return noLayerList = v, *this; }
+  SCmdNeeds& LeaveWithoutView() { return leaveWithoutView = true, *this; }
+  SCmdNeeds& Registered(std::vector<std::string> functions) { return registered = std::move(functions), *this; }
+  SCmdNeeds& CheckActive(unsigned layerFacts) { return checkActive = layerFacts, *this; }
 
   unsigned flags = 0;
   ENoProject noProject = ENoProject::kLeave;
@@ -86,6 +131,18 @@ struct SCmdNeeds {
   // Checked while this map is generated, or while this operation flag is set.
   std::string checkGenerated;
   std::string checkOpFlag;
+  // The active layer, the selection's layer, or any layer of the map list
+  // that must be so.
+  std::optional<SLayerNeed> active, selected, anyLayer;
+  // With anyLayer and no map list: kLeave (the item stays) or kDisable;
+  // checked before the project.
+  ENoProject noLayerList = ENoProject::kLeave;
+  // Without a view the item stays as it was.
+  bool leaveWithoutView = false;
+  // Plug-in functions that must be registered.
+  std::vector<std::string> registered;
+  // Checked while the active layer has these facts.
+  unsigned checkActive = 0;
 };
 
 // Whether the needs hold (the gates aside).
@@ -119,6 +176,11 @@ class CAppCmdFacts : public ICmdFacts {
   bool MapBusy(const std::string& name) const override;
   bool MapGenerated(const std::string& name) const override;
   bool MapSaved(const std::string& name) const override;
+  bool HasView() const override;
+  std::optional<SLayerFacts> ActiveLayer() const override;
+  std::optional<SLayerFacts> SelectedLayer() const override;
+  std::optional<std::vector<SLayerFacts>> Layers() const override;
+  bool FunctionRegistered(const std::string& name) const override;
 
  private:
   bool m_initialised;
