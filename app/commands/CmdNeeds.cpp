@@ -32,6 +32,7 @@ bool NeedsHold(const SCmdNeeds& n, const ICmdFacts& f) {
   if ((flags & kNeedNotBusy) && f.HasProject() && f.Busy()) return false;
   if ((flags & kNeedProjectInit) && (!f.HasProject() || !f.ProjectInit())) return false;
   if ((flags & kNeedAnyMapSaved) && !f.AnyMapSaved().value_or(false)) return false;
+  if ((flags & kNeedSelection) && !f.HasSelection()) return false;
   if (!n.setting.empty() && !f.SettingExists(n.setting)) return false;
   if (!All(n.registered, [&](const std::string& fn) { return f.FunctionRegistered(fn); })) return false;
   if (n.active) {
@@ -41,6 +42,10 @@ bool NeedsHold(const SCmdNeeds& n, const ICmdFacts& f) {
   if (n.selected) {
     const std::optional<SLayerFacts> layer = f.SelectedLayer();
     if (!layer || !n.selected->HeldBy(*layer)) return false;
+  }
+  for (const auto& [name, need] : n.layers) {
+    const std::optional<SLayerFacts> layer = f.NamedLayer(name);
+    if (!layer || !need.HeldBy(*layer)) return false;
   }
   if (n.anyLayer) {
     const std::optional<std::vector<SLayerFacts>> layers = f.Layers();
@@ -57,6 +62,7 @@ bool NeedsHold(const SCmdNeeds& n, const ICmdFacts& f) {
 }
 
 void ApplyNeeds(const SCmdNeeds& n, const ICmdFacts& f, CCmdUI& ui, const std::function<void(CCmdUI&)>& odd) {
+  if ((n.leave & kLeaveWhileShuttingDown) && f.ShuttingDown()) return;
   // Before the start-up has run such an item is disabled, project or not.
   if (n.noProject == ENoProject::kDisableUninitialised && !f.Initialised()) {
     ui.Enable(false);
@@ -73,7 +79,7 @@ void ApplyNeeds(const SCmdNeeds& n, const ICmdFacts& f, CCmdUI& ui, const std::f
       default: return;
     }
   }
-  if (n.leaveWithoutView && !f.HasView()) return;
+  if ((n.leave & kLeaveWithoutView) && !f.HasView()) return;
   if (!n.present.empty() && !f.MapExists(n.present)) return;
   if ((n.flags & kNeedAnyMapSaved) && !f.AnyMapSaved()) return;
   if (odd) {
@@ -118,9 +124,7 @@ bool CAppCmdFacts::MapBusy(const std::string& name) const { return IsMapBusy(nam
 bool CAppCmdFacts::MapGenerated(const std::string& name) const { return IsMapGenerated(name.c_str()); }
 bool CAppCmdFacts::MapSaved(const std::string& name) const { return GetMapFlag(name.c_str(), MAPFLAG_IsSaved); }
 
-namespace {
-
-SLayerFacts FactsOf(const CMapWrap& map) {
+SLayerFacts LayerFactsOf(const CMapWrap& map) {
   SLayerFacts layer;
   layer.mapType = map.GetMapType();
   const std::pair<bool, unsigned> facts[] = {
@@ -137,10 +141,12 @@ SLayerFacts FactsOf(const CMapWrap& map) {
   return layer;
 }
 
+namespace {
+
 std::optional<SLayerFacts> LayerFacts(const std::string& name) {
   CMapWrap* map = nullptr;
   if (name.empty() || !GetMap(name, &map) || !map) return std::nullopt;
-  return FactsOf(*map);
+  return LayerFactsOf(*map);
 }
 
 }  // namespace
@@ -153,6 +159,15 @@ std::optional<SLayerFacts> CAppCmdFacts::ActiveLayer() const {
   if (!ui.View().HasView() || !ui.View().GetActiveMapName(name)) return std::nullopt;
   return LayerFacts(name);
 }
+
+bool CAppCmdFacts::HasSelection() const {
+  CHostUiCall ui;
+  std::string name;
+  int x1 = -1, x2 = -1, y1 = -1, y2 = -1;
+  return ui.View().HasView() && ui.View().GetSelArea(name, x1, x2, y1, y2) && x1 >= 0 && y1 >= 0;
+}
+
+std::optional<SLayerFacts> CAppCmdFacts::NamedLayer(const std::string& name) const { return LayerFacts(name); }
 
 std::optional<SLayerFacts> CAppCmdFacts::SelectedLayer() const {
   CHostUiCall ui;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -35,17 +36,23 @@ struct SLayerFacts {
   int mapType = 0;
 };
 
-// What a layer must be: these facts, none of those, not of that map type.
+// A map's facts.
+SLayerFacts LayerFactsOf(const class CMapWrap& map);
+
+// What a layer must be: these facts, none of those, of that map type, not
+// of that one.
 struct SLayerNeed {
   explicit SLayerNeed(unsigned has = 0, unsigned hasNot = 0) : has(has), hasNot(hasNot) {}
-  SLayerNeed& NotType(int type) { return notType = type, *this; }
+  SLayerNeed& Type(int t) { return type = t, *this; }
+  SLayerNeed& NotType(int t) { return notType = t, *this; }
   bool HeldBy(const SLayerFacts& layer) const {
-    return (layer.flags & has) == has && !(layer.flags & hasNot) && !(notType && layer.mapType == *notType);
+    return (layer.flags & has) == has && !(layer.flags & hasNot) && !(type && layer.mapType != *type) &&
+           !(notType && layer.mapType == *notType);
   }
 
   unsigned has = 0;
   unsigned hasNot = 0;
-  std::optional<int> notType;
+  std::optional<int> type, notType;
 };
 
 // What the rules read.
@@ -72,8 +79,11 @@ class ICmdFacts {
   // The view's layers: the active one and the one holding the selection
   // (nullopt when there is none, or no view).
   virtual bool HasView() const { return false; }
+  virtual bool HasSelection() const { return false; }
   virtual std::optional<SLayerFacts> ActiveLayer() const { return std::nullopt; }
   virtual std::optional<SLayerFacts> SelectedLayer() const { return std::nullopt; }
+  // The map of that name; nullopt when there is none.
+  virtual std::optional<SLayerFacts> NamedLayer(const std::string&) const { return std::nullopt; }
   // The layers of the map list in order; nullopt without a list.
   virtual std::optional<std::vector<SLayerFacts>> Layers() const { return std::nullopt; }
   // A plug-in function of that name is registered.
@@ -87,7 +97,14 @@ enum ECmdNeed : unsigned {
   kNeedNotBusy = 1u << 2,        // no project, or one not busy
   kNeedProjectInit = 1u << 3,    // the project is initialised
   kNeedNotShuttingDown = 1u << 4,
-  kNeedAnyMapSaved = 1u << 5,    // a map of the list is saved; without a list the item is left
+  kNeedAnyMapSaved = 1u << 5,  // a map of the list is saved; without a list the item is left
+  kNeedSelection = 1u << 6,    // the view holds a selection
+};
+
+// When the item stays as it was; flags of SCmdNeeds::leave.
+enum ECmdLeave : unsigned {
+  kLeaveWithoutView = 1u << 0,
+  kLeaveWhileShuttingDown = 1u << 1,  // checked before everything else
 };
 
 // Without a project.
@@ -115,7 +132,8 @@ struct SCmdNeeds {
   SCmdNeeds& Selected(SLayerNeed layer) { return selected = layer, *this; }
   SCmdNeeds& AnyLayer(SLayerNeed layer) { return anyLayer = layer, *this; }
   SCmdNeeds& NoLayerList(ENoProject v) { return noLayerList = v, *this; }
-  SCmdNeeds& LeaveWithoutView() { return leaveWithoutView = true, *this; }
+  SCmdNeeds& Leave(unsigned when) { return leave |= when, *this; }
+  SCmdNeeds& Layer(std::string map, SLayerNeed layer) { return layers.emplace_back(std::move(map), layer), *this; }
   SCmdNeeds& Registered(std::vector<std::string> functions) { return registered = std::move(functions), *this; }
   SCmdNeeds& CheckActive(unsigned layerFacts) { return checkActive = layerFacts, *this; }
 
@@ -137,8 +155,10 @@ struct SCmdNeeds {
   // With anyLayer and no map list: kLeave (the item stays) or kDisable;
   // checked before the project.
   ENoProject noLayerList = ENoProject::kLeave;
-  // Without a view the item stays as it was.
-  bool leaveWithoutView = false;
+  // When the item stays as it was (ECmdLeave).
+  unsigned leave = 0;
+  // Maps by name that must be so.
+  std::vector<std::pair<std::string, SLayerNeed>> layers;
   // Plug-in functions that must be registered.
   std::vector<std::string> registered;
   // Checked while the active layer has these facts.
@@ -177,8 +197,10 @@ class CAppCmdFacts : public ICmdFacts {
   bool MapGenerated(const std::string& name) const override;
   bool MapSaved(const std::string& name) const override;
   bool HasView() const override;
+  bool HasSelection() const override;
   std::optional<SLayerFacts> ActiveLayer() const override;
   std::optional<SLayerFacts> SelectedLayer() const override;
+  std::optional<SLayerFacts> NamedLayer(const std::string& name) const override;
   std::optional<std::vector<SLayerFacts>> Layers() const override;
   bool FunctionRegistered(const std::string& name) const override;
 

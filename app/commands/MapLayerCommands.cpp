@@ -529,7 +529,9 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
   // "project exists; ..." and "view and project exist; ...": without them
   // the item stays as it was.
   auto activeNeeds = [](unsigned has, unsigned hasNot = 0) {
-    return SCmdNeeds(kNeedInitialised | kNeedNotBusy).LeaveWithoutView().Active(SLayerNeed(has, hasNot | kLayerBusy));
+    return SCmdNeeds(kNeedInitialised | kNeedNotBusy)
+        .Leave(kLeaveWithoutView)
+        .Active(SLayerNeed(has, hasNot | kLayerBusy));
   };
   auto anyNeeds = [](unsigned has, unsigned hasNot = 0) {
     return SCmdNeeds(kNeedInitialised | kNeedNotBusy).AnyLayer(SLayerNeed(has, hasNot));
@@ -588,7 +590,7 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
       "OnFileExportSelection", done(&OnFileExportSelection), "OnUpdateFileExportSelection",
       SCmdNeeds(kNeedInitialised)
           .NoProject(ENoProject::kEvaluate)
-          .LeaveWithoutView()
+          .Leave(kLeaveWithoutView)
           .Selected(SLayerNeed(kLayerInit, kLayerBusy)));
   add(ID_CALC_TEXTURELIST, "calc.am.export_type_list", {"E&xport type info list..."}, "OnCalcTextureList",
       done(&OnCalcTextureList), "OnUpdateCalcTextureList",
