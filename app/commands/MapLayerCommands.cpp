@@ -526,8 +526,8 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
   auto done = [](void (*fn)()) { return AlwaysCompletes([fn](int) { fn(); }); };
   const unsigned kInitIdle = kNeedInitialised | kNeedIdle;
 
-  // "project exists; ..." and "view and project exist; ...": without them
-  // the item stays as it was.
+  // The active layer's rows ("view and project exist; ...") and any layer's
+  // ("project exists; ..."): without them the item stays as it was.
   auto activeNeeds = [](unsigned has, unsigned hasNot = 0) {
     return SCmdNeeds(kNeedInitialised | kNeedNotBusy)
         .Leave(kLeaveWithoutView)
