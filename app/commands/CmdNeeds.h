@@ -13,11 +13,47 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
 
 class CCmdUI;
+
+// A layer's state as the rules read it: flags of SLayerFacts::flags.
+enum ELayerFact : unsigned {
+  kLayerInit = 1u << 0,
+  kLayerBusy = 1u << 1,
+  kLayerReady = 1u << 2,
+  kLayerSaved = 1u << 3,
+  kLayerMosaicFile = 1u << 4,  // saved as a mosaic file (the map flag)
+  kLayerTiled = 1u << 5,       // held as tiles
+  kLayerSeamFixed = 1u << 6,
+};
+
+struct SLayerFacts {
+  unsigned flags = 0;
+  int mapType = 0;
+};
+
+// A map's facts.
+SLayerFacts LayerFactsOf(const class CMapWrap& map);
+
+// What a layer must be: these facts, none of those, of that map type, not
+// of that one.
+struct SLayerNeed {
+  explicit SLayerNeed(unsigned has = 0, unsigned hasNot = 0) : has(has), hasNot(hasNot) {}
+  SLayerNeed& Type(int t) { return type = t, *this; }
+  SLayerNeed& NotType(int t) { return notType = t, *this; }
+  bool HeldBy(const SLayerFacts& layer) const {
+    return (layer.flags & has) == has && !(layer.flags & hasNot) && !(type && layer.mapType != *type) &&
+           !(notType && layer.mapType == *notType);
+  }
+
+  unsigned has = 0;
+  unsigned hasNot = 0;
+  std::optional<int> type, notType;
+};
 
 // What the rules read.
 class ICmdFacts {
@@ -40,6 +76,18 @@ class ICmdFacts {
   virtual bool MapSaved(const std::string&) const { return false; }
   // Whether a map of the map list is saved; nullopt without a list.
   virtual std::optional<bool> AnyMapSaved() const { return std::nullopt; }
+  // The view's layers: the active one and the one holding the selection
+  // (nullopt when there is none, or no view).
+  virtual bool HasView() const { return false; }
+  virtual bool HasSelection() const { return false; }
+  virtual std::optional<SLayerFacts> ActiveLayer() const { return std::nullopt; }
+  virtual std::optional<SLayerFacts> SelectedLayer() const { return std::nullopt; }
+  // The map of that name; nullopt when there is none.
+  virtual std::optional<SLayerFacts> NamedLayer(const std::string&) const { return std::nullopt; }
+  // The layers of the map list in order; nullopt without a list.
+  virtual std::optional<std::vector<SLayerFacts>> Layers() const { return std::nullopt; }
+  // A plug-in function of that name is registered.
+  virtual bool FunctionRegistered(const std::string&) const { return false; }
 };
 
 // What must hold; flags of SCmdNeeds::flags.
@@ -49,7 +97,14 @@ enum ECmdNeed : unsigned {
   kNeedNotBusy = 1u << 2,        // no project, or one not busy
   kNeedProjectInit = 1u << 3,    // the project is initialised
   kNeedNotShuttingDown = 1u << 4,
-  kNeedAnyMapSaved = 1u << 5,    // a map of the list is saved; without a list the item is left
+  kNeedAnyMapSaved = 1u << 5,  // a map of the list is saved; without a list the item is left
+  kNeedSelection = 1u << 6,    // the view holds a selection
+};
+
+// When the item stays as it was; flags of SCmdNeeds::leave.
+enum ECmdLeave : unsigned {
+  kLeaveWithoutView = 1u << 0,
+  kLeaveWhileShuttingDown = 1u << 1,  // checked before everything else
 };
 
 // Without a project.
@@ -73,6 +128,14 @@ struct SCmdNeeds {
   SCmdNeeds& Setting(std::string path) { return setting = std::move(path), *this; }
   SCmdNeeds& CheckGenerated(std::string map) { return checkGenerated = std::move(map), *this; }
   SCmdNeeds& CheckOpFlag(std::string flag) { return checkOpFlag = std::move(flag), *this; }
+  SCmdNeeds& Active(SLayerNeed layer) { return active = layer, *this; }
+  SCmdNeeds& Selected(SLayerNeed layer) { return selected = layer, *this; }
+  SCmdNeeds& AnyLayer(SLayerNeed layer) { return anyLayer = layer, *this; }
+  SCmdNeeds& NoLayerList(ENoProject v) { return noLayerList = v, *this; }
+  SCmdNeeds& Leave(unsigned when) { return leave |= when, *this; }
+  SCmdNeeds& Layer(std::string map, SLayerNeed layer) { return layers.emplace_back(std::move(map), layer), *this; }
+  SCmdNeeds& Registered(std::vector<std::string> functions) { return registered = std::move(functions), *this; }
+  SCmdNeeds& CheckActive(unsigned layerFacts) { return checkActive = layerFacts, *this; }
 
   unsigned flags = 0;
   ENoProject noProject = ENoProject::kLeave;
@@ -86,6 +149,20 @@ struct SCmdNeeds {
   // Checked while this map is generated, or while this operation flag is set.
   std::string checkGenerated;
   std::string checkOpFlag;
+  // The active layer, the selection's layer, or any layer of the map list
+  // that must be so.
+  std::optional<SLayerNeed> active, selected, anyLayer;
+  // With anyLayer and no map list: kLeave (the item stays) or kDisable;
+  // checked before the project.
+  ENoProject noLayerList = ENoProject::kLeave;
+  // When the item stays as it was (ECmdLeave).
+  unsigned leave = 0;
+  // Maps by name that must be so.
+  std::vector<std::pair<std::string, SLayerNeed>> layers;
+  // Plug-in functions that must be registered.
+  std::vector<std::string> registered;
+  // Checked while the active layer has these facts.
+  unsigned checkActive = 0;
 };
 
 // Whether the needs hold (the gates aside).
@@ -119,6 +196,13 @@ class CAppCmdFacts : public ICmdFacts {
   bool MapBusy(const std::string& name) const override;
   bool MapGenerated(const std::string& name) const override;
   bool MapSaved(const std::string& name) const override;
+  bool HasView() const override;
+  bool HasSelection() const override;
+  std::optional<SLayerFacts> ActiveLayer() const override;
+  std::optional<SLayerFacts> SelectedLayer() const override;
+  std::optional<SLayerFacts> NamedLayer(const std::string& name) const override;
+  std::optional<std::vector<SLayerFacts>> Layers() const override;
+  bool FunctionRegistered(const std::string& name) const override;
 
  private:
   bool m_initialised;

@@ -7,6 +7,7 @@
 #include "app/VornApp.h"
 #include "app/commands/CalcCommands.h"
 #include "app/commands/CmdConventions.h"
+#include "app/commands/CmdNeeds.h"
 #include "app/commands/CommandDialogs.h"
 #include "app/commands/CommandRouter.h"
 #include "app/commands/MapLayerCommands.h"
@@ -235,48 +236,50 @@ void OnCalcMosaicSplit() {
       "Splitting into mosaic", [&] { return SplitMapToMosaic(*map, master.c_str(), tileSize, 0, 0); }, name);
 }
 
-// The active layer's rule: everything must be there, else disabled.
-CmdUpdateRule ActiveRule(bool needProject, bool (*pred)(CMapWrap&)) {
-  return [needProject, pred](CCmdUI& ui) {
-    std::string name;
-    CMapWrap* map = nullptr;
-    CMapGroup* group = Project();
-    const bool project = !needProject || (group && !group->IsBusy() && !AppShuttingDown());
-    ui.Enable(project && AppInitialised() && GetActiveLayer(name, &map) && map->IsInit() && !map->GetBusyFlag() &&
-              pred(*map));
-  };
+// The active layer's needs: everything must be there, else disabled; the
+// resize and the crop also want an idle project.
+SCmdNeeds ActiveNeeds(bool needProject, SLayerNeed layer) {
+  layer.has |= kLayerInit;
+  layer.hasNot |= kLayerBusy;
+  const unsigned project = needProject ? kNeedIdle | kNeedNotShuttingDown : 0;
+  return SCmdNeeds(kNeedInitialised | project).NoProject(ENoProject::kEvaluate).Active(layer);
 }
 
 }  // namespace
 
 void RegisterLayerGeometryCommands(CCommandRouter& router) {
   auto add = [&router](int id, const char* name, SCmdTexts texts, const char* handler, CmdHandler run,
-                       const char* updateName, CmdUpdateRule update) {
-    router.Register(ECmdOwner::kFrame, id, name, std::move(texts), handler, std::move(run), updateName,
-                    std::move(update));
+                       const char* updateName, SCmdNeeds needs) {
+    SCommandRow row;
+    row.first = row.last = id;
+    row.name = name;
+    row.texts = std::move(texts);
+    row.handlerName = handler;
+    row.run = std::move(run);
+    row.updateName = updateName;
+    row.update = AppNeedsRule(needs);
+    row.needs = std::move(needs);
+    router.Register(ECmdOwner::kFrame, std::move(row));
   };
   auto done = [](void (*fn)()) { return AlwaysCompletes([fn](int) { fn(); }); };
-  auto any = [](CMapWrap&) { return true; };
-  auto mosaic = [](CMapWrap& m) { return m.GetMosaicFlag(); };
+  const SLayerNeed any;
+  const SLayerNeed mosaic(kLayerTiled);
   CCommandRouter* r = &router;
   add(ID_CALC_ACTIVERESIZE, "layers.resize", {"Re&size...", "", "", {}, "", true}, "OnCalcActiveResize",
-      AlwaysCompletes([r](int) { OnCalcActiveResize(*r); }), "OnUpdateCalcActiveResize", ActiveRule(true, any));
+      AlwaysCompletes([r](int) { OnCalcActiveResize(*r); }), "OnUpdateCalcActiveResize", ActiveNeeds(true, any));
   add(ID_CALC_ACTIVECROP, "layers.crop", {"Cro&p"}, "OnCalcActiveCrop", done(&OnCalcActiveCrop),
-      "OnUpdateCalcActiveCrop", ActiveRule(true, any));
+      "OnUpdateCalcActiveCrop", ActiveNeeds(true, any));
   add(ID_CALC_MOSAIC_COMBINE, "layers.mosaic.combine", {"Combine mosaic"}, "OnCalcMosaicCombine",
-      done(&OnCalcMosaicCombine), "OnUpdateCalcMosaicCombine", ActiveRule(false, mosaic));
+      done(&OnCalcMosaicCombine), "OnUpdateCalcMosaicCombine", ActiveNeeds(false, mosaic));
   add(ID_CALC_MOSAIC_SPLIT, "layers.mosaic.split", {"Split into mosaic..."}, "OnCalcMosaicSplit",
       done(&OnCalcMosaicSplit), "OnUpdateCalcMosaicSplit",
-      ActiveRule(false, [](CMapWrap& m) { return !m.GetMosaicFlag() && m.GetMapType() != MAPTYPE_DM; }));
+      ActiveNeeds(false, SLayerNeed(0, kLayerTiled).NotType(MAPTYPE_DM)));
+  // Checked once the tile borders are duplicated.
   add(ID_CALC_MOSAIC_SEAMFIX, "layers.mosaic.seam_fix", {"Duplicate tile borders"}, "OnCalcMosaicSeamfix",
-      done(&OnCalcMosaicSeamfix), "OnUpdateCalcMosaicSeamfix", [](CCmdUI& ui) {
-        ActiveRule(false, [](CMapWrap& m) { return m.GetMosaicFlag() && !m.GetMapFlag(MAPFLAG_SeamFixFlag); })(ui);
-        std::string name;
-        CMapWrap* map = nullptr;
-        ui.SetCheck(GetActiveLayer(name, &map) && map->GetMapFlag(MAPFLAG_SeamFixFlag) ? 1 : 0);
-      });
+      done(&OnCalcMosaicSeamfix), "OnUpdateCalcMosaicSeamfix",
+      ActiveNeeds(false, SLayerNeed(kLayerTiled, kLayerSeamFixed)).CheckActive(kLayerSeamFixed));
   add(ID_CALC_MOSAIC_SETTILESIZE, "layers.mosaic.tile_size", {"Change mosaic tile size..."}, "OnCalcMosaicSettilesize",
-      done(&OnCalcMosaicSettilesize), "OnUpdateCalcMosaicSettilesize", ActiveRule(false, mosaic));
+      done(&OnCalcMosaicSettilesize), "OnUpdateCalcMosaicSettilesize", ActiveNeeds(false, mosaic));
 }
 
 }  // namespace vorn

@@ -32,16 +32,6 @@ namespace layercmd {
 
 CMapGroup* Project() { return GetMapGroup(); }
 
-bool AppInitialised() {
-  CVornApp* app = GetVornApp();
-  return app && app->IsInitialised();
-}
-
-bool AppShuttingDown() {
-  CVornApp* app = GetVornApp();
-  return app && app->Session().IsShuttingDown();
-}
-
 bool HasView() { return CHostUiCall().View().HasView(); }
 
 bool GetActiveLayer(std::string& name, CMapWrap** map) {
@@ -80,17 +70,6 @@ void ForEachLayer(Fn fn) {
     if (!list->GetItemNameI(i, name) || name.empty() || !GetMap(name, &map) || !map) continue;
     fn(name, *map);
   }
-}
-
-bool AnyLayer(bool (*pred)(CMapWrap&)) {
-  bool any = false;
-  ForEachLayer([&](const std::string&, CMapWrap& m) { any = any || pred(m); });
-  return any;
-}
-
-bool MapListExists() {
-  CVarList* list = nullptr;
-  return GetMapList(&list) && list;
 }
 
 void ExportWithWizard(CMapWrap* map) {
@@ -528,22 +507,10 @@ std::string NewMosaicMasterPath(const std::string& layer) {
 // ---- Registration ----
 
 void RegisterMapLayerCommands(CCommandRouter& router) {
+  // A row whose rule is its declared needs; rows whose work is one of the
+  // layer operations (or a picker of them) write no entry line of their own.
   auto add = [&router](int id, const char* name, SCmdTexts texts, const char* handler, CmdHandler run,
-                       const char* updateName, CmdUpdateRule update, bool logEntry = true) {
-    SCommandRow row;
-    row.first = row.last = id;
-    row.name = name;
-    row.texts = std::move(texts);
-    row.handlerName = handler;
-    row.run = std::move(run);
-    row.updateName = updateName;
-    row.update = std::move(update);
-    row.logEntry = logEntry;
-    router.Register(ECmdOwner::kFrame, std::move(row));
-  };
-  // A row whose rule is its declared needs.
-  auto addNeeds = [&router](int id, const char* name, SCmdTexts texts, const char* handler, CmdHandler run,
-                            const char* updateName, SCmdNeeds needs) {
+                       const char* updateName, SCmdNeeds needs, bool logEntry = true) {
     SCommandRow row;
     row.first = row.last = id;
     row.name = name;
@@ -553,95 +520,62 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
     row.updateName = updateName;
     row.update = AppNeedsRule(needs);
     row.needs = std::move(needs);
+    row.logEntry = logEntry;
     router.Register(ECmdOwner::kFrame, std::move(row));
   };
   auto done = [](void (*fn)()) { return AlwaysCompletes([fn](int) { fn(); }); };
   const unsigned kInitIdle = kNeedInitialised | kNeedIdle;
 
-  // "project exists; ..." and "view and project exist; ...": without them
-  // the item stays as it was. Rows whose work is one of the layer
-  // operations (or a picker of them) write no entry line of their own.
-  auto activeRule = [](bool (*pred)(CMapWrap&)) {
-    return [pred](CCmdUI& ui) {
-      CMapGroup* g = Project();
-      if (!g || !HasView()) return;
-      std::string name;
-      CMapWrap* map = nullptr;
-      ui.Enable(GetActiveLayer(name, &map) && AppInitialised() && !map->GetBusyFlag() && !g->IsBusy() && pred(*map));
-    };
+  // The active layer's rows ("view and project exist; ...") and any layer's
+  // ("project exists; ..."): without them the item stays as it was.
+  auto activeNeeds = [](unsigned has, unsigned hasNot = 0) {
+    return SCmdNeeds(kNeedInitialised | kNeedNotBusy)
+        .Leave(kLeaveWithoutView)
+        .Active(SLayerNeed(has, hasNot | kLayerBusy));
   };
-  auto anyLayerRule = [](bool (*pred)(CMapWrap&)) {
-    return [pred](CCmdUI& ui) {
-      CMapGroup* g = Project();
-      if (!g || !MapListExists()) return;
-      ui.Enable(AnyLayer(pred) && AppInitialised() && !g->IsBusy());
-    };
+  auto anyNeeds = [](unsigned has, unsigned hasNot = 0) {
+    return SCmdNeeds(kNeedInitialised | kNeedNotBusy).AnyLayer(SLayerNeed(has, hasNot));
   };
 
-  addNeeds(ID_FILE_NEWMAPLAYER, "file.new_map_layer", {"&New map layer..."}, "OnFileNewmaplayer",
-           done(&OnFileNewmaplayer), "OnUpdateFileNewmaplayer", SCmdNeeds(kInitIdle | kNeedProjectInit));
+  add(ID_FILE_NEWMAPLAYER, "file.new_map_layer", {"&New map layer..."}, "OnFileNewmaplayer", done(&OnFileNewmaplayer),
+      "OnUpdateFileNewmaplayer", SCmdNeeds(kInitIdle | kNeedProjectInit));
   add(ID_SAVE_SAVEACTIVEMAP, "file.save_active_layer", {"Save &active map layer"}, "OnFileSaveActiveMap",
       AlwaysCompletes([](int) {
         std::string name;
         CMapWrap* map = nullptr;
         if (Project() && GetActiveLayer(name, &map)) OnFileSaveMap(name);
       }),
-      "OnUpdateSaveSaveactivemap", activeRule([](CMapWrap& m) { return m.IsInit(); }), false);
+      "OnUpdateSaveSaveactivemap", activeNeeds(kLayerInit), false);
   add(ID_SAVE_SAVEMAP, "file.save_layers", {"Save &map layer..."}, "OnSaveSavemap", done(&OnSaveSavemap),
-      "OnUpdateSaveSavemap",
-      anyLayerRule([](CMapWrap& m) { return m.GetMapFlag(MAPFLAG_IsReady) && !m.GetMapFlag(MAPFLAG_IsMosaic); }),
-      false);
+      "OnUpdateSaveSavemap", anyNeeds(kLayerReady, kLayerMosaicFile), false);
   add(ID_FILE_CLOSEACTIVEMAP, "file.close_active_layer", {"Close &active map layer"}, "OnFileCloseActiveMap",
       AlwaysCompletes([](int) {
         std::string name;
         CMapWrap* map = nullptr;
         if (Project() && GetActiveLayer(name, &map)) OnFileClose(name, true);
       }),
-      "OnUpdateFileCloseActiveMap", activeRule([](CMapWrap& m) { return m.IsInit(); }), false);
+      "OnUpdateFileCloseActiveMap", activeNeeds(kLayerInit), false);
   add(ID_CLOSE_CLOSEMAP, "file.close_layers", {"Close &map layer..."}, "OnCloseClosemap", done(&OnCloseClosemap),
-      "OnUpdateCloseClosemap", anyLayerRule([](CMapWrap& m) { return m.IsInit(); }), false);
+      "OnUpdateCloseClosemap", anyNeeds(kLayerInit), false);
   add(ID_FILE_LOADACTIVE, "file.reload_active_layer", {"Reload &active map layer"}, "OnFileLoadActive",
       AlwaysCompletes([](int) {
         std::string name;
         CMapWrap* map = nullptr;
         if (Project() && GetActiveLayer(name, &map)) OnFileLoadMap(name, true);
       }),
-      "OnUpdateFileLoadActive",
-      activeRule([](CMapWrap& m) { return !m.GetMapFlag(MAPFLAG_IsMosaic) && m.GetMapFlag(MAPFLAG_IsSaved); }), false);
-  add(
-      ID_FILE_LOADMAP, "file.reload_layers", {"Reload &map layer..."}, "OnFileLoadmap", done(&OnFileLoadmaps),
-      "OnUpdateFileLoadMap",
-      [](CCmdUI& ui) {
-        if (!MapListExists()) {
-          ui.Enable(false);
-          return;
-        }
-        CMapGroup* g = Project();
-        if (!g) return;
-        ui.Enable(AnyLayer([](CMapWrap& m) {
-                    return m.GetMapFlag(MAPFLAG_IsSaved) && !m.GetMapFlag(MAPFLAG_IsMosaic);
-                  }) &&
-                  AppInitialised() && !g->IsBusy());
-      },
-      false);
+      "OnUpdateFileLoadActive", activeNeeds(kLayerSaved, kLayerMosaicFile), false);
+  add(ID_FILE_LOADMAP, "file.reload_layers", {"Reload &map layer..."}, "OnFileLoadmap", done(&OnFileLoadmaps),
+      "OnUpdateFileLoadMap", anyNeeds(kLayerSaved, kLayerMosaicFile).NoLayerList(ENoProject::kDisable), false);
   CCommandRouter* r = &router;
-  addNeeds(ID_FILE_IMPORTHF, "file.import_hf", {"&Heightfield..."}, "OnFileImportHF",
-           AlwaysCompletes([r](int) { OnFileImportHF(*r); }), "OnUpdateFileImportHf", SCmdNeeds(kInitIdle));
-  addNeeds(ID_FILE_IMPORTDM, "file.import_dm", {"&Design map..."}, "OnFileImportDM",
-           AlwaysCompletes([r](int) { OnFileImportDM(*r); }), "OnUpdateFileImportDM", SCmdNeeds(kInitIdle));
-  addNeeds(ID_FILE_IMPORTTEXTUREMAP, "file.import_texture", {"&Texture map..."}, "OnFileImportTexturemap",
-           done(&OnFileImportTexturemap), "OnUpdateFileImportTexturemap", SCmdNeeds(kInitIdle));
-  add(
-      ID_FILE_IMPORTCUSTOM, "file.import_custom", {"&New map layer..."}, "OnFileImportCUstom",
+  add(ID_FILE_IMPORTHF, "file.import_hf", {"&Heightfield..."}, "OnFileImportHF",
+      AlwaysCompletes([r](int) { OnFileImportHF(*r); }), "OnUpdateFileImportHf", SCmdNeeds(kInitIdle));
+  add(ID_FILE_IMPORTDM, "file.import_dm", {"&Design map..."}, "OnFileImportDM",
+      AlwaysCompletes([r](int) { OnFileImportDM(*r); }), "OnUpdateFileImportDM", SCmdNeeds(kInitIdle));
+  add(ID_FILE_IMPORTTEXTUREMAP, "file.import_texture", {"&Texture map..."}, "OnFileImportTexturemap",
+      done(&OnFileImportTexturemap), "OnUpdateFileImportTexturemap", SCmdNeeds(kInitIdle));
+  add(ID_FILE_IMPORTCUSTOM, "file.import_custom", {"&New map layer..."}, "OnFileImportCUstom",
       done(&OnFileImportCustom), "OnUpdateFileImportCustom",
-      [](CCmdUI& ui) {
-        CMapGroup* g = Project();
-        if (!g) return;
-        CQevFunc* fn = nullptr;
-        ui.Enable(CQevRegistry::GetQevFunc("Tarvish.ImportCustomMapUI", &fn) && fn && AppInitialised() &&
-                  !g->IsBusy());
-      },
-      false);
+      SCmdNeeds(kNeedInitialised | kNeedNotBusy).Registered({"Tarvish.ImportCustomMapUI"}), false);
   add(ID_FILE_EXPORTACTIVEMAP, "file.export_active_layer",
       {"&Export active map layer...",
        "Export the active map layer to a file",
@@ -649,23 +583,18 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
        {"Ctrl+E", "F7"},
        "",
        true},
-      "OnFileExportActivemap", done(&OnFileExportActivemap), "OnUpdateFileExportActivemap",
-      activeRule([](CMapWrap& m) { return m.IsInit(); }));
+      "OnFileExportActivemap", done(&OnFileExportActivemap), "OnUpdateFileExportActivemap", activeNeeds(kLayerInit));
   add(ID_EXPORT_EXPORTMAP, "file.export_layer", {"Export &map layer..."}, "OnExportExportmap", done(&OnExportExportmap),
-      "OnUpdateExportExportMap", anyLayerRule([](CMapWrap& m) { return m.IsInit(); }), false);
+      "OnUpdateExportExportMap", anyNeeds(kLayerInit), false);
   add(ID_FILE_EXPORTSELECTION, "file.export_selection", {"Export &selected area...", "", "", {"Ctrl+Alt+E"}},
-      "OnFileExportSelection", done(&OnFileExportSelection), "OnUpdateFileExportSelection", [](CCmdUI& ui) {
-        CHostUiCall call;
-        if (!call.View().HasView()) return;
-        std::string sel;
-        int x1 = -1, x2 = -1, y1 = -1, y2 = -1;
-        CMapWrap* map = nullptr;
-        ui.Enable(AppInitialised() && call.View().GetSelArea(sel, x1, x2, y1, y2) && !sel.empty() &&
-                  GetMap(sel, &map) && map && map->IsInit() && !map->GetBusyFlag());
-      });
-  addNeeds(ID_CALC_TEXTURELIST, "calc.am.export_type_list", {"E&xport type info list..."}, "OnCalcTextureList",
-           done(&OnCalcTextureList), "OnUpdateCalcTextureList",
-           SCmdNeeds(kInitIdle).Present("AM").Init({"AM"}).NotBusy({"AM"}));
+      "OnFileExportSelection", done(&OnFileExportSelection), "OnUpdateFileExportSelection",
+      SCmdNeeds(kNeedInitialised)
+          .NoProject(ENoProject::kEvaluate)
+          .Leave(kLeaveWithoutView)
+          .Selected(SLayerNeed(kLayerInit, kLayerBusy)));
+  add(ID_CALC_TEXTURELIST, "calc.am.export_type_list", {"E&xport type info list..."}, "OnCalcTextureList",
+      done(&OnCalcTextureList), "OnUpdateCalcTextureList",
+      SCmdNeeds(kInitIdle).Present("AM").Init({"AM"}).NotBusy({"AM"}));
   RegisterLayerGeometryCommands(router);
 }
 

@@ -15,9 +15,6 @@ inline constexpr const char* kCropHelp = "https://vorn.example.org/guide/croppin
 namespace layercmd {
 
 CMapGroup* Project();
-// The application's initialised and shutting-down flags (false without one).
-bool AppInitialised();
-bool AppShuttingDown();
 bool HasView();
 // The view's active layer and its map; false without a view or a layer.
 bool GetActiveLayer(std::string& name, CMapWrap** map);

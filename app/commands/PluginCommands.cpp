@@ -105,11 +105,6 @@ bool ActiveMapInit(const SPluginCmdState& s) {
   return map && map->IsInit();
 }
 
-void UpdateCopy(const SPluginCmdState& s, CCmdUI& ui) {
-  if (s.shuttingDown) return;
-  ui.Enable(s.ProjectIdle() && s.hasView && s.hasSelection && ActiveMapInit(s));
-}
-
 // The clipboard function is asked on every update of a paste item.
 void UpdatePaste(const SPluginCmdState& s, CCmdUI& ui) {
   if (s.shuttingDown) return;
@@ -158,12 +153,6 @@ void UpdateClearUndo(const SPluginCmdState&, CCmdUI& ui) {
   ui.SetText(StrFormat("Clear undo history (%d)", count));
 }
 
-void UpdateBackup(const SPluginCmdState& s, CCmdUI& ui) {
-  const CMapWrap* map = FindMap(s.activeMap);
-  ui.Enable(s.hasView && map && !map->GetBusyFlag() && FwdExists("Cresswold.ExtBackupActiveMap") &&
-            FwdExists("Cresswold.ExtBackupSelArea") && s.ProjectIdle());
-}
-
 void UpdateRestore(const SPluginCmdState& s, CCmdUI& ui) {
   bool on = false;
   if (s.ProjectIdle() && FwdExists("Cresswold.ExtRestore")) {
@@ -172,10 +161,6 @@ void UpdateRestore(const SPluginCmdState& s, CCmdUI& ui) {
   }
   ui.Enable(on);
 }
-
-void UpdateSelectAll(const SPluginCmdState& s, CCmdUI& ui) { ui.Enable(s.hasView && ActiveMapInit(s)); }
-
-void UpdateDeselect(const SPluginCmdState& s, CCmdUI& ui) { ui.Enable(s.hasView && s.hasSelection); }
 
 void UpdateShowMapLayer(const SPluginCmdState& s, CCmdUI& ui) {
   bool shown = false;
@@ -187,14 +172,6 @@ void UpdateShowMapLayer(const SPluginCmdState& s, CCmdUI& ui) {
   if (s.hasView && s.hasProject) ui.Enable(s.initialised && !s.projectBusy);
 }
 
-// The Vistrel items: a map of one type, ready for the 3D window. A missing
-// map leaves the item as it was.
-void UpdateVistrel(const SPluginCmdState& s, CCmdUI& ui, const char* mapName, int mapType, bool needsProject) {
-  if (!FindMap(mapName)) return;
-  if (needsProject && !s.hasProject) return;
-  ui.Enable(IsInitAndIdle(mapName, mapType) && !(s.hasProject && s.projectBusy));
-}
-
 void UpdateThornval(const SPluginCmdState& s, CCmdUI& ui) {
   const bool on = s.initialised && s.ProjectIdle() && s.projectInit && IsInitAndIdle("HF", MAPTYPE_HF) &&
                   FwdExists("Thornval.ExtToggleWnd") && FwdExists("Thornval.ExtIsShown");
@@ -202,12 +179,6 @@ void UpdateThornval(const SPluginCmdState& s, CCmdUI& ui) {
   if (!on) return;
   bool shown = false;
   ui.SetCheck(CallBool("Thornval.ExtIsShown", shown) && shown);
-}
-
-void UpdateVenmoor(const SPluginCmdState& s, CCmdUI& ui, const char* func) {
-  const CMapWrap* map = FindMap(s.activeMap);
-  ui.Enable(!s.shuttingDown && s.ProjectIdle() && s.hasView && map && map->GetMapFlag(MAPFLAG_IsReady) &&
-            !map->GetBusyFlag() && FwdExists(func));
 }
 
 void UpdateBrisalt(const SPluginCmdState& s, CCmdUI& ui) {
@@ -235,6 +206,14 @@ class CPluginCmdFacts : public ICmdFacts {
     const CMapWrap* map = FindMap(name);
     return map && map->IsInit();
   }
+  bool HasView() const override { return m_s.hasView; }
+  bool HasSelection() const override { return m_s.hasSelection; }
+  std::optional<SLayerFacts> ActiveLayer() const override { return NamedLayer(m_s.activeMap); }
+  std::optional<SLayerFacts> NamedLayer(const std::string& name) const override {
+    const CMapWrap* map = FindMap(name);
+    return map ? std::optional<SLayerFacts>(LayerFactsOf(*map)) : std::nullopt;
+  }
+  bool FunctionRegistered(const std::string& name) const override { return FwdExists(name.c_str()); }
 
  private:
   const SPluginCmdState& m_s;
@@ -391,9 +370,13 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
   const SCmdNeeds projectReady =
       SCmdNeeds(kNeedInitialised | kNeedIdle | kNeedProjectInit).NoProject(ENoProject::kEvaluate);
   using S = const SPluginCmdState&;
-  add(
+  addNeeds(
       ID_EDIT_COPY, "edit.copy", {"&Copy", "Copy the selection to the clipboard", "Copy", {"Ctrl+C", "Ctrl+Ins"}},
-      "OnEditCopy", [](S) { CallOrSayMissing("edit.copy", kNoTiberloText); }, "OnUpdateEditCopy", UpdateCopy);
+      "OnEditCopy", [](S) { CallOrSayMissing("edit.copy", kNoTiberloText); }, "OnUpdateEditCopy",
+      SCmdNeeds(kNeedIdle | kNeedSelection)
+          .NoProject(ENoProject::kEvaluate)
+          .Leave(kLeaveWhileShuttingDown)
+          .Active(SLayerNeed(kLayerInit)));
   add(
       ID_EDIT_PASTE, "edit.paste", {"&Paste", "Paste the clipboard's map", "Paste", {"Ctrl+V", "Shift+Ins"}},
       "OnEditPaste", [](S) { CallOrSayMissing("edit.paste", kNoTiberloText); }, "OnUpdateEditPaste", UpdatePaste);
@@ -409,21 +392,27 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
   add(
       ID_EDIT_CLEAR_UNDO, "edit.clear_undo", {"Clear undo history"}, "OnEditClearUndo",
       [](S) { Vornundo_ClearRecords(); }, "OnUpdateEditClearUndo", UpdateClearUndo);
-  add(ID_EDIT_BACKUP, "edit.backup",
-      {"&Backup active map",
-       "Backup a copy of the active map, or the selected area thereof",
-       "Backup a copy of the active map, or the selected area thereof",
-       {},
-       "",
-       true},
-      "OnEditBackup", OnEditBackup, "OnUpdateEditBackup", UpdateBackup);
+  addNeeds(ID_EDIT_BACKUP, "edit.backup",
+           {"&Backup active map",
+            "Backup a copy of the active map, or the selected area thereof",
+            "Backup a copy of the active map, or the selected area thereof",
+            {},
+            "",
+            true},
+           "OnEditBackup", OnEditBackup, "OnUpdateEditBackup",
+           SCmdNeeds(kNeedIdle)
+               .NoProject(ENoProject::kEvaluate)
+               .Active(SLayerNeed(0, kLayerBusy))
+               .Registered({"Cresswold.ExtBackupActiveMap", "Cresswold.ExtBackupSelArea"}));
   add(ID_EDIT_RESTORE, "edit.restore",
       {"&Restore to last backup", "Restore the active map to its last backup", "Restore to last backup", {}, "", true},
       "OnEditRestore", OnEditRestore, "OnUpdateEditRestore", UpdateRestore);
-  add(ID_EDIT_SELECT_ALL, "edit.select_all", {"Select &all", "Select the whole map", "Select all", {"Ctrl+A"}},
-      "OnEditSelectAll", OnEditSelectAll, "OnUpdateEditSelectAll", UpdateSelectAll);
-  add(ID_EDIT_DESELECT, "edit.deselect", {"De-select", "Clear the selection", "De-select", {"Ctrl+D"}},
-      "OnEditDeselect", OnEditDeselect, "OnUpdateEditDeselect", UpdateDeselect);
+  addNeeds(ID_EDIT_SELECT_ALL, "edit.select_all", {"Select &all", "Select the whole map", "Select all", {"Ctrl+A"}},
+           "OnEditSelectAll", OnEditSelectAll, "OnUpdateEditSelectAll",
+           SCmdNeeds().NoProject(ENoProject::kEvaluate).Active(SLayerNeed(kLayerInit)));
+  addNeeds(ID_EDIT_DESELECT, "edit.deselect", {"De-select", "Clear the selection", "De-select", {"Ctrl+D"}},
+           "OnEditDeselect", OnEditDeselect, "OnUpdateEditDeselect",
+           SCmdNeeds(kNeedSelection).NoProject(ENoProject::kEvaluate));
   add(ID_VIEW_SHOW_MAP_LAYER, "view.show_map_layer",
       {"Show &map layer...", "Choose the map layer shown in the view", "Select active map layer", {}, "", true},
       "OnViewShowMapLayer", OnViewShowMapLayer, "OnUpdateViewShowMapLayer", UpdateShowMapLayer);
@@ -472,12 +461,18 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
                                      MAPTYPE_RGB,
                                      true}}) {
     const std::string missing = StrFormat("CMainFrame::%s error:\r\n - cannot find Vistrel function", v.handler);
-    add(
+    // A map of one type, ready for the 3D window; a missing map leaves the
+    // item as it was.
+    addNeeds(
         v.id, v.name, v.texts, v.handler,
         [func = v.func, missing](S) {
           if (CallForwarded(func) == EFwdCall::kMissing) ShowNotification(missing, MB_ICONINFORMATION);
         },
-        v.updateName, [v](S s, CCmdUI& ui) { UpdateVistrel(s, ui, v.map, v.type, v.needsProject); });
+        v.updateName,
+        SCmdNeeds(kNeedNotBusy)
+            .NoProject(v.needsProject ? ENoProject::kLeave : ENoProject::kEvaluate)
+            .Present(v.map)
+            .Layer(v.map, SLayerNeed(kLayerInit, kLayerBusy).Type(v.type)));
   }
   add(
       ID_TOOLBAR_THORNVAL, "view.mapping_wizard", {"", "Open the Rillford mapping wizard", "Rillford mapping wizard"},
@@ -528,12 +523,16 @@ void RegisterPluginCommands(CCommandRouter& router, SPluginCmdHooks hooks) {
                                      "Venmoor.ExtMirrorActiveXY",
                                      "OnUpdateLayersMirrorXY",
                                      kMirrorMissing}}) {
-    add(
+    addNeeds(
         v.id, v.name, v.texts, v.handler,
         [v](S) {
           if (CallForwarded(v.func) == EFwdCall::kMissing) ShowNotification(v.missing, MB_ICONWARNING);
         },
-        v.updateName, [func = v.func](S s, CCmdUI& ui) { UpdateVenmoor(s, ui, func); });
+        v.updateName,
+        SCmdNeeds(kNeedNotShuttingDown | kNeedIdle)
+            .NoProject(ENoProject::kEvaluate)
+            .Active(SLayerNeed(kLayerReady, kLayerBusy))
+            .Registered({v.func}));
   }
   add(
       ID_OPERATIONS_BRISALT, "operations.brisalt",

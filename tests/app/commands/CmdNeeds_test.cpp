@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "app/commands/CmdUI.h"
+#include "maps/MapTypes.h"
 
 namespace vorn {
 namespace {
@@ -17,6 +20,11 @@ struct SFacts : ICmdFacts {
   bool initialised = true, shuttingDown = false, project = true, busy = false, projectInit = true;
   std::set<std::string> exists, init, ready, busyMaps, generated, saved, settings, opFlags;
   std::optional<bool> anySaved;
+  bool view = true, selection = false;
+  std::optional<SLayerFacts> active, selected;
+  std::map<std::string, SLayerFacts> named;
+  std::optional<std::vector<SLayerFacts>> layers;
+  std::set<std::string> functions;
 
   bool Initialised() const override { return initialised; }
   bool ShuttingDown() const override { return shuttingDown; }
@@ -32,6 +40,16 @@ struct SFacts : ICmdFacts {
   bool MapGenerated(const std::string& m) const override { return generated.count(m) > 0; }
   bool MapSaved(const std::string& m) const override { return saved.count(m) > 0; }
   std::optional<bool> AnyMapSaved() const override { return anySaved; }
+  bool HasView() const override { return view; }
+  bool HasSelection() const override { return selection; }
+  std::optional<SLayerFacts> ActiveLayer() const override { return active; }
+  std::optional<SLayerFacts> SelectedLayer() const override { return selected; }
+  std::optional<SLayerFacts> NamedLayer(const std::string& m) const override {
+    const auto it = named.find(m);
+    return it == named.end() ? std::nullopt : std::optional<SLayerFacts>(it->second);
+  }
+  std::optional<std::vector<SLayerFacts>> Layers() const override { return layers; }
+  bool FunctionRegistered(const std::string& fn) const override { return functions.count(fn) > 0; }
 };
 
 using Opt = std::optional<bool>;
@@ -97,6 +115,100 @@ TEST(CmdNeeds, GatesAndNeedsOverStates) {
       {"no map list: left", N(kNeedAnyMapSaved), [](SFacts&) {}, kLeft, kLeft},
       {"no map saved", N(kNeedAnyMapSaved), [](SFacts& f) { f.anySaved = false; }, false, kLeft},
       {"a map saved", N(kNeedAnyMapSaved), [](SFacts& f) { f.anySaved = true; }, true, kLeft},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SFacts facts;
+    c.state(facts);
+    CCmdUI ui(1);
+    ApplyNeeds(c.needs, facts, ui);
+    EXPECT_EQ(ui.Enabled(), c.enabled);
+    EXPECT_EQ(ui.Checked(), c.checked);
+  }
+}
+
+// The layers' needs (the active one, the selection's, one by name, any of
+// the list), the selection, registered functions and the gates of the view
+// and of the shut-down.
+TEST(CmdNeeds, LayersFunctionsAndViewOverStates) {
+  using N = SCmdNeeds;
+  using L = SLayerNeed;
+  const unsigned kInit = kNeedInitialised;
+  const SLayerFacts idle{kLayerInit | kLayerReady, MAPTYPE_BYTE};
+  const SLayerFacts busy{kLayerInit | kLayerBusy, MAPTYPE_BYTE};
+  const SLayerFacts tiled{kLayerInit | kLayerTiled | kLayerSeamFixed, MAPTYPE_HF};
+  const SLayerFacts blank{0, MAPTYPE_BYTE};
+  struct SCase {
+    const char* what;
+    N needs;
+    std::function<void(SFacts&)> state;
+    Opt enabled, checked;
+  } cases[] = {
+      {"no active layer", N(kInit).Active(L(kLayerInit)), [](SFacts&) {}, false, kLeft},
+      {"active layer initialised", N(kInit).Active(L(kLayerInit)), [&](SFacts& f) { f.active = idle; }, true, kLeft},
+      {"active layer busy", N(kInit).Active(L(kLayerInit, kLayerBusy)), [&](SFacts& f) { f.active = busy; }, false,
+       kLeft},
+      {"active layer lacks one fact of two", N(kInit).Active(L(kLayerInit | kLayerSaved)),
+       [&](SFacts& f) { f.active = idle; }, false, kLeft},
+      {"active layer of the type", N(kInit).Active(L().Type(MAPTYPE_HF)), [&](SFacts& f) { f.active = tiled; }, true,
+       kLeft},
+      {"active layer of another type", N(kInit).Active(L().Type(MAPTYPE_HF)), [&](SFacts& f) { f.active = idle; },
+       false, kLeft},
+      {"active layer of the refused type", N(kInit).Active(L().NotType(MAPTYPE_HF)),
+       [&](SFacts& f) { f.active = tiled; }, false, kLeft},
+      {"selection's layer idle", N(kInit).Selected(L(kLayerInit, kLayerBusy)), [&](SFacts& f) { f.selected = idle; },
+       true, kLeft},
+      {"no selection's layer", N(kInit).Selected(L()), [&](SFacts& f) { f.active = idle; }, false, kLeft},
+      {"named layer missing", N(kInit).Layer("HF", L(kLayerInit)), [](SFacts&) {}, false, kLeft},
+      {"named layer of the type", N(kInit).Layer("HF", L(kLayerInit).Type(MAPTYPE_HF)),
+       [&](SFacts& f) {
+         f.named = {{"HF", tiled}};
+       },
+       true, kLeft},
+      {"named layer of another type", N(kInit).Layer("HF", L(kLayerInit).Type(MAPTYPE_HF)),
+       [&](SFacts& f) {
+         f.named = {{"HF", idle}};
+       },
+       false, kLeft},
+      {"no layer list: left", N(kInit).AnyLayer(L(kLayerInit)), [](SFacts&) {}, kLeft, kLeft},
+      {"no layer list: disabled, project or not", N(kInit).AnyLayer(L(kLayerInit)).NoLayerList(ENoProject::kDisable),
+       [](SFacts& f) { f.project = false; }, false, kLeft},
+      {"a list, no project: left", N(kInit).AnyLayer(L(kLayerInit)).NoLayerList(ENoProject::kDisable),
+       [&](SFacts& f) { f.project = false, f.layers = {{idle}}; }, kLeft, kLeft},
+      {"one layer of the list holds", N(kInit).AnyLayer(L(kLayerInit, kLayerBusy)),
+       [&](SFacts& f) {
+         f.layers = {{blank, busy, idle}};
+       },
+       true, kLeft},
+      {"no layer of the list holds", N(kInit).AnyLayer(L(kLayerInit, kLayerBusy)),
+       [&](SFacts& f) {
+         f.layers = {{blank, busy}};
+       },
+       false, kLeft},
+      {"an empty list", N(kInit).AnyLayer(L()), [](SFacts& f) { f.layers = std::vector<SLayerFacts>{}; }, false, kLeft},
+      {"a selection", N(kNeedSelection), [](SFacts& f) { f.selection = true; }, true, kLeft},
+      {"no selection", N(kNeedSelection), [](SFacts&) {}, false, kLeft},
+      {"functions registered", N(kInit).Registered({"A.F", "B.G"}),
+       [](SFacts& f) {
+         f.functions = {"A.F", "B.G"};
+       },
+       true, kLeft},
+      {"one function of two missing", N(kInit).Registered({"A.F", "B.G"}), [](SFacts& f) { f.functions = {"B.G"}; },
+       false, kLeft},
+      {"no view: left", N(kInit).Leave(kLeaveWithoutView).Active(L()), [](SFacts& f) { f.view = false; }, kLeft, kLeft},
+      {"a view: the needs decide", N(kInit).Leave(kLeaveWithoutView).Active(L()), [](SFacts&) {}, false, kLeft},
+      {"shutting down: left before the project's gate",
+       N(kInit).Leave(kLeaveWhileShuttingDown).NoProject(ENoProject::kDisable),
+       [](SFacts& f) { f.shuttingDown = true, f.project = false; }, kLeft, kLeft},
+      {"not shutting down: the needs decide", N(kInit).Leave(kLeaveWhileShuttingDown), [](SFacts&) {}, true, kLeft},
+      {"checked by the active layer", N(kInit).Active(L(kLayerTiled, kLayerSeamFixed)).CheckActive(kLayerSeamFixed),
+       [&](SFacts& f) { f.active = tiled; }, false, true},
+      {"unchecked by the active layer", N(kInit).Active(L(kLayerTiled)).CheckActive(kLayerSeamFixed),
+       [&](SFacts& f) {
+         f.active = SLayerFacts{kLayerInit | kLayerTiled, MAPTYPE_HF};
+       },
+       true, false},
+      {"unchecked without an active layer", N(kInit).CheckActive(kLayerSeamFixed), [](SFacts&) {}, true, false},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -489,5 +489,45 @@ TEST_F(MapLayerCmdTest, ActiveLayerRulesLeaveTheItemWithoutAView) {
   EXPECT_EQ(RuleState(router, 269), 1);
 }
 
+// The active-layer and any-layer rules over the states of one layer "A":
+// 1 enabled, 0 disabled, -1 left as it was.
+TEST_F(MapLayerCmdTest, LayerRulesStateTable) {
+  const int ids[] = {ID_SAVE_SAVEACTIVEMAP, ID_FILE_CLOSEACTIVEMAP, ID_FILE_LOADACTIVE, ID_FILE_EXPORTACTIVEMAP,
+                     ID_SAVE_SAVEMAP,       ID_CLOSE_CLOSEMAP,      ID_FILE_LOADMAP,    ID_EXPORT_EXPORTMAP,
+                     ID_CALC_ACTIVERESIZE,  ID_CALC_ACTIVECROP};
+  struct SCase {
+    const char* state;
+    bool ready, saved, mosaicFile, busy, view, active;
+    std::vector<int> want;
+  };
+  const SCase cases[] = {
+      {"flat, ready", true, false, false, false, true, true, {1, 1, 0, 1, 1, 1, 0, 1, 1, 1}},
+      {"saved", true, true, false, false, true, true, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"saved mosaic file", true, true, true, false, true, true, {1, 1, 0, 1, 0, 1, 0, 1, 1, 1}},
+      {"not ready", false, true, false, false, true, true, {1, 1, 1, 1, 0, 1, 1, 1, 1, 1}},
+      {"busy", true, true, false, true, true, true, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0}},
+      {"nothing active", true, true, false, false, true, false, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0}},
+      {"no view", true, true, false, false, false, true, {-1, -1, -1, -1, 1, 1, 1, 1, 0, 0}},
+  };
+  for (const SCase& c : cases) {
+    CMapWrap* a = Layer("A");
+    ASSERT_NE(a, nullptr);
+    a->SetMapFlag(MAPFLAG_IsReady, c.ready);
+    a->SetMapFlag(MAPFLAG_IsSaved, c.saved);
+    a->SetMapFlag(MAPFLAG_IsMosaic, c.mosaicFile);
+    a->SetBusyFlag(c.busy);
+    ui.viewOn = c.view;
+    ui.active = c.active ? "A" : "";
+    for (size_t i = 0; i < std::size(ids); ++i)
+      EXPECT_EQ(RuleState(router, ids[i]), c.want[i]) << c.state << " " << ids[i];
+    a->SetBusyFlag(false);
+  }
+  // A busy project: every one disabled.
+  ui.viewOn = true;
+  ui.active = "A";
+  MakeProjectBusy();
+  for (int id : ids) EXPECT_EQ(RuleState(router, id), 0) << id;
+}
+
 }  // namespace
 }  // namespace vorn

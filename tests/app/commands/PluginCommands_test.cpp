@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -95,6 +96,8 @@ VORN_FAKE_NAME(kVistrelShow, "Vistrel.ShowWnd");
 VORN_FAKE_NAME(kBrisaltShown, "Brisalt.IsShown");
 VORN_FAKE_NAME(kBrisaltShow, "Brisalt.ShowWnd");
 VORN_FAKE_NAME(kBrisaltHide, "Brisalt.HideWnd");
+VORN_FAKE_NAME(kRotateCW, "Venmoor.ExtRotateActiveCW");
+VORN_FAKE_NAME(kMirrorXY, "Venmoor.ExtMirrorActiveXY");
 
 class PluginCommandsTest : public ::testing::Test {
  protected:
@@ -104,6 +107,7 @@ class PluginCommandsTest : public ::testing::Test {
     hooks.state = [this] {
       SPluginCmdState s = ReadPluginCmdState(hasProject ? &project : nullptr);
       s.initialised = initialised;
+      s.shuttingDown = s.shuttingDown || shuttingDown;
       return s;
     };
     hooks.karrowPopup = [this](const std::vector<SKarrowExporter>& items) {
@@ -147,7 +151,7 @@ class PluginCommandsTest : public ::testing::Test {
   CReportRecorder rec;
   CViewStandIn ui;
   CFileCmdProjectStub project;
-  bool hasProject = true, initialised = true;
+  bool hasProject = true, initialised = true, shuttingDown = false;
   CCommandRouter router;
   std::vector<std::vector<std::string>> popups;
   int popupChoice = 0;
@@ -514,6 +518,56 @@ TEST_F(PluginCommandsTest, VistrelItemsFollowTheirMaps) {
   MakeMap("TX", MAPTYPE_HF, 4, 4);
   project.busy = false;
   EXPECT_EQ(Update(ID_CALC_TX_3DEDIT).Enabled(), false) << "TX must be an RGB map";
+}
+
+// The rules of the items that read the project, the view and its layers:
+// 1 enabled, 0 disabled, -1 left as it was. From an idle project with an
+// initialised, ready heightfield active and selected, "AM" and "TX" loaded
+// and the backup and Venmoor functions registered (PlainInstall shows them
+// missing).
+TEST_F(PluginCommandsTest, ViewAndLayerRulesStateTable) {
+  const int ids[] = {ID_EDIT_COPY,        ID_EDIT_BACKUP,     ID_EDIT_SELECT_ALL, ID_EDIT_DESELECT,
+                     ID_TOOLBAR_3DVIEW,   ID_CALC_HF_3DEDIT,  ID_CALC_AM_3DEDIT,  ID_CALC_TX_3DEDIT,
+                     ID_LAYERS_ROTATE_CW, ID_LAYERS_MIRROR_XY};
+  struct SCase {
+    const char* state;
+    std::function<void(CMapWrap&)> set;
+    std::vector<int> want;
+  };
+  const SCase cases[] = {
+      {"idle", [](CMapWrap&) {}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"not initialised", [this](CMapWrap&) { initialised = false; }, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"nothing selected", [this](CMapWrap&) { ui.selMap.clear(); }, {0, 1, 1, 0, 1, 1, 1, 1, 1, 1}},
+      {"active busy", [](CMapWrap& hf) { hf.SetBusyFlag(true); }, {1, 0, 1, 1, 0, 0, 1, 1, 0, 0}},
+      {"active not ready", [](CMapWrap& hf) { hf.SetMapFlag(MAPFLAG_IsReady, false); }, {1, 1, 1, 1, 1, 1, 1, 1, 0, 0}},
+      {"nothing active", [this](CMapWrap&) { ui.active.clear(); }, {0, 0, 0, 1, 1, 1, 1, 1, 0, 0}},
+      {"no view", [this](CMapWrap&) { ui.view = false; }, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0}},
+      {"project busy", [this](CMapWrap&) { project.busy = true; }, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
+      {"no project", [this](CMapWrap&) { hasProject = false; }, {0, 0, 1, 1, 1, 1, -1, -1, 0, 0}},
+      {"shutting down", [this](CMapWrap&) { shuttingDown = true; }, {-1, 1, 1, 1, 1, 1, 1, 1, 0, 0}},
+  };
+  MakeMap("AM", MAPTYPE_AM, 4, 4);
+  MakeMap("TX", MAPTYPE_RGB, 4, 4);
+  CMapWrap* hf = nullptr;
+  ASSERT_TRUE(GetMap("HF", &hf));
+  Fakes().Add<kBackupActive>(VarID_bool);
+  Fakes().Add<kBackupSel>(VarID_bool);
+  Fakes().Add<kRotateCW>(VarID_bool);
+  Fakes().Add<kMirrorXY>(VarID_bool);
+  for (const SCase& c : cases) {
+    hf->SetBusyFlag(false);
+    hf->SetMapFlag(MAPFLAG_IsReady, true);
+    ui.selMap = ui.active = "HF";
+    ui.view = hasProject = initialised = true;
+    project.busy = shuttingDown = false;
+    c.set(*hf);
+    for (size_t i = 0; i < std::size(ids); ++i) {
+      const CCmdUI cmd = Update(ids[i]);
+      const int got = cmd.Enabled() ? (*cmd.Enabled() ? 1 : 0) : -1;
+      EXPECT_EQ(got, c.want[i]) << c.state << " " << ids[i];
+    }
+  }
+  hf->SetBusyFlag(false);
 }
 
 TEST_F(PluginCommandsTest, GeoreferencingOffersTheDownloadPage) {
