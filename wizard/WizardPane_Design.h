@@ -61,8 +61,16 @@ class CWizardPane_Design2 : public CWizardPaneFields<CWizardPane_Design2> {
   static int FindClimate(const std::string& name);
   static int GetClimateCount();
   static std::string GetClimateName(int index);
+  // The default climate's index in the application's list (its combo
+  // lists names by index, set by hand).
+  int Climate() const { return m_climate; }
+  void SetClimate(int index) { m_climate = index; }
 
-  // The rows of Fields().
+  // Parameters only: the first three are kept at 0 and not written.
+  bool m_derivedMode = false;
+
+ private:
+  // The rows of Fields(); the window reaches them through the table.
   int32_t m_seaLand = 75;
   int32_t m_flatSteep = 50;
   int32_t m_featureScale = 50;
@@ -74,10 +82,7 @@ class CWizardPane_Design2 : public CWizardPaneFields<CWizardPane_Design2> {
   // The default climate's index in the application's list; the preset
   // and the settings keep its name.
   int m_climate = 0;
-  // Parameters only: the first three are kept at 0 and not written.
-  bool m_derivedMode = false;
 
- private:
   void OnPresetRead(const CVarList& preset) override;
   bool OnPresetSaved(CVarList& preset) override;
 };

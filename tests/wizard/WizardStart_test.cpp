@@ -18,6 +18,7 @@
 #include "maps/MapWrap.h"
 #include "support/app/ScriptedPrompts.h"
 #include "support/maps/TestFormatProvider.h"
+#include "wizard/PaneValue.h"
 #include "wizard/WizardTestUtil.h"
 
 namespace vorn {
@@ -480,15 +481,16 @@ TEST_F(WizardStartTest, DesignParametersNoiseAndClimate) {
   for (const SNoise& n : {SNoise{50, 50, 50, 50, 50, 50}, SNoise{80, 100, 100, 0, 50, 100}}) {
     CWizardPane_Design2 pane;
     pane.SetNoise(n.s, n.b);
-    EXPECT_EQ(pane.m_fracRough, n.frac);
-    EXPECT_EQ(pane.m_peakRough, n.peak);
+    EXPECT_EQ(PaneValue<int32_t>(pane, "FracRough"), n.frac);
+    EXPECT_EQ(PaneValue<int32_t>(pane, "PeakRough"), n.peak);
     int s = 0, b = 0;
     pane.GetNoise(s, b);
     EXPECT_EQ(s, n.s2);
     EXPECT_EQ(b, n.b2);
   }
   CWizardPane_Design2 zero;
-  zero.m_fracRough = zero.m_peakRough = 0;
+  SetPaneValue(zero, "FracRough", int32_t(0));
+  SetPaneValue(zero, "PeakRough", int32_t(0));
   int s = -1, b = -1;
   zero.GetNoise(s, b);
   EXPECT_EQ(s, 0);
@@ -496,10 +498,10 @@ TEST_F(WizardStartTest, DesignParametersNoiseAndClimate) {
 
   GetMapGroup()->DelGroupSetting("DM.Climate");
   ASSERT_TRUE(GetMapGroup()->SetSetting("DM.Climate", uint8_t(3)));
-  EXPECT_EQ(CWizardPane_Design2().m_climate, 3);
+  EXPECT_EQ(CWizardPane_Design2().Climate(), 3);
   GetMapGroup()->DelGroupSetting("DM.Climate");
   ASSERT_TRUE(GetMapGroup()->SetSetting("DM.Climate", std::string("No such climate")));
-  EXPECT_EQ(CWizardPane_Design2().m_climate, 0);
+  EXPECT_EQ(CWizardPane_Design2().Climate(), 0);
   EXPECT_TRUE(rec->HasError("CWizardPane_Design2::CWizardPane_Design2 warning!\r\n - climate not found"));
   GetMapGroup()->DelGroupSetting("DM.Climate");
   ASSERT_TRUE(GetMapGroup()->SetSetting("DM.Climate", 2.5f));

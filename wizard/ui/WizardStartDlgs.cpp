@@ -269,9 +269,12 @@ CWizardPaneDlg_Design2::CWizardPaneDlg_Design2(CWizardPane_Design2& pane, QWidge
   for (int i = 0; i < count; ++i) m_climate->addItem(Q(CWizardPane_Design2::GetClimateName(i)), i);
   for (QSlider* s : {m_seaLand, m_flatSteep, m_featureScale}) s->setEnabled(!m_pane.m_derivedMode);
   // The noise sliders and the climate are no rows: they have their own rules.
-  using P = CWizardPane_Design2;
-  m_form.Bind({{&P::m_seaLand, m_seaLand}, {&P::m_flatSteep, m_flatSteep}, {&P::m_featureScale, m_featureScale},
-               {&P::m_cliffs, m_cliffs}, {&P::m_lakes, m_lakes}, {&P::m_erosion, m_erosion}});
+  m_form.BindKeys(EFieldKey::Preset, {{"SeaLand", m_seaLand},
+                                      {"FlatSteep", m_flatSteep},
+                                      {"FeatureScale", m_featureScale},
+                                      {"Cliffs", m_cliffs},
+                                      {"Lakes", m_lakes},
+                                      {"Erosion", m_erosion}});
   auto infoState = [this] {
     CVornApp* app = GetVornApp();
     CClimate* climate = nullptr;
@@ -290,7 +293,7 @@ void CWizardPaneDlg_Design2::Exchange(bool save) {
   if (save) {
     m_form.Pull(m_pane);
     m_pane.SetNoise(m_strength->value(), m_shape->value());
-    m_pane.m_climate = m_climate->currentIndex();
+    m_pane.SetClimate(m_climate->currentIndex());
     return;
   }
   m_form.Push(m_pane);
@@ -298,7 +301,7 @@ void CWizardPaneDlg_Design2::Exchange(bool save) {
   m_pane.GetNoise(s, b);
   m_strength->setValue(s);
   m_shape->setValue(b);
-  m_climate->setCurrentIndex(m_pane.m_climate);
+  m_climate->setCurrentIndex(m_pane.Climate());
 }
 
 // ---- Fractal ----
