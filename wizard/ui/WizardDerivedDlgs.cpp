@@ -854,16 +854,17 @@ CWizardPaneDlg_TX_Alpha2::CWizardPaneDlg_TX_Alpha2(CWizardPane_TX_Alpha2& pane, 
   grid->addWidget(m_file, 8, 1, 1, 2);
   grid->addWidget(m_browse, 8, 3);
   grid->setRowStretch(9, 1);
+  m_form.BindKeys(EFieldKey::Preset, {{"MosaicFlag", m_mosaic}, {"HiResFlag", m_hiRes}, {"ExportFlag", m_export}});
   connect(m_perImage, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_pushing || index < 0) return;
-    m_pane.m_perImage = index == 0 ? 1 : (index == 1 ? 3 : 4);
+    m_pane.SetPerImage(index == 0 ? 1 : (index == 1 ? 3 : 4));
     Format();
   });
   connect(m_format, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (!m_pushing && index >= 0) m_pane.m_fileExt = m_format->itemText(index).toStdString();
+    if (!m_pushing && index >= 0) m_pane.SetFileExt(m_format->itemText(index).toStdString());
   });
   connect(m_track, &QSlider::sliderReleased, this, [this] {
-    m_pane.m_maxRadiusAA = CWizardPane_Texture::PosToRadius(m_track->value());
+    m_pane.SetMaxRadiusAA(CWizardPane_Texture::PosToRadius(m_track->value()));
     m_aaText->setText(Q(m_pane.AAText()));
   });
   connect(m_hiRes, &QCheckBox::clicked, this, [this](bool on) {
@@ -884,25 +885,25 @@ CWizardPaneDlg_TX_Alpha2::CWizardPaneDlg_TX_Alpha2(CWizardPane_TX_Alpha2& pane, 
       m_mosaicText->setText(Q(m_pane.MosaicText()));
     });
   connect(m_browse, &QPushButton::clicked, this, [this] {
-    if (m_pane.Browse()) m_file->setText(Q(m_pane.m_fileName));
+    if (m_pane.Browse()) m_file->setText(Q(m_pane.FileName()));
   });
 }
 
 void CWizardPaneDlg_TX_Alpha2::Format() {
   m_pushing = true;
-  m_perImage->setCurrentIndex(m_pane.m_perImage == 4 ? 2 : (m_pane.m_perImage == 3 ? 1 : 0));
+  m_perImage->setCurrentIndex(m_pane.PerImage() == 4 ? 2 : (m_pane.PerImage() == 3 ? 1 : 0));
   m_format->clear();
   const auto items = m_pane.FormatItems();
   for (const std::string& ext : items) m_format->addItem(Q(ext));
   for (size_t i = 0; i < items.size(); ++i)
-    if (QString::compare(Q(items[i]), Q(m_pane.m_fileExt), Qt::CaseInsensitive) == 0) m_format->setCurrentIndex(int(i));
+    if (QString::compare(Q(items[i]), Q(m_pane.FileExt()), Qt::CaseInsensitive) == 0) m_format->setCurrentIndex(int(i));
   m_pushing = false;
   m_images->setText(QString::number(m_pane.ImageCount()));
-  m_tile->setEnabled(m_pane.m_mosaic);
-  m_ratio->setEnabled(m_pane.m_hiRes);
-  m_hiRes->setChecked(m_pane.m_hiRes);
-  m_file->setEnabled(m_pane.m_export);
-  m_browse->setEnabled(m_pane.m_export);
+  m_tile->setEnabled(m_pane.Mosaic());
+  m_ratio->setEnabled(m_pane.HiRes());
+  m_hiRes->setChecked(m_pane.HiRes());
+  m_file->setEnabled(m_pane.Export());
+  m_browse->setEnabled(m_pane.Export());
   m_size->setText(Q(m_pane.SizeText()));
   m_mosaicText->setText(Q(m_pane.MosaicText()));
   update();
@@ -910,22 +911,20 @@ void CWizardPaneDlg_TX_Alpha2::Format() {
 
 void CWizardPaneDlg_TX_Alpha2::Exchange(bool save) {
   if (save) {
-    m_pane.m_tileSize = m_tile->text().toInt();
-    m_pane.m_mosaic = m_mosaic->isChecked();
-    m_pane.m_fileName = m_file->text().toStdString();
-    if (m_format->currentIndex() >= 0) m_pane.m_fileExt = m_format->currentText().toStdString();
-    m_pane.m_ratio = m_ratio->text().toInt();
-    m_pane.m_hiRes = m_hiRes->isChecked();
-    m_pane.m_export = m_export->isChecked();
+    // The up-down boxes take their typed text, 0 when it is no number.
+    m_pane.SetTileSize(m_tile->text().toInt());
+    m_pane.SetFileName(m_file->text().toStdString());
+    if (m_format->currentIndex() >= 0) m_pane.SetFileExt(m_format->currentText().toStdString());
+    m_pane.SetRatio(m_ratio->text().toInt());
+    m_form.Pull(m_pane);
     return;
   }
   m_pushing = true;
-  m_tile->setValue(m_pane.m_tileSize);
-  m_mosaic->setChecked(m_pane.m_mosaic);
-  m_file->setText(Q(m_pane.m_fileName));
-  m_ratio->setValue(m_pane.m_ratio);
-  m_export->setChecked(m_pane.m_export);
-  m_track->setValue(CWizardPane_Texture::RadiusToPos(m_pane.m_maxRadiusAA));
+  m_tile->setValue(m_pane.TileSize());
+  m_form.Push(m_pane);
+  m_file->setText(Q(m_pane.FileName()));
+  m_ratio->setValue(m_pane.Ratio());
+  m_track->setValue(CWizardPane_Texture::RadiusToPos(m_pane.MaxRadiusAA()));
   m_aaText->setText(Q(m_pane.AAText()));
   m_pushing = false;
   Format();

@@ -260,6 +260,7 @@ class CWizardPaneDlg_TX_Alpha2 : public CWizardPaneDlg {
   CPowerOfTwoSpin *m_ratio, *m_tile;
   QPushButton* m_browse;
   bool m_pushing = false;
+  CFieldForm<CWizardPane_TX_Alpha2> m_form{CWizardPane_TX_Alpha2::Fields()};
 };
 
 // Registers the windows of these panes (before the blank ones).
