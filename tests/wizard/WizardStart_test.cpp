@@ -137,10 +137,10 @@ TEST_F(WizardStartTest, TheSameTypeKeepsTheLaterPanesAnotherReplacesThem) {
   CWizardPane_Algorithms* algorithms = StartNewMap(wizard, 2);
   auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
   ASSERT_NE(hf, nullptr);
-  hf->m_width = 1536;
+  hf->SetWidth(1536);
   algorithms->SetAlgorithm(2);
   EXPECT_EQ(Pane<CWizardPane_HF>(wizard, kPaneHeightfield), hf);
-  EXPECT_EQ(hf->m_width, 1536);
+  EXPECT_EQ(hf->Width(), 1536);
   // Forward and back again: nothing changes.
   wizard.OnNextButton();
   wizard.OnPrevButton();
@@ -225,16 +225,16 @@ TEST_F(WizardStartTest, HeightfieldSizeNextRefusesNoScaleAndSmallMaps) {
   auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
   wizard.OnNextButton();  // to the size pane
   ASSERT_EQ(wizard.GetActiveIndex(), 1);
-  hf->m_horizScale = 0;
+  hf->SetHorizScale(0);
   EXPECT_FALSE(hf->OnNext());
   EXPECT_TRUE(rec->HasNote("Invalid horizontal scale"));
-  EXPECT_EQ(hf->m_horizScale, 1.0f);
-  hf->m_width = 200;
+  EXPECT_EQ(hf->HorizScale(), 1.0f);
+  hf->SetWidth(200);
   EXPECT_FALSE(hf->OnNext());
   EXPECT_TRUE(rec->HasNote("The map size must be larger than or equal to 256x256."));
-  EXPECT_EQ(hf->m_width, 256);
-  EXPECT_EQ(hf->m_height, 512);
-  hf->m_width = 768;
+  EXPECT_EQ(hf->Width(), 256);
+  EXPECT_EQ(hf->Height(), 512);
+  hf->SetWidth(768);
   EXPECT_TRUE(hf->OnNext());
   CQuillBlock* main = Main("NewMapWizard");
   ASSERT_NE(main, nullptr);
@@ -260,8 +260,8 @@ TEST_F(WizardStartTest, APresetsWrapStaysOffWhereWrapIsNotAllowed) {
   auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
   wizard.OnNextButton();
   ASSERT_TRUE(hf->LoadPreset("Wrapped"));
-  EXPECT_EQ(hf->m_width, 1024);
-  EXPECT_FALSE(hf->m_wrap);
+  EXPECT_EQ(hf->Width(), 1024);
+  EXPECT_FALSE(PaneValue<bool>(*hf, "WrapFlag"));
   wizard.Abandon();
   presets->DeleteItemA("Wrapped");
 }
@@ -289,11 +289,11 @@ TEST_F(WizardStartTest, BlankHeightmapCommitsBuildTheHeightfieldShown) {
     if (c.queue) wizard.AddPane(kPaneAutomation);
     auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
     wizard.OnNextButton();
-    hf->m_width = 768;
-    hf->m_height = 384;
-    hf->m_horizScale = 2.5f;
-    hf->m_mosaic = c.mosaic;
-    hf->m_tileSize = 256;
+    hf->SetWidth(768);
+    hf->SetHeight(384);
+    hf->SetHorizScale(2.5f);
+    SetPaneValue(*hf, "MosaicFlag", c.mosaic);
+    SetPaneValue(*hf, "TileSize", int32_t(256));
     if (c.queue) {
       hf->Commit();
     } else {
@@ -343,7 +343,7 @@ TEST_F(WizardStartTest, TheDesignSizeRoundsToTheRatioAndTheSizeAcceptedIsBuilt) 
     StartNewMap(wizard, 0);
     auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
     wizard.OnNextButton();
-    hf->m_width = hf->m_height = c.side;
+    hf->SetSize(c.side, c.side);
     wizard.OnNextButton();  // to the design pane
     auto* design = Pane<CWizardPane_Design>(wizard, kPaneDesign);
     ASSERT_EQ(wizard.GetActiveIndex(), 2);
@@ -360,7 +360,7 @@ TEST_F(WizardStartTest, TheDesignSizeRoundsToTheRatioAndTheSizeAcceptedIsBuilt) 
     } else {
       EXPECT_TRUE(rec->Queries().empty());
     }
-    EXPECT_EQ(hf->m_width, built);
+    EXPECT_EQ(hf->Width(), built);
     EXPECT_EQ(design->m_hfWidth, built);
     wizard.OnNextButton();  // parameters
     wizard.OnNextButton();  // queue: OK
@@ -383,12 +383,12 @@ TEST_F(WizardStartTest, CancellingTheRoundingKeepsThePane) {
   StartNewMap(wizard, 0);
   auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
   wizard.OnNextButton();
-  hf->m_width = 1000;
+  hf->SetWidth(1000);
   wizard.OnNextButton();
   rec->QueueAnswer(IDCANCEL);
   wizard.OnNextButton();
   EXPECT_EQ(wizard.GetActiveIndex(), 2);
-  EXPECT_EQ(hf->m_width, 1000);
+  EXPECT_EQ(hf->Width(), 1000);
   wizard.Abandon();
 }
 
@@ -433,9 +433,9 @@ TEST_F(WizardStartTest, BlankDesignMapCommitsAndRuns) {
   StartNewMap(wizard, 1);
   auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
   wizard.OnNextButton();
-  hf->m_width = 1024;
-  hf->m_height = 512;
-  hf->m_horizScale = 5.f;
+  hf->SetWidth(1024);
+  hf->SetHeight(512);
+  hf->SetHorizScale(5.f);
   wizard.OnNextButton();
   Pane<CWizardPane_Design>(wizard, kPaneDesign)->m_ratio = 32;
   wizard.OnNextButton();
