@@ -220,6 +220,39 @@ TEST_F(DerivedWndTest, SecondClickOnTheAlphaIdCellOpensTheCombo) {
   wizard.Abandon();
 }
 
+// The windows bind their checks by preset key: a value pushed into the
+// window comes back on the pull, so that no key names a missing row.
+template <class P>
+void ExpectChecksBound(int type, std::initializer_list<const char*> keys) {
+  CWizardDlg wizard;
+  wizard.m_progName = "BindWizard";
+  wizard.SetFirstPane(type);
+  CWizardDlgWnd wnd(wizard, nullptr);
+  wnd.show();
+  auto* pane = dynamic_cast<P*>(wizard.GetPane(0));
+  ASSERT_NE(pane, nullptr);
+  ASSERT_NE(pane->GetPaneWnd(), nullptr);
+  for (const char* key : keys) {
+    const bool was = PaneValue<bool>(*pane, key);
+    SetPaneValue(*pane, key, !was);
+    pane->UpdateData(false);
+    SetPaneValue(*pane, key, was);
+    pane->UpdateData(true);
+    EXPECT_EQ(PaneValue<bool>(*pane, key), !was) << P::kClassName << " " << key;
+  }
+  wizard.Abandon();
+}
+
+TEST_F(DerivedWndTest, EveryCheckBoundByKeyComesBackOnThePull) {
+  ExpectChecksBound<CWizardPane_Normals>(kPaneNormals, {"BumpMapping", "TangentFlag"});
+  ExpectChecksBound<CWizardPane_LightMap2>(kPaneLightMap2,
+                                           {"ShadowFlag", "RecalcShadowFlag", "SpecularFlag", "BumpMapping", "UseWM"});
+  ExpectChecksBound<CWizardPane_LM_Water>(kPaneLMWater, {"DoFresnel"});
+  ExpectChecksBound<CWizardPane_Texture>(kPaneTexture, {"UseLM", "UseTX", "UseStrata"});
+  ExpectChecksBound<CWizardPane_WaterFlood>(kPaneWaterFlood, {"ClearFlag", "WplaneFlag", "WtableFlag"});
+  ExpectChecksBound<CWizardPane_TX_Alpha2>(kPaneAlpha2, {"MosaicFlag", "ExportFlag", "HiResFlag"});
+}
+
 // A preset's ratio and radius reach the texture window's checks before it
 // shows them: a pull right after the load keeps the preset's values.
 TEST_F(DerivedWndTest, ALoadedTexturePresetShowsItsChecks) {
