@@ -29,9 +29,15 @@ class CWizardPane_Design : public CWizardPaneFields<CWizardPane_Design> {
   // A side rounded to a multiple of the ratio (an exact half rounds down).
   static int RoundToRatio(int side, int ratio);
 
+  // Heightfield pixels per design-map pixel.
+  int Ratio() const { return m_ratio; }
+  void SetRatio(int ratio) { m_ratio = ratio; }
+
   int m_hfWidth = 512;
   int m_hfHeight = 512;
-  int32_t m_ratio = 64;  // the row of Fields()
+  // The row of Fields(). (Still public: the design-map commands fill and
+  // read it.)
+  int32_t m_ratio = 64;
   bool m_noCommit = false;  // resize only: the command reads the values itself
   bool m_blankDM = false;   // "BlankDM" and a blank design map instead of "PeakDM"
 

@@ -348,7 +348,7 @@ TEST_F(WizardStartTest, TheDesignSizeRoundsToTheRatioAndTheSizeAcceptedIsBuilt) 
     auto* design = Pane<CWizardPane_Design>(wizard, kPaneDesign);
     ASSERT_EQ(wizard.GetActiveIndex(), 2);
     EXPECT_EQ(design->m_hfWidth, c.side);
-    EXPECT_EQ(design->m_ratio, 64);
+    EXPECT_EQ(design->Ratio(), 64);
     wizard.OnNextButton();
     const int built = c.asked ? c.asked : c.side;
     if (c.asked) {
@@ -406,10 +406,10 @@ TEST_F(WizardStartTest, ARatioOtherThanTheFourIsRefused) {
   auto* design = Pane<CWizardPane_Design>(wizard, kPaneDesign);
   ASSERT_TRUE(design->LoadPreset("Odd"));
   EXPECT_TRUE(rec->HasError("CWizardPane_Design::LoadPreset error:\r\n - invalid DM resolution (48)"));
-  EXPECT_EQ(design->m_ratio, 64);
+  EXPECT_EQ(design->Ratio(), 64);
   EXPECT_EQ(CWizardPane_Design::ComboIndexOfRatio(48), 2);
   // Forced in, the commit writes nothing.
-  design->m_ratio = 48;
+  design->SetRatio(48);
   design->Commit();
   EXPECT_TRUE(rec->HasError("CWizardPane_Design::Commit error:\r\n - invalid DM resolution"));
   CQuillBlock* main = Main("NewMapWizard");
@@ -423,7 +423,7 @@ TEST_F(WizardStartTest, ARatioOtherThanTheFourIsRefused) {
   again.OnNextButton();
   again.OnNextButton();
   EXPECT_TRUE(rec->HasError("CWizardPane_Design::ShowPane error:\r\n - invalid DM resolution (48)"));
-  EXPECT_EQ(Pane<CWizardPane_Design>(again, kPaneDesign)->m_ratio, 64);
+  EXPECT_EQ(Pane<CWizardPane_Design>(again, kPaneDesign)->Ratio(), 64);
   again.Abandon();
   presets->DeleteItemA("Odd");
 }
@@ -437,7 +437,7 @@ TEST_F(WizardStartTest, BlankDesignMapCommitsAndRuns) {
   hf->SetHeight(512);
   hf->SetHorizScale(5.f);
   wizard.OnNextButton();
-  Pane<CWizardPane_Design>(wizard, kPaneDesign)->m_ratio = 32;
+  Pane<CWizardPane_Design>(wizard, kPaneDesign)->SetRatio(32);
   wizard.OnNextButton();
   ASSERT_EQ(wizard.GetResult(), IDOK);
   EXPECT_EQ(ProgramStatements("NewMapWizard"),

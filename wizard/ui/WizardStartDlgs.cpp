@@ -218,7 +218,7 @@ CWizardPaneDlg_Design::CWizardPaneDlg_Design(CWizardPane_Design& pane, QWidget* 
   m_ratio->addItems({"16", "32", "64", "128"});
   form->addRow(QStringLiteral("HF/DM ratio"), m_ratio);
   form->addRow(QStringLiteral("Design map size:"), m_size);
-  m_form.Bind(&CWizardPane_Design::m_ratio, m_ratio, {.comboByText = true});
+  m_form.BindKey(EFieldKey::Preset, "HF_in_DM", m_ratio, {.comboByText = true});
   connect(m_ratio, &QComboBox::currentIndexChanged, this, [this] {
     if (m_pushing) return;
     m_form.Pull(m_pane);
