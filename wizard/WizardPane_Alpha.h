@@ -105,7 +105,33 @@ class CWizardPane_TX_Alpha2 : public CWizardPaneFields<CWizardPane_TX_Alpha2> {
   void StepTile(int delta);
   bool Browse();
 
-  // The rows of Fields(), and the file name.
+  // What the window's widgets with their own rules (the combos, the
+  // anti-aliasing track, the up-down boxes, the file) show and set.
+  int PerImage() const { return m_perImage; }
+  void SetPerImage(int n) { m_perImage = n; }
+  const std::string& FileExt() const { return m_fileExt; }
+  void SetFileExt(const std::string& ext) { m_fileExt = ext; }
+  int MaxRadiusAA() const { return m_maxRadiusAA; }
+  void SetMaxRadiusAA(int radius) { m_maxRadiusAA = radius; }
+  int TileSize() const { return m_tileSize; }
+  void SetTileSize(int size) { m_tileSize = size; }
+  int Ratio() const { return m_ratio; }
+  void SetRatio(int ratio) { m_ratio = ratio; }
+  bool Mosaic() const { return m_mosaic; }
+  bool HiRes() const { return m_hiRes; }
+  bool Export() const { return m_export; }
+  const std::string& FileName() const { return m_fileName; }
+  void SetFileName(const std::string& name) { m_fileName = name; }
+  // The alpha layers and the source's size (set when the pane is shown).
+  void SetLayerCount(int count) { m_layerCount = count; }
+  void SetSourceSize(int width, int height) {
+    m_srcWidth = width;
+    m_srcHeight = height;
+  }
+
+ private:
+  // The rows of Fields(), and the file name; the window binds the checks
+  // through the table.
   bool m_mosaic = false;
   int32_t m_tileSize = 0;
   std::string m_fileName;

@@ -35,9 +35,15 @@ class CWizardPane_AM : public CWizardPaneFields<CWizardPane_AM, CResTilePane> {
   void Commit() override;
   // The application's climates, in list order.
   static std::vector<std::string> GetClimateNames();
+  // The default climate's name (the window's list picks it by hand).
+  const std::string& DefaultClimate() const { return m_defaultClimate; }
+  void SetDefaultClimate(const std::string& name) { m_defaultClimate = name; }
+  // The commit registers the climate (set when the pane is shown).
+  bool RegClimate() const { return m_regClimate; }
 
-  // The rows of Fields() beside the base's, and whether the commit
-  // registers the climate.
+ private:
+  // The rows of Fields() beside the base's; the window reaches them
+  // through the table.
   std::string m_defaultClimate;
   bool m_regClimate = false;
 };
@@ -58,7 +64,9 @@ class CWizardPane_Normals : public CWizardPaneFields<CWizardPane_Normals, CResTi
   void OnBumpClicked(bool on);
   bool IsAMMissing() const;
 
-  // The rows of Fields() beside the base's.
+ private:
+  // The rows of Fields() beside the base's; the window reaches them
+  // through the table.
   bool m_bump = false;
   bool m_tangent = false;
 };
@@ -105,6 +113,27 @@ class CWizardPane_LightMap : public CWizardPaneFields<CWizardPane_LightMap> {
   // A typed elevation: clamped to 0..90; true when it was changed.
   bool ClampElevation();
 
+  // The sun picker's values and colours (the pictures and the colour
+  // buttons); the edits reach the rows through the table.
+  float Azim() const { return m_azim; }
+  float Elev() const { return m_elev; }
+  enum class ELight { Sun, Amb, Spec };
+  ColourRGB Colour(ELight which) const {
+    return which == ELight::Sun ? m_sun : which == ELight::Amb ? m_amb : m_spec;
+  }
+  void SetColour(ELight which, ColourRGB c) {
+    (which == ELight::Sun ? m_sun : which == ELight::Amb ? m_amb : m_spec) = c;
+  }
+  // The pictures' boxes (dialog points) and the elevation picture's origin.
+  const SRect32& DirBox() const { return m_dirBox; }
+  const SRect32& ElevBox() const { return m_elevBox; }
+  void SetBoxes(const SRect32& dir, const SRect32& elev) {
+    m_dirBox = dir;
+    m_elevBox = elev;
+  }
+  SSunPoint Origin() const { return m_origin; }
+
+ private:
   // The rows of Fields().
   ColourRGB m_sun{};
   ColourRGB m_amb{};
@@ -134,14 +163,15 @@ class CWizardPane_LightMap2 : public CWizardPaneFields<CWizardPane_LightMap2, CR
   bool IsRecalcVisible() const;
   void OnHiResClicked(bool on);
 
-  // The rows of Fields() beside the base's.
+ private:
+  // The rows of Fields() beside the base's; the window reaches them
+  // through the table.
   bool m_shadow = false;
   bool m_specular = false;
   bool m_recalcShadow = false;
   bool m_useWM = false;
   bool m_bump = false;
 
- private:
   // The high-resolution check follows the preset's ratio.
   void OnPresetLoaded() override;
 };
@@ -163,7 +193,10 @@ class CWizardPane_LM_Water : public CWizardPaneFields<CWizardPane_LM_Water> {
   // A typed half-depth of channel 0..2; text that is no number is ignored.
   bool OnDepthEdited(int channel, const std::string& text);
   void OnTrackReleased(int channel, int pos) { (&m_abs.x)[channel] = PosToDepth(pos); }
+  // The half-depth of channel 0..2.
+  float Depth(int channel) const { return (&m_abs.x)[channel]; }
 
+ private:
   // The rows of Fields(). The vector's record is packed: aligned here, so
   // that its floats can be handed out by reference.
   alignas(float) Vector3f m_abs{};
@@ -189,15 +222,17 @@ class CWizardPane_Texture : public CWizardPaneFields<CWizardPane_Texture, CResTi
   int AAPos() const { return m_aaCheck ? RadiusToPos(m_maxRadAA) : 0; }
   void OnInterpClicked(bool on);
   void OnHiResClicked(bool on);
+  bool AACheck() const { return m_aaCheck; }
 
-  // The rows of Fields() beside the base's, and the anti-aliasing check.
+ private:
+  // The rows of Fields() beside the base's, and the anti-aliasing check;
+  // the window reaches the rows through the table.
   bool m_useLM = false;
   bool m_useTX = false;
   bool m_useStrata = false;
   int32_t m_maxRadAA = 0;
   bool m_aaCheck = true;
 
- private:
   // The checks follow the preset's ratio and radius.
   void OnPresetLoaded() override;
 };

@@ -130,10 +130,7 @@ bool CWizardPane_Design::OnNext() {
   m_hfHeight = h;
   CWizardPane* pane = nullptr;
   if (m_wizard && m_wizard->GetPaneByType(kPaneHeightfield, &pane))
-    if (auto* hf = dynamic_cast<CWizardPane_HF*>(pane)) {
-      hf->m_width = w;
-      hf->m_height = h;
-    }
+    if (auto* hf = dynamic_cast<CWizardPane_HF*>(pane)) hf->SetSize(w, h);
   UpdateData(false);
   return true;
 }

@@ -29,9 +29,15 @@ class CWizardPane_Design : public CWizardPaneFields<CWizardPane_Design> {
   // A side rounded to a multiple of the ratio (an exact half rounds down).
   static int RoundToRatio(int side, int ratio);
 
+  // Heightfield pixels per design-map pixel.
+  int Ratio() const { return m_ratio; }
+  void SetRatio(int ratio) { m_ratio = ratio; }
+
   int m_hfWidth = 512;
   int m_hfHeight = 512;
-  int32_t m_ratio = 64;  // the row of Fields()
+  // The row of Fields(). (Still public: the design-map commands fill and
+  // read it.)
+  int32_t m_ratio = 64;
   bool m_noCommit = false;  // resize only: the command reads the values itself
   bool m_blankDM = false;   // "BlankDM" and a blank design map instead of "PeakDM"
 
@@ -61,8 +67,16 @@ class CWizardPane_Design2 : public CWizardPaneFields<CWizardPane_Design2> {
   static int FindClimate(const std::string& name);
   static int GetClimateCount();
   static std::string GetClimateName(int index);
+  // The default climate's index in the application's list (its combo
+  // lists names by index, set by hand).
+  int Climate() const { return m_climate; }
+  void SetClimate(int index) { m_climate = index; }
 
-  // The rows of Fields().
+  // Parameters only: the first three are kept at 0 and not written.
+  bool m_derivedMode = false;
+
+ private:
+  // The rows of Fields(); the window reaches them through the table.
   int32_t m_seaLand = 75;
   int32_t m_flatSteep = 50;
   int32_t m_featureScale = 50;
@@ -74,10 +88,7 @@ class CWizardPane_Design2 : public CWizardPaneFields<CWizardPane_Design2> {
   // The default climate's index in the application's list; the preset
   // and the settings keep its name.
   int m_climate = 0;
-  // Parameters only: the first three are kept at 0 and not written.
-  bool m_derivedMode = false;
 
- private:
   void OnPresetRead(const CVarList& preset) override;
   bool OnPresetSaved(CVarList& preset) override;
 };

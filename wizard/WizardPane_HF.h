@@ -35,7 +35,22 @@ class CWizardPane_HF : public CWizardPaneFields<CWizardPane_HF> {
   std::string GetWorldSizeText() const;
   std::string GetMosaicText() const;  // empty for a flat map
 
-  // The rows of Fields().
+  // The values the sliders step and the design pane sets; the window's
+  // edits reach the rows through the table.
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  void SetSize(int width, int height) {
+    m_width = width;
+    m_height = height;
+  }
+  void SetWidth(int width) { m_width = width; }
+  void SetHeight(int height) { m_height = height; }
+  float HorizScale() const { return m_horizScale; }
+  void SetHorizScale(float scale) { m_horizScale = scale; }
+  bool Mosaic() const { return m_mosaic; }
+
+  // The rows of Fields(). (Still public: the design-map resize command
+  // fills and reads them.)
   int32_t m_width = 512;
   int32_t m_height = 512;
   float m_horizScale = 10.f;

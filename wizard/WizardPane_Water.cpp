@@ -108,7 +108,7 @@ void CWizardPane_WaterFlood::SetWaterTable(bool on) {
     return;
   }
   if (wizard->IsNextPaneType(kPaneWaterTable)) return;
-  if (auto* table = dynamic_cast<CWizardPane_WaterTable*>(wizard->AddNextPane(kPaneWaterTable))) table->m_noJob = true;
+  if (auto* table = dynamic_cast<CWizardPane_WaterTable*>(wizard->AddNextPane(kPaneWaterTable))) table->SetNoJob();
 }
 
 void CWizardPane_WaterFlood::Commit() {

@@ -20,8 +20,14 @@ class CWizardPane_WaterFlood : public CWizardPaneFields<CWizardPane_WaterFlood> 
   void SetWaterTable(bool on);
   // The auto-flood checks may be used; when not they are cleared.
   bool RefreshAutoFlood();
+  // The water plane's type (10 sea, 30 lake): its combo lists no values.
+  int WplaneType() const { return m_wplaneType; }
+  void SetWplaneType(int type) { m_wplaneType = type; }
+  // The project has a design map (set when the pane is shown).
+  bool HasDM() const { return m_hasDM; }
 
-  // The rows of Fields().
+ private:
+  // The rows of Fields(); the window reaches them through the table.
   bool m_clear = false;
   bool m_wplane = false;
   float m_wplaneLevel = 0.f;
@@ -49,7 +55,13 @@ class CWizardPane_WaterTable : public CWizardPaneFields<CWizardPane_WaterTable> 
   // A double click on a row's variable: a bool toggles, another type opens
   // the variable editor, a list does nothing. True when it changed.
   static bool EditVar(CVar* var);
+  // The parameters, edited in place.
+  CVarList& Params() { return m_list; }
+  const CVarList& Params() const { return m_list; }
+  // Added by the flooding pane: the commit queues no job of its own.
+  void SetNoJob() { m_noJob = true; }
 
+ private:
   // The parameters as the water table's calculation reads them; the
   // preset holds them as its items, the settings at "WM.Wtable".
   CVarList m_list;

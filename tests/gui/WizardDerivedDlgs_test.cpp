@@ -16,6 +16,7 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "support/app/ProjectAppFixture.h"
+#include "wizard/PaneValue.h"
 #include "wizard/ui/WizardDlgWnd.h"
 
 namespace vorn {
@@ -60,17 +61,16 @@ TEST(InPlaceComboTest, SelectionIsStoredUntilShownAndEndsOnce) {
 
 TEST(SunPictureTest, PicturesDrawTheSunWhereThePaneSays) {
   CWizardPane_LightMap pane;
-  pane.m_dirBox = {0, 0, 60, 60};
-  pane.m_elevBox = {70, 0, 130, 60};
-  pane.m_amb = {50, 120, 200};
-  pane.m_sun = {250, 200, 20};
+  pane.SetBoxes({0, 0, 60, 60}, {70, 0, 130, 60});
+  pane.SetColour(CWizardPane_LightMap::ELight::Amb, {50, 120, 200});
+  pane.SetColour(CWizardPane_LightMap::ELight::Sun, {250, 200, 20});
   const QRgb amb = qRgb(50, 120, 200), pen = qRgb(0, 20, 100), sun = qRgb(250, 200, 20);
   const struct {
     float azim, elev;
   } cases[] = {{0, 30}, {90, 90}};
   for (const auto& c : cases) {
-    pane.m_azim = c.azim;
-    pane.m_elev = c.elev;
+    SetPaneValue(pane, "Azim", c.azim);
+    SetPaneValue(pane, "Elev", c.elev);
     QImage image(140, 60, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -87,15 +87,15 @@ TEST(SunPictureTest, PicturesDrawTheSunWhereThePaneSays) {
     const SSunPoint tail = SunRotate(0, 15, c.azim);
     EXPECT_EQ(image.pixel(30 + tail.x, 30 + tail.y), pen) << c.azim;
     // The ground line right of the origin, and at 90 the right-angle mark.
-    EXPECT_EQ(image.pixel(pane.m_origin.x + 30, pane.m_origin.y), pen);
+    EXPECT_EQ(image.pixel(pane.Origin().x + 30, pane.Origin().y), pen);
     if (c.elev == 90) {
-      EXPECT_EQ(image.pixel(pane.m_origin.x + 5, pane.m_origin.y - 10), pen);
-      EXPECT_EQ(image.pixel(pane.m_origin.x + 10, pane.m_origin.y - 5), pen);
+      EXPECT_EQ(image.pixel(pane.Origin().x + 5, pane.Origin().y - 10), pen);
+      EXPECT_EQ(image.pixel(pane.Origin().x + 10, pane.Origin().y - 5), pen);
     } else {
       // The arc of radius 10 rises from the ground line.
       int arcPixels = 0;
-      for (int x = pane.m_origin.x + 7; x <= pane.m_origin.x + 11; ++x)
-        for (int y = pane.m_origin.y - 4; y <= pane.m_origin.y - 1; ++y) arcPixels += image.pixel(x, y) == pen;
+      for (int x = pane.Origin().x + 7; x <= pane.Origin().x + 11; ++x)
+        for (int y = pane.Origin().y - 4; y <= pane.Origin().y - 1; ++y) arcPixels += image.pixel(x, y) == pen;
       EXPECT_GT(arcPixels, 0);
     }
   }
@@ -135,7 +135,7 @@ TEST_F(DerivedWndTest, WaterTableDoubleClickTogglesABool) {
   emit dlg->Tree()->itemDoubleClicked(item, 0);
   EXPECT_NE(item->text(0), before);
   auto* pane = dynamic_cast<CWizardPane_WaterTable*>(wizard.GetPane(0));
-  EXPECT_TRUE(pane->m_list.ValueOr<bool>("ClearWtableBeforeCalc", false));
+  EXPECT_TRUE(pane->Params().ValueOr<bool>("ClearWtableBeforeCalc", false));
   // A list's row does nothing.
   QTreeWidgetItem* list = dlg->Tree()->topLevelItem(2);
   const QString listText = list->text(0);
@@ -220,6 +220,39 @@ TEST_F(DerivedWndTest, SecondClickOnTheAlphaIdCellOpensTheCombo) {
   wizard.Abandon();
 }
 
+// The windows bind their checks by preset key: a value pushed into the
+// window comes back on the pull, so that no key names a missing row.
+template <class P>
+void ExpectChecksBound(int type, std::initializer_list<const char*> keys) {
+  CWizardDlg wizard;
+  wizard.m_progName = "BindWizard";
+  wizard.SetFirstPane(type);
+  CWizardDlgWnd wnd(wizard, nullptr);
+  wnd.show();
+  auto* pane = dynamic_cast<P*>(wizard.GetPane(0));
+  ASSERT_NE(pane, nullptr);
+  ASSERT_NE(pane->GetPaneWnd(), nullptr);
+  for (const char* key : keys) {
+    const bool was = PaneValue<bool>(*pane, key);
+    SetPaneValue(*pane, key, !was);
+    pane->UpdateData(false);
+    SetPaneValue(*pane, key, was);
+    pane->UpdateData(true);
+    EXPECT_EQ(PaneValue<bool>(*pane, key), !was) << P::kClassName << " " << key;
+  }
+  wizard.Abandon();
+}
+
+TEST_F(DerivedWndTest, EveryCheckBoundByKeyComesBackOnThePull) {
+  ExpectChecksBound<CWizardPane_Normals>(kPaneNormals, {"BumpMapping", "TangentFlag"});
+  ExpectChecksBound<CWizardPane_LightMap2>(kPaneLightMap2,
+                                           {"ShadowFlag", "RecalcShadowFlag", "SpecularFlag", "BumpMapping", "UseWM"});
+  ExpectChecksBound<CWizardPane_LM_Water>(kPaneLMWater, {"DoFresnel"});
+  ExpectChecksBound<CWizardPane_Texture>(kPaneTexture, {"UseLM", "UseTX", "UseStrata"});
+  ExpectChecksBound<CWizardPane_WaterFlood>(kPaneWaterFlood, {"ClearFlag", "WplaneFlag", "WtableFlag"});
+  ExpectChecksBound<CWizardPane_TX_Alpha2>(kPaneAlpha2, {"MosaicFlag", "ExportFlag", "HiResFlag"});
+}
+
 // A preset's ratio and radius reach the texture window's checks before it
 // shows them: a pull right after the load keeps the preset's values.
 TEST_F(DerivedWndTest, ALoadedTexturePresetShowsItsChecks) {
@@ -246,7 +279,7 @@ TEST_F(DerivedWndTest, ALoadedTexturePresetShowsItsChecks) {
   EXPECT_FALSE(dlg->AACheck()->isChecked());
   pane->UpdateData(true);
   EXPECT_EQ(pane->ResTile().EffectiveRatio(), 4);
-  EXPECT_FALSE(pane->m_aaCheck);
+  EXPECT_FALSE(pane->AACheck());
   pane->DeletePreset("Fine");
   wizard.Abandon();
 }

@@ -14,6 +14,7 @@
 #include "platform/MsgBox.h"
 #include "project/calcthread/CalcJobs.h"
 #include "support/maps/TestFormatProvider.h"
+#include "wizard/PaneValue.h"
 #include "wizard/WizardPane_Alpha.h"
 #include "wizard/WizardTestUtil.h"
 
@@ -352,47 +353,47 @@ class WizardAlphaOutTest : public WizardTest {
 
 TEST_F(WizardAlphaOutTest, ImageCountSizesAndRefusals) {
   CWizardPane_TX_Alpha2 out;
-  out.m_layerCount = 7;
-  out.m_perImage = 3;
+  out.SetLayerCount(7);
+  SetPaneValue(out, "nAlphaPerImage", int32_t(3));
   EXPECT_EQ(out.ImageCount(), 3);
-  out.m_perImage = 4;
+  SetPaneValue(out, "nAlphaPerImage", int32_t(4));
   EXPECT_EQ(out.ImageCount(), 2);
-  out.m_srcWidth = out.m_srcHeight = 1024;
-  out.m_mosaic = false;
-  out.m_hiRes = true;
-  out.m_ratio = 2;
+  out.SetSourceSize(1024, 1024);
+  SetPaneValue(out, "MosaicFlag", false);
+  SetPaneValue(out, "HiResFlag", true);
+  SetPaneValue(out, "HiResRatio", int32_t(2));
   EXPECT_TRUE(out.OnNext());
-  out.m_ratio = 4;
+  SetPaneValue(out, "HiResRatio", int32_t(4));
   EXPECT_FALSE(out.OnNext());
   EXPECT_TRUE(rec->HasNote("Maps larger than 2048 x 2048 pixels in size must be saved as mosaics."));
-  out.m_mosaic = true;
+  SetPaneValue(out, "MosaicFlag", true);
   EXPECT_TRUE(out.OnNext());
   EXPECT_EQ(out.SizeText(), "4096 x 4096 pixels");
-  out.m_tileSize = 4096;
+  SetPaneValue(out, "TileSize", int32_t(4096));
   EXPECT_EQ(out.MosaicText(), "1 x 1 mosaic");
   out.StepTile(-1);
-  EXPECT_EQ(out.m_tileSize, 8192);
+  EXPECT_EQ(PaneValue<int32_t>(out, "TileSize"), 8192);
   out.StepTile(-1);
-  EXPECT_EQ(out.m_tileSize, 8192);
-  out.m_export = true;
+  EXPECT_EQ(PaneValue<int32_t>(out, "TileSize"), 8192);
+  SetPaneValue(out, "ExportFlag", true);
   EXPECT_FALSE(out.OnNext());
   EXPECT_TRUE(rec->HasNote("Please enter a filename."));
   out.OnHiResClicked(false);
-  EXPECT_EQ(out.m_ratio, 1);
+  EXPECT_EQ(PaneValue<int32_t>(out, "HiResRatio"), 1);
 }
 
 TEST_F(WizardAlphaOutTest, FormatBoxKeepsBmpOrTakesTheFirst) {
   ASSERT_TRUE(group->SetSetting<std::string>("Alpha.FileExt", "tga"));
   CWizardPane_TX_Alpha2 out;
-  EXPECT_EQ(out.m_fileExt, "bmp");
+  EXPECT_EQ(PaneValue<std::string>(out, "FileExt"), "bmp");
   fmt.AddFormat("", MAPTYPE_BYTE, "pgx", FFF_ALL, "Test grey");
   fmt.AddFormat("", MAPTYPE_BYTE, "BMP", FFF_ALL, "Test bitmap");
   const auto items = out.FormatItems();
   ASSERT_GE(items.size(), 2u);
-  EXPECT_EQ(out.m_fileExt, "bmp");
-  out.m_fileExt = "nothing";
+  EXPECT_EQ(PaneValue<std::string>(out, "FileExt"), "bmp");
+  SetPaneValue(out, "FileExt", std::string("nothing"));
   out.FormatItems();
-  EXPECT_EQ(out.m_fileExt, items.front());
+  EXPECT_EQ(PaneValue<std::string>(out, "FileExt"), items.front());
 }
 
 TEST_F(WizardAlphaOutTest, CommitQueues702EvenBesideAQueuePane) {
@@ -404,8 +405,8 @@ TEST_F(WizardAlphaOutTest, CommitQueues702EvenBesideAQueuePane) {
   CWizardPane* pane = nullptr;
   ASSERT_TRUE(wizard.GetPaneByType(kPaneAlpha2, &pane));
   auto* out = dynamic_cast<CWizardPane_TX_Alpha2*>(pane);
-  out->m_perImage = 4;
-  out->m_fileName = "/tmp/alpha.xml";
+  SetPaneValue(*out, "nAlphaPerImage", int32_t(4));
+  out->SetFileName("/tmp/alpha.xml");
   out->Commit();
   EXPECT_EQ(ProgramStatements("AlphaOut"), std::vector<std::string>{"Project.proj_RunThreadCalc"});
   wizard.Abandon();

@@ -9,6 +9,7 @@
 #include "platform/MsgBox.h"
 #include "wizard/WizardPane_Derived.h"
 #include "wizard/WizardPane_Water.h"
+#include "wizard/PaneValue.h"
 #include "wizard/WizardResTile.h"
 #include "wizard/WizardTestUtil.h"
 
@@ -182,9 +183,9 @@ TEST_F(WizardDerivedTest, FloodingWithoutADesignMapForcesThePlaneAndClearsAutoFl
   Assemble(wizard, "FloodWizard", {kPaneWaterFlood});
   auto* flood = Pane<CWizardPane_WaterFlood>(wizard, kPaneWaterFlood);
   ASSERT_NE(flood, nullptr);
-  EXPECT_TRUE(flood->m_wplane);
-  EXPECT_FALSE(flood->m_sea);
-  EXPECT_FALSE(flood->m_lakes);
+  EXPECT_TRUE(PaneValue<bool>(*flood, "WplaneFlag"));
+  EXPECT_FALSE(PaneValue<bool>(*flood, "SeaFlag"));
+  EXPECT_FALSE(PaneValue<bool>(*flood, "LakesFlag"));
   EXPECT_FALSE(flood->RefreshAutoFlood());
   wizard.Abandon();
 
@@ -192,8 +193,8 @@ TEST_F(WizardDerivedTest, FloodingWithoutADesignMapForcesThePlaneAndClearsAutoFl
   CWizardDlg withDM;
   Assemble(withDM, "FloodWizard", {kPaneWaterFlood});
   flood = Pane<CWizardPane_WaterFlood>(withDM, kPaneWaterFlood);
-  EXPECT_FALSE(flood->m_wplane);
-  EXPECT_TRUE(flood->m_sea && flood->m_lakes);
+  EXPECT_FALSE(PaneValue<bool>(*flood, "WplaneFlag"));
+  EXPECT_TRUE(PaneValue<bool>(*flood, "SeaFlag") && PaneValue<bool>(*flood, "LakesFlag"));
   EXPECT_TRUE(flood->RefreshAutoFlood());
   withDM.Abandon();
 }
@@ -213,10 +214,10 @@ TEST_F(WizardDerivedTest, NewMapTypeDecidesTheDesignMapFlag) {
     ASSERT_TRUE(main->SetValueA<std::string>("AutoCalc.ProjType", c.type));
     auto* flood = Pane<CWizardPane_WaterFlood>(wizard, kPaneWaterFlood);
     flood->HidePane();
-    flood->m_wplane = false;
+    SetPaneValue(*flood, "WplaneFlag", false);
     flood->ShowPane(&wizard);
-    EXPECT_EQ(flood->m_hasDM, c.hasDM) << c.type;
-    EXPECT_EQ(flood->m_wplane, c.plane) << c.type;
+    EXPECT_EQ(flood->HasDM(), c.hasDM) << c.type;
+    EXPECT_EQ(PaneValue<bool>(*flood, "WplaneFlag"), c.plane) << c.type;
     EXPECT_EQ(flood->RefreshAutoFlood(), c.hasDM);
     EXPECT_TRUE(main->ItemExistsA("Flags.NoReload.WaterFlood"));
     wizard.Abandon();
@@ -249,8 +250,8 @@ TEST_F(WizardDerivedTest, FloodingAloneWritesItsSevenValuesAndJob3) {
   CWizardDlg wizard;
   Assemble(wizard, "FloodWizard", {kPaneWaterFlood});
   auto* flood = Pane<CWizardPane_WaterFlood>(wizard, kPaneWaterFlood);
-  flood->m_wplaneLevel = 12.5f;
-  flood->m_wplaneType = 30;
+  SetPaneValue(*flood, "WplaneLevel", 12.5f);
+  flood->SetWplaneType(30);
   flood->SetWaterTable(false);
   Finish(wizard);
   EXPECT_EQ(ProgramStatements("FloodWizard"), (std::vector<std::string>{kReg, kRun}));
@@ -277,20 +278,20 @@ TEST_F(WizardDerivedTest, WaterTableAloneQueuesJob303) {
 
 TEST_F(WizardDerivedTest, WaterTableEditsToggleBoolsAndPresetsRestore) {
   CWizardPane_WaterTable pane;
-  CVar* clear = pane.m_list.Find("ClearWtableBeforeCalc");
+  CVar* clear = pane.Params().Find("ClearWtableBeforeCalc");
   ASSERT_NE(clear, nullptr);
   const std::string before = CWizardPane_WaterTable::VarLabel(clear);
   EXPECT_EQ(before.rfind("ClearWtableBeforeCalc = ", 0), 0u) << before;
   ASSERT_TRUE(pane.SavePreset("Mine"));
   EXPECT_TRUE(CWizardPane_WaterTable::EditVar(clear));
-  EXPECT_TRUE(pane.m_list.ValueOr<bool>("ClearWtableBeforeCalc", false));
+  EXPECT_TRUE(pane.Params().ValueOr<bool>("ClearWtableBeforeCalc", false));
   EXPECT_NE(CWizardPane_WaterTable::VarLabel(clear), before);
   // A list is no value to edit; headless the editor is cancelled.
-  EXPECT_FALSE(CWizardPane_WaterTable::EditVar(pane.m_list.Find("Wtable")));
-  EXPECT_EQ(CWizardPane_WaterTable::VarLabel(pane.m_list.Find("Wtable")), "Wtable");
-  EXPECT_FALSE(CWizardPane_WaterTable::EditVar(pane.m_list.Find("nIter")));
+  EXPECT_FALSE(CWizardPane_WaterTable::EditVar(pane.Params().Find("Wtable")));
+  EXPECT_EQ(CWizardPane_WaterTable::VarLabel(pane.Params().Find("Wtable")), "Wtable");
+  EXPECT_FALSE(CWizardPane_WaterTable::EditVar(pane.Params().Find("nIter")));
   ASSERT_TRUE(pane.LoadPreset("Mine"));
-  EXPECT_FALSE(pane.m_list.ValueOr<bool>("ClearWtableBeforeCalc", true));
+  EXPECT_FALSE(pane.Params().ValueOr<bool>("ClearWtableBeforeCalc", true));
 }
 
 // ---- Attributes map ----
@@ -315,8 +316,8 @@ TEST_F(WizardDerivedTest, AttributesPaneRegistersTheClimateOnlyWithoutADesignMap
     else
       Assemble(wizard, "AMWizard", {kPaneAM});
     auto* am = Pane<CWizardPane_AM>(wizard, kPaneAM);
-    EXPECT_EQ(am->m_regClimate, !c.dmReady);
-    am->m_defaultClimate = "Temperate";
+    EXPECT_EQ(am->RegClimate(), !c.dmReady);
+    am->SetDefaultClimate("Temperate");
     am->Commit();
     EXPECT_EQ(ProgramStatements("AMWizard"), c.statements);
     EXPECT_EQ(JobCodes("AMWizard"), c.jobs);
@@ -333,15 +334,15 @@ TEST_F(WizardDerivedTest, NormalsAskBeforeBumpMappingWithoutAnAttributesMap) {
   CWizardDlg wizard;
   Assemble(wizard, "TNWizard", {kPaneNormals});
   auto* tn = Pane<CWizardPane_Normals>(wizard, kPaneNormals);
-  tn->m_bump = true;
-  tn->m_tangent = true;
+  SetPaneValue(*tn, "BumpMapping", true);
+  SetPaneValue(*tn, "TangentFlag", true);
   wizard.OnNextButton();
   EXPECT_TRUE(wizard.IsRunning());
   EXPECT_EQ(rec->Queries().size(), 1u);
-  EXPECT_FALSE(tn->m_bump);
-  EXPECT_FALSE(tn->m_tangent);
+  EXPECT_FALSE(PaneValue<bool>(*tn, "BumpMapping"));
+  EXPECT_FALSE(PaneValue<bool>(*tn, "TangentFlag"));
   // Answered No, bump mapping stays and reaches AutoCalc.
-  tn->m_bump = true;
+  SetPaneValue(*tn, "BumpMapping", true);
   rec->QueueAnswer(IDNO);
   EXPECT_TRUE(tn->OnNext());
   EXPECT_TRUE(MainList("TNWizard", "AutoCalc")->ValueOr<bool>("TN.BumpMapping", false));
@@ -358,9 +359,9 @@ TEST_F(WizardDerivedTest, NormalsTakeTheirSettingsAndTangentFollowsBump) {
   CWizardPane_Normals tn;
   EXPECT_TRUE(tn.ResTile().hiRes);
   EXPECT_EQ(tn.ResTile().ratio, 4);
-  tn.m_tangent = true;
+  SetPaneValue(tn, "TangentFlag", true);
   tn.OnBumpClicked(false);
-  EXPECT_FALSE(tn.m_tangent);
+  EXPECT_FALSE(PaneValue<bool>(tn, "TangentFlag"));
 }
 
 TEST_F(WizardDerivedTest, NormalsAloneQueueJob5WithTheEffectiveRatio) {
@@ -396,35 +397,34 @@ TEST_F(WizardDerivedTest, NormalsCommitWithoutAProject) {
 
 TEST(SunPickerTest, ClicksAroundTheCentreGiveTheCompassDirections) {
   CWizardPane_LightMap sun;
-  sun.m_dirBox = {0, 0, 80, 80};
-  sun.m_elevBox = {100, 0, 180, 80};
+  sun.SetBoxes({0, 0, 80, 80}, {100, 0, 180, 80});
   const struct {
     int x, y;
     float azim;
   } cases[] = {{40, 10, 0}, {70, 40, 90}, {40, 70, 180}, {10, 40, 270}};
   for (const auto& c : cases) {
     EXPECT_EQ(sun.OnMousePoint(c.x, c.y), 1);
-    EXPECT_EQ(sun.m_azim, c.azim) << c.x << "," << c.y;
+    EXPECT_EQ(sun.Azim(), c.azim) << c.x << "," << c.y;
   }
   // In the elevation picture: below the origin 0, far up and left 90.
-  sun.m_elev = 30;
+  SetPaneValue(sun, "Elev", 30.f);
   sun.ElevationPicture();
-  EXPECT_EQ(sun.OnMousePoint(sun.m_origin.x + 20, sun.m_origin.y + 5), 2);
-  EXPECT_EQ(sun.m_elev, 0.f);
+  EXPECT_EQ(sun.OnMousePoint(sun.Origin().x + 20, sun.Origin().y + 5), 2);
+  EXPECT_EQ(sun.Elev(), 0.f);
   EXPECT_EQ(sun.OnMousePoint(100, 0), 2);
-  EXPECT_EQ(sun.m_elev, 90.f);
+  EXPECT_EQ(sun.Elev(), 90.f);
   EXPECT_EQ(sun.OnMousePoint(90, 90), 0);
 }
 
 TEST(SunPickerTest, ElevationClampsDirectionDoesNotAndPensAreDarker) {
   CWizardPane_LightMap sun;
-  sun.m_elev = 95;
+  SetPaneValue(sun, "Elev", 95.f);
   EXPECT_TRUE(sun.ClampElevation());
-  EXPECT_EQ(sun.m_elev, 90.f);
+  EXPECT_EQ(sun.Elev(), 90.f);
   EXPECT_FALSE(sun.ClampElevation());
-  sun.m_azim = 400;
+  SetPaneValue(sun, "Azim", 400.f);
   const SSunDrawing d400 = sun.DirectionPicture();
-  sun.m_azim = 40;
+  SetPaneValue(sun, "Azim", 40.f);
   const SSunDrawing d40 = sun.DirectionPicture();
   EXPECT_EQ(d400.disc.x, d40.disc.x);
   EXPECT_EQ(d400.disc.y, d40.disc.y);
@@ -433,21 +433,21 @@ TEST(SunPickerTest, ElevationClampsDirectionDoesNotAndPensAreDarker) {
   EXPECT_EQ(pen.g, 20);
   EXPECT_EQ(pen.b, 100);
   // At azimuth 0 the sun stands above the centre, the arrow points down.
-  sun.m_azim = 0;
-  sun.m_dirBox = {0, 0, 80, 80};
+  SetPaneValue(sun, "Azim", 0.f);
+  sun.SetBoxes({0, 0, 80, 80}, sun.ElevBox());
   const SSunDrawing d = sun.DirectionPicture();
   EXPECT_EQ(d.disc.x, 40);
   EXPECT_EQ(d.disc.y, 20);
   // The right-angle mark only at 90.
   EXPECT_FALSE(sun.ElevationPicture().arc);
-  sun.m_elev = 30;
+  SetPaneValue(sun, "Elev", 30.f);
   EXPECT_TRUE(sun.ElevationPicture().arc);
 }
 
 TEST_F(WizardDerivedTest, SunPaneQueuesJob6) {
   CWizardDlg wizard;
   Assemble(wizard, "LMWizard", {kPaneLightMap});
-  Pane<CWizardPane_LightMap>(wizard, kPaneLightMap)->m_azim = 135;
+  SetPaneValue(*Pane<CWizardPane_LightMap>(wizard, kPaneLightMap), "Azim", 135.f);
   Finish(wizard);
   EXPECT_EQ(JobCodes("LMWizard"), std::vector<int>{6});
   EXPECT_EQ(MainList("LMWizard", "Settings.LM")->ValueOr<float>("Azim", 0), 135.f);
@@ -467,17 +467,17 @@ TEST(WaterEffectsTest, HalfDepthsMapToTrackPositionsAndTexts) {
   EXPECT_EQ(CWizardPane_LM_Water::DepthText(250.f), "250");
   CWizardPane_LM_Water pane;
   pane.OnTrackReleased(0, 50);
-  EXPECT_FLOAT_EQ(pane.m_abs.x, 10.f);
+  EXPECT_FLOAT_EQ(pane.Depth(0), 10.f);
   EXPECT_FALSE(pane.OnDepthEdited(1, "abc"));
-  EXPECT_EQ(pane.m_abs.y, 50.f);
+  EXPECT_EQ(pane.Depth(1), 50.f);
   EXPECT_TRUE(pane.OnDepthEdited(2, "0"));
-  EXPECT_EQ(CWizardPane_LM_Water::DepthToPos(pane.m_abs.z), 0);
+  EXPECT_EQ(CWizardPane_LM_Water::DepthToPos(pane.Depth(2)), 0);
 }
 
 TEST_F(WizardDerivedTest, OlderWaterAbsorptionSettingIsMigrated) {
   ASSERT_TRUE(group->SetSetting("LM.WaterAbs", Vector3f{1.f, 2.f, 3.f}));
   CWizardPane_LM_Water pane;
-  EXPECT_EQ(pane.m_abs.y, 2.f);
+  EXPECT_EQ(pane.Depth(1), 2.f);
   Vector3f abs{};
   EXPECT_TRUE(group->GetSetting("LM.AbsRGB", abs));
   EXPECT_EQ(abs.z, 3.f);
@@ -491,9 +491,9 @@ TEST_F(WizardDerivedTest, RecalculateShadowsNeedsAValidShadowMapAndNoNewMap) {
   EXPECT_FALSE(opts->IsRecalcVisible());
   CMapWrap* sh = Map("SH", 8, 8, MAPTYPE_BYTE, true);
   EXPECT_TRUE(opts->IsRecalcVisible());
-  opts->m_shadow = false;
+  SetPaneValue(*opts, "ShadowFlag", false);
   EXPECT_FALSE(opts->IsRecalcVisible());
-  opts->m_shadow = true;
+  SetPaneValue(*opts, "ShadowFlag", true);
   sh->SetMapFlag(MAPFLAG_IsInvalid, true);
   EXPECT_FALSE(opts->IsRecalcVisible());
   wizard.Abandon();
@@ -516,13 +516,13 @@ TEST_F(WizardDerivedTest, WaterEffectsPaneFollowsItsCheckAndKeepsItsEdits) {
   Assemble(wizard, "LMWizard", {kPaneLightMap, kPaneLightMap2});
   GoTo(wizard, kPaneLightMap2);
   auto* opts = Pane<CWizardPane_LightMap2>(wizard, kPaneLightMap2);
-  ASSERT_TRUE(opts->m_useWM);
+  ASSERT_TRUE(PaneValue<bool>(*opts, "UseWM"));
   ASSERT_EQ(wizard.GetPaneCount(), 3);
   EXPECT_EQ(wizard.GetPaneType(2), kPaneLMWater);
-  opts->m_useWM = false;
+  SetPaneValue(*opts, "UseWM", false);
   opts->PlaceWaterPane();
   EXPECT_EQ(wizard.GetPaneCount(), 2);
-  opts->m_useWM = true;
+  SetPaneValue(*opts, "UseWM", true);
   opts->PlaceWaterPane();
   ASSERT_EQ(wizard.GetPaneCount(), 3);
   // Edits on the water pane survive going back and forth.
@@ -530,11 +530,13 @@ TEST_F(WizardDerivedTest, WaterEffectsPaneFollowsItsCheckAndKeepsItsEdits) {
   wizard.OnNextButton();
   auto* water = Pane<CWizardPane_LM_Water>(wizard, kPaneLMWater);
   ASSERT_NE(water, nullptr);
-  water->m_abs.x = 7.f;
+  Vector3f depths = PaneValue<Vector3f>(*water, "AbsRGB");
+  depths.x = 7.f;
+  SetPaneValue(*water, "AbsRGB", depths);
   wizard.OnPrevButton();
   wizard.OnNextButton();
   EXPECT_EQ(Pane<CWizardPane_LM_Water>(wizard, kPaneLMWater), water);
-  EXPECT_EQ(water->m_abs.x, 7.f);
+  EXPECT_EQ(water->Depth(0), 7.f);
   Finish(wizard);
   const CVarList* s = MainList("LMWizard", "Settings.LM");
   Vector3f abs{};
@@ -553,17 +555,17 @@ TEST_F(WizardDerivedTest, LightOptionsAskAboutMissingMaps) {
   EXPECT_EQ(rec->Queries()[0],
             "You have chosen to apply water effects to the light map, but no water map exisits.\r\n\r\nDo you wish to "
             "disable water effects the light map?");
-  EXPECT_FALSE(opts->m_useWM);
+  EXPECT_FALSE(PaneValue<bool>(*opts, "UseWM"));
   EXPECT_EQ(wizard.GetPaneCount(), 1);
   // Bump mapping on both the normals and the light map.
   Map("AM", 8, 8, MAPTYPE_AM, true);
   ASSERT_TRUE(group->SetSetting("TN.BumpMapping", true));
-  opts->m_bump = true;
+  SetPaneValue(*opts, "BumpMapping", true);
   rec->Clear();
   EXPECT_FALSE(opts->OnNext());
   ASSERT_EQ(rec->Queries().size(), 1u);
   EXPECT_NE(rec->Queries()[0].find("to both the terrain normals and the light map"), std::string::npos);
-  EXPECT_FALSE(opts->m_bump);
+  EXPECT_FALSE(PaneValue<bool>(*opts, "BumpMapping"));
   EXPECT_TRUE(opts->OnNext());
   wizard.Abandon();
 }
@@ -573,13 +575,13 @@ TEST_F(WizardDerivedTest, LightOptionsAskAboutMissingMaps) {
 TEST_F(WizardDerivedTest, TextureAntiAliasing) {
   ASSERT_TRUE(group->SetSetting<int32_t>("TX.MaxRadAA", 8));
   CWizardPane_Texture tx;
-  EXPECT_TRUE(tx.m_aaCheck);
+  EXPECT_TRUE(tx.AACheck());
   EXPECT_EQ(tx.AAPos(), 4);
   EXPECT_EQ(tx.AAText(), "8x");
   tx.OnAAReleased(0);
-  EXPECT_EQ(tx.m_maxRadAA, 0);
+  EXPECT_EQ(PaneValue<int32_t>(tx, "MaxRadAA"), 0);
   EXPECT_EQ(tx.AAText(), "none");
-  EXPECT_TRUE(tx.m_aaCheck);
+  EXPECT_TRUE(tx.AACheck());
   const int radii[] = {0, 1, 2, 4, 8, 16, 32};
   for (int pos = 0; pos <= 6; ++pos) {
     EXPECT_EQ(CWizardPane_Texture::PosToRadius(pos), radii[pos]);
@@ -606,7 +608,7 @@ TEST_F(WizardDerivedTest, TextureAsksForTheLightMapOnlyWithoutTheSunPane) {
   auto* tx = Pane<CWizardPane_Texture>(wizard, kPaneTexture);
   EXPECT_FALSE(tx->OnNext());
   EXPECT_EQ(rec->Queries().size(), 1u);
-  EXPECT_FALSE(tx->m_useLM);
+  EXPECT_FALSE(PaneValue<bool>(*tx, "UseLM"));
   Finish(wizard);
   EXPECT_EQ(ProgramStatements("TXWizard"), (std::vector<std::string>{kReg, kRun}));
   EXPECT_EQ(JobCodes("TXWizard"), std::vector<int>{7});
@@ -615,13 +617,13 @@ TEST_F(WizardDerivedTest, TextureAsksForTheLightMapOnlyWithoutTheSunPane) {
 
 TEST_F(WizardDerivedTest, PresetsRoundTripThroughTheSettings) {
   CWizardPane_Texture tx;
-  tx.m_maxRadAA = 16;
-  tx.m_useStrata = false;
+  SetPaneValue(tx, "MaxRadAA", int32_t(16));
+  SetPaneValue(tx, "UseStrata", false);
   ASSERT_TRUE(tx.SavePreset("Fine"));
   CWizardPane_Texture other;
   ASSERT_TRUE(other.LoadPreset("Fine"));
-  EXPECT_EQ(other.m_maxRadAA, 16);
-  EXPECT_FALSE(other.m_useStrata);
+  EXPECT_EQ(PaneValue<int32_t>(other, "MaxRadAA"), 16);
+  EXPECT_FALSE(PaneValue<bool>(other, "UseStrata"));
   EXPECT_FALSE(other.LoadPreset("Missing"));
 }
 

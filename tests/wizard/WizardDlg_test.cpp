@@ -38,7 +38,7 @@ TEST(WizardDlg, FirstPaneEmptiesTheListAndPanesCarryTheirFields) {
   CWizardPane* design = nullptr;
   wizard.AddPane(kPaneDesign, &design);
   ASSERT_NE(design, nullptr);
-  static_cast<CWizardPane_Design*>(design)->m_ratio = 4;
+  static_cast<CWizardPane_Design*>(design)->SetRatio(4);
 
   CWizardPane* found = nullptr;
   ASSERT_TRUE(wizard.GetPaneByType(kPaneImport, &found));

@@ -5,6 +5,7 @@
 
 #include "core/Xml.h"
 #include "core/settings/SettingsTree.h"
+#include "wizard/PaneValue.h"
 #include "wizard/TwoRowPane.h"
 #include "wizard/WizardCalls.h"
 #include "wizard/WizardPane_Water.h"
@@ -95,18 +96,18 @@ TEST_F(WizardTest, ATwoRowPaneCommitsItsRowsBySettingsKey) {
 // preset list is missing on a load.
 TEST_F(WizardTest, TheFloodingPaneStartsFromItsDefaultsAndTheProject) {
   CWizardPane_WaterFlood saved;
-  saved.m_clear = true;
-  saved.m_wplaneLevel = 12.f;
+  SetPaneValue(saved, "ClearFlag", true);
+  SetPaneValue(saved, "WplaneLevel", 12.f);
   ASSERT_TRUE(saved.SavePreset("Default"));
   ASSERT_TRUE(group->SetSetting<float>("WM.FloodAll.WplaneLevel", 3.f));
   CWizardPane_WaterFlood fresh;
-  EXPECT_FALSE(fresh.m_clear);
-  EXPECT_EQ(fresh.m_wplaneLevel, 3.f);
-  EXPECT_EQ(fresh.m_wplaneType, 10);
-  EXPECT_TRUE(fresh.m_wplane) << "no design map: the water plane";
+  EXPECT_FALSE(PaneValue<bool>(fresh, "ClearFlag"));
+  EXPECT_EQ(PaneValue<float>(fresh, "WplaneLevel"), 3.f);
+  EXPECT_EQ(fresh.WplaneType(), 10);
+  EXPECT_TRUE(PaneValue<bool>(fresh, "WplaneFlag")) << "no design map: the water plane";
   ASSERT_TRUE(fresh.LoadPreset("Default"));
-  EXPECT_TRUE(fresh.m_clear);
-  EXPECT_EQ(fresh.m_wplaneLevel, 12.f);
+  EXPECT_TRUE(PaneValue<bool>(fresh, "ClearFlag"));
+  EXPECT_EQ(PaneValue<float>(fresh, "WplaneLevel"), 12.f);
 
   fresh.m_presetKey.clear();
   EXPECT_FALSE(fresh.LoadPreset("Default"));
@@ -305,12 +306,12 @@ TEST_F(WizardTest, TheWaterTablePaneTakesTheProjectsParametersItHas) {
   ASSERT_TRUE(group->SetSetting<int32_t>("WM.Wtable.ClearWtableBeforeCalc", 1));
   ASSERT_TRUE(group->SetSetting<float>("WM.Wtable.Wtable.MaxDepth", 40.f));
   CWizardPane_WaterTable pane;
-  EXPECT_EQ(pane.m_list.ValueOr<int32_t>("nIter", 0), 9);
-  EXPECT_EQ(pane.m_list.ValueOr<int32_t>("ClearWtableBeforeCalc", 0), 1);
-  EXPECT_EQ(pane.m_list.ValueOr<float>("Wtable.MaxDepth", 0.f), 40.f);
+  EXPECT_EQ(pane.Params().ValueOr<int32_t>("nIter", 0), 9);
+  EXPECT_EQ(pane.Params().ValueOr<int32_t>("ClearWtableBeforeCalc", 0), 1);
+  EXPECT_EQ(pane.Params().ValueOr<float>("Wtable.MaxDepth", 0.f), 40.f);
   // "Wtable" was replaced whole by the project's: its other items went.
-  EXPECT_EQ(pane.m_list.ValueOr<float>("Wtable.RiseParam", -1.f), -1.f);
-  EXPECT_EQ(pane.m_list.ValueOr<float>("Salin.LossParam", 0.f), 5.f);
+  EXPECT_EQ(pane.Params().ValueOr<float>("Wtable.RiseParam", -1.f), -1.f);
+  EXPECT_EQ(pane.Params().ValueOr<float>("Salin.LossParam", 0.f), 5.f);
   EXPECT_TRUE(rec->Errors().empty());
 }
 

@@ -18,6 +18,7 @@
 #include "maps/MapWrap.h"
 #include "support/app/ScriptedPrompts.h"
 #include "support/maps/TestFormatProvider.h"
+#include "wizard/PaneValue.h"
 #include "wizard/WizardTestUtil.h"
 
 namespace vorn {
@@ -136,10 +137,10 @@ TEST_F(WizardStartTest, TheSameTypeKeepsTheLaterPanesAnotherReplacesThem) {
   CWizardPane_Algorithms* algorithms = StartNewMap(wizard, 2);
   auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
   ASSERT_NE(hf, nullptr);
-  hf->m_width = 1536;
+  hf->SetWidth(1536);
   algorithms->SetAlgorithm(2);
   EXPECT_EQ(Pane<CWizardPane_HF>(wizard, kPaneHeightfield), hf);
-  EXPECT_EQ(hf->m_width, 1536);
+  EXPECT_EQ(hf->Width(), 1536);
   // Forward and back again: nothing changes.
   wizard.OnNextButton();
   wizard.OnPrevButton();
@@ -224,16 +225,16 @@ TEST_F(WizardStartTest, HeightfieldSizeNextRefusesNoScaleAndSmallMaps) {
   auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
   wizard.OnNextButton();  // to the size pane
   ASSERT_EQ(wizard.GetActiveIndex(), 1);
-  hf->m_horizScale = 0;
+  hf->SetHorizScale(0);
   EXPECT_FALSE(hf->OnNext());
   EXPECT_TRUE(rec->HasNote("Invalid horizontal scale"));
-  EXPECT_EQ(hf->m_horizScale, 1.0f);
-  hf->m_width = 200;
+  EXPECT_EQ(hf->HorizScale(), 1.0f);
+  hf->SetWidth(200);
   EXPECT_FALSE(hf->OnNext());
   EXPECT_TRUE(rec->HasNote("The map size must be larger than or equal to 256x256."));
-  EXPECT_EQ(hf->m_width, 256);
-  EXPECT_EQ(hf->m_height, 512);
-  hf->m_width = 768;
+  EXPECT_EQ(hf->Width(), 256);
+  EXPECT_EQ(hf->Height(), 512);
+  hf->SetWidth(768);
   EXPECT_TRUE(hf->OnNext());
   CQuillBlock* main = Main("NewMapWizard");
   ASSERT_NE(main, nullptr);
@@ -259,8 +260,8 @@ TEST_F(WizardStartTest, APresetsWrapStaysOffWhereWrapIsNotAllowed) {
   auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
   wizard.OnNextButton();
   ASSERT_TRUE(hf->LoadPreset("Wrapped"));
-  EXPECT_EQ(hf->m_width, 1024);
-  EXPECT_FALSE(hf->m_wrap);
+  EXPECT_EQ(hf->Width(), 1024);
+  EXPECT_FALSE(PaneValue<bool>(*hf, "WrapFlag"));
   wizard.Abandon();
   presets->DeleteItemA("Wrapped");
 }
@@ -288,11 +289,11 @@ TEST_F(WizardStartTest, BlankHeightmapCommitsBuildTheHeightfieldShown) {
     if (c.queue) wizard.AddPane(kPaneAutomation);
     auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
     wizard.OnNextButton();
-    hf->m_width = 768;
-    hf->m_height = 384;
-    hf->m_horizScale = 2.5f;
-    hf->m_mosaic = c.mosaic;
-    hf->m_tileSize = 256;
+    hf->SetWidth(768);
+    hf->SetHeight(384);
+    hf->SetHorizScale(2.5f);
+    SetPaneValue(*hf, "MosaicFlag", c.mosaic);
+    SetPaneValue(*hf, "TileSize", int32_t(256));
     if (c.queue) {
       hf->Commit();
     } else {
@@ -342,12 +343,12 @@ TEST_F(WizardStartTest, TheDesignSizeRoundsToTheRatioAndTheSizeAcceptedIsBuilt) 
     StartNewMap(wizard, 0);
     auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
     wizard.OnNextButton();
-    hf->m_width = hf->m_height = c.side;
+    hf->SetSize(c.side, c.side);
     wizard.OnNextButton();  // to the design pane
     auto* design = Pane<CWizardPane_Design>(wizard, kPaneDesign);
     ASSERT_EQ(wizard.GetActiveIndex(), 2);
     EXPECT_EQ(design->m_hfWidth, c.side);
-    EXPECT_EQ(design->m_ratio, 64);
+    EXPECT_EQ(design->Ratio(), 64);
     wizard.OnNextButton();
     const int built = c.asked ? c.asked : c.side;
     if (c.asked) {
@@ -359,7 +360,7 @@ TEST_F(WizardStartTest, TheDesignSizeRoundsToTheRatioAndTheSizeAcceptedIsBuilt) 
     } else {
       EXPECT_TRUE(rec->Queries().empty());
     }
-    EXPECT_EQ(hf->m_width, built);
+    EXPECT_EQ(hf->Width(), built);
     EXPECT_EQ(design->m_hfWidth, built);
     wizard.OnNextButton();  // parameters
     wizard.OnNextButton();  // queue: OK
@@ -382,12 +383,12 @@ TEST_F(WizardStartTest, CancellingTheRoundingKeepsThePane) {
   StartNewMap(wizard, 0);
   auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
   wizard.OnNextButton();
-  hf->m_width = 1000;
+  hf->SetWidth(1000);
   wizard.OnNextButton();
   rec->QueueAnswer(IDCANCEL);
   wizard.OnNextButton();
   EXPECT_EQ(wizard.GetActiveIndex(), 2);
-  EXPECT_EQ(hf->m_width, 1000);
+  EXPECT_EQ(hf->Width(), 1000);
   wizard.Abandon();
 }
 
@@ -405,10 +406,10 @@ TEST_F(WizardStartTest, ARatioOtherThanTheFourIsRefused) {
   auto* design = Pane<CWizardPane_Design>(wizard, kPaneDesign);
   ASSERT_TRUE(design->LoadPreset("Odd"));
   EXPECT_TRUE(rec->HasError("CWizardPane_Design::LoadPreset error:\r\n - invalid DM resolution (48)"));
-  EXPECT_EQ(design->m_ratio, 64);
+  EXPECT_EQ(design->Ratio(), 64);
   EXPECT_EQ(CWizardPane_Design::ComboIndexOfRatio(48), 2);
   // Forced in, the commit writes nothing.
-  design->m_ratio = 48;
+  design->SetRatio(48);
   design->Commit();
   EXPECT_TRUE(rec->HasError("CWizardPane_Design::Commit error:\r\n - invalid DM resolution"));
   CQuillBlock* main = Main("NewMapWizard");
@@ -422,7 +423,7 @@ TEST_F(WizardStartTest, ARatioOtherThanTheFourIsRefused) {
   again.OnNextButton();
   again.OnNextButton();
   EXPECT_TRUE(rec->HasError("CWizardPane_Design::ShowPane error:\r\n - invalid DM resolution (48)"));
-  EXPECT_EQ(Pane<CWizardPane_Design>(again, kPaneDesign)->m_ratio, 64);
+  EXPECT_EQ(Pane<CWizardPane_Design>(again, kPaneDesign)->Ratio(), 64);
   again.Abandon();
   presets->DeleteItemA("Odd");
 }
@@ -432,11 +433,11 @@ TEST_F(WizardStartTest, BlankDesignMapCommitsAndRuns) {
   StartNewMap(wizard, 1);
   auto* hf = Pane<CWizardPane_HF>(wizard, kPaneHeightfield);
   wizard.OnNextButton();
-  hf->m_width = 1024;
-  hf->m_height = 512;
-  hf->m_horizScale = 5.f;
+  hf->SetWidth(1024);
+  hf->SetHeight(512);
+  hf->SetHorizScale(5.f);
   wizard.OnNextButton();
-  Pane<CWizardPane_Design>(wizard, kPaneDesign)->m_ratio = 32;
+  Pane<CWizardPane_Design>(wizard, kPaneDesign)->SetRatio(32);
   wizard.OnNextButton();
   ASSERT_EQ(wizard.GetResult(), IDOK);
   EXPECT_EQ(ProgramStatements("NewMapWizard"),
@@ -480,15 +481,16 @@ TEST_F(WizardStartTest, DesignParametersNoiseAndClimate) {
   for (const SNoise& n : {SNoise{50, 50, 50, 50, 50, 50}, SNoise{80, 100, 100, 0, 50, 100}}) {
     CWizardPane_Design2 pane;
     pane.SetNoise(n.s, n.b);
-    EXPECT_EQ(pane.m_fracRough, n.frac);
-    EXPECT_EQ(pane.m_peakRough, n.peak);
+    EXPECT_EQ(PaneValue<int32_t>(pane, "FracRough"), n.frac);
+    EXPECT_EQ(PaneValue<int32_t>(pane, "PeakRough"), n.peak);
     int s = 0, b = 0;
     pane.GetNoise(s, b);
     EXPECT_EQ(s, n.s2);
     EXPECT_EQ(b, n.b2);
   }
   CWizardPane_Design2 zero;
-  zero.m_fracRough = zero.m_peakRough = 0;
+  SetPaneValue(zero, "FracRough", int32_t(0));
+  SetPaneValue(zero, "PeakRough", int32_t(0));
   int s = -1, b = -1;
   zero.GetNoise(s, b);
   EXPECT_EQ(s, 0);
@@ -496,10 +498,10 @@ TEST_F(WizardStartTest, DesignParametersNoiseAndClimate) {
 
   GetMapGroup()->DelGroupSetting("DM.Climate");
   ASSERT_TRUE(GetMapGroup()->SetSetting("DM.Climate", uint8_t(3)));
-  EXPECT_EQ(CWizardPane_Design2().m_climate, 3);
+  EXPECT_EQ(CWizardPane_Design2().Climate(), 3);
   GetMapGroup()->DelGroupSetting("DM.Climate");
   ASSERT_TRUE(GetMapGroup()->SetSetting("DM.Climate", std::string("No such climate")));
-  EXPECT_EQ(CWizardPane_Design2().m_climate, 0);
+  EXPECT_EQ(CWizardPane_Design2().Climate(), 0);
   EXPECT_TRUE(rec->HasError("CWizardPane_Design2::CWizardPane_Design2 warning!\r\n - climate not found"));
   GetMapGroup()->DelGroupSetting("DM.Climate");
   ASSERT_TRUE(GetMapGroup()->SetSetting("DM.Climate", 2.5f));

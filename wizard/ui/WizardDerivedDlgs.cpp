@@ -24,20 +24,6 @@ namespace {
 
 QColor ToQ(ColourRGB c) { return QColor(c.r, c.g, c.b); }
 
-QWidget* Parent(CWizardDlg* wizard) {
-  return wizard && wizard->GetWnd() ? static_cast<QWidget*>(wizard->GetWnd()->GetNativeWnd()) : nullptr;
-}
-
-template <class Dlg, class Pane>
-std::unique_ptr<IWizardPaneDlg> Make(CWizardPane* pane, CWizardDlg* wizard) {
-  auto* typed = dynamic_cast<Pane*>(pane);
-  QWidget* parent = Parent(wizard);
-  if (!typed || !parent) return nullptr;
-  auto dlg = std::make_unique<Dlg>(*typed, parent);
-  dlg->show();
-  return dlg;
-}
-
 QCheckBox* Check(QWidget* parent, const char* text) { return new QCheckBox(QString::fromUtf8(text), parent); }
 
 QLineEdit* ReadOnly(QWidget* parent) {
@@ -185,6 +171,13 @@ CWizardPaneDlg_WaterFlood::CWizardPaneDlg_WaterFlood(CWizardPane_WaterFlood& pan
   grid->addWidget(m_lakes, 5, 0, 1, 2);
   grid->addWidget(m_table, 6, 0, 1, 2);
   grid->setRowStretch(7, 1);
+  // The water type's combo lists no values (10 sea, 30 lake): it is set by hand.
+  m_form.BindKeys(EFieldKey::Preset, {{"ClearFlag", m_clear},
+                                      {"WplaneFlag", m_plane},
+                                      {"WplaneLevel", m_level},
+                                      {"SeaFlag", m_sea},
+                                      {"LakesFlag", m_lakes},
+                                      {"WtableFlag", m_table}});
   connect(m_plane, &QCheckBox::clicked, this, [this] {
     Exchange(true);
     Refresh();
@@ -194,7 +187,7 @@ CWizardPaneDlg_WaterFlood::CWizardPaneDlg_WaterFlood(CWizardPane_WaterFlood& pan
     m_pane.SetWaterTable(on);
   });
   connect(m_type, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (!m_pushing) m_pane.m_wplaneType = index == 1 ? 30 : 10;
+    if (!m_pushing) m_pane.SetWplaneType(index == 1 ? 30 : 10);
   });
 }
 
@@ -209,28 +202,17 @@ void CWizardPaneDlg_WaterFlood::Refresh() {
     m_lakes->setChecked(false);
   }
   m_pushing = true;
-  m_type->setCurrentIndex(m_pane.m_wplaneType == 30 ? 1 : 0);
+  m_type->setCurrentIndex(m_pane.WplaneType() == 30 ? 1 : 0);
   m_pushing = false;
   update();
 }
 
 void CWizardPaneDlg_WaterFlood::Exchange(bool save) {
   if (save) {
-    m_pane.m_clear = m_clear->isChecked();
-    m_pane.m_wplane = m_plane->isChecked();
-    bool ok = false;
-    if (float v = m_level->text().toFloat(&ok); ok) m_pane.m_wplaneLevel = v;
-    m_pane.m_sea = m_sea->isChecked();
-    m_pane.m_lakes = m_lakes->isChecked();
-    m_pane.m_wtable = m_table->isChecked();
+    m_form.Pull(m_pane);
     return;
   }
-  m_clear->setChecked(m_pane.m_clear);
-  m_plane->setChecked(m_pane.m_wplane);
-  m_level->setText(QString::number(m_pane.m_wplaneLevel));
-  m_sea->setChecked(m_pane.m_sea);
-  m_lakes->setChecked(m_pane.m_lakes);
-  m_table->setChecked(m_pane.m_wtable);
+  m_form.Push(m_pane);
   Refresh();
 }
 
@@ -263,7 +245,7 @@ void CWizardPaneDlg_WaterTable::AddVar(QTreeWidgetItem* parent, CVar* var) {
 void CWizardPaneDlg_WaterTable::Exchange(bool save) {
   if (save) return;
   m_tree->clear();
-  for (CVar* var : m_pane.m_list) AddVar(nullptr, var);
+  for (CVar* var : m_pane.Params()) AddVar(nullptr, var);
 }
 
 // ---- Attributes map ----
@@ -288,14 +270,14 @@ void CWizardPaneDlg_AM::Exchange(bool save) {
   const auto names = CWizardPane_AM::GetClimateNames();
   if (save) {
     const int index = m_climate->currentIndex();
-    if (index >= 0 && index < int(names.size())) m_pane.m_defaultClimate = names[size_t(index)];
+    if (index >= 0 && index < int(names.size())) m_pane.SetDefaultClimate(names[size_t(index)]);
     m_box->Pull();
     return;
   }
-  m_climate->setEnabled(m_pane.m_regClimate);
+  m_climate->setEnabled(m_pane.RegClimate());
   int select = 0;
   for (size_t i = 0; i < names.size(); ++i)
-    if (QString::compare(Q(names[i]), Q(m_pane.m_defaultClimate), Qt::CaseInsensitive) == 0) select = int(i);
+    if (QString::compare(Q(names[i]), Q(m_pane.DefaultClimate()), Qt::CaseInsensitive) == 0) select = int(i);
   m_climate->setCurrentIndex(names.empty() ? -1 : select);
   m_box->Push();
 }
@@ -314,8 +296,7 @@ CWizardPaneDlg_TN::CWizardPaneDlg_TN(CWizardPane_Normals& pane, QWidget* parent)
   layout->addWidget(m_tangent);
   layout->addWidget(m_box);
   layout->addStretch(1);
-  m_form.Bind(&CWizardPane_Normals::m_bump, m_bump);
-  m_form.Bind(&CWizardPane_Normals::m_tangent, m_tangent);
+  m_form.BindKeys(EFieldKey::Preset, {{"BumpMapping", m_bump}, {"TangentFlag", m_tangent}});
   connect(m_bump, &QCheckBox::clicked, this, [this](bool on) {
     Exchange(true);
     m_pane.OnBumpClicked(on);
@@ -349,19 +330,19 @@ CWizardPaneDlg_LightMap::CWizardPaneDlg_LightMap(CWizardPane_LightMap& pane, QWi
       m_ratio(new QLineEdit(this)) {
   // The pictures sit at the pane's boxes; the controls to their right.
   auto* position = new QGroupBox(QStringLiteral("Sun position"), this);
-  position->setGeometry(pane.m_dirBox.left - 12, pane.m_dirBox.top - 30, pane.m_elevBox.right - pane.m_dirBox.left + 24,
-                        pane.m_dirBox.bottom - pane.m_dirBox.top + 80);
+  position->setGeometry(pane.DirBox().left - 12, pane.DirBox().top - 30, pane.ElevBox().right - pane.DirBox().left + 24,
+                        pane.DirBox().bottom - pane.DirBox().top + 80);
   position->lower();
   auto* dirLabel = new QLabel(QStringLiteral("Direction"), this);
   auto* elevLabel = new QLabel(QStringLiteral("Elevation"), this);
-  const int below = pane.m_dirBox.bottom + 6;
-  dirLabel->move(pane.m_dirBox.left, below);
-  m_azim->setGeometry(pane.m_dirBox.left, below + 18, pane.m_dirBox.right - pane.m_dirBox.left, 22);
-  elevLabel->move(pane.m_elevBox.left, below);
-  m_elev->setGeometry(pane.m_elevBox.left, below + 18, pane.m_elevBox.right - pane.m_elevBox.left, 22);
+  const int below = pane.DirBox().bottom + 6;
+  dirLabel->move(pane.DirBox().left, below);
+  m_azim->setGeometry(pane.DirBox().left, below + 18, pane.DirBox().right - pane.DirBox().left, 22);
+  elevLabel->move(pane.ElevBox().left, below);
+  m_elev->setGeometry(pane.ElevBox().left, below + 18, pane.ElevBox().right - pane.ElevBox().left, 22);
   auto* colours = new QGroupBox(QStringLiteral("Colours and intensity"), this);
-  const int x0 = pane.m_elevBox.right + 24;
-  colours->setGeometry(x0, pane.m_dirBox.top - 30, 250, pane.m_dirBox.bottom - pane.m_dirBox.top + 80);
+  const int x0 = pane.ElevBox().right + 24;
+  colours->setGeometry(x0, pane.DirBox().top - 30, 250, pane.DirBox().bottom - pane.DirBox().top + 80);
   auto* grid = new QGridLayout(colours);
   grid->addWidget(m_sun, 0, 0);
   grid->addWidget(m_amb, 0, 1);
@@ -371,16 +352,20 @@ CWizardPaneDlg_LightMap::CWizardPaneDlg_LightMap(CWizardPane_LightMap& pane, QWi
   grid->addWidget(new QLabel(QStringLiteral("Shadow density"), colours), 2, 0, 1, 2);
   grid->addWidget(m_ratio, 2, 2);
   for (QPushButton* b : {m_sun, m_amb, m_spec}) b->setAutoDefault(false);
-  connect(m_sun, &QPushButton::clicked, this, [this] { PickColour(m_pane.m_sun); });
-  connect(m_amb, &QPushButton::clicked, this, [this] { PickColour(m_pane.m_amb); });
-  connect(m_spec, &QPushButton::clicked, this, [this] { PickColour(m_pane.m_spec); });
+  // The colours are no widgets' values: the buttons pick them.
+  m_form.BindKeys(EFieldKey::Preset,
+                  {{"Azim", m_azim}, {"Elev", m_elev}, {"Brightness", m_bright}, {"SunAmbRatio", m_ratio}});
+  using ELight = CWizardPane_LightMap::ELight;
+  connect(m_sun, &QPushButton::clicked, this, [this] { PickColour(ELight::Sun); });
+  connect(m_amb, &QPushButton::clicked, this, [this] { PickColour(ELight::Amb); });
+  connect(m_spec, &QPushButton::clicked, this, [this] { PickColour(ELight::Spec); });
   connect(m_azim, &QLineEdit::textEdited, this, [this] {
     Exchange(true);
     update();
   });
   connect(m_elev, &QLineEdit::textEdited, this, [this] {
     Exchange(true);
-    if (m_pane.ClampElevation()) m_elev->setText(QString::number(double(m_pane.m_elev)));
+    if (m_pane.ClampElevation()) m_elev->setText(QString::number(double(m_pane.Elev())));
     update();
   });
   for (QLineEdit* e : {m_bright, m_ratio}) connect(e, &QLineEdit::textEdited, this, [this] { Exchange(true); });
@@ -393,32 +378,27 @@ void CWizardPaneDlg_LightMap::ColourButtons() {
                          .arg(c.g)
                          .arg(c.b));
   };
-  style(m_sun, m_pane.m_sun);
-  style(m_amb, m_pane.m_amb);
-  style(m_spec, m_pane.m_spec);
+  using ELight = CWizardPane_LightMap::ELight;
+  style(m_sun, m_pane.Colour(ELight::Sun));
+  style(m_amb, m_pane.Colour(ELight::Amb));
+  style(m_spec, m_pane.Colour(ELight::Spec));
 }
 
-void CWizardPaneDlg_LightMap::PickColour(ColourRGB& colour) {
-  const QColor chosen = QColorDialog::getColor(ToQ(colour), this, QString(), QColorDialog::DontUseNativeDialog);
+void CWizardPaneDlg_LightMap::PickColour(CWizardPane_LightMap::ELight which) {
+  const QColor chosen =
+      QColorDialog::getColor(ToQ(m_pane.Colour(which)), this, QString(), QColorDialog::DontUseNativeDialog);
   if (!chosen.isValid()) return;
-  colour = {uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue())};
+  m_pane.SetColour(which, {uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue())});
   ColourButtons();
   update();
 }
 
 void CWizardPaneDlg_LightMap::Exchange(bool save) {
   if (save) {
-    bool ok = false;
-    if (float v = m_azim->text().toFloat(&ok); ok) m_pane.m_azim = v;
-    if (float v = m_elev->text().toFloat(&ok); ok) m_pane.m_elev = v;
-    if (float v = m_bright->text().toFloat(&ok); ok) m_pane.m_brightness = v;
-    if (float v = m_ratio->text().toFloat(&ok); ok) m_pane.m_sunAmbRatio = v;
+    m_form.Pull(m_pane);
     return;
   }
-  m_azim->setText(QString::number(double(m_pane.m_azim)));
-  m_elev->setText(QString::number(double(m_pane.m_elev)));
-  m_bright->setText(QString::number(double(m_pane.m_brightness)));
-  m_ratio->setText(QString::number(double(m_pane.m_sunAmbRatio)));
+  m_form.Push(m_pane);
   ColourButtons();
   update();
 }
@@ -432,8 +412,8 @@ void CWizardPaneDlg_LightMap::paintEvent(QPaintEvent* event) {
 
 void CWizardPaneDlg_LightMap::Point(const QPoint& p) {
   if (m_pane.OnMousePoint(p.x(), p.y()) == 0) return;
-  m_azim->setText(QString::number(double(m_pane.m_azim)));
-  m_elev->setText(QString::number(double(m_pane.m_elev)));
+  m_azim->setText(QString::number(double(m_pane.Azim())));
+  m_elev->setText(QString::number(double(m_pane.Elev())));
   update();
 }
 
@@ -471,12 +451,11 @@ CWizardPaneDlg_LightMap2::CWizardPaneDlg_LightMap2(CWizardPane_LightMap2& pane, 
   grid->addWidget(m_water, 2, 0);
   grid->addWidget(m_box, 3, 0, 1, 2);
   grid->setRowStretch(4, 1);
-  using P = CWizardPane_LightMap2;
-  m_form.Bind(&P::m_shadow, m_shadow);
-  m_form.Bind(&P::m_recalcShadow, m_recalc);
-  m_form.Bind(&P::m_specular, m_spec);
-  m_form.Bind(&P::m_bump, m_bump);
-  m_form.Bind(&P::m_useWM, m_water);
+  m_form.BindKeys(EFieldKey::Preset, {{"ShadowFlag", m_shadow},
+                                      {"RecalcShadowFlag", m_recalc},
+                                      {"SpecularFlag", m_spec},
+                                      {"BumpMapping", m_bump},
+                                      {"UseWM", m_water}});
   connect(m_shadow, &QCheckBox::clicked, this, [this] {
     Exchange(true);
     m_recalc->setVisible(m_pane.IsRecalcVisible());
@@ -532,7 +511,7 @@ CWizardPaneDlg_LM_Water::CWizardPaneDlg_LM_Water(CWizardPane_LM_Water& pane, QWi
     connect(m_track[c], &QSlider::sliderReleased, this, [this, c] {
       m_pane.OnTrackReleased(c, m_track[c]->value());
       m_pushing = true;
-      m_edit[c]->setText(Q(CWizardPane_LM_Water::DepthText((&m_pane.m_abs.x)[c])));
+      m_edit[c]->setText(Q(CWizardPane_LM_Water::DepthText(m_pane.Depth(c))));
       m_pushing = false;
     });
     connect(m_edit[c], &QLineEdit::textEdited, this, [this, c](const QString& text) {
@@ -546,12 +525,11 @@ CWizardPaneDlg_LM_Water::CWizardPaneDlg_LM_Water(CWizardPane_LM_Water& pane, QWi
   row->addWidget(new QLabel(QStringLiteral("Generic transmission coefficient:"), this));
   row->addWidget(m_tx);
   layout->addLayout(row);
-  m_form.Bind(&CWizardPane_LM_Water::m_fresnel, m_fresnel);
-  m_form.Bind(&CWizardPane_LM_Water::m_defaultTx, m_tx);
+  m_form.BindKeys(EFieldKey::Preset, {{"DoFresnel", m_fresnel}, {"DefaultTx", m_tx}});
 }
 
 void CWizardPaneDlg_LM_Water::Positions() {
-  for (int c = 0; c < 3; ++c) m_track[c]->setValue(CWizardPane_LM_Water::DepthToPos((&m_pane.m_abs.x)[c]));
+  for (int c = 0; c < 3; ++c) m_track[c]->setValue(CWizardPane_LM_Water::DepthToPos(m_pane.Depth(c)));
 }
 
 void CWizardPaneDlg_LM_Water::Exchange(bool save) {
@@ -561,7 +539,7 @@ void CWizardPaneDlg_LM_Water::Exchange(bool save) {
     return;
   }
   m_form.Push(m_pane);
-  for (int c = 0; c < 3; ++c) m_edit[c]->setText(Q(CWizardPane_LM_Water::DepthText((&m_pane.m_abs.x)[c])));
+  for (int c = 0; c < 3; ++c) m_edit[c]->setText(Q(CWizardPane_LM_Water::DepthText(m_pane.Depth(c))));
   Positions();
 }
 
@@ -593,9 +571,7 @@ CWizardPaneDlg_Texture::CWizardPaneDlg_Texture(CWizardPane_Texture& pane, QWidge
   grid->addLayout(row, 2, 1);
   grid->addWidget(m_box, 3, 0, 1, 2);
   grid->setRowStretch(4, 1);
-  m_form.Bind(&CWizardPane_Texture::m_useLM, m_lm);
-  m_form.Bind(&CWizardPane_Texture::m_useTX, m_interp);
-  m_form.Bind(&CWizardPane_Texture::m_useStrata, m_strata);
+  m_form.BindKeys(EFieldKey::Preset, {{"UseLM", m_lm}, {"UseTX", m_interp}, {"UseStrata", m_strata}});
   connect(m_aa, &QCheckBox::clicked, this, [this](bool on) {
     Exchange(true);
     m_pane.OnAACheck(on);
@@ -624,14 +600,13 @@ void CWizardPaneDlg_Texture::Refresh() {
 void CWizardPaneDlg_Texture::Exchange(bool save) {
   if (save) {
     m_form.Pull(m_pane);
-    m_pane.m_aaCheck = m_aa->isChecked();
-    if (!m_pane.m_aaCheck) m_pane.m_maxRadAA = 0;
+    m_pane.OnAACheck(m_aa->isChecked());
     m_box->Pull();
     return;
   }
   m_pushing = true;
   m_form.Push(m_pane);
-  m_aa->setChecked(m_pane.m_aaCheck);
+  m_aa->setChecked(m_pane.AACheck());
   m_track->setValue(m_pane.AAPos());
   m_box->Push();
   m_pushing = false;
@@ -879,16 +854,17 @@ CWizardPaneDlg_TX_Alpha2::CWizardPaneDlg_TX_Alpha2(CWizardPane_TX_Alpha2& pane, 
   grid->addWidget(m_file, 8, 1, 1, 2);
   grid->addWidget(m_browse, 8, 3);
   grid->setRowStretch(9, 1);
+  m_form.BindKeys(EFieldKey::Preset, {{"MosaicFlag", m_mosaic}, {"HiResFlag", m_hiRes}, {"ExportFlag", m_export}});
   connect(m_perImage, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_pushing || index < 0) return;
-    m_pane.m_perImage = index == 0 ? 1 : (index == 1 ? 3 : 4);
+    m_pane.SetPerImage(index == 0 ? 1 : (index == 1 ? 3 : 4));
     Format();
   });
   connect(m_format, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (!m_pushing && index >= 0) m_pane.m_fileExt = m_format->itemText(index).toStdString();
+    if (!m_pushing && index >= 0) m_pane.SetFileExt(m_format->itemText(index).toStdString());
   });
   connect(m_track, &QSlider::sliderReleased, this, [this] {
-    m_pane.m_maxRadiusAA = CWizardPane_Texture::PosToRadius(m_track->value());
+    m_pane.SetMaxRadiusAA(CWizardPane_Texture::PosToRadius(m_track->value()));
     m_aaText->setText(Q(m_pane.AAText()));
   });
   connect(m_hiRes, &QCheckBox::clicked, this, [this](bool on) {
@@ -909,25 +885,25 @@ CWizardPaneDlg_TX_Alpha2::CWizardPaneDlg_TX_Alpha2(CWizardPane_TX_Alpha2& pane, 
       m_mosaicText->setText(Q(m_pane.MosaicText()));
     });
   connect(m_browse, &QPushButton::clicked, this, [this] {
-    if (m_pane.Browse()) m_file->setText(Q(m_pane.m_fileName));
+    if (m_pane.Browse()) m_file->setText(Q(m_pane.FileName()));
   });
 }
 
 void CWizardPaneDlg_TX_Alpha2::Format() {
   m_pushing = true;
-  m_perImage->setCurrentIndex(m_pane.m_perImage == 4 ? 2 : (m_pane.m_perImage == 3 ? 1 : 0));
+  m_perImage->setCurrentIndex(m_pane.PerImage() == 4 ? 2 : (m_pane.PerImage() == 3 ? 1 : 0));
   m_format->clear();
   const auto items = m_pane.FormatItems();
   for (const std::string& ext : items) m_format->addItem(Q(ext));
   for (size_t i = 0; i < items.size(); ++i)
-    if (QString::compare(Q(items[i]), Q(m_pane.m_fileExt), Qt::CaseInsensitive) == 0) m_format->setCurrentIndex(int(i));
+    if (QString::compare(Q(items[i]), Q(m_pane.FileExt()), Qt::CaseInsensitive) == 0) m_format->setCurrentIndex(int(i));
   m_pushing = false;
   m_images->setText(QString::number(m_pane.ImageCount()));
-  m_tile->setEnabled(m_pane.m_mosaic);
-  m_ratio->setEnabled(m_pane.m_hiRes);
-  m_hiRes->setChecked(m_pane.m_hiRes);
-  m_file->setEnabled(m_pane.m_export);
-  m_browse->setEnabled(m_pane.m_export);
+  m_tile->setEnabled(m_pane.Mosaic());
+  m_ratio->setEnabled(m_pane.HiRes());
+  m_hiRes->setChecked(m_pane.HiRes());
+  m_file->setEnabled(m_pane.Export());
+  m_browse->setEnabled(m_pane.Export());
   m_size->setText(Q(m_pane.SizeText()));
   m_mosaicText->setText(Q(m_pane.MosaicText()));
   update();
@@ -935,38 +911,36 @@ void CWizardPaneDlg_TX_Alpha2::Format() {
 
 void CWizardPaneDlg_TX_Alpha2::Exchange(bool save) {
   if (save) {
-    m_pane.m_tileSize = m_tile->text().toInt();
-    m_pane.m_mosaic = m_mosaic->isChecked();
-    m_pane.m_fileName = m_file->text().toStdString();
-    if (m_format->currentIndex() >= 0) m_pane.m_fileExt = m_format->currentText().toStdString();
-    m_pane.m_ratio = m_ratio->text().toInt();
-    m_pane.m_hiRes = m_hiRes->isChecked();
-    m_pane.m_export = m_export->isChecked();
+    // The up-down boxes take their typed text, 0 when it is no number.
+    m_pane.SetTileSize(m_tile->text().toInt());
+    m_pane.SetFileName(m_file->text().toStdString());
+    if (m_format->currentIndex() >= 0) m_pane.SetFileExt(m_format->currentText().toStdString());
+    m_pane.SetRatio(m_ratio->text().toInt());
+    m_form.Pull(m_pane);
     return;
   }
   m_pushing = true;
-  m_tile->setValue(m_pane.m_tileSize);
-  m_mosaic->setChecked(m_pane.m_mosaic);
-  m_file->setText(Q(m_pane.m_fileName));
-  m_ratio->setValue(m_pane.m_ratio);
-  m_export->setChecked(m_pane.m_export);
-  m_track->setValue(CWizardPane_Texture::RadiusToPos(m_pane.m_maxRadiusAA));
+  m_tile->setValue(m_pane.TileSize());
+  m_form.Push(m_pane);
+  m_file->setText(Q(m_pane.FileName()));
+  m_ratio->setValue(m_pane.Ratio());
+  m_track->setValue(CWizardPane_Texture::RadiusToPos(m_pane.MaxRadiusAA()));
   m_aaText->setText(Q(m_pane.AAText()));
   m_pushing = false;
   Format();
 }
 
 void RegisterDerivedPaneWindows() {
-  RegisterWizardPaneDlg(kPaneWaterFlood, &Make<CWizardPaneDlg_WaterFlood, CWizardPane_WaterFlood>);
-  RegisterWizardPaneDlg(kPaneWaterTable, &Make<CWizardPaneDlg_WaterTable, CWizardPane_WaterTable>);
-  RegisterWizardPaneDlg(kPaneAM, &Make<CWizardPaneDlg_AM, CWizardPane_AM>);
-  RegisterWizardPaneDlg(kPaneNormals, &Make<CWizardPaneDlg_TN, CWizardPane_Normals>);
-  RegisterWizardPaneDlg(kPaneLightMap, &Make<CWizardPaneDlg_LightMap, CWizardPane_LightMap>);
-  RegisterWizardPaneDlg(kPaneLightMap2, &Make<CWizardPaneDlg_LightMap2, CWizardPane_LightMap2>);
-  RegisterWizardPaneDlg(kPaneLMWater, &Make<CWizardPaneDlg_LM_Water, CWizardPane_LM_Water>);
-  RegisterWizardPaneDlg(kPaneTexture, &Make<CWizardPaneDlg_Texture, CWizardPane_Texture>);
-  RegisterWizardPaneDlg(kPaneAlpha1, &Make<CWizardPaneDlg_TX_Alpha, CWizardPane_TX_Alpha>);
-  RegisterWizardPaneDlg(kPaneAlpha2, &Make<CWizardPaneDlg_TX_Alpha2, CWizardPane_TX_Alpha2>);
+  RegisterWizardPaneDlg(kPaneWaterFlood, &MakePaneDlg<CWizardPaneDlg_WaterFlood, CWizardPane_WaterFlood>);
+  RegisterWizardPaneDlg(kPaneWaterTable, &MakePaneDlg<CWizardPaneDlg_WaterTable, CWizardPane_WaterTable>);
+  RegisterWizardPaneDlg(kPaneAM, &MakePaneDlg<CWizardPaneDlg_AM, CWizardPane_AM>);
+  RegisterWizardPaneDlg(kPaneNormals, &MakePaneDlg<CWizardPaneDlg_TN, CWizardPane_Normals>);
+  RegisterWizardPaneDlg(kPaneLightMap, &MakePaneDlg<CWizardPaneDlg_LightMap, CWizardPane_LightMap>);
+  RegisterWizardPaneDlg(kPaneLightMap2, &MakePaneDlg<CWizardPaneDlg_LightMap2, CWizardPane_LightMap2>);
+  RegisterWizardPaneDlg(kPaneLMWater, &MakePaneDlg<CWizardPaneDlg_LM_Water, CWizardPane_LM_Water>);
+  RegisterWizardPaneDlg(kPaneTexture, &MakePaneDlg<CWizardPaneDlg_Texture, CWizardPane_Texture>);
+  RegisterWizardPaneDlg(kPaneAlpha1, &MakePaneDlg<CWizardPaneDlg_TX_Alpha, CWizardPane_TX_Alpha>);
+  RegisterWizardPaneDlg(kPaneAlpha2, &MakePaneDlg<CWizardPaneDlg_TX_Alpha2, CWizardPane_TX_Alpha2>);
 }
 
 }  // namespace vorn

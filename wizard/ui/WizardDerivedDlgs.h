@@ -74,6 +74,7 @@ class CWizardPaneDlg_WaterFlood : public CWizardPaneDlg {
   QLineEdit* m_level;
   QComboBox* m_type;
   bool m_pushing = false;
+  CFieldForm<CWizardPane_WaterFlood> m_form{CWizardPane_WaterFlood::Fields()};
 };
 
 class CWizardPaneDlg_WaterTable : public CWizardPaneDlg {
@@ -134,13 +135,14 @@ class CWizardPaneDlg_LightMap : public CWizardPaneDlg {
 
  private:
   void Point(const QPoint& p);
-  void PickColour(ColourRGB& colour);
+  void PickColour(CWizardPane_LightMap::ELight which);
   void ColourButtons();
   CWizardPane_LightMap& m_pane;
   QPushButton *m_sun, *m_amb, *m_spec;
   QLineEdit *m_azim, *m_elev, *m_bright, *m_ratio;
   bool m_dragging = false;
   bool m_pushing = false;
+  CFieldForm<CWizardPane_LightMap> m_form{CWizardPane_LightMap::Fields()};
 };
 
 class CWizardPaneDlg_LightMap2 : public CWizardPaneDlg {
@@ -258,6 +260,7 @@ class CWizardPaneDlg_TX_Alpha2 : public CWizardPaneDlg {
   CPowerOfTwoSpin *m_ratio, *m_tile;
   QPushButton* m_browse;
   bool m_pushing = false;
+  CFieldForm<CWizardPane_TX_Alpha2> m_form{CWizardPane_TX_Alpha2::Fields()};
 };
 
 // Registers the windows of these panes (before the blank ones).

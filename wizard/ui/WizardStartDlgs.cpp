@@ -134,30 +134,33 @@ CWizardPaneDlg_HF::CWizardPaneDlg_HF(CWizardPane_HF& pane, QWidget* parent)
   grid->setRowStretch(8, 1);
   grid->setColumnStretch(2, 1);
   for (QLineEdit* e : {m_width, m_height}) e->setValidator(new QIntValidator(0, 1 << 30, e));
-  using P = CWizardPane_HF;
-  m_form.Bind({{&P::m_width, m_width}, {&P::m_height, m_height}, {&P::m_horizScale, m_scale},
-               {&P::m_tileSize, m_tile}, {&P::m_mosaic, m_mosaic}, {&P::m_wrap, m_wrap}});
+  m_form.BindKeys(EFieldKey::Preset, {{"HF.nx", m_width},
+                                      {"HF.ny", m_height},
+                                      {"HorizScale", m_scale},
+                                      {"TileSize", m_tile},
+                                      {"MosaicFlag", m_mosaic},
+                                      {"WrapFlag", m_wrap}});
 
-  auto sizeSlider = [this](QSlider* slider, int& field) {
-    connect(slider, &QSlider::sliderReleased, this, [this, slider, &field] {
-      field = m_pane.SizeOfStep(slider->value());
+  auto sizeSlider = [this](QSlider* slider, void (CWizardPane_HF::*set)(int)) {
+    connect(slider, &QSlider::sliderReleased, this, [this, slider, set] {
+      (m_pane.*set)(m_pane.SizeOfStep(slider->value()));
       Refresh();
     });
   };
-  sizeSlider(m_widthSlider, m_pane.m_width);
-  sizeSlider(m_heightSlider, m_pane.m_height);
+  sizeSlider(m_widthSlider, &CWizardPane_HF::SetWidth);
+  sizeSlider(m_heightSlider, &CWizardPane_HF::SetHeight);
   connect(m_scaleSlider, &QSlider::sliderReleased, this, [this] {
     Exchange(true);
-    m_pane.m_horizScale = CWizardPane_HF::ScaleOfSliderPos(m_scaleSlider->value());
+    m_pane.SetHorizScale(CWizardPane_HF::ScaleOfSliderPos(m_scaleSlider->value()));
     Refresh();
   });
   for (QLineEdit* e : {m_width, m_height, m_scale})
     connect(e, &QLineEdit::textEdited, this, [this] {
       Exchange(true);
       m_pushing = true;
-      m_widthSlider->setValue(m_pane.StepOfSize(m_pane.m_width));
-      m_heightSlider->setValue(m_pane.StepOfSize(m_pane.m_height));
-      m_scaleSlider->setValue(CWizardPane_HF::ScaleSliderPos(m_pane.m_horizScale));
+      m_widthSlider->setValue(m_pane.StepOfSize(m_pane.Width()));
+      m_heightSlider->setValue(m_pane.StepOfSize(m_pane.Height()));
+      m_scaleSlider->setValue(CWizardPane_HF::ScaleSliderPos(m_pane.HorizScale()));
       m_pushing = false;
       Texts();
     });
@@ -185,13 +188,13 @@ void CWizardPaneDlg_HF::Exchange(bool save) {
 void CWizardPaneDlg_HF::Refresh() {
   m_pushing = true;
   m_form.Push(m_pane);
-  m_tile->setReadOnly(!m_pane.m_mosaic);
-  m_tile->setEnabled(m_pane.m_mosaic);
+  m_tile->setReadOnly(!m_pane.Mosaic());
+  m_tile->setEnabled(m_pane.Mosaic());
   m_wrap->setEnabled(m_pane.m_wrapAllowed);
   for (QSlider* s : {m_widthSlider, m_heightSlider}) s->setRange(0, m_pane.GetStepCount());
-  m_widthSlider->setValue(m_pane.StepOfSize(m_pane.m_width));
-  m_heightSlider->setValue(m_pane.StepOfSize(m_pane.m_height));
-  m_scaleSlider->setValue(CWizardPane_HF::ScaleSliderPos(m_pane.m_horizScale));
+  m_widthSlider->setValue(m_pane.StepOfSize(m_pane.Width()));
+  m_heightSlider->setValue(m_pane.StepOfSize(m_pane.Height()));
+  m_scaleSlider->setValue(CWizardPane_HF::ScaleSliderPos(m_pane.HorizScale()));
   m_pushing = false;
   Texts();
 }
@@ -215,7 +218,7 @@ CWizardPaneDlg_Design::CWizardPaneDlg_Design(CWizardPane_Design& pane, QWidget* 
   m_ratio->addItems({"16", "32", "64", "128"});
   form->addRow(QStringLiteral("HF/DM ratio"), m_ratio);
   form->addRow(QStringLiteral("Design map size:"), m_size);
-  m_form.Bind(&CWizardPane_Design::m_ratio, m_ratio, {.comboByText = true});
+  m_form.BindKey(EFieldKey::Preset, "HF_in_DM", m_ratio, {.comboByText = true});
   connect(m_ratio, &QComboBox::currentIndexChanged, this, [this] {
     if (m_pushing) return;
     m_form.Pull(m_pane);
@@ -269,9 +272,12 @@ CWizardPaneDlg_Design2::CWizardPaneDlg_Design2(CWizardPane_Design2& pane, QWidge
   for (int i = 0; i < count; ++i) m_climate->addItem(Q(CWizardPane_Design2::GetClimateName(i)), i);
   for (QSlider* s : {m_seaLand, m_flatSteep, m_featureScale}) s->setEnabled(!m_pane.m_derivedMode);
   // The noise sliders and the climate are no rows: they have their own rules.
-  using P = CWizardPane_Design2;
-  m_form.Bind({{&P::m_seaLand, m_seaLand}, {&P::m_flatSteep, m_flatSteep}, {&P::m_featureScale, m_featureScale},
-               {&P::m_cliffs, m_cliffs}, {&P::m_lakes, m_lakes}, {&P::m_erosion, m_erosion}});
+  m_form.BindKeys(EFieldKey::Preset, {{"SeaLand", m_seaLand},
+                                      {"FlatSteep", m_flatSteep},
+                                      {"FeatureScale", m_featureScale},
+                                      {"Cliffs", m_cliffs},
+                                      {"Lakes", m_lakes},
+                                      {"Erosion", m_erosion}});
   auto infoState = [this] {
     CVornApp* app = GetVornApp();
     CClimate* climate = nullptr;
@@ -290,7 +296,7 @@ void CWizardPaneDlg_Design2::Exchange(bool save) {
   if (save) {
     m_form.Pull(m_pane);
     m_pane.SetNoise(m_strength->value(), m_shape->value());
-    m_pane.m_climate = m_climate->currentIndex();
+    m_pane.SetClimate(m_climate->currentIndex());
     return;
   }
   m_form.Push(m_pane);
@@ -298,7 +304,7 @@ void CWizardPaneDlg_Design2::Exchange(bool save) {
   m_pane.GetNoise(s, b);
   m_strength->setValue(s);
   m_shape->setValue(b);
-  m_climate->setCurrentIndex(m_pane.m_climate);
+  m_climate->setCurrentIndex(m_pane.Climate());
 }
 
 // ---- Fractal ----
