@@ -141,14 +141,18 @@ CWizardPaneDlg_HF::CWizardPaneDlg_HF(CWizardPane_HF& pane, QWidget* parent)
                                       {"MosaicFlag", m_mosaic},
                                       {"WrapFlag", m_wrap}});
 
-  auto sizeSlider = [this](QSlider* slider, void (CWizardPane_HF::*set)(int)) {
-    connect(slider, &QSlider::sliderReleased, this, [this, slider, set] {
-      (m_pane.*set)(m_pane.SizeOfStep(slider->value()));
+  auto sizeSlider = [this](QSlider* slider, bool width) {
+    connect(slider, &QSlider::sliderReleased, this, [this, slider, width] {
+      const int size = m_pane.SizeOfStep(slider->value());
+      if (width)
+        m_pane.SetWidth(size);
+      else
+        m_pane.SetHeight(size);
       Refresh();
     });
   };
-  sizeSlider(m_widthSlider, &CWizardPane_HF::SetWidth);
-  sizeSlider(m_heightSlider, &CWizardPane_HF::SetHeight);
+  sizeSlider(m_widthSlider, true);
+  sizeSlider(m_heightSlider, false);
   connect(m_scaleSlider, &QSlider::sliderReleased, this, [this] {
     Exchange(true);
     m_pane.SetHorizScale(CWizardPane_HF::ScaleOfSliderPos(m_scaleSlider->value()));
