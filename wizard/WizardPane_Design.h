@@ -35,13 +35,12 @@ class CWizardPane_Design : public CWizardPaneFields<CWizardPane_Design> {
 
   int m_hfWidth = 512;
   int m_hfHeight = 512;
-  // The row of Fields(). (Still public: the design-map commands fill and
-  // read it.)
-  int32_t m_ratio = 64;
   bool m_noCommit = false;  // resize only: the command reads the values itself
   bool m_blankDM = false;   // "BlankDM" and a blank design map instead of "PeakDM"
 
  private:
+  // The row of Fields().
+  int32_t m_ratio = 64;
   // A ratio read from a preset or the project that is not 16, 32, 64 or
   // 128 is refused with where's error form: the ratio before stays.
   void CheckRatio(int before, const char* where);

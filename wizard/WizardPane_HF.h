@@ -48,15 +48,12 @@ class CWizardPane_HF : public CWizardPaneFields<CWizardPane_HF> {
   float HorizScale() const { return m_horizScale; }
   void SetHorizScale(float scale) { m_horizScale = scale; }
   bool Mosaic() const { return m_mosaic; }
+  void SetMosaic(bool mosaic) { m_mosaic = mosaic; }
+  int TileSize() const { return m_tileSize; }
+  void SetTileSize(int size) { m_tileSize = size; }
+  bool Wrap() const { return m_wrap; }
+  void SetWrap(bool wrap) { m_wrap = wrap; }
 
-  // The rows of Fields(). (Still public: the design-map resize command
-  // fills and reads them.)
-  int32_t m_width = 512;
-  int32_t m_height = 512;
-  float m_horizScale = 10.f;
-  bool m_mosaic = false;
-  int32_t m_tileSize = 512;
-  bool m_wrap = false;
   // Options set by the wizard's builder.
   bool m_blankHF = false;       // the commit starts a project with a flat heightfield
   bool m_settingsOnly = false;  // the commit writes only the settings
@@ -66,6 +63,15 @@ class CWizardPane_HF : public CWizardPaneFields<CWizardPane_HF> {
   static constexpr int kMaxFlat = 2048;
   static constexpr int kMinMosaic = 256;
   static constexpr int kMaxMosaic = 131072;
+
+ private:
+  // The rows of Fields().
+  int32_t m_width = 512;
+  int32_t m_height = 512;
+  float m_horizScale = 10.f;
+  bool m_mosaic = false;
+  int32_t m_tileSize = 512;
+  bool m_wrap = false;
 };
 
 }  // namespace vorn

@@ -208,7 +208,7 @@ bool OnCalcDMfromHF(int) {
           auto* design = static_cast<CWizardPane_Design*>(pane);
           design->m_hfWidth = hf->GetWidth();
           design->m_hfHeight = hf->GetHeight();
-          design->m_ratio = group->GetCurTileSizeDM();
+          design->SetRatio(group->GetCurTileSizeDM());
           design->m_noCommit = true;
           design->m_helpLink = kHelpDMfromHF;
         }
@@ -220,7 +220,7 @@ bool OnCalcDMfromHF(int) {
       },
       [&](CWizardDlg& wizard) {
         CWizardPane* pane = nullptr;
-        ratio = wizard.GetPaneByType(kPaneDesign, &pane) ? static_cast<CWizardPane_Design*>(pane)->m_ratio : 0;
+        ratio = wizard.GetPaneByType(kPaneDesign, &pane) ? static_cast<CWizardPane_Design*>(pane)->Ratio() : 0;
         BackupForUndo("DM", "Gen DM from HF", 0, kShowDM);
         CProgramBuilder b(name, "OnCalcDMfromHF");
         // {"DM", Core.GetVar("Settings.DM")}
@@ -252,28 +252,27 @@ bool OnCalcDM_Resize(int) {
   wizard.m_progName = name;
   auto* hfPane = static_cast<CWizardPane_HF*>(wizard.SetFirstPane(kPaneHeightfield));
   hfPane->m_settingsOnly = true;
-  hfPane->m_horizScale = SettingOr(*group, "HF.HorizScale", 0.0f);
-  hfPane->m_wrap = SettingOr(*group, "WrapFlag", false);
-  hfPane->m_mosaic = SettingOr(*group, "HF.MosaicFlag", false);
-  hfPane->m_tileSize = SettingOr(*group, "HF.MosaicSize", int32_t(0));
-  hfPane->m_width = SettingOr(*group, "HF.nx", int32_t(0));
-  hfPane->m_height = SettingOr(*group, "HF.ny", int32_t(0));
+  hfPane->SetHorizScale(SettingOr(*group, "HF.HorizScale", 0.0f));
+  hfPane->SetWrap(SettingOr(*group, "WrapFlag", false));
+  hfPane->SetMosaic(SettingOr(*group, "HF.MosaicFlag", false));
+  hfPane->SetTileSize(SettingOr(*group, "HF.MosaicSize", int32_t(0)));
+  hfPane->SetSize(SettingOr(*group, "HF.nx", int32_t(0)), SettingOr(*group, "HF.ny", int32_t(0)));
   hfPane->m_helpLink = kHelpResizeDM;
   auto* design = static_cast<CWizardPane_Design*>(wizard.AddPane(kPaneDesign));
-  design->m_ratio = SettingOr(*group, "DM.HF_in_DM", int32_t(0));
-  design->m_hfWidth = hfPane->m_width;
-  design->m_hfHeight = hfPane->m_height;
+  design->SetRatio(SettingOr(*group, "DM.HF_in_DM", int32_t(0)));
+  design->m_hfWidth = hfPane->Width();
+  design->m_hfHeight = hfPane->Height();
   design->m_noCommit = true;
   design->m_helpLink = kHelpResizeDM;
   if (wizard.DoModal() != IDOK) return false;
 
   SDesignResize r;
-  r.ratio = design->m_ratio;
-  r.mosaic = hfPane->m_mosaic;
-  r.tileSize = hfPane->m_tileSize;
-  r.horizScale = hfPane->m_horizScale;
-  r.hfWidth = hfPane->m_width;
-  r.hfHeight = hfPane->m_height;
+  r.ratio = design->Ratio();
+  r.mosaic = hfPane->Mosaic();
+  r.tileSize = hfPane->TileSize();
+  r.horizScale = hfPane->HorizScale();
+  r.hfWidth = hfPane->Width();
+  r.hfHeight = hfPane->Height();
   std::string error;
   if (!CheckDesignResize(r, error)) {
     ReportError(error);
@@ -286,12 +285,12 @@ bool OnCalcDM_Resize(int) {
   group->SetSetting("HF.nx", int32_t(r.hfWidth));
   group->SetSetting("HF.ny", int32_t(r.hfHeight));
   group->SetSetting("HF.HorizScale", r.horizScale);
-  group->SetSetting("WrapFlag", hfPane->m_wrap);
+  group->SetSetting("WrapFlag", hfPane->Wrap());
   group->SetSetting("HF.MosaicFlag", r.mosaic);
   if (r.mosaic) group->SetSetting("HF.MosaicSize", int32_t(r.tileSize));
   group->SetSetting("HF.Algorithm", StrFormat("InflateDM%d", r.ratio));
 
-  dm->SetWrapFlag(hfPane->m_wrap);
+  dm->SetWrapFlag(hfPane->Wrap());
   const float dmScale = r.horizScale * float(r.ratio);
   if (r.dmWidth == oldWidth && r.dmHeight == oldHeight) {
     dm->SetHorizScale(dmScale);

@@ -148,7 +148,7 @@ TEST_F(WizardStartTest, TheSameTypeKeepsTheLaterPanesAnotherReplacesThem) {
   EXPECT_EQ(wizard.GetPaneCount(), 4);
   algorithms->SetAlgorithm(4);
   EXPECT_EQ(wizard.GetPaneCount(), 2);
-  EXPECT_EQ(Pane<CWizardPane_HF>(wizard, kPaneHeightfield)->m_width, 512);
+  EXPECT_EQ(Pane<CWizardPane_HF>(wizard, kPaneHeightfield)->Width(), 512);
   algorithms->SetAlgorithm(7);
   EXPECT_TRUE(rec->HasError("CWizardPane_Algorithms::SetAlgorithm big whoopsie:\r\n - invalid var index"));
   EXPECT_EQ(algorithms->GetSelected(), 4);
@@ -165,41 +165,41 @@ struct SHFCase {
 
 TEST_F(WizardStartTest, HeightfieldSizeRules) {
   const SHFCase cases[] = {
-      {"300 flat: slider on 384, step 3 is 768", [](CWizardPane_HF& p) { p.m_width = 300; },
+      {"300 flat: slider on 384, step 3 is 768", [](CWizardPane_HF& p) { p.SetWidth(300); },
        [](CWizardPane_HF& p) {
          EXPECT_EQ(p.GetStepCount(), 6);
-         EXPECT_EQ(p.StepOfSize(p.m_width), 1);
+         EXPECT_EQ(p.StepOfSize(p.Width()), 1);
          EXPECT_EQ(p.SizeOfStep(1), 384);
          EXPECT_EQ(p.SizeOfStep(3), 768);
          EXPECT_EQ(p.SizeOfStep(6), 2048);
        }},
-      {"above the maximum: the last step", [](CWizardPane_HF& p) { p.m_width = 5000; },
-       [](CWizardPane_HF& p) { EXPECT_EQ(p.StepOfSize(p.m_width), 6); }},
-      {"mosaic: whole octaves", [](CWizardPane_HF& p) { p.m_mosaic = true; },
+      {"above the maximum: the last step", [](CWizardPane_HF& p) { p.SetWidth(5000); },
+       [](CWizardPane_HF& p) { EXPECT_EQ(p.StepOfSize(p.Width()), 6); }},
+      {"mosaic: whole octaves", [](CWizardPane_HF& p) { p.SetMosaic(true); },
        [](CWizardPane_HF& p) {
          EXPECT_EQ(p.GetStepCount(), 9);
          EXPECT_EQ(p.SizeOfStep(9), 131072);
        }},
-      {"tile 100 up", [](CWizardPane_HF& p) { p.m_tileSize = 100, p.StepTileSize(-1); },
-       [](CWizardPane_HF& p) { EXPECT_EQ(p.m_tileSize, 128); }},
-      {"tile 100 down", [](CWizardPane_HF& p) { p.m_tileSize = 100, p.StepTileSize(1); },
-       [](CWizardPane_HF& p) { EXPECT_EQ(p.m_tileSize, 64); }},
-      {"tile 8192 up", [](CWizardPane_HF& p) { p.m_tileSize = 8192, p.StepTileSize(-1); },
-       [](CWizardPane_HF& p) { EXPECT_EQ(p.m_tileSize, 8192); }},
-      {"tile 64 down", [](CWizardPane_HF& p) { p.m_tileSize = 64, p.StepTileSize(1); },
-       [](CWizardPane_HF& p) { EXPECT_EQ(p.m_tileSize, 64); }},
+      {"tile 100 up", [](CWizardPane_HF& p) { p.SetTileSize(100), p.StepTileSize(-1); },
+       [](CWizardPane_HF& p) { EXPECT_EQ(p.TileSize(), 128); }},
+      {"tile 100 down", [](CWizardPane_HF& p) { p.SetTileSize(100), p.StepTileSize(1); },
+       [](CWizardPane_HF& p) { EXPECT_EQ(p.TileSize(), 64); }},
+      {"tile 8192 up", [](CWizardPane_HF& p) { p.SetTileSize(8192), p.StepTileSize(-1); },
+       [](CWizardPane_HF& p) { EXPECT_EQ(p.TileSize(), 8192); }},
+      {"tile 64 down", [](CWizardPane_HF& p) { p.SetTileSize(64), p.StepTileSize(1); },
+       [](CWizardPane_HF& p) { EXPECT_EQ(p.TileSize(), 64); }},
       {"1000 x 1000 in tiles of 512",
-       [](CWizardPane_HF& p) { p.m_width = p.m_height = 1000, p.m_mosaic = true, p.m_tileSize = 512; },
+       [](CWizardPane_HF& p) { p.SetSize(1000, 1000), p.SetMosaic(true), p.SetTileSize(512); },
        [](CWizardPane_HF& p) { EXPECT_EQ(p.GetMosaicText(), "2 x 2 mosaic"); }},
       {"1000 x 1000 in tiles of 1024",
-       [](CWizardPane_HF& p) { p.m_width = p.m_height = 1000, p.m_mosaic = true, p.m_tileSize = 1024; },
+       [](CWizardPane_HF& p) { p.SetSize(1000, 1000), p.SetMosaic(true), p.SetTileSize(1024); },
        [](CWizardPane_HF& p) { EXPECT_EQ(p.GetMosaicText(), "One tile in mosaic?"); }},
-      {"tile 0", [](CWizardPane_HF& p) { p.m_width = p.m_height = 1000, p.m_mosaic = true, p.m_tileSize = 0; },
+      {"tile 0", [](CWizardPane_HF& p) { p.SetSize(1000, 1000), p.SetMosaic(true), p.SetTileSize(0); },
        [](CWizardPane_HF& p) { EXPECT_EQ(p.GetMosaicText(), "Invalid tile size"); }},
       {"flat: no layout", [](CWizardPane_HF&) {}, [](CWizardPane_HF& p) { EXPECT_EQ(p.GetMosaicText(), ""); }},
       {"512 at 10 m", [](CWizardPane_HF&) {},
        [](CWizardPane_HF& p) { EXPECT_EQ(p.GetWorldSizeText(), "World size: 5.1 x 5.1 kilometres"); }},
-      {"2048 at 10 m", [](CWizardPane_HF& p) { p.m_width = p.m_height = 2048; },
+      {"2048 at 10 m", [](CWizardPane_HF& p) { p.SetSize(2048, 2048); },
        [](CWizardPane_HF& p) { EXPECT_EQ(p.GetWorldSizeText(), "World size: 20 x 20 kilometres"); }},
       {"scale slider", [](CWizardPane_HF&) {},
        [](CWizardPane_HF&) {

@@ -297,13 +297,12 @@ class CalcDesignResize : public CalcCommandHandlers {
       ASSERT_TRUE(w.GetPaneByType(kPaneHeightfield, &pane));
       auto* hf = static_cast<CWizardPane_HF*>(pane);
       EXPECT_TRUE(hf->m_settingsOnly);
-      EXPECT_EQ(hf->m_width, 128);
-      EXPECT_FLOAT_EQ(hf->m_horizScale, 10.0f);
-      hf->m_width = width;
-      hf->m_height = height;
+      EXPECT_EQ(hf->Width(), 128);
+      EXPECT_FLOAT_EQ(hf->HorizScale(), 10.0f);
+      hf->SetSize(width, height);
       ASSERT_TRUE(w.GetPaneByType(kPaneDesign, &pane));
-      EXPECT_EQ(static_cast<CWizardPane_Design*>(pane)->m_ratio, 16);
-      static_cast<CWizardPane_Design*>(pane)->m_ratio = ratio;
+      EXPECT_EQ(static_cast<CWizardPane_Design*>(pane)->Ratio(), 16);
+      static_cast<CWizardPane_Design*>(pane)->SetRatio(ratio);
     };
   }
 };
@@ -354,10 +353,10 @@ TEST_F(CalcCommandHandlers, DesignMapFromHeightfieldAppendsItsCallsToMain) {
     CWizardPane* pane = nullptr;
     ASSERT_TRUE(w.GetPaneByType(kPaneDesign, &pane));
     auto* design = static_cast<CWizardPane_Design*>(pane);
-    ratioSeen = design->m_ratio;
+    ratioSeen = design->Ratio();
     EXPECT_TRUE(design->m_noCommit);
     EXPECT_EQ(design->m_hfWidth, 64);
-    design->m_ratio = 8;
+    design->SetRatio(8);
     ASSERT_TRUE(w.GetPaneByType(kPaneDesignParams, &pane));
     EXPECT_TRUE(static_cast<CWizardPane_DesignParams*>(pane)->m_derivedMode);
     // What the panes leave in the program: the design settings.
