@@ -26,6 +26,7 @@
 #include "project/resources/ResourceLibrary.h"
 #include "support/core/ReportRecorder.h"
 #include "view/BrushTools.h"
+#include "view/FakePaintTool.h"
 #include "view/ViewProjectTest.h"
 #include "view/VornView.h"
 #include "view/VornViewHost.h"
@@ -87,20 +88,6 @@ class CViewOnlyUi : public CHeadlessUi {
  public:
   IViewHost* View() override { return &host; }
   CVornViewHost host;
-};
-
-// A built-in brush with no window.
-class CFakeTool : public IPaintTool {
- public:
-  explicit CFakeTool(int mode) : core(mode) {}
-  CPaintToolCore& Core() override { return core; }
-  bool IsShownFlag() const override { return shown; }
-  void ShowTool() override { shown = true; }
-  void HideTool() override { shown = false; }
-  void ShowRadius(int radius) override { lastRadius = radius; }
-  CPaintToolCore core;
-  bool shown = false;
-  int lastRadius = 0;
 };
 
 class ViewBrushTest : public ViewProjectTest {
@@ -274,7 +261,7 @@ TEST_F(ViewBrushTest, HalveryQueriesWithoutHalveryReadHiddenWithoutALine) {
   EXPECT_FALSE(view->AttribBrush_IsShownTX());
   EXPECT_TRUE(g.lines.empty());
   // Without Orlisk the design-map brush is the built-in window.
-  CFakeTool tool(4);
+  CFakePaintTool tool(4);
   view->SetPaintTool(4, &tool);
   EXPECT_FALSE(view->DesignBrush_IsShown());
   EXPECT_TRUE(view->DesignBrush_ShowWnd());
@@ -395,7 +382,7 @@ TEST_F(ViewBrushTest, RadiusBelowOneIsRefusedFromTheHostFunction) {
 }
 
 TEST_F(ViewBrushTest, ReflectedRadiusReachesTheModesTool) {
-  CFakeTool tool(7);
+  CFakePaintTool tool(7);
   view->SetPaintTool(7, &tool);
   view->SetMouseMode(7);
   EXPECT_TRUE(view->SetBrushRadiusEx(6, true));
@@ -435,7 +422,7 @@ TEST_F(ViewBrushTest, AFailingDabStillFinalisesAndLeavesTheTool) {
   RegisterUndo();
   g.autoBackup = true;
   MakeMap("DM", MAPTYPE_DM);
-  CFakeTool tool(4);  // the built-in brush, without a project: every dab fails
+  CFakePaintTool tool(4);  // the built-in brush, without a project: every dab fails
   tool.shown = true;
   view->SetPaintTool(4, &tool);
   view->SetMouseMode(4);
@@ -463,7 +450,7 @@ TEST_F(ViewBrushTest, APressOffTheMapOpensTheRecordAndPaintsNothing) {
 
 TEST_F(ViewBrushTest, APressOnAnotherKindOfMapHidesTheBrush) {
   MakeMap("B8", MAPTYPE_BYTE);
-  CFakeTool tool(8);
+  CFakePaintTool tool(8);
   tool.shown = true;
   view->SetPaintTool(8, &tool);
   view->SetMouseMode(8);
@@ -472,7 +459,7 @@ TEST_F(ViewBrushTest, APressOnAnotherKindOfMapHidesTheBrush) {
   EXPECT_EQ(view->GetMouseMode(), 0);
   // A brush whose window was closed returns to mode 0 too.
   view->SetMouseMode(7);
-  CFakeTool closed(7);
+  CFakePaintTool closed(7);
   view->SetPaintTool(7, &closed);
   EXPECT_FALSE(view->BrushPress(Sx(1), Sy(1)));
   EXPECT_EQ(view->GetMouseMode(), 0);
@@ -495,7 +482,7 @@ TEST_F(ViewBrushTest, AByteStrokeChangesItsFootprintInMapAndBuffer) {
     ASSERT_EQ(view->Buffer().Width(), kW);
     before = view->Buffer().Pixels();
   }
-  CFakeTool tool(7);
+  CFakePaintTool tool(7);
   tool.shown = true;
   tool.core.Attach(group, view.get());
   tool.core.value[0] = 200;

@@ -13,6 +13,7 @@
 #include "platform/MsgBox.h"
 #include "project/MapGroup.h"
 #include "support/core/ReportRecorder.h"
+#include "view/FakePaintTool.h"
 #include "view/ViewProjectTest.h"
 #include "view/ViewRampMap.h"
 #include "view/VornView.h"
@@ -138,20 +139,6 @@ class CFakeWindow : public IToolWindow {
 
  private:
   const CReportRecorder* m_rec = nullptr;
-};
-
-// A built-in brush window without a window.
-class CFakePaintTool : public IPaintTool {
- public:
-  explicit CFakePaintTool(int mode) : core(mode) {}
-  CPaintToolCore& Core() override { return core; }
-  bool IsShownFlag() const override { return shown; }
-  void ShowTool() override { shown = true; }
-  void HideTool() override { shown = false; }
-  void ShowRadius(int radius) override { lastRadius = radius; }
-  CPaintToolCore core;
-  bool shown = false;
-  int lastRadius = 0;
 };
 
 class MouseToolsTest : public ViewProjectTest {
