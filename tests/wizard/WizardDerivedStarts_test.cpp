@@ -90,12 +90,6 @@ const SProject kProjects[] = {
 
 class WizardDerivedStartsTest : public WizardTest {
  protected:
-  void Map(const char* name, int type) {
-    CMapWrap* map = nullptr;
-    ASSERT_TRUE(GetOrCreateMap(name, &map));
-    ASSERT_TRUE(map->InitMap(16, 16, type, 10.f, false));
-    map->SetMapFlag(MAPFLAG_IsReady, true);
-  }
   void Set(const SSetting& s) {
     switch (s.type) {
       case VarID_bool:
@@ -128,29 +122,21 @@ class WizardDerivedStartsTest : public WizardTest {
   std::string Written(int type) {
     std::ostringstream out;
     out << "pane " << type << "\n";
-    CWizardDlg wizard;
-    wizard.m_progName = "StartsWizard";
-    wizard.m_animate = false;
-    wizard.SetFirstPane(type);
-    wizard.Start(nullptr);
-    CWizardPane* pane = wizard.GetPane(0);
-    if (!pane) return out.str() + "  no pane\n";
-    CVarList* presets = nullptr;
-    if (pane->SavePreset("Starts") && pane->GetPresetList(&presets)) {
-      out << "  preset\n";
-      Bytes(presets->Find("Starts"), out);
-    }
-    pane->DeletePreset("Starts");
-    wizard.CommitAndQuit();
-    CQuillProgram* program = nullptr;
-    CQuillBlock* main = nullptr;
-    if (GetQuillEngine()->GetProgram("StartsWizard", &program) && program->GetBlock("main", &main)) {
+    const auto preset = [&out](CWizardPane& pane) {
+      CVarList* presets = nullptr;
+      if (pane.SavePreset("Starts") && pane.GetPresetList(&presets)) {
+        out << "  preset\n";
+        Bytes(presets->Find("Starts"), out);
+      }
+      pane.DeletePreset("Starts");
+    };
+    const auto program = [&out](CQuillBlock& main) {
       for (const char* list : {"Settings", "LM"}) {
         out << "  " << list << "\n";
-        Bytes(main->Find(list), out);
+        Bytes(main.Find(list), out);
       }
-    }
-    GetQuillEngine()->DeleteProgram("StartsWizard");
+    };
+    if (!RunPaneAlone(type, "StartsWizard", preset, program)) return out.str() + "  no pane\n";
     out << "  project\n";
     for (const char* key : {"LM.AbsRGB", "LM.WaterAbs"}) {
       Vector3f v{};
@@ -162,9 +148,9 @@ class WizardDerivedStartsTest : public WizardTest {
 };
 
 TEST_F(WizardDerivedStartsTest, EachPaneStartsFromTheProjectAsItDidBefore) {
-  Map("HF", MAPTYPE_HF);
-  Map("DM", MAPTYPE_DM);
-  Map("LM", MAPTYPE_RGB);
+  ReadyMap("HF", MAPTYPE_HF);
+  ReadyMap("DM", MAPTYPE_DM);
+  ReadyMap("LM", MAPTYPE_RGB);
   std::string actual;
   for (const SProject& project : kProjects) {
     for (const SSetting& s : project.settings) Set(s);

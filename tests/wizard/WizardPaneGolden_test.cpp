@@ -35,50 +35,34 @@ void DumpItems(const CVarList& list, const std::string& prefix, std::ostringstre
 
 class WizardPaneGoldenTest : public WizardTest {
  protected:
-  void Map(const char* name, int type) {
-    CMapWrap* map = nullptr;
-    ASSERT_TRUE(GetOrCreateMap(name, &map));
-    ASSERT_TRUE(map->InitMap(16, 16, type, 10.f, false));
-    map->SetMapFlag(MAPFLAG_IsReady, true);
-  }
-
   // One pane type alone in a wizard: its default preset, then its commit.
-  std::string Written(int type) {
+  static std::string Written(int type) {
     std::ostringstream out;
     out << "pane " << type << "\n";
-    CWizardDlg wizard;
-    wizard.m_progName = "GoldenWizard";
-    wizard.m_animate = false;
-    wizard.SetFirstPane(type);
-    wizard.Start(nullptr);
-    CWizardPane* pane = wizard.GetPane(0);
-    if (!pane) return out.str() + "  no pane\n";
-    if (pane->m_hasPresets) {
+    const auto preset = [&out](CWizardPane& pane) {
+      if (!pane.m_hasPresets) return;
       CVarList* presets = nullptr;
       std::string bytes;
-      const bool saved = pane->SavePreset("Golden") && pane->GetPresetList(&presets);
+      const bool saved = pane.SavePreset("Golden") && pane.GetPresetList(&presets);
       const int index = saved ? presets->FindItemA("Golden") : -1;
       if (index < 0 || !Vornxml_WriteString(presets->At(index), bytes)) bytes = "  not saved";
-      out << "  preset " << pane->m_presetKey << "\n" << bytes << "\n  end preset\n";
-      pane->DeletePreset("Golden");
-    }
-    wizard.CommitAndQuit();
-    CQuillProgram* program = nullptr;
-    CQuillBlock* main = nullptr;
-    if (GetQuillEngine()->GetProgram("GoldenWizard", &program) && program->GetBlock("main", &main)) {
-      DumpItems(*main, "", out);
-      for (const std::string& name : StatementNames(main)) out << "  call " << name << "\n";
-    }
-    GetQuillEngine()->DeleteProgram("GoldenWizard");
+      out << "  preset " << pane.m_presetKey << "\n" << bytes << "\n  end preset\n";
+      pane.DeletePreset("Golden");
+    };
+    const auto program = [&out](CQuillBlock& main) {
+      DumpItems(main, "", out);
+      for (const std::string& name : StatementNames(&main)) out << "  call " << name << "\n";
+    };
+    if (!RunPaneAlone(type, "GoldenWizard", preset, program)) out << "  no pane\n";
     return out.str();
   }
 };
 
 TEST_F(WizardPaneGoldenTest, EveryPaneWritesWhatItWroteBefore) {
-  Map("HF", MAPTYPE_HF);
-  Map("DM", MAPTYPE_DM);
-  Map("WM", MAPTYPE_WM);
-  Map("AM", MAPTYPE_AM);
+  ReadyMap("HF", MAPTYPE_HF);
+  ReadyMap("DM", MAPTYPE_DM);
+  ReadyMap("WM", MAPTYPE_WM);
+  ReadyMap("AM", MAPTYPE_AM);
   std::string actual;
   for (int type : kGoldenPanes) actual += Written(type);
   ExpectTextAsGolden(actual, VORN_TEST_DATA "/wizard/pane-goldens.txt", VORN_BINARY_DIR "/pane-goldens.actual.txt");

@@ -11,6 +11,8 @@
 
 #include "core/VarFactory.h"
 #include "extensions/quill/QuillEngine.h"
+#include "maps/MapList.h"
+#include "maps/MapWrap.h"
 #include "project/MapGroup.h"
 #include "support/app/AppFixture.h"
 #include "support/core/ReportRecorder.h"
@@ -83,6 +85,34 @@ class WizardTest : public ::testing::Test {
     auto* fake = dynamic_cast<CFakePane*>(pane);
     if (fake) fake->m_title = title;
     return fake;
+  }
+  // A ready 16 x 16 map of a type.
+  void ReadyMap(const char* name, int type) {
+    CMapWrap* map = nullptr;
+    ASSERT_TRUE(GetOrCreateMap(name, &map));
+    ASSERT_TRUE(map->InitMap(16, 16, type, 10.f, false));
+    map->SetMapFlag(MAPFLAG_IsReady, true);
+  }
+  // A pane type alone in a wizard whose program is programName: the pane
+  // to beforeCommit, then, after the commit, the program's block "main" to
+  // afterCommit; the program goes. False (nothing run) when the type makes
+  // no pane.
+  static bool RunPaneAlone(int type, const char* programName, const std::function<void(CWizardPane&)>& beforeCommit,
+                           const std::function<void(CQuillBlock&)>& afterCommit) {
+    CWizardDlg wizard;
+    wizard.m_progName = programName;
+    wizard.m_animate = false;
+    wizard.SetFirstPane(type);
+    wizard.Start(nullptr);
+    CWizardPane* pane = wizard.GetPane(0);
+    if (!pane) return false;
+    beforeCommit(*pane);
+    wizard.CommitAndQuit();
+    CQuillProgram* program = nullptr;
+    CQuillBlock* main = nullptr;
+    if (GetQuillEngine()->GetProgram(programName, &program) && program->GetBlock("main", &main)) afterCommit(*main);
+    GetQuillEngine()->DeleteProgram(programName);
+    return true;
   }
   static bool ProgramExists(const std::string& name) {
     CQuillProgram* program = nullptr;
