@@ -18,8 +18,6 @@ namespace vorn {
 
 namespace {
 
-QString Num(float v) { return QString::number(v, 'g', 6); }
-
 QSlider* NewSlider(QWidget* parent, int min, int max, int tick) {
   auto* s = new QSlider(Qt::Horizontal, parent);
   s->setRange(min, max);
@@ -511,7 +509,7 @@ void CWizardPaneDlg_ImportImageHF::Exchange(bool save) {
     }
     return;
   }
-  m_scale->setText(Num(m_pane.m_horizScale));
+  m_scale->setText(FormNumberText(m_pane.m_horizScale));
   m_wrap->setChecked(m_pane.m_wrap);
   m_vscale->setChecked(m_pane.m_doVscale);
   Refresh();
@@ -524,8 +522,8 @@ void CWizardPaneDlg_ImportImageHF::Refresh() {
   const bool range = m_pane.m_doVscale;
   m_min->setEnabled(range);
   m_max->setEnabled(range);
-  m_min->setText(range ? Num(m_pane.m_minAlt) : QStringLiteral("0"));
-  m_max->setText(range ? Num(m_pane.m_maxAlt) : QStringLiteral("0"));
+  m_min->setText(range ? FormNumberText(m_pane.m_minAlt) : QStringLiteral("0"));
+  m_max->setText(range ? FormNumberText(m_pane.m_maxAlt) : QStringLiteral("0"));
 }
 
 // ---- Design map import ----
