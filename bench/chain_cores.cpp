@@ -42,6 +42,12 @@
 // (its water is checked against the chain's), then the fill of the
 // heightfield read whole into memory; time and cost per pixel of each.
 //
+// The engine's floods in the lake step (WM_FloodTotals) are printed beside
+// it: the probes and trials the trees left to the engine, their number and
+// time. VORN_CHAIN_ENGINE_LAKES=1 times the lake step once more with the
+// trees off (CLakeFloods::SetPixelLimit(0)), every flood by the engine, its
+// water checked against the trees'.
+//
 // Aims: every parallel step >= 4x faster on 8 cores than on 1; the chain
 // at 4096² >= 2x and without the flood step >= 4x; at 16384² the chain
 // within 10 minutes on 8 cores with peak resident memory <= 2.5 GiB; the
@@ -237,17 +243,37 @@ void PrintSide(int side, int cores, const SRun& all, const SRun& one, const std:
 // The lake step beside the priority-flood fill, both on one core; the water
 // map of the chain's plane and sea first (not timed).
 // chainWM 0: no chain ran; the water's digest is printed instead.
+// The lake step on one core from the water of plane and sea, and the
+// engine's floods in it.
+SStep LakeStepAlone(CMapGroup* g, SFloodTotals& engine) {
+  SStep lakes;
+  g->SetSetting("WM.FloodAll.LakesFlag", false);
+  const bool ready = AutoStep(g, "FloodAll");
+  g->SetSetting("WM.FloodAll.LakesFlag", true);
+  WM_ResetFloodTotals();
+  if (ready) lakes = Measure([&] { return WM_FloodLakes(*g); });
+  engine = WM_FloodTotals();
+  return lakes;
+}
+
+void PrintEngineFloods(const SFloodTotals& e) {
+  std::printf("%-22s probes %lld in %.0f ms (%.3f ms each), trials %lld in %.0f ms, direct %lld in %.0f ms\n",
+              "  by the engine", static_cast<long long>(e.floods[kFloodTestOnly]), e.seconds[kFloodTestOnly] * 1e3,
+              e.floods[kFloodTestOnly] > 0 ? e.seconds[kFloodTestOnly] * 1e3 / double(e.floods[kFloodTestOnly]) : 0.0,
+              static_cast<long long>(e.floods[kFloodTestCommit]), e.seconds[kFloodTestCommit] * 1e3,
+              static_cast<long long>(e.floods[kFloodDirect]), e.seconds[kFloodDirect] * 1e3);
+}
+
 void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   const double pixels = double(side) * double(side);
-  SStep lakes, fill;
-  uint64_t water = 0;
+  SStep lakes, fill, engineLakes;
+  SFloodTotals engine, engineOnly;
+  uint64_t water = 0, engineWater = 0;
+  const bool engineRun = std::getenv("VORN_CHAIN_ENGINE_LAKES") != nullptr;
   CLakeFloods::ResetTotals();
   {
     CPoolSizeScope scope(1);
-    g->SetSetting("WM.FloodAll.LakesFlag", false);
-    const bool ready = AutoStep(g, "FloodAll");
-    g->SetSetting("WM.FloodAll.LakesFlag", true);
-    if (ready) lakes = Measure([&] { return WM_FloodLakes(*g); });
+    lakes = LakeStepAlone(g, engine);
     water = lakes.ok ? MapDigest("WM") : 0;
     std::vector<float> h = ReadHF(side);
     if (!h.empty()) {
@@ -257,6 +283,13 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
         return true;
       });
       benchmark::DoNotOptimize(sum);
+    }
+    if (engineRun) {
+      const int64_t treeLimit = CLakeFloods::PixelLimit();
+      CLakeFloods::SetPixelLimit(0);
+      engineLakes = LakeStepAlone(g, engineOnly);
+      CLakeFloods::SetPixelLimit(treeLimit);
+      engineWater = engineLakes.ok ? MapDigest("WM") : 0;
     }
   }
   std::printf("lake step beside a priority-flood fill of the same %d² heightfield (8 neighbours), both on 1 core\n",
@@ -271,6 +304,7 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
                 water != 0 && water == chainWM ? "as in the chain" : "DIFFERENT from the chain's");
   else
     std::printf("%-22s %12s\n", "lake step", "failed");
+  if (lakes.ok) PrintEngineFloods(engine);
   const CLakeFloods::SStats trees = CLakeFloods::Totals();
   std::printf(
       "lake step's trees: %lld windows; by the engine %lld probes (%lld for the window's edge), %lld trials; "
@@ -281,6 +315,14 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   if (fill.ok)
     std::printf("%-22s %12.0f %10.1f %14.0f\n", "priority-flood fill", fill.seconds * 1e3, fill.seconds * 1e9 / pixels,
                 fill.peakMiB);
+  if (engineRun && engineLakes.ok) {
+    std::printf("%-22s %12.0f %10.1f %14.0f   water %s\n", "lake step, no trees", engineLakes.seconds * 1e3,
+                engineLakes.seconds * 1e9 / pixels, engineLakes.peakMiB,
+                engineWater != 0 && engineWater == water ? "as with the trees" : "DIFFERENT from the trees'");
+    PrintEngineFloods(engineOnly);
+  } else if (engineRun) {
+    std::printf("%-22s %12s\n", "lake step, no trees", "failed");
+  }
   if (lakes.ok && fill.ok)
     std::printf("lake step %.2fx the fill (aim <= 1.5x; cost per pixel at 16384² within 1.3x of 4096²'s)\n",
                 lakes.seconds / fill.seconds);

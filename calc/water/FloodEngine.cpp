@@ -4,6 +4,7 @@
 // tiles of the mosaic maps; within a block repeated raster passes carry the
 // front, so no queue of pixels is kept.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -25,6 +26,26 @@ namespace vorn {
 namespace {
 
 constexpr int kDefaultBlock = kFloodBlockSide;
+
+// WM_FloodTotals: per mode the floods and their nanoseconds.
+std::atomic<int64_t> g_floods[3], g_floodNanos[3];
+
+// Counts one flood of WM_FloodLake and its time, however it returns.
+class CFloodTimer {
+ public:
+  explicit CFloodTimer(uint8_t mode) : m_mode(mode < 3 ? mode : 0), m_start(std::chrono::steady_clock::now()) {}
+  ~CFloodTimer() {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start);
+    g_floods[m_mode].fetch_add(1, std::memory_order_relaxed);
+    g_floodNanos[m_mode].fetch_add(int64_t(ns.count()), std::memory_order_relaxed);
+  }
+  CFloodTimer(const CFloodTimer&) = delete;
+  CFloodTimer& operator=(const CFloodTimer&) = delete;
+
+ private:
+  uint8_t m_mode;
+  std::chrono::steady_clock::time_point m_start;
+};
 constexpr int kNeighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
 int CeilDiv(int64_t a, int64_t b) { return int((a + b - 1) / b); }
@@ -563,9 +584,26 @@ int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWr
   return total;
 }
 
+SFloodTotals WM_FloodTotals() {
+  SFloodTotals t;
+  for (int m = 0; m < 3; ++m) {
+    t.floods[m] = g_floods[m].load(std::memory_order_relaxed);
+    t.seconds[m] = double(g_floodNanos[m].load(std::memory_order_relaxed)) * 1e-9;
+  }
+  return t;
+}
+
+void WM_ResetFloodTotals() {
+  for (int m = 0; m < 3; ++m) {
+    g_floods[m].store(0, std::memory_order_relaxed);
+    g_floodNanos[m].store(0, std::memory_order_relaxed);
+  }
+}
+
 int64_t WM_FloodLake(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int seedX, int seedY,
                      float level, int64_t minPixels, int64_t maxPixels, uint8_t waterType, uint8_t mode,
                      uint8_t failType, CMapWrap* pByteMap) {
+  const CFloodTimer timer(mode);
   if (!pHF || !pHF->IsInit()) {
     ReportError("CMapGroup::WM_FloodLake error\r\n - Heightfield not initialised");
     return kFloodInit;
