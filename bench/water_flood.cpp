@@ -16,8 +16,13 @@
 // temporary folder. Each figure is the median of VORN_WATER_BENCH_ROUNDS
 // rounds (3 by default), the steps and the fill alternating; the lake step's
 // water is printed as a digest, so that a faster search can be checked
-// against the old one at these sizes. Printed as a table; no benchmark rows
-// follow.
+// against the old one at these sizes. Printed as a table after the rows.
+//
+// Rows: BM_EngineProbes/<side>/<mosaic> times the flooding engine alone on
+// test-only lake floods with a pixel limit, the probes of the lake step:
+// seeds on a 61-pixel grid, 3 m above the ground, limited to 20000 pixels,
+// over sea below 0 m; flat maps or mosaics of 512² tiles (all cached). The
+// floods' counts are printed as a digest, to hold against another build's.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -60,9 +65,14 @@ using namespace vorn;
 
 struct SWorld : vorn::bench::SBenchWorld {
   bool ok = false;
+  // Tile formats of the probes' mosaics.
+  CVar *hfTiles = nullptr, *wmTiles = nullptr, *auxTiles = nullptr;
 
   SWorld() : SBenchWorld("water_flood", vorn::bench::RawTileDriver(), true) {
-    ok = projectReady && AddTileFormat("AuxWM", "rawt") && AddTileFormat("BYTE", "png");
+    auxTiles = AddTileFormat("AuxWM", "rawt");
+    ok = projectReady && auxTiles && AddTileFormat("BYTE", "png");
+    hfTiles = AddTileFormat("HF", "rawt");
+    wmTiles = AddTileFormat("WM", "rawt");
   }
 };
 
@@ -122,6 +132,67 @@ uint64_t WaterDigest(CMapWrap* wm) {
                                [&](int, int, const WMpxl* p, int n) { h = Fnv1a(h, p, size_t(n) * sizeof *p); });
   return h;
 }
+
+// The engine's lake probes over the same maps (see the header).
+void BM_EngineProbes(benchmark::State& state) {
+  SWorld& w = World();
+  CMapGroup* g = GetMapGroup();
+  const int n = int(state.range(0));
+  const bool mosaic = state.range(1) != 0;
+  CMapWrap hf, wm, aux;
+  bool made = w.ok && g;
+  if (made && mosaic) {
+    made = w.hfTiles && w.wmTiles;
+    const std::string dir = w.root + "/probes_" + std::to_string(n);
+    made = made &&
+           hf.InitMosaic(n, n, 512, MAPTYPE_HF, "ProbeHF", (dir + "/hf/HF.mmf").c_str(), w.hfTiles, 10.0f, false,
+                         false) &&
+           wm.InitMosaic(n, n, 512, MAPTYPE_WM, "ProbeWM", (dir + "/wm/WM.mmf").c_str(), w.wmTiles, 10.0f, false,
+                         false) &&
+           aux.InitMosaic(n, n, 512, MAPTYPE_AuxWM, "ProbeAux", (dir + "/aux/Aux.mmf").c_str(), w.auxTiles, 10.0f,
+                          false, false);
+  } else if (made) {
+    made = hf.InitMap(n, n, MAPTYPE_HF, 10.0f, false) && wm.InitMap(n, n, MAPTYPE_WM, 10.0f, false) &&
+           aux.InitMap(n, n, MAPTYPE_AuxWM, 10.0f, false);
+  }
+  if (!made) {
+    state.SkipWithError("cannot make the maps");
+    return;
+  }
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float h = Terrain(x, y);
+      hf.SetPixel(x, y, &h);
+      WMpxl sea{};
+      if (h < 0) sea.Type = WM_TYPE_OCEAN, sea.WaterID = 1;
+      wm.SetPixel(x, y, &sea);
+      const AuxWMpxl none{};
+      aux.SetPixel(x, y, &none);
+    }
+  std::vector<std::pair<int, int>> seeds;
+  for (int y = 30; y < n; y += 61)
+    for (int x = 30; x < n; x += 61)
+      if (Terrain(x, y) > 0) seeds.emplace_back(x, y);
+  uint64_t digest = 0;
+  for (auto _ : state) {
+    digest = kFnvBasisShort;
+    for (const auto& [x, y] : seeds) {
+      const float level = Terrain(x, y) + 3.0f;
+      const int64_t r =
+          WM_FloodLake(*g, &hf, &wm, &aux, x, y, level, 2, 20000, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr);
+      digest = Fnv1a(digest, &r, sizeof r);
+    }
+  }
+  state.counters["probes"] = double(seeds.size());
+  char label[32];
+  std::snprintf(label, sizeof label, "counts %016llx", static_cast<unsigned long long>(digest));
+  state.SetLabel(label);
+  for (CMapWrap* m : {&hf, &wm, &aux}) {
+    if (m->GetMosaicFlag()) m->DiscardMosaicTiles();
+    m->FreeMap(true);
+  }
+}
+BENCHMARK(BM_EngineProbes)->Args({2048, 0})->Args({2048, 1})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void PrintComparison() {
   using vorn::bench::Seconds;
