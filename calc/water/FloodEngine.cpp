@@ -104,13 +104,60 @@ bool IsFront(const WMpxl& wm, const AuxWMpxl& aux) {
   return aux.FloodState == kFloodStateFront && (wm.Type != 0 || aux.TestType != 0);
 }
 
-// The pixels of a block and of the ring around it, read once into arrays:
+// One pixel of a block's window: all the flood rule reads and writes of it,
+// side by side, so that a neighbour's test touches one place in memory.
+struct SFloodCell {
+  WMpxl wm;
+  AuxWMpxl aux;
+  float h;
+  uint8_t flags;
+};
+
+// The buffers of a flood's blocks, kept from one block to the next.
+struct SFloodScratch {
+  std::vector<SFloodCell> cells;
+  std::vector<uint8_t> settled;
+  std::vector<uint64_t> fronts;
+};
+
+// The runner's buffers, kept by each thread from one flood to the next: a
+// probe floods a block or two, and fresh buffers cost it their pages. Past
+// this size (blocks of more than about 200 pixels a side) they go with the
+// flood.
+constexpr size_t kKeptScratchBytes = size_t(1) << 20;
+thread_local SFloodScratch t_scratch;
+
+// Gives the runner the thread's buffers and frees large ones after it.
+class CScratchLease {
+ public:
+  CScratchLease() = default;
+  ~CScratchLease() {
+    if (t_scratch.cells.capacity() * sizeof(SFloodCell) > kKeptScratchBytes) t_scratch = SFloodScratch();
+  }
+  CScratchLease(const CScratchLease&) = delete;
+  CScratchLease& operator=(const CScratchLease&) = delete;
+  SFloodScratch& Get() { return t_scratch; }
+};
+
+// The pixels of a block and of the ring around it, read once into cells:
 // the block flood then works on plain memory and writes back what changed.
 // It serves maps of one size and wrap flag whose ring does not wrap onto
 // the block itself.
+//
+// Most tests of a block ask a pixel its neighbour flooded or tested
+// already, with the same water: the rule reads only the ground, the types
+// and the levels, so a test that gave 0 gives 0 again until the pixel is
+// written, and one that flooded the pixel gives 0 after it (the pixel then
+// holds that water at that level, which it may not take again). Such
+// pixels are marked for the block's first kind of test (type, level, test
+// or not) and not read again; a pixel written by another kind loses the
+// mark.
 class CFloodWindow {
  public:
-  explicit CFloodWindow(const SBlock& b) : m_b(b), m_stride(b.w + 2) {}
+  CFloodWindow(const SBlock& b, SFloodScratch& scratch)
+      : m_b(b), m_stride(b.w + 2), m_cells(scratch.cells), m_settled(scratch.settled) {
+    for (int k = 0; k < 8; ++k) m_offsets[k] = ptrdiff_t(kNeighbours[k][1]) * m_stride + kNeighbours[k][0];
+  }
 
   bool Load(CMapWrap* hf, CMapWrap* wm, CMapWrap* aux) {
     const SBlock& b = m_b;
@@ -120,11 +167,11 @@ class CFloodWindow {
         aux->GetPixelSize() != int(sizeof(AuxWMpxl)))
       return false;
     if (b.wrap && (b.width < b.w + 2 || b.height < b.h + 2)) return false;
+    // Only the flags must start clear: a cell is read once it is inside.
     const size_t n = size_t(m_stride) * size_t(b.h + 2);
-    m_hf.resize(n);
-    m_wm.resize(n);
-    m_aux.resize(n);
-    m_flags.assign(n, 0);
+    if (m_cells.size() < n) m_cells.resize(n);
+    for (size_t i = 0; i < n; ++i) m_cells[i].flags = 0;
+    m_settled.assign(n, 0);
     // The ring's part inside the map (all of it on a wrapping map).
     SPixelRect r{b.x0 - 1, b.y0 - 1, b.w + 2, b.h + 2};
     if (!b.wrap) {
@@ -132,15 +179,24 @@ class CFloodWindow {
       const int x2 = std::min(b.x0 + b.w + 1, b.width), y2 = std::min(b.y0 + b.h + 1, b.height);
       r = {x1, y1, x2 - x1, y2 - y1};
     }
-    const auto into = [this, &b](auto& dst) {
-      return [this, &b, out = dst.data()](int x, int y, const auto* p, int cnt) {
-        const size_t i = Index(x - b.x0, y - b.y0);
-        std::copy(p, p + cnt, out + i);
-        std::fill(m_flags.begin() + ptrdiff_t(i), m_flags.begin() + ptrdiff_t(i) + cnt, uint8_t(kInside));
-      };
-    };
-    return hf->ForEachSpan<const float>(r, into(m_hf)) && wm->ForEachSpan<const WMpxl>(r, into(m_wm)) &&
-           aux->ForEachSpan<const AuxWMpxl>(r, into(m_aux));
+    SFloodCell* cells = m_cells.data();
+    return hf->ForEachSpan<const float>(r,
+                                        [&](int x, int y, const float* p, int cnt) {
+                                          SFloodCell* c = cells + Index(x - b.x0, y - b.y0);
+                                          for (int k = 0; k < cnt; ++k) {
+                                            c[k].h = p[k];
+                                            c[k].flags = kInside;
+                                          }
+                                        }) &&
+           wm->ForEachSpan<const WMpxl>(r,
+                                        [&](int x, int y, const WMpxl* p, int cnt) {
+                                          SFloodCell* c = cells + Index(x - b.x0, y - b.y0);
+                                          for (int k = 0; k < cnt; ++k) c[k].wm = p[k];
+                                        }) &&
+           aux->ForEachSpan<const AuxWMpxl>(r, [&](int x, int y, const AuxWMpxl* p, int cnt) {
+             SFloodCell* c = cells + Index(x - b.x0, y - b.y0);
+             for (int k = 0; k < cnt; ++k) c[k].aux = p[k];
+           });
   }
 
   // Writes back every pixel that changed: the test pixels by rows of the
@@ -150,10 +206,10 @@ class CFloodWindow {
     bool ok = true;
     for (int ly = -1; ly <= m_b.h; ++ly) {
       bool rowDirty = false;
-      for (int lx = -1; lx <= m_b.w; ++lx) {
-        const size_t i = Index(lx, ly);
-        rowDirty |= (m_flags[i] & kDirtyAux) != 0;
-        if ((m_flags[i] & kDirtyWM) && !wm->SetPixel(m_b.x0 + lx, m_b.y0 + ly, &m_wm[i])) ok = false;
+      const SFloodCell* row = &m_cells[Index(-1, ly)];
+      for (int k = 0; k < m_stride; ++k) {
+        rowDirty |= (row[k].flags & kDirtyAux) != 0;
+        if ((row[k].flags & kDirtyWM) && !wm->SetPixel(m_b.x0 - 1 + k, m_b.y0 + ly, &row[k].wm)) ok = false;
       }
       if (!rowDirty) continue;
       // The row's part inside the map.
@@ -161,34 +217,51 @@ class CFloodWindow {
       if (!m_b.wrap) x1 = std::max(x1, 0), x2 = std::min(x2, m_b.width - 1);
       const int y = m_b.y0 + ly;
       ok = aux->ForEachSpan<AuxWMpxl>({x1, y, x2 - x1 + 1, 1}, [&](int x, int, AuxWMpxl* p, int n) {
-        for (int k = 0; k < n; ++k) {
-          const size_t i = Index(x + k - m_b.x0, ly);
-          if (m_flags[i] & kDirtyAux) p[k] = m_aux[i];
-        }
+        const SFloodCell* c = row + (x - (m_b.x0 - 1));
+        for (int k = 0; k < n; ++k)
+          if (c[k].flags & kDirtyAux) p[k] = c[k].aux;
       }) && ok;
     }
     return ok;
   }
 
   bool Get(int lx, int ly, WMpxl& wm, AuxWMpxl& aux) {
-    const size_t i = Index(lx, ly);
-    wm = m_wm[i];
-    aux = m_aux[i];
+    const SFloodCell& c = m_cells[Index(lx, ly)];
+    wm = c.wm;
+    aux = c.aux;
     return true;
   }
-  int Test(int lx, int ly, uint8_t type, float level, bool test, uint16_t id) {
-    const size_t i = Index(lx, ly);
-    if (!(m_flags[i] & kInside)) return 0;
+  // The pixel whose neighbours TestAround tests.
+  void At(int lx, int ly) { m_at = Index(lx, ly); }
+  // Whether tests of this kind are the block's first kind (the first asked
+  // makes it so).
+  bool FirstKind(uint8_t type, float level, bool test) {
+    if (!m_haveKind) {
+      m_kind = {type, std::bit_cast<uint32_t>(level), test};
+      m_haveKind = true;
+    }
+    return type == m_kind.type && std::bit_cast<uint32_t>(level) == m_kind.level && test == m_kind.test;
+  }
+  // firstKind: FirstKind of the same test.
+  int TestAround(int k, uint8_t type, float level, bool test, uint16_t id, bool firstKind) {
+    const size_t i = m_at + size_t(m_offsets[k]);
+    if (firstKind && m_settled[i]) return 0;
+    SFloodCell& c = m_cells[i];
+    int r = 0;
     uint8_t wrote = 0;
-    const int r = WM_ApplyFloodRule(m_hf[i], m_wm[i], m_aux[i], type, level, test, id, false, wrote);
-    if (wrote & kFloodWroteWM) m_flags[i] |= kDirtyWM;
-    if (wrote & kFloodWroteAux) m_flags[i] |= kDirtyAux;
+    if (c.flags & kInside) r = WM_ApplyFloodRule(c.h, c.wm, c.aux, type, level, test, id, false, wrote);
+    if (wrote & kFloodWroteWM) c.flags |= kDirtyWM;
+    if (wrote & kFloodWroteAux) c.flags |= kDirtyAux;
+    if (firstKind && r >= 0)
+      m_settled[i] = 1;
+    else if (wrote)
+      m_settled[i] = 0;
     return r;
   }
   bool Settle(int lx, int ly) {
-    const size_t i = Index(lx, ly);
-    m_aux[i].FloodState = kFloodStateSettled;
-    m_flags[i] |= kDirtyAux;
+    SFloodCell& c = m_cells[Index(lx, ly)];
+    c.aux.FloodState = kFloodStateSettled;
+    c.flags |= kDirtyAux;
     return true;
   }
   // The block pixel a neighbour at local (lx, ly) is, if any.
@@ -204,10 +277,17 @@ class CFloodWindow {
 
   SBlock m_b;
   int m_stride;
-  std::vector<float> m_hf;
-  std::vector<WMpxl> m_wm;
-  std::vector<AuxWMpxl> m_aux;
-  std::vector<uint8_t> m_flags;
+  ptrdiff_t m_offsets[8];
+  size_t m_at = 0;
+  std::vector<SFloodCell>& m_cells;
+  // Per cell: a test of the first kind gives 0 and writes nothing.
+  std::vector<uint8_t>& m_settled;
+  struct SKind {
+    uint8_t type;
+    uint32_t level;
+    bool test;
+  } m_kind{};
+  bool m_haveKind = false;
 };
 
 // The same pixels read and written one by one on the maps, for any maps.
@@ -219,8 +299,14 @@ class CFloodDirect {
     const int x = m_b.x0 + lx, y = m_b.y0 + ly;
     return m_wm->GetPixel(x, y, &wm) && m_aux->GetPixel(x, y, &aux);
   }
-  int Test(int lx, int ly, uint8_t type, float level, bool test, uint16_t id) {
-    return calc_WM_TestPixelFlood(m_hf, m_wm, m_aux, m_b.x0 + lx, m_b.y0 + ly, type, level, test, id, false);
+  void At(int lx, int ly) {
+    m_lx = lx;
+    m_ly = ly;
+  }
+  bool FirstKind(uint8_t, float, bool) { return false; }
+  int TestAround(int k, uint8_t type, float level, bool test, uint16_t id, bool) {
+    return calc_WM_TestPixelFlood(m_hf, m_wm, m_aux, m_b.x0 + m_lx + kNeighbours[k][0],
+                                  m_b.y0 + m_ly + kNeighbours[k][1], type, level, test, id, false);
   }
   bool Settle(int lx, int ly) {
     const int x = m_b.x0 + lx, y = m_b.y0 + ly;
@@ -248,13 +334,24 @@ class CFloodDirect {
  private:
   SBlock m_b;
   CMapWrap *m_hf, *m_wm, *m_aux;
+  int m_lx = 0, m_ly = 0;
 };
 
 // The front pixels of a block, one bit each in row order, so that a pass
-// visits them in the order a raster pass over every pixel would.
+// visits them in the order a raster pass over every pixel would. A row
+// takes a power of two of bits, so that a bit's pixel needs no division.
 class CFrontBits {
  public:
-  explicit CFrontBits(size_t n) : m_n(n), m_words((n + 63) / 64, 0) {}
+  CFrontBits(int w, int h, std::vector<uint64_t>& words)
+      : m_shift(std::countr_zero(std::bit_ceil(unsigned(std::max(w, 1))))),
+        m_n(size_t(h) << m_shift),
+        m_words(words) {
+    m_words.assign((m_n + 63) / 64, 0);
+  }
+  size_t Bit(int lx, int ly) const { return (size_t(ly) << m_shift) + size_t(lx); }
+  int X(size_t i) const { return int(i & ((size_t(1) << m_shift) - 1)); }
+  int Y(size_t i) const { return int(i >> m_shift); }
+  size_t Last() const { return m_n - 1; }
   void Set(size_t i, bool on) {
     const uint64_t bit = uint64_t(1) << (i % 64);
     if (on)
@@ -287,8 +384,9 @@ class CFrontBits {
   }
 
  private:
+  int m_shift;
   size_t m_n;
-  std::vector<uint64_t> m_words;
+  std::vector<uint64_t>& m_words;
 };
 
 // The block flood over either kind of pixel access: raster passes (the one
@@ -296,14 +394,13 @@ class CFrontBits {
 // front pixels, in raster order, which is all a pass over every pixel does.
 template <class TPixels>
 int32_t FloodBlock(CMapGroup& group, TPixels& px, const SBlock& b, CMapWrap* pByteMap, int bx, int by,
-                   int32_t rect[4]) {
-  const size_t n = size_t(b.w) * size_t(b.h);
-  CFrontBits fronts(n);
+                   int32_t rect[4], SFloodScratch& scratch) {
+  CFrontBits fronts(b.w, b.h, scratch.fronts);
   WMpxl wm{};
   AuxWMpxl aux{};
   const auto refresh = [&](int lx, int ly) {
     if (!px.Get(lx, ly, wm, aux)) return false;
-    fronts.Set(size_t(ly) * size_t(b.w) + size_t(lx), IsFront(wm, aux));
+    fronts.Set(fronts.Bit(lx, ly), IsFront(wm, aux));
     return true;
   };
   for (int ly = 0; ly < b.h; ++ly)
@@ -321,10 +418,10 @@ int32_t FloodBlock(CMapGroup& group, TPixels& px, const SBlock& b, CMapWrap* pBy
   for (int pass = 0;; pass = (pass + 1) % 100) {
     const bool backward = pass == 1;
     if (aborted()) return kFloodAborted;
-    for (size_t i = backward ? fronts.Prev(n - 1) : fronts.Next(0); i != CFrontBits::npos;
+    for (size_t i = backward ? fronts.Prev(fronts.Last()) : fronts.Next(0); i != CFrontBits::npos;
          i = backward ? (i == 0 ? CFrontBits::npos : fronts.Prev(i - 1)) : fronts.Next(i + 1)) {
       if (aborted()) return kFloodAborted;
-      const int lx = int(i % size_t(b.w)), ly = int(i / size_t(b.w));
+      const int lx = fronts.X(i), ly = fronts.Y(i);
       const int px0 = b.x0 + lx, py0 = b.y0 + ly;
       if (!px.Get(lx, ly, wm, aux)) {
         ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot get WM and/or AuxWM pixel");
@@ -333,11 +430,16 @@ int32_t FloodBlock(CMapGroup& group, TPixels& px, const SBlock& b, CMapWrap* pBy
       const WMpxl w0 = wm;
       const AuxWMpxl a0 = aux;
       int flooded = 0;
-      for (const auto& d : kNeighbours) {
-        const int nx = lx + d[0], ny = ly + d[1];
+      px.At(lx, ly);
+      // In the order the tests are asked, so that the first asked sets the
+      // window's first kind.
+      const bool first1 = w0.Type != 0 && px.FirstKind(w0.Type, w0.Level, false);
+      const bool first2 = a0.TestType != 0 && px.FirstKind(a0.TestType, a0.Level, true);
+      for (int k = 0; k < 8; ++k) {
+        const int nx = lx + kNeighbours[k][0], ny = ly + kNeighbours[k][1];
         int r1 = 0, r2 = 0;
-        if (w0.Type != 0) r1 = px.Test(nx, ny, w0.Type, w0.Level, false, w0.WaterID);
-        if (a0.TestType != 0) r2 = px.Test(nx, ny, a0.TestType, a0.Level, true, 0);
+        if (w0.Type != 0) r1 = px.TestAround(k, w0.Type, w0.Level, false, w0.WaterID, first1);
+        if (a0.TestType != 0) r2 = px.TestAround(k, a0.TestType, a0.Level, true, 0, first2);
         if (r1 < 0 || r2 < 0) {
           // The rectangle still encloses what this pixel flooded, so the
           // commit pass clears those marks too.
@@ -458,8 +560,11 @@ bool WM_CommitFlood(CMapWrap* pWM, CMapWrap* pTestWM, CMapWrap* pByteMap, const 
   return true;
 }
 
-int32_t WM_FloodTile(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int bx, int by, int32_t rect[4],
-                     CMapWrap* pByteMap) {
+namespace {
+
+// WM_FloodTile with the buffers of the flood's earlier blocks.
+int32_t FloodTile(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int bx, int by, int32_t rect[4],
+                  CMapWrap* pByteMap, SFloodScratch& scratch) {
   if (!AllInit(pHF, pWM, pTestWM) || !pByteMap || !pByteMap->IsInit() || !rect) return kFloodInit;
   if (!pByteMap->CheckCoords(bx, by)) return kFloodInit;
   const int s = int(pByteMap->GetHorizScale());
@@ -471,9 +576,9 @@ int32_t WM_FloodTile(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* p
   // The block's cut size: a neighbour past it lies in the next block, also
   // across the seam of a wrapping map whose size is no multiple of s.
   const SBlock block{x0, y0, std::min(s, width - x0), std::min(s, height - y0), width, height, pWM->GetWrapFlag()};
-  CFloodWindow window(block);
+  CFloodWindow window(block, scratch);
   if (window.Load(pHF, pWM, pTestWM)) {
-    const int32_t n = FloodBlock(group, window, block, pByteMap, bx, by, rect);
+    const int32_t n = FloodBlock(group, window, block, pByteMap, bx, by, rect, scratch);
     if (!window.Flush(pWM, pTestWM)) {
       ReportError("CMapGroup::WM_FloodTile error:\r\n - cannot set WM and/or AuxWM pixel");
       return kFloodAccess;
@@ -481,7 +586,15 @@ int32_t WM_FloodTile(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* p
     return n;
   }
   CFloodDirect direct(block, pHF, pWM, pTestWM);
-  return FloodBlock(group, direct, block, pByteMap, bx, by, rect);
+  return FloodBlock(group, direct, block, pByteMap, bx, by, rect, scratch);
+}
+
+}  // namespace
+
+int32_t WM_FloodTile(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int bx, int by, int32_t rect[4],
+                     CMapWrap* pByteMap) {
+  SFloodScratch scratch;
+  return FloodTile(group, pHF, pWM, pTestWM, bx, by, rect, pByteMap, scratch);
 }
 
 int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int32_t rect[4],
@@ -527,6 +640,8 @@ int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWr
     }
     return false;
   };
+  CScratchLease lease;
+  SFloodScratch& scratch = lease.Get();
   int64_t total = 0;
   int32_t throttleCount = 0;
   bool leftToRight = true;
@@ -566,7 +681,7 @@ int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWr
                 ++throttleCount;
               }
               if (group.IsAbortSet()) return kFloodAborted;
-              const int32_t n = WM_FloodTile(group, pHF, pWM, pTestWM, bx, by, rect, pByteMap);
+              const int32_t n = FloodTile(group, pHF, pWM, pTestWM, bx, by, rect, pByteMap, scratch);
               if (n < 0) return n;
               passTotal += n;
               if (limit > 0 && total + sweepTotal + passTotal > limit) return total + sweepTotal + passTotal;
