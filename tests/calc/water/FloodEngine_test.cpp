@@ -2,8 +2,12 @@
 // flood of one water body in its three modes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "calc/water/WaterCalc.h"
 #include "calc/water/WaterFixture.h"
+#include "support/maps/ValueNoiseField.h"
+#include "tests/support/core/Fnv.h"
 
 namespace vorn {
 namespace {
@@ -245,6 +249,62 @@ TEST_F(FloodEngineTest, AbortStopsTheBlockFlood) {
   EXPECT_EQ(WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), 3, 3, 0.0f, 0, 0, 30, 1, 0, nullptr), -2);
   group->NotifyCalcFinished();
   EXPECT_EQ(CountType(30), 0);
+}
+
+// Lake floods over older water: a lake at a lower level and the sea beside
+// dry ground, on a map with cut blocks at its right and bottom edges. A
+// front pixel over the older lake floods its neighbours with that lake's
+// water as well as with the test's, so a block runs two kinds of test
+// whose writes change each other's answers; a limit stops the flood part
+// of the way, where the count depends on the blocks' order. The count and
+// every water and test pixel afterwards are pinned.
+struct SOverCase {
+  const char* what;
+  bool wrap, sea;
+  uint8_t mode;
+  int64_t limit;
+  int seedX, seedY;
+  int64_t count;
+  uint64_t digest;
+};
+
+TEST_F(FloodEngineTest, LakeFloodsOverOlderWaterArePinned) {
+  const SOverCase cases[] = {
+      {"test only", false, false, kFloodTestOnly, 0, 40, 50, 11190, 0x363a400aa279866cULL},
+      {"test only, the sea, limit", false, true, kFloodTestOnly, 2500, 40, 50, 3447, 0x9b1145223c565b83ULL},
+      {"test and commit", false, false, kFloodTestCommit, 0, 40, 50, 11190, 0x61dfb5d706a99c0eULL},
+      {"test only, wrapping, the sea, limit", true, true, kFloodTestOnly, 1500, 5, 5, 3505, 0x56bfe5d073645f90ULL},
+      {"test only, wrapping, the sea", true, true, kFloodTestOnly, 0, 5, 5, -1, 0x635d7b56af26d483ULL},
+      {"test and commit, wrapping", true, false, kFloodTestCommit, 0, 60, 8, 13011, 0x3aead6b4f9d35248ULL},
+  };
+  const auto ground = [](int x, int y) { return ValueNoiseTerrain(x + 17, y + 5, 3, 1.0f / 24) * 0.2f + 4.0f; };
+  for (const SOverCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMapWrap* hf = MakeHF(150, 110, ground, c.wrap);
+    MakeWaterMaps();
+    for (int y = 0; y < 110; ++y)
+      for (int x = 0; x < 150; ++x) {
+        const float h = ground(x, y);
+        if (x < 75 && h < 4.0f) SetWater(x, y, WM_TYPE_LAKE, 4.0f, 7);
+        if (c.sea && x >= 100 && x < 125 && y >= 80 && h < 3.0f) SetWater(x, y, WM_TYPE_OCEAN, 3.0f, 1);
+      }
+    const int64_t count = WM_FloodLake(*group, hf, Map("WM"), Map("AuxWM"), c.seedX, c.seedY, 5.0f, 2, c.limit,
+                                       WM_TYPE_LAKE, c.mode, 0, nullptr);
+    uint64_t digest = kFnvBasisShort;
+    for (int y = 0; y < 110; ++y)
+      for (int x = 0; x < 150; ++x) {
+        const WMpxl w = WaterAt(x, y);
+        const AuxWMpxl a = TestAt(x, y);
+        digest = Fnv1a(digest, &w.WaterID, sizeof w.WaterID);
+        digest = Fnv1a(digest, &w.Type, sizeof w.Type);
+        digest = Fnv1a(digest, &w.Level, sizeof w.Level);
+        digest = Fnv1a(digest, &a.TestType, sizeof a.TestType);
+        digest = Fnv1a(digest, &a.FloodState, sizeof a.FloodState);
+        digest = Fnv1a(digest, &a.Level, sizeof a.Level);
+      }
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(digest, c.digest);
+  }
 }
 
 }  // namespace
