@@ -104,20 +104,28 @@ bool IsFront(const WMpxl& wm, const AuxWMpxl& aux) {
   return aux.FloodState == kFloodStateFront && (wm.Type != 0 || aux.TestType != 0);
 }
 
-// One pixel of a block's window: all the flood rule reads and writes of it,
-// side by side, so that a neighbour's test touches one place in memory.
-struct SFloodCell {
-  WMpxl wm;
-  AuxWMpxl aux;
-  float h;
-  uint8_t flags;
-};
+// A window pixel's flags (not a character type, so that writing them does
+// not make the compiler read every pointer again).
+enum class EWindowFlags : uint8_t {};
+inline constexpr uint8_t kInside = 1, kDirtyWM = 2, kDirtyAux = 4, kSettled = 8;
+inline bool Has(EWindowFlags f, uint8_t bits) { return (uint8_t(f) & bits) != 0; }
+inline void Add(EWindowFlags& f, uint8_t bits) { f = EWindowFlags(uint8_t(f) | bits); }
+inline void Drop(EWindowFlags& f, uint8_t bits) { f = EWindowFlags(uint8_t(f) & ~bits); }
 
-// The buffers of a flood's blocks, kept from one block to the next.
+// The buffers of a flood's blocks, kept from one block to the next: a
+// block's window (its pixels and the ring round them) by map, their flags,
+// and the block's front bits.
 struct SFloodScratch {
-  std::vector<SFloodCell> cells;
-  std::vector<uint8_t> settled;
+  std::vector<float> hf;
+  std::vector<WMpxl> wm;
+  std::vector<AuxWMpxl> aux;
+  std::vector<EWindowFlags> flags;
   std::vector<uint64_t> fronts;
+
+  size_t Bytes() const {
+    return hf.capacity() * sizeof(float) + wm.capacity() * sizeof(WMpxl) + aux.capacity() * sizeof(AuxWMpxl) +
+           flags.capacity() + fronts.capacity() * sizeof(uint64_t);
+  }
 };
 
 // The runner's buffers, kept by each thread from one flood to the next: a
@@ -132,14 +140,14 @@ class CScratchLease {
  public:
   CScratchLease() = default;
   ~CScratchLease() {
-    if (t_scratch.cells.capacity() * sizeof(SFloodCell) > kKeptScratchBytes) t_scratch = SFloodScratch();
+    if (t_scratch.Bytes() > kKeptScratchBytes) t_scratch = SFloodScratch();
   }
   CScratchLease(const CScratchLease&) = delete;
   CScratchLease& operator=(const CScratchLease&) = delete;
   SFloodScratch& Get() { return t_scratch; }
 };
 
-// The pixels of a block and of the ring around it, read once into cells:
+// The pixels of a block and of the ring around it, read once into arrays:
 // the block flood then works on plain memory and writes back what changed.
 // It serves maps of one size and wrap flag whose ring does not wrap onto
 // the block itself.
@@ -149,13 +157,12 @@ class CScratchLease {
 // and the levels, so a test that gave 0 gives 0 again until the pixel is
 // written, and one that flooded the pixel gives 0 after it (the pixel then
 // holds that water at that level, which it may not take again). Such
-// pixels are marked for the block's first kind of test (type, level, test
-// or not) and not read again; a pixel written by another kind loses the
-// mark.
+// pixels are marked (kSettled) for the block's first kind of test (type,
+// level, test or not) and not read again; a pixel written by another kind
+// loses the mark.
 class CFloodWindow {
  public:
-  CFloodWindow(const SBlock& b, SFloodScratch& scratch)
-      : m_b(b), m_stride(b.w + 2), m_cells(scratch.cells), m_settled(scratch.settled) {
+  CFloodWindow(const SBlock& b, SFloodScratch& scratch) : m_b(b), m_stride(b.w + 2), m_s(scratch) {
     for (int k = 0; k < 8; ++k) m_offsets[k] = ptrdiff_t(kNeighbours[k][1]) * m_stride + kNeighbours[k][0];
   }
 
@@ -167,11 +174,19 @@ class CFloodWindow {
         aux->GetPixelSize() != int(sizeof(AuxWMpxl)))
       return false;
     if (b.wrap && (b.width < b.w + 2 || b.height < b.h + 2)) return false;
-    // Only the flags must start clear: a cell is read once it is inside.
+    // A pixel's values are read only once it is inside; flags and marks
+    // start clear.
     const size_t n = size_t(m_stride) * size_t(b.h + 2);
-    if (m_cells.size() < n) m_cells.resize(n);
-    for (size_t i = 0; i < n; ++i) m_cells[i].flags = 0;
-    m_settled.assign(n, 0);
+    if (m_s.hf.size() < n) {
+      m_s.hf.resize(n);
+      m_s.wm.resize(n);
+      m_s.aux.resize(n);
+    }
+    m_s.flags.assign(n, EWindowFlags(0));
+    m_hf = m_s.hf.data();
+    m_wm = m_s.wm.data();
+    m_aux = m_s.aux.data();
+    m_flags = m_s.flags.data();
     // The ring's part inside the map (all of it on a wrapping map).
     SPixelRect r{b.x0 - 1, b.y0 - 1, b.w + 2, b.h + 2};
     if (!b.wrap) {
@@ -179,24 +194,15 @@ class CFloodWindow {
       const int x2 = std::min(b.x0 + b.w + 1, b.width), y2 = std::min(b.y0 + b.h + 1, b.height);
       r = {x1, y1, x2 - x1, y2 - y1};
     }
-    SFloodCell* cells = m_cells.data();
-    return hf->ForEachSpan<const float>(r,
-                                        [&](int x, int y, const float* p, int cnt) {
-                                          SFloodCell* c = cells + Index(x - b.x0, y - b.y0);
-                                          for (int k = 0; k < cnt; ++k) {
-                                            c[k].h = p[k];
-                                            c[k].flags = kInside;
-                                          }
-                                        }) &&
-           wm->ForEachSpan<const WMpxl>(r,
-                                        [&](int x, int y, const WMpxl* p, int cnt) {
-                                          SFloodCell* c = cells + Index(x - b.x0, y - b.y0);
-                                          for (int k = 0; k < cnt; ++k) c[k].wm = p[k];
-                                        }) &&
-           aux->ForEachSpan<const AuxWMpxl>(r, [&](int x, int y, const AuxWMpxl* p, int cnt) {
-             SFloodCell* c = cells + Index(x - b.x0, y - b.y0);
-             for (int k = 0; k < cnt; ++k) c[k].aux = p[k];
-           });
+    const auto into = [&](auto* dst) {
+      return [&, dst](int x, int y, const auto* p, int cnt) {
+        const size_t i = Index(x - b.x0, y - b.y0);
+        std::copy(p, p + cnt, dst + i);
+        std::fill(m_flags + i, m_flags + i + cnt, EWindowFlags(kInside));
+      };
+    };
+    return hf->ForEachSpan<const float>(r, into(m_hf)) && wm->ForEachSpan<const WMpxl>(r, into(m_wm)) &&
+           aux->ForEachSpan<const AuxWMpxl>(r, into(m_aux));
   }
 
   // Writes back every pixel that changed: the test pixels by rows of the
@@ -204,12 +210,13 @@ class CFloodWindow {
   // one (only direct floods change them).
   bool Flush(CMapWrap* wm, CMapWrap* aux) {
     bool ok = true;
+    const EWindowFlags* flags = m_flags;
     for (int ly = -1; ly <= m_b.h; ++ly) {
       bool rowDirty = false;
-      const SFloodCell* row = &m_cells[Index(-1, ly)];
+      const size_t row = Index(-1, ly);
       for (int k = 0; k < m_stride; ++k) {
-        rowDirty |= (row[k].flags & kDirtyAux) != 0;
-        if ((row[k].flags & kDirtyWM) && !wm->SetPixel(m_b.x0 - 1 + k, m_b.y0 + ly, &row[k].wm)) ok = false;
+        rowDirty |= Has(flags[row + k], kDirtyAux);
+        if (Has(flags[row + k], kDirtyWM) && !wm->SetPixel(m_b.x0 - 1 + k, m_b.y0 + ly, &m_wm[row + k])) ok = false;
       }
       if (!rowDirty) continue;
       // The row's part inside the map.
@@ -217,18 +224,18 @@ class CFloodWindow {
       if (!m_b.wrap) x1 = std::max(x1, 0), x2 = std::min(x2, m_b.width - 1);
       const int y = m_b.y0 + ly;
       ok = aux->ForEachSpan<AuxWMpxl>({x1, y, x2 - x1 + 1, 1}, [&](int x, int, AuxWMpxl* p, int n) {
-        const SFloodCell* c = row + (x - (m_b.x0 - 1));
+        const size_t i = row + size_t(x - (m_b.x0 - 1));
         for (int k = 0; k < n; ++k)
-          if (c[k].flags & kDirtyAux) p[k] = c[k].aux;
+          if (Has(flags[i + k], kDirtyAux)) p[k] = m_aux[i + k];
       }) && ok;
     }
     return ok;
   }
 
   bool Get(int lx, int ly, WMpxl& wm, AuxWMpxl& aux) {
-    const SFloodCell& c = m_cells[Index(lx, ly)];
-    wm = c.wm;
-    aux = c.aux;
+    const size_t i = Index(lx, ly);
+    wm = m_wm[i];
+    aux = m_aux[i];
     return true;
   }
   // The pixel whose neighbours TestAround tests.
@@ -245,23 +252,23 @@ class CFloodWindow {
   // firstKind: FirstKind of the same test.
   int TestAround(int k, uint8_t type, float level, bool test, uint16_t id, bool firstKind) {
     const size_t i = m_at + size_t(m_offsets[k]);
-    if (firstKind && m_settled[i]) return 0;
-    SFloodCell& c = m_cells[i];
+    EWindowFlags& flags = m_flags[i];
+    if (firstKind && Has(flags, kSettled)) return 0;
     int r = 0;
     uint8_t wrote = 0;
-    if (c.flags & kInside) r = WM_ApplyFloodRule(c.h, c.wm, c.aux, type, level, test, id, false, wrote);
-    if (wrote & kFloodWroteWM) c.flags |= kDirtyWM;
-    if (wrote & kFloodWroteAux) c.flags |= kDirtyAux;
+    if (Has(flags, kInside)) r = WM_ApplyFloodRule(m_hf[i], m_wm[i], m_aux[i], type, level, test, id, false, wrote);
+    if (wrote & kFloodWroteWM) Add(flags, kDirtyWM);
+    if (wrote & kFloodWroteAux) Add(flags, kDirtyAux);
     if (firstKind && r >= 0)
-      m_settled[i] = 1;
+      Add(flags, kSettled);
     else if (wrote)
-      m_settled[i] = 0;
+      Drop(flags, kSettled);
     return r;
   }
   bool Settle(int lx, int ly) {
-    SFloodCell& c = m_cells[Index(lx, ly)];
-    c.aux.FloodState = kFloodStateSettled;
-    c.flags |= kDirtyAux;
+    const size_t i = Index(lx, ly);
+    m_aux[i].FloodState = kFloodStateSettled;
+    Add(m_flags[i], kDirtyAux);
     return true;
   }
   // The block pixel a neighbour at local (lx, ly) is, if any.
@@ -272,16 +279,19 @@ class CFloodWindow {
   }
 
  private:
-  enum : uint8_t { kInside = 1, kDirtyWM = 2, kDirtyAux = 4 };
   size_t Index(int lx, int ly) const { return size_t(ly + 1) * size_t(m_stride) + size_t(lx + 1); }
 
   SBlock m_b;
   int m_stride;
   ptrdiff_t m_offsets[8];
   size_t m_at = 0;
-  std::vector<SFloodCell>& m_cells;
-  // Per cell: a test of the first kind gives 0 and writes nothing.
-  std::vector<uint8_t>& m_settled;
+  SFloodScratch& m_s;
+  // The scratch's arrays once loaded; kSettled in m_flags: a test of the
+  // first kind gives 0 and writes nothing.
+  float* m_hf = nullptr;
+  WMpxl* m_wm = nullptr;
+  AuxWMpxl* m_aux = nullptr;
+  EWindowFlags* m_flags = nullptr;
   struct SKind {
     uint8_t type;
     uint32_t level;
