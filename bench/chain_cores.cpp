@@ -74,6 +74,7 @@
 #include "bench/BenchPriorityFill.h"
 #include "bench/BenchTiming.h"
 #include "calc/steps/GenSteps.h"
+#include "calc/water/FloodTotals.h"
 #include "calc/water/LakeFloods.h"
 #include "calc/water/WaterCalc.h"
 #include "core/settings/SettingsTree.h"

@@ -8,10 +8,12 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "calc/water/FloodRule.h"
+#include "calc/water/FloodTotals.h"
 #include "calc/water/WaterCalc.h"
 #include "core/Report.h"
 #include "maps/MapSpans.h"
@@ -134,17 +136,27 @@ struct SFloodScratch {
 // flood.
 constexpr size_t kKeptScratchBytes = size_t(1) << 20;
 thread_local SFloodScratch t_scratch;
+thread_local bool t_scratchLeased = false;
 
-// Gives the runner the thread's buffers and frees large ones after it.
+// Gives the runner the thread's buffers (a runner within a runner gets
+// buffers of its own) and frees large ones after it.
 class CScratchLease {
  public:
-  CScratchLease() = default;
+  CScratchLease() {
+    if (t_scratchLeased) m_own = std::make_unique<SFloodScratch>();
+    t_scratchLeased = true;
+  }
   ~CScratchLease() {
+    if (m_own) return;
+    t_scratchLeased = false;
     if (t_scratch.Bytes() > kKeptScratchBytes) t_scratch = SFloodScratch();
   }
   CScratchLease(const CScratchLease&) = delete;
   CScratchLease& operator=(const CScratchLease&) = delete;
-  SFloodScratch& Get() { return t_scratch; }
+  SFloodScratch& Get() { return m_own ? *m_own : t_scratch; }
+
+ private:
+  std::unique_ptr<SFloodScratch> m_own;
 };
 
 // The pixels of a block and of the ring around it, read once into arrays:

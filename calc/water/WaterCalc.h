@@ -80,14 +80,6 @@ int64_t WM_RunFlood_Tiled(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWr
 int64_t WM_FloodLake(CMapGroup& group, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* pTestWM, int seedX, int seedY,
                      float level, int64_t minPixels, int64_t maxPixels, uint8_t waterType, uint8_t mode,
                      uint8_t failType, CMapWrap* pByteMap);
-// The floods WM_FloodLake ran since the last reset, by mode (EFloodMode),
-// and their time on the clock, of every thread (benchmarks).
-struct SFloodTotals {
-  int64_t floods[3] = {};
-  double seconds[3] = {};
-};
-SFloodTotals WM_FloodTotals();
-void WM_ResetFloodTotals();
 
 // ---- The plane's and the sea's floods on the worker pool ----
 // The direct floods of one walk at once (calc/water/BasinFloods.cpp): the
