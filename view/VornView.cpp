@@ -681,11 +681,16 @@ bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) { return Rend
 void CVornView::FetchRegionSource(CMapWrap* map, const SBufferPlan& plan, SRegionSource& src) {
   src = SRegionSource();
   FillColourContext(map, m_displayMode.load(), src.ctx);
+  SampleForPlan(map, plan, src);
+}
+
+void CVornView::SampleForPlan(CMapWrap* map, const SBufferPlan& plan, SRegionSource& src) {
   // Coarse steps sample a ready mip map, and the water map's heightfield
   // and salinity maps at the same skip.
   const int s = plan.step;
   src.map = map;
   src.sample = map;
+  src.level = 1;
   if (map->GetMipMapFlag() && map->GetMipStep() > 1) {
     const int k = MipLevelForStep(s, map->GetMipStep());
     CMapWrap* mip = nullptr;
@@ -713,6 +718,9 @@ bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, const SRegionSource
     // The job's source was fetched for this map and plan (neither changes
     // while the job runs).
     if (jobSource && jobSource->map != map) return false;
+    // A region of its own fetches its colours before the locks.
+    SRegionSource own;
+    if (!jobSource) FillColourContext(map, m_displayMode.load(), own.ctx);
     const int mapW = map->GetWidth(), mapH = map->GetHeight();
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
@@ -728,8 +736,7 @@ bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, const SRegionSource
     }
     const SBufferPlan plan = m_buffer.Plan();
     const int s = plan.step;
-    SRegionSource own;
-    if (!jobSource) FetchRegionSource(map, plan, own);
+    if (!jobSource) SampleForPlan(map, plan, own);
     const SRegionSource& src = jobSource ? *jobSource : own;
     const SColourContext& ctx = src.ctx;
     const int level = src.level;

@@ -490,6 +490,9 @@ class CVornView {
     SColourContext ctx;
   };
   void FetchRegionSource(CMapWrap* map, const SBufferPlan& plan, SRegionSource& src);
+  // The sampled map and level of src for the plan, and the context's
+  // parts that depend on them (the colour context itself filled first).
+  void SampleForPlan(CMapWrap* map, const SBufferPlan& plan, SRegionSource& src);
   // RedrawBufferRegion. With the job's source (job 3001 only, on the
   // calculation thread; fetched once for all its blocks): the region's
   // rows on the shared worker pool, the locks and the map's busy flag held
