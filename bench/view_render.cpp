@@ -353,6 +353,9 @@ STimes TimeWorkers(int rounds, const std::function<bool()>& fn, const std::funct
   for (int round = 0; round < rounds; ++round) {
     for (int workers : {1, kWorkers}) {
       vorn::CPoolSizeScope pool(workers);
+      // The pool's threads are made before the clock starts, as the
+      // program's are long before a render.
+      vorn::CWorkerPool::Shared();
       (workers == 1 ? one : all).push_back(bench::Seconds([&] { t.ok = fn() && t.ok; }));
     }
     if (peer) peers.push_back(bench::Seconds(peer));

@@ -107,24 +107,44 @@ void CViewBuffer::Reset(const SBufferPlan& plan) {
   incomplete = false;
 }
 
+uint32_t* CViewBuffer::ScreenForRows() {
+  std::lock_guard lock(m_lock);
+  if (m_screen.size() != m_pixels.size()) {
+    m_screen.resize(m_pixels.size());
+    for (size_t i = 0; i < m_pixels.size(); ++i) m_screen[i] = m_pixels[i] | kOpaque;
+  }
+  return m_screen.data();
+}
+
 void CViewBuffer::Publish(int bx1, int by1, int bx2, int by2) {
   std::lock_guard lock(m_lock);
-  auto into = [&](const std::vector<uint32_t>& from, std::vector<uint32_t>& to) {
-    if (to.size() != from.size()) {
-      to.resize(from.size());
-      bx1 = by1 = 0, bx2 = m_width - 1, by2 = m_height - 1;
-    }
+  if (m_screen.size() != m_pixels.size()) {
+    ScreenForRows();
+  } else {
     for (int by = std::max(0, by1); by <= std::min(by2, m_height - 1); ++by)
       for (int bx = std::max(0, bx1); bx <= std::min(bx2, m_width - 1); ++bx) {
         const size_t i = size_t(by) * m_width + bx;
-        to[i] = from[i] | kOpaque;
+        m_screen[i] = m_pixels[i] | kOpaque;
       }
-  };
-  into(m_pixels, m_screen);
-  if (m_drape.size() == m_pixels.size())
-    into(m_drape, m_drapeScreen);
-  else
+  }
+  PublishDrape(bx1, by1, bx2, by2);
+}
+
+void CViewBuffer::PublishDrape(int bx1, int by1, int bx2, int by2) {
+  std::lock_guard lock(m_lock);
+  if (m_drape.size() != m_pixels.size()) {
     m_drapeScreen.clear();
+    return;
+  }
+  if (m_drapeScreen.size() != m_drape.size()) {
+    m_drapeScreen.resize(m_drape.size());
+    bx1 = by1 = 0, bx2 = m_width - 1, by2 = m_height - 1;
+  }
+  for (int by = std::max(0, by1); by <= std::min(by2, m_height - 1); ++by)
+    for (int bx = std::max(0, bx1); bx <= std::min(bx2, m_width - 1); ++bx) {
+      const size_t i = size_t(by) * m_width + bx;
+      m_drapeScreen[i] = m_drape[i] | kOpaque;
+    }
 }
 
 void CViewBuffer::Free() {
@@ -613,6 +633,10 @@ bool CVornView::RedrawBufferThreadProc() {
     m_buffer.painted = false;
     group->StartCalcProgress("Preparing display", true, false);
     group->AddCalcStage("Render display buffer");
+    // One source for every block: the colours, the ranges and the sampled
+    // map are fetched once, not per block.
+    SRegionSource source;
+    FetchRegionSource(map, plan, source);
     const int w = plan.x2 - plan.x1 + 1, h = plan.y2 - plan.y1 + 1;
     const int block = std::max(128, std::max(w, h) / 4);
     const int c0 = plan.x1 / block, c1 = plan.x2 / block, r0 = plan.y1 / block, r1 = plan.y2 / block;
@@ -627,7 +651,7 @@ bool CVornView::RedrawBufferThreadProc() {
             break;
           }
           RenderRegion(std::max(plan.x1, c * block), std::max(plan.y1, r * block),
-                       std::min(plan.x2, (c + 1) * block - 1), std::min(plan.y2, (r + 1) * block - 1), true);
+                       std::min(plan.x2, (c + 1) * block - 1), std::min(plan.y2, (r + 1) * block - 1), &source);
           m_buffer.changed = true;
         }
       }
@@ -652,15 +676,51 @@ bool CVornView::RedrawBufferThreadProc() {
   }
 }
 
-bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) { return RenderRegion(x1, y1, x2, y2, false); }
+bool CVornView::RedrawBufferRegion(int x1, int y1, int x2, int y2) { return RenderRegion(x1, y1, x2, y2, nullptr); }
 
-bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, bool pooled) {
+void CVornView::FetchRegionSource(CMapWrap* map, const SBufferPlan& plan, SRegionSource& src) {
+  src = SRegionSource();
+  FillColourContext(map, m_displayMode.load(), src.ctx);
+  SampleForPlan(map, plan, src);
+}
+
+void CVornView::SampleForPlan(CMapWrap* map, const SBufferPlan& plan, SRegionSource& src) {
+  // Coarse steps sample a ready mip map, and the water map's heightfield
+  // and salinity maps at the same skip.
+  const int s = plan.step;
+  src.map = map;
+  src.sample = map;
+  src.level = 1;
+  if (map->GetMipMapFlag() && map->GetMipStep() > 1) {
+    const int k = MipLevelForStep(s, map->GetMipStep());
+    CMapWrap* mip = nullptr;
+    if (k >= map->GetMipStep() && mxMip_GetMipMap(map, k, &mip) && mip && mip->GetMapFlag(MAPFLAG_IsReady)) {
+      src.sample = mip, src.level = k;
+      for (CMapWrap** extra : {&src.ctx.hf, &src.ctx.ws}) {
+        CMapWrap* m = nullptr;
+        if (*extra && (*extra)->GetMipMapFlag() && mxMip_GetMipMap(*extra, k, &m) && m &&
+            m->GetMapFlag(MAPFLAG_IsReady) && m->GetPixelCount() == src.sample->GetPixelCount())
+          *extra = m;
+        else
+          *extra = nullptr;
+      }
+    }
+  }
+  src.ctx.contourStep = std::max(1, s / src.level);
+  FetchWaterRange(src.ctx);
+}
+
+bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, const SRegionSource* jobSource) {
   try {
     CMapWrap* map = nullptr;
-    SColourContext ctx;
     const std::string name = GetActiveMapName();
     if (name.empty() || !GetMap(name, &map) || !map || !map->IsInit()) return false;
-    FillColourContext(map, m_displayMode.load(), ctx);
+    // The job's source was fetched for this map and plan (neither changes
+    // while the job runs).
+    if (jobSource && jobSource->map != map) return false;
+    // A region of its own fetches its colours before the locks.
+    SRegionSource own;
+    if (!jobSource) FillColourContext(map, m_displayMode.load(), own.ctx);
     const int mapW = map->GetWidth(), mapH = map->GetHeight();
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
@@ -676,30 +736,13 @@ bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, bool pooled) {
     }
     const SBufferPlan plan = m_buffer.Plan();
     const int s = plan.step;
-    // Coarse steps sample a ready mip map, and the water map's heightfield
-    // and salinity maps at the same skip.
-    CMapWrap* sample = map;
-    int level = 1;
-    if (map->GetMipMapFlag() && map->GetMipStep() > 1) {
-      const int k = MipLevelForStep(s, map->GetMipStep());
-      CMapWrap* mip = nullptr;
-      if (k >= map->GetMipStep() && mxMip_GetMipMap(map, k, &mip) && mip && mip->GetMapFlag(MAPFLAG_IsReady)) {
-        sample = mip, level = k;
-        for (CMapWrap** extra : {&ctx.hf, &ctx.ws}) {
-          CMapWrap* m = nullptr;
-          if (*extra && (*extra)->GetMipMapFlag() && mxMip_GetMipMap(*extra, k, &m) && m && m->GetMapFlag(MAPFLAG_IsReady) &&
-              m->GetPixelCount() == sample->GetPixelCount())
-            *extra = m;
-          else
-            *extra = nullptr;
-        }
-      }
-    }
+    if (!jobSource) SampleForPlan(map, plan, own);
+    const SRegionSource& src = jobSource ? *jobSource : own;
+    const SColourContext& ctx = src.ctx;
+    const int level = src.level;
     m_buffer.mipLevel = level;
-    ctx.contourStep = std::max(1, s / level);
-    FetchWaterRange(ctx);
-    map = sample;
-    const int sampleW = sample->GetWidth(), sampleH = sample->GetHeight();
+    map = src.sample;
+    const int sampleW = map->GetWidth(), sampleH = map->GetHeight();
     x1 = std::max(x1, plan.x1), x2 = std::min(x2, plan.x2);
     y1 = std::max(y1, plan.y1), y2 = std::min(y2, plan.y2);
     if (x1 > x2 || y1 > y2) return true;
@@ -707,11 +750,13 @@ bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, bool pooled) {
     x1 = plan.x1 + (x1 - plan.x1 + s - 1) / s * s;
     y1 = plan.y1 + (y1 - plan.y1 + s - 1) / s * s;
     if (!map->SetBusyFlag(true)) return false;
-    std::vector<uint32_t>& px = m_buffer.Pixels();
+    uint32_t* px = m_buffer.Pixels().data();
+    uint32_t* screen = m_buffer.ScreenForRows();
     const int bw = m_buffer.Width(), bh = m_buffer.Height();
-    // One buffer row; each row writes only its own pixels.
+    // One buffer row, and its pixels of the screen picture; each row writes
+    // only its own pixels.
     auto row = [&](int y) {
-      const int by = (y - plan.y1) / s;
+      const size_t at = size_t((y - plan.y1) / s) * bw;
       for (int x = x1; x <= x2; x += s) {
         const int bx = (x - plan.x1) / s;
         if (bx >= bw || x / level >= sampleW) break;
@@ -720,7 +765,8 @@ bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, bool pooled) {
           ReportError("CVornView::RedrawBufferRegion error:\r\n - cannot get pixel colour");
           return false;
         }
-        px[size_t(by) * bw + bx] = c;
+        px[at + bx] = c;
+        screen[at + bx] = c | CViewBuffer::kOpaque;
       }
       return true;
     };
@@ -728,7 +774,7 @@ bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, bool pooled) {
     int rows = 0;
     for (int y = y1; y <= y2 && (y - plan.y1) / s < bh && y / level < sampleH; y += s) ++rows;
     bool ok = true;
-    if (pooled) {
+    if (jobSource) {
       SPoolPass pass;
       pass.count = rows;
       ok = CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) { return row(y1 + item.Index() * s); }) ==
@@ -738,7 +784,7 @@ bool CVornView::RenderRegion(int x1, int y1, int x2, int y2, bool pooled) {
     }
     map->SetBusyFlag(false);
     if (ok && m_drapeShown.load()) BlendDrapeRegion(x1, y1, x2, y2);
-    m_buffer.Publish((x1 - plan.x1) / s, (y1 - plan.y1) / s, (x2 - plan.x1) / s, (y2 - plan.y1) / s);
+    m_buffer.PublishDrape((x1 - plan.x1) / s, (y1 - plan.y1) / s, (x2 - plan.x1) / s, (y2 - plan.y1) / s);
     return ok;
   } catch (...) {
     ReportError("CVornView::RedrawBufferRegion exception");

@@ -19,9 +19,12 @@
 // The render job runs the rows of each block, and the blocks of the mip-maps
 // it makes, on the shared worker pool (project/calcthread/WorkerPool.h),
 // holding the locks and the sampled map's busy flag while the workers
-// colour their rows: each row writes only its own buffer pixels, so the
-// buffer comes out the same for any pool size. Regions drawn on the GUI
-// thread (mailbox regions, brushes, pixel edits) stay on it.
+// colour their rows: each row writes only its own buffer pixels and their
+// screen picture, so both come out the same for any pool size, and nothing
+// is converted on the job's thread between blocks. The job fetches what
+// its pixels are coloured from (the sampled map, the palette, the schemes,
+// the ranges) once, not per block. Regions drawn on the GUI thread
+// (mailbox regions, brushes, pixel edits) stay on it.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -88,11 +91,17 @@ class CViewBuffer {
   // The picture the window paints: the pixels (and the drape buffer's,
   // while it is sized like them) with the spare byte at 255, that is red,
   // green, blue, 255 in memory, the form the window wraps without a
-  // conversion. Publish makes it once per rendered region: buffer pixels
-  // bx1..bx2, by1..by2 (clipped), all of them when a picture changed size.
+  // conversion. The render's rows write it beside the pixels, through
+  // ScreenForRows (sized like the pixels, converted whole when it was
+  // not), and PublishDrape makes the drape's once per rendered region;
+  // Publish makes both from pixels written otherwise. A region is buffer
+  // pixels bx1..bx2, by1..by2 (clipped), all of them when a picture
+  // changed size.
   const std::vector<uint32_t>& ScreenPixels() const { return m_screen; }
   const std::vector<uint32_t>& DrapeScreenPixels() const { return m_drapeScreen; }
+  uint32_t* ScreenForRows();
   void Publish(int bx1, int by1, int bx2, int by2);
+  void PublishDrape(int bx1, int by1, int bx2, int by2);
   static constexpr uint32_t kOpaque = 0xFF000000u;
 
   std::atomic<bool> redrawNeeded{true};
@@ -470,10 +479,26 @@ class CVornView {
 
  private:
   void UpdateMapSize(CMapWrap* map);
-  // RedrawBufferRegion; pooled: the region's rows on the shared worker
-  // pool (job 3001 only, on the calculation thread), the locks and the
-  // map's busy flag held by the calling thread meanwhile.
-  bool RenderRegion(int x1, int y1, int x2, int y2, bool pooled);
+  // What a region's pixels are coloured from, for a map and a buffer plan:
+  // the map sampled (the map, or its ready mip-map of the step's level,
+  // with the water map's heightfield and salinity at the same level) and
+  // the colour context.
+  struct SRegionSource {
+    CMapWrap* map = nullptr;
+    CMapWrap* sample = nullptr;
+    int level = 1;
+    SColourContext ctx;
+  };
+  void FetchRegionSource(CMapWrap* map, const SBufferPlan& plan, SRegionSource& src);
+  // The sampled map and level of src for the plan, and the context's
+  // parts that depend on them (the colour context itself filled first).
+  void SampleForPlan(CMapWrap* map, const SBufferPlan& plan, SRegionSource& src);
+  // RedrawBufferRegion. With the job's source (job 3001 only, on the
+  // calculation thread; fetched once for all its blocks): the region's
+  // rows on the shared worker pool, the locks and the map's busy flag held
+  // by the calling thread meanwhile. Without: fetched here, the rows on
+  // this thread.
+  bool RenderRegion(int x1, int y1, int x2, int y2, const SRegionSource* jobSource);
   // The selection's pairs put in order, its map, a repaint asked.
   bool StoreSelArea(const std::string& mapName, int x1, int y1, int x2, int y2);
 

@@ -27,14 +27,13 @@ thread_local CPoolPass* t_callerPass = nullptr;
 // the calling thread, and the stand-in context the items see.
 class CPoolPass final : public ICalcContext {
  public:
-  // threads: the pool's threads woken for the pass; seats: how many of
-  // them take items (the rest leave at once).
-  CPoolPass(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item, int threads, int seats)
+  // seats: how many of the pool's threads take items (the rest leave at
+  // once).
+  CPoolPass(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item, int seats)
       : m_pass(pass),
         m_item(item),
         m_ordered(int(pass.feed.order.size()) == pass.count),
         m_seats(seats),
-        m_running(threads),
         m_messages(size_t(std::max(pass.count, 0))) {}
 
   // Every item on the calling thread, in order.
@@ -49,7 +48,13 @@ class CPoolPass final : public ICalcContext {
     return EPoolEnd::kDone;
   }
 
-  // A worker's share: items until none is left or the pass stops.
+  // A worker joins the pass (under the pool's lock, while the pass is the
+  // pool's), then takes its share: items until none is left or the pass
+  // stops.
+  void Join() {
+    std::lock_guard lock(m_lock);
+    ++m_running;
+  }
   void Work() {
     if (m_seats.fetch_sub(1, std::memory_order_relaxed) > 0) TakeItems(false);
     std::lock_guard lock(m_lock);
@@ -59,7 +64,10 @@ class CPoolPass final : public ICalcContext {
     m_cv.notify_one();
   }
 
-  // The calling thread: passes counts on until every worker has left. It
+  // The calling thread: passes counts on until every worker that joined has
+  // left (the pool then checks under its lock that none joined meanwhile;
+  // a worker woken too late for the pass never joins it, so a pass waits
+  // for no thread that is still being woken or was descheduled). It
   // looks at the counts once every kReportGap instead of being woken for
   // them: a worker's wake-up costs a system call (and the calling thread a
   // switch) for every few rows, which on two cores cost the workers about
@@ -71,8 +79,11 @@ class CPoolPass final : public ICalcContext {
   // cores, which on two cores left a short pass's workers waiting for the
   // core the calling thread woke on. Once no item is left it waits for
   // the workers.
-  EPoolEnd Wait() {
-    TakeItems(true);
+  void Wait() {
+    if (!m_tookItems) {
+      m_tookItems = true;
+      TakeItems(true);
+    }
     for (;;) {
       bool finished = false;
       {
@@ -83,6 +94,14 @@ class CPoolPass final : public ICalcContext {
       PassOn();
       if (finished) break;
     }
+  }
+  bool Running() {
+    std::lock_guard lock(m_lock);
+    return m_running > 0;
+  }
+  // After the last worker left: the end of the pass.
+  EPoolEnd End() {
+    PassOn();
     // The messages a one-thread run would have given: those of the items
     // before the first that failed, and its own.
     const int last = std::min(m_firstFailed.load(), m_pass.count - 1);
@@ -230,7 +249,8 @@ class CPoolPass final : public ICalcContext {
   std::atomic<int64_t> m_progMax{0};
   std::mutex m_lock;
   std::condition_variable m_cv;
-  int m_running;  // workers still in the pass (m_lock)
+  int m_running = 0;         // workers in the pass (m_lock)
+  bool m_tookItems = false;  // calling thread only
   std::vector<std::vector<std::string>> m_messages;  // per item, written by its worker
 };
 
@@ -281,6 +301,7 @@ void CWorkerPool::WorkerMain() {
       if (m_quit) return;
       seen = m_passSerial;
       pass = m_pass;
+      pass->Join();
     }
     pass->Work();
   }
@@ -290,18 +311,24 @@ EPoolEnd CWorkerPool::Run(const SPoolPass& pass, const std::function<bool(CPoolI
   if (pass.count <= 0) return EPoolEnd::kDone;
   std::lock_guard passLock(m_passLock);
   const int workers = pass.feed.workers > 0 ? std::min(pass.feed.workers, m_size) : m_size;
-  if (workers == 1 || pass.count == 1) return CPoolPass(pass, item, 0, 0).RunInline();
-  CPoolPass work(pass, item, m_size - 1, workers - 1);
+  if (workers == 1 || pass.count == 1) return CPoolPass(pass, item, 0).RunInline();
+  CPoolPass work(pass, item, workers - 1);
   {
     std::lock_guard lock(m_lock);
     m_pass = &work;
     ++m_passSerial;
   }
   m_wake.notify_all();
-  const EPoolEnd end = work.Wait();
-  std::lock_guard lock(m_lock);
-  m_pass = nullptr;
-  return end;
+  for (;;) {
+    work.Wait();
+    // No worker joins once the pass is no longer the pool's.
+    std::lock_guard lock(m_lock);
+    if (!work.Running()) {
+      m_pass = nullptr;
+      break;
+    }
+  }
+  return work.End();
 }
 
 namespace {

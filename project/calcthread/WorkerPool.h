@@ -49,9 +49,17 @@
 // tiles and the pass gets slower with every thread. Item indexes, and the
 // order the messages are reported in, stay those of the pass.
 //
+// Waking: a pass is done when its items are and every worker that joined
+// it has left; a thread still being woken (or descheduled by a busy
+// machine) when the last item ends does not join it, and the pass waits
+// for it no longer. Passes that follow each other closely (the blocks of
+// the view's render) thus start on the workers that are awake.
+//
 // Threads: one pass at a time (the calculation thread runs one job);
 // Run() from two threads at once serialises on the pool's pass lock. The
-// pool's state is under m_lock; the per-pass counters are atomics.
+// pool's state is under m_lock; the per-pass counters are atomics. Lock
+// order: m_passLock, m_lock, then a pass's own lock (a worker joins a pass
+// under m_lock).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

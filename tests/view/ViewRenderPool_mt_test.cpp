@@ -1,6 +1,6 @@
 // Job 3001 with its rows and its mip-map blocks on the worker pool: the
-// display buffer and the mip-maps come out the same for every pool size as
-// on the calling thread alone, for a flat heightfield with gradient and
+// display buffer, its screen picture and the mip-maps come out the same
+// for every pool size as on the calling thread alone, for a flat heightfield with gradient and
 // contours, a design map with its scheme, a water map shaded by its
 // heightfield, and a mosaic (three tiles of cache) shown whole from its
 // mip-map and zoomed in at full resolution.
@@ -149,6 +149,11 @@ class ViewRenderPoolTest : public ViewProjectTest {
     EXPECT_FALSE(buffer.busy.load());
     std::lock_guard lock(buffer.Lock());
     EXPECT_GT(buffer.Width(), 0);
+    // The rows write the screen picture beside the pixels: the same pixels
+    // with the spare byte at 255.
+    std::vector<uint32_t> expected = buffer.Pixels();
+    for (uint32_t& p : expected) p |= CViewBuffer::kOpaque;
+    EXPECT_EQ(buffer.ScreenPixels(), expected) << name << " on " << poolSize;
     return buffer.Pixels();
   }
   // The same buffer drawn again as one region on this thread alone.
