@@ -552,6 +552,12 @@ void CVornView::PrepareBuffer(bool force) {
   }
 }
 
+int RenderBlockSide(int w, int h, int mosaicTileSize, int mipLevel) {
+  const int side = std::max(128, std::max(w, h) / 4);
+  if (mosaicTileSize > 0 && mosaicTileSize < side) return mosaicTileSize * std::max(1, mipLevel);
+  return side;
+}
+
 int FirstMipStep(int mapType) { return mapType == MAPTYPE_RGB ? 2 : 4; }
 
 int MipLevelForStep(int step, int first) {
@@ -638,7 +644,7 @@ bool CVornView::RedrawBufferThreadProc() {
     SRegionSource source;
     FetchRegionSource(map, plan, source);
     const int w = plan.x2 - plan.x1 + 1, h = plan.y2 - plan.y1 + 1;
-    const int block = std::max(128, std::max(w, h) / 4);
+    const int block = RenderBlockSide(w, h, map->GetMosaicFlag() ? map->GetMosaicTileSize() : 0, m_buffer.mipLevel);
     const int c0 = plan.x1 / block, c1 = plan.x2 / block, r0 = plan.y1 / block, r1 = plan.y2 / block;
     const int64_t total = int64_t(c1 - c0 + 1) * (r1 - r0 + 1);
     int64_t count = 0;

@@ -606,6 +606,11 @@ const char* MouseModeStatusText(int mode);
 int FirstMipStep(int mapType);
 int MipLevelForStep(int step, int first);
 int CoarsestMipStep(int width, int height, int first);
+// The render job's block side over a buffer of w x h map pixels: a quarter
+// of its longer side, at least 128; a mosaic whose tiles are smaller takes
+// the tile side times the mip level, so that a block reads whole tiles of
+// the sampled map.
+int RenderBlockSide(int w, int h, int mosaicTileSize, int mipLevel);
 // The render job's runner of mxMip_GenMipMaps (maps/MapHelpers.h): the
 // blocks on the shared worker pool, each counted with the calculation
 // context's progress as it ends; on the calculation thread only.

@@ -264,6 +264,23 @@ TEST(ViewMipSteps, RgbByTwosOthersByFours) {
   EXPECT_EQ(CoarsestMipStep(3000, 10000, 2), 16);
 }
 
+TEST(ViewRenderBlocks, AQuarterOfTheBufferOrAMosaicsTilesTimesTheMipLevel) {
+  struct SCase {
+    int w, h, tile, level, side;
+  };
+  const SCase cases[] = {
+      {64, 48, 0, 1, 128},          // small flat buffers: at least 128
+      {4096, 1024, 0, 4, 1024},     // flat: a quarter of the longer side
+      {1024, 1024, 512, 1, 256},    // tiles larger than the block
+      {1024, 1024, 64, 1, 64},      // smaller tiles: the tile side
+      {16384, 16384, 512, 16, 8192} // a mosaic shown whole from its step-16 mip map
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " tile " << c.tile << " level " << c.level);
+    EXPECT_EQ(RenderBlockSide(c.w, c.h, c.tile, c.level), c.side);
+  }
+}
+
 // A 2048 x 2048 heightfield at base zoom with buffers of at most 512: step
 // 4, so the job makes the mip maps and samples the one of skip 4.
 TEST_F(ViewRenderTest, ACoarseStepSamplesTheMipMapMadeAtBaseZoom) {
