@@ -247,7 +247,12 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
     g->SetSetting("WM.FloodAll.LakesFlag", false);
     const bool ready = AutoStep(g, "FloodAll");
     g->SetSetting("WM.FloodAll.LakesFlag", true);
-    if (ready) lakes = Measure([&] { return WM_FloodLakes(*g); });
+    if (ready) {
+      // VORN_CHAIN_LAKES_POOL: the lake step's own pool size (else 1).
+      const char* pool = std::getenv("VORN_CHAIN_LAKES_POOL");
+      CPoolSizeScope lakePool(pool ? std::max(1, std::atoi(pool)) : 1);
+      lakes = Measure([&] { return WM_FloodLakes(*g); });
+    }
     water = lakes.ok ? MapDigest("WM") : 0;
     std::vector<float> h = ReadHF(side);
     if (!h.empty()) {
@@ -274,10 +279,11 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   const CLakeFloods::SStats trees = CLakeFloods::Totals();
   std::printf(
       "lake step's trees: %lld windows; by the engine %lld probes (%lld for the window's edge), %lld trials; "
-      "%lld probes answered by the engine's flood in the seed's tile\n",
+      "%lld probes answered by the engine's flood in the seed's tile; %lld windows made ahead, %lld thrown away\n",
       static_cast<long long>(trees.windows), static_cast<long long>(trees.probesByEngine),
       static_cast<long long>(trees.probesAtEdge), static_cast<long long>(trees.trialsAtEdge),
-      static_cast<long long>(trees.probesFirstTile));
+      static_cast<long long>(trees.probesFirstTile), static_cast<long long>(trees.windowsAhead),
+      static_cast<long long>(trees.aheadDropped));
   if (fill.ok)
     std::printf("%-22s %12.0f %10.1f %14.0f\n", "priority-flood fill", fill.seconds * 1e3, fill.seconds * 1e9 / pixels,
                 fill.peakMiB);
