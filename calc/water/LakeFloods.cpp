@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -54,7 +55,7 @@ constexpr size_t kAhead = 64;
 std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
 std::atomic<int> g_windowCore{0}, g_windowMargin{-1};
 std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_probesAtEdge{0}, g_trialsAtEdge{0}, g_probesFirstTile{0};
-std::atomic<int64_t> g_windowsAhead{0}, g_aheadDropped{0};
+std::atomic<int64_t> g_windowsAhead{0}, g_aheadDropped{0}, g_windowNs{0};
 
 // The lowest level at which a pixel that is no sea takes lake water (the
 // flood rule: wet at or above its ground, and above the level of lake
@@ -189,6 +190,7 @@ CLakeFloods::SStats CLakeFloods::Totals() {
   s.probesFirstTile = g_probesFirstTile.load();
   s.windowsAhead = g_windowsAhead.load();
   s.aheadDropped = g_aheadDropped.load();
+  s.windowNs = g_windowNs.load();
   return s;
 }
 
@@ -200,6 +202,7 @@ void CLakeFloods::ResetTotals() {
   g_probesFirstTile.store(0);
   g_windowsAhead.store(0);
   g_aheadDropped.store(0);
+  g_windowNs.store(0);
 }
 
 // A window made ahead on a thread of its own. The thread owns floods from
@@ -543,16 +546,23 @@ CLakeFloods::EAt CLakeFloods::Locate(int x, int y, uint32_t& s) {
     // The new window reads the old one's lakes from the water map.
     if (m_haveWindow && !Flush(m_wmMap)) return EAt::kFlushFailed;
     m_haveWindow = false;
+    const auto start = std::chrono::steady_clock::now();
+    const auto spent = [start] {
+      g_windowNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    };
     try {
       if (!TakeAhead(x, y) && !MakeWindow(x, y)) {
         m_haveWindow = false;
+        spent();
         return m_aborted && m_aborted() ? EAt::kAborted : EAt::kNoWindow;
       }
     } catch (const std::bad_alloc&) {
       m_haveWindow = false;
+      spent();
       return EAt::kNoWindow;
     }
     StartAhead();
+    spent();
   }
   s = uint32_t(y - m_y0) * uint32_t(m_w) + uint32_t(x - m_x0);
   return EAt::kReady;

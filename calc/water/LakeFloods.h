@@ -79,10 +79,11 @@ class CLakeFloods {
   // FirstTileNearSea).
   // Of the windows, those made ahead (windowsAhead), and the windows made
   // ahead that were thrown away (aheadDropped: a commit touched them, or
-  // the seeds asked for another).
+  // the seeds asked for another); the time the queries' thread spent
+  // making windows or waiting for one made ahead (windowNs).
   struct SStats {
     int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0, probesFirstTile = 0;
-    int64_t windowsAhead = 0, aheadDropped = 0;
+    int64_t windowsAhead = 0, aheadDropped = 0, windowNs = 0;
   };
   static SStats Totals();
   static void ResetTotals();
