@@ -15,6 +15,7 @@
 #include "calc/water/FloodRule.h"
 #include "calc/water/WaterCalc.h"
 #include "core/Report.h"
+#include "core/ReportList.h"
 #include "maps/MapWrap.h"
 #include "maps/WaterBody.h"
 #include "project/calcthread/WorkerPool.h"
@@ -443,6 +444,9 @@ bool CLakeFloods::LaunchAhead(size_t planIndex) {
     a.built = false;
     a.valid = true;
     a.thread = std::thread([&a] {
+      // A failure here is the calling thread's to report, when it makes the
+      // window itself: this thread's errors only go to the log.
+      CReportList errors;
       try {
         a.built = CopyWindow(a.floods.m_hfMap, a.extent, a.floods.m_hfCopy.data(), false) && a.floods.MakeTree();
       } catch (const std::bad_alloc&) {
