@@ -51,6 +51,8 @@
 // VORN_CHAIN_LAKES_ONLY=1 runs only what the lake step needs (job 2 and
 // the design map, on the pool) and then the lake step beside the fill, its
 // water printed as a digest to hold against another build's.
+// VORN_CHAIN_LAKES_POOL=n runs that lake step on a pool of n workers (its
+// mip-map, mask and window trees; 1 by default), the fill still on one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
