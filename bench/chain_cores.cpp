@@ -57,6 +57,8 @@
 // VORN_CHAIN_LAKES_ONLY=1 runs only what the lake step needs (job 2 and
 // the design map, on the pool) and then the lake step beside the fill, its
 // water printed as a digest to hold against another build's.
+// VORN_CHAIN_LAKES_POOL=n runs that lake step on a pool of n workers (its
+// mip-map, mask and window trees; 1 by default), the fill still on one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -241,18 +243,21 @@ void PrintSide(int side, int cores, const SRun& all, const SRun& one, const std:
   std::fflush(stdout);
 }
 
-// The lake step beside the priority-flood fill, both on one core; the water
-// map of the chain's plane and sea first (not timed).
-// chainWM 0: no chain ran; the water's digest is printed instead.
-// The lake step on one core from the water of plane and sea, and the
-// engine's floods in it.
+// The lake step on one core (VORN_CHAIN_LAKES_POOL: on that many workers)
+// from the water of plane and sea (not timed), and the engine's floods in
+// it.
 SStep LakeStepAlone(CMapGroup* g, SFloodTotals& engine) {
   SStep lakes;
   g->SetSetting("WM.FloodAll.LakesFlag", false);
   const bool ready = AutoStep(g, "FloodAll");
   g->SetSetting("WM.FloodAll.LakesFlag", true);
   WM_ResetFloodTotals();
-  if (ready) lakes = Measure([&] { return WM_FloodLakes(*g); });
+  if (ready) {
+    // VORN_CHAIN_LAKES_POOL: the lake step's own pool size (else 1).
+    const char* pool = std::getenv("VORN_CHAIN_LAKES_POOL");
+    CPoolSizeScope lakePool(pool ? std::max(1, std::atoi(pool)) : 1);
+    lakes = Measure([&] { return WM_FloodLakes(*g); });
+  }
   engine = WM_FloodTotals();
   return lakes;
 }
@@ -265,6 +270,8 @@ void PrintEngineFloods(const SFloodTotals& e) {
               static_cast<long long>(e.floods[kFloodDirect]), e.seconds[kFloodDirect] * 1e3);
 }
 
+// The lake step beside the priority-flood fill, both on one core.
+// chainWM 0: no chain ran; the water's digest is printed instead.
 void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   const double pixels = double(side) * double(side);
   SStep lakes, fill, engineLakes;
@@ -309,10 +316,12 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   const CLakeFloods::SStats trees = CLakeFloods::Totals();
   std::printf(
       "lake step's trees: %lld windows; by the engine %lld probes (%lld for the window's edge), %lld trials; "
-      "%lld probes answered by the engine's flood in the seed's tile\n",
+      "%lld probes answered by the engine's flood in the seed's tile; %lld windows made ahead, %lld thrown away; "
+      "%.0f ms on the step's thread making windows or waiting for them\n",
       static_cast<long long>(trees.windows), static_cast<long long>(trees.probesByEngine),
       static_cast<long long>(trees.probesAtEdge), static_cast<long long>(trees.trialsAtEdge),
-      static_cast<long long>(trees.probesFirstTile));
+      static_cast<long long>(trees.probesFirstTile), static_cast<long long>(trees.windowsAhead),
+      static_cast<long long>(trees.aheadDropped), double(trees.windowNs) / 1e6);
   if (fill.ok)
     std::printf("%-22s %12.0f %10.1f %14.0f\n", "priority-flood fill", fill.seconds * 1e3, fill.seconds * 1e9 / pixels,
                 fill.peakMiB);

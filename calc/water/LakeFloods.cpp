@@ -2,17 +2,23 @@
 #include "calc/water/LakeFloods.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "calc/water/FloodRule.h"
 #include "calc/water/WaterCalc.h"
 #include "core/Report.h"
+#include "core/ReportList.h"
 #include "maps/MapWrap.h"
 #include "maps/WaterBody.h"
+#include "project/calcthread/WorkerPool.h"
 
 namespace vorn {
 
@@ -50,6 +56,7 @@ constexpr size_t kAhead = 64;
 std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
 std::atomic<int> g_windowCore{0}, g_windowMargin{-1};
 std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_probesAtEdge{0}, g_trialsAtEdge{0}, g_probesFirstTile{0};
+std::atomic<int64_t> g_windowsAhead{0}, g_aheadDropped{0}, g_windowNs{0};
 
 // The lowest level at which a pixel that is no sea takes lake water (the
 // flood rule: wet at or above its ground, and above the level of lake
@@ -90,6 +97,69 @@ void RadixSortHigh(V& v, V& tmp) {
   }
 }
 
+// fn(i) for i = 0 .. count-1: on the worker pool when pooled, else here in
+// order. The items write disjoint parts of the tree's arrays.
+void ForItems(bool pooled, int count, const std::function<void(int)>& fn) {
+  if (!pooled || count <= 1) {
+    for (int i = 0; i < count; ++i) fn(i);
+    return;
+  }
+  SPoolPass pass;
+  pass.count = count;
+  CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) {
+    fn(item.Index());
+    return true;
+  });
+}
+
+// RadixSortHigh in chunks: each pass counts the digits per chunk, and each
+// chunk scatters its entries after those of every lower digit and of its
+// digit in the chunks before it, so the order is the one-thread sort's.
+template <class V>
+void RadixSortHighPooled(V& v, V& tmp, bool pooled, int chunks) {
+  const size_t n = v.size();
+  if (!pooled || chunks < 2 || n < size_t(chunks) * 4096) {
+    RadixSortHigh(v, tmp);
+    return;
+  }
+  tmp.resize(n);
+  std::vector<std::array<uint32_t, 2048>> count(static_cast<size_t>(chunks));
+  const auto first = [&](int c) { return n * size_t(c) / size_t(chunks); };
+  for (int shift = 32; shift < 64; shift += 11) {
+    ForItems(true, chunks, [&](int c) {
+      std::array<uint32_t, 2048>& k = count[size_t(c)];
+      k.fill(0);
+      for (size_t i = first(c), e = first(c + 1); i < e; ++i) ++k[(v[i] >> shift) & 0x7ff];
+    });
+    uint32_t at = 0;
+    for (int d = 0; d < 2048; ++d)
+      for (int c = 0; c < chunks; ++c) {
+        const uint32_t k = count[size_t(c)][size_t(d)];
+        count[size_t(c)][size_t(d)] = at;
+        at += k;
+      }
+    ForItems(true, chunks, [&](int c) {
+      std::array<uint32_t, 2048>& k = count[size_t(c)];
+      for (size_t i = first(c), e = first(c + 1); i < e; ++i) tmp[k[(v[i] >> shift) & 0x7ff]++] = v[i];
+    });
+    v.swap(tmp);
+  }
+}
+
+// A window's rectangle of a map into out, in bands of rows on the pool.
+template <class T>
+bool CopyWindow(CMapWrap* map, const SPixelRect& rect, T* out, bool pooled) {
+  const int workers = CWorkerPool::Shared().Size();
+  const int bands = pooled && workers >= 2 && int64_t(rect.nx) * rect.ny >= (1 << 16) ? std::min(rect.ny, workers) : 1;
+  std::atomic<bool> ok{true};
+  ForItems(bands > 1, bands, [&](int b) {
+    const int y1 = rect.y + int(int64_t(rect.ny) * b / bands), y2 = rect.y + int(int64_t(rect.ny) * (b + 1) / bands);
+    if (y2 > y1 && !map->CopyRect(SPixelRect{rect.x, y1, rect.nx, y2 - y1}, out + int64_t(y1 - rect.y) * rect.nx))
+      ok.store(false);
+  });
+  return ok.load();
+}
+
 }  // namespace
 
 int64_t CLakeFloods::PixelLimit() { return g_pixelLimit.load(); }
@@ -119,6 +189,9 @@ CLakeFloods::SStats CLakeFloods::Totals() {
   s.probesAtEdge = g_probesAtEdge.load();
   s.trialsAtEdge = g_trialsAtEdge.load();
   s.probesFirstTile = g_probesFirstTile.load();
+  s.windowsAhead = g_windowsAhead.load();
+  s.aheadDropped = g_aheadDropped.load();
+  s.windowNs = g_windowNs.load();
   return s;
 }
 
@@ -128,7 +201,31 @@ void CLakeFloods::ResetTotals() {
   g_probesAtEdge.store(0);
   g_trialsAtEdge.store(0);
   g_probesFirstTile.store(0);
+  g_windowsAhead.store(0);
+  g_aheadDropped.store(0);
+  g_windowNs.store(0);
 }
+
+// A window made ahead on a thread of its own. The thread owns floods from
+// its start to its join; the calling thread keeps the rest.
+struct CLakeFloods::SAhead {
+  CLakeFloods floods;
+  std::thread thread;
+  SPixelRect extent;
+  std::pair<int, int> core;
+  size_t planIndex = 0;
+  bool built = false;  // by the thread, read after the join
+  bool valid = false;  // no commit touched the extent since its water was read
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+  ~SAhead() { Join(); }
+};
+
+CLakeFloods::CLakeFloods() = default;
+CLakeFloods::~CLakeFloods() = default;
+CLakeFloods::CLakeFloods(CLakeFloods&&) noexcept = default;
+CLakeFloods& CLakeFloods::operator=(CLakeFloods&&) noexcept = default;
 
 template <class Fn>
 void CLakeFloods::ForNeighbours(uint32_t p, Fn&& fn) const {
@@ -233,11 +330,183 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
   m_hfMap = hf;
   m_wmMap = wm;
   m_aborted = aborted;
+  // Each window made ahead takes as much again.
+  m_aheadMost = std::min(3, CWorkerPool::Shared().Size() - 1);
+  while (m_aheadMost > 0 && !fits((m_aheadMost + 1) * most, BytesPerPixel(true))) --m_aheadMost;
   return true;
 }
 
-bool CLakeFloods::MakeWindow(int x, int y) {
-  m_haveWindow = false;
+void CLakeFloods::PlanWindows(const std::vector<std::pair<int, int>>& points) {
+  m_plan.clear();
+  m_planAt = m_planNext = 0;
+  if (!m_windowed || m_aheadMost <= 0) return;
+  for (const auto& [x, y] : points) {
+    if (x < 0 || y < 0 || x >= m_mapW || y >= m_mapH) continue;
+    const std::pair<int, int> core{x / m_coreW * m_coreW, y / m_coreH * m_coreH};
+    if (m_plan.empty() || m_plan.back() != core) m_plan.push_back(core);
+  }
+}
+
+void CLakeFloods::Touched() {
+  for (const auto& a : m_aheadQueue) a->valid = false;
+}
+
+void CLakeFloods::SwapWindow(CLakeFloods& o) {
+  using std::swap;
+  swap(m_w, o.m_w);
+  swap(m_h, o.m_h);
+  swap(m_invW, o.m_invW);
+  swap(m_wrapX, o.m_wrapX);
+  swap(m_wrapY, o.m_wrapY);
+  swap(m_x0, o.m_x0);
+  swap(m_y0, o.m_y0);
+  swap(m_cx1, o.m_cx1);
+  swap(m_cy1, o.m_cy1);
+  swap(m_cx2, o.m_cx2);
+  swap(m_cy2, o.m_cy2);
+  swap(m_out, o.m_out);
+  swap(m_order, o.m_order);
+  swap(m_sortTmp, o.m_sortTmp);
+  swap(m_hfCopy, o.m_hfCopy);
+  swap(m_hf, o.m_hf);
+  swap(m_wmCopy, o.m_wmCopy);
+  swap(m_wm, o.m_wm);
+  swap(m_node, o.m_node);
+  swap(m_childStart, o.m_childStart);
+  swap(m_child, o.m_child);
+  swap(m_label, o.m_label);
+  swap(m_coreFlag, o.m_coreFlag);
+  swap(m_cell, o.m_cell);
+  swap(m_seen, o.m_seen);
+  swap(m_stamp, o.m_stamp);
+  swap(m_labels, o.m_labels);
+  swap(m_labelFloor, o.m_labelFloor);
+  swap(m_mark, o.m_mark);
+  swap(m_walked, o.m_walked);
+  swap(m_queue, o.m_queue);
+  swap(m_dirtyX1, o.m_dirtyX1);
+  swap(m_dirtyX2, o.m_dirtyX2);
+  swap(m_dirty, o.m_dirty);
+}
+
+void CLakeFloods::StartAhead() {
+  if (m_aheadMost <= 0 || !m_haveWindow) return;
+  if (m_aheadQueue.empty()) {
+    // From the current core on.
+    const std::pair<int, int> core{m_cx1, m_cy1};
+    size_t k = m_planAt;
+    while (k < m_plan.size() && m_plan[k] != core) ++k;
+    if (k >= m_plan.size()) return;
+    m_planAt = k;
+    m_planNext = k + 1;
+  }
+  while (int(m_aheadQueue.size()) < m_aheadMost && m_planNext < m_plan.size() && LaunchAhead(m_planNext)) ++m_planNext;
+}
+
+bool CLakeFloods::LaunchAhead(size_t planIndex) {
+  std::unique_ptr<SAhead> owned;
+  if (!m_aheadFree.empty()) {
+    owned = std::move(m_aheadFree.back());
+    m_aheadFree.pop_back();
+  } else {
+    owned = std::make_unique<SAhead>();
+  }
+  SAhead& a = *owned;
+  CLakeFloods& f = a.floods;
+  f.m_mapW = m_mapW;
+  f.m_mapH = m_mapH;
+  f.m_mapWrap = m_mapWrap;
+  f.m_windowed = true;
+  f.m_coreW = m_coreW;
+  f.m_coreH = m_coreH;
+  f.m_margin = m_margin;
+  f.m_coreIsEngineTile = m_coreIsEngineTile;
+  f.m_hfMap = m_hfMap;
+  f.m_wmMap = m_wmMap;
+  f.m_aborted = m_aborted;
+  f.m_poolParts = false;
+  a.core = m_plan[planIndex];
+  a.planIndex = planIndex;
+  f.PlaceWindow(a.core.first, a.core.second);
+  a.extent = SPixelRect{f.m_x0, f.m_y0, f.m_w, f.m_h};
+  try {
+    const size_t n = size_t(f.m_w) * size_t(f.m_h);
+    f.m_hfCopy.resize(n);
+    f.m_wmCopy.resize(n);
+    f.m_hf = f.m_hfCopy.data();
+    f.m_wm = f.m_wmCopy.data();
+    // The water map now, here: the engine and the flushes write it on this
+    // thread. The heightfield stays as it is through the step.
+    if (!CopyWindow(m_wmMap, a.extent, f.m_wmCopy.data(), true)) {
+      m_aheadFree.push_back(std::move(owned));
+      return false;
+    }
+    a.built = false;
+    a.valid = true;
+    a.thread = std::thread([&a] {
+      // A failure here is the calling thread's to report, when it makes the
+      // window itself: this thread's errors only go to the log.
+      CReportList errors;
+      try {
+        a.built = CopyWindow(a.floods.m_hfMap, a.extent, a.floods.m_hfCopy.data(), false) && a.floods.MakeTree();
+      } catch (const std::bad_alloc&) {
+        a.built = false;
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    m_aheadFree.push_back(std::move(owned));
+    return false;
+  } catch (const std::system_error&) {
+    m_aheadFree.push_back(std::move(owned));
+    return false;
+  }
+  m_aheadQueue.push_back(std::move(owned));
+  return true;
+}
+
+void CLakeFloods::EndWindowsAhead() {
+  std::vector<std::unique_ptr<SAhead>> queue = std::move(m_aheadQueue);
+  m_aheadQueue.clear();
+  for (auto& a : queue) RetireAhead(std::move(a), true);
+}
+
+void CLakeFloods::RetireAhead(std::unique_ptr<SAhead> a, bool dropped) {
+  a->Join();
+  if (dropped) ++g_aheadDropped;
+  m_aheadFree.push_back(std::move(a));
+}
+
+bool CLakeFloods::TakeAhead(int x, int y) {
+  const std::pair<int, int> core{x / m_coreW * m_coreW, y / m_coreH * m_coreH};
+  size_t i = 0;
+  while (i < m_aheadQueue.size() && m_aheadQueue[i]->core != core) ++i;
+  // Not planned (the seeds went elsewhere): the plan is taken up again
+  // from this window on.
+  if (i == m_aheadQueue.size()) {
+    EndWindowsAhead();
+    return false;
+  }
+  std::vector<std::unique_ptr<SAhead>> skipped(std::make_move_iterator(m_aheadQueue.begin()),
+                                               std::make_move_iterator(m_aheadQueue.begin() + ptrdiff_t(i) + 1));
+  m_aheadQueue.erase(m_aheadQueue.begin(), m_aheadQueue.begin() + ptrdiff_t(i) + 1);
+  std::unique_ptr<SAhead> a = std::move(skipped.back());
+  skipped.pop_back();
+  for (auto& s : skipped) RetireAhead(std::move(s), true);
+  a->Join();
+  m_planAt = a->planIndex;
+  if (!a->valid || !a->built) {
+    RetireAhead(std::move(a), true);
+    return false;
+  }
+  SwapWindow(a->floods);
+  RetireAhead(std::move(a), false);
+  ++g_windows;
+  ++g_windowsAhead;
+  m_haveWindow = true;
+  return true;
+}
+
+void CLakeFloods::PlaceWindow(int x, int y) {
   m_cx1 = x / m_coreW * m_coreW;
   m_cy1 = y / m_coreH * m_coreH;
   m_cx2 = int(std::min<int64_t>(m_mapW, int64_t(m_cx1) + m_coreW));
@@ -255,13 +524,19 @@ bool CLakeFloods::MakeWindow(int x, int y) {
   m_out[1] = !m_wrapX && (m_x0 + m_w < m_mapW || m_mapWrap);
   m_out[2] = !m_wrapY && (m_y0 > 0 || m_mapWrap);
   m_out[3] = !m_wrapY && (m_y0 + m_h < m_mapH || m_mapWrap);
+}
+
+bool CLakeFloods::MakeWindow(int x, int y) {
+  m_haveWindow = false;
+  PlaceWindow(x, y);
   const size_t n = size_t(m_w) * size_t(m_h);
   m_hfCopy.resize(n);
   m_wmCopy.resize(n);
   m_hf = m_hfCopy.data();
   m_wm = m_wmCopy.data();
   const SPixelRect rect{m_x0, m_y0, m_w, m_h};
-  if (!m_hfMap->CopyRect(rect, m_hfCopy.data()) || !m_wmMap->CopyRect(rect, m_wmCopy.data())) return false;
+  if (!CopyWindow(m_hfMap, rect, m_hfCopy.data(), true) || !CopyWindow(m_wmMap, rect, m_wmCopy.data(), true))
+    return false;
   if (!MakeTree()) return false;
   ++g_windows;
   m_haveWindow = true;
@@ -274,15 +549,24 @@ CLakeFloods::EAt CLakeFloods::Locate(int x, int y, uint32_t& s) {
        x >= std::min(m_x0 + m_w, m_cx2 + kCoreSlack) || y >= std::min(m_y0 + m_h, m_cy2 + kCoreSlack))) {
     // The new window reads the old one's lakes from the water map.
     if (m_haveWindow && !Flush(m_wmMap)) return EAt::kFlushFailed;
+    m_haveWindow = false;
+    const auto start = std::chrono::steady_clock::now();
+    const auto spent = [start] {
+      g_windowNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    };
     try {
-      if (!MakeWindow(x, y)) {
+      if (!TakeAhead(x, y) && !MakeWindow(x, y)) {
         m_haveWindow = false;
+        spent();
         return m_aborted && m_aborted() ? EAt::kAborted : EAt::kNoWindow;
       }
     } catch (const std::bad_alloc&) {
       m_haveWindow = false;
+      spent();
       return EAt::kNoWindow;
     }
+    StartAhead();
+    spent();
   }
   s = uint32_t(y - m_y0) * uint32_t(m_w) + uint32_t(x - m_x0);
   return EAt::kReady;
@@ -303,11 +587,22 @@ bool CLakeFloods::MakeTree() {
     // with its level as a key and whether it borders the sea or lies on the
     // window's edge.
     raw_vector<uint64_t>& order = m_order;
-    order.clear();
-    order.reserve(n);
     m_node.resize(n);
-    bool anySea = false;
-    for (uint32_t i = 0; i < n; ++i) anySea = anySea || flood_rule::IsSeaType(m_wm[i].Type);
+    // Bands of rows, a few to a worker, for the passes that split.
+    const int workers = CWorkerPool::Shared().Size();
+    const bool pooled = m_poolParts && workers >= 2 && n >= (1u << 16);
+    const int bands = pooled ? std::min(m_h, 4 * workers) : 1;
+    const auto bandFirst = [&](int b) { return uint32_t(int64_t(m_h) * b / bands) * uint32_t(m_w); };
+    // The pixels each band keeps (the sea's are not sorted).
+    std::vector<uint32_t> kept(size_t(bands) + 1, 0);
+    ForItems(pooled, bands, [&](int b) {
+      uint32_t k = 0;
+      for (uint32_t i = bandFirst(b), e = bandFirst(b + 1); i < e; ++i) k += flood_rule::IsSeaType(m_wm[i].Type) ? 0 : 1;
+      kept[size_t(b) + 1] = k;
+    });
+    for (int b = 0; b < bands; ++b) kept[size_t(b) + 1] += kept[size_t(b)];
+    const bool anySea = kept[size_t(bands)] < n;
+    order.resize(kept[size_t(bands)]);
     // The window's edges with pixels beyond, without a division per pixel.
     const uint32_t w = uint32_t(m_w), lastRow = n - w;
     const auto onBorder = [&](uint32_t i) {
@@ -316,20 +611,23 @@ bool CLakeFloods::MakeTree() {
       const uint32_t x = i - RowOf(i) * w;
       return (m_out[0] && x == 0) || (m_out[1] && x == w - 1);
     };
-    for (uint32_t i = 0; i < n; ++i) {
-      if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) {
-        m_node[i] = SNode{kNone, kInf, 0};
-        continue;
+    ForItems(pooled, bands, [&](int b) {
+      uint64_t* out = order.data() + kept[size_t(b)];
+      for (uint32_t i = bandFirst(b), e = bandFirst(b + 1); i < e; ++i) {
+        if (anySea && flood_rule::IsSeaType(m_wm[i].Type)) {
+          m_node[i] = SNode{kNone, kInf, 0};
+          continue;
+        }
+        uint32_t v = i;
+        if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
+        if (onBorder(i)) v |= kBorderBit;
+        m_node[i] = SNode{kNone, kInf, (v & kSeaBit) ? kOwnSea : 0};
+        *out++ = uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v;
       }
-      uint32_t v = i;
-      if (anySea) ForNeighbours(i, [&](uint32_t q) { v |= flood_rule::IsSeaType(m_wm[q].Type) ? kSeaBit : 0; });
-      if (onBorder(i)) v |= kBorderBit;
-      m_node[i] = SNode{kNone, kInf, (v & kSeaBit) ? kOwnSea : 0};
-      order.push_back(uint64_t(SortKey(TakeLevel(m_hf[i], m_wm[i]))) << 32 | v);
-    }
+    });
     const auto stop = [&] { return m_aborted && m_aborted(); };
     if (stop()) return false;
-    RadixSortHigh(order, m_sortTmp);
+    RadixSortHighPooled(order, m_sortTmp, pooled, workers);
     if (stop()) return false;
     // The union pass keeps in each node's parent word, for a joined pixel
     // its current parent (found again with path halving; the tree's parents
@@ -400,12 +698,14 @@ bool CLakeFloods::MakeTree() {
     if (stop()) return false;
     // Every pixel but the sea's was taken: roots name themselves, and the
     // sea bit of a pixel goes back to its parent word.
-    for (uint32_t i = 0; i < n; ++i) {
-      SNode& node = m_node[i];
-      if (node.parent == kNone) continue;
-      node.parent = i | ((node.running & kOwnSea) ? kSeaBit : 0);
-      node.running &= ~kOwnSea;
-    }
+    ForItems(pooled, bands, [&](int b) {
+      for (uint32_t i = bandFirst(b), e = bandFirst(b + 1); i < e; ++i) {
+        SNode& node = m_node[i];
+        if (node.parent == kNone) continue;
+        node.parent = i | ((node.running & kOwnSea) ? kSeaBit : 0);
+        node.running &= ~kOwnSea;
+      }
+    });
     // Each node's children in join order: the counts per parent summed to
     // where each parent's list ends, then the lists filled from their ends
     // by the joins in reverse order; with them the parents of the tree.
@@ -423,20 +723,21 @@ bool CLakeFloods::MakeTree() {
     if (m_coreIsEngineTile) {
       m_label.assign(n, 0);
       // The core's pixels and the window's edge pixels with neighbours
-      // beyond, for FirstTilePasses.
+      // beyond, for FirstTilePasses; the walks' cells.
       m_coreFlag.resize(n);
-      for (uint32_t y = 0, i = 0; y < uint32_t(m_h); ++y) {
-        const bool coreRow = int(y) + m_y0 >= m_cy1 && int(y) + m_y0 < m_cy2;
-        const bool innerRow = y > 0 && y + 1 < uint32_t(m_h);
-        for (uint32_t x = 0; x < w; ++x, ++i) {
-          const bool core = coreRow && int(x) + m_x0 >= m_cx1 && int(x) + m_x0 < m_cx2;
-          const bool inner = innerRow && x > 0 && x + 1 < w;
-          m_coreFlag[i] =
-              uint8_t((core ? kInCore : 0) | (onBorder(i) ? kOnEdge : 0) | (inner ? kInterior : 0));
-        }
-      }
       m_cell.resize(n);
-      FillCells();
+      ForItems(pooled, bands, [&](int b) {
+        for (uint32_t y = uint32_t(int64_t(m_h) * b / bands), i = bandFirst(b); i < bandFirst(b + 1); ++y) {
+          const bool coreRow = int(y) + m_y0 >= m_cy1 && int(y) + m_y0 < m_cy2;
+          const bool innerRow = y > 0 && y + 1 < uint32_t(m_h);
+          for (uint32_t x = 0; x < w; ++x, ++i) {
+            const bool core = coreRow && int(x) + m_x0 >= m_cx1 && int(x) + m_x0 < m_cx2;
+            const bool inner = innerRow && x > 0 && x + 1 < w;
+            m_coreFlag[i] = uint8_t((core ? kInCore : 0) | (onBorder(i) ? kOnEdge : 0) | (inner ? kInterior : 0));
+            m_cell[i] = SCell{m_hf[i], AllowLevel(m_wm[i])};
+          }
+        }
+      });
       m_seen.assign(n, 0);
       m_stamp = 1;
     } else {
@@ -719,6 +1020,7 @@ int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limi
   body->WaterLevel = level;
   body->nPixels = r.count;
   const uint16_t id = uint16_t(body->WaterID);
+  int lx1 = m_w, lx2 = -1, ly1 = m_h, ly2 = -1;
   for (uint32_t e : m_walked) {
     if ((e & ~kIndexMask) == kBlocked) continue;
     const uint32_t q = e & kIndexMask;
@@ -730,8 +1032,18 @@ int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limi
     const int qx = int(q % uint32_t(m_w)), qy = int(q / uint32_t(m_w));
     m_dirtyX1[size_t(qy)] = std::min(m_dirtyX1[size_t(qy)], qx);
     m_dirtyX2[size_t(qy)] = std::max(m_dirtyX2[size_t(qy)], qx);
+    lx1 = std::min(lx1, qx);
+    lx2 = std::max(lx2, qx);
+    ly1 = std::min(ly1, qy);
+    ly2 = std::max(ly2, qy);
   }
   m_dirty = true;
+  // The windows made ahead read the water map before this lake.
+  for (const auto& a : m_aheadQueue) {
+    const SPixelRect& e = a->extent;
+    if (m_x0 + lx1 < e.x + e.nx && m_x0 + lx2 >= e.x && m_y0 + ly1 < e.y + e.ny && m_y0 + ly2 >= e.y)
+      a->valid = false;
+  }
   ClearMarks();
   return r.count;
 }
@@ -753,7 +1065,22 @@ bool CLakeFloods::Flush(CMapWrap* wm) {
   return ok;
 }
 
-bool CLakeFloods::Reload(CMapWrap* wm) {
+bool CLakeFloods::Reload(CMapWrap* wm, int x, int y, int64_t count) {
+  if (count < 0) {
+    Touched();
+  } else {
+    // The lake's pixels lie within count + 1 of its seed, across a wrapping
+    // map's seams too.
+    const int64_t r = count + 1;
+    for (const auto& a : m_aheadQueue) {
+      const SPixelRect& e = a->extent;
+      for (int sy = m_mapWrap ? -1 : 0; sy <= (m_mapWrap ? 1 : 0); ++sy)
+        for (int sx = m_mapWrap ? -1 : 0; sx <= (m_mapWrap ? 1 : 0); ++sx) {
+          const int64_t ex = int64_t(e.x) + int64_t(sx) * m_mapW, ey = int64_t(e.y) + int64_t(sy) * m_mapH;
+          if (x - r < ex + e.nx && x + r >= ex && y - r < ey + e.ny && y + r >= ey) a->valid = false;
+        }
+    }
+  }
   if (!m_windowed || !m_haveWindow) return true;
   if (!wm->CopyRect(SPixelRect{m_x0, m_y0, m_w, m_h}, m_wmCopy.data())) {
     m_haveWindow = false;

@@ -77,11 +77,21 @@ class CLakeFloods {
   // the probes and trials only a window's edge left to it; and the probes
   // the engine's flood in the seed's tile answered (FirstTilePasses,
   // FirstTileNearSea).
+  // Of the windows, those made ahead (windowsAhead), and the windows made
+  // ahead that were thrown away (aheadDropped: a commit touched them, or
+  // the seeds asked for another); the time the queries' thread spent
+  // making windows or waiting for one made ahead (windowNs).
   struct SStats {
     int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0, probesFirstTile = 0;
+    int64_t windowsAhead = 0, aheadDropped = 0, windowNs = 0;
   };
   static SStats Totals();
   static void ResetTotals();
+
+  CLakeFloods();
+  ~CLakeFloods();
+  CLakeFloods(CLakeFloods&&) noexcept;
+  CLakeFloods& operator=(CLakeFloods&&) noexcept;
 
   // Reads the maps and makes the whole map's tree, or gets ready for
   // windows (made by the queries, which must name these maps); false
@@ -99,14 +109,32 @@ class CLakeFloods {
   // made); -1 it meets the sea; a count above the limit is rejected;
   // kEngineTrial, kFloodAborted or kFloodAccess.
   int64_t Trial(CMapWrap* wm, int x, int y, float level, int64_t limit);
+  // Windows made ahead (a pool of more than one worker): points in the
+  // order the queries will ask for their windows (the lake step's pits).
+  // While the queries of one window run, the next planned windows (up to
+  // three, fewer on a small pool) are made on threads of their own from the
+  // water map as it is then; one is used only if no commit since then
+  // touched it (the windows' commits by their extent, the engine's by the
+  // reach of their count: Reload; Touched), else made again, so the
+  // answers are those without a plan.
+  void PlanWindows(const std::vector<std::pair<int, int>>& points);
+  // The water map may have changed anywhere (an engine's flood that
+  // failed): every window made ahead is thrown away.
+  void Touched();
+  // Waits for the windows being made ahead and throws them away (before
+  // the maps they read are saved or freed).
+  void EndWindowsAhead();
   // Writes the committed rows back into a mosaic water map; a flat one has
   // them already, its changed rows are only marked written.
   bool Flush(CMapWrap* wm);
   // Reads the window's water map again after the engine committed into it
-  // (the window's own lakes flushed before).
-  bool Reload(CMapWrap* wm);
+  // (the window's own lakes flushed before): a lake of count pixels from
+  // the seed (x, y), which lies within count + 1 pixels of it; count < 0:
+  // anywhere (every window made ahead is thrown away).
+  bool Reload(CMapWrap* wm, int x = 0, int y = 0, int64_t count = -1);
 
  private:
+  struct SAhead;
   struct SWalk {
     int64_t count = 0;
     bool sea = false, over = false;
@@ -115,8 +143,22 @@ class CLakeFloods {
   // seed lies outside the core: kReady, or why there is none.
   enum class EAt { kReady, kNoWindow, kAborted, kFlushFailed };
   EAt Locate(int x, int y, uint32_t& s);
+  // The window's place for a seed: its core, margin and edges.
+  void PlaceWindow(int x, int y);
   bool MakeWindow(int x, int y);
-  // The tree over the pixels in m_hf, m_wm; false when aborted.
+  // The window made ahead, when it is the one due for (x, y) and still
+  // true: taken over (its arrays swapped with this one's).
+  bool TakeAhead(int x, int y);
+  // Starts the next planned windows after the current one.
+  void StartAhead();
+  // Starts one of them; false when it cannot be.
+  bool LaunchAhead(size_t planIndex);
+  // A window made ahead done with: its thread joined, its arrays kept.
+  void RetireAhead(std::unique_ptr<SAhead> a, bool dropped);
+  void SwapWindow(CLakeFloods& o);
+  // The tree over the pixels in m_hf, m_wm; false when aborted. Its keys,
+  // sort, roots and cells in bands of rows on the worker pool (m_poolParts),
+  // the same tree as on one thread; the joins in level order on this one.
   bool MakeTree();
   bool OnBorder(uint32_t p) const;
   // The row of a tree pixel, by a multiplication (a division per pixel
@@ -250,6 +292,17 @@ class CLakeFloods {
   // The walk's marks and its pixels (top two bits: ring, wet or walled off).
   raw_vector<uint8_t> m_mark;
   std::vector<uint32_t> m_walked, m_queue;
+  // The windows made ahead (SAhead in LakeFloods.cpp), in the plan's order,
+  // and those done with, kept for their arrays; how many may be made at
+  // once (0: none); the planned cores (their first column and row, in
+  // order), the current one's place among them and the next to make.
+  std::vector<std::unique_ptr<SAhead>> m_aheadQueue, m_aheadFree;
+  int m_aheadMost = 0;
+  std::vector<std::pair<int, int>> m_plan;
+  size_t m_planAt = 0, m_planNext = 0;
+  // The tree's passes that split run on the worker pool (not for a window
+  // made ahead: those run beside each other, one thread each).
+  bool m_poolParts = true;
   // Rows changed by commits: first and last column, or first > last.
   std::vector<int> m_dirtyX1, m_dirtyX2;
   bool m_dirty = false;

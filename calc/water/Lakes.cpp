@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calc/CalcFrame.h"
+#include "calc/derived/TileJobs.h"
 #include "calc/water/LakeFloods.h"
 #include "calc/water/WaterCalc.h"
 #include "core/Report.h"
@@ -25,6 +29,7 @@
 #include "maps/MipMaps.h"
 #include "maps/PixelRecords.h"
 #include "project/MapGroup.h"
+#include "project/calcthread/WorkerPool.h"
 
 namespace vorn {
 
@@ -49,10 +54,58 @@ bool InitLakeMask(CMapWrap& mask, CMapWrap* hf) {
                          1.0f, false, true);
 }
 
-// A mip-map pixel is a pit unless a 4-neighbour is strictly lower.
+// The step-8 mip-map of the heightfield, its blocks on the worker pool: a
+// mosaic's in its tiles (a block per tile where the tile side allows it),
+// handed out so that the workers' tiles stay within its cache. An abort
+// through the progress stops it, as it stops the blocks run in turn.
+bool MakeMip(CCalcRun& run, CMapWrap* hf) {
+  const int T = hf->GetMosaicFlag() ? hf->GetMosaicTileSize() : 0;
+  const int side = T >= 64 && T % kMipStep == 0 ? T : 64;
+  const int nbx = CeilDiv(hf->GetWidth(), side);
+  std::vector<STileRect> blocks;
+  const int64_t total = int64_t(nbx) * CeilDiv(hf->GetHeight(), side);
+  for (int64_t b = 0; b < total; ++b) {
+    const int x = int(b % nbx) * side, y = int(b / nbx) * side;
+    blocks.push_back({x, y, std::min(x + side, hf->GetWidth()) - 1, std::min(y + side, hf->GetHeight()) - 1});
+  }
+  const SPoolFeed feed = CacheFeed(blocks, {{hf, 0}}, CWorkerPool::Shared().Size());
+  const MipBlockRunner runner = [&](int64_t count, const std::function<bool(int64_t)>& block) {
+    if (count != total) return false;
+    run.BeginUnits(count, ECalcPoll::Report);
+    return run.Pool(int(count), [&](CPoolItem& item) {
+             item.Units(1);
+             return !item.Go() || block(item.Index());
+           }, feed) == EPoolEnd::kDone;
+  };
+  const bool made = mxMip_GenMipMaps(hf, kMipStep, kMipStep, side, false, runner);
+  run.BeginUnits(0, ECalcPoll::None);
+  return made;
+}
+
+// A mip-map pixel is a pit unless a 4-neighbour is strictly lower: in bands
+// of rows on the worker pool where the mip-map is flat (it is unless a
+// project brought a mosaic one), else pixel by pixel here.
 bool BuildMask(CCalcRun& run, CMapWrap* mip, CMapWrap& mask) {
   const int w = mip->GetWidth(), h = mip->GetHeight();
   constexpr int kN4[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+  if (const float* v = static_cast<const float*>(mip->GetDataPtr()); v && w > 0) {
+    const auto pit = [&](int x, int y) {
+      const float c = v[int64_t(y) * w + x];
+      if (y > 0 && v[int64_t(y - 1) * w + x] < c) return uint8_t(0);
+      if (x > 0 && v[int64_t(y) * w + x - 1] < c) return uint8_t(0);
+      if (x + 1 < w && v[int64_t(y) * w + x + 1] < c) return uint8_t(0);
+      if (y + 1 < h && v[int64_t(y + 1) * w + x] < c) return uint8_t(0);
+      return kPit;
+    };
+    const int bands = CeilDiv(h, kPoolBandRows);
+    const EPoolEnd end = run.Pool(bands, [&](CPoolItem& item) {
+      const int y0 = item.Index() * kPoolBandRows;
+      return mask.ForEachSpan<uint8_t>({0, y0, w, std::min(kPoolBandRows, h - y0)}, [&](int x, int y, uint8_t* p, int n) {
+        for (int i = 0; i < n; ++i) p[i] = pit(x + i, y);
+      });
+    });
+    return end == EPoolEnd::kDone || run.Fail("cannot set mask pixel");
+  }
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       float v = 0;
@@ -71,6 +124,36 @@ bool BuildMask(CCalcRun& run, CMapWrap* mip, CMapWrap& mask) {
       if (!mask.SetPixel(x, y, &pit)) return run.Fail("cannot set mask pixel");
     }
   return true;
+}
+
+// Where the walk below will ask for trees, in its order: a point of each
+// cell with lakes and a pit (the windows made ahead follow them). A cell
+// that cannot be read plans nothing; the walk reports it.
+std::vector<std::pair<int, int>> PlanPoints(CMapWrap* dm, CMapWrap& mask, int T, int tilesX, int tilesY,
+                                            int hfInDM) {
+  std::vector<std::pair<int, int>> points;
+  const int M = hfInDM / kMipStep, maskW = mask.GetWidth(), maskH = mask.GetHeight();
+  std::vector<uint8_t> pits(size_t(maskW) * size_t(maskH));
+  if (pits.empty() || !mask.CopyRect(mask.GetRect(), pits.data())) return points;
+  const int ncx = dm->GetWidth(), ncy = dm->GetHeight();
+  for (int ty = 0; ty < tilesY; ++ty)
+    for (int tx = 0; tx < tilesX; ++tx) {
+      const int cy2 = std::min(int(int64_t(ty + 1) * T / hfInDM), ncy);
+      const int cx2 = std::min(int(int64_t(tx + 1) * T / hfInDM), ncx);
+      for (int Y = int(int64_t(ty) * T / hfInDM); Y < cy2; ++Y)
+        for (int X = int(int64_t(tx) * T / hfInDM); X < cx2; ++X) {
+          DMpxl cell{};
+          if (!dm->GetPixel(X, Y, &cell) || cell.Lakes == 0) continue;
+          bool pit = false;
+          for (int i = Y * M; i < Y * M + M && i < maskH && !pit; ++i)
+            for (int j = X * M; j < X * M + M && j < maskW && !pit; ++j)
+              if (pits[size_t(i) * size_t(maskW) + size_t(j)] == kPit) {
+                points.emplace_back(kMipStep * j, kMipStep * i);
+                pit = true;
+              }
+        }
+    }
+  return points;
 }
 
 }  // namespace
@@ -97,7 +180,7 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
   if (!InitLakeMask(mask, pHF)) return run.Fail("Cannot initialise lake mask map");
   CVar* mipVar = nullptr;
   if (!(pHF->GetMipMapFlag() && mxMip_GetMipMapVar(pHF, kMipStep, &mipVar, false)) &&
-      !mxMip_GenMipMaps(pHF, kMipStep, kMipStep, 64, false)) {
+      !MakeMip(run, pHF)) {
     mask.FreeMap(true);
     return run.Fail("Cannot generate HF mipmaps");
   }
@@ -162,11 +245,15 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
         WM_FloodLake(*group, pHF, pWM, pTestWM, sx, sy, level, 1, limit, WM_TYPE_LAKE, kFloodTestCommit, 0, byteMap);
     byteMap->ClearPixels();
     // The window reads the engine's lake (it may reach beyond the window:
-    // later windows read that part).
-    if (inMemory && r >= 1 && (limit <= 0 || r <= limit) && !floods.Reload(pWM))
+    // later windows read that part). A rejected flood leaves the water map
+    // as it was; one that failed may have written part of it.
+    if (inMemory && r >= 1 && (limit <= 0 || r <= limit) && !floods.Reload(pWM, sx, sy, r))
       return run.Fail("cannot get water map pixels"), kFloodAccess;
+    if (inMemory && r == 0) floods.Touched();
     return r;
   };
+
+  if (inMemory) floods.PlanWindows(PlanPoints(pDM, mask, T, tilesX, tilesY, hfInDM));
 
   // One pit: up to four seed windows, each a probe and a level search.
   const auto floodPit = [&](int j, int i, uint8_t lakes) {
@@ -251,6 +338,8 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
       }
     }
   }
+  // No window is made ahead once the heightfield is saved.
+  floods.EndWindowsAhead();
   if (inMemory && !floods.Flush(pWM) && !failed) {
     run.Fail("cannot set water map pixels");
     failed = true;

@@ -11,13 +11,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/water/LakeFloods.h"
 #include "calc/water/WaterFixture.h"
 #include "maps/FileConfig.h"
 #include "maps/MapSpans.h"
+#include "project/calcthread/WorkerPool.h"
 #include "support/maps/ValueNoiseField.h"
 
 namespace vorn {
@@ -35,6 +38,7 @@ struct SFieldCase {
   int windowCore = 0;      // windows of this core side (0: the usual choice)
   int windowMargin = -1;   // and margin (-1: the usual one)
   bool firstTile = false;  // probes at the edge answered by the engine's first tile
+  bool ahead = false;      // windows made ahead along the queries' seeds (on a pool of 4)
 };
 
 class LakeFloodsTest : public WaterTest, public ::testing::WithParamInterface<SFieldCase> {
@@ -95,6 +99,8 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   CLakeFloods::SetWindow(c.windowCore, c.windowMargin);
   CLakeFloods::ResetTotals();
   const bool windowed = c.mosaicTile > 0 || c.windowCore > 0;
+  std::optional<CPoolSizeScope> pool;
+  if (c.ahead) pool.emplace(4);
   CLakeFloods floods;
   ASSERT_TRUE(floods.Build(hf, &copy));
 
@@ -104,7 +110,12 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     return (rng >> 8) % range;
   };
   static constexpr int64_t kLimits[] = {0, 3, 40, 400, 4000};
-  int accepted = 0, rejected = 0, probes = 0, engineCommits = 0;
+  struct SQuery {
+    int x, y;
+    float level;
+    int64_t limit;
+  };
+  std::vector<SQuery> queries;
   for (int i = 0; i < c.queries; ++i) {
     // Seeds in pits: down the steepest slope from a random pixel.
     int x = int(next(uint32_t(W))), y = int(next(uint32_t(H)));
@@ -122,7 +133,16 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
         }
     }
     const float level = h + float(next(1200)) / 100.0f - 1.0f;
-    const int64_t limit = kLimits[next(5)];
+    queries.push_back({x, y, level, kLimits[next(5)]});
+  }
+  if (c.ahead) {
+    std::vector<std::pair<int, int>> seeds;
+    for (const SQuery& q : queries) seeds.emplace_back(q.x, q.y);
+    floods.PlanWindows(seeds);
+  }
+  int accepted = 0, rejected = 0, probes = 0, engineCommits = 0;
+  for (int i = 0; i < c.queries; ++i) {
+    const auto [x, y, level, limit] = queries[size_t(i)];
     SCOPED_TRACE(::testing::Message() << "query " << i << " at " << x << ", " << y << " level " << level << " limit "
                                       << limit);
     if (i % 3 == 0) {
@@ -142,7 +162,7 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
       ASSERT_TRUE(floods.Flush(&copy));
       mine = WM_FloodLake(*group, hf, &copy, aux, x, y, level, 0, limit, WM_TYPE_LAKE, kFloodTestCommit, 0, nullptr);
       if (mine >= 1 && (limit <= 0 || mine <= limit)) {
-        ASSERT_TRUE(floods.Reload(&copy));
+        ASSERT_TRUE(floods.Reload(&copy, x, y, mine));
         ++engineCommits;
       }
     }
@@ -172,11 +192,19 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     } else {
       EXPECT_EQ(stats.probesFirstTile, 0);
     }
+    // Windows made ahead were taken, and others thrown away (the seeds jump
+    // back and forth, and lakes land in the next window's margin).
+    if (c.ahead) {
+      EXPECT_GT(stats.windowsAhead, 5);
+      EXPECT_GT(stats.aheadDropped, 0);
+    } else {
+      EXPECT_EQ(stats.windowsAhead, 0);
+    }
     std::printf(
-        "%lld windows, %lld probes and %lld trials by the engine, %d of them committed; %lld probes by the "
-        "engine's first tile\n",
-        (long long)stats.windows, (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge, engineCommits,
-        (long long)stats.probesFirstTile);
+        "%lld windows (%lld made ahead, %lld thrown away), %lld probes and %lld trials by the engine, %d of them "
+        "committed; %lld probes by the engine's first tile\n",
+        (long long)stats.windows, (long long)stats.windowsAhead, (long long)stats.aheadDropped,
+        (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge, engineCommits, (long long)stats.probesFirstTile);
   } else {
     EXPECT_EQ(stats.windows, 0);
     EXPECT_EQ(stats.trialsAtEdge, 0);
@@ -209,8 +237,11 @@ class LakeWindowTest : public WaterTest {
   void MakeMosaic(Ground land) {
     constexpr int kW = 192, kH = 64, kTile = 64;
     const auto ground = [&](int x, int y) { return x >= 186 ? -5.0f : land(x, y); };
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
+    if (!formatsAdded) {
+      ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
+      ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
+      formatsAdded = true;
+    }
     const std::string dir = m_fx->Host().Root() + "/trough";
     ASSERT_TRUE(group->SetProjectPath((dir + "/trough.proj").c_str()));
     CMapWrap* hf = Map("HF");
@@ -232,6 +263,7 @@ class LakeWindowTest : public WaterTest {
       m->FreeMap(false);
     }
   }
+  bool formatsAdded = false;
 };
 
 // A trough longer than a window: the window leaves it to the engine, and
@@ -420,6 +452,87 @@ TEST_F(LakeWindowTest, SeedTileWalksOutlastTheirStamps) {
   FreeTroughs();
 }
 
+// Windows made ahead along the planned seeds (a pool of three: two at
+// once): one that a lake of the window before it touches (its shore in the
+// next window's margin) is thrown away and made again; one no lake touches
+// is taken. Either way the answers and the water are those of windows made
+// one after the other: a trough in the middle window, one pixel from the
+// first window's basin, is walled off by that lake's shore, which a window
+// made before the lake would not know.
+struct SAheadCase {
+  const char* name;
+  int basinX1, basinX2;  // the first window's basin, rows 20 .. 26
+  int64_t ahead, dropped;
+};
+class LakeAheadTest : public LakeWindowTest, public ::testing::WithParamInterface<SAheadCase> {};
+
+TEST_P(LakeAheadTest, WindowTouchedByALakeIsMadeAgain) {
+  const SAheadCase& c = GetParam();
+  struct SRun {
+    std::vector<int64_t> answers;
+    std::vector<WMpxl> water;
+    CLakeFloods::SStats stats;
+  };
+  const auto run = [&](int poolSize, bool plan) {
+    SRun r;
+    const auto basin = [&](int x, int y) {
+      const bool rows = y >= 20 && y <= 26;
+      if (rows && ((x >= c.basinX1 && x <= c.basinX2) || (x >= 140 && x <= 150))) return 5.0f;
+      return y == 23 && x >= 63 && x <= 90 ? 5.0f : 20.0f;
+    };
+    EXPECT_NO_FATAL_FAILURE(MakeMosaic(basin));
+    CMapWrap *hf = Map("HF"), *wm = Map("WM");
+    CPoolSizeScope pool(poolSize);
+    CLakeFloods::SetWindow(0, 8);
+    CLakeFloods::ResetTotals();
+    {
+      CLakeFloods floods;
+      if (!floods.Build(hf, wm)) {
+        ADD_FAILURE() << "no trees";
+        return r;
+      }
+      const int firstX = (c.basinX1 + c.basinX2) / 2;
+      if (plan) floods.PlanWindows({{firstX, 23}, {80, 23}, {145, 23}});
+      r.answers.push_back(floods.Trial(wm, firstX, 23, 6.0f, 0));
+      // The trough's ring reaches column 62: the lake's shore there walls it
+      // off below the lake's level.
+      r.answers.push_back(floods.Probe(80, 23, 5.5f, 0));
+      r.answers.push_back(floods.Trial(wm, 80, 23, 5.5f, 0));
+      r.answers.push_back(floods.Trial(wm, 145, 23, 6.0f, 0));
+      r.answers.push_back(floods.Probe(145, 23, 6.0f, 0));
+      EXPECT_TRUE(floods.Flush(wm));
+    }
+    r.stats = CLakeFloods::Totals();
+    r.water.resize(size_t(wm->GetWidth()) * size_t(wm->GetHeight()));
+    EXPECT_TRUE(wm->CopyRect(wm->GetRect(), r.water.data()));
+    FreeTroughs();
+    return r;
+  };
+  const SRun serial = run(1, false), ahead = run(3, true);
+  EXPECT_EQ(serial.stats.windowsAhead, 0);
+  EXPECT_EQ(ahead.stats.windows, 3);
+  EXPECT_EQ(ahead.stats.windowsAhead, c.ahead);
+  EXPECT_EQ(ahead.stats.aheadDropped, c.dropped);
+  EXPECT_EQ(ahead.answers, serial.answers);
+  EXPECT_GT(serial.answers[0], 0);
+  EXPECT_GT(serial.answers[2], 0);
+  EXPECT_GT(serial.answers[3], 0);
+  ASSERT_EQ(ahead.water.size(), serial.water.size());
+  for (size_t i = 0; i < serial.water.size(); ++i) {
+    ASSERT_EQ(ahead.water[i].WaterID, serial.water[i].WaterID) << i % 192 << ", " << i / 192;
+    ASSERT_EQ(ahead.water[i].Type, serial.water[i].Type) << i % 192 << ", " << i / 192;
+    ASSERT_EQ(ahead.water[i].Level, serial.water[i].Level) << i % 192 << ", " << i / 192;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LakeWindowAhead, LakeAheadTest,
+                         ::testing::Values(
+                             // The shore (columns 49 .. 62) in the middle window's margin (56 .. 63)
+                             SAheadCase{"ShoreInTheNextMargin", 50, 61, 1, 1},
+                             // Columns 9 .. 22: neither later window reads them.
+                             SAheadCase{"LakeAwayFromTheNext", 10, 21, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A lake committed in the window walls off the pixels of its shore from a
 // walk in the seed's tile at or below its level, as it walls them off from
 // the engine; above its level they count again. The trough of row 32 (from
@@ -485,7 +598,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SFieldCase{"MosaicEngineTiles", 256, 192, false, 128, 3000, 0, 2, true},
                       SFieldCase{"MosaicWrappingEngineTiles", 192, 128, true, 64, 3000, 0, 2, true},
                       // Windows across the whole width wrap there.
-                      SFieldCase{"FlatWrappingWindows", 40, 96, true, 0, 400, 32, 8}),
+                      SFieldCase{"FlatWrappingWindows", 40, 96, true, 0, 400, 32, 8},
+                      // Windows made ahead, taken or thrown away.
+                      SFieldCase{"MosaicAhead", 112, 96, false, 16, 1200, 0, 3, false, true},
+                      SFieldCase{"MosaicEngineTilesAhead", 256, 192, false, 128, 3000, 0, 2, true, true},
+                      SFieldCase{"FlatWindowsAhead", 96, 96, false, 0, 400, 24, 6, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
