@@ -544,6 +544,8 @@ bool CLakeFloods::MakeWindow(int x, int y) {
 }
 
 CLakeFloods::EAt CLakeFloods::Locate(int x, int y, uint32_t& s) {
+  // Nothing built, or a pixel off the map: the engine answers.
+  if ((!m_windowed && !m_hf) || x < 0 || y < 0 || x >= m_mapW || y >= m_mapH) return EAt::kNoWindow;
   if (m_windowed &&
       (!m_haveWindow || x < std::max(m_x0, m_cx1 - kCoreSlack) || y < std::max(m_y0, m_cy1 - kCoreSlack) ||
        x >= std::min(m_x0 + m_w, m_cx2 + kCoreSlack) || y >= std::min(m_y0 + m_h, m_cy2 + kCoreSlack))) {

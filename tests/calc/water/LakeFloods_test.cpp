@@ -266,6 +266,28 @@ class LakeWindowTest : public WaterTest {
   bool formatsAdded = false;
 };
 
+// Floods asked of a tree that was never made, or whose maps did not match,
+// or for a seed off the map, go to the engine instead of reading nothing.
+TEST(LakeFloodsUnbuilt, EveryFloodGoesToTheEngine) {
+  CMapWrap hf, wm;
+  ASSERT_TRUE(hf.InitMap(32, 32, MAPTYPE_HF, 1.0f, false));
+  ASSERT_TRUE(wm.InitMap(32, 16, MAPTYPE_WM, 1.0f, false));
+  CLakeFloods never, mismatched, built;
+  ASSERT_FALSE(mismatched.Build(&hf, &wm));
+  CMapWrap wm2;
+  ASSERT_TRUE(wm2.InitMap(32, 32, MAPTYPE_WM, 1.0f, false));
+  ASSERT_TRUE(built.Build(&hf, &wm2));
+  struct SAsk {
+    CLakeFloods* floods;
+    int x, y;
+  };
+  for (const SAsk& a : {SAsk{&never, 3, 3}, SAsk{&mismatched, 3, 3}, SAsk{&built, -1, 3}, SAsk{&built, 3, 32}}) {
+    SCOPED_TRACE(testing::Message() << a.x << ", " << a.y);
+    EXPECT_EQ(a.floods->Probe(a.x, a.y, 5.0f, 100), CLakeFloods::kAskEngine);
+    EXPECT_EQ(a.floods->Trial(&wm2, a.x, a.y, 5.0f, 100), CLakeFloods::kEngineTrial);
+  }
+}
+
 // A trough longer than a window: the window leaves it to the engine, and
 // once the engine's lake is read back the window answers as the engine
 // would (the seed floods nothing at the lake's level), also a new window
