@@ -74,21 +74,6 @@ class BasinFloodsTest : public WaterTest {
           ASSERT_TRUE(Map("DM")->SetPixel(x, y, &cell));
         }
   }
-  static std::vector<WMpxl> Water() {
-    std::vector<WMpxl> out;
-    CMapWrap* wm = Map("WM");
-    for (int y = 0; y < wm->GetHeight(); ++y)
-      for (int x = 0; x < wm->GetWidth(); ++x) out.push_back(WaterAt(x, y));
-    return out;
-  }
-  static std::vector<CWaterBody> Bodies() {
-    std::vector<CWaterBody> out;
-    for (int i = 0; i < mxWBL_GetCount(Map("WM")); ++i) {
-      CWaterBody* b = nullptr;
-      if (mxWBL_GetWB(Map("WM"), i, &b) && b) out.push_back(*b);
-    }
-    return out;
-  }
 };
 
 struct SFieldCase {

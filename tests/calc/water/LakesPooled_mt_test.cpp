@@ -67,21 +67,6 @@ class LakesPooledTest : public WaterTest {
     mxMip_FreeMipMaps(Map("HF"));
     return WM_FloodLakes(*group);
   }
-  static std::vector<WMpxl> Water() {
-    std::vector<WMpxl> out;
-    CMapWrap* wm = Map("WM");
-    for (int y = 0; y < wm->GetHeight(); ++y)
-      for (int x = 0; x < wm->GetWidth(); ++x) out.push_back(WaterAt(x, y));
-    return out;
-  }
-  static std::vector<CWaterBody> Bodies() {
-    std::vector<CWaterBody> out;
-    for (int i = 0; i < mxWBL_GetCount(Map("WM")); ++i) {
-      CWaterBody* b = nullptr;
-      if (mxWBL_GetWB(Map("WM"), i, &b) && b) out.push_back(*b);
-    }
-    return out;
-  }
   static void ExpectSame(const std::vector<WMpxl>& a, const std::vector<WMpxl>& b) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)

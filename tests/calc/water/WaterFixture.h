@@ -121,6 +121,22 @@ class WaterTest : public ::testing::Test {
     const WMpxl px{id, type, 0, level};
     ASSERT_TRUE(Map("WM")->SetPixel(x, y, &px));
   }
+  // Every pixel of the water map, row by row, and its water-body records.
+  static std::vector<WMpxl> Water() {
+    std::vector<WMpxl> out;
+    CMapWrap* wm = Map("WM");
+    for (int y = 0; y < wm->GetHeight(); ++y)
+      for (int x = 0; x < wm->GetWidth(); ++x) out.push_back(WaterAt(x, y));
+    return out;
+  }
+  static std::vector<CWaterBody> Bodies() {
+    std::vector<CWaterBody> out;
+    for (int i = 0; i < mxWBL_GetCount(Map("WM")); ++i) {
+      CWaterBody* b = nullptr;
+      if (mxWBL_GetWB(Map("WM"), i, &b) && b) out.push_back(*b);
+    }
+    return out;
+  }
   // Pixels of the water map of a type.
   static int64_t CountType(uint8_t type) {
     int64_t n = 0;
