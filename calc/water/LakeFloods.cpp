@@ -351,6 +351,13 @@ void CLakeFloods::Touched() {
   for (const auto& a : m_aheadQueue) a->valid = false;
 }
 
+void CLakeFloods::DropAheadTouching(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  for (const auto& a : m_aheadQueue) {
+    const SPixelRect& e = a->extent;
+    if (x1 < int64_t(e.x) + e.nx && x2 >= e.x && y1 < int64_t(e.y) + e.ny && y2 >= e.y) a->valid = false;
+  }
+}
+
 void CLakeFloods::SwapWindow(CLakeFloods& o) {
   using std::swap;
   swap(m_w, o.m_w);
@@ -1041,11 +1048,7 @@ int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limi
   }
   m_dirty = true;
   // The windows made ahead read the water map before this lake.
-  for (const auto& a : m_aheadQueue) {
-    const SPixelRect& e = a->extent;
-    if (m_x0 + lx1 < e.x + e.nx && m_x0 + lx2 >= e.x && m_y0 + ly1 < e.y + e.ny && m_y0 + ly2 >= e.y)
-      a->valid = false;
-  }
+  DropAheadTouching(int64_t(m_x0) + lx1, int64_t(m_y0) + ly1, int64_t(m_x0) + lx2, int64_t(m_y0) + ly2);
   ClearMarks();
   return r.count;
 }
@@ -1074,14 +1077,12 @@ bool CLakeFloods::Reload(CMapWrap* wm, int x, int y, int64_t count) {
     // The lake's pixels lie within count + 1 of its seed, across a wrapping
     // map's seams too.
     const int64_t r = count + 1;
-    for (const auto& a : m_aheadQueue) {
-      const SPixelRect& e = a->extent;
-      for (int sy = m_mapWrap ? -1 : 0; sy <= (m_mapWrap ? 1 : 0); ++sy)
-        for (int sx = m_mapWrap ? -1 : 0; sx <= (m_mapWrap ? 1 : 0); ++sx) {
-          const int64_t ex = int64_t(e.x) + int64_t(sx) * m_mapW, ey = int64_t(e.y) + int64_t(sy) * m_mapH;
-          if (x - r < ex + e.nx && x + r >= ex && y - r < ey + e.ny && y + r >= ey) a->valid = false;
-        }
-    }
+    const int span = m_mapWrap ? 1 : 0;
+    for (int sy = -span; sy <= span; ++sy)
+      for (int sx = -span; sx <= span; ++sx) {
+        const int64_t ox = int64_t(sx) * m_mapW, oy = int64_t(sy) * m_mapH;
+        DropAheadTouching(x - r - ox, y - r - oy, x + r - ox, y + r - oy);
+      }
   }
   if (!m_windowed || !m_haveWindow) return true;
   if (!wm->CopyRect(SPixelRect{m_x0, m_y0, m_w, m_h}, m_wmCopy.data())) {

@@ -155,6 +155,9 @@ class CLakeFloods {
   bool LaunchAhead(size_t planIndex);
   // A window made ahead done with: its thread joined, its arrays kept.
   void RetireAhead(std::unique_ptr<SAhead> a, bool dropped);
+  // Marks the windows made ahead that overlap the map rectangle (corners
+  // inclusive) as read before a change there.
+  void DropAheadTouching(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
   void SwapWindow(CLakeFloods& o);
   // The tree over the pixels in m_hf, m_wm; false when aborted. Its keys,
   // sort, roots and cells in bands of rows on the worker pool (m_poolParts),

@@ -126,6 +126,21 @@ bool BuildMask(CCalcRun& run, CMapWrap* mip, CMapWrap& mask) {
   return true;
 }
 
+// The design map's cells (ncx x ncy) in the lake walk's order: tile by
+// tile of the water map's tiling (side T), each tile's cells row by row;
+// fn(X, Y) returns false to stop.
+template <class Fn>
+void ForCellsInWalkOrder(int T, int tilesX, int tilesY, int hfInDM, int ncx, int ncy, Fn&& fn) {
+  for (int ty = 0; ty < tilesY; ++ty)
+    for (int tx = 0; tx < tilesX; ++tx) {
+      const int cy2 = std::min(int(int64_t(ty + 1) * T / hfInDM), ncy);
+      const int cx2 = std::min(int(int64_t(tx + 1) * T / hfInDM), ncx);
+      for (int Y = int(int64_t(ty) * T / hfInDM); Y < cy2; ++Y)
+        for (int X = int(int64_t(tx) * T / hfInDM); X < cx2; ++X)
+          if (!fn(X, Y)) return;
+    }
+}
+
 // Where the walk below will ask for trees, in its order: a point of each
 // cell with lakes and a pit (the windows made ahead follow them). A cell
 // that cannot be read plans nothing; the walk reports it.
@@ -135,24 +150,18 @@ std::vector<std::pair<int, int>> PlanPoints(CMapWrap* dm, CMapWrap& mask, int T,
   const int M = hfInDM / kMipStep, maskW = mask.GetWidth(), maskH = mask.GetHeight();
   std::vector<uint8_t> pits(size_t(maskW) * size_t(maskH));
   if (pits.empty() || !mask.CopyRect(mask.GetRect(), pits.data())) return points;
-  const int ncx = dm->GetWidth(), ncy = dm->GetHeight();
-  for (int ty = 0; ty < tilesY; ++ty)
-    for (int tx = 0; tx < tilesX; ++tx) {
-      const int cy2 = std::min(int(int64_t(ty + 1) * T / hfInDM), ncy);
-      const int cx2 = std::min(int(int64_t(tx + 1) * T / hfInDM), ncx);
-      for (int Y = int(int64_t(ty) * T / hfInDM); Y < cy2; ++Y)
-        for (int X = int(int64_t(tx) * T / hfInDM); X < cx2; ++X) {
-          DMpxl cell{};
-          if (!dm->GetPixel(X, Y, &cell) || cell.Lakes == 0) continue;
-          bool pit = false;
-          for (int i = Y * M; i < Y * M + M && i < maskH && !pit; ++i)
-            for (int j = X * M; j < X * M + M && j < maskW && !pit; ++j)
-              if (pits[size_t(i) * size_t(maskW) + size_t(j)] == kPit) {
-                points.emplace_back(kMipStep * j, kMipStep * i);
-                pit = true;
-              }
+  ForCellsInWalkOrder(T, tilesX, tilesY, hfInDM, dm->GetWidth(), dm->GetHeight(), [&](int X, int Y) {
+    DMpxl cell{};
+    if (!dm->GetPixel(X, Y, &cell) || cell.Lakes == 0) return true;
+    bool pit = false;
+    for (int i = Y * M; i < Y * M + M && i < maskH && !pit; ++i)
+      for (int j = X * M; j < X * M + M && j < maskW && !pit; ++j)
+        if (pits[size_t(i) * size_t(maskW) + size_t(j)] == kPit) {
+          points.emplace_back(kMipStep * j, kMipStep * i);
+          pit = true;
         }
-    }
+    return true;
+  });
   return points;
 }
 
@@ -307,37 +316,30 @@ bool calc_WM_FloodLakes2(CMapWrap* pDM, CMapWrap* pHF, CMapWrap* pWM, CMapWrap* 
     }
   };
 
-  for (int ty = 0; ty < tilesY && !failed; ++ty) {
-    for (int tx = 0; tx < tilesX && !failed; ++tx) {
-      const int cy2 = std::min(int(int64_t(ty + 1) * T / hfInDM), ncy);
-      const int cx2 = std::min(int(int64_t(tx + 1) * T / hfInDM), ncx);
-      for (int Y = int(int64_t(ty) * T / hfInDM); Y < cy2 && !failed; ++Y) {
-        for (int X = int(int64_t(tx) * T / hfInDM); X < cx2 && !failed; ++X) {
-          group->SetCalcTitle(StrFormat("Flooding lakes on block %d, %d", X + 1, Y + 1));
-          if (!group->SetCalcProgress(progCount, progMax)) {
-            failed = true;
-            break;
-          }
-          ++progCount;
-          DMpxl cell{};
-          if (!pDM->GetPixel(X, Y, &cell) || cell.Lakes == 0) continue;
-          // Rows and columns stop at the mask's own edges, also when it is
-          // wider than high.
-          for (int i = Y * M; i < Y * M + M && i < maskH && !failed; ++i) {
-            for (int j = X * M; j < X * M + M && j < maskW && !failed; ++j) {
-              uint8_t m = 0;
-              if (!mask.GetPixel(j, i, &m)) {
-                run.Fail("Cannot get mask pixel");
-                failed = true;
-                break;
-              }
-              if (m == kPit) floodPit(j, i, cell.Lakes);
-            }
-          }
+  ForCellsInWalkOrder(T, tilesX, tilesY, hfInDM, ncx, ncy, [&](int X, int Y) {
+    group->SetCalcTitle(StrFormat("Flooding lakes on block %d, %d", X + 1, Y + 1));
+    if (!group->SetCalcProgress(progCount, progMax)) {
+      failed = true;
+      return false;
+    }
+    ++progCount;
+    DMpxl cell{};
+    if (!pDM->GetPixel(X, Y, &cell) || cell.Lakes == 0) return true;
+    // Rows and columns stop at the mask's own edges, also when it is wider
+    // than high.
+    for (int i = Y * M; i < Y * M + M && i < maskH && !failed; ++i) {
+      for (int j = X * M; j < X * M + M && j < maskW && !failed; ++j) {
+        uint8_t m = 0;
+        if (!mask.GetPixel(j, i, &m)) {
+          run.Fail("Cannot get mask pixel");
+          failed = true;
+          break;
         }
+        if (m == kPit) floodPit(j, i, cell.Lakes);
       }
     }
-  }
+    return !failed;
+  });
   // No window is made ahead once the heightfield is saved.
   floods.EndWindowsAhead();
   if (inMemory && !floods.Flush(pWM) && !failed) {
