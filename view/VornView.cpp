@@ -107,44 +107,38 @@ void CViewBuffer::Reset(const SBufferPlan& plan) {
   incomplete = false;
 }
 
-uint32_t* CViewBuffer::ScreenForRows() {
-  std::lock_guard lock(m_lock);
-  if (m_screen.size() != m_pixels.size()) {
-    m_screen.resize(m_pixels.size());
-    for (size_t i = 0; i < m_pixels.size(); ++i) m_screen[i] = m_pixels[i] | kOpaque;
-  }
-  return m_screen.data();
-}
-
-void CViewBuffer::Publish(int bx1, int by1, int bx2, int by2) {
-  std::lock_guard lock(m_lock);
-  if (m_screen.size() != m_pixels.size()) {
-    ScreenForRows();
-  } else {
-    for (int by = std::max(0, by1); by <= std::min(by2, m_height - 1); ++by)
-      for (int bx = std::max(0, bx1); bx <= std::min(bx2, m_width - 1); ++bx) {
-        const size_t i = size_t(by) * m_width + bx;
-        m_screen[i] = m_pixels[i] | kOpaque;
-      }
-  }
-  PublishDrape(bx1, by1, bx2, by2);
-}
-
-void CViewBuffer::PublishDrape(int bx1, int by1, int bx2, int by2) {
-  std::lock_guard lock(m_lock);
-  if (m_drape.size() != m_pixels.size()) {
-    m_drapeScreen.clear();
-    return;
-  }
-  if (m_drapeScreen.size() != m_drape.size()) {
-    m_drapeScreen.resize(m_drape.size());
+void CViewBuffer::Opaque(const std::vector<uint32_t>& from, std::vector<uint32_t>& to, int bx1, int by1, int bx2,
+                         int by2) {
+  if (to.size() != from.size()) {
+    to.resize(from.size());
     bx1 = by1 = 0, bx2 = m_width - 1, by2 = m_height - 1;
   }
   for (int by = std::max(0, by1); by <= std::min(by2, m_height - 1); ++by)
     for (int bx = std::max(0, bx1); bx <= std::min(bx2, m_width - 1); ++bx) {
       const size_t i = size_t(by) * m_width + bx;
-      m_drapeScreen[i] = m_drape[i] | kOpaque;
+      to[i] = from[i] | kOpaque;
     }
+}
+
+uint32_t* CViewBuffer::ScreenForRows() {
+  std::lock_guard lock(m_lock);
+  // Sized like the pixels, it is converted whole.
+  if (m_screen.size() != m_pixels.size()) Opaque(m_pixels, m_screen, 0, 0, -1, -1);
+  return m_screen.data();
+}
+
+void CViewBuffer::Publish(int bx1, int by1, int bx2, int by2) {
+  std::lock_guard lock(m_lock);
+  Opaque(m_pixels, m_screen, bx1, by1, bx2, by2);
+  PublishDrape(bx1, by1, bx2, by2);
+}
+
+void CViewBuffer::PublishDrape(int bx1, int by1, int bx2, int by2) {
+  std::lock_guard lock(m_lock);
+  if (m_drape.size() != m_pixels.size())
+    m_drapeScreen.clear();
+  else
+    Opaque(m_drape, m_drapeScreen, bx1, by1, bx2, by2);
 }
 
 void CViewBuffer::Free() {

@@ -115,6 +115,9 @@ class CViewBuffer {
   std::atomic<int> mipLevel{1};
 
  private:
+  // from's pixels bx1..bx2, by1..by2 (clipped) into to with the spare byte
+  // at 255; all of them when to was sized otherwise.
+  void Opaque(const std::vector<uint32_t>& from, std::vector<uint32_t>& to, int bx1, int by1, int bx2, int by2);
   mutable std::recursive_mutex m_lock;
   std::vector<uint32_t> m_pixels;
   std::vector<uint32_t> m_drape;
