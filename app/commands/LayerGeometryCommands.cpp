@@ -250,16 +250,7 @@ SCmdNeeds ActiveNeeds(bool needProject, SLayerNeed layer) {
 void RegisterLayerGeometryCommands(CCommandRouter& router) {
   auto add = [&router](int id, const char* name, SCmdTexts texts, const char* handler, CmdHandler run,
                        const char* updateName, SCmdNeeds needs) {
-    SCommandRow row;
-    row.first = row.last = id;
-    row.name = name;
-    row.texts = std::move(texts);
-    row.handlerName = handler;
-    row.run = std::move(run);
-    row.updateName = updateName;
-    row.update = AppNeedsRule(needs);
-    row.needs = std::move(needs);
-    router.Register(ECmdOwner::kFrame, std::move(row));
+    RegisterNeedsRow(router, id, name, std::move(texts), handler, std::move(run), updateName, std::move(needs));
   };
   auto done = [](void (*fn)()) { return AlwaysCompletes([fn](int) { fn(); }); };
   const SLayerNeed any;

@@ -53,6 +53,21 @@ int DirectBox(const std::string& text, unsigned style) { return ShowMessageBox(t
 
 std::string ShowMapScript(const std::string& name) { return StrFormat("view.ShowMap \"%s\"", name.c_str()); }
 
+void RegisterNeedsRow(CCommandRouter& router, int id, const char* name, SCmdTexts texts, const char* handler,
+                      CmdHandler run, const char* updateName, SCmdNeeds needs, bool logEntry) {
+  SCommandRow row;
+  row.first = row.last = id;
+  row.name = name;
+  row.texts = std::move(texts);
+  row.handlerName = handler;
+  row.run = std::move(run);
+  row.updateName = updateName;
+  row.update = AppNeedsRule(needs);
+  row.needs = std::move(needs);
+  row.logEntry = logEntry;
+  router.Register(ECmdOwner::kFrame, std::move(row));
+}
+
 }  // namespace layercmd
 
 using namespace layercmd;
@@ -511,17 +526,8 @@ void RegisterMapLayerCommands(CCommandRouter& router) {
   // layer operations (or a picker of them) write no entry line of their own.
   auto add = [&router](int id, const char* name, SCmdTexts texts, const char* handler, CmdHandler run,
                        const char* updateName, SCmdNeeds needs, bool logEntry = true) {
-    SCommandRow row;
-    row.first = row.last = id;
-    row.name = name;
-    row.texts = std::move(texts);
-    row.handlerName = handler;
-    row.run = std::move(run);
-    row.updateName = updateName;
-    row.update = AppNeedsRule(needs);
-    row.needs = std::move(needs);
-    row.logEntry = logEntry;
-    router.Register(ECmdOwner::kFrame, std::move(row));
+    RegisterNeedsRow(router, id, name, std::move(texts), handler, std::move(run), updateName, std::move(needs),
+                     logEntry);
   };
   auto done = [](void (*fn)()) { return AlwaysCompletes([fn](int) { fn(); }); };
   const unsigned kInitIdle = kNeedInitialised | kNeedIdle;

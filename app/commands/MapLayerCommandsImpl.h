@@ -3,6 +3,9 @@
 // LayerGeometryCommands.cpp); not for other callers.
 #include <string>
 
+#include "app/commands/CmdNeeds.h"
+#include "app/commands/CommandRouter.h"
+
 namespace vorn {
 
 class CCommandRouter;
@@ -24,6 +27,10 @@ void RedrawIfActive(const std::string& name);
 int DirectBox(const std::string& text, unsigned style);
 // The undo plug-in's restore script that shows a layer again.
 std::string ShowMapScript(const std::string& name);
+// Registers a frame row whose rule is its declared needs; logEntry false:
+// its work (a layer operation or a picker of them) writes the entry line.
+void RegisterNeedsRow(CCommandRouter& router, int id, const char* name, SCmdTexts texts, const char* handler,
+                      CmdHandler run, const char* updateName, SCmdNeeds needs, bool logEntry = true);
 
 }  // namespace layercmd
 
