@@ -56,7 +56,7 @@ constexpr size_t kAhead = 64;
 std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
 std::atomic<int> g_windowCore{0}, g_windowMargin{-1};
 std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_probesAtEdge{0}, g_trialsAtEdge{0}, g_probesFirstTile{0};
-std::atomic<int64_t> g_windowsAhead{0}, g_aheadDropped{0}, g_windowNs{0};
+std::atomic<int64_t> g_windowsAhead{0}, g_aheadDropped{0}, g_aheadReread{0}, g_windowNs{0};
 
 // The lowest level at which a pixel that is no sea takes lake water (the
 // flood rule: wet at or above its ground, and above the level of lake
@@ -191,6 +191,7 @@ CLakeFloods::SStats CLakeFloods::Totals() {
   s.probesFirstTile = g_probesFirstTile.load();
   s.windowsAhead = g_windowsAhead.load();
   s.aheadDropped = g_aheadDropped.load();
+  s.aheadReread = g_aheadReread.load();
   s.windowNs = g_windowNs.load();
   return s;
 }
@@ -203,6 +204,7 @@ void CLakeFloods::ResetTotals() {
   g_probesFirstTile.store(0);
   g_windowsAhead.store(0);
   g_aheadDropped.store(0);
+  g_aheadReread.store(0);
   g_windowNs.store(0);
 }
 
@@ -215,7 +217,10 @@ struct CLakeFloods::SAhead {
   std::pair<int, int> core;
   size_t planIndex = 0;
   bool built = false;  // by the thread, read after the join
-  bool valid = false;  // no commit touched the extent since its water was read
+  // valid: the water map changed nowhere but by whole lakes since its
+  // water was read; stale: a lake touched the extent since (its tree stays
+  // true, its water is read again when it is taken).
+  bool valid = false, stale = false;
   void Join() {
     if (thread.joinable()) thread.join();
   }
@@ -351,10 +356,10 @@ void CLakeFloods::Touched() {
   for (const auto& a : m_aheadQueue) a->valid = false;
 }
 
-void CLakeFloods::DropAheadTouching(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+void CLakeFloods::StaleAheadTouching(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   for (const auto& a : m_aheadQueue) {
     const SPixelRect& e = a->extent;
-    if (x1 < int64_t(e.x) + e.nx && x2 >= e.x && y1 < int64_t(e.y) + e.ny && y2 >= e.y) a->valid = false;
+    if (x1 < int64_t(e.x) + e.nx && x2 >= e.x && y1 < int64_t(e.y) + e.ny && y2 >= e.y) a->stale = true;
   }
 }
 
@@ -450,6 +455,7 @@ bool CLakeFloods::LaunchAhead(size_t planIndex) {
     }
     a.built = false;
     a.valid = true;
+    a.stale = false;
     a.thread = std::thread([&a] {
       // A failure here is the calling thread's to report, when it makes the
       // window itself: this thread's errors only go to the log.
@@ -505,8 +511,17 @@ bool CLakeFloods::TakeAhead(int x, int y) {
     RetireAhead(std::move(a), true);
     return false;
   }
+  const bool stale = a->stale;
   SwapWindow(a->floods);
   RetireAhead(std::move(a), false);
+  // Lakes committed since its water was read (the old window's flushed
+  // before): the tree made before them stays true, as after the engine's
+  // commits, once the window reads its water again.
+  if (stale) {
+    if (!CopyWindow(m_wmMap, SPixelRect{m_x0, m_y0, m_w, m_h}, m_wmCopy.data(), true)) return false;
+    if (!m_cell.empty()) FillCells();
+    ++g_aheadReread;
+  }
   ++g_windows;
   ++g_windowsAhead;
   m_haveWindow = true;
@@ -1048,7 +1063,7 @@ int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limi
   }
   m_dirty = true;
   // The windows made ahead read the water map before this lake.
-  DropAheadTouching(int64_t(m_x0) + lx1, int64_t(m_y0) + ly1, int64_t(m_x0) + lx2, int64_t(m_y0) + ly2);
+  StaleAheadTouching(int64_t(m_x0) + lx1, int64_t(m_y0) + ly1, int64_t(m_x0) + lx2, int64_t(m_y0) + ly2);
   ClearMarks();
   return r.count;
 }
@@ -1081,7 +1096,7 @@ bool CLakeFloods::Reload(CMapWrap* wm, int x, int y, int64_t count) {
     for (int sy = -span; sy <= span; ++sy)
       for (int sx = -span; sx <= span; ++sx) {
         const int64_t ox = int64_t(sx) * m_mapW, oy = int64_t(sy) * m_mapH;
-        DropAheadTouching(x - r - ox, y - r - oy, x + r - ox, y + r - oy);
+        StaleAheadTouching(x - r - ox, y - r - oy, x + r - ox, y + r - oy);
       }
   }
   if (!m_windowed || !m_haveWindow) return true;

@@ -77,13 +77,15 @@ class CLakeFloods {
   // the probes and trials only a window's edge left to it; and the probes
   // the engine's flood in the seed's tile answered (FirstTilePasses,
   // FirstTileNearSea).
-  // Of the windows, those made ahead (windowsAhead), and the windows made
-  // ahead that were thrown away (aheadDropped: a commit touched them, or
-  // the seeds asked for another); the time the queries' thread spent
-  // making windows or waiting for one made ahead (windowNs).
+  // Of the windows, those made ahead (windowsAhead), those of them that
+  // read their water again when taken (aheadReread: a lake was committed
+  // over them since), and the windows made ahead that were thrown away
+  // (aheadDropped: a failed flood may have written anywhere, or the seeds
+  // asked for another); the time the queries' thread spent making windows
+  // or waiting for one made ahead (windowNs).
   struct SStats {
     int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0, probesFirstTile = 0;
-    int64_t windowsAhead = 0, aheadDropped = 0, windowNs = 0;
+    int64_t windowsAhead = 0, aheadReread = 0, aheadDropped = 0, windowNs = 0;
   };
   static SStats Totals();
   static void ResetTotals();
@@ -113,10 +115,11 @@ class CLakeFloods {
   // order the queries will ask for their windows (the lake step's pits).
   // While the queries of one window run, the next planned windows (up to
   // three, fewer on a small pool) are made on threads of their own from the
-  // water map as it is then; one is used only if no commit since then
-  // touched it (the windows' commits by their extent, the engine's by the
-  // reach of their count: Reload; Touched), else made again, so the
-  // answers are those without a plan.
+  // water map as it is then. One that a commit touched since (the windows'
+  // commits by their extent, the engine's by the reach of their count:
+  // Reload) keeps its tree and reads its water again when taken, as a
+  // window does after the engine's commits; after a failed flood (Touched)
+  // every one is made again. The answers are those without a plan.
   void PlanWindows(const std::vector<std::pair<int, int>>& points);
   // The water map may have changed anywhere (an engine's flood that
   // failed): every window made ahead is thrown away.
@@ -156,8 +159,8 @@ class CLakeFloods {
   // A window made ahead done with: its thread joined, its arrays kept.
   void RetireAhead(std::unique_ptr<SAhead> a, bool dropped);
   // Marks the windows made ahead that overlap the map rectangle (corners
-  // inclusive) as read before a change there.
-  void DropAheadTouching(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+  // inclusive) as read before a lake there.
+  void StaleAheadTouching(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
   void SwapWindow(CLakeFloods& o);
   // The tree over the pixels in m_hf, m_wm; false when aborted. Its keys,
   // sort, roots and cells in bands of rows on the worker pool (m_poolParts),

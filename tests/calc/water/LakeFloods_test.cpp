@@ -192,18 +192,22 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     } else {
       EXPECT_EQ(stats.probesFirstTile, 0);
     }
-    // Windows made ahead were taken, and others thrown away (the seeds jump
-    // back and forth, and lakes land in the next window's margin).
+    // Windows made ahead were taken, some read their water again (lakes
+    // land in the next window's margin), and others were thrown away (the
+    // seeds jump back and forth).
     if (c.ahead) {
       EXPECT_GT(stats.windowsAhead, 5);
+      EXPECT_GT(stats.aheadReread, 0);
       EXPECT_GT(stats.aheadDropped, 0);
     } else {
       EXPECT_EQ(stats.windowsAhead, 0);
     }
     std::printf(
-        "%lld windows (%lld made ahead, %lld thrown away), %lld probes and %lld trials by the engine, %d of them "
+        "%lld windows (%lld made ahead, %lld read their water again, %lld thrown away), %lld probes and %lld trials "
+        "by the engine, %d of them "
         "committed; %lld probes by the engine's first tile\n",
-        (long long)stats.windows, (long long)stats.windowsAhead, (long long)stats.aheadDropped,
+        (long long)stats.windows, (long long)stats.windowsAhead, (long long)stats.aheadReread,
+        (long long)stats.aheadDropped,
         (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge, engineCommits, (long long)stats.probesFirstTile);
   } else {
     EXPECT_EQ(stats.windows, 0);
@@ -476,19 +480,20 @@ TEST_F(LakeWindowTest, SeedTileWalksOutlastTheirStamps) {
 
 // Windows made ahead along the planned seeds (a pool of three: two at
 // once): one that a lake of the window before it touches (its shore in the
-// next window's margin) is thrown away and made again; one no lake touches
-// is taken. Either way the answers and the water are those of windows made
-// one after the other: a trough in the middle window, one pixel from the
-// first window's basin, is walled off by that lake's shore, which a window
-// made before the lake would not know.
+// next window's margin) keeps its tree and reads its water again when it is
+// taken; one no lake touches is taken as it is. Either way the answers and
+// the water are those of windows made one after the other: a trough in the
+// middle window, one pixel from the first window's basin, is walled off by
+// that lake's shore, which a window made before the lake knows only from
+// its water read again.
 struct SAheadCase {
   const char* name;
   int basinX1, basinX2;  // the first window's basin, rows 20 .. 26
-  int64_t ahead, dropped;
+  int64_t ahead, reread;
 };
 class LakeAheadTest : public LakeWindowTest, public ::testing::WithParamInterface<SAheadCase> {};
 
-TEST_P(LakeAheadTest, WindowTouchedByALakeIsMadeAgain) {
+TEST_P(LakeAheadTest, WindowTouchedByALakeReadsItsWaterAgain) {
   const SAheadCase& c = GetParam();
   struct SRun {
     std::vector<int64_t> answers;
@@ -534,7 +539,8 @@ TEST_P(LakeAheadTest, WindowTouchedByALakeIsMadeAgain) {
   EXPECT_EQ(serial.stats.windowsAhead, 0);
   EXPECT_EQ(ahead.stats.windows, 3);
   EXPECT_EQ(ahead.stats.windowsAhead, c.ahead);
-  EXPECT_EQ(ahead.stats.aheadDropped, c.dropped);
+  EXPECT_EQ(ahead.stats.aheadReread, c.reread);
+  EXPECT_EQ(ahead.stats.aheadDropped, 0);
   EXPECT_EQ(ahead.answers, serial.answers);
   EXPECT_GT(serial.answers[0], 0);
   EXPECT_GT(serial.answers[2], 0);
@@ -550,7 +556,7 @@ TEST_P(LakeAheadTest, WindowTouchedByALakeIsMadeAgain) {
 INSTANTIATE_TEST_SUITE_P(LakeWindowAhead, LakeAheadTest,
                          ::testing::Values(
                              // The shore (columns 49 .. 62) in the middle window's margin (56 .. 63)
-                             SAheadCase{"ShoreInTheNextMargin", 50, 61, 1, 1},
+                             SAheadCase{"ShoreInTheNextMargin", 50, 61, 2, 1},
                              // Columns 9 .. 22: neither later window reads them.
                              SAheadCase{"LakeAwayFromTheNext", 10, 21, 2, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
