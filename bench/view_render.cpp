@@ -9,7 +9,8 @@
 //   capped at "Local.UI.View.Buffer.MaxSize" (1024), so a 1024² buffer at
 //   step 16 sampled from the mip-map of skip 16; its rebuild with the
 //   mip-maps made beforehand, and the first making of the mip-maps as the
-//   render job does it.
+//   render job does it, beside a plain read of the same pixels on 1 and 8
+//   plain threads (the memory traffic's own gain on this machine).
 // Each at 1 and at 8 workers, beside a plain loop over the same pixels (a
 // grey ramp of the altitude, or the water type, into a plain buffer) on
 // one thread, measured in this run: the ratio to the plain loop is given
@@ -296,6 +297,32 @@ void PlainMip(SWorld& w) {
   benchmark::ClobberMemory();
 }
 
+// The mip-maps' own peer: every pixel of the mosaic read once and summed,
+// in bands of rows on `threads` plain threads (the memory traffic the
+// first making cannot go below; its gain on 8 threads is the machine's).
+double PlainMosaicRead(SWorld& w, int threads) {
+  CMapWrap* m = w.mosaic;
+  const int h = m->GetHeight();
+  std::vector<double> sums(size_t(threads), 0.0);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      const int y1 = int(int64_t(h) * t / threads), y2 = int(int64_t(h) * (t + 1) / threads);
+      double sum = 0;
+      m->ForEachSpan<const float>({0, y1, m->GetWidth(), y2 - y1}, [&](int, int, const float* p, int n) {
+        float row = 0;
+        for (int i = 0; i < n; ++i) row += p[i];
+        sum += row;
+      });
+      sums[size_t(t)] = sum;
+    });
+  for (std::thread& t : pool) t.join();
+  double all = 0;
+  for (double v : sums) all += v;
+  benchmark::DoNotOptimize(all);
+  return all;
+}
+
 struct SCase {
   const char* map;
   const char* what;
@@ -419,9 +446,18 @@ void PrintComparison() {
   PrintRow("rebuild, mip-maps made beforehand", rebuild, plain);
   const STimes mips = TimeWorkers(3, [&] { return w.MakeMips(); });
   PrintRow("first mip-map making", mips, 0);
-  std::printf("\naims: mosaic rebuild on 8 workers %.1f ms (<= 50 ms); first mip-map making %.2fx on 8 (>= 4x); "
-              "1024² flat heightfield rebuild %.2fx on 8 (>= 4x)\n",
-              rebuild.all * 1e3, mips.one / mips.all, flatHF[0] / flatHF[1]);
+  // The plain read alternating with itself on 1 and on 8 threads.
+  std::vector<double> readOne, readAll;
+  for (int round = 0; round < 3; ++round) {
+    readOne.push_back(Seconds([&] { PlainMosaicRead(w, 1); }));
+    readAll.push_back(Seconds([&] { PlainMosaicRead(w, kWorkers); }));
+  }
+  STimes read;
+  read.one = bench::Median(readOne), read.all = bench::Median(readAll);
+  PrintRow("plain read of its pixels (threads)", read, 0);
+  std::printf("\naims: mosaic rebuild on 8 workers %.1f ms (<= 50 ms); first mip-map making %.2fx on 8 (>= 4x; "
+              "the plain read of the same pixels gains %.2fx); 1024² flat heightfield rebuild %.2fx on 8 (>= 4x)\n",
+              rebuild.all * 1e3, mips.one / mips.all, read.one / read.all, flatHF[0] / flatHF[1]);
 }
 
 }  // namespace
