@@ -291,6 +291,17 @@ bool calc_AM_GenMap() {
     return true;
   };
   pass.abortFlag = true;
+  // A block reads the heightfield one pixel past its sides: in the items'
+  // own order a tile's lower neighbour comes into a small cache for the
+  // last blocks of the tile above and has left it when its own turn comes.
+  // The feed orders the items so that the tiles stay cached between reads.
+  std::vector<STileRect> rects;
+  for (const SItem& it : items)
+    rects.push_back({it.c0 * b, it.row * b, std::min(it.c1 * b, W) - 1, std::min(it.row * b + b, H) - 1});
+  const bool sameSize = hf->GetWidth() == W && hf->GetHeight() == H;
+  auto beside = [&](CMapWrap* m) { return m && m->GetWidth() == W && m->GetHeight() == H ? m : nullptr; };
+  pass.feed = CacheFeed(rects, {{sameSize ? hf : nullptr, 0, 1}, {beside(wm), 0}, {beside(ws), 0}, {am, 0}},
+                        CWorkerPool::Shared().Size());
   const std::vector<CClimate*> climates = calc_AM_ClimateTable();
   const EPoolEnd end = CWorkerPool::Shared().Run(pass, [&](CPoolItem& item) {
     const SItem& it = items[size_t(item.Index())];

@@ -283,14 +283,20 @@ bool qevfunc_calc_LM_GenTile(CVar*, CVar* hArgs) {
     int x1, x2, y1, y2;
     const char* code;
   };
+  // One pixel of the normals, water and heights a light pixel: the tile
+  // reads them, and the shadows, at its own pixels only, and locks no
+  // more, so that a small cache feeds more workers. Other ratios read
+  // between pixels and lock past the tile.
+  const bool ownPixels = K == 1 && tnInHF == 1;
+  const int m = ownPixels ? 0 : 1;
   const SLock locks[] = {
       {lm, a.x1, a.x2, a.y1, a.y2, "LM"},
       {am, amInHF * a.x1 / K, amInHF * (a.x2 + 1) / K, amInHF * a.y1 / K, amInHF * (a.y2 + 1) / K, "AM"},
-      {tn, tnInHF * a.x1 / K, tnInHF * (a.x2 + 1) / K, tnInHF * a.y1 / K, tnInHF * (a.y2 + 1) / K, "TN"},
+      {tn, tnInHF * a.x1 / K, tnInHF * (a.x2 + m) / K, tnInHF * a.y1 / K, tnInHF * (a.y2 + m) / K, "TN"},
       // Only the maps the tile reads: locking a mosaic's tiles loads them.
-      {waterFlag ? wm : nullptr, a.x1 / K, a.x2 / K + 1, a.y1 / K, a.y2 / K + 1, "WM"},
-      {waterFlag ? hf : nullptr, a.x1 / K - 2, a.x2 / K + 2, a.y1 / K - 2, a.y2 / K + 2, "HF"},
-      {shadowFlag ? sh : nullptr, a.x1 - 1, a.x2 + 1, a.y1 - 1, a.y2 + 2, "SH"},
+      {waterFlag ? wm : nullptr, a.x1 / K, a.x2 / K + m, a.y1 / K, a.y2 / K + m, "WM"},
+      {waterFlag ? hf : nullptr, a.x1 / K - 2 * m, a.x2 / K + 2 * m, a.y1 / K - 2 * m, a.y2 / K + 2 * m, "HF"},
+      {shadowFlag ? sh : nullptr, a.x1 - m, a.x2 + m, a.y1 - m, a.y2 + 2 * m, "SH"},
       {p.specular ? specLM : nullptr, a.x1, a.x2, a.y1, a.y2, "SpecLM"},
   };
   int locked = 0;
@@ -497,9 +503,10 @@ bool calc_LM_lighting() {
     if (!added) return ReportError("calc_LM_lighting error\r\n - Cannot create tile info (list)"), false;
   }
   job.SetPooled(true);  // each tile writes its own rectangle only
-  // What a tile locks past its rectangle (the light tile's locks).
+  // What a tile locks past its rectangle (the light tile's locks: with
+  // every ratio 1, its own rectangle alone).
   job.SetFeedSources(
-      {{lm, 0}, {tn, 1}, {useWM ? wm : nullptr, 1}, {useWM ? hf : nullptr, 2}, {shadow ? sh : nullptr, 2}});
+      {{lm, 0}, {tn, 0}, {useWM ? wm : nullptr, 0}, {useWM ? hf : nullptr, 0}, {shadow ? sh : nullptr, 0}});
   if (!job.Run()) return ReportError("calc_LM_GenMap error\r\n - call to calcman failed"), false;
   run.RecordRunTime("LM.CalcLighting");
   return true;

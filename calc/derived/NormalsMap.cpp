@@ -47,6 +47,15 @@ bool LockArea(CMapWrap* map, int x1, int x2, int y1, int y2, bool lock) {
   return !map || !map->GetMosaicFlag() || map->SetMosaicLockArea(x1, x2, y1, y2, lock);
 }
 
+// Whether a tile's normals go by rows of spans: one normals pixel a
+// heightfield pixel of a heightfield the normals map's size that does not
+// wrap (and no bump map without its ratio). Such a tile locks only its own
+// rectangle of the heightfield and reads the rim around it once.
+bool NormalsByRows(CMapWrap& hf, int W, int H, int tnInHF, bool bumpWithoutRatio) {
+  return tnInHF == 1 && hf.IsInitAs(MAPTYPE_HF) && !hf.GetWrapFlag() && hf.GetWidth() == W && hf.GetHeight() == H &&
+         !bumpWithoutRatio;
+}
+
 }  // namespace
 
 int8_t TNByte(float v) {
@@ -171,9 +180,14 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
   if (tnInHF < 1) return work.Fail("invalid params.TN_in_HF");
   if (!tn->IsInitAs(MAPTYPE_TN)) return work.Fail("normals map not initialised");
   const STileRect& a = work.area;
+  const int W = tn->GetWidth(), H = tn->GetHeight();
+  const bool rowWise = NormalsByRows(*hf, W, H, tnInHF, am && bump && amInHF <= 0);
 
-  // Locks: normals, tangents, attributes, heightfield.
-  int hx1 = a.x1 / tnInHF - 2, hx2 = a.x2 / tnInHF + 2, hy1 = a.y1 / tnInHF - 2, hy2 = a.y2 / tnInHF + 2;
+  // Locks: normals, tangents, attributes, heightfield (two pixels past the
+  // tile, or by rows the tile alone: its rim is read once below).
+  const int margin = rowWise ? 0 : 2;
+  int hx1 = a.x1 / tnInHF - margin, hx2 = a.x2 / tnInHF + margin;
+  int hy1 = a.y1 / tnInHF - margin, hy2 = a.y2 / tnInHF + margin;
   if (!hf->GetWrapFlag()) {
     hx1 = std::max(hx1, 0), hy1 = std::max(hy1, 0);
     hx2 = std::min(hx2, hf->GetWidth() - 1), hy2 = std::min(hy2, hf->GetHeight() - 1);
@@ -201,7 +215,6 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
   const int step = std::max(work.cellSide / 2, 1);
   SCellMean mean;
   int8_t tangent[3] = {};
-  const int W = tn->GetWidth(), H = tn->GetHeight();
   auto pixel = [&](int x, int y) {
     STNpxl px;
     if (!calc_TN_GenPixel(x, y, tnInHF, amInHF, bump, &px, tangent, hf, am))
@@ -211,11 +224,24 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
     return true;
   };
   auto done = [&](int cx, int cy, const STileRect&) { mean.PaintAndReset(work, cx, cy); };
-  // One normals pixel a heightfield pixel on a map that does not wrap: the
-  // slopes of calc_TN_GenPixel from the heightfield rows around a row of a
-  // cell, read and written as spans.
-  const bool rowWise = tnInHF == 1 && hf->IsInitAs(MAPTYPE_HF) && !hf->GetWrapFlag() && hf->GetWidth() == W &&
-                       hf->GetHeight() == H && !(am && bump && amInHF <= 0);
+  // By rows: the slopes of calc_TN_GenPixel from the heightfield rows
+  // around a row of a cell, read and written as spans. The heightfield
+  // pixels just past the tile (above, below, left, right; no slope reads a
+  // corner) are copied once, each neighbouring tile held only while its
+  // strip is read, so that a small cache feeds more workers and no
+  // neighbour comes back into it row after row.
+  SMapBlock<float> rim[4];
+  if (rowWise) {
+    rim[0].Fill(*hf, a.x1, a.y1 - 1, a.x2, a.y1 - 1);
+    rim[1].Fill(*hf, a.x1, a.y2 + 1, a.x2, a.y2 + 1);
+    rim[2].Fill(*hf, a.x1 - 1, a.y1, a.x1 - 1, a.y2);
+    rim[3].Fill(*hf, a.x2 + 1, a.y1, a.x2 + 1, a.y2);
+  }
+  // A rim pixel, read from the map when its strip could not be copied.
+  auto rimHeight = [&](const SMapBlock<float>& strip, int x, int y, float* out) {
+    const float* p = strip.At(x, y);
+    return p ? (*out = *p, true) : hf->GetPixel(x, y, out);
+  };
   std::vector<float> heights;
   std::vector<STNpxl> computed;
   // The abort flag after each run of pixels (once a pixel it cost a pooled
@@ -231,10 +257,22 @@ bool qevfunc_calc_TN_GenTile(CVar*, CVar* hArgs) {
     const int ya = std::max(y - 1, 0), yb = std::min(y + 1, H - 1);
     const int bw = xb - xa + 1;
     heights.resize(size_t(bw) * 3);
-    if (!hf->ForEachSpan<const float>({xa, ya, bw, yb - ya + 1}, [&](int x, int yy, const float* h, int n) {
+    // The tile's own pixels as spans, the rest from the rim.
+    const int ox1 = std::max(xa, a.x1), ox2 = std::min(xb, a.x2), oy1 = std::max(ya, a.y1), oy2 = std::min(yb, a.y2);
+    bool read = hf->ForEachSpan<const float>(
+        {ox1, oy1, ox2 - ox1 + 1, oy2 - oy1 + 1}, [&](int x, int yy, const float* h, int n) {
           std::copy(h, h + n, heights.begin() + ptrdiff_t((yy - ya) * bw + (x - xa)));
-        }))
-      return work.FailF("cannot calc TN pixel %d, %d (size is %d x %d)", x1, y, W, H);
+        });
+    for (int yy = ya; read && yy <= yb; ++yy) {
+      float* out = heights.data() + size_t(yy - ya) * bw;
+      if (yy < oy1 || yy > oy2) {
+        for (int x = ox1; read && x <= ox2; ++x) read = rimHeight(rim[yy < oy1 ? 0 : 1], x, yy, out + (x - xa));
+      } else {
+        if (xa < ox1) read = rimHeight(rim[2], xa, yy, out);
+        if (read && xb > ox2) read = rimHeight(rim[3], xb, yy, out + (xb - xa));
+      }
+    }
+    if (!read) return work.FailF("cannot calc TN pixel %d, %d (size is %d x %d)", x1, y, W, H);
     // Heights of map column x in the rows above, at and below y.
     const float* base = heights.data();
     auto at = [&](int r, int x) { return base + size_t(r) * bw + size_t(x - xa); };
@@ -325,8 +363,12 @@ bool calc_TN_GenMapArea(int x1, int y1, int x2, int y2) {
     if (!added) return run.Fail("Cannot create tile info (list)");
   }
   job.SetPooled(true);  // each tile writes its own rectangle only
-  // A tile reads the heightfield two pixels past its rectangle.
-  job.SetFeedSources({{hf, 2}, {tn, 0}});
+  // A tile holds the heightfield two pixels past its rectangle, or by rows
+  // its rectangle alone and the pixel around it only while it reads it.
+  if (NormalsByRows(*hf, W, H, 1, false))
+    job.SetFeedSources({{hf, 0, 1}, {tn, 0}});
+  else
+    job.SetFeedSources({{hf, 2}, {tn, 0}});
   bool ok = job.Run();
   if (!ok) run.Fail("call to calcman failed");
 

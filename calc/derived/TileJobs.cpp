@@ -5,7 +5,9 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "calc/CalcFrame.h"
 #include "core/Report.h"
@@ -81,18 +83,33 @@ std::vector<STileRect> PooledTiles(const CMapWrap& out, std::vector<STileRect> t
 }
 
 namespace {
-// The tiles of a mosaic each item reads (indexes into its grid).
-std::vector<std::vector<int>> ItemTiles(const std::vector<STileRect>& items, const CMapWrap& m, int margin) {
+// The tiles of a mosaic (indexes into its grid) under each item's
+// rectangle grown by margin; with a rim, also those under the four bands
+// of rim pixels along its sides.
+std::vector<std::vector<int>> ItemTiles(const std::vector<STileRect>& items, const CMapWrap& m, int margin,
+                                        int rim = 0) {
   const int side = std::max(m.GetMosaicTileSize(), 1), tx = m.GetMosaicTilesX(), ty = m.GetMosaicTilesY();
   std::vector<std::vector<int>> out(items.size());
+  auto add = [&](std::vector<int>& to, int64_t ax1, int64_t ay1, int64_t ax2, int64_t ay2, bool band) {
+    const int x1 = int(std::clamp<int64_t>(ax1, 0, m.GetWidth() - 1)) / side;
+    const int x2 = int(std::clamp<int64_t>(ax2, 0, m.GetWidth() - 1)) / side;
+    const int y1 = int(std::clamp<int64_t>(ay1, 0, m.GetHeight() - 1)) / side;
+    const int y2 = int(std::clamp<int64_t>(ay2, 0, m.GetHeight() - 1)) / side;
+    for (int y = y1; y <= std::min(y2, ty - 1); ++y)
+      for (int x = x1; x <= std::min(x2, tx - 1); ++x)
+        if (!band || std::find(to.begin(), to.end(), x + y * tx) == to.end()) to.push_back(x + y * tx);
+  };
   for (size_t i = 0; i < items.size(); ++i) {
     const STileRect& r = items[i];
-    const int x1 = std::clamp(r.x1 - margin, 0, m.GetWidth() - 1) / side;
-    const int x2 = std::clamp(r.x2 + margin, 0, m.GetWidth() - 1) / side;
-    const int y1 = std::clamp(r.y1 - margin, 0, m.GetHeight() - 1) / side;
-    const int y2 = std::clamp(r.y2 + margin, 0, m.GetHeight() - 1) / side;
-    for (int y = y1; y <= std::min(y2, ty - 1); ++y)
-      for (int x = x1; x <= std::min(x2, tx - 1); ++x) out[i].push_back(x + y * tx);
+    const int64_t x1 = int64_t(r.x1) - margin, x2 = int64_t(r.x2) + margin;
+    const int64_t y1 = int64_t(r.y1) - margin, y2 = int64_t(r.y2) + margin;
+    add(out[i], x1, y1, x2, y2, false);
+    if (rim <= 0) continue;
+    // A band wholly off the map reads nothing.
+    if (y1 > 0) add(out[i], x1, y1 - rim, x2, y1 - 1, true);
+    if (y2 < m.GetHeight() - 1) add(out[i], x1, y2 + 1, x2, y2 + rim, true);
+    if (x1 > 0) add(out[i], x1 - rim, y1, x1 - 1, y2, true);
+    if (x2 < m.GetWidth() - 1) add(out[i], x2 + 1, y1, x2 + rim, y2, true);
   }
   return out;
 }
@@ -112,38 +129,84 @@ bool WindowsFit(const std::vector<int>& order, const std::vector<std::vector<int
   }
   return true;
 }
+
+// The tiles an order loads when its items read theirs one after another
+// through a cache of the given size that evicts the tile read least
+// recently (the mosaic cache's own rule).
+int64_t LoadsInOrder(const std::vector<int>& order, const std::vector<std::vector<int>>& tiles, int tileCount,
+                     int cache) {
+  std::vector<int64_t> lastRead(size_t(std::max(tileCount, 1)), -1);
+  std::set<std::pair<int64_t, int>> cached;  // by last read
+  int64_t loads = 0, clock = 0;
+  for (int i : order) {
+    for (int t : tiles[size_t(i)]) {
+      int64_t& last = lastRead[size_t(t)];
+      if (last >= 0) {
+        cached.erase({last, t});
+      } else {
+        ++loads;
+        if (int(cached.size()) >= cache) {
+          lastRead[size_t(cached.begin()->second)] = -1;
+          cached.erase(cached.begin());
+        }
+      }
+      last = clock++;
+      cached.insert({last, t});
+    }
+  }
+  return loads;
+}
 }  // namespace
 
 SPoolFeed CacheFeed(const std::vector<STileRect>& items, const std::vector<SFeedSource>& sources, int poolSize) {
   struct SFed {
     const CMapWrap* map;
-    std::vector<std::vector<int>> tiles;
+    std::vector<std::vector<int>> held, read;  // read: held and rim (empty without one)
   };
   std::vector<SFed> fed;
+  bool rims = false;
   for (const SFeedSource& s : sources)
-    if (s.map && s.map->GetMosaicFlag() && s.map->GetMosaicCacheSize() >= 1 && s.map->GetMosaicTilesX() > 0)
-      fed.push_back({s.map, ItemTiles(items, *s.map, s.margin)});
+    if (s.map && s.map->GetMosaicFlag() && s.map->GetMosaicCacheSize() >= 1 && s.map->GetMosaicTilesX() > 0) {
+      fed.push_back({s.map, ItemTiles(items, *s.map, s.margin), {}});
+      if (s.rim > 0) fed.back().read = ItemTiles(items, *s.map, s.margin, s.rim), rims = true;
+    }
   if (poolSize <= 1 || items.size() <= 1 || fed.empty()) return {};
+  auto tileCount = [](const CMapWrap& m) { return m.GetMosaicTilesX() * m.GetMosaicTilesY(); };
   auto workersFor = [&](const std::vector<int>& order) {
     int k = 1;
     while (k < poolSize && k < int(order.size())) {
       bool fits = true;
       for (const SFed& f : fed)
-        fits = fits && WindowsFit(order, f.tiles, f.map->GetMosaicTilesX() * f.map->GetMosaicTilesY(),
-                                  f.map->GetMosaicCacheSize(), k + 1);
+        fits = fits && WindowsFit(order, f.held, tileCount(*f.map), f.map->GetMosaicCacheSize(), k + 1);
       if (!fits) break;
       ++k;
     }
     return k;
   };
+  struct SChoice {
+    SPoolFeed feed;
+    int64_t loads = 0;  // counted only with rims
+  };
+  auto choice = [&](std::vector<int> order) {
+    SChoice c{{{}, workersFor(order)}, 0};
+    if (rims)
+      for (const SFed& f : fed)
+        c.loads +=
+            LoadsInOrder(order, f.read.empty() ? f.held : f.read, tileCount(*f.map), f.map->GetMosaicCacheSize());
+    c.feed.order = std::move(order);
+    return c;
+  };
   std::vector<int> own(items.size());
   for (size_t i = 0; i < own.size(); ++i) own[i] = int(i);
-  SPoolFeed best{{}, workersFor(own)};
+  SChoice best = choice(own);
   const CMapWrap& first = *fed.front().map;
   const int side = std::max(first.GetMosaicTileSize(), 1);
   // Wider strips first: of two feeding as many workers the wider reads
-  // each tile fewer times. The strips go down and up in turn.
-  for (int w = first.GetMosaicTilesX() - 1; w >= 1 && best.workers < poolSize; --w) {
+  // each tile fewer times. The strips go down and up in turn. With rims
+  // every order is weighed: a neighbour read before the item holding it
+  // comes is loaded again unless it stays cached meanwhile, so of the
+  // orders feeding as many workers the one loading the fewest tiles goes.
+  for (int w = first.GetMosaicTilesX() - 1; w >= 1 && (rims || best.feed.workers < poolSize); --w) {
     std::vector<int> order = own;
     auto strip = [&](int i) { return items[size_t(i)].x1 / side / w; };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -154,12 +217,13 @@ SPoolFeed CacheFeed(const std::vector<STileRect>& items, const std::vector<SFeed
       if (ra.y1 != rb.y1) return (ra.y1 < rb.y1) != (strip(a) % 2 == 1);
       return ra.x1 < rb.x1;
     });
-    const int k = workersFor(order);
-    if (k > best.workers) best = {std::move(order), k};
+    SChoice c = choice(std::move(order));
+    if (c.feed.workers > best.feed.workers || (c.feed.workers == best.feed.workers && c.loads < best.loads))
+      best = std::move(c);
   }
-  if (best.workers >= poolSize) best.workers = 0;
-  if (best.workers == 0 && best.order == own) best.order.clear();
-  return best;
+  if (best.feed.workers >= poolSize) best.feed.workers = 0;
+  if (best.feed.order == own) best.feed.order.clear();
+  return std::move(best.feed);
 }
 
 int ProgressCellSide(int s) { return std::clamp(s, 1, 32); }

@@ -65,20 +65,28 @@ std::vector<STileRect> PoolBands(const std::vector<STileRect>& tiles, int cellSi
 // its cache's unit and stays whole, as does every tile on one worker.
 std::vector<STileRect> PooledTiles(const CMapWrap& out, std::vector<STileRect> tiles, int cellSide);
 
-// A mosaic a pooled pass reads, and how far past an item's rectangle (in
-// the mosaic's pixels) an item reads it.
+// A mosaic a pooled pass reads, how far past an item's rectangle (in the
+// mosaic's pixels) an item holds it for its whole run, and how far past
+// that it reads a rim once, a tile at a time (the four side bands, not the
+// corners: border pixels copied at its start).
 struct SFeedSource {
   const CMapWrap* map = nullptr;
   int margin = 0;
+  int rim = 0;
 };
 // How the items (rectangles) of a pooled pass keep the tiles their workers
 // read at once within each source mosaic's cache: of the items' own order
 // and the orders by strips of w tile columns of the first mosaic source
 // (down one strip and up the next, items by rows), the one that feeds the most workers,
 // up to poolSize. k workers are fed when no k consecutive items of the
-// order read more tiles of a source than its cache holds. Flat sources
-// and caches without a limit set none; an order feeding poolSize workers
-// keeps the items' own, and then the feed is empty.
+// order hold more tiles of a source than its cache holds. A rim's tiles
+// need not stay beside the held ones, but a neighbour read long before the
+// item holding it comes is loaded again: with a rim, of the orders feeding
+// as many workers the one goes whose items, reading their tiles (rims and
+// all) one after another through each cache, load the fewest (ties to the
+// items' own order, then to wider strips). Flat sources and caches without
+// a limit set none; the items' own order leaves the order empty, and
+// feeding poolSize workers the workers 0.
 SPoolFeed CacheFeed(const std::vector<STileRect>& items, const std::vector<SFeedSource>& sources, int poolSize);
 
 // Progress cell side: min(s, 32) for normals and texture; the light map

@@ -139,9 +139,11 @@ TEST_F(PooledPassesTest, PerlinIsTheSameForEveryPoolSize) {
 
 // Normals, the shadow cast and the light map with highlights, flat and as
 // mosaics: one pool size's bytes are every pool size's.
-// Flat, and on mosaics whose heightfield cache holds three tiles (one
-// worker's) or twelve (a few workers', in the order that feeds them).
+// Flat, and on mosaics whose heightfield cache holds three tiles or twelve
+// (a tile holds its own heightfield tile and reads the pixels around it
+// once, so both feed several workers): the normals are the flat map's.
 TEST_F(PooledPassesTest, NormalsAndLightAreTheSameForEveryPoolSize) {
+  std::vector<std::byte> flatTN;
   for (int cache : {0, 3, 12}) {
     const bool mosaic = cache > 0;
     std::vector<std::byte> tn1, lm1, spec1;
@@ -155,6 +157,8 @@ TEST_F(PooledPassesTest, NormalsAndLightAreTheSameForEveryPoolSize) {
       ASSERT_EQ(lm->GetMosaicFlag(), mosaic);
       const auto t = Bytes(*tn), l = Bytes(*lm), s = Bytes(*spec);
       if (tn1.empty()) tn1 = t, lm1 = l, spec1 = s;
+      if (flatTN.empty()) flatTN = t;
+      EXPECT_TRUE(t == flatTN);
       EXPECT_TRUE(t == tn1);
       EXPECT_TRUE(l == lm1);
       EXPECT_TRUE(s == spec1);

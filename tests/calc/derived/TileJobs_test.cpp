@@ -167,6 +167,71 @@ TEST(CacheFeedTest, WorkersAndOrderKeepTheReadTilesWithinTheCache) {
   EXPECT_TRUE(none.order.empty());
 }
 
+// The tiles of an 8 x 8 grid the tile items of the order load when each
+// reads its own tile and the four beside it (a one-pixel rim, no corners)
+// one item after another through a cache of the given size that evicts
+// the tile read least recently.
+int RimLoads(const std::vector<STileRect>& items, const std::vector<int>& order, int side, int cache) {
+  std::vector<int> cached;  // least recently read first
+  int loads = 0;
+  for (int i : order) {
+    const int tx = items[size_t(i)].x1 / side, ty = items[size_t(i)].y1 / side;
+    for (auto [dx, dy] : {std::pair{0, 0}, {0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+      const int x = tx + dx, y = ty + dy;
+      if (x < 0 || y < 0 || x >= 8 || y >= 8) continue;
+      const auto at = std::find(cached.begin(), cached.end(), x + y * 8);
+      if (at != cached.end()) {
+        cached.erase(at);
+      } else {
+        ++loads;
+        if (int(cached.size()) >= cache) cached.erase(cached.begin());
+      }
+      cached.push_back(x + y * 8);
+    }
+  }
+  return loads;
+}
+
+// Tiles holding only their own heightfield tile and reading the pixels
+// around it once (the normals by rows): the rim takes no worker away, and
+// the order loads fewer tiles than the items' own, where a lower
+// neighbour read for the row above has left a small cache when its own
+// turn comes; a cache holding every tile keeps the items' order.
+TEST(CacheFeedTest, ARimFeedsEveryWorkerInAnOrderKeepingNeighboursCached) {
+  CMosaicFixture fx;
+  constexpr int kSide = 16, kTiles = 8;
+  const std::vector<STileRect> items = CutTiles(kSide, 0, 0, kSide * kTiles - 1, kSide * kTiles - 1);
+  std::vector<int> own;
+  for (int i = 0; i < int(items.size()); ++i) own.push_back(i);
+  const struct {
+    int cache, pool;
+    bool ownOrder;
+  } cases[] = {{16, 8, false}, {16, 7, false}, {12, 8, false}, {64, 8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cache << " tiles, pool " << c.pool);
+    CMapWrap hf;
+    ASSERT_TRUE(hf.InitMosaic(kSide * kTiles, kSide * kTiles, kSide, MAPTYPE_HF, "HF",
+                              (fx.Dir("rim" + std::to_string(c.cache) + "p" + std::to_string(c.pool)) + "/HF").c_str(),
+                              fx.Format(MAPTYPE_HF), 1.0f, false, false));
+    ASSERT_TRUE(hf.SetMosaicCacheSize(c.cache));
+    const SPoolFeed feed = CacheFeed(items, {{&hf, 0, 1}}, c.pool);
+    EXPECT_EQ(feed.workers, 0);  // every worker of the pool
+    EXPECT_EQ(feed.order.empty(), c.ownOrder);
+    const std::vector<int> order = feed.order.empty() ? own : feed.order;
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, own);
+    const int loads = RimLoads(items, order, kSide, c.cache), ownLoads = RimLoads(items, own, kSide, c.cache);
+    if (c.ownOrder) {
+      EXPECT_EQ(loads, kTiles * kTiles);
+    } else {
+      EXPECT_LT(loads, ownLoads);
+      EXPECT_LE(loads, kTiles * kTiles * 3 / 2);
+    }
+    ASSERT_TRUE(hf.FreeMap(false));
+  }
+}
+
 TEST(RenewTargetTest, FlatTargetIsZeroedInPlaceOnEveryPoolSize) {
   for (int pool : {1, 2, 7}) {
     CPoolSizeScope size(pool);
