@@ -116,6 +116,14 @@ int MostTilesAtOnce(const std::vector<STileRect>& items, const std::vector<int>&
   return most;
 }
 
+// A square heightfield mosaic of tiles x tiles tiles of side pixels
+// for the feed tests, with a cache of that many tiles (0: no limit).
+bool FeedMosaic(CMosaicFixture& fx, CMapWrap& hf, const std::string& dir, int side, int tiles, int cache) {
+  return hf.InitMosaic(side * tiles, side * tiles, side, MAPTYPE_HF, "HF", (fx.Dir(dir) + "/HF").c_str(),
+                       fx.Format(MAPTYPE_HF), 1.0f, false, false) &&
+         (cache <= 0 || hf.SetMosaicCacheSize(cache));
+}
+
 // The normals' tiles of an 8 x 8 mosaic, each reading two pixels past its
 // tile: whatever the cache, the feed's order is a permutation of the items
 // and no window of its workers reads more tiles than the cache holds; a
@@ -135,12 +143,8 @@ TEST(CacheFeedTest, WorkersAndOrderKeepTheReadTilesWithinTheCache) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cache << " tiles, pool " << c.pool);
     CMapWrap hf;
-    ASSERT_TRUE(hf.InitMosaic(kSide * kTiles, kSide * kTiles, kSide, MAPTYPE_HF, "HF",
-                              (fx.Dir("feed" + std::to_string(c.cache) + "p" + std::to_string(c.pool)) + "/HF").c_str(),
-                              fx.Format(MAPTYPE_HF), 1.0f, false, false));
-    if (c.cache > 0) {
-      ASSERT_TRUE(hf.SetMosaicCacheSize(c.cache));
-    }
+    ASSERT_TRUE(FeedMosaic(fx, hf, "feed" + std::to_string(c.cache) + "p" + std::to_string(c.pool), kSide, kTiles,
+                           c.cache));
     const SPoolFeed feed = CacheFeed(items, {{&hf, 2}}, c.pool);
     const int workers = feed.workers > 0 ? feed.workers : c.pool;
     EXPECT_GE(workers, c.least);
@@ -210,10 +214,8 @@ TEST(CacheFeedTest, ARimFeedsEveryWorkerInAnOrderKeepingNeighboursCached) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cache << " tiles, pool " << c.pool);
     CMapWrap hf;
-    ASSERT_TRUE(hf.InitMosaic(kSide * kTiles, kSide * kTiles, kSide, MAPTYPE_HF, "HF",
-                              (fx.Dir("rim" + std::to_string(c.cache) + "p" + std::to_string(c.pool)) + "/HF").c_str(),
-                              fx.Format(MAPTYPE_HF), 1.0f, false, false));
-    ASSERT_TRUE(hf.SetMosaicCacheSize(c.cache));
+    ASSERT_TRUE(FeedMosaic(fx, hf, "rim" + std::to_string(c.cache) + "p" + std::to_string(c.pool), kSide, kTiles,
+                           c.cache));
     const SPoolFeed feed = CacheFeed(items, {{&hf, 0, 1}}, c.pool);
     EXPECT_EQ(feed.workers, 0);  // every worker of the pool
     EXPECT_EQ(feed.order.empty(), c.ownOrder);
