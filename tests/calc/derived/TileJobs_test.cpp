@@ -143,8 +143,8 @@ TEST(CacheFeedTest, WorkersAndOrderKeepTheReadTilesWithinTheCache) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cache << " tiles, pool " << c.pool);
     CMapWrap hf;
-    ASSERT_TRUE(FeedMosaic(fx, hf, "feed" + std::to_string(c.cache) + "p" + std::to_string(c.pool), kSide, kTiles,
-                           c.cache));
+    ASSERT_TRUE(
+        FeedMosaic(fx, hf, "feed" + std::to_string(c.cache) + "p" + std::to_string(c.pool), kSide, kTiles, c.cache));
     const SPoolFeed feed = CacheFeed(items, {{&hf, 2}}, c.pool);
     const int workers = feed.workers > 0 ? feed.workers : c.pool;
     EXPECT_GE(workers, c.least);
@@ -214,8 +214,8 @@ TEST(CacheFeedTest, ARimFeedsEveryWorkerInAnOrderKeepingNeighboursCached) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cache << " tiles, pool " << c.pool);
     CMapWrap hf;
-    ASSERT_TRUE(FeedMosaic(fx, hf, "rim" + std::to_string(c.cache) + "p" + std::to_string(c.pool), kSide, kTiles,
-                           c.cache));
+    ASSERT_TRUE(
+        FeedMosaic(fx, hf, "rim" + std::to_string(c.cache) + "p" + std::to_string(c.pool), kSide, kTiles, c.cache));
     const SPoolFeed feed = CacheFeed(items, {{&hf, 0, 1}}, c.pool);
     EXPECT_EQ(feed.workers, 0);  // every worker of the pool
     EXPECT_EQ(feed.order.empty(), c.ownOrder);
