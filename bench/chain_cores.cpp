@@ -322,7 +322,8 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
       static_cast<long long>(trees.windows), static_cast<long long>(trees.probesByEngine),
       static_cast<long long>(trees.probesAtEdge), static_cast<long long>(trees.trialsAtEdge),
       static_cast<long long>(trees.probesFirstTile), static_cast<long long>(trees.windowsAhead),
-      static_cast<long long>(trees.aheadReread), static_cast<long long>(trees.aheadDropped), double(trees.windowNs) / 1e6);
+      static_cast<long long>(trees.aheadReread), static_cast<long long>(trees.aheadDropped),
+      double(trees.windowNs) / 1e6);
   if (fill.ok)
     std::printf("%-22s %12.0f %10.1f %14.0f\n", "priority-flood fill", fill.seconds * 1e3, fill.seconds * 1e9 / pixels,
                 fill.peakMiB);

@@ -455,9 +455,10 @@ void PrintComparison() {
   STimes read;
   read.one = bench::Median(readOne), read.all = bench::Median(readAll);
   PrintRow("plain read of its pixels (threads)", read, 0);
-  std::printf("\naims: mosaic rebuild on 8 workers %.1f ms (<= 50 ms); first mip-map making %.2fx on 8 (>= 4x; "
-              "the plain read of the same pixels gains %.2fx); 1024² flat heightfield rebuild %.2fx on 8 (>= 4x)\n",
-              rebuild.all * 1e3, mips.one / mips.all, read.one / read.all, flatHF[0] / flatHF[1]);
+  std::printf(
+      "\naims: mosaic rebuild on 8 workers %.1f ms (<= 50 ms); first mip-map making %.2fx on 8 (>= 4x; "
+      "the plain read of the same pixels gains %.2fx); 1024² flat heightfield rebuild %.2fx on 8 (>= 4x)\n",
+      rebuild.all * 1e3, mips.one / mips.all, read.one / read.all, flatHF[0] / flatHF[1]);
 }
 
 }  // namespace

@@ -207,8 +207,8 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
         "by the engine, %d of them "
         "committed; %lld probes by the engine's first tile\n",
         (long long)stats.windows, (long long)stats.windowsAhead, (long long)stats.aheadReread,
-        (long long)stats.aheadDropped,
-        (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge, engineCommits, (long long)stats.probesFirstTile);
+        (long long)stats.aheadDropped, (long long)stats.probesAtEdge, (long long)stats.trialsAtEdge, engineCommits,
+        (long long)stats.probesFirstTile);
   } else {
     EXPECT_EQ(stats.windows, 0);
     EXPECT_EQ(stats.trialsAtEdge, 0);
