@@ -590,22 +590,14 @@ float Shore(int x, int y) { return ValueNoiseTerrain(x + 211, y + 37, 4, 1.0f / 
 class PooledWaterTableTest : public WaterTest {
  protected:
   void TearDown() override {
-    for (const char* name : {"WS", "AuxWM", "WM", "HF"}) {
-      CMapWrap* m = Map(name);
-      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
-      if (m->IsInit()) m->FreeMap(false);
-    }
+    FreeMaps({Map("WS"), Map("AuxWM"), Map("WM"), Map("HF")});
     WaterTest::TearDown();
   }
   // 131 x 97 of Shore, flat (wrapping or not) or as a mosaic of 32-pixel
   // tiles whose caches hold three, in a project folder of its own (run);
   // every pixel below 0 m is sea of one body; two iterations with salinity.
   void Terrain(bool mosaic, bool wrap, int run) {
-    for (const char* name : {"WS", "AuxWM", "WM"}) {
-      CMapWrap* m = Map(name);
-      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
-      if (m->IsInit()) m->FreeMap(false);
-    }
+    FreeMaps({Map("WS"), Map("AuxWM"), Map("WM")});
     if (!mosaic) {
       MakeHF(131, 97, Shore, wrap, 2.0f);
     } else {
@@ -652,7 +644,6 @@ class PooledWaterTableTest : public WaterTest {
   }
   static uint64_t Digest() { return Fnv1a(MapDigest(*Map("WM")), &kSalinTag, 1) ^ MapDigest(*Map("WS")); }
   static constexpr char kSalinTag = 'S';
-  bool m_mosaicFormats = false;
 };
 
 // The sweeps' block rows on the pool: the levels and salinities the

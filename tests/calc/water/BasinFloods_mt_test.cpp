@@ -24,11 +24,7 @@ class BasinFloodsTest : public WaterTest {
  protected:
   void TearDown() override {
     WM_SetPooledBasins(true);
-    for (const char* name : {"WM", "HF"}) {
-      CMapWrap* m = Map(name);
-      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
-      if (m->IsInit()) m->FreeMap(false);
-    }
+    FreeMaps({Map("WM"), Map("HF")});
     WaterTest::TearDown();
   }
   void MakeField(int side, int tile) {
@@ -36,20 +32,8 @@ class BasinFloodsTest : public WaterTest {
       MakeHF(side, side, Field, false, 10.0f);
       return;
     }
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
-    const std::string dir = m_fx->Host().Root() + "/basins";
-    ASSERT_TRUE(group->SetProjectPath((dir + "/basins.proj").c_str()));
-    CMapWrap* hf = Map("HF");
-    if (hf->IsInit()) hf->FreeMap(true);
-    ASSERT_TRUE(hf->InitMosaic(side, side, tile, MAPTYPE_HF, "HF", (dir + "/HF/basins_HF.mmf").c_str(),
-                               GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, false, true));
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x) {
-        const float v = Field(x, y);
-        ASSERT_TRUE(hf->SetPixel(x, y, &v));
-      }
-    ASSERT_TRUE(hf->SetMosaicCacheSize(3));
+    ASSERT_NO_FATAL_FAILURE(MakeMosaicHF("basins", side, side, tile, Field));
+    ASSERT_TRUE(Map("HF")->SetMosaicCacheSize(3));
   }
   // The plane at -20 m, then the sea from seeds in every third cell.
   bool PlaneAndSea() {

@@ -46,10 +46,7 @@ class LakeFloodsTest : public WaterTest, public ::testing::WithParamInterface<SF
   void TearDown() override {
     CLakeFloods::SetWindow(0, -1);
     // The mosaics go before their format's provider does.
-    for (CMapWrap* m : {&copy, Map("WM"), Map("HF")}) {
-      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
-      if (m->IsInit()) m->FreeMap(false);
-    }
+    FreeMaps({&copy, Map("WM"), Map("HF")});
     WaterTest::TearDown();
   }
   // The pixels of a map, row by row.
@@ -66,17 +63,7 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   const bool wrap = c.wrap;
   const int W = c.w, H = c.h;
   if (c.mosaicTile > 0) {
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
-    const std::string dir = m_fx->Host().Root() + "/floods";
-    ASSERT_TRUE(group->SetProjectPath((dir + "/floods.proj").c_str()));
-    CMapWrap* hf = Map("HF");
-    if (hf->IsInit()) hf->FreeMap(true);
-    ASSERT_TRUE(hf->InitMosaic(W, H, c.mosaicTile, MAPTYPE_HF, "HF", (dir + "/HF/floods_HF.mmf").c_str(),
-                               GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, wrap, true));
-    ASSERT_TRUE(hf->ForEachSpan<float>(hf->GetRect(), [](int x, int y, float* p, int n) {
-      for (int i = 0; i < n; ++i) p[i] = Basins(x + i, y);
-    }));
+    ASSERT_NO_FATAL_FAILURE(MakeMosaicHF("floods", W, H, c.mosaicTile, Basins, wrap));
   } else {
     MakeHF(W, H, Basins, wrap, 10.0f);
   }
@@ -241,33 +228,14 @@ class LakeWindowTest : public WaterTest {
   void MakeMosaic(Ground land) {
     constexpr int kW = 192, kH = 64, kTile = 64;
     const auto ground = [&](int x, int y) { return x >= 186 ? -5.0f : land(x, y); };
-    if (!formatsAdded) {
-      ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
-      ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
-      formatsAdded = true;
-    }
-    const std::string dir = m_fx->Host().Root() + "/trough";
-    ASSERT_TRUE(group->SetProjectPath((dir + "/trough.proj").c_str()));
-    CMapWrap* hf = Map("HF");
-    if (hf->IsInit()) hf->FreeMap(true);
-    ASSERT_TRUE(hf->InitMosaic(kW, kH, kTile, MAPTYPE_HF, "HF", (dir + "/HF/trough_HF.mmf").c_str(),
-                               GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, false, true));
-    ASSERT_TRUE(hf->ForEachSpan<float>(hf->GetRect(), [&](int x, int y, float* p, int n) {
-      for (int i = 0; i < n; ++i) p[i] = ground(x + i, y);
-    }));
+    ASSERT_NO_FATAL_FAILURE(MakeMosaicHF("trough", kW, kH, kTile, ground));
     ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f));
     ASSERT_TRUE(group->AutoInitAuxWM());
     ASSERT_TRUE(Map("WM")->GetMosaicFlag());
     ASSERT_EQ(WaterAt(190, 32).Type, WM_TYPE_OCEAN);
     ASSERT_NE(WaterAt(100, 32).Type, WM_TYPE_OCEAN);
   }
-  void FreeTroughs() {
-    for (CMapWrap* m : {Map("WM"), Map("HF")}) {
-      m->DiscardMosaicTiles();
-      m->FreeMap(false);
-    }
-  }
-  bool formatsAdded = false;
+  void FreeTroughs() { FreeMaps({Map("WM"), Map("HF")}); }
 };
 
 // Floods asked of a tree that was never made, or whose maps did not match,

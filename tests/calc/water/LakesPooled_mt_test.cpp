@@ -26,28 +26,14 @@ float Field(int x, int y) { return ValueNoiseTerrain(x + 17, y + 5, 4, 1.0f / 20
 class LakesPooledTest : public WaterTest {
  protected:
   void TearDown() override {
-    for (const char* name : {"WM", "HF"}) {
-      CMapWrap* m = Map(name);
-      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
-      if (m->IsInit()) m->FreeMap(false);
-    }
+    FreeMaps({Map("WM"), Map("HF")});
     WaterTest::TearDown();
   }
   // The heightfield as a mosaic of a saved project read through three
   // tiles, and cells asking for lakes of five sizes.
   void MakeField() {
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
-    const std::string dir = m_fx->Host().Root() + "/lakes";
-    ASSERT_TRUE(group->SetProjectPath((dir + "/lakes.proj").c_str()));
-    CMapWrap* hf = Map("HF");
-    if (hf->IsInit()) hf->FreeMap(true);
-    ASSERT_TRUE(hf->InitMosaic(kSide, kSide, kTile, MAPTYPE_HF, "HF", (dir + "/HF/lakes_HF.mmf").c_str(),
-                               GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, false, true));
-    ASSERT_TRUE(hf->ForEachSpan<float>(hf->GetRect(), [](int x, int y, float* p, int n) {
-      for (int i = 0; i < n; ++i) p[i] = Field(x + i, y);
-    }));
-    ASSERT_TRUE(hf->SetMosaicCacheSize(3));
+    ASSERT_NO_FATAL_FAILURE(MakeMosaicHF("lakes", kSide, kSide, kTile, Field));
+    ASSERT_TRUE(Map("HF")->SetMosaicCacheSize(3));
     static constexpr uint8_t kVaried[] = {1, 40, 128, 200, 255};
     MakeDM(kSide / kCell, kSide / kCell);
     for (int y = 0; y < kSide / kCell; ++y)

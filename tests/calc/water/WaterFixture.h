@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -100,6 +101,34 @@ class WaterTest : public ::testing::Test {
       }
     return hf;
   }
+  // The project saved as <root>/<name>/<name>.proj and its heightfield a
+  // mosaic of tiles of that side there, h(x, y); the tile formats of the
+  // heightfield and water map are added at the first call.
+  void MakeMosaicHF(const std::string& name, int w, int h, int tile, const std::function<float(int, int)>& alt,
+                    bool wrap = false) {
+    if (!m_mosaicFormats) {
+      ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
+      ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
+      m_mosaicFormats = true;
+    }
+    const std::string dir = m_fx->Host().Root() + "/" + name;
+    ASSERT_TRUE(group->SetProjectPath((dir + "/" + name + ".proj").c_str()));
+    CMapWrap* hf = Map("HF");
+    if (hf->IsInit()) hf->FreeMap(true);
+    ASSERT_TRUE(hf->InitMosaic(w, h, tile, MAPTYPE_HF, "HF", (dir + "/HF/" + name + "_HF.mmf").c_str(),
+                               GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, wrap, true));
+    ASSERT_TRUE(hf->ForEachSpan<float>(hf->GetRect(), [&](int x, int y, float* p, int n) {
+      for (int i = 0; i < n; ++i) p[i] = alt(x + i, y);
+    }));
+  }
+  // Maps freed before the formats their tiles use go: a mosaic's tiles are
+  // thrown away, never written.
+  static void FreeMaps(std::initializer_list<CMapWrap*> maps) {
+    for (CMapWrap* m : maps) {
+      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
+      if (m->IsInit()) m->FreeMap(false);
+    }
+  }
   // The water map and the test water map beside the heightfield.
   void MakeWaterMaps() {
     CMapWrap* wm = Map("WM");
@@ -161,6 +190,7 @@ class WaterTest : public ::testing::Test {
   CWaterViewStub view;
   CReportRecorder rec;
   CMapGroup* group = nullptr;
+  bool m_mosaicFormats = false;
 };
 
 }  // namespace vorn

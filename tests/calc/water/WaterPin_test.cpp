@@ -131,28 +131,8 @@ class WaterPinTest : public WaterTest, public ::testing::WithParamInterface<SPin
   void TearDown() override {
     CLakeFloods::SetPixelLimit(CLakeFloods::kMaxPixels);
     // The mosaics go before their format's provider does.
-    for (const char* name : {"WM", "HF"}) {
-      CMapWrap* m = Map(name);
-      if (m->IsInit() && m->GetMosaicFlag()) m->DiscardMosaicTiles();
-      if (m->IsInit()) m->FreeMap(false);
-    }
+    FreeMaps({Map("WM"), Map("HF")});
     WaterTest::TearDown();
-  }
-  // The heightfield as a mosaic of a saved project.
-  void MakeMosaicHF(int side, int tile, float (*alt)(int, int)) {
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_HF, "hfz"), nullptr);
-    ASSERT_NE(fmt.AddFormat(nullptr, MAPTYPE_WM, "wmz"), nullptr);
-    const std::string dir = m_fx->Host().Root() + "/pin";
-    ASSERT_TRUE(group->SetProjectPath((dir + "/pin.proj").c_str()));
-    CMapWrap* hf = Map("HF");
-    if (hf->IsInit()) hf->FreeMap(true);
-    ASSERT_TRUE(hf->InitMosaic(side, side, tile, MAPTYPE_HF, "HF", (dir + "/HF/pin_HF.mmf").c_str(),
-                               GetDefaultFormat(nullptr, MAPTYPE_HF), 10.0f, false, true));
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x) {
-        const float v = alt(x, y);
-        ASSERT_TRUE(hf->SetPixel(x, y, &v));
-      }
   }
 };
 
@@ -164,7 +144,7 @@ void WaterPinTest::RunStep(const SPinCase& c, bool field) {
   if (c.engine) CLakeFloods::SetPixelLimit(0);
   if (!field) {
   } else if (c.mosaicTile > 0) {
-    MakeMosaicHF(c.side, c.mosaicTile, alt);
+    ASSERT_NO_FATAL_FAILURE(MakeMosaicHF("pin", c.side, c.side, c.mosaicTile, alt));
     ASSERT_TRUE(Map("HF")->GetMosaicFlag());
   } else {
     MakeHF(c.side, c.side, alt, c.wrap, 10.0f);
