@@ -518,8 +518,7 @@ bool CLakeFloods::TakeAhead(int x, int y) {
   // before): the tree made before them stays true, as after the engine's
   // commits, once the window reads its water again.
   if (stale) {
-    if (!CopyWindow(m_wmMap, SPixelRect{m_x0, m_y0, m_w, m_h}, m_wmCopy.data(), true)) return false;
-    if (!m_cell.empty()) FillCells();
+    if (!ReadWater(m_wmMap)) return false;
     ++g_aheadReread;
   }
   ++g_windows;
@@ -1100,12 +1099,17 @@ bool CLakeFloods::Reload(CMapWrap* wm, int x, int y, int64_t count) {
       }
   }
   if (!m_windowed || !m_haveWindow) return true;
-  if (!wm->CopyRect(SPixelRect{m_x0, m_y0, m_w, m_h}, m_wmCopy.data())) {
+  if (!ReadWater(wm)) {
     m_haveWindow = false;
     return false;
   }
+  return true;
+}
+
+bool CLakeFloods::ReadWater(CMapWrap* wm) {
+  if (!CopyWindow(wm, SPixelRect{m_x0, m_y0, m_w, m_h}, m_wmCopy.data(), true)) return false;
   if (!m_cell.empty()) FillCells();
-  // The engine's lake may hold labelled pixels.
+  // The lakes read may hold labelled pixels.
   m_labelFloor = uint32_t(m_labels.size());
   return true;
 }

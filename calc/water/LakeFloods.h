@@ -162,6 +162,9 @@ class CLakeFloods {
   // inclusive) as read before a lake there.
   void StaleAheadTouching(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
   void SwapWindow(CLakeFloods& o);
+  // The window's copy of the water map read again (its cells with it; the
+  // walks' labels void): after lakes were committed into the map.
+  bool ReadWater(CMapWrap* wm);
   // The tree over the pixels in m_hf, m_wm; false when aborted. Its keys,
   // sort, roots and cells in bands of rows on the worker pool (m_poolParts),
   // the same tree as on one thread; the joins in level order on this one.

@@ -61,13 +61,9 @@ bool InitLakeMask(CMapWrap& mask, CMapWrap* hf) {
 bool MakeMip(CCalcRun& run, CMapWrap* hf) {
   const int T = hf->GetMosaicFlag() ? hf->GetMosaicTileSize() : 0;
   const int side = T >= 64 && T % kMipStep == 0 ? T : 64;
-  const int nbx = CeilDiv(hf->GetWidth(), side);
-  std::vector<STileRect> blocks;
-  const int64_t total = int64_t(nbx) * CeilDiv(hf->GetHeight(), side);
-  for (int64_t b = 0; b < total; ++b) {
-    const int x = int(b % nbx) * side, y = int(b / nbx) * side;
-    blocks.push_back({x, y, std::min(x + side, hf->GetWidth()) - 1, std::min(y + side, hf->GetHeight()) - 1});
-  }
+  // The blocks in the generation's order: row by row.
+  const std::vector<STileRect> blocks = CutTiles(side, 0, 0, hf->GetWidth() - 1, hf->GetHeight() - 1);
+  const int64_t total = int64_t(blocks.size());
   const SPoolFeed feed = CacheFeed(blocks, {{hf, 0}}, CWorkerPool::Shared().Size());
   const MipBlockRunner runner = [&](int64_t count, const std::function<bool(int64_t)>& block) {
     if (count != total) return false;
