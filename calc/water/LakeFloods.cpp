@@ -50,6 +50,11 @@ constexpr int64_t kBandPixels = int64_t(1) << 22;
 constexpr uint32_t kIndexMask = 0x3fffffffu;
 constexpr uint32_t kRing = 0, kWet = 1u << 30, kBlocked = 2u << 30;
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// The most windows made ahead at once: a window's tree takes its thread
+// about as long as the queries of three windows take this one, and more
+// threads beside the queries slowed them down more than they saved
+// (measured on 8 workers at 4096²: 3, 5 and 7).
+constexpr int kMostAhead = 5;
 // How far ahead in level order the joins fetch their pixels.
 constexpr size_t kAhead = 64;
 
@@ -336,7 +341,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
   m_wmMap = wm;
   m_aborted = aborted;
   // Each window made ahead takes as much again.
-  m_aheadMost = std::min(3, CWorkerPool::Shared().Size() - 1);
+  m_aheadMost = std::min(kMostAhead, CWorkerPool::Shared().Size() - 1);
   while (m_aheadMost > 0 && !fits((m_aheadMost + 1) * most, BytesPerPixel(true))) --m_aheadMost;
   return true;
 }
@@ -853,7 +858,7 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
   // later probes with this limit or a lower one (a walk's cost grows with
   // the limit, and so with the map; going on further answered few more).
   const uint32_t id = uint32_t(m_labels.size()) + 1;
-  const STileWalk r = WalkSeedTile(s, level, true, limit + 2, INT64_MAX, INT64_MAX, id);
+  const STileWalk r = WalkSeedTile(s, level, limit + 2, id);
   // A sea beside the walk (the tree says there is none) leaves the answer
   // to the engine, and its labels void.
   m_labels.push_back(SLabel{level, r.sea ? 0 : r.wet});
@@ -862,16 +867,122 @@ int64_t CLakeFloods::FirstTilePasses(uint32_t s, float level, int64_t limit) {
 
 int64_t CLakeFloods::FirstTileNearSea(uint32_t s, float level, int64_t limit) {
   if (!m_coreIsEngineTile || limit <= 0 || !(m_coreFlag[s] & kInCore)) return 0;
-  // The whole of the engine's flood in the seed's tile, stepping round the
-  // sea; given up once it passes twice the limit, or once it met the sea and
-  // passed the limit (neither answer can follow then).
-  const STileWalk r = WalkSeedTile(s, level, false, INT64_MAX, 2 * limit, limit, 0);
-  if (!r.whole) return 0;
-  // It meets the sea before it can pass the limit, or passes the limit
-  // with no sea beside it.
-  if (r.sea && r.count <= limit) return -1;
-  if (!r.sea && r.count > limit) return r.count;
-  return 0;
+  // The engine's blocks: the core's squares of kFloodBlockSide from its
+  // corner (the map's own blocks, for the core is one of the water map's
+  // tiles), those at the map's end cut short.
+  constexpr int kSide = kFloodBlockSide;
+  const int nbx = (m_cx2 - m_cx1 + kSide - 1) / kSide, nby = (m_cy2 - m_cy1 + kSide - 1) / kSide;
+  // The eight neighbours' offsets in ForNeighbours' order.
+  static constexpr int kN8[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  const size_t blocks = size_t(nbx) * size_t(nby);
+  if (m_blockFronts.size() < blocks) m_blockFronts.resize(blocks);
+  const uint32_t w = uint32_t(m_w);
+  // A window pixel's place in the core, and the core's size.
+  const int offX = m_x0 - m_cx1, offY = m_y0 - m_cy1, coreW = m_cx2 - m_cx1, coreH = m_cy2 - m_cy1;
+  const auto blockOf = [&](uint32_t q) {
+    const uint32_t row = RowOf(q);
+    const int bx = (int(q - row * w) + offX) / kSide, by = (int(row) + offY) / kSide;
+    return size_t(by) * size_t(nbx) + size_t(bx);
+  };
+  const bool fast = level > -kInf;
+  int64_t count = 0;
+  bool sea = false, outside = false, beyond = false;
+  size_t block = blockOf(s);
+  std::vector<uint32_t>& fronts = m_queue;
+  // A step from a front: the sea ends the flood (the engine stops at the
+  // first sea neighbour it tests); a pixel newly marked counts, and a wet
+  // one is a front of its block (the engine marks that block pending), or
+  // of one beyond the tile, which the engine floods only after the tile.
+  const auto visit = [&](uint32_t q) {
+    if (sea) return;
+    const EStep step = TileStep(q, level, fast);
+    if (step == EStep::kSea) {
+      sea = true;
+      return;
+    }
+    if (step != EStep::kWet && step != EStep::kDry) return;
+    ++count;
+    if (step != EStep::kWet) return;
+    if (!(m_coreFlag[q] & kInCore)) {
+      outside = true;
+      return;
+    }
+    const size_t b = blockOf(q);
+    (b == block ? fronts : m_blockFronts[b]).push_back(q);
+  };
+  m_seen[s] = m_stamp;
+  fronts.clear();
+  for (size_t b = 0; b < blocks; ++b) m_blockFronts[b].clear();
+  m_blockFronts[block].push_back(s);
+  int64_t answer = 0;
+  bool decided = false;
+  // The engine's passes over the tile's blocks, the odd ones backwards,
+  // until none of them has a front left.
+  for (int pass = 0; !decided; ++pass) {
+    bool any = false;
+    for (size_t k = 0; k < blocks && !decided; ++k) {
+      block = pass % 2 == 0 ? k : blocks - 1 - k;
+      if (m_blockFronts[block].empty()) continue;
+      any = true;
+      fronts.swap(m_blockFronts[block]);
+      while (!fronts.empty() && !sea && !beyond) {
+        const uint32_t p = fronts.back();
+        fronts.pop_back();
+        const uint8_t flag = m_coreFlag[p];
+        if (flag & kOnEdge) {
+          beyond = true;
+          break;
+        }
+        if (!(flag & kInterior) || m_wrapX || m_wrapY) {
+          ForNeighbours(p, visit);
+          continue;
+        }
+        // Its neighbours by their offsets, in ForNeighbours' order; those
+        // of a pixel inside its block lie in the block (most of them).
+        const uint32_t row = RowOf(p);
+        const int cx = int(p - row * w) + offX, cy = int(row) + offY;
+        const bool inside = unsigned(cx % kSide - 1) < unsigned(kSide - 2) &&
+                            unsigned(cy % kSide - 1) < unsigned(kSide - 2) && cx + 1 < coreW && cy + 1 < coreH;
+        for (int k = 0; k < 8 && !sea; ++k) {
+          const uint32_t q = p + uint32_t(int(w) * kN8[k][1] + kN8[k][0]);
+          const EStep step = TileStep(q, level, fast);
+          if (step == EStep::kSea) {
+            sea = true;
+            break;
+          }
+          if (step != EStep::kWet && step != EStep::kDry) continue;
+          ++count;
+          if (step != EStep::kWet) continue;
+          if (inside) {
+            fronts.push_back(q);
+          } else if (!(m_coreFlag[q] & kInCore)) {
+            outside = true;
+          } else {
+            const size_t b = size_t((cy + kN8[k][1]) / kSide) * size_t(nbx) + size_t((cx + kN8[k][0]) / kSide);
+            (b == block ? fronts : m_blockFronts[b]).push_back(q);
+          }
+        }
+      }
+      fronts.clear();
+      if (beyond) {
+        decided = true;
+      } else if (sea) {
+        answer = -1;
+        decided = true;
+      } else if (count > limit) {
+        answer = count;
+        decided = true;
+      }
+    }
+    if (!any) {
+      // The tile's flood is done: the engine floods on past it, unless
+      // nothing is left to flood.
+      if (!outside) answer = count;
+      break;
+    }
+  }
+  NextStamp();
+  return answer;
 }
 
 float CLakeFloods::AllowLevel(const WMpxl& w) {
@@ -903,10 +1014,8 @@ CLakeFloods::EStep CLakeFloods::TileStep(uint32_t q, float level, bool fast) {
   return m_hf[q] > level ? EStep::kDry : EStep::kWet;
 }
 
-CLakeFloods::STileWalk CLakeFloods::WalkSeedTile(uint32_t s, float level, bool stopAtSea, int64_t wetGoal,
-                                                 int64_t countMax, int64_t seaCountMax, uint32_t label) {
+CLakeFloods::STileWalk CLakeFloods::WalkSeedTile(uint32_t s, float level, int64_t wetGoal, uint32_t label) {
   STileWalk r;
-  bool beyond = false;
   // The cells answer as the flood rule for every level above -inf (a pixel
   // of no lake takes lake water at any level, even -inf or none).
   const bool fast = level > -kInf;
@@ -914,13 +1023,13 @@ CLakeFloods::STileWalk CLakeFloods::WalkSeedTile(uint32_t s, float level, bool s
   if (label) m_label[s] = label;
   m_queue.assign(1, s);
   const uint32_t w = uint32_t(m_w);
-  // A step to a neighbour; false once the walk stops at the sea.
+  // A step to a neighbour; false once the walk met the sea.
   const auto visit = [&](uint32_t q) {
-    if (stopAtSea && r.sea) return false;
+    if (r.sea) return false;
     const EStep step = TileStep(q, level, fast);
     if (step == EStep::kSea) {
       r.sea = true;
-      return !stopAtSea;
+      return false;
     }
     if (step != EStep::kWet && step != EStep::kDry) return true;
     ++r.count;
@@ -932,16 +1041,12 @@ CLakeFloods::STileWalk CLakeFloods::WalkSeedTile(uint32_t s, float level, bool s
     }
     return true;
   };
-  while (!m_queue.empty() && !(r.sea && (stopAtSea || r.count > seaCountMax)) && r.wet < wetGoal &&
-         r.count <= countMax) {
+  while (!m_queue.empty() && !r.sea && r.wet < wetGoal) {
     const uint32_t p = m_queue.back();
     m_queue.pop_back();
     const uint8_t flag = m_coreFlag[p];
     // Its neighbours beyond the window are not known.
-    if (flag & kOnEdge) {
-      beyond = true;
-      break;
-    }
+    if (flag & kOnEdge) break;
     if (flag & kInterior) {
       // In ForNeighbours' order.
       visit(p - w - 1) && visit(p - w) && visit(p - w + 1) && visit(p - 1) && visit(p + 1) && visit(p + w - 1) &&
@@ -950,13 +1055,16 @@ CLakeFloods::STileWalk CLakeFloods::WalkSeedTile(uint32_t s, float level, bool s
       ForNeighbours(p, [&](uint32_t q) { visit(q); });
     }
   }
-  r.whole = m_queue.empty() && !beyond;
   m_queue.clear();
+  NextStamp();
+  return r;
+}
+
+void CLakeFloods::NextStamp() {
   if (++m_stamp == 0) {
     std::fill(m_seen.begin(), m_seen.end(), uint8_t(0));
     m_stamp = 1;
   }
-  return r;
 }
 
 void CLakeFloods::ClearMarks() {
@@ -997,16 +1105,18 @@ int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
   // The engine stops at the sea unless its count passes the limit first,
   // which its order of blocks decides.
   if (limit <= 0) return -1;
-  if (size - 1 > limit || border) {
-    // Unless the seed's tile decides it first.
+  // Unless the seed's tile decides it first.
+  const auto inSeedTile = [&](bool edge) {
     const int64_t first = FirstTileNearSea(s, level, limit);
-    if (first == 0) return byEngine(size - 1 <= limit);
+    if (first == 0) return byEngine(edge);
     ++g_probesFirstTile;
     return first;
-  }
+  };
+  if (size - 1 > limit || border) return inSeedTile(size - 1 <= limit);
+  // The whole flood with its ring passes the limit, or meets the sea first.
   const SWalk r = Walk(s, level, limit, false);
   ClearMarks();
-  return r.over ? byEngine(false) : -1;
+  return r.over ? inSeedTile(false) : -1;
 }
 
 int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limit) {

@@ -114,7 +114,7 @@ class CLakeFloods {
   // Windows made ahead (a pool of more than one worker): points in the
   // order the queries will ask for their windows (the lake step's pits).
   // While the queries of one window run, the next planned windows (up to
-  // three, fewer on a small pool) are made on threads of their own from the
+  // five, fewer on a small pool) are made on threads of their own from the
   // water map as it is then. One that a commit touched since (the windows'
   // commits by their extent, the engine's by the reach of their count:
   // Reload) keeps its tree and reads its water again when taken, as a
@@ -198,22 +198,26 @@ class CLakeFloods {
   // (it does not, or it meets the sea or a pixel whose neighbours lie
   // beyond the window).
   int64_t FirstTilePasses(uint32_t s, float level, int64_t limit);
-  // The same for a seed whose component in the window meets the sea: -1
-  // the engine meets the sea in the seed's tile before it can pass the
-  // limit, its count when it passes the limit there with no sea beside
-  // its flood in the tile, else 0.
+  // The same for a seed whose component in the window meets the sea, the
+  // engine's flood in the seed's tile walked block by block in the
+  // engine's order (its passes over the tile's blocks, forward and back,
+  // each block flooded whole from its fronts, the count asked after each):
+  // -1 it meets the sea before its count passes the limit, its count once
+  // that passes the limit with no sea met, or when the flood ends in the
+  // tile; else 0 (it leaves the tile undecided, or reaches a pixel whose
+  // neighbours lie beyond the window).
   int64_t FirstTileNearSea(uint32_t s, float level, int64_t limit);
-  // The walk both of them take: the engine's flood from s kept to the core,
-  // ending at a pixel whose neighbours lie beyond the window, at the sea
-  // when stopAtSea (else stepping round it), once its wet pixels reach
-  // wetGoal, its count passes countMax, or it met the sea and its count
-  // passes seaCountMax. Core pixels it floods get the label when it is not 0.
+  // FirstTilePasses' walk: the engine's flood from s kept to the core,
+  // ending at a pixel whose neighbours lie beyond the window, at the sea,
+  // or once its wet pixels reach wetGoal. Core pixels it floods get the
+  // label when it is not 0.
   struct STileWalk {
     int64_t count = 0, wet = 1;
-    bool sea = false, whole = false;  // whole: it ran out of pixels to flood
+    bool sea = false;
   };
-  STileWalk WalkSeedTile(uint32_t s, float level, bool stopAtSea, int64_t wetGoal, int64_t countMax,
-                         int64_t seaCountMax, uint32_t label);
+  STileWalk WalkSeedTile(uint32_t s, float level, int64_t wetGoal, uint32_t label);
+  // Both walks' end: the next stamp for their marks.
+  void NextStamp();
   // What a pixel is to that walk, marked with the walk's stamp (a sea
   // pixel is left unmarked): from the window's cells (fast), else from its
   // water map and heightfield as StepTo reads them.
@@ -301,6 +305,8 @@ class CLakeFloods {
   // The walk's marks and its pixels (top two bits: ring, wet or walled off).
   raw_vector<uint8_t> m_mark;
   std::vector<uint32_t> m_walked, m_queue;
+  // FirstTileNearSea's fronts not yet flooded from, per block of the core.
+  std::vector<std::vector<uint32_t>> m_blockFronts;
   // The windows made ahead (SAhead in LakeFloods.cpp), in the plan's order,
   // and those done with, kept for their arrays; how many may be made at
   // once (0: none); the planned cores (their first column and row, in

@@ -168,15 +168,16 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   EXPECT_GT(accepted, 10);
   EXPECT_GT(rejected, 10);
   EXPECT_GT(probes, 10);
-  // Windows changed, and the engine answered probes and trials for them.
+  // Windows changed, and the engine answered probes and trials for them
+  // (where the seed's tile answers probes, it leaves the engine few).
   const CLakeFloods::SStats stats = CLakeFloods::Totals();
   if (windowed) {
     EXPECT_GT(stats.windows, 20);
-    EXPECT_GT(stats.probesAtEdge, 0);
     EXPECT_GT(stats.trialsAtEdge, 0);
     if (c.firstTile) {
       EXPECT_GE(stats.probesFirstTile, 5);
     } else {
+      EXPECT_GT(stats.probesAtEdge, 0);
       EXPECT_EQ(stats.probesFirstTile, 0);
     }
     // Windows made ahead were taken, some read their water again (lakes
@@ -391,11 +392,10 @@ TEST_F(LakeWindowTest, FirstTileLabelsServeOnlyLevelsAtOrAboveTheirWalk) {
 }
 
 // Where the seed's component in the window meets the sea, the seed's tile
-// answers only when the engine's flood there is whole and meets the sea
-// before it can pass the limit (a tile of one block is flooded whole
-// before the engine counts, so beyond the limit the engine meets the sea
-// as well, but the window leaves that to it).
-TEST_F(LakeWindowTest, FirstTileNearTheSeaAnswersOnlyAWholeFloodBelowTheLimit) {
+// answers where the engine decides there: a tile of one block is flooded
+// whole before the engine counts, so a flood that meets the sea in it is
+// -1 whatever the limit; one that leaves the tile first is the engine's.
+TEST_F(LakeWindowTest, FirstTileNearTheSeaAnswersWhatTheTileDecides) {
   ASSERT_NO_FATAL_FAILURE(MakeTroughs());
   CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
   CLakeFloods::SetWindow(0, 8);
@@ -408,7 +408,7 @@ TEST_F(LakeWindowTest, FirstTileNearTheSeaAnswersOnlyAWholeFloodBelowTheLimit) {
   // The trough's flood in the last tile counts about 180.
   static constexpr SCase kCases[] = {
       {"meets the sea below the limit", 150, 32, 500, -1},
-      {"passes the limit beside the sea", 150, 32, 100, CLakeFloods::kAskEngine},
+      {"passes the limit beside the sea", 150, 32, 100, -1},
       {"from the first tile", 40, 48, 1000, CLakeFloods::kAskEngine},
   };
   for (const SCase& c : kCases) {
@@ -422,6 +422,66 @@ TEST_F(LakeWindowTest, FirstTileNearTheSeaAnswersOnlyAWholeFloodBelowTheLimit) {
               0);
   }
   FreeTroughs();
+}
+
+// In a tile of several blocks the engine floods them in passes, forward
+// and back, each block whole, and counts after each: the seed's tile
+// answers as that order does. Tile (1, 0) of a 256 x 128 mosaic of 128-pixel
+// tiles holds its four blocks: a pit in the bottom right one, a basin in
+// the bottom left one joined to it by a row, and a column from the pit up
+// into the top right block, past a pond there, to the sea. From the pit
+// the first pass floods only the pit's block (the engine counts 1238
+// then); the second, going back, the basin (3794) before the column: past
+// a limit below either count the flood is > 0 although its way to the sea
+// is shorter, above both it meets the sea. From the column the sea comes
+// first.
+TEST_F(LakeWindowTest, FirstTileNearTheSeaFollowsTheEnginesBlockOrder) {
+  const auto ground = [](int x, int y) {
+    if (x >= 244 && y < 24) return -5.0f;
+    if (x >= 200 && x <= 230 && y >= 80 && y <= 110) return 4.0f;
+    if (x >= 140 && x <= 185 && y >= 70 && y <= 120) return 4.0f;
+    if (y == 95 && x > 185 && x < 200) return 5.0f;
+    if (x == 236 && y >= 20 && y <= 100) return 5.0f;
+    if (y == 20 && x > 236 && x < 244) return 5.0f;
+    if (x > 230 && x < 236 && y == 100) return 5.0f;
+    if (x >= 200 && x <= 225 && y >= 30 && y <= 50) return 4.0f;
+    if (y == 40 && x > 225 && x < 236) return 5.0f;
+    return 20.0f;
+  };
+  ASSERT_NO_FATAL_FAILURE(MakeMosaicHF("blocks", 256, 128, 128, ground));
+  ASSERT_TRUE(WM_FloodPlane(*group, 10, 0.0f));
+  ASSERT_TRUE(group->AutoInitAuxWM());
+  CMapWrap *hf = Map("HF"), *wm = Map("WM"), *aux = Map("AuxWM");
+  ASSERT_EQ(WaterAt(250, 10).Type, WM_TYPE_OCEAN);
+  CLakeFloods::SetWindow(0, 8);
+  struct SCase {
+    const char* what;
+    int x, y;
+    int64_t limit;
+    bool floods;  // > 0, else < 0
+  };
+  static constexpr SCase kCases[] = {
+      {"the pit's block passes the limit", 215, 95, 900, true},
+      {"the way back floods the basin first", 215, 95, 2000, true},
+      {"pit and basin stay below it: the sea", 215, 95, 4200, false},
+      {"the column's block meets the sea", 236, 40, 2000, false},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    CLakeFloods::ResetTotals();
+    CLakeFloods floods;
+    ASSERT_TRUE(floods.Build(hf, wm));
+    const int64_t mine = floods.Probe(c.x, c.y, 6.0f, c.limit);
+    const int64_t theirs =
+        WM_FloodLake(*group, hf, wm, aux, c.x, c.y, 6.0f, 2, c.limit, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr);
+    EXPECT_EQ(theirs > 0, c.floods) << theirs;
+    EXPECT_EQ(mine > 0, c.floods) << mine;
+    EXPECT_EQ(mine < 0, !c.floods) << mine;
+    EXPECT_EQ(CLakeFloods::Totals().probesFirstTile, 1);
+  }
+  // Without a limit the whole flood meets the sea.
+  EXPECT_LT(WM_FloodLake(*group, hf, wm, aux, 215, 95, 6.0f, 2, 0, WM_TYPE_LAKE, kFloodTestOnly, 0, nullptr), 0);
+  FreeMaps({Map("WM"), Map("HF")});
 }
 
 // The walks in the seed's tile mark their pixels with a stamp of one byte
@@ -593,6 +653,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // window's core is the tile the engine floods first.
                       SFieldCase{"MosaicEngineTiles", 256, 192, false, 128, 3000, 0, 2, true},
                       SFieldCase{"MosaicWrappingEngineTiles", 192, 128, true, 64, 3000, 0, 2, true},
+                      // Sixteen blocks a tile: the engine's passes go back
+                      // and forth over them.
+                      SFieldCase{"MosaicEngineTilesOfSixteenBlocks", 512, 256, false, 256, 1000, 0, 2, true},
                       // Windows across the whole width wrap there.
                       SFieldCase{"FlatWrappingWindows", 40, 96, true, 0, 400, 32, 8},
                       // Windows made ahead, taken or thrown away.
