@@ -222,6 +222,7 @@ struct CLakeFloods::SAhead {
   std::pair<int, int> core;
   size_t planIndex = 0;
   bool built = false;  // by the thread, read after the join
+  std::atomic<bool> done{false};  // the thread has ended
   // valid: the water map changed nowhere but by whole lakes since its
   // water was read; stale: a lake touched the extent since (its tree stays
   // true, its water is read again when it is taken).
@@ -340,9 +341,10 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
   m_hfMap = hf;
   m_wmMap = wm;
   m_aborted = aborted;
-  // Each window made ahead takes as much again.
+  // Each window made ahead takes as much again, and so does the one taken
+  // while the queries' own is still held.
   m_aheadMost = std::min(kMostAhead, CWorkerPool::Shared().Size() - 1);
-  while (m_aheadMost > 0 && !fits((m_aheadMost + 1) * most, BytesPerPixel(true))) --m_aheadMost;
+  while (m_aheadMost > 0 && !fits((m_aheadMost + 2) * most, BytesPerPixel(true))) --m_aheadMost;
   return true;
 }
 
@@ -420,7 +422,7 @@ void CLakeFloods::StartAhead() {
   while (int(m_aheadQueue.size()) < m_aheadMost && m_planNext < m_plan.size() && LaunchAhead(m_planNext)) ++m_planNext;
 }
 
-bool CLakeFloods::LaunchAhead(size_t planIndex) {
+bool CLakeFloods::LaunchAhead(size_t planIndex, bool here) {
   std::unique_ptr<SAhead> owned;
   if (!m_aheadFree.empty()) {
     owned = std::move(m_aheadFree.back());
@@ -461,16 +463,22 @@ bool CLakeFloods::LaunchAhead(size_t planIndex) {
     a.built = false;
     a.valid = true;
     a.stale = false;
-    a.thread = std::thread([&a] {
-      // A failure here is the calling thread's to report, when it makes the
-      // window itself: this thread's errors only go to the log.
+    a.done.store(false, std::memory_order_relaxed);
+    const auto make = [&a] {
+      // A failure here is the queries' to report, when they make the window
+      // again: these errors only go to the log.
       CReportList errors;
       try {
         a.built = CopyWindow(a.floods.m_hfMap, a.extent, a.floods.m_hfCopy.data(), false) && a.floods.MakeTree();
       } catch (const std::bad_alloc&) {
         a.built = false;
       }
-    });
+      a.done.store(true, std::memory_order_release);
+    };
+    if (here)
+      make();
+    else
+      a.thread = std::thread(make);
   } catch (const std::bad_alloc&) {
     m_aheadFree.push_back(std::move(owned));
     return false;
@@ -510,6 +518,11 @@ bool CLakeFloods::TakeAhead(int x, int y) {
   std::unique_ptr<SAhead> a = std::move(skipped.back());
   skipped.pop_back();
   for (auto& s : skipped) RetireAhead(std::move(s), true);
+  // While the window due is still being made, this thread makes the next
+  // planned ones itself rather than wait (within the windows' memory).
+  while (!a->done.load(std::memory_order_acquire) && int(m_aheadQueue.size()) < m_aheadMost &&
+         m_planNext < m_plan.size() && LaunchAhead(m_planNext, true))
+    ++m_planNext;
   a->Join();
   m_planAt = a->planIndex;
   if (!a->valid || !a->built) {

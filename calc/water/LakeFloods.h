@@ -115,7 +115,9 @@ class CLakeFloods {
   // order the queries will ask for their windows (the lake step's pits).
   // While the queries of one window run, the next planned windows (up to
   // five, fewer on a small pool) are made on threads of their own from the
-  // water map as it is then. One that a commit touched since (the windows'
+  // water map as it is then; while a window due is still being made, the
+  // queries' thread makes the next ones itself. One that a commit touched
+  // since (the windows'
   // commits by their extent, the engine's by the reach of their count:
   // Reload) keeps its tree and reads its water again when taken, as a
   // window does after the engine's commits; after a failed flood (Touched)
@@ -154,8 +156,9 @@ class CLakeFloods {
   bool TakeAhead(int x, int y);
   // Starts the next planned windows after the current one.
   void StartAhead();
-  // Starts one of them; false when it cannot be.
-  bool LaunchAhead(size_t planIndex);
+  // Starts one of them (here: makes it on this thread); false when it
+  // cannot be.
+  bool LaunchAhead(size_t planIndex, bool here = false);
   // A window made ahead done with: its thread joined, its arrays kept.
   void RetireAhead(std::unique_ptr<SAhead> a, bool dropped);
   // Marks the windows made ahead that overlap the map rectangle (corners
