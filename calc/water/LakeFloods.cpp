@@ -349,6 +349,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
 }
 
 void CLakeFloods::PlanWindows(const std::vector<std::pair<int, int>>& points) {
+  EndWindowsAhead();
   m_plan.clear();
   m_planAt = m_planNext = 0;
   if (!m_windowed || m_aheadMost <= 0) return;
@@ -357,6 +358,10 @@ void CLakeFloods::PlanWindows(const std::vector<std::pair<int, int>>& points) {
     const std::pair<int, int> core{x / m_coreW * m_coreW, y / m_coreH * m_coreH};
     if (m_plan.empty() || m_plan.back() != core) m_plan.push_back(core);
   }
+  // Before the first query the first windows are made ahead, its own too.
+  if (!m_haveWindow)
+    while (int(m_aheadQueue.size()) < m_aheadMost && m_planNext < m_plan.size() && LaunchAhead(m_planNext))
+      ++m_planNext;
 }
 
 void CLakeFloods::Touched() {
@@ -885,13 +890,11 @@ int64_t CLakeFloods::FirstTileNearSea(uint32_t s, float level, int64_t limit) {
   // tiles), those at the map's end cut short.
   constexpr int kSide = kFloodBlockSide;
   const int nbx = (m_cx2 - m_cx1 + kSide - 1) / kSide, nby = (m_cy2 - m_cy1 + kSide - 1) / kSide;
-  // The eight neighbours' offsets in ForNeighbours' order.
-  static constexpr int kN8[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
   const size_t blocks = size_t(nbx) * size_t(nby);
   if (m_blockFronts.size() < blocks) m_blockFronts.resize(blocks);
   const uint32_t w = uint32_t(m_w);
-  // A window pixel's place in the core, and the core's size.
-  const int offX = m_x0 - m_cx1, offY = m_y0 - m_cy1, coreW = m_cx2 - m_cx1, coreH = m_cy2 - m_cy1;
+  // A window pixel's place in the core.
+  const int offX = m_x0 - m_cx1, offY = m_y0 - m_cy1;
   const auto blockOf = [&](uint32_t q) {
     const uint32_t row = RowOf(q);
     const int bx = (int(q - row * w) + offX) / kSide, by = (int(row) + offY) / kSide;
@@ -941,40 +944,10 @@ int64_t CLakeFloods::FirstTileNearSea(uint32_t s, float level, int64_t limit) {
       while (!fronts.empty() && !sea && !beyond) {
         const uint32_t p = fronts.back();
         fronts.pop_back();
-        const uint8_t flag = m_coreFlag[p];
-        if (flag & kOnEdge) {
+        if (m_coreFlag[p] & kOnEdge)
           beyond = true;
-          break;
-        }
-        if (!(flag & kInterior) || m_wrapX || m_wrapY) {
+        else
           ForNeighbours(p, visit);
-          continue;
-        }
-        // Its neighbours by their offsets, in ForNeighbours' order; those
-        // of a pixel inside its block lie in the block (most of them).
-        const uint32_t row = RowOf(p);
-        const int cx = int(p - row * w) + offX, cy = int(row) + offY;
-        const bool inside = unsigned(cx % kSide - 1) < unsigned(kSide - 2) &&
-                            unsigned(cy % kSide - 1) < unsigned(kSide - 2) && cx + 1 < coreW && cy + 1 < coreH;
-        for (int k = 0; k < 8 && !sea; ++k) {
-          const uint32_t q = p + uint32_t(int(w) * kN8[k][1] + kN8[k][0]);
-          const EStep step = TileStep(q, level, fast);
-          if (step == EStep::kSea) {
-            sea = true;
-            break;
-          }
-          if (step != EStep::kWet && step != EStep::kDry) continue;
-          ++count;
-          if (step != EStep::kWet) continue;
-          if (inside) {
-            fronts.push_back(q);
-          } else if (!(m_coreFlag[q] & kInCore)) {
-            outside = true;
-          } else {
-            const size_t b = size_t((cy + kN8[k][1]) / kSide) * size_t(nbx) + size_t((cx + kN8[k][0]) / kSide);
-            (b == block ? fronts : m_blockFronts[b]).push_back(q);
-          }
-        }
       }
       fronts.clear();
       if (beyond) {

@@ -507,7 +507,8 @@ TEST_F(LakeWindowTest, SeedTileWalksOutlastTheirStamps) {
 }
 
 // Windows made ahead along the planned seeds (a pool of three: two at
-// once): one that a lake of the window before it touches (its shore in the
+// once, from the plan on, the first window too): one that a lake of the
+// window before it touches (its shore in the
 // next window's margin) keeps its tree and reads its water again when it is
 // taken; one no lake touches is taken as it is. Either way the answers and
 // the water are those of windows made one after the other: a trough in the
@@ -584,9 +585,9 @@ TEST_P(LakeAheadTest, WindowTouchedByALakeReadsItsWaterAgain) {
 INSTANTIATE_TEST_SUITE_P(LakeWindowAhead, LakeAheadTest,
                          ::testing::Values(
                              // The shore (columns 49 .. 62) in the middle window's margin (56 .. 63)
-                             SAheadCase{"ShoreInTheNextMargin", 50, 61, 2, 1},
+                             SAheadCase{"ShoreInTheNextMargin", 50, 61, 3, 1},
                              // Columns 9 .. 22: neither later window reads them.
-                             SAheadCase{"LakeAwayFromTheNext", 10, 21, 2, 0}),
+                             SAheadCase{"LakeAwayFromTheNext", 10, 21, 3, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A lake committed in the window walls off the pixels of its shore from a
@@ -656,6 +657,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Sixteen blocks a tile: the engine's passes go back
                       // and forth over them.
                       SFieldCase{"MosaicEngineTilesOfSixteenBlocks", 512, 256, false, 256, 1000, 0, 2, true},
+                      // A wrapping mosaic whose last tiles are cut short:
+                      // their blocks too, and across the seam lies tile 0.
+                      SFieldCase{"MosaicWrappingEngineTilesCutShort", 320, 192, true, 128, 2000, 0, 2, true},
                       // Windows across the whole width wrap there.
                       SFieldCase{"FlatWrappingWindows", 40, 96, true, 0, 400, 32, 8},
                       // Windows made ahead, taken or thrown away.
