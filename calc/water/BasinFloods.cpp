@@ -23,6 +23,7 @@
 #include "maps/MapWrap.h"
 #include "maps/PixelRecords.h"
 #include "maps/WaterBody.h"
+#include "platform/Memory.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/WorkerPool.h"
 
@@ -33,9 +34,9 @@ namespace {
 std::atomic<bool> g_pooled{true};
 
 constexpr int kFlatTile = 256;
-// The classes and labels take 5 bytes a pixel: larger maps (16384² and up)
-// stay with the engine, within the chain's memory.
-constexpr int64_t kMaxPixels = int64_t(1) << 27;
+// The classes and labels take 5 bytes a pixel: a map whose arrays the free
+// memory does not hold stays with the engine.
+constexpr int64_t kBytesPerPixel = int64_t(sizeof(uint8_t) + sizeof(uint32_t));
 constexpr int32_t kThrottleK = 8192;
 constexpr uint64_t kNoSeed = std::numeric_limits<uint64_t>::max();
 constexpr int32_t kNoBody = std::numeric_limits<int32_t>::max();
@@ -165,7 +166,10 @@ bool CBasinFlood::Usable() const {
   const int64_t s = int64_t(m_byteMap->GetHorizScale());
   if (m_byteMap->GetWidth() * s < m_hf->GetWidth() || m_byteMap->GetHeight() * s < m_hf->GetHeight()) return false;
   if (m_hf->GetWidth() < 3 || m_hf->GetHeight() < 3 || m_walk.tileSide < 1 || m_walk.tilesX < 1) return false;
-  if (int64_t(m_hf->GetWidth()) * m_hf->GetHeight() > kMaxPixels) return false;
+  // The system would rather page (or end the program) than refuse the
+  // memory, so the free memory decides, as for the lake step's trees.
+  const int64_t pixels = int64_t(m_hf->GetWidth()) * m_hf->GetHeight(), avail = AvailableMemoryBytes();
+  if (pixels >= (int64_t(1) << 32) || (avail >= 0 && pixels > avail / 4 * 3 / kBytesPerPixel)) return false;
   // The sea's seeds inside the map (the engine clamps others' rectangles).
   for (const auto& [x, y] : m_walk.seeds)
     if (x < 0 || y < 0 || x >= m_hf->GetWidth() || y >= m_hf->GetHeight()) return false;
