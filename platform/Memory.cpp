@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +165,11 @@ int64_t AvailableMemoryBytes() {
     if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) break;
   std::fclose(f);
   return kb < 0 ? -1 : int64_t(kb) * 1024;
+}
+
+bool FitsAvailableMemory(int64_t count, int64_t bytesEach) {
+  const int64_t avail = AvailableMemoryBytes();
+  return avail < 0 || count <= avail / 4 * 3 / std::max<int64_t>(bytesEach, 1);
 }
 
 }  // namespace vorn

@@ -59,6 +59,11 @@ struct ZeroedLargeAllocator {
 // The memory the system can give without paging (MemAvailable), in bytes;
 // -1 when it does not say.
 int64_t AvailableMemoryBytes();
+// Whether count items of bytesEach bytes fit within three quarters of that
+// memory (always, when the system does not say). The system would rather
+// page, or end the program, than refuse an allocation: work that has a
+// slower way with less memory asks this first.
+bool FitsAvailableMemory(int64_t count, int64_t bytesEach);
 
 // Blocks of huge pages held for the mid-size buffers (tests).
 size_t ZeroedLargeBlockCount();

@@ -166,10 +166,8 @@ bool CBasinFlood::Usable() const {
   const int64_t s = int64_t(m_byteMap->GetHorizScale());
   if (m_byteMap->GetWidth() * s < m_hf->GetWidth() || m_byteMap->GetHeight() * s < m_hf->GetHeight()) return false;
   if (m_hf->GetWidth() < 3 || m_hf->GetHeight() < 3 || m_walk.tileSide < 1 || m_walk.tilesX < 1) return false;
-  // The system would rather page (or end the program) than refuse the
-  // memory, so the free memory decides, as for the lake step's trees.
-  const int64_t pixels = int64_t(m_hf->GetWidth()) * m_hf->GetHeight(), avail = AvailableMemoryBytes();
-  if (pixels >= (int64_t(1) << 32) || (avail >= 0 && pixels > avail / 4 * 3 / kBytesPerPixel)) return false;
+  const int64_t pixels = int64_t(m_hf->GetWidth()) * m_hf->GetHeight();
+  if (pixels >= (int64_t(1) << 32) || !FitsAvailableMemory(pixels, kBytesPerPixel)) return false;
   // The sea's seeds inside the map (the engine clamps others' rectangles).
   for (const auto& [x, y] : m_walk.seeds)
     if (x < 0 || y < 0 || x >= m_hf->GetWidth() || y >= m_hf->GetHeight()) return false;

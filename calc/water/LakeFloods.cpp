@@ -283,14 +283,10 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
   const int64_t n64 = int64_t(m_mapW) * m_mapH;
   if (n64 <= 0 || PixelLimit() <= 0) return false;
   const bool flat = hf->GetDataPtr() != nullptr && wm->GetDataPtr() != nullptr;
-  // The system would rather page (or end the program) than refuse the
-  // memory: the engine floods what the free memory cannot hold.
-  const int64_t avail = AvailableMemoryBytes();
-  const auto fits = [avail](int64_t pixels, int64_t perPixel) {
-    return avail < 0 || pixels <= avail / 4 * 3 / perPixel;
-  };
+  // The engine floods what the free memory cannot hold.
   const int forced = g_windowCore.load();
-  if (flat && forced <= 0 && n64 <= std::min(PixelLimit(), kMaxPixels) && fits(n64, BytesPerPixel(false))) {
+  if (flat && forced <= 0 && n64 <= std::min(PixelLimit(), kMaxPixels) &&
+      FitsAvailableMemory(n64, BytesPerPixel(false))) {
     // The whole map's tree over the flat map's own pixels.
     m_w = m_mapW;
     m_h = m_mapH;
@@ -334,7 +330,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
       wm->GetMosaicFlag() && m_coreW == wm->GetMosaicTileSize() && m_coreH == m_coreW && m_coreW % kFloodBlockSide == 0;
   const int64_t most = int64_t(std::min<int64_t>(m_mapW, int64_t(m_coreW) + 2 * m_margin)) *
                        std::min<int64_t>(m_mapH, int64_t(m_coreH) + 2 * m_margin);
-  if (most > kMaxPixels || !fits(most, BytesPerPixel(true))) {
+  if (most > kMaxPixels || !FitsAvailableMemory(most, BytesPerPixel(true))) {
     *this = CLakeFloods();
     return false;
   }
@@ -344,7 +340,7 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
   // Each window made ahead takes as much again, and so does the one taken
   // while the queries' own is still held.
   m_aheadMost = std::min(kMostAhead, CWorkerPool::Shared().Size() - 1);
-  while (m_aheadMost > 0 && !fits((m_aheadMost + 2) * most, BytesPerPixel(true))) --m_aheadMost;
+  while (m_aheadMost > 0 && !FitsAvailableMemory((m_aheadMost + 2) * most, BytesPerPixel(true))) --m_aheadMost;
   return true;
 }
 
@@ -360,8 +356,7 @@ void CLakeFloods::PlanWindows(const std::vector<std::pair<int, int>>& points) {
   }
   // Before the first query the first windows are made ahead, its own too.
   if (!m_haveWindow)
-    while (int(m_aheadQueue.size()) < m_aheadMost && m_planNext < m_plan.size() && LaunchAhead(m_planNext))
-      ++m_planNext;
+    while (LaunchNext(false)) {}
 }
 
 void CLakeFloods::Touched() {
@@ -424,7 +419,14 @@ void CLakeFloods::StartAhead() {
     m_planAt = k;
     m_planNext = k + 1;
   }
-  while (int(m_aheadQueue.size()) < m_aheadMost && m_planNext < m_plan.size() && LaunchAhead(m_planNext)) ++m_planNext;
+  while (LaunchNext(false)) {}
+}
+
+bool CLakeFloods::LaunchNext(bool here) {
+  if (int(m_aheadQueue.size()) >= m_aheadMost || m_planNext >= m_plan.size() || !LaunchAhead(m_planNext, here))
+    return false;
+  ++m_planNext;
+  return true;
 }
 
 bool CLakeFloods::LaunchAhead(size_t planIndex, bool here) {
@@ -525,9 +527,7 @@ bool CLakeFloods::TakeAhead(int x, int y) {
   for (auto& s : skipped) RetireAhead(std::move(s), true);
   // While the window due is still being made, this thread makes the next
   // planned ones itself rather than wait (within the windows' memory).
-  while (!a->done.load(std::memory_order_acquire) && int(m_aheadQueue.size()) < m_aheadMost &&
-         m_planNext < m_plan.size() && LaunchAhead(m_planNext, true))
-    ++m_planNext;
+  while (!a->done.load(std::memory_order_acquire) && LaunchNext(true)) {}
   a->Join();
   m_planAt = a->planIndex;
   if (!a->valid || !a->built) {

@@ -117,11 +117,11 @@ class CLakeFloods {
   // five, fewer on a small pool) are made on threads of their own from the
   // water map as it is then; while a window due is still being made, the
   // queries' thread makes the next ones itself. One that a commit touched
-  // since (the windows'
-  // commits by their extent, the engine's by the reach of their count:
-  // Reload) keeps its tree and reads its water again when taken, as a
-  // window does after the engine's commits; after a failed flood (Touched)
-  // every one is made again. The answers are those without a plan.
+  // since (the windows' commits by their extent, the engine's by the reach
+  // of their count: Reload) keeps its tree and reads its water again when
+  // taken, as a window does after the engine's commits; after a failed
+  // flood (Touched) every one is made again. The answers are those without
+  // a plan.
   void PlanWindows(const std::vector<std::pair<int, int>>& points);
   // The water map may have changed anywhere (an engine's flood that
   // failed): every window made ahead is thrown away.
@@ -159,6 +159,9 @@ class CLakeFloods {
   // Starts one of them (here: makes it on this thread); false when it
   // cannot be.
   bool LaunchAhead(size_t planIndex, bool here = false);
+  // Starts the next planned window while fewer than m_aheadMost are made
+  // ahead; false when none is left or it cannot be started.
+  bool LaunchNext(bool here);
   // A window made ahead done with: its thread joined, its arrays kept.
   void RetireAhead(std::unique_ptr<SAhead> a, bool dropped);
   // Marks the windows made ahead that overlap the map rectangle (corners

@@ -96,5 +96,21 @@ TEST(ZeroedLarge, VectorsOnTheAllocatorStartZeroed) {
   EXPECT_EQ(ZeroedLargeBlockCount(), blocks);
 }
 
+// Three quarters of the memory the system says it can give: a quarter of
+// it fits, all of it does not (unless the system says nothing, when all
+// fits), and an item count past any memory never does then.
+TEST(AvailableMemory, ThreeQuartersOfWhatTheSystemGivesFit) {
+  const int64_t avail = AvailableMemoryBytes();
+  EXPECT_TRUE(FitsAvailableMemory(1, 1));
+  if (avail < 0) {
+    EXPECT_TRUE(FitsAvailableMemory(INT64_MAX, 8));
+    return;
+  }
+  EXPECT_TRUE(FitsAvailableMemory(avail / 4, 1));
+  EXPECT_FALSE(FitsAvailableMemory(avail, 1));
+  EXPECT_FALSE(FitsAvailableMemory(avail / 8 + 1, 8));
+  EXPECT_FALSE(FitsAvailableMemory(INT64_MAX, 1));
+}
+
 }  // namespace
 }  // namespace vorn
