@@ -315,15 +315,16 @@ void PrintLakesBesideFill(CMapGroup* g, int side, uint64_t chainWM) {
   if (lakes.ok) PrintEngineFloods(engine);
   const CLakeFloods::SStats trees = CLakeFloods::Totals();
   std::printf(
-      "lake step's trees: %lld windows; by the engine %lld probes (%lld for the window's edge), %lld trials; "
+      "lake step's trees: %lld windows (%lld with the wider margin); by the engine %lld probes (%lld for the window's "
+      "edge), %lld trials; "
       "%lld probes answered by the engine's flood in the seed's tile; %lld windows made ahead (%lld of them read "
       "their water again), %lld thrown away; "
       "%.0f ms on the step's thread making windows or waiting for them\n",
-      static_cast<long long>(trees.windows), static_cast<long long>(trees.probesByEngine),
-      static_cast<long long>(trees.probesAtEdge), static_cast<long long>(trees.trialsAtEdge),
-      static_cast<long long>(trees.probesFirstTile), static_cast<long long>(trees.windowsAhead),
-      static_cast<long long>(trees.aheadReread), static_cast<long long>(trees.aheadDropped),
-      double(trees.windowNs) / 1e6);
+      static_cast<long long>(trees.windows), static_cast<long long>(trees.windowsWide),
+      static_cast<long long>(trees.probesByEngine), static_cast<long long>(trees.probesAtEdge),
+      static_cast<long long>(trees.trialsAtEdge), static_cast<long long>(trees.probesFirstTile),
+      static_cast<long long>(trees.windowsAhead), static_cast<long long>(trees.aheadReread),
+      static_cast<long long>(trees.aheadDropped), double(trees.windowNs) / 1e6);
   if (fill.ok)
     std::printf("%-22s %12.0f %10.1f %14.0f\n", "priority-flood fill", fill.seconds * 1e3, fill.seconds * 1e9 / pixels,
                 fill.peakMiB);

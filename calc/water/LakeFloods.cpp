@@ -51,17 +51,18 @@ constexpr uint32_t kIndexMask = 0x3fffffffu;
 constexpr uint32_t kRing = 0, kWet = 1u << 30, kBlocked = 2u << 30;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // The most windows made ahead at once: a window's tree takes its thread
-// about as long as the queries of three windows take this one, and more
-// threads beside the queries slowed them down more than they saved
-// (measured on 8 workers at 4096²: 3, 5 and 7).
-constexpr int kMostAhead = 5;
+// about as long as the queries of several windows take this one (measured
+// on 8 workers at 4096² and 16384²: 7 ahead kept the queries waiting least).
+constexpr int kMostAhead = 7;
+// Windows seen before the margin may widen (WidenMargin).
+constexpr int64_t kWidenAfter = 8;
 // How far ahead in level order the joins fetch their pixels.
 constexpr size_t kAhead = 64;
 
 std::atomic<int64_t> g_pixelLimit{CLakeFloods::kMaxPixels};
 std::atomic<int> g_windowCore{0}, g_windowMargin{-1};
 std::atomic<int64_t> g_windows{0}, g_probesByEngine{0}, g_probesAtEdge{0}, g_trialsAtEdge{0}, g_probesFirstTile{0};
-std::atomic<int64_t> g_windowsAhead{0}, g_aheadDropped{0}, g_aheadReread{0}, g_windowNs{0};
+std::atomic<int64_t> g_windowsAhead{0}, g_aheadDropped{0}, g_aheadReread{0}, g_windowNs{0}, g_windowsWide{0};
 
 // The lowest level at which a pixel that is no sea takes lake water (the
 // flood rule: wet at or above its ground, and above the level of lake
@@ -198,6 +199,7 @@ CLakeFloods::SStats CLakeFloods::Totals() {
   s.aheadDropped = g_aheadDropped.load();
   s.aheadReread = g_aheadReread.load();
   s.windowNs = g_windowNs.load();
+  s.windowsWide = g_windowsWide.load();
   return s;
 }
 
@@ -211,6 +213,7 @@ void CLakeFloods::ResetTotals() {
   g_aheadDropped.store(0);
   g_aheadReread.store(0);
   g_windowNs.store(0);
+  g_windowsWide.store(0);
 }
 
 // A window made ahead on a thread of its own. The thread owns floods from
@@ -319,17 +322,20 @@ bool CLakeFloods::Build(CMapWrap* hf, CMapWrap* wm, const std::function<bool()>&
     m_coreH = int(std::max<int64_t>(256, kBandPixels / m_mapW / 256 * 256));
   }
   const int margin = g_windowMargin.load();
-  // Measured on 512-pixel tiles: a wider margin saves few of the engine's
-  // floods (bounded by their limits, they are cheap) and costs a larger
-  // tree per window.
+  // An eighth of the core at first, a quarter once the engine floods often
+  // for the windows' edges (WidenMargin): on 512-pixel tiles of a 4096²
+  // map the wider margin saved few of the engine's floods and cost a larger
+  // tree per window, on those of a 16384² map, whose basins are larger, it
+  // saved most of its trials and an eighth of the lake step.
   m_margin = margin >= 0 ? margin : std::min(m_coreW, m_coreH) / 8;
+  m_marginWide = margin >= 0 ? margin : std::min(m_coreW, m_coreH) / 4;
   // The engine orders its blocks by the water map's tiles (the lake step
   // gives its probes no byte map); a tile's blocks must not reach into the
   // next tile.
   m_coreIsEngineTile =
       wm->GetMosaicFlag() && m_coreW == wm->GetMosaicTileSize() && m_coreH == m_coreW && m_coreW % kFloodBlockSide == 0;
-  const int64_t most = int64_t(std::min<int64_t>(m_mapW, int64_t(m_coreW) + 2 * m_margin)) *
-                       std::min<int64_t>(m_mapH, int64_t(m_coreH) + 2 * m_margin);
+  const int64_t most = int64_t(std::min<int64_t>(m_mapW, int64_t(m_coreW) + 2 * m_marginWide)) *
+                       std::min<int64_t>(m_mapH, int64_t(m_coreH) + 2 * m_marginWide);
   if (most > kMaxPixels || !FitsAvailableMemory(most, BytesPerPixel(true))) {
     *this = CLakeFloods();
     return false;
@@ -384,6 +390,7 @@ void CLakeFloods::SwapWindow(CLakeFloods& o) {
   swap(m_cx2, o.m_cx2);
   swap(m_cy2, o.m_cy2);
   swap(m_out, o.m_out);
+  swap(m_wide, o.m_wide);
   swap(m_order, o.m_order);
   swap(m_sortTmp, o.m_sortTmp);
   swap(m_hfCopy, o.m_hfCopy);
@@ -446,6 +453,7 @@ bool CLakeFloods::LaunchAhead(size_t planIndex, bool here) {
   f.m_coreW = m_coreW;
   f.m_coreH = m_coreH;
   f.m_margin = m_margin;
+  f.m_widened = m_widened;
   f.m_coreIsEngineTile = m_coreIsEngineTile;
   f.m_hfMap = m_hfMap;
   f.m_wmMap = m_wmMap;
@@ -559,6 +567,7 @@ void CLakeFloods::PlaceWindow(int x, int y) {
   m_y0 = std::max(0, m_cy1 - m_margin);
   m_w = int(std::min<int64_t>(m_mapW, int64_t(m_cx2) + m_margin)) - m_x0;
   m_h = int(std::min<int64_t>(m_mapH, int64_t(m_cy2) + m_margin)) - m_y0;
+  m_wide = m_widened;
   // A window across the whole map wraps where the map does; else pixels
   // on its edges have neighbours beyond, where it stops short of the map's
   // edge or the map wraps.
@@ -596,6 +605,7 @@ CLakeFloods::EAt CLakeFloods::Locate(int x, int y, uint32_t& s) {
     // The new window reads the old one's lakes from the water map.
     if (m_haveWindow && !Flush(m_wmMap)) return EAt::kFlushFailed;
     m_haveWindow = false;
+    WidenMargin();
     const auto start = std::chrono::steady_clock::now();
     const auto spent = [start] {
       g_windowNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
@@ -611,11 +621,24 @@ CLakeFloods::EAt CLakeFloods::Locate(int x, int y, uint32_t& s) {
       spent();
       return EAt::kNoWindow;
     }
+    ++m_windowsSeen;
+    if (m_wide) ++g_windowsWide;
     StartAhead();
     spent();
   }
   s = uint32_t(y - m_y0) * uint32_t(m_w) + uint32_t(x - m_x0);
   return EAt::kReady;
+}
+
+void CLakeFloods::WidenMargin() {
+  // A flood the engine runs for a window's edge costs this thread about
+  // what the wider margin costs a window's tree on a thread ahead; where
+  // no window is made ahead, this thread would pay for both.
+  if (m_widened || m_marginWide <= m_margin || m_aheadMost <= 0 || m_plan.empty() || m_windowsSeen < kWidenAfter ||
+      m_edgeFloods <= m_windowsSeen)
+    return;
+  m_margin = m_marginWide;
+  m_widened = true;
 }
 
 bool CLakeFloods::OnBorder(uint32_t p) const {
@@ -1062,9 +1085,12 @@ void CLakeFloods::ClearMarks() {
 int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
   uint32_t s = 0;
   const EAt at = Locate(x, y, s);
-  const auto byEngine = [](bool edge) {
+  const auto byEngine = [this](bool edge) {
     ++g_probesByEngine;
-    if (edge) ++g_probesAtEdge;
+    if (edge) {
+      ++g_probesAtEdge;
+      ++m_edgeFloods;
+    }
     return kAskEngine;
   };
   if (at == EAt::kNoWindow) return byEngine(true);
@@ -1108,8 +1134,9 @@ int64_t CLakeFloods::Probe(int x, int y, float level, int64_t limit) {
 int64_t CLakeFloods::Trial(CMapWrap* wm, int x, int y, float level, int64_t limit) {
   uint32_t s = 0;
   const EAt at = Locate(x, y, s);
-  const auto byEngine = [] {
+  const auto byEngine = [this] {
     ++g_trialsAtEdge;
+    ++m_edgeFloods;
     return kEngineTrial;
   };
   if (at == EAt::kNoWindow) return byEngine();

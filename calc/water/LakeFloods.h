@@ -82,10 +82,11 @@ class CLakeFloods {
   // over them since), and the windows made ahead that were thrown away
   // (aheadDropped: a failed flood may have written anywhere, or the seeds
   // asked for another); the time the queries' thread spent making windows
-  // or waiting for one made ahead (windowNs).
+  // or waiting for one made ahead (windowNs); the windows taken with the
+  // wider margin (windowsWide).
   struct SStats {
     int64_t windows = 0, probesByEngine = 0, probesAtEdge = 0, trialsAtEdge = 0, probesFirstTile = 0;
-    int64_t windowsAhead = 0, aheadReread = 0, aheadDropped = 0, windowNs = 0;
+    int64_t windowsAhead = 0, aheadReread = 0, aheadDropped = 0, windowNs = 0, windowsWide = 0;
   };
   static SStats Totals();
   static void ResetTotals();
@@ -150,6 +151,10 @@ class CLakeFloods {
   EAt Locate(int x, int y, uint32_t& s);
   // The window's place for a seed: its core, margin and edges.
   void PlaceWindow(int x, int y);
+  // Windows placed from now on take the wider margin, once the engine's
+  // floods for the windows' edges outnumber the windows taken so far and
+  // windows are made ahead.
+  void WidenMargin();
   bool MakeWindow(int x, int y);
   // The window made ahead, when it is the one due for (x, y) and still
   // true: taken over (its arrays swapped with this one's).
@@ -252,9 +257,14 @@ class CLakeFloods {
   bool m_mapWrap = false;
   bool m_windowed = false, m_haveWindow = false;
   int m_x0 = 0, m_y0 = 0;
-  // The window's core (map pixels, end exclusive), its side and margin.
+  // The window's core (map pixels, end exclusive), its side; the margin of
+  // windows placed from now on, and the wider one they may take (WidenMargin:
+  // m_widened once they do; m_wide, this window was placed with it).
   int m_cx1 = 0, m_cy1 = 0, m_cx2 = 0, m_cy2 = 0;
-  int m_coreW = 0, m_coreH = 0, m_margin = 0;
+  int m_coreW = 0, m_coreH = 0, m_margin = 0, m_marginWide = 0;
+  bool m_widened = false, m_wide = false;
+  // Windows taken, and probes and trials the engine ran for their edges.
+  int64_t m_windowsSeen = 0, m_edgeFloods = 0;
   // The cores are the tiles in which the engine floods (FirstTilePasses).
   bool m_coreIsEngineTile = false;
   // The window's edges with pixels beyond: left, right, top, bottom.

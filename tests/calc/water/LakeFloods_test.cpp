@@ -39,6 +39,7 @@ struct SFieldCase {
   int windowMargin = -1;   // and margin (-1: the usual one)
   bool firstTile = false;  // probes at the edge answered by the engine's first tile
   bool ahead = false;      // windows made ahead along the queries' seeds (on a pool of 4)
+  bool widens = false;     // queries tile by tile: the floods at the windows' edges widen their margin
 };
 
 class LakeFloodsTest : public WaterTest, public ::testing::WithParamInterface<SFieldCase> {
@@ -122,6 +123,12 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     const float level = h + float(next(1200)) / 100.0f - 1.0f;
     queries.push_back({x, y, level, kLimits[next(5)]});
   }
+  // Tile by tile, as the lake step asks: the windows change seldom, and
+  // the floods at their edges outnumber them.
+  if (c.widens)
+    std::stable_sort(queries.begin(), queries.end(), [&](const SQuery& a, const SQuery& b) {
+      return std::pair(a.y / c.mosaicTile, a.x / c.mosaicTile) < std::pair(b.y / c.mosaicTile, b.x / c.mosaicTile);
+    });
   if (c.ahead) {
     std::vector<std::pair<int, int>> seeds;
     for (const SQuery& q : queries) seeds.emplace_back(q.x, q.y);
@@ -182,13 +189,23 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
     }
     // Windows made ahead were taken, some read their water again (lakes
     // land in the next window's margin), and others were thrown away (the
-    // seeds jump back and forth).
+    // seeds jump back and forth, unless they go tile by tile).
     if (c.ahead) {
       EXPECT_GT(stats.windowsAhead, 5);
       EXPECT_GT(stats.aheadReread, 0);
-      EXPECT_GT(stats.aheadDropped, 0);
+      if (!c.widens) {
+        EXPECT_GT(stats.aheadDropped, 0);
+      }
     } else {
       EXPECT_EQ(stats.windowsAhead, 0);
+    }
+    // The windows after the widening take the wider margin (those made ahead
+    // before it keep theirs); a margin the case sets stays as it is.
+    if (c.widens) {
+      EXPECT_GT(stats.windowsWide, 5);
+      EXPECT_LT(stats.windowsWide, stats.windows);
+    } else {
+      EXPECT_EQ(stats.windowsWide, 0);
     }
     std::printf(
         "%lld windows (%lld made ahead, %lld read their water again, %lld thrown away), %lld probes and %lld trials "
@@ -665,6 +682,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // Windows made ahead, taken or thrown away.
                       SFieldCase{"MosaicAhead", 112, 96, false, 16, 1200, 0, 3, false, true},
                       SFieldCase{"MosaicEngineTilesAhead", 256, 192, false, 128, 3000, 0, 2, true, true},
+                      // The usual margin, widened once the engine floods
+                      // often at the windows' edges: answers across windows
+                      // of both margins, some made ahead before the change.
+                      SFieldCase{"MosaicAheadWidening", 112, 96, false, 16, 1200, 0, -1, false, true, true},
+                      SFieldCase{"MosaicEngineTilesAheadWidening", 384, 256, false, 64, 3000, 0, -1, true, true, true},
                       SFieldCase{"FlatWindowsAhead", 96, 96, false, 0, 400, 24, 6, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
