@@ -2,6 +2,8 @@
 // skip size step, step², ... kept in the layer's settings ("MipMaps.<skip>",
 // maps/MipMaps.h); CMapWrap::SetPixel keeps them current afterwards.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,9 +32,30 @@ bool SampleBlock(CMapWrap* map, CMapWrap* mip, const SPixelRect& block, int64_t 
   const size_t ps = size_t(map->GetPixelSize());
   const int64_t x0 = block.x, y0 = block.y;
   written = true;
+  const int64_t mipW = mip->GetWidth(), mipH = mip->GetHeight();
+  std::vector<std::byte> row;
   auto sample = [&](int x, int y, const std::byte* p, int n) {
     if ((y - y0) % skip != 0) return true;
-    for (int64_t at = x0 + (x - x0 + skip - 1) / skip * skip; at < x + n; at += skip) {
+    const int64_t first = x0 + (x - x0 + skip - 1) / skip * skip;
+    if (first >= int64_t(x) + n) return true;
+    const int64_t count = (int64_t(x) + n - 1 - first) / skip + 1, mx = first / skip, my = y / skip;
+    if (mx >= 0 && mx + count <= mipW && my >= 0 && my < mipH) {
+      // The run's samples written into the level's row at once: one tile
+      // lookup a run, not one a pixel (the workers' blocks write one level
+      // side by side).
+      row.resize(size_t(count) * ps);
+      for (int64_t k = 0; k < count; ++k) {
+        std::memcpy(row.data() + size_t(k) * ps, p + size_t(first + k * skip - x) * ps, ps);
+        if (ctx) ctx->ThrottleWork(4096, &throttle);
+      }
+      const SPixelRect run{int(mx), int(my), int(count), 1};
+      if (!mip->ForEachSpan<std::byte>(run, [&](int at, int, std::byte* d, int m) {
+            std::memcpy(d, row.data() + size_t(at - mx) * ps, size_t(m) * ps);
+          }))
+        return written = false;
+      return true;
+    }
+    for (int64_t at = first; at < x + n; at += skip) {
       int mx0 = int(at / skip), my0 = int(y / skip);
       if (!mip->CheckCoords(mx0, my0)) continue;
       if (!mip->SetPixel(mx0, my0, p + size_t(at - x) * ps)) return written = false;

@@ -68,6 +68,40 @@ TEST_F(MipMapTest, LevelsFourSixteenSixtyFour) {
   EXPECT_FALSE(m.GetMipMapFlag());
 }
 
+// Every pixel of every level is its point sample, also where the map's
+// side is no multiple of the block or of a skip (the last samples of a row
+// fall outside the level) and on a wrapping map.
+TEST_F(MipMapTest, EveryLevelPixelIsItsSample) {
+  struct SCase {
+    int nx, ny, block;
+    bool wrap;
+  };
+  for (const SCase c : {SCase{512, 320, 256, false}, SCase{300, 190, 64, false}, SCase{318, 202, 128, false},
+                        SCase{320, 192, 64, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.nx << " x " << c.ny << " block " << c.block << (c.wrap ? " wrapping" : ""));
+    CMapWrap m;
+    ASSERT_TRUE(m.InitMap(c.nx, c.ny, MAPTYPE_BYTE, 2.0f, c.wrap));
+    for (int y = 0; y < c.ny; ++y)
+      for (int x = 0; x < c.nx; ++x) {
+        const uint8_t v = uint8_t(x * 7 + 3 * y);
+        ASSERT_TRUE(m.SetPixel(x, y, &v));
+      }
+    ASSERT_TRUE(mxMip_GenMipMaps(&m, 4, 64, c.block, false));
+    for (int skip : {4, 16, 64}) {
+      CMapWrap* mip = Level(m, skip);
+      ASSERT_NE(mip, nullptr) << skip;
+      for (int my = 0; my < mip->GetHeight(); ++my)
+        for (int mx = 0; mx < mip->GetWidth(); ++mx) {
+          uint8_t v = 0;
+          ASSERT_TRUE(mip->GetPixel(mx, my, &v));
+          const int x = mx * skip, y = my * skip;
+          const uint8_t want = x < c.nx && y < c.ny ? uint8_t(x * 7 + 3 * y) : uint8_t(0);
+          ASSERT_EQ(v, want) << "level " << skip << " at " << mx << ", " << my;
+        }
+    }
+  }
+}
+
 // A heightfield's levels carry the whole map's altitude range, not the
 // range of the pixels they happen to sample.
 TEST_F(MipMapTest, HeightfieldLevelsTakeTheMapsRange) {
