@@ -21,6 +21,7 @@
 #include "core/Report.h"
 #include "maps/MapSpans.h"
 #include "maps/MapWrap.h"
+#include "maps/MosaicMap.h"
 #include "maps/PixelRecords.h"
 #include "maps/WaterBody.h"
 #include "platform/Memory.h"
@@ -126,6 +127,9 @@ class CBasinFlood {
 
   bool Usable() const;
   bool AnySeedFloods() const;
+  // A water map's tile that was never written nor stored: all its pixels
+  // are blank, and reading them would only make the tile.
+  bool BlankWaterTile(const STile& t) const;
   bool LabelTile(CPoolItem& item, STile& t);
   void JoinTiles(CUnionFind& uf);
   bool MarkHard(CPoolItem& item, STile& t);
@@ -182,6 +186,14 @@ bool CBasinFlood::Pass(Fn&& fn) {
   return end == EPoolEnd::kDone;
 }
 
+bool CBasinFlood::BlankWaterTile(const STile& t) const {
+  CMosaicMap* mosaic = nullptr;
+  if (!m_wm->GetMosaicFlag() || !m_wm->GetMosaicMap(&mosaic) || !mosaic) return false;
+  const int side = m_wm->GetMosaicTileSize();
+  if (side != m_side || t.x0 % side != 0 || t.y0 % side != 0) return false;
+  return mosaic->GetTileState((t.y0 / side) * m_wm->GetMosaicTilesX() + t.x0 / side) == MOSAIC_TILE_FREE;
+}
+
 bool CBasinFlood::LabelTile(CPoolItem& item, STile& t) {
   const float level = m_walk.level;
   std::vector<float> heights(size_t(t.w) * size_t(t.h));
@@ -192,7 +204,7 @@ bool CBasinFlood::LabelTile(CPoolItem& item, STile& t) {
   if (!read) return !item.Go();
   const bool plane = m_walk.plane;
   const uint8_t type = m_walk.type;
-  const bool classed = m_wm->ForEachSpan<const WMpxl>(rect, [&](int x, int y, const WMpxl* p, int n) {
+  const auto classify = [&](int x, int y, const WMpxl* p, int n) {
     const float* h = heights.data() + size_t(y - t.y0) * size_t(t.w) + size_t(x - t.x0);
     uint8_t* c = m_class.get() + Index(x, y);
     for (int k = 0; k < n; ++k) {
@@ -202,7 +214,14 @@ bool CBasinFlood::LabelTile(CPoolItem& item, STile& t) {
       if (plane && level > h[k] && !(p[k].Type != 0 && !(p[k].Level < level))) v |= kSeedable;
       c[k] = v;
     }
-  });
+  };
+  bool classed = true;
+  if (BlankWaterTile(t)) {
+    const std::vector<WMpxl> none(size_t(t.w));
+    for (int y = t.y0; y < t.y0 + t.h; ++y) classify(t.x0, y, none.data(), t.w);
+  } else {
+    classed = m_wm->ForEachSpan<const WMpxl>(rect, classify);
+  }
   if (!classed) return !item.Go();
   // The wet basins of the tile: provisional labels joined as rows meet.
   std::vector<uint32_t> parent{0};
