@@ -32,33 +32,36 @@ bool SampleBlock(CMapWrap* map, CMapWrap* mip, const SPixelRect& block, int64_t 
   const size_t ps = size_t(map->GetPixelSize());
   const int64_t x0 = block.x, y0 = block.y;
   written = true;
-  const int64_t mipW = mip->GetWidth(), mipH = mip->GetHeight();
-  std::vector<std::byte> row;
-  auto sample = [&](int x, int y, const std::byte* p, int n) {
-    if ((y - y0) % skip != 0) return true;
-    const int64_t first = x0 + (x - x0 + skip - 1) / skip * skip;
-    if (first >= int64_t(x) + n) return true;
-    const int64_t count = (int64_t(x) + n - 1 - first) / skip + 1, mx = first / skip, my = y / skip;
-    if (mx >= 0 && mx + count <= mipW && my >= 0 && my < mipH) {
-      // The run's samples written into the level's row at once: one tile
-      // lookup a run, not one a pixel (the workers' blocks write one level
-      // side by side).
-      row.resize(size_t(count) * ps);
-      for (int64_t k = 0; k < count; ++k) {
-        std::memcpy(row.data() + size_t(k) * ps, p + size_t(first + k * skip - x) * ps, ps);
+  // A block whose corner is a sample and whose samples all lie in the
+  // level is gathered whole and written into the level's rectangle at once:
+  // one tile lookup a block, not one a pixel (the workers' blocks write one
+  // level side by side).
+  const int64_t cols = (int64_t(block.nx) + skip - 1) / skip, rows = (int64_t(block.ny) + skip - 1) / skip;
+  const int64_t mx0 = x0 / skip, my0 = y0 / skip;
+  if (x0 % skip == 0 && y0 % skip == 0 && mx0 + cols <= mip->GetWidth() && my0 + rows <= mip->GetHeight()) {
+    std::vector<std::byte> samples(size_t(cols * rows) * ps);
+    const bool read = map->ForEachSpan<const std::byte>(block, [&](int x, int y, const std::byte* p, int n) {
+      if ((y - y0) % skip != 0) return;
+      std::byte* out = samples.data() + size_t((y - y0) / skip * cols) * ps;
+      for (int64_t at = x0 + (x - x0 + skip - 1) / skip * skip; at < int64_t(x) + n; at += skip) {
+        std::memcpy(out + size_t((at - x0) / skip) * ps, p + size_t(at - x) * ps, ps);
         if (ctx) ctx->ThrottleWork(4096, &throttle);
       }
-      const SPixelRect run{int(mx), int(my), int(count), 1};
-      if (!mip->ForEachSpan<std::byte>(run, [&](int at, int, std::byte* d, int m) {
-            std::memcpy(d, row.data() + size_t(at - mx) * ps, size_t(m) * ps);
-          }))
-        return written = false;
-      return true;
-    }
-    for (int64_t at = first; at < x + n; at += skip) {
-      int mx0 = int(at / skip), my0 = int(y / skip);
-      if (!mip->CheckCoords(mx0, my0)) continue;
-      if (!mip->SetPixel(mx0, my0, p + size_t(at - x) * ps)) return written = false;
+    });
+    if (!read) return false;
+    const SPixelRect rect{int(mx0), int(my0), int(cols), int(rows)};
+    if (!mip->ForEachSpan<std::byte>(rect, [&](int x, int y, std::byte* d, int n) {
+          std::memcpy(d, samples.data() + size_t((y - my0) * cols + (x - mx0)) * ps, size_t(n) * ps);
+        }))
+      return written = false;
+    return true;
+  }
+  auto sample = [&](int x, int y, const std::byte* p, int n) {
+    if ((y - y0) % skip != 0) return true;
+    for (int64_t at = x0 + (x - x0 + skip - 1) / skip * skip; at < x + n; at += skip) {
+      int mx = int(at / skip), my = int(y / skip);
+      if (!mip->CheckCoords(mx, my)) continue;
+      if (!mip->SetPixel(mx, my, p + size_t(at - x) * ps)) return written = false;
       if (ctx) ctx->ThrottleWork(4096, &throttle);
     }
     return true;

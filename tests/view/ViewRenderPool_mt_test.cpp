@@ -204,6 +204,13 @@ TEST_F(ViewRenderPoolTest, MipMapsMadeOnThePoolAreTheOnesMadeInOrder) {
     CMapWrap* mip = nullptr;
     ASSERT_TRUE(mxMip_GetMipMap(mosaic, skip, &mip) && mip);
     levels.push_back(Bytes(*mip));
+    // Each pixel of a level is the mosaic's pixel it samples.
+    for (int my = 0; my < mip->GetHeight(); ++my)
+      for (int mx = 0; mx < mip->GetWidth(); ++mx) {
+        float v = 0, want = 0;
+        ASSERT_TRUE(mip->GetPixel(mx, my, &v) && mosaic->GetPixel(mx * skip, my * skip, &want));
+        ASSERT_EQ(v, want) << "level " << skip << " at " << mx << ", " << my;
+      }
   }
   for (int size : {1, 2, 7, 8}) {
     SCOPED_TRACE(std::to_string(size) + " workers");
