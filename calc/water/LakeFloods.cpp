@@ -54,8 +54,10 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // about as long as the queries of several windows take this one (measured
 // on 8 workers at 4096² and 16384²: 7 ahead kept the queries waiting least).
 constexpr int kMostAhead = 7;
-// Windows seen before the margin may widen (WidenMargin).
+// Windows seen before the margin may widen, and the fewest windows made
+// ahead at once with which it does (WidenMargin).
 constexpr int64_t kWidenAfter = 8;
+constexpr int kWideAhead = 4;
 // How far ahead in level order the joins fetch their pixels.
 constexpr size_t kAhead = 64;
 
@@ -632,10 +634,11 @@ CLakeFloods::EAt CLakeFloods::Locate(int x, int y, uint32_t& s) {
 
 void CLakeFloods::WidenMargin() {
   // A flood the engine runs for a window's edge costs this thread about
-  // what the wider margin costs a window's tree on a thread ahead; where
-  // no window is made ahead, this thread would pay for both.
-  if (m_widened || m_marginWide <= m_margin || m_aheadMost <= 0 || m_plan.empty() || m_windowsSeen < kWidenAfter ||
-      m_edgeFloods <= m_windowsSeen)
+  // what the wider margin costs a window's tree on a thread ahead, where
+  // enough windows are made ahead that their threads keep up; with fewer
+  // (or none), the larger trees would keep this thread waiting instead.
+  if (m_widened || m_marginWide <= m_margin || m_aheadMost < kWideAhead || m_plan.empty() ||
+      m_windowsSeen < kWidenAfter || m_edgeFloods <= m_windowsSeen)
     return;
   m_margin = m_marginWide;
   m_widened = true;

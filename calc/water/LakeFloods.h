@@ -153,7 +153,7 @@ class CLakeFloods {
   void PlaceWindow(int x, int y);
   // Windows placed from now on take the wider margin, once the engine's
   // floods for the windows' edges outnumber the windows taken so far and
-  // windows are made ahead.
+  // at least four windows are made ahead at once.
   void WidenMargin();
   bool MakeWindow(int x, int y);
   // The window made ahead, when it is the one due for (x, y) and still

@@ -38,7 +38,7 @@ struct SFieldCase {
   int windowCore = 0;      // windows of this core side (0: the usual choice)
   int windowMargin = -1;   // and margin (-1: the usual one)
   bool firstTile = false;  // probes at the edge answered by the engine's first tile
-  bool ahead = false;      // windows made ahead along the queries' seeds (on a pool of 4)
+  bool ahead = false;      // windows made ahead along the queries' seeds (on a pool of 4, 8 where it widens)
   bool widens = false;     // queries tile by tile: the floods at the windows' edges widen their margin
 };
 
@@ -88,7 +88,8 @@ TEST_P(LakeFloodsTest, AnswersAsTheEngine) {
   CLakeFloods::ResetTotals();
   const bool windowed = c.mosaicTile > 0 || c.windowCore > 0;
   std::optional<CPoolSizeScope> pool;
-  if (c.ahead) pool.emplace(4);
+  // Widening takes four windows made ahead at once.
+  if (c.ahead) pool.emplace(c.widens ? 8 : 4);
   CLakeFloods floods;
   ASSERT_TRUE(floods.Build(hf, &copy));
 
