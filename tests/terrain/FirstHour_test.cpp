@@ -238,8 +238,8 @@ TEST(FirstHour, DesignedProjectEveryMapExportsThe3DViewAndExit) {
       d.Add({"File > Save project as", 10, nullptr, [&frame] { TriggerMenuItem(frame, ID_FILE_SAVE_RENAME); }});
       d.Add({"the project saved", 120,
              [projectFile] {
-               if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                   chooser && chooser->isVisible()) {
+               if (QFileDialog* chooser = ShownFileDialog()) {
+                 Say("save dialog: typing " + projectFile.string());
                  chooser->selectFile(QString::fromStdString(projectFile.string()));
                  static_cast<QDialog*>(chooser)->accept();
                  return false;

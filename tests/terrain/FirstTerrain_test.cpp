@@ -66,8 +66,7 @@ TEST(FirstTerrain, NewPerlinProjectGeneratedShownSavedAndReopened) {
       (void)projectFile;
       d.Add({"the project saved", 120,
              [projectFile] {
-               if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                   chooser && chooser->isVisible()) {
+               if (QFileDialog* chooser = ShownFileDialog()) {
                  Say("save dialog: typing " + projectFile.string());
                  chooser->selectFile(QString::fromStdString(projectFile.string()));
                  static_cast<QDialog*>(chooser)->accept();

@@ -64,6 +64,15 @@ inline void Say(const std::string& text) {
   std::fflush(stdout);
 }
 
+// The file chooser on screen, if one is: looked up among the shown windows
+// rather than as the active modal widget, which can name another window
+// while the chooser waits for its answer.
+inline QFileDialog* ShownFileDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* chooser = qobject_cast<QFileDialog*>(w); chooser && chooser->isVisible()) return chooser;
+  return nullptr;
+}
+
 // The screenshot script's pictures of the path, into the folder it names
 // (tools/screenshots.sh); none without it.
 inline void Shot(QWidget* w, const std::string& name) {
