@@ -637,8 +637,8 @@ void CLakeFloods::WidenMargin() {
   // what the wider margin costs a window's tree on a thread ahead, where
   // enough windows are made ahead that their threads keep up; with fewer
   // (or none), the larger trees would keep this thread waiting instead.
-  if (m_widened || m_marginWide <= m_margin || m_aheadMost < kWideAhead || m_plan.empty() ||
-      m_windowsSeen < kWidenAfter || m_edgeFloods <= m_windowsSeen)
+  if (m_marginWide <= m_margin || m_aheadMost < kWideAhead || m_plan.empty() || m_windowsSeen < kWidenAfter ||
+      m_edgeFloods <= m_windowsSeen)
     return;
   m_margin = m_marginWide;
   m_widened = true;

@@ -26,11 +26,12 @@
 // meets no sea is also answered by the engine's first steps: the engine
 // floods the seed's tile to the end before any other, and counts after
 // each block, so a flood that passes the limit within that tile is an
-// answer > 0 without the rest; where the part inside meets the sea, a
-// flood whose whole part in the tile meets the sea below the limit is an
-// answer < 0. Lakes the engine commits are
-// whole components too, so the window's tree stays true after them once the
-// window has read its water map again (Reload).
+// answer > 0 without the rest; where the part inside meets the sea, the
+// engine's blocks in that tile are walked in its order, and whichever comes
+// first there, the sea or the limit, is the answer. Lakes the engine
+// commits are whole components too, so the window's tree stays true after
+// them once the window has read its water map again (Reload). The margin
+// widens when the engine floods often for the windows' edges (WidenMargin).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -115,7 +116,7 @@ class CLakeFloods {
   // Windows made ahead (a pool of more than one worker): points in the
   // order the queries will ask for their windows (the lake step's pits).
   // While the queries of one window run, the next planned windows (up to
-  // five, fewer on a small pool) are made on threads of their own from the
+  // seven, fewer on a small pool) are made on threads of their own from the
   // water map as it is then; while a window due is still being made, the
   // queries' thread makes the next ones itself. One that a commit touched
   // since (the windows' commits by their extent, the engine's by the reach
