@@ -458,11 +458,15 @@ bool CMosaicMap::SaveMosaic() {
   WaitForFills();
   CCalcProgress_dlg prog;
   CProgressDlgScope shown(prog, "Progress", m_tileCount);
+  // The modified tiles side by side first, where the tile runner takes
+  // them; then every tile in turn as before, those written skipped.
+  const std::vector<bool> written = WriteTilesSideBySide();
   for (int i = 0; i < m_tileCount; ++i) {
     MosaicTile& t = m_tiles[size_t(i)];
     if (t.GetState() == MOSAIC_TILE_SAVED) continue;
     prog.SetTitle(StrFormat("Saving mosaic tile (%d, %d)", t.x, t.y));
     prog.SetProgress(i);
+    if (!written.empty() && written[size_t(i)]) continue;
     if (t.GetState() == MOSAIC_TILE_LOADED && !SaveTile(i)) {
       ReportErrorF("CMosaicMap::SaveMosaic error\r\n - SaveTile failed for tile (%d,%d - index %d)", t.x, t.y, i);
       return false;

@@ -9,6 +9,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Report.h"
+#include "core/ReportList.h"
 #include "core/StrFormat.h"
 #include "core/Var.h"
 #include "core/VecTypes.h"
@@ -46,6 +47,23 @@ class CTileHold {
 bool MakeTempMapVar(CVar& var, CMapWrap* owner) { return owner && var.Create(VarID_map, "TempMap", owner); }
 
 }  // namespace
+
+// ---- The threads of whole-mosaic writes ------------------------------------------------
+
+namespace {
+std::mutex g_runnerLock;
+MosaicTileRunner g_runner;  // g_runnerLock
+
+MosaicTileRunner TileRunner() {
+  std::lock_guard lock(g_runnerLock);
+  return g_runner;
+}
+}  // namespace
+
+void SetMosaicTileRunner(MosaicTileRunner runner) {
+  std::lock_guard lock(g_runnerLock);
+  g_runner = std::move(runner);
+}
 
 // ---- Hazard slots of pixel accesses ----------------------------------------------------
 
@@ -1125,6 +1143,58 @@ bool CMosaicMap::WriteBackTile(int index) {
   return ok;
 }
 
+std::vector<bool> CMosaicMap::WriteTilesSideBySide() {
+  std::vector<int> todo;
+  for (int i = 0; i < m_tileCount; ++i) {
+    const MosaicTile& t = m_tiles[size_t(i)];
+    if (!t.filling && t.GetState() == MOSAIC_TILE_LOADED && t.IsModified() && t.lockCount == 0) todo.push_back(i);
+  }
+  if (todo.size() < 2 || !MayDropStateLock()) return {};
+  const MosaicTileRunner runner = TileRunner();
+  if (!runner) return {};
+  // Per item, set by the thread that wrote it.
+  std::vector<uint8_t> written(todo.size(), 0);
+  const auto write = [&](int k) {
+    CReportList quiet;
+    Lock state(m_stateLock);
+    MosaicTile& t = m_tiles[size_t(todo[size_t(k)])];
+    if (t.filling || t.GetState() != MOSAIC_TILE_LOADED || !t.IsModified() || t.lockCount > 0) return true;
+    CTileClaim claim(t);
+    // Modified again after its write (a holder's edit): the save writes
+    // it again in turn.
+    written[size_t(k)] = SaveTileLocked(t, true) && !t.IsModified();
+    return true;
+  };
+  const int depth = m_stateLock.Depth();
+  for (int i = 0; i < depth; ++i) m_stateLock.unlock();
+  bool ran = false;
+  try {
+    ran = runner(int(todo.size()), 0, write);
+  } catch (...) {
+    ran = false;
+  }
+  for (int i = 0; i < depth; ++i) m_stateLock.lock();
+  WaitForFills();
+  std::vector<bool> out;
+  if (!ran) return out;
+  out.assign(size_t(m_tileCount), false);
+  for (size_t k = 0; k < todo.size(); ++k) out[size_t(todo[k])] = written[k] != 0;
+  return out;
+}
+
+bool CMosaicMap::RewriteTileOnScale(int index) {
+  Lock state(m_stateLock);
+  MosaicTile& t = m_tiles[size_t(index)];
+  const int32_t s = t.GetState();
+  if (s == MOSAIC_TILE_FREE) return true;
+  // Read as a fill, without the state lock, beside the other threads'.
+  if (s == MOSAIC_TILE_SAVED && !LoadTileLocked(t, true)) return false;
+  if (t.GetState() != MOSAIC_TILE_LOADED) return true;
+  t.modified.store(true, std::memory_order_release);
+  CTileClaim claim(t);
+  return SaveTileLocked(t, true);
+}
+
 // The caller holds the state lock and a claim on the tile, so no pixel
 // access runs on it while it is written and closed.
 bool CMosaicMap::SaveTileLocked(MosaicTile& t, bool mayDrop) {
@@ -1555,6 +1625,32 @@ bool CMosaicMap::WM_UnifyMosaicScale(float mn, float mx) {
   CCalcProgress_dlg prog;
   CProgressDlgScope shown(prog, "Saving mosaic maps", m_tileCount);
   bool ok = true;
+  // The tiles side by side on the tile runner, when it takes them: each is
+  // read and written on its own, and the messages come in tile order. As
+  // many threads as the cache holds tiles beside one another's.
+  if (const MosaicTileRunner runner = m_tileCount > 1 && MayDropStateLock() ? TileRunner() : MosaicTileRunner()) {
+    std::vector<uint8_t> failed(size_t(m_tileCount), 0);
+    const int workers = std::max(1, m_cacheSize - 1);
+    const int depth = m_stateLock.Depth();
+    for (int i = 0; i < depth; ++i) m_stateLock.unlock();
+    bool ran = false;
+    try {
+      ran = runner(m_tileCount, workers, [&](int i) {
+        failed[size_t(i)] = RewriteTileOnScale(i) ? 0 : 1;
+        return true;
+      });
+    } catch (...) {
+      ran = false;
+    }
+    for (int i = 0; i < depth; ++i) m_stateLock.lock();
+    WaitForFills();
+    if (ran) {
+      prog.SetProgress(m_tileCount - 1);
+      for (uint8_t f : failed) ok = ok && f == 0;
+      if (!SaveMosaicMaster()) ok = false;
+      return ok;
+    }
+  }
   for (int i = 0; i < m_tileCount; ++i) {
     prog.SetProgress(i);
     MosaicTile& t = m_tiles[size_t(i)];

@@ -25,7 +25,9 @@
 // that wants it waits; its claim keeps pixel accesses off), and the input/
 // output lock is let go with the state lock. A format plug-in may thus be
 // asked to read or write two tiles of one mosaic at once, as it already
-// could for two mosaics.
+// could for two mosaics. A whole-mosaic save, and a water map's new unified
+// scale, write their tiles that way side by side on the tile runner
+// (SetMosaicTileRunner), each thread its own tiles' fills and writes.
 //
 // Tile cache: eviction takes the unlocked LOADED tile that was prepared
 // least recently (greatest age, ties to the lower index), saving it first
@@ -171,6 +173,17 @@ class CMosaicWorkerScope {
 
 // Workers waiting for room in a mosaic's cache now (tests wait for it).
 int MosaicTileWaiters();
+
+// The threads whole-mosaic writes run their tiles on (SaveMosaic's
+// modified tiles, a water map's new unified scale): item(i) for every i
+// below count, on up to `workers` threads (0: all it has), the calling one
+// among them, waiting for all; the items' messages are reported on the
+// calling thread afterwards, in item order. False when it ran none: another
+// pass holds the threads, or the calling thread is itself at work in one.
+// The project installs its worker pool here; with none every tile is
+// written in turn on the calling thread.
+using MosaicTileRunner = std::function<bool(int count, int workers, const std::function<bool(int)>& item)>;
+void SetMosaicTileRunner(MosaicTileRunner runner);
 
 class CMosaicMap {
  public:
@@ -390,6 +403,17 @@ class CMosaicMap {
   bool SaveTileLocked(MosaicTile& t, bool mayDrop = false);
   // mayFill: the load may run as a fill without the state lock (PrepareTile).
   bool LoadTileLocked(MosaicTile& t, bool mayFill = false);
+  // The modified tiles nobody holds, written side by side on the tile
+  // runner before a save writes the rest in turn (state lock held once or
+  // more by the caller, let go meanwhile): per tile whether its file now
+  // holds it. Empty when the runner wrote none (none installed, busy, fewer
+  // than two such tiles, another mosaic's lock held). The writes' own
+  // messages go nowhere: a tile whose write failed is written again in
+  // turn, and reports there.
+  std::vector<bool> WriteTilesSideBySide();
+  // A tile of a new unified scale, on a thread of the tile runner: loaded
+  // when stored, marked modified and written; false when either failed.
+  bool RewriteTileOnScale(int index);
   bool AllocTileLocked(MosaicTile& t, bool erase);
   // Room for one more tile (evicting as needed) and a slot for t: filled at
   // once, or only reserved for a fill; -1 after the report.

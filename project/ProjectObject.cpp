@@ -12,6 +12,7 @@
 #include "maps/WaterBody.h"
 #include "project/MapGroup.h"
 #include "project/calcthread/CalcFunctions.h"
+#include "project/calcthread/WorkerPool.h"
 
 namespace vorn {
 
@@ -43,6 +44,7 @@ CMapGroup* CreateProjectObject(bool* ok) {
   }
   SetMapGroup(group);
   SetCalcContext(group);
+  ShareWorkerPoolWithMosaics(true);
   const bool mapsOk = group->InitMapList();
   const bool functionsOk = RegisterHostFunctions();
   if (ok) *ok = mapsOk && functionsOk;
@@ -56,7 +58,10 @@ void DeleteProjectObject(CMapGroup* group) {
   // can finish.
   if (group->IsBusy()) group->AbortCalc();
   group->WaitForWorker(-1);
-  if (GetCalcContext() == group) SetCalcContext(nullptr);
+  if (GetCalcContext() == group) {
+    SetCalcContext(nullptr);
+    ShareWorkerPoolWithMosaics(false);
+  }
   if (GetMapGroup() == group) SetMapGroup(nullptr);
   // The map list stays in the settings tree, but what was handed out as the
   // project's (a result of "project.GetMapList") goes with the project, as

@@ -21,6 +21,9 @@ constexpr std::chrono::milliseconds kReportGap{4};
 // The pass whose items the calling thread is running beside the workers:
 // it passes the counts on from inside them.
 thread_local CPoolPass* t_callerPass = nullptr;
+// The passes the thread is at work in: as a worker, or as the calling
+// thread of Run.
+thread_local int t_passDepth = 0;
 }  // namespace
 
 // One pass in work: the items' dispenser, the counts the workers hand to
@@ -303,13 +306,33 @@ void CWorkerPool::WorkerMain() {
       pass = m_pass;
       pass->Join();
     }
+    ++t_passDepth;
     pass->Work();
+    --t_passDepth;
   }
 }
 
 EPoolEnd CWorkerPool::Run(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item) {
   if (pass.count <= 0) return EPoolEnd::kDone;
   std::lock_guard passLock(m_passLock);
+  return RunHeld(pass, item);
+}
+
+bool CWorkerPool::TryRun(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item, EPoolEnd* end) {
+  if (t_passDepth > 0) return false;
+  std::unique_lock passLock(m_passLock, std::try_to_lock);
+  if (!passLock.owns_lock()) return false;
+  const EPoolEnd e = pass.count <= 0 ? EPoolEnd::kDone : RunHeld(pass, item);
+  if (end) *end = e;
+  return true;
+}
+
+EPoolEnd CWorkerPool::RunHeld(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item) {
+  // The calling thread is at work in the pass until its end.
+  struct SDepth {
+    SDepth() { ++t_passDepth; }
+    ~SDepth() { --t_passDepth; }
+  } depth;
   const int workers = pass.feed.workers > 0 ? std::min(pass.feed.workers, m_size) : m_size;
   if (workers == 1 || pass.count == 1) return CPoolPass(pass, item, 0).RunInline();
   CPoolPass work(pass, item, workers - 1);
@@ -350,6 +373,23 @@ CWorkerPool& CWorkerPool::Shared() {
   std::lock_guard lock(g_sharedLock);
   if (!g_shared) g_shared = std::make_unique<CWorkerPool>(g_fixedSize > 0 ? g_fixedSize : DefaultSize());
   return *g_shared;
+}
+
+void ShareWorkerPoolWithMosaics(bool on) {
+  if (!on) {
+    SetMosaicTileRunner({});
+    return;
+  }
+  SetMosaicTileRunner([](int count, int workers, const std::function<bool(int)>& item) {
+    CWorkerPool& pool = CWorkerPool::Shared();
+    if (pool.Size() < 2 || workers == 1) return false;
+    SPoolPass pass;
+    pass.count = count;
+    pass.feed.workers = workers;
+    EPoolEnd end = EPoolEnd::kDone;
+    return pool.TryRun(
+        pass, [&item](CPoolItem& it) { return item(it.Index()); }, &end);
+  });
 }
 
 CPoolSizeScope::CPoolSizeScope(int size) {

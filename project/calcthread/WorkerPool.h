@@ -143,10 +143,16 @@ class CWorkerPool {
   // Runs item(CPoolItem&) for items 0 .. count-1; an item returns false on
   // failure (after its message). Waits for every started item to end.
   EPoolEnd Run(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item);
+  // Run, only when no other pass holds the pool and the calling thread is
+  // not at work in one (an item's, or a pass's calling thread): then the
+  // pass's end in *end and true; else false at once, nothing run.
+  bool TryRun(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item, EPoolEnd* end);
 
  private:
   friend class CPoolSizeScope;
   void WorkerMain();
+  // Run with the pass lock held.
+  EPoolEnd RunHeld(const SPoolPass& pass, const std::function<bool(CPoolItem&)>& item);
 
   const int m_size;
   std::mutex m_passLock;  // one pass at a time; taken before m_lock
@@ -157,6 +163,11 @@ class CWorkerPool {
   bool m_quit = false;          // (m_lock)
   std::vector<std::thread> m_threads;
 };
+
+// Whole-mosaic writes (SaveMosaic's modified tiles, a water map's unified
+// scale) run their tiles on the shared pool while on; with it off, in
+// turn. The project turns it on when it is made and off when it goes.
+void ShareWorkerPoolWithMosaics(bool on);
 
 // Fixes the size of the shared pool for a scope (tests, benchmarks): the
 // pool is made again at that size, and at the default size afterwards.
