@@ -7,6 +7,10 @@
 // - the span walk with every tile cached against the span walk over a flat
 //   layer of the same size (aim: at most 2x);
 // - for reference, the per-pixel walks (GetPixel / SetPixel) over both.
+// - a 4096² water map of 512² tiles, every tile modified: its save, then the
+//   rewrite of its stored tiles on a new unified scale, with the tiles
+//   written side by side on the worker pool against in turn on the calling
+//   thread.
 // The figures are medians of alternating rounds; the benchmark rows follow.
 #include <benchmark/benchmark.h>
 
@@ -27,7 +31,9 @@
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
+#include "maps/PixelRecords.h"
 #include "maps/formats/FormatDriver.h"
+#include "project/calcthread/WorkerPool.h"
 
 namespace {
 
@@ -114,6 +120,8 @@ SLayers& Layers() {
   return layers;
 }
 
+void PrintSaves();
+
 void PrintComparison() {
   using vorn::bench::Median;
   using vorn::bench::Seconds;
@@ -143,6 +151,53 @@ void PrintComparison() {
               u / f);
   std::printf("per-pixel walk, mosaic, cache of %d tiles  %8.1f ms   %.2fx the raw files\n", kCache, ps * 1e3, ps / r);
   std::printf("per-pixel walk, flat                       %8.1f ms   %.2fx the flat span walk\n\n", pf * 1e3, pf / f);
+  PrintSaves();
+}
+
+// A water map's save and new unified scale, side by side on the pool and in
+// turn, alternating.
+void PrintSaves() {
+  using vorn::bench::Median;
+  using vorn::bench::Seconds;
+  constexpr int kWaterTile = 512, kWaterTiles = (kSide / kWaterTile) * (kSide / kWaterTile);
+  SWorld& w = World();
+  CVar* format = w.AddTileFormat("WM", "rawt");
+  CMapWrap wm;
+  if (!format ||
+      !wm.InitMosaic(kSide, kSide, kWaterTile, MAPTYPE_WM, "Water", (w.root + "/water/Water").c_str(), format, 1.0f,
+                     false, false) ||
+      !wm.SetMosaicCacheSize(kWaterTiles)) {
+    std::printf("cannot set up the water map\n");
+    return;
+  }
+  CMosaicMap* mosaic = nullptr;
+  if (!wm.GetMosaicMap(&mosaic) || !mosaic) return;
+  std::vector<double> save[2], unify[2];
+  bool ok = true;
+  for (int round = 0; round < 2 * kRounds && ok; ++round) {
+    const int pooled = round % 2 == 0 ? 1 : 0;
+    ShareWorkerPoolWithMosaics(pooled != 0);
+    ok = wm.ForEachSpan<WMpxl>(wm.GetRect(), [round](int x, int y, WMpxl* p, int n) {
+      for (int i = 0; i < n; ++i) p[i] = WMpxl{uint16_t(1 + round), 1, 0, float(x + i + y + round)};
+    });
+    save[pooled].push_back(Seconds([&] { ok = ok && wm.SaveMosaic(true); }));
+    unify[pooled].push_back(Seconds([&] { ok = ok && mosaic->WM_UnifyMosaicScale(0.0f, float(100 + round)); }));
+  }
+  ShareWorkerPoolWithMosaics(false);
+  if (!ok) {
+    std::printf("the water map's save failed\n");
+    return;
+  }
+  const int workers = CWorkerPool::Shared().Size();
+  std::printf("%d x %d water map, %d tiles of %d², every tile modified (median of %d rounds each, alternating)\n",
+              kSide, kSide, kWaterTiles, kWaterTile, kRounds);
+  std::printf("save, in turn                              %8.1f ms\n", Median(save[0]) * 1e3);
+  std::printf("save, side by side on %2d workers           %8.1f ms   %.2fx faster\n", workers, Median(save[1]) * 1e3,
+              Median(save[0]) / Median(save[1]));
+  std::printf("new unified scale, in turn                 %8.1f ms\n", Median(unify[0]) * 1e3);
+  std::printf("new unified scale, side by side on %2d      %8.1f ms   %.2fx faster\n\n", workers,
+              Median(unify[1]) * 1e3, Median(unify[0]) / Median(unify[1]));
+  wm.FreeMap(false);
 }
 
 // One benchmark row: a pass over the whole map or the tile files.

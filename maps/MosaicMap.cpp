@@ -1178,7 +1178,8 @@ std::vector<bool> CMosaicMap::WriteTilesSideBySide() {
   std::vector<bool> out;
   if (!ran) return out;
   out.assign(size_t(m_tileCount), false);
-  for (size_t k = 0; k < todo.size(); ++k) out[size_t(todo[k])] = written[k] != 0;
+  for (size_t k = 0; k < todo.size(); ++k)
+    if (todo[k] < m_tileCount) out[size_t(todo[k])] = written[k] != 0;
   return out;
 }
 

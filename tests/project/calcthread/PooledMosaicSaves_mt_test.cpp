@@ -11,9 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <latch>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -55,7 +57,14 @@ uint8_t ByteAt(int x, int y, int k) { return uint8_t(x * 3 + y * 7 + k * 11); }
 
 class PooledMosaicSavesTest : public ::testing::TestWithParam<SCase> {
  protected:
-  void SetUp() override { ShareWorkerPoolWithMosaics(true); }
+  // The same mosaic twice, for a run side by side on a pool of four and a
+  // run in turn.
+  void SetUp() override {
+    ShareWorkerPoolWithMosaics(true);
+    m_size.emplace(4);
+    Make(pooled, "pooled", GetParam().mapType, GetParam().cache);
+    Make(alone, "alone", GetParam().mapType, GetParam().cache);
+  }
   void TearDown() override { ShareWorkerPoolWithMosaics(false); }
 
   // A mosaic in its own folder, every pixel written (and so every tile
@@ -127,6 +136,45 @@ class PooledMosaicSavesTest : public ::testing::TestWithParam<SCase> {
         ASSERT_EQ(pa, pb) << x << "," << y;
       }
   }
+  // op on both mosaics: side by side on the pool (two threads writing at
+  // once), then in turn; both succeed with the same messages and leave
+  // their tiles in the same states. The pool is on afterwards.
+  void ExpectSuccessAsInTurn(CMapWrap& pooled, CMapWrap& alone, const std::function<bool(CMapWrap&)>& op) {
+    MeetTwoWriters(pooled);
+    CReportCapture rep;
+    EXPECT_TRUE(op(pooled)) << rep.AllErrors();
+    Mosaic(pooled)->SetFillHookForTest(nullptr);
+    const Msgs pooledErrors = AsAlone(rep.Errors());
+    rep.Clear();
+    ShareWorkerPoolWithMosaics(false);
+    EXPECT_TRUE(op(alone)) << rep.AllErrors();
+    EXPECT_EQ(pooledErrors, rep.Errors());
+    EXPECT_EQ(States(pooled), States(alone));
+    ShareWorkerPoolWithMosaics(true);
+  }
+
+  // op on both mosaics while tile `bad`'s file cannot be written: side by
+  // side on the pool, then in turn; both fail with the same messages.
+  // `pooledAfter` looks at the pooled mosaic before the run in turn. The
+  // files are sound again, and the pool on, afterwards.
+  void ExpectFailureAsInTurn(CMapWrap& pooled, CMapWrap& alone, int bad, const std::function<bool(CMapWrap&)>& op,
+                             const std::function<void()>& pooledAfter = {}) {
+    CReportCapture rep;
+    fx.Provider().FailUnder(TileName(pooled, bad));
+    EXPECT_FALSE(op(pooled));
+    const Msgs pooledErrors = AsAlone(rep.Errors());
+    EXPECT_FALSE(pooledErrors.empty());
+    if (pooledAfter) pooledAfter();
+    rep.Clear();
+    ShareWorkerPoolWithMosaics(false);
+    fx.Provider().FailUnder("");
+    fx.Provider().FailUnder(TileName(alone, bad));
+    EXPECT_FALSE(op(alone));
+    EXPECT_EQ(pooledErrors, rep.Errors());
+    fx.Provider().FailUnder("");
+    ShareWorkerPoolWithMosaics(true);
+  }
+
   // Until two threads have reached the tile writes at once: a save that
   // wrote its tiles in turn would never get past the first.
   void MeetTwoWriters(CMapWrap& m) {
@@ -153,6 +201,8 @@ class PooledMosaicSavesTest : public ::testing::TestWithParam<SCase> {
     std::atomic<int> count{0};
   };
   CMosaicFixture fx;
+  std::optional<CPoolSizeScope> m_size;
+  CMapWrap pooled, alone;
   SMeeting m_meet;
 };
 
@@ -160,20 +210,7 @@ class PooledMosaicSavesTest : public ::testing::TestWithParam<SCase> {
 // files, states and messages, and writers on two threads at once.
 TEST_P(PooledMosaicSavesTest, SaveWritesTheTilesOfAOneThreadSave) {
   const SCase c = GetParam();
-  CPoolSizeScope size(4);
-  CMapWrap pooled, alone;
-  Make(pooled, "pooled", c.mapType, c.cache);
-  Make(alone, "alone", c.mapType, c.cache);
-  MeetTwoWriters(pooled);
-  CReportCapture rep;
-  ASSERT_TRUE(pooled.SaveMosaic(false)) << rep.AllErrors();
-  Mosaic(pooled)->SetFillHookForTest(nullptr);
-  const Msgs pooledErrors = AsAlone(rep.Errors());
-  rep.Clear();
-  ShareWorkerPoolWithMosaics(false);
-  ASSERT_TRUE(alone.SaveMosaic(false)) << rep.AllErrors();
-  EXPECT_EQ(pooledErrors, rep.Errors());
-  EXPECT_EQ(States(pooled), States(alone));
+  ExpectSuccessAsInTurn(pooled, alone, [](CMapWrap& m) { return m.SaveMosaic(false); });
   if (c.mapType == MAPTYPE_HF && c.cache == kTiles) {
     for (int s : States(pooled)) EXPECT_EQ(s, MOSAIC_TILE_LOADED);
   }
@@ -185,28 +222,15 @@ TEST_P(PooledMosaicSavesTest, SaveWritesTheTilesOfAOneThreadSave) {
 // fails with the messages of a save in turn, the tile keeps its pixels,
 // and once the place is sound a save writes it; no pixel is lost.
 TEST_P(PooledMosaicSavesTest, ATileThatCannotBeWrittenFailsAsInTurnAndLosesNothing) {
-  const SCase c = GetParam();
-  CPoolSizeScope size(4);
-  CMapWrap pooled, alone;
-  Make(pooled, "pooled", c.mapType, c.cache);
-  Make(alone, "alone", c.mapType, c.cache);
   // The last tile: the cache has it in memory, modified, whatever its size.
   const int bad = kTiles - 1;
+  ExpectFailureAsInTurn(
+      pooled, alone, bad, [](CMapWrap& m) { return m.SaveMosaic(false); },
+      [&] {
+        EXPECT_TRUE(Mosaic(pooled)->GetTilePtr(bad)->IsModified());
+        EXPECT_EQ(Mosaic(pooled)->GetTileState(bad), MOSAIC_TILE_LOADED);
+      });
   CReportCapture rep;
-  fx.Provider().FailUnder(TileName(pooled, bad));
-  EXPECT_FALSE(pooled.SaveMosaic(false));
-  const Msgs pooledErrors = AsAlone(rep.Errors());
-  ASSERT_FALSE(pooledErrors.empty());
-  EXPECT_TRUE(Mosaic(pooled)->GetTilePtr(bad)->IsModified());
-  EXPECT_EQ(Mosaic(pooled)->GetTileState(bad), MOSAIC_TILE_LOADED);
-  rep.Clear();
-  ShareWorkerPoolWithMosaics(false);
-  fx.Provider().FailUnder("");
-  fx.Provider().FailUnder(TileName(alone, bad));
-  EXPECT_FALSE(alone.SaveMosaic(false));
-  EXPECT_EQ(pooledErrors, rep.Errors());
-  fx.Provider().FailUnder("");
-  ShareWorkerPoolWithMosaics(true);
   ASSERT_TRUE(pooled.SaveMosaic(false)) << rep.AllErrors();
   ASSERT_TRUE(alone.SaveMosaic(false)) << rep.AllErrors();
   ExpectSameFilesAndPixels(pooled, alone);
@@ -215,32 +239,25 @@ TEST_P(PooledMosaicSavesTest, ATileThatCannotBeWrittenFailsAsInTurnAndLosesNothi
 INSTANTIATE_TEST_SUITE_P(Mosaics, PooledMosaicSavesTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class PooledUnifiedScaleTest : public PooledMosaicSavesTest {};
+class PooledUnifiedScaleTest : public PooledMosaicSavesTest {
+ protected:
+  // Every tile in its file and out of memory.
+  void StoreBoth() {
+    ASSERT_TRUE(pooled.SaveMosaic(true));
+    ASSERT_TRUE(alone.SaveMosaic(true));
+  }
+};
 
 // A water map's tiles on a new unified scale: every stored tile read and
 // written again side by side, as in turn; the scale then holds.
 TEST_P(PooledUnifiedScaleTest, NewUnifiedScaleRewritesEveryTileAsInTurn) {
-  const SCase c = GetParam();
-  CPoolSizeScope size(4);
-  CMapWrap pooled, alone;
-  Make(pooled, "pooled", c.mapType, c.cache);
-  Make(alone, "alone", c.mapType, c.cache);
-  ASSERT_TRUE(pooled.SaveMosaic(true));
-  ASSERT_TRUE(alone.SaveMosaic(true));
+  StoreBoth();
   fx.Provider().ResetSwitches();
   const int savesBefore = fx.Provider().CallCount(EExtFileEntry::SaveTileFile);
-  MeetTwoWriters(pooled);
-  CReportCapture rep;
-  ASSERT_TRUE(Mosaic(pooled)->WM_UnifyMosaicScale(-5.0f, 900.0f)) << rep.AllErrors();
-  Mosaic(pooled)->SetFillHookForTest(nullptr);
-  EXPECT_EQ(fx.Provider().CallCount(EExtFileEntry::SaveTileFile) - savesBefore, kTiles);
+  ExpectSuccessAsInTurn(pooled, alone, [](CMapWrap& m) { return Mosaic(m)->WM_UnifyMosaicScale(-5.0f, 900.0f); });
+  // Every tile of both written again.
+  EXPECT_EQ(fx.Provider().CallCount(EExtFileEntry::SaveTileFile) - savesBefore, 2 * kTiles);
   EXPECT_TRUE(Mosaic(pooled)->HasUnifiedScale());
-  const Msgs pooledErrors = AsAlone(rep.Errors());
-  rep.Clear();
-  ShareWorkerPoolWithMosaics(false);
-  ASSERT_TRUE(Mosaic(alone)->WM_UnifyMosaicScale(-5.0f, 900.0f)) << rep.AllErrors();
-  EXPECT_EQ(pooledErrors, rep.Errors());
-  EXPECT_EQ(States(pooled), States(alone));
   float mn = 0, mx = 0;
   ASSERT_TRUE(Mosaic(pooled)->GetGlobalMinMax(&mn, &mx));
   EXPECT_EQ(mn, -5.0f);
@@ -251,26 +268,8 @@ TEST_P(PooledUnifiedScaleTest, NewUnifiedScaleRewritesEveryTileAsInTurn) {
 // A tile that cannot be written again on the new scale: the others are,
 // the result is false and the messages are those of the rewrite in turn.
 TEST_P(PooledUnifiedScaleTest, ATileThatCannotBeRewrittenFailsTheScaleAsInTurn) {
-  const SCase c = GetParam();
-  CPoolSizeScope size(4);
-  CMapWrap pooled, alone;
-  Make(pooled, "pooled", c.mapType, c.cache);
-  Make(alone, "alone", c.mapType, c.cache);
-  ASSERT_TRUE(pooled.SaveMosaic(true));
-  ASSERT_TRUE(alone.SaveMosaic(true));
-  const int bad = 7;
-  CReportCapture rep;
-  fx.Provider().FailUnder(TileName(pooled, bad));
-  EXPECT_FALSE(Mosaic(pooled)->WM_UnifyMosaicScale(0.0f, 10.0f));
-  const Msgs pooledErrors = AsAlone(rep.Errors());
-  ASSERT_FALSE(pooledErrors.empty());
-  rep.Clear();
-  ShareWorkerPoolWithMosaics(false);
-  fx.Provider().FailUnder("");
-  fx.Provider().FailUnder(TileName(alone, bad));
-  EXPECT_FALSE(Mosaic(alone)->WM_UnifyMosaicScale(0.0f, 10.0f));
-  EXPECT_EQ(pooledErrors, rep.Errors());
-  fx.Provider().FailUnder("");
+  StoreBoth();
+  ExpectFailureAsInTurn(pooled, alone, 7, [](CMapWrap& m) { return Mosaic(m)->WM_UnifyMosaicScale(0.0f, 10.0f); });
   EXPECT_EQ(States(pooled), States(alone));
   ExpectSameFilesAndPixels(pooled, alone);
 }
