@@ -56,7 +56,9 @@
 // the view's render) thus start on the workers that are awake.
 //
 // Threads: one pass at a time (the calculation thread runs one job);
-// Run() from two threads at once serialises on the pool's pass lock. The
+// Run() from two threads at once serialises on the pool's pass lock, while
+// TryRun() never waits for it (the mosaics' whole-map writes, which may
+// come from any thread, take the pool only when it is free). The
 // pool's state is under m_lock; the per-pass counters are atomics. Lock
 // order: m_passLock, m_lock, then a pass's own lock (a worker joins a pass
 // under m_lock).
