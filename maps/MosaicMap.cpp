@@ -1143,40 +1143,48 @@ bool CMosaicMap::WriteBackTile(int index) {
   return ok;
 }
 
+namespace {
+// A loaded tile with changes that nobody holds or fills: a save writes it.
+bool WritableNow(const MosaicTile& t) {
+  return !t.filling && t.GetState() == MOSAIC_TILE_LOADED && t.IsModified() && t.lockCount == 0;
+}
+}  // namespace
+
+bool CMosaicMap::RunOnTileRunner(int count, int workers, const std::function<bool(int)>& item) {
+  const MosaicTileRunner runner = count > 1 && MayDropStateLock() ? TileRunner() : MosaicTileRunner();
+  if (!runner) return false;
+  const int depth = m_stateLock.Depth();
+  for (int i = 0; i < depth; ++i) m_stateLock.unlock();
+  bool ran = false;
+  try {
+    ran = runner(count, workers, item);
+  } catch (...) {
+    ran = false;
+  }
+  for (int i = 0; i < depth; ++i) m_stateLock.lock();
+  WaitForFills();
+  return ran;
+}
+
 std::vector<bool> CMosaicMap::WriteTilesSideBySide() {
   std::vector<int> todo;
-  for (int i = 0; i < m_tileCount; ++i) {
-    const MosaicTile& t = m_tiles[size_t(i)];
-    if (!t.filling && t.GetState() == MOSAIC_TILE_LOADED && t.IsModified() && t.lockCount == 0) todo.push_back(i);
-  }
-  if (todo.size() < 2 || !MayDropStateLock()) return {};
-  const MosaicTileRunner runner = TileRunner();
-  if (!runner) return {};
+  for (int i = 0; i < m_tileCount; ++i)
+    if (WritableNow(m_tiles[size_t(i)])) todo.push_back(i);
   // Per item, set by the thread that wrote it.
   std::vector<uint8_t> written(todo.size(), 0);
   const auto write = [&](int k) {
     CReportList quiet;
     Lock state(m_stateLock);
     MosaicTile& t = m_tiles[size_t(todo[size_t(k)])];
-    if (t.filling || t.GetState() != MOSAIC_TILE_LOADED || !t.IsModified() || t.lockCount > 0) return true;
+    if (!WritableNow(t)) return true;
     CTileClaim claim(t);
     // Modified again after its write (a holder's edit): the save writes
     // it again in turn.
     written[size_t(k)] = SaveTileLocked(t, true) && !t.IsModified();
     return true;
   };
-  const int depth = m_stateLock.Depth();
-  for (int i = 0; i < depth; ++i) m_stateLock.unlock();
-  bool ran = false;
-  try {
-    ran = runner(int(todo.size()), 0, write);
-  } catch (...) {
-    ran = false;
-  }
-  for (int i = 0; i < depth; ++i) m_stateLock.lock();
-  WaitForFills();
   std::vector<bool> out;
-  if (!ran) return out;
+  if (!RunOnTileRunner(int(todo.size()), 0, write)) return out;
   out.assign(size_t(m_tileCount), false);
   for (size_t k = 0; k < todo.size(); ++k)
     if (todo[k] < m_tileCount) out[size_t(todo[k])] = written[k] != 0;
@@ -1629,28 +1637,15 @@ bool CMosaicMap::WM_UnifyMosaicScale(float mn, float mx) {
   // The tiles side by side on the tile runner, when it takes them: each is
   // read and written on its own, and the messages come in tile order. As
   // many threads as the cache holds tiles beside one another's.
-  if (const MosaicTileRunner runner = m_tileCount > 1 && MayDropStateLock() ? TileRunner() : MosaicTileRunner()) {
-    std::vector<uint8_t> failed(size_t(m_tileCount), 0);
-    const int workers = std::max(1, m_cacheSize - 1);
-    const int depth = m_stateLock.Depth();
-    for (int i = 0; i < depth; ++i) m_stateLock.unlock();
-    bool ran = false;
-    try {
-      ran = runner(m_tileCount, workers, [&](int i) {
+  std::vector<uint8_t> failed(size_t(m_tileCount), 0);
+  if (RunOnTileRunner(m_tileCount, std::max(1, m_cacheSize - 1), [&](int i) {
         failed[size_t(i)] = RewriteTileOnScale(i) ? 0 : 1;
         return true;
-      });
-    } catch (...) {
-      ran = false;
-    }
-    for (int i = 0; i < depth; ++i) m_stateLock.lock();
-    WaitForFills();
-    if (ran) {
-      prog.SetProgress(m_tileCount - 1);
-      for (uint8_t f : failed) ok = ok && f == 0;
-      if (!SaveMosaicMaster()) ok = false;
-      return ok;
-    }
+      })) {
+    prog.SetProgress(m_tileCount - 1);
+    ok = std::find(failed.begin(), failed.end(), uint8_t(1)) == failed.end();
+    if (!SaveMosaicMaster()) ok = false;
+    return ok;
   }
   for (int i = 0; i < m_tileCount; ++i) {
     prog.SetProgress(i);

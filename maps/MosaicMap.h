@@ -406,11 +406,15 @@ class CMosaicMap {
   // The modified tiles nobody holds, written side by side on the tile
   // runner before a save writes the rest in turn (state lock held once or
   // more by the caller, let go meanwhile): per tile whether its file now
-  // holds it. Empty when the runner wrote none (none installed, busy, fewer
-  // than two such tiles, another mosaic's lock held). The writes' own
+  // holds it. Empty when the runner wrote none (RunOnTileRunner). The writes' own
   // messages go nowhere: a tile whose write failed is written again in
   // turn, and reports there.
   std::vector<bool> WriteTilesSideBySide();
+  // item(i) for i below count on the tile runner, the state lock let go
+  // meanwhile (held by the caller once or more) and the fills in flight
+  // waited for after; false when the runner ran none (none installed, busy,
+  // fewer than two items, another mosaic's lock held).
+  bool RunOnTileRunner(int count, int workers, const std::function<bool(int)>& item);
   // A tile of a new unified scale, on a thread of the tile runner: loaded
   // when stored, marked modified and written; false when either failed.
   bool RewriteTileOnScale(int index);

@@ -386,9 +386,8 @@ void ShareWorkerPoolWithMosaics(bool on) {
     SPoolPass pass;
     pass.count = count;
     pass.feed.workers = workers;
-    EPoolEnd end = EPoolEnd::kDone;
     return pool.TryRun(
-        pass, [&item](CPoolItem& it) { return item(it.Index()); }, &end);
+        pass, [&item](CPoolItem& it) { return item(it.Index()); }, nullptr);
   });
 }
 

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -21,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/FileUtils.h"
 #include "maps/MapTypes.h"
 #include "maps/MapWrap.h"
 #include "maps/MosaicMap.h"
@@ -43,14 +41,15 @@ struct SCase {
 
 // A heightfield keeps its tiles in memory after their save; other types
 // close them. A small cache has written most tiles back before the save.
-const SCase kWaterCases[] = {
-    {"WaterMapAllCached", MAPTYPE_WM, kTiles},
-    {"WaterMapCacheOfFive", MAPTYPE_WM, 5},
-};
 const SCase kCases[] = {
     {"HeightfieldAllCached", MAPTYPE_HF, kTiles}, {"WaterMapAllCached", MAPTYPE_WM, kTiles},
     {"ByteMapAllCached", MAPTYPE_BYTE, kTiles},   {"WaterMapCacheOfFive", MAPTYPE_WM, 5},
     {"HeightfieldCacheOfThree", MAPTYPE_HF, 3},
+};
+// A new unified scale is a water map's.
+const SCase kWaterCases[] = {
+    {"WaterMapAllCached", MAPTYPE_WM, kTiles},
+    {"WaterMapCacheOfFive", MAPTYPE_WM, 5},
 };
 
 uint8_t ByteAt(int x, int y, int k) { return uint8_t(x * 3 + y * 7 + k * 11); }
@@ -113,9 +112,10 @@ class PooledMosaicSavesTest : public ::testing::TestWithParam<SCase> {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // Every tile file and the master, and every pixel once the tiles are
-  // read back.
-  void ExpectSameFilesAndPixels(CMapWrap& a, CMapWrap& b) {
+  // Every tile file and the master of both mosaics, and every pixel once
+  // the tiles are read back.
+  void ExpectSameFilesAndPixels() {
+    CMapWrap &a = pooled, &b = alone;
     const std::string masterA = Bytes(a.GetFileName());
     EXPECT_FALSE(masterA.empty()) << a.GetFileName();
     EXPECT_EQ(masterA, Bytes(b.GetFileName()));
@@ -136,10 +136,10 @@ class PooledMosaicSavesTest : public ::testing::TestWithParam<SCase> {
         ASSERT_EQ(pa, pb) << x << "," << y;
       }
   }
-  // op on both mosaics: side by side on the pool (two threads writing at
+  // op on both of the fixture's mosaics: side by side on the pool (two threads writing at
   // once), then in turn; both succeed with the same messages and leave
   // their tiles in the same states. The pool is on afterwards.
-  void ExpectSuccessAsInTurn(CMapWrap& pooled, CMapWrap& alone, const std::function<bool(CMapWrap&)>& op) {
+  void ExpectSuccessAsInTurn(const std::function<bool(CMapWrap&)>& op) {
     MeetTwoWriters(pooled);
     CReportCapture rep;
     EXPECT_TRUE(op(pooled)) << rep.AllErrors();
@@ -157,7 +157,7 @@ class PooledMosaicSavesTest : public ::testing::TestWithParam<SCase> {
   // side on the pool, then in turn; both fail with the same messages.
   // `pooledAfter` looks at the pooled mosaic before the run in turn. The
   // files are sound again, and the pool on, afterwards.
-  void ExpectFailureAsInTurn(CMapWrap& pooled, CMapWrap& alone, int bad, const std::function<bool(CMapWrap&)>& op,
+  void ExpectFailureAsInTurn(int bad, const std::function<bool(CMapWrap&)>& op,
                              const std::function<void()>& pooledAfter = {}) {
     CReportCapture rep;
     fx.Provider().FailUnder(TileName(pooled, bad));
@@ -210,12 +210,12 @@ class PooledMosaicSavesTest : public ::testing::TestWithParam<SCase> {
 // files, states and messages, and writers on two threads at once.
 TEST_P(PooledMosaicSavesTest, SaveWritesTheTilesOfAOneThreadSave) {
   const SCase c = GetParam();
-  ExpectSuccessAsInTurn(pooled, alone, [](CMapWrap& m) { return m.SaveMosaic(false); });
+  ExpectSuccessAsInTurn([](CMapWrap& m) { return m.SaveMosaic(false); });
   if (c.mapType == MAPTYPE_HF && c.cache == kTiles) {
     for (int s : States(pooled)) EXPECT_EQ(s, MOSAIC_TILE_LOADED);
   }
   for (int i = 0; i < kTiles; ++i) EXPECT_FALSE(Mosaic(pooled)->GetTilePtr(i)->IsModified()) << i;
-  ExpectSameFilesAndPixels(pooled, alone);
+  ExpectSameFilesAndPixels();
 }
 
 // One tile's file cannot be written (a full or read-only place): the save
@@ -225,7 +225,7 @@ TEST_P(PooledMosaicSavesTest, ATileThatCannotBeWrittenFailsAsInTurnAndLosesNothi
   // The last tile: the cache has it in memory, modified, whatever its size.
   const int bad = kTiles - 1;
   ExpectFailureAsInTurn(
-      pooled, alone, bad, [](CMapWrap& m) { return m.SaveMosaic(false); },
+      bad, [](CMapWrap& m) { return m.SaveMosaic(false); },
       [&] {
         EXPECT_TRUE(Mosaic(pooled)->GetTilePtr(bad)->IsModified());
         EXPECT_EQ(Mosaic(pooled)->GetTileState(bad), MOSAIC_TILE_LOADED);
@@ -233,7 +233,7 @@ TEST_P(PooledMosaicSavesTest, ATileThatCannotBeWrittenFailsAsInTurnAndLosesNothi
   CReportCapture rep;
   ASSERT_TRUE(pooled.SaveMosaic(false)) << rep.AllErrors();
   ASSERT_TRUE(alone.SaveMosaic(false)) << rep.AllErrors();
-  ExpectSameFilesAndPixels(pooled, alone);
+  ExpectSameFilesAndPixels();
 }
 
 INSTANTIATE_TEST_SUITE_P(Mosaics, PooledMosaicSavesTest, ::testing::ValuesIn(kCases),
@@ -253,25 +253,24 @@ class PooledUnifiedScaleTest : public PooledMosaicSavesTest {
 TEST_P(PooledUnifiedScaleTest, NewUnifiedScaleRewritesEveryTileAsInTurn) {
   StoreBoth();
   fx.Provider().ResetSwitches();
-  const int savesBefore = fx.Provider().CallCount(EExtFileEntry::SaveTileFile);
-  ExpectSuccessAsInTurn(pooled, alone, [](CMapWrap& m) { return Mosaic(m)->WM_UnifyMosaicScale(-5.0f, 900.0f); });
+  ExpectSuccessAsInTurn([](CMapWrap& m) { return Mosaic(m)->WM_UnifyMosaicScale(-5.0f, 900.0f); });
   // Every tile of both written again.
-  EXPECT_EQ(fx.Provider().CallCount(EExtFileEntry::SaveTileFile) - savesBefore, 2 * kTiles);
+  EXPECT_EQ(fx.Provider().CallCount(EExtFileEntry::SaveTileFile), 2 * kTiles);
   EXPECT_TRUE(Mosaic(pooled)->HasUnifiedScale());
   float mn = 0, mx = 0;
   ASSERT_TRUE(Mosaic(pooled)->GetGlobalMinMax(&mn, &mx));
   EXPECT_EQ(mn, -5.0f);
   EXPECT_EQ(mx, 900.0f);
-  ExpectSameFilesAndPixels(pooled, alone);
+  ExpectSameFilesAndPixels();
 }
 
 // A tile that cannot be written again on the new scale: the others are,
 // the result is false and the messages are those of the rewrite in turn.
 TEST_P(PooledUnifiedScaleTest, ATileThatCannotBeRewrittenFailsTheScaleAsInTurn) {
   StoreBoth();
-  ExpectFailureAsInTurn(pooled, alone, 7, [](CMapWrap& m) { return Mosaic(m)->WM_UnifyMosaicScale(0.0f, 10.0f); });
+  ExpectFailureAsInTurn(7, [](CMapWrap& m) { return Mosaic(m)->WM_UnifyMosaicScale(0.0f, 10.0f); });
   EXPECT_EQ(States(pooled), States(alone));
-  ExpectSameFilesAndPixels(pooled, alone);
+  ExpectSameFilesAndPixels();
 }
 
 INSTANTIATE_TEST_SUITE_P(WaterMaps, PooledUnifiedScaleTest, ::testing::ValuesIn(kWaterCases),
